@@ -1,0 +1,2 @@
+-- Reserved: keeps the numbering unbroken and changes nothing.
+SELECT 1;

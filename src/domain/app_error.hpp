@@ -1,0 +1,74 @@
+#pragma once
+// The one error value of the back end. Every fallible operation returns
+// Result<T>; nothing is thrown across the command boundary.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tallowen {
+
+struct AppError {
+  enum class Kind {
+    Product,
+    Validation,
+    NotFound,
+    Conflict,
+    Database,
+    File,
+    Permission,
+    UnsupportedPlatform,
+    Update,
+    Internal,
+  };
+
+  Kind kind = Kind::Internal;
+  // Product: the message key. Validation/Update: the sentence.
+  // Database/File: the underlying diagnostic (never shown to the page).
+  std::string message;
+  // Validation: the input key or area at fault (may be empty: none named).
+  // Update: its own code.
+  std::string field_or_code;
+
+  static AppError product_sync(std::string_view short_code) {
+    return {Kind::Product, "productSync." + std::string(short_code), {}};
+  }
+  static AppError validation(std::string_view field, std::string_view message) {
+    return {Kind::Validation, std::string(message), std::string(field)};
+  }
+  static AppError not_found() { return {Kind::NotFound, {}, {}}; }
+  static AppError conflict() { return {Kind::Conflict, {}, {}}; }
+  static AppError database(std::string_view diagnostic = {}) {
+    return {Kind::Database, std::string(diagnostic), {}};
+  }
+  static AppError file(std::string_view diagnostic = {}) {
+    return {Kind::File, std::string(diagnostic), {}};
+  }
+  static AppError permission() { return {Kind::Permission, {}, {}}; }
+  static AppError unsupported_platform() { return {Kind::UnsupportedPlatform, {}, {}}; }
+  static AppError update(std::string_view code, std::string_view message) {
+    return {Kind::Update, std::string(message), std::string(code)};
+  }
+  static AppError internal() { return {Kind::Internal, {}, {}}; }
+
+  // The code written to the page.
+  std::string code() const;
+  // The text form: what the page shows and what callers record as text.
+  std::string text() const;
+  // The field of a validation error naming one, else empty.
+  const std::string& field() const { return field_or_code; }
+  // Variant and payload, for internal failure texts only.
+  std::string diagnostic() const;
+
+  bool operator==(const AppError&) const = default;
+};
+
+template <class T>
+using Result = std::expected<T, AppError>;
+
+using Status = Result<void>;
+
+inline std::unexpected<AppError> fail(AppError error) { return std::unexpected(std::move(error)); }
+
+}  // namespace tallowen

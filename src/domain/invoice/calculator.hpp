@@ -1,0 +1,109 @@
+#pragma once
+// The invoice calculator: the one place where the money of a sales document
+// is worked out (line subtotals, line discounts, the document discount and
+// its share on every line, exclusive and inclusive taxes, shipping, the
+// rounding adjustment and the document total).
+//
+// Pure and synchronous: no database, no state, integer arithmetic only.
+// Amounts are signed 64-bit minor units of the document's currency,
+// quantities are scaled integers, rates are basis points (1/100 of a
+// percent). Every product and quotient is formed in signed 128-bit arithmetic
+// and every division rounds half away from zero; a result outside the signed
+// 64-bit range is the internal error.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "domain/app_error.hpp"
+#include "domain/money/arithmetic.hpp"
+
+namespace tallowen::invoice {
+
+enum class DiscountType { None, Fixed, Percentage };
+enum class TaxCalculationType { Exclusive, Inclusive };
+
+inline constexpr std::size_t kMaxLines = 1000;
+inline constexpr std::int64_t kMaxQuantityScale = 1'000'000;
+inline constexpr std::int64_t kBasisPointDivisor = 10'000;
+// Tax rates and percentage document discounts.
+inline constexpr std::int64_t kMaxRateBasisPoints = 1'000'000;
+// A line discount takes at most the whole line (100%).
+inline constexpr std::int64_t kMaxLineDiscountBasisPoints = 10'000;
+inline constexpr std::int64_t kMaxRoundingMinor = 10'000;
+
+struct CalculateLineInput {
+  std::int64_t quantity_scaled = 0;  // quantity times quantity_scale; above 0
+  std::int64_t quantity_scale = 1;   // 1 to 1,000,000 (1000: three decimals)
+  std::int64_t unit_price_minor = 0;  // 0 or more
+  std::int64_t discount_basis_points = 0;  // 0 to 10,000
+  std::int64_t tax_rate_basis_points = 0;  // 0 to 1,000,000 (0: untaxed)
+  TaxCalculationType tax_calculation_type = TaxCalculationType::Exclusive;
+
+  bool operator==(const CalculateLineInput&) const = default;
+};
+
+struct CalculateInvoiceInput {
+  std::string currency_code;
+  std::vector<CalculateLineInput> lines;  // display order, 1 to 1000
+  DiscountType document_discount_type = DiscountType::None;
+  // Fixed: minor units; percentage: basis points; none: must be 0.
+  std::int64_t document_discount_value = 0;
+  std::int64_t shipping_minor = 0;  // not discounted, not taxed
+  std::int64_t rounding_minor = 0;  // -10,000 to 10,000
+
+  bool operator==(const CalculateInvoiceInput&) const = default;
+};
+
+// One line's figures. With base = subtotal - discount - document_discount:
+// exclusive tax: taxable = base, total = base + tax;
+// inclusive tax: total = base, taxable + tax = base.
+struct LineAmounts {
+  std::int64_t subtotal_minor = 0;
+  std::int64_t discount_minor = 0;
+  std::int64_t document_discount_minor = 0;
+  std::int64_t taxable_minor = 0;
+  std::int64_t tax_minor = 0;
+  std::int64_t total_minor = 0;
+
+  bool operator==(const LineAmounts&) const = default;
+};
+
+struct DocumentCalculation {
+  std::string currency_code;  // normalized
+  std::vector<LineAmounts> lines;  // input order
+  std::int64_t subtotal_minor = 0;
+  std::int64_t line_discount_minor = 0;
+  std::int64_t document_discount_minor = 0;  // equals the sum of the line shares
+  std::int64_t tax_minor = 0;
+  std::int64_t shipping_minor = 0;
+  std::int64_t rounding_minor = 0;
+  std::int64_t total_minor = 0;  // never negative
+
+  bool operator==(const DocumentCalculation&) const = default;
+};
+
+// The whole calculation, or the first failure in the order of the checks.
+Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input);
+
+// numerator / divisor rounded half away from zero. A divisor of 0 or less is
+// the validation error on `scale`; a quotient outside 64 bits is internal.
+Result<std::int64_t> divide_rounded(money::int128 numerator, money::int128 divisor);
+
+// amount x rate / 10,000, rounded half away from zero.
+Result<std::int64_t> apply_basis_points(std::int64_t amount, std::int64_t rate);
+
+// The document discount amount for the type and value over the sum of the
+// lines' discounted amounts.
+Result<std::int64_t> resolve_document_discount(DiscountType type, std::int64_t value,
+                                               std::int64_t discounted_line_sum);
+
+// Shares of `amount` in proportion to each line's discounted amount, by
+// largest remainder (ties go to the earlier line). The shares add up to the
+// amount.
+Result<std::vector<std::int64_t>> allocate_document_discount(std::int64_t amount,
+                                                            std::span<const std::int64_t> discounted);
+
+}  // namespace tallowen::invoice

@@ -1,0 +1,163 @@
+#include "infrastructure/database/connection.hpp"
+
+#include <fmt/format.h>
+
+namespace tallowen::db {
+
+namespace {
+constexpr int busy_timeout_ms = 5000;
+
+AppError sqlite_error(sqlite3* db, std::string_view what) {
+  return AppError::database(fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : "out of memory"));
+}
+}  // namespace
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    auto err = sqlite_error(raw, "open");
+    sqlite3_close_v2(raw);
+    return fail(err);
+  }
+  std::unique_ptr<Connection> conn(new Connection(raw));
+  sqlite3_busy_timeout(raw, busy_timeout_ms);
+  if (auto s = conn->exec_script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"); !s) return fail(s.error());
+  // The pragma silently does nothing inside a transaction or when the
+  // library lacks foreign keys; make sure it took.
+  auto check = conn->prepare("PRAGMA foreign_keys");
+  if (!check) return fail(check.error());
+  auto row = check->step();
+  if (!row || !*row || check->column_int(0) != 1) return fail(AppError::database("foreign keys could not be enabled"));
+  return conn;
+}
+
+Connection::~Connection() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+Status Connection::exec_script(std::string_view sql) {
+  std::string text(sql);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string detail = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return fail(AppError::database(detail));
+  }
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  auto it = cache_.find(std::string(sql));
+  if (it == cache_.end()) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK || stmt == nullptr) {
+      sqlite3_finalize(stmt);
+      return fail(sqlite_error(db_, "prepare"));
+    }
+    it = cache_.emplace(std::string(sql), stmt).first;
+  }
+  sqlite3_reset(it->second);
+  sqlite3_clear_bindings(it->second);
+  return Statement(this, it->second);
+}
+
+bool Connection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::string Connection::last_error() const { return sqlite3_errmsg(db_); }
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_reset(stmt_);
+}
+
+AppError Statement::error(std::string_view what) const { return sqlite_error(conn_->handle(), what); }
+
+Status Statement::bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return fail(error("bind"));
+  return {};
+}
+
+Status Statement::bind(int index, std::string_view value) {
+  if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    return fail(error("bind"));
+  return {};
+}
+
+Status Statement::bind_blob(int index, std::string_view bytes) {
+  if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+    return fail(error("bind"));
+  return {};
+}
+
+Status Statement::bind(int index, Null) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return fail(error("bind"));
+  return {};
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return fail(error("step"));
+}
+
+Status Statement::run() {
+  for (;;) {
+    auto row = step();
+    if (!row) return fail(row.error());
+    if (!*row) return {};
+  }
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string_view Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name ? std::string_view(name) : std::string_view();
+}
+
+int Statement::column_index(std::string_view name) const {
+  const int count = column_count();
+  for (int i = 0; i < count; ++i)
+    if (column_name(i) == name) return i;
+  return -1;
+}
+
+int Statement::column_type(int index) const { return sqlite3_column_type(stmt_, index); }
+std::int64_t Statement::column_int(int index) const { return sqlite3_column_int64(stmt_, index); }
+
+std::string_view Statement::column_text(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  const int size = sqlite3_column_bytes(stmt_, index);
+  return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
+}
+
+std::string_view Statement::column_blob(int index) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+  const int size = sqlite3_column_bytes(stmt_, index);
+  return bytes ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view();
+}
+
+Result<Transaction> Transaction::begin(Connection& conn) {
+  if (auto s = conn.exec_script("BEGIN IMMEDIATE"); !s) return fail(s.error());
+  return Transaction(&conn);
+}
+
+Status Transaction::commit() {
+  if (!conn_) return fail(AppError::database("transaction already finished"));
+  auto s = conn_->exec_script("COMMIT");
+  if (!s) return s;  // the destructor rolls back
+  conn_ = nullptr;
+  return {};
+}
+
+Transaction::~Transaction() {
+  if (conn_ && !conn_->autocommit()) conn_->exec_script("ROLLBACK");
+}
+
+}  // namespace tallowen::db

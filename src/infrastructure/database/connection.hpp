@@ -1,0 +1,129 @@
+#pragma once
+// One SQLite connection and its statements. A connection is used by one
+// thread at a time (the pool hands it out exclusively). Every statement is a
+// constant SQL text with ? parameters; values are only ever bound.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "domain/app_error.hpp"
+
+namespace tallowen::db {
+
+// A value to bind to a parameter.
+struct Null {};
+
+class Statement;
+
+class Connection {
+ public:
+  // Opens (creating when missing) the database file by its path, then sends
+  // the connection pragmas: foreign keys on, synchronous FULL, busy timeout.
+  static Result<std::unique_ptr<Connection>> open(const std::string& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs one or more statements with no parameters and no rows to read.
+  Status exec_script(std::string_view sql);
+
+  // A prepared statement for the SQL text, reused from the connection's
+  // cache. The statement is reset and its bindings cleared.
+  Result<Statement> prepare(std::string_view sql);
+
+  // True while no transaction is open.
+  bool autocommit() const;
+  std::int64_t changes() const;
+  sqlite3* handle() const { return db_; }
+
+  std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
+
+  // The connection's last error as text, for diagnostics only.
+  std::string last_error() const;
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db), opened_at_(std::chrono::steady_clock::now()) {}
+  sqlite3* db_;
+  std::chrono::steady_clock::time_point opened_at_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+// A cursor over one statement of a connection's cache. Resets the statement
+// when it goes away.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+  Statement& operator=(Statement&&) = delete;
+  ~Statement();
+
+  Status bind(int index, std::int64_t value);
+  Status bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Status bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  Status bind(int index, std::string_view value);
+  Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, Null);
+  Status bind_blob(int index, std::string_view bytes);
+  template <class T>
+  Status bind(int index, const std::optional<T>& value) {
+    if (!value) return bind(index, Null{});
+    return bind(index, *value);
+  }
+
+  template <class... Args>
+  Status bind_all(const Args&... args) {
+    int index = 0;
+    Status status;
+    ((status = status ? bind(++index, args) : status), ...);
+    return status;
+  }
+
+  // Steps once: true when a row is ready, false when done.
+  Result<bool> step();
+  // Steps to the end, ignoring rows.
+  Status run();
+
+  int column_count() const;
+  std::string_view column_name(int index) const;
+  // The index of the result column of that exact name, or -1.
+  int column_index(std::string_view name) const;
+  int column_type(int index) const;  // SQLITE_INTEGER, SQLITE_TEXT, ...
+  std::int64_t column_int(int index) const;
+  std::string_view column_text(int index) const;
+  std::string_view column_blob(int index) const;
+
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  friend class Connection;
+  Statement(Connection* conn, sqlite3_stmt* stmt) : conn_(conn), stmt_(stmt) {}
+  AppError error(std::string_view what) const;
+  Connection* conn_;
+  sqlite3_stmt* stmt_;
+};
+
+// A write transaction: BEGIN IMMEDIATE on construction through begin(),
+// ROLLBACK on destruction unless committed.
+class Transaction {
+ public:
+  static Result<Transaction> begin(Connection& conn);
+  Transaction(Transaction&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+  Status commit();
+  Connection& connection() { return *conn_; }
+
+ private:
+  explicit Transaction(Connection* conn) : conn_(conn) {}
+  Connection* conn_;
+};
+
+}  // namespace tallowen::db
