@@ -1,0 +1,71 @@
+#include "commands/json_input.hpp"
+
+#include <limits>
+
+namespace tallowen::cmd {
+
+std::string json_type_name(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::string: return "string \"" + value.get_ref<const std::string&>() + "\"";
+    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::object: return "map";
+    case Json::value_t::array: return "sequence";
+    default: return "value";
+  }
+}
+
+ReadError type_error(const Json& found, std::string_view expected) {
+  return ReadError{"invalid type: " + json_type_name(found) + ", expected " + std::string(expected)};
+}
+
+std::string accepted_texts(const std::vector<std::string_view>& texts) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += i + 1 == texts.size() ? " or " : ", ";
+    out += "`" + std::string(texts[i]) + "`";
+  }
+  return out.empty() ? "nothing" : (texts.size() == 1 ? out : "one of " + out);
+}
+
+std::string escape_pointer_token(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+std::optional<ReadError> read_value(const Json& json, std::string& out, const ReadContext&, const std::string&) {
+  if (!json.is_string()) return type_error(json, "a string");
+  out = json.get_ref<const std::string&>();
+  return std::nullopt;
+}
+
+std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const ReadContext&, const std::string&) {
+  if (json.is_number_integer() && !json.is_number_unsigned()) {
+    out = json.get<std::int64_t>();
+    return std::nullopt;
+  }
+  if (json.is_number_unsigned()) {
+    const auto value = json.get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return ReadError{"invalid value: integer `" + std::to_string(value) + "`, expected i64"};
+    out = static_cast<std::int64_t>(value);
+    return std::nullopt;
+  }
+  return type_error(json, "i64");
+}
+
+std::optional<ReadError> read_value(const Json& json, bool& out, const ReadContext&, const std::string&) {
+  if (!json.is_boolean()) return type_error(json, "a boolean");
+  out = json.get<bool>();
+  return std::nullopt;
+}
+
+}  // namespace tallowen::cmd

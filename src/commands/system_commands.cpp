@@ -1,0 +1,29 @@
+#include "commands/system_commands.hpp"
+
+namespace tallowen::cmd {
+
+namespace {
+constexpr const char* build_architecture() {
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "aarch64";
+#elif defined(__i386__)
+  return "x86";
+#elif defined(__arm__)
+  return "arm";
+#elif defined(__riscv)
+  return "riscv64";
+#else
+  return "unknown";
+#endif
+}
+}  // namespace
+
+Result<SystemInfo> system_info_get() { return SystemInfo{"linux", build_architecture(), app_version}; }
+
+void register_system_commands(CommandTable& table) {
+  table.add<&system_info_get>("system_info_get", Mode::Sync);
+}
+
+}  // namespace tallowen::cmd

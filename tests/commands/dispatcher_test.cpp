@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "commands/dispatcher.hpp"
+#include "commands/system_commands.hpp"
+#include "support/command_harness.hpp"
+
+namespace tallowen::cmd {
+namespace {
+
+using testing::CommandHarness;
+using Kind = CommandAnswer::Kind;
+
+enum class Colour { Red, Green };
+
+}  // namespace
+
+template <>
+struct EnumTexts<Colour> {
+  static constexpr std::array<std::pair<std::string_view, Colour>, 2> values = {
+      {{"red", Colour::Red}, {"green", Colour::Green}}};
+};
+
+namespace {
+
+struct Probe {
+  std::string text;
+  std::optional<std::string> maybe;
+  bool flag = false;
+  std::optional<bool> maybe_flag;
+  std::int64_t number = 0;
+  Colour colour = Colour::Red;
+};
+
+std::atomic<int> probe_runs{0};
+
+Result<OJson> probe(AppState&, std::string text, std::optional<std::string> maybe, bool flag,
+                    std::optional<bool> maybe_flag, std::int64_t number, Colour colour) {
+  ++probe_runs;
+  OJson out = OJson::object();
+  out["text"] = text;
+  out["maybe"] = to_json_value(maybe);
+  out["flag"] = flag;
+  out["maybeFlag"] = to_json_value(maybe_flag);
+  out["number"] = number;
+  out["colour"] = to_json_value(colour);
+  return out;
+}
+
+Result<void> nothing() { return {}; }
+Result<void> refuse() { return fail(AppError::validation("retentionCount", "Use a value from 1 to 90.")); }
+
+const CommandTable& test_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    t.add<&probe>("probe", Mode::Async, std::array<std::string_view, 6>{"text", "maybe", "flag", "maybeFlag", "number", "colour"});
+    t.add<&nothing>("nothing", Mode::Sync);
+    t.add<&refuse>("refuse", Mode::Sync);
+    register_system_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+constexpr const char* full_args = R"({"text":"a","maybe":"b","flag":true,"maybeFlag":false,"number":-12,"colour":"green"})";
+
+TEST(Dispatcher, AnswersTheThreeForms) {
+  CommandHarness h(test_table());
+  auto ok = h.call_text("probe", full_args);
+  ASSERT_TRUE(ok.ok()) << ok.text;
+  EXPECT_EQ(ok.text, R"({"text":"a","maybe":"b","flag":true,"maybeFlag":false,"number":-12,"colour":"green"})");
+
+  auto unit = h.call("nothing");
+  ASSERT_TRUE(unit.ok());
+  EXPECT_EQ(unit.text, "null");
+
+  auto error = h.call("refuse");
+  ASSERT_TRUE(error.failed());
+  EXPECT_EQ(error.text, R"({"code":"validation","message":"Use a value from 1 to 90.","field":"retentionCount"})");
+
+  auto unknown = h.call("Probe");
+  ASSERT_TRUE(unknown.rejected());
+  EXPECT_EQ(unknown.text, "Command Probe not found");
+}
+
+TEST(Dispatcher, NameMatchingIsExact) {
+  CommandHarness h(test_table());
+  for (const char* name : {"Nothing", "nothing ", "nothingx", "nothin", "NOTHING", ""}) {
+    SCOPED_TRACE(name);
+    auto r = h.call(name);
+    ASSERT_TRUE(r.rejected());
+    EXPECT_EQ(r.text, std::string("Command ") + name + " not found");
+  }
+}
+
+struct ArgumentCase {
+  const char* name;
+  const char* change;  // JSON merged over the full arguments (null value removes the key)
+  bool accepted;
+  const char* key;     // the key the rejection names
+};
+
+class DispatcherArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(DispatcherArguments, AreReadByType) {
+  const auto& c = GetParam();
+  CommandHarness h(test_table());
+  auto args = nlohmann::json::parse(full_args);
+  auto change = nlohmann::json::parse(c.change);
+  for (auto it = change.begin(); it != change.end(); ++it) {
+    if (it.value().is_string() && it.value() == "<absent>") args.erase(it.key());
+    else args[it.key()] = it.value();
+  }
+  const int runs_before = probe_runs;
+  auto r = h.call("probe", args);
+  if (c.accepted) {
+    EXPECT_TRUE(r.ok()) << r.text;
+  } else {
+    ASSERT_TRUE(r.rejected()) << r.text;
+    EXPECT_NE(r.text.find(std::string("`") + c.key + "`"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("`probe`"), std::string::npos) << r.text;
+    EXPECT_EQ(probe_runs, runs_before) << "nothing runs on a bad argument";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DispatcherArguments,
+    ::testing::Values(ArgumentCase{"TextMissing", R"({"text":"<absent>"})", false, "text"},
+                      ArgumentCase{"TextAsNumber", R"({"text":5})", false, "text"},
+                      ArgumentCase{"TextNull", R"({"text":null})", false, "text"},
+                      ArgumentCase{"OptionalTextAbsent", R"({"maybe":"<absent>"})", true, ""},
+                      ArgumentCase{"OptionalTextNull", R"({"maybe":null})", true, ""},
+                      ArgumentCase{"OptionalTextNumber", R"({"maybe":1})", false, "maybe"},
+                      ArgumentCase{"BooleanAsNumber", R"({"flag":0})", false, "flag"},
+                      ArgumentCase{"BooleanMissing", R"({"flag":"<absent>"})", false, "flag"},
+                      ArgumentCase{"OptionalBooleanNull", R"({"maybeFlag":null})", true, ""},
+                      ArgumentCase{"OptionalBooleanText", R"({"maybeFlag":"true"})", false, "maybeFlag"},
+                      ArgumentCase{"IntegerWithPointZero", R"({"number":1.0})", false, "number"},
+                      ArgumentCase{"IntegerWithExponent", R"({"number":1e3})", false, "number"},
+                      ArgumentCase{"IntegerAsText", R"({"number":"12"})", false, "number"},
+                      ArgumentCase{"IntegerMax", R"({"number":9223372036854775807})", true, ""},
+                      ArgumentCase{"IntegerMin", R"({"number":-9223372036854775808})", true, ""},
+                      ArgumentCase{"IntegerAboveMax", R"({"number":9223372036854775808})", false, "number"},
+                      ArgumentCase{"IntegerBelowMin", R"({"number":-9223372036854775809})", false, "number"},
+                      ArgumentCase{"EnumOneKeyObject", R"({"colour":{"red":null}})", true, ""},
+                      ArgumentCase{"EnumUnknownText", R"({"colour":"blue"})", false, "colour"},
+                      ArgumentCase{"EnumWrongCase", R"({"colour":"Red"})", false, "colour"},
+                      ArgumentCase{"EnumObjectWithValue", R"({"colour":{"red":1}})", false, "colour"},
+                      ArgumentCase{"EnumNumber", R"({"colour":1})", false, "colour"},
+                      ArgumentCase{"ExtraKeyIgnored", R"({"extra":[1,2,{"x":null}]})", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dispatcher, UnreadableArgumentTextIsRejectedWithPlainText) {
+  CommandHarness h(test_table());
+  for (const char* text : {"{", "[]", "\"x\"", "{\"a\":1}garbage"}) {
+    SCOPED_TRACE(text);
+    auto r = h.call_text("nothing", text);
+    EXPECT_TRUE(r.rejected()) << r.text;
+  }
+  std::string deep(200, '[');
+  deep += std::string(200, ']');
+  auto r = h.call_text("nothing", "{\"a\":" + deep + "}");
+  EXPECT_TRUE(r.rejected());
+}
+
+TEST(Dispatcher, AsynchronousCommandsRunConcurrently) {
+  CommandHarness h(test_table());
+  std::vector<std::future<testing::Reply>> replies;
+  for (int i = 0; i < 32; ++i)
+    replies.push_back(std::async(std::launch::async, [&] { return h.call_text("probe", full_args); }));
+  for (auto& r : replies) EXPECT_TRUE(r.get().ok());
+}
+
+TEST(SystemCommands, SystemInfoAnswersThePlatform) {
+  CommandHarness h;
+  auto r = h.call("system_info_get");
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["platform"], "linux");
+  EXPECT_EQ(r.json["appVersion"], "1.0.5");
+  EXPECT_EQ(r.text.rfind(R"({"platform":"linux","architecture":")", 0), 0u) << r.text;
+}
+
+}  // namespace
+}  // namespace tallowen::cmd

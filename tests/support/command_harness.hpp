@@ -1,0 +1,78 @@
+#pragma once
+// Starts the database in a temporary data folder and invokes any registered
+// command by name with JSON, answering exactly what the page would receive.
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command_list.hpp"
+#include "infrastructure/database/database.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallowen::testing {
+
+struct Reply {
+  cmd::CommandAnswer::Kind kind;
+  nlohmann::ordered_json json;  // the result or the error object (null when rejected)
+  std::string text;             // the raw body: JSON text, or the plain-text rejection
+
+  bool ok() const { return kind == cmd::CommandAnswer::Kind::Success; }
+  bool failed() const { return kind == cmd::CommandAnswer::Kind::Failure; }
+  bool rejected() const { return kind == cmd::CommandAnswer::Kind::Rejected; }
+};
+
+// A migrated database file, made once per test process and copied for each
+// harness, so that tests do not pay for the schema steps every time.
+inline const std::filesystem::path& migrated_template() {
+  static TempDir dir;
+  static const std::filesystem::path path = [] {
+    auto file = dir.path() / "template.sqlite";
+    auto pool = db::initialize_database(file.string());
+    if (!pool) std::abort();
+    return file;
+  }();
+  return path;
+}
+
+class CommandHarness {
+ public:
+  explicit CommandHarness(const cmd::CommandTable& table = cmd::command_table()) {
+    const auto db_file = dir_.path() / "tallowen.sqlite";
+    std::filesystem::copy_file(migrated_template(), db_file);
+    auto pool = db::initialize_database(db_file.string());
+    if (!pool) std::abort();
+    state_.data_dir = dir_.path();
+    state_.pool = *pool;
+    dispatcher_ = std::make_unique<cmd::Dispatcher>(table, &state_, 4);
+  }
+
+  Reply call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
+    return call_text(name, args.dump());
+  }
+
+  Reply call_text(const std::string& name, std::string_view argument_text) {
+    std::promise<cmd::CommandAnswer> answer;
+    auto future = answer.get_future();
+    dispatcher_->invoke_text(name, argument_text,
+                             [&answer](cmd::CommandAnswer a) { answer.set_value(std::move(a)); });
+    auto a = future.get();
+    Reply reply{a.kind, nullptr, a.body};
+    if (a.kind != cmd::CommandAnswer::Kind::Rejected) reply.json = nlohmann::ordered_json::parse(a.body);
+    return reply;
+  }
+
+  cmd::AppState& state() { return state_; }
+  db::Pool& pool() { return *state_.pool; }
+  const std::filesystem::path& data_dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  cmd::AppState state_;
+  std::unique_ptr<cmd::Dispatcher> dispatcher_;
+};
+
+}  // namespace tallowen::testing
