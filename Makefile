@@ -7,21 +7,26 @@ TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps ui build run test bench clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
+# The page: built when the page project exists; its output is embedded.
+ui: deps
+	@if [ -f ui/package.json ]; then cd ui && npm run build; fi
+
+build: deps ui
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWEN_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/tallowen $(ARGS)
 
-test: deps
+test: deps ui
+	@if [ -f ui/package.json ]; then cd ui && npm test; fi
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLOWEN_SANITIZE=ON -DTALLOWEN_BUILD_BENCH=OFF
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
