@@ -1,0 +1,85 @@
+// The command client: every command of the page goes through invokeCommand,
+// which posts the JSON arguments to the program's loopback bridge.
+import type { AppErrorPayload, CommandArgs } from './types';
+
+export interface InvokeOptions {
+  /** Cancels the request; the promise then rejects with the plain text "aborted". */
+  signal?: AbortSignal;
+}
+
+/** Name and content of the marker that the program's build puts into index.html. */
+export const RUNTIME_META_NAME = 'tallowen-runtime';
+export const RUNTIME_META_DESKTOP = 'desktop';
+
+/**
+ * True when the page was served by the Tallowen program, whose loopback server
+ * answers the command bridge. The production build of the page carries a
+ * `<meta name="tallowen-runtime" content="desktop">` marker (added by the
+ * build, not present under `vite dev`); the page served by a plain development
+ * server has no bridge and answers from the preview store instead.
+ */
+export function isDesktopRuntime(): boolean {
+  if (typeof document === 'undefined') return false;
+  const meta = document.querySelector(`meta[name="${RUNTIME_META_NAME}"]`);
+  return meta?.getAttribute('content') === RUNTIME_META_DESKTOP;
+}
+
+/** Same test under the name the shell's own parts use. */
+export const isDesktopShell = isDesktopRuntime;
+
+const UNREACHABLE: AppErrorPayload = {
+  code: 'internal',
+  message: 'Tallowen’s local service did not answer. Restart Tallowen and try again.',
+};
+
+function isAbort(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
+}
+
+/**
+ * Invokes one command. Resolves with the command's JSON result (null
+ * included). A failure rejects with the application error object (`code`,
+ * `message`, `field`) or with the shell's plain-text refusal, never with an
+ * Error instance of the page.
+ */
+export async function invokeCommand<T = unknown>(
+  name: string,
+  args: CommandArgs = {},
+  options: InvokeOptions = {},
+): Promise<T> {
+  let response: Response;
+  try {
+    response = await fetch('/ipc/' + encodeURIComponent(name), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' },
+      credentials: 'same-origin',
+      body: JSON.stringify(args),
+      signal: options.signal,
+    });
+  } catch (error) {
+    throw isAbort(error) ? 'aborted' : { ...UNREACHABLE };
+  }
+  const contentType = response.headers.get('Content-Type') ?? '';
+  const isJson = contentType.toLowerCase().includes('application/json');
+  if (response.ok) {
+    const text = await response.text();
+    if (text.trim() === '') return null as T;
+    try {
+      return JSON.parse(text) as T;
+    } catch {
+      throw { code: 'internal', message: `The answer of ${name} could not be read.` } satisfies AppErrorPayload;
+    }
+  }
+  if (isJson) {
+    let body: unknown;
+    try {
+      body = await response.json();
+    } catch {
+      throw `Command ${name} failed (HTTP ${response.status}).`;
+    }
+    throw body;
+  }
+  const text = await response.text().catch(() => '');
+  if (contentType.toLowerCase().startsWith('text/plain') && text !== '') throw text;
+  throw `Command ${name} failed (HTTP ${response.status}).`;
+}

@@ -1,0 +1,776 @@
+// The browser-preview store: when the page runs without the program (a plain
+// development server), the client functions answer from this in-memory
+// demonstration data. Only the language and theme preferences survive a reload
+// (browser storage key tallowen.preferences.v1). Refusals use the back end's
+// error shape, so screens handle both modes alike.
+import { isLanguageCode } from '../../i18n/catalog';
+import { toIsoDate } from '../../lib/format';
+import type { AppErrorPayload, AppTheme, BootstrapPayload, ColorTheme, CommandArgs } from '../types';
+import type { LanguageCode } from '../../i18n/types';
+import { placeholderPdfArtifact } from './placeholderPdf';
+
+type Rec = Record<string, unknown> & { id: string; revision: number };
+type Handler = (args: CommandArgs) => unknown;
+
+export const PREVIEW_PREFERENCES_KEY = 'tallowen.preferences.v1';
+export const PREVIEW_APP_VERSION = '0.1.0';
+
+interface Preferences {
+  locale: LanguageCode;
+  theme: ColorTheme;
+  appTheme: AppTheme;
+}
+
+const DEFAULT_PREFERENCES: Preferences = { locale: 'en', theme: 'light', appTheme: 'office' };
+
+// ---------------------------------------------------------------- helpers
+
+const reject = (error: AppErrorPayload): never => {
+  throw error;
+};
+const notFound = () => reject({ code: 'not_found', message: 'The requested record was not found.' });
+const conflict = () => reject({ code: 'conflict', message: 'That change conflicts with the current record state.' });
+const validation = (field: string, message: string) => reject({ code: 'validation', message, field });
+
+function newId(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return `preview-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
+}
+
+const now = () => new Date().toISOString();
+const today = () => toIsoDate(new Date());
+function addDays(iso: string, days: number): string {
+  const date = new Date(`${iso}T12:00:00`);
+  date.setDate(date.getDate() + days);
+  return toIsoDate(date);
+}
+
+const input = (args: CommandArgs): Record<string, unknown> => (args.input as Record<string, unknown>) ?? {};
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const num = (value: unknown, fallback = 0): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+
+function page<T>(items: T[], limitValue: unknown, offsetValue: unknown) {
+  const limit = Math.max(1, num(limitValue, 25));
+  const offset = Math.max(0, num(offsetValue, 0));
+  return { items: items.slice(offset, offset + limit), total: items.length, limit, offset };
+}
+
+function matches(record: Rec, search: string, fields: string[]): boolean {
+  const needle = search.trim().toLowerCase();
+  if (needle === '') return true;
+  return fields.some((field) => text(record[field]).toLowerCase().includes(needle));
+}
+
+const byUpdatedDesc = (a: Rec, b: Rec) => text(b.updatedAt).localeCompare(text(a.updatedAt)) || b.id.localeCompare(a.id);
+
+function find(list: Rec[], id: unknown): Rec {
+  const record = list.find((entry) => entry.id === id);
+  return record ?? notFound();
+}
+
+/** Replaces a record (checking the revision when one is given) or adds a new one. */
+function save(list: Rec[], values: Record<string, unknown>): Rec {
+  const id = text(values.id);
+  const existing = id === '' ? undefined : list.find((entry) => entry.id === id);
+  if (existing) {
+    if (values.revision !== undefined && values.revision !== null && values.revision !== existing.revision) conflict();
+    const next: Rec = { ...existing, ...values, id: existing.id, revision: existing.revision + 1, updatedAt: now() };
+    list.splice(list.indexOf(existing), 1, next);
+    return next;
+  }
+  const created: Rec = { ...values, id: newId(), revision: 1, createdAt: now(), updatedAt: now() };
+  list.push(created);
+  return created;
+}
+
+function touch(record: Rec, changes: Record<string, unknown>): Rec {
+  Object.assign(record, changes, { revision: record.revision + 1, updatedAt: now() });
+  return record;
+}
+
+// ---------------------------------------------------------------- preferences
+
+function readPreferences(): Preferences {
+  const preferences = { ...DEFAULT_PREFERENCES };
+  let raw: string | null;
+  try {
+    raw = globalThis.localStorage?.getItem(PREVIEW_PREFERENCES_KEY) ?? null;
+  } catch {
+    return preferences;
+  }
+  if (raw === null) return preferences;
+  let stored: unknown;
+  try {
+    stored = JSON.parse(raw);
+  } catch {
+    globalThis.localStorage?.removeItem(PREVIEW_PREFERENCES_KEY);
+    return preferences;
+  }
+  if (typeof stored !== 'object' || stored === null) return preferences;
+  const { locale, theme, appTheme } = stored as Record<string, unknown>;
+  if (isLanguageCode(locale)) preferences.locale = locale;
+  if (theme === 'light' || theme === 'dark') preferences.theme = theme;
+  if (appTheme === 'classic' || appTheme === 'office') preferences.appTheme = appTheme;
+  return preferences;
+}
+
+function writePreferences(preferences: Preferences): void {
+  try {
+    globalThis.localStorage?.setItem(PREVIEW_PREFERENCES_KEY, JSON.stringify(preferences));
+  } catch {
+    // Storage may be unavailable (private mode); the change then lasts until reload.
+  }
+}
+
+// ---------------------------------------------------------------- demo data
+
+interface PreviewState {
+  preferences: Preferences;
+  activeCompanyId: string | null;
+  companies: Rec[];
+  customers: Rec[];
+  items: Rec[];
+  documents: Rec[];
+  payments: Rec[];
+  creditNotes: Rec[];
+  contactVariables: Rec[];
+  contactGroups: Rec[];
+  units: Rec[];
+  categories: Rec[];
+  taxes: Rec[];
+  templates: Rec[];
+  sequences: Rec[];
+  expenses: Rec[];
+  expenseVendors: Rec[];
+  expenseCategories: Rec[];
+  recurringProfiles: Rec[];
+  reminderRules: Rec[];
+  projects: Rec[];
+  tasks: Rec[];
+  timeEntries: Rec[];
+  backupHistory: Rec[];
+  notificationSettings: Record<string, unknown>;
+  backupSettings: Record<string, unknown>;
+}
+
+const DEMO_COMPANY_ID = 'preview-company';
+
+function rec(values: Record<string, unknown> & { id: string }): Rec {
+  return { revision: 1, createdAt: now(), updatedAt: now(), ...values };
+}
+
+function demoState(): PreviewState {
+  const issue = addDays(today(), -12);
+  const customers = [
+    rec({ id: 'preview-customer-1', customerType: 'company', displayName: 'Harbour Lane Studio', firstName: 'Aina', lastName: 'Rahman', email: 'accounts@harbourlane.example', phone: '+60123456789', currencyCode: 'MYR', paymentTermsDays: 30, isArchived: false, companyId: DEMO_COMPANY_ID }),
+    rec({ id: 'preview-customer-2', customerType: 'individual', displayName: 'Daniel Tan', firstName: 'Daniel', lastName: 'Tan', email: 'daniel.tan@example.com', phone: '', currencyCode: 'MYR', paymentTermsDays: 14, isArchived: false, companyId: DEMO_COMPANY_ID }),
+  ];
+  const documents = [
+    rec({ id: 'preview-invoice-1', kind: 'invoice', number: 'INV-00001', status: 'issued', customerId: 'preview-customer-1', customerName: 'Harbour Lane Studio', issueDate: issue, dueDate: addDays(issue, 30), currencyCode: 'MYR', totalMinor: 530000, balanceMinor: 530000, archived: false, companyId: DEMO_COMPANY_ID }),
+    rec({ id: 'preview-invoice-2', kind: 'invoice', status: 'draft', customerId: 'preview-customer-2', customerName: 'Daniel Tan', issueDate: today(), dueDate: addDays(today(), 30), currencyCode: 'MYR', totalMinor: 120000, balanceMinor: 120000, archived: false, companyId: DEMO_COMPANY_ID }),
+    rec({ id: 'preview-quote-1', kind: 'quote', number: 'QUO-00001', status: 'issued', customerId: 'preview-customer-2', customerName: 'Daniel Tan', issueDate: issue, dueDate: addDays(issue, 14), currencyCode: 'MYR', totalMinor: 88000, balanceMinor: 88000, archived: false, companyId: DEMO_COMPANY_ID }),
+  ];
+  return {
+    preferences: readPreferences(),
+    activeCompanyId: DEMO_COMPANY_ID,
+    companies: [
+      rec({ id: DEMO_COMPANY_ID, name: 'Demo Trading Sdn Bhd', currencyCode: 'MYR', locale: 'en-MY', email: 'billing@demo-trading.example', registrationNumber: '202401000001', fiscalYearStartMonth: 1 }),
+    ],
+    customers,
+    items: [
+      rec({ id: 'preview-item-1', name: 'Design consultation', sku: 'SRV-001', itemType: 'service', productType: 'service', sellingPriceMinor: 25000, currencyCode: 'MYR', priceIsConfigured: true, hasVariants: false, isActive: true, companyId: DEMO_COMPANY_ID }),
+      rec({ id: 'preview-item-2', name: 'Printed brochure (box of 100)', sku: 'PRD-001', itemType: 'product', productType: 'physical', sellingPriceMinor: 18000, currencyCode: 'MYR', priceIsConfigured: true, hasVariants: false, isActive: true, companyId: DEMO_COMPANY_ID }),
+    ],
+    documents,
+    payments: [],
+    creditNotes: [],
+    contactVariables: [],
+    contactGroups: [],
+    units: [rec({ id: 'preview-unit-1', name: 'Each', symbol: 'ea', isSystem: true })],
+    categories: [],
+    taxes: [rec({ id: 'preview-tax-1', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: true, isActive: true })],
+    templates: [],
+    sequences: ['invoice', 'quote', 'credit_note', 'receipt'].map((documentType, index) =>
+      rec({ id: `preview-sequence-${index + 1}`, documentType, prefix: ['INV', 'QUO', 'CN', 'REC'][index], suffix: '', padding: 5, nextValue: 2, randomizeValue: false, resetYearly: true, currentYear: null }),
+    ),
+    expenses: [],
+    expenseVendors: [],
+    expenseCategories: [],
+    recurringProfiles: [],
+    reminderRules: [],
+    projects: [],
+    tasks: [],
+    timeEntries: [],
+    backupHistory: [],
+    notificationSettings: { enabled: false },
+    backupSettings: { frequency: 'manual', retentionCount: 5, lastBackupAt: null },
+  };
+}
+
+let state: PreviewState | null = null;
+function store(): PreviewState {
+  state ??= demoState();
+  return state;
+}
+
+/** Forgets every change and reads the stored preferences again (tests, reloads). */
+export function resetPreviewStore(): void {
+  state = null;
+}
+
+// ---------------------------------------------------------------- start-up payload
+
+const money = (minorUnits: number, currencyCode: string) => ({ minorUnits, currencyCode });
+
+function dashboardFor(companyId: string) {
+  const s = store();
+  const company = find(s.companies, companyId);
+  const currency = text(company.currencyCode);
+  const invoices = s.documents.filter((d) => d.companyId === companyId && d.kind === 'invoice');
+  const counted = invoices.filter((d) => d.status !== 'draft' && d.status !== 'void');
+  const sum = (list: Rec[], field: string) => list.reduce((total, entry) => total + num(entry[field]), 0);
+  const open = invoices.filter((d) => ['issued', 'partially_paid', 'overdue'].includes(text(d.status)));
+  const monthlyRevenue: number[] = [];
+  const start = new Date();
+  start.setDate(1);
+  for (let back = 11; back >= 0; back -= 1) {
+    const month = new Date(start.getFullYear(), start.getMonth() - back, 1);
+    const key = toIsoDate(month).slice(0, 7);
+    monthlyRevenue.push(sum(counted.filter((d) => text(d.issueDate).startsWith(key)), 'totalMinor'));
+  }
+  const todayIso = today();
+  const daysBetween = (from: string, to: string) =>
+    Math.round((Date.parse(`${to}T00:00:00Z`) - Date.parse(`${from}T00:00:00Z`)) / 86_400_000);
+  return {
+    metrics: [
+      { key: 'invoiced', label: 'Total invoiced', value: money(sum(counted, 'totalMinor'), currency), changeBasisPoints: null },
+      { key: 'outstanding', label: 'Outstanding', value: money(sum(open, 'balanceMinor'), currency), changeBasisPoints: null },
+      {
+        key: 'collected',
+        label: 'Collected',
+        value: money(sum(s.payments.filter((p) => p.companyId === companyId && p.status === 'posted'), 'amountMinor'), currency),
+        changeBasisPoints: null,
+      },
+      {
+        key: 'expenses',
+        label: 'Expenses',
+        value: money(sum(s.expenses.filter((e) => e.companyId === companyId), 'amountMinor'), currency),
+        changeBasisPoints: null,
+      },
+    ],
+    monthlyRevenue,
+    recentInvoices: [...invoices].sort(byUpdatedDesc).slice(0, 8).map((d) => ({
+      id: d.id,
+      invoiceNumber: text(d.number) || 'Draft',
+      customerName: text(d.customerName),
+      issueDate: text(d.issueDate),
+      dueDate: text(d.dueDate),
+      total: money(num(d.totalMinor), text(d.currencyCode)),
+      balance: money(num(d.balanceMinor), text(d.currencyCode)),
+      status: text(d.status),
+    })),
+    upcomingInvoices: invoices
+      .filter((d) => ['issued', 'partially_paid'].includes(text(d.status)) && num(d.balanceMinor) > 0 && text(d.dueDate) >= todayIso)
+      .sort((a, b) => text(a.dueDate).localeCompare(text(b.dueDate)))
+      .slice(0, 5)
+      .map((d) => ({
+        id: d.id,
+        invoiceNumber: text(d.number) || 'Draft',
+        customerName: text(d.customerName),
+        dueDate: text(d.dueDate),
+        balance: money(num(d.balanceMinor), text(d.currencyCode)),
+        daysUntilDue: daysBetween(todayIso, text(d.dueDate)),
+      })),
+  };
+}
+
+function bootstrapPayload(): BootstrapPayload {
+  const s = store();
+  return {
+    activeCompanyId: s.activeCompanyId,
+    companies: [...s.companies]
+      .sort((a, b) => (text(a.name) < text(b.name) ? -1 : text(a.name) > text(b.name) ? 1 : 0))
+      .map((c) => ({ id: c.id, name: text(c.name), currencyCode: text(c.currencyCode), isActive: c.id === s.activeCompanyId })),
+    dashboard: s.activeCompanyId === null ? null : (dashboardFor(s.activeCompanyId) as BootstrapPayload['dashboard']),
+    platform: 'browser-preview',
+    appVersion: PREVIEW_APP_VERSION,
+    locale: s.preferences.locale,
+    theme: s.preferences.theme,
+    appTheme: s.preferences.appTheme,
+  };
+}
+
+// ---------------------------------------------------------------- handlers
+
+function listOf(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }) {
+  const query = input(args);
+  const companyId = text(query.companyId);
+  const archived = query.archived === true || query.archivedOnly === true || query.status === 'archived';
+  const items = list
+    .filter((entry) => entry.companyId === undefined || companyId === '' || entry.companyId === companyId)
+    .filter((entry) => (options.archivedField ? Boolean(entry[options.archivedField]) === archived || query.includeArchived === true : true))
+    .filter((entry) => matches(entry, text(query.search), options.search))
+    .sort(byUpdatedDesc);
+  return page(items, query.limit, query.offset);
+}
+
+function setFlag(list: Rec[], id: unknown, field: string, value: boolean): Rec {
+  return touch(find(list, id), { [field]: value });
+}
+
+function removeOne(list: Rec[], id: unknown): null {
+  const record = find(list, id);
+  list.splice(list.indexOf(record), 1);
+  return null;
+}
+
+function documentAction(status: string | null, extra: Record<string, unknown> = {}): Handler {
+  return (args) => {
+    const values = input(args);
+    const record = find(store().documents, values.documentId ?? values.quoteId);
+    if (values.revision !== undefined && values.revision !== record.revision) conflict();
+    return touch(record, status === null ? extra : { status, ...extra });
+  };
+}
+
+function manyDocuments(archived: boolean | 'delete'): Handler {
+  return (args) => {
+    const values = input(args);
+    const entries = Array.isArray(values.documents) ? (values.documents as Record<string, unknown>[]) : [];
+    const s = store();
+    for (const entry of entries) {
+      const record = find(s.documents, entry.documentId);
+      if (archived === 'delete') s.documents.splice(s.documents.indexOf(record), 1);
+      else touch(record, { archived });
+    }
+    return entries.length;
+  };
+}
+
+function catalogLookups() {
+  const s = store();
+  return { units: s.units, categories: s.categories, taxes: s.taxes };
+}
+
+function companyProfile(companyId: unknown) {
+  const company = find(store().companies, companyId);
+  return {
+    logoDataUrl: null,
+    registrationNumber: null,
+    taxNumber: null,
+    businessAddress: null,
+    phone: null,
+    email: null,
+    website: null,
+    defaultInvoiceTemplateId: 'builtin:default',
+    defaultQuoteTemplateId: 'builtin:default',
+    defaultReceiptTemplateId: 'receipt:classic',
+    defaultCreditNoteTemplateId: 'credit:classic',
+    defaultShowLineDiscount: true,
+    defaultShowDocumentDiscount: true,
+    defaultShowShipping: true,
+    defaultShowTax: true,
+    defaultRoundingMinor: 0,
+    paymentTermsDays: 30,
+    customFields: [],
+    ...company,
+  };
+}
+
+function calculate(args: CommandArgs) {
+  const values = input(args);
+  const lines = Array.isArray(values.lines) ? (values.lines as Record<string, unknown>[]) : [];
+  let subtotal = 0;
+  let lineDiscount = 0;
+  let tax = 0;
+  const lineTotals = lines.map((line) => {
+    const gross = Math.round((num(line.quantityScaled) / Math.max(1, num(line.quantityScale, 1000))) * num(line.unitPriceMinor));
+    const discount = Math.round((gross * num(line.discountBasisPoints)) / 10_000);
+    const net = gross - discount;
+    const lineTax = line.taxCalculationType === 'inclusive' ? 0 : Math.round((net * num(line.taxRateBasisPoints)) / 10_000);
+    subtotal += gross;
+    lineDiscount += discount;
+    tax += lineTax;
+    return { netMinor: net, taxMinor: lineTax, totalMinor: net + lineTax };
+  });
+  const afterLines = subtotal - lineDiscount;
+  const documentDiscount =
+    values.discountType === 'percentage'
+      ? Math.round((afterLines * num(values.discountValue)) / 10_000)
+      : values.discountType === 'fixed'
+        ? num(values.discountValue)
+        : 0;
+  const shipping = num(values.shippingMinor);
+  const rounding = num(values.roundingMinor);
+  const total = Math.max(0, afterLines - documentDiscount + tax + shipping + rounding);
+  return {
+    currencyCode: text(values.currencyCode),
+    lines: lineTotals,
+    subtotalMinor: subtotal,
+    lineDiscountMinor: lineDiscount,
+    documentDiscountMinor: documentDiscount,
+    taxMinor: tax,
+    shippingMinor: shipping,
+    roundingMinor: rounding,
+    totalMinor: total,
+  };
+}
+
+function nextNumber(kind: string): string {
+  const sequence = store().sequences.find((entry) => entry.documentType === kind);
+  if (!sequence) return '';
+  const value = num(sequence.nextValue, 1);
+  return `${text(sequence.prefix)}-${String(value).padStart(num(sequence.padding, 5), '0')}`;
+}
+
+function issue(record: Rec): Rec {
+  const kind = text(record.kind);
+  const sequence = store().sequences.find((entry) => entry.documentType === kind);
+  const number = nextNumber(kind);
+  if (sequence) sequence.nextValue = num(sequence.nextValue, 1) + 1;
+  return touch(record, { status: 'issued', number });
+}
+
+const emptyList = () => [];
+const nothing = () => null;
+
+const HANDLERS: Record<string, Handler> = {
+  // Start-up payload, companies and preferences.
+  bootstrap_get: () => {
+    store().preferences = readPreferences();
+    return bootstrapPayload();
+  },
+  company_create: (args) => {
+    const values = input(args);
+    const name = text(values.name).trim();
+    if (name === '') validation('name', 'This field is required.');
+    const currencyCode = text(values.currencyCode).trim().toUpperCase();
+    if (!/^[A-Z]{3}$/.test(currencyCode)) validation('currencyCode', 'Use a three-letter ISO currency code.');
+    const company = save(store().companies, { ...values, id: undefined, name, currencyCode });
+    store().activeCompanyId = company.id;
+    return bootstrapPayload();
+  },
+  company_set_active: (args) => {
+    const id = text(args.companyId);
+    if (id === '' || id.length > 64) validation('companyId', 'This field is required.');
+    store().activeCompanyId = find(store().companies, id).id;
+    return bootstrapPayload();
+  },
+  preferences_update: (args) => {
+    const values = input(args);
+    const s = store();
+    if (values.locale === undefined && values.theme === undefined && values.appTheme === undefined) {
+      validation('preferences', 'Choose at least one preference to update.');
+    }
+    if (values.locale !== undefined && !isLanguageCode(values.locale)) {
+      validation('locale', 'Choose English, Simplified Chinese, or Malay (Malaysia).');
+    }
+    if (values.theme !== undefined && values.theme !== 'light' && values.theme !== 'dark') {
+      validation('theme', 'Choose light or dark mode.');
+    }
+    if (values.appTheme !== undefined && values.appTheme !== 'classic' && values.appTheme !== 'office') {
+      validation('appTheme', 'Choose the Classic or Office app theme.');
+    }
+    s.preferences = { ...s.preferences, ...(values as Partial<Preferences>) };
+    writePreferences(s.preferences);
+    return bootstrapPayload();
+  },
+  company_profile_get: (args) => companyProfile(args.companyId),
+  company_profile_update: (args) => {
+    const values = input(args);
+    save(store().companies, { ...values, id: values.companyId });
+    return companyProfile(values.companyId);
+  },
+  company_number_sequences_list: () => store().sequences,
+  company_number_sequence_update: (args) => {
+    const values = input(args);
+    return save(store().sequences, { ...values, id: values.sequenceId, sequenceId: undefined, companyId: undefined });
+  },
+
+  // Contacts, variables and groups.
+  customer_list: (args) => ({
+    ...listOf(store().customers, args, { search: ['displayName', 'firstName', 'lastName', 'email', 'phone'], archivedField: 'isArchived' }),
+    currencies: [...new Set(store().customers.map((c) => text(c.currencyCode)))].sort(),
+  }),
+  customer_create: (args) => save(store().customers, { ...input(args), id: undefined, isArchived: false }),
+  customer_update: (args) => {
+    const values = input(args);
+    find(store().customers, values.customerId);
+    return save(store().customers, { ...values, id: values.customerId });
+  },
+  customer_archive: (args) => setFlag(store().customers, args.customerId, 'isArchived', true),
+  customer_restore: (args) => setFlag(store().customers, args.customerId, 'isArchived', false),
+  customer_delete: (args) => removeOne(store().customers, args.customerId),
+  customer_delete_many: (args) => {
+    const ids = (input(args).customerIds as unknown[]) ?? [];
+    ids.forEach((id) => find(store().customers, id));
+    ids.forEach((id) => removeOne(store().customers, id));
+    return ids.length;
+  },
+  customer_bulk_update: (args) => {
+    const values = input(args);
+    const ids = (values.customerIds as unknown[]) ?? [];
+    for (const id of ids) {
+      const changes: Record<string, unknown> = {};
+      if (values.customerType) changes.customerType = values.customerType;
+      if (values.currencyCode) changes.currencyCode = values.currencyCode;
+      touch(find(store().customers, id), changes);
+    }
+    return ids.length;
+  },
+  customer_credit_get: (args) => ({ customerId: args.customerId, currencyCode: args.currencyCode, availableMinor: 0 }),
+  contact_variable_list: (args) =>
+    store().contactVariables.filter((variable) => args.includeArchived === true || variable.archived !== true),
+  contact_variable_save: (args) => save(store().contactVariables, { archived: false, ...input(args) }),
+  contact_variable_set_archived: (args) => setFlag(store().contactVariables, args.variableId, 'archived', args.archived === true),
+  contact_variable_delete: (args) => removeOne(store().contactVariables, args.variableId),
+  contact_group_list: () => store().contactGroups,
+  contact_group_save: (args) => save(store().contactGroups, input(args)),
+  contact_group_delete: (args) => removeOne(store().contactGroups, input(args).groupId),
+
+  // Catalogue.
+  item_list: (args) => {
+    const query = input(args);
+    const archived = query.status === 'archived';
+    const items = store()
+      .items.filter((item) => (item.isActive !== true) === archived)
+      .filter((item) => query.itemType === '' || query.itemType === undefined || item.productType === query.itemType)
+      .filter((item) => matches(item, text(query.search), ['name', 'sku', 'description']));
+    return page(items, query.limit, query.offset);
+  },
+  item_archive: (args) => setFlag(store().items, args.itemId, 'isActive', false),
+  item_restore: (args) => setFlag(store().items, args.itemId, 'isActive', true),
+  item_delete: (args) => removeOne(store().items, args.itemId),
+  catalog_get: catalogLookups,
+  unit_save: (args) => (save(store().units, { isSystem: false, ...input(args) }), catalogLookups()),
+  category_save: (args) => (save(store().categories, input(args)), catalogLookups()),
+  tax_save: (args) => {
+    const values = input(args);
+    if (values.isDefault === true) store().taxes.forEach((tax) => (tax.isDefault = false));
+    save(store().taxes, values);
+    return catalogLookups();
+  },
+  tax_clear_default: () => (store().taxes.forEach((tax) => (tax.isDefault = false)), catalogLookups()),
+  catalog_delete: (args) => {
+    const list = args.kind === 'unit' ? store().units : args.kind === 'category' ? store().categories : store().taxes;
+    removeOne(list, args.id);
+    return catalogLookups();
+  },
+
+  // Quotes and invoices.
+  document_list: (args) => {
+    const query = input(args);
+    const items = store()
+      .documents.filter((d) => d.kind === query.kind && Boolean(d.archived) === (query.archived === true))
+      .filter((d) => text(query.status) === '' || d.status === query.status)
+      .filter((d) => matches(d, text(query.search), ['number', 'customerName']))
+      .sort(byUpdatedDesc);
+    return page(items, query.limit, query.offset);
+  },
+  document_get: (args) => find(store().documents, args.documentId),
+  document_number_preview: (args) => nextNumber(text(args.kind)),
+  invoice_calculate_preview: calculate,
+  document_save_draft: (args) => {
+    const values = input(args);
+    const totals = calculate(args);
+    return save(store().documents, {
+      ...values,
+      status: 'draft',
+      archived: false,
+      totalMinor: totals.totalMinor,
+      balanceMinor: totals.totalMinor,
+    });
+  },
+  document_issue: (args) => issue(find(store().documents, input(args).documentId)),
+  quote_accept: documentAction('accepted'),
+  quote_reject: documentAction('rejected'),
+  invoice_void: documentAction('void', { balanceMinor: 0 }),
+  quote_convert: (args) => {
+    const values = input(args);
+    const quote = documentAction('converted')(args) as Rec;
+    const invoice = save(store().documents, { ...quote, id: undefined, kind: 'invoice', status: 'draft', number: undefined, dueDate: values.dueDate });
+    return invoice;
+  },
+  document_duplicate: (args) => {
+    const source = find(store().documents, input(args).documentId);
+    return save(store().documents, { ...source, id: undefined, status: 'draft', number: undefined, archived: false, issueDate: today() });
+  },
+  document_archive: documentAction(null, { archived: true }),
+  document_restore: documentAction(null, { archived: false }),
+  document_delete: (args) => removeOne(store().documents, input(args).documentId),
+  document_archive_many: manyDocuments(true),
+  document_restore_many: manyDocuments(false),
+  document_delete_many: manyDocuments('delete'),
+  document_create_group_drafts: emptyList,
+  document_create_group_issued: emptyList,
+  document_pdf_generate: (args) => {
+    const values = input(args);
+    return placeholderPdfArtifact({
+      sourceKind: text(values.sourceKind),
+      sourceId: text(values.sourceId),
+      template: text(values.template),
+      pageSize: text(values.pageSize) === 'letter' ? 'letter' : 'a4',
+    });
+  },
+  document_delivery_record: nothing,
+  invoice_template_list: (args) => store().templates.filter((t) => t.documentType === args.documentType && t.archived !== true),
+  invoice_template_save: (args) => save(store().templates, input(args)),
+  invoice_template_archive: (args) => setFlag(store().templates, input(args).templateId, 'archived', true),
+
+  // Payments and credit notes.
+  payment_list: (args) => listOf(store().payments, args, { search: ['receiptNumber', 'customerName', 'reference'], archivedField: 'archived' }),
+  payment_get: (args) => find(store().payments, args.paymentId),
+  payment_record: (args) => {
+    const values = input(args);
+    if (num(values.amountMinor) <= 0) validation('amountMinor', 'Enter an amount greater than zero.');
+    return save(store().payments, { ...values, status: 'posted', archived: false, unallocatedMinor: num(values.amountMinor) });
+  },
+  payment_record_group: emptyList,
+  payment_update: (args) => save(store().payments, { ...input(args), id: input(args).paymentId }),
+  payment_bulk_update: (args) => ((input(args).payments as unknown[]) ?? []).length,
+  payment_allocate: (args) => find(store().payments, input(args).paymentId),
+  payment_reverse: (args) => touch(find(store().payments, input(args).paymentId), { status: 'reversed' }),
+  payment_bulk_reverse: (args) => {
+    const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
+    entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { status: 'reversed' }));
+    return entries.length;
+  },
+  payment_archive: (args) => {
+    const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
+    entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { archived: true }));
+    return entries.length;
+  },
+  payment_restore: (args) => {
+    const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
+    entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { archived: false }));
+    return entries.length;
+  },
+  payment_open_invoices: (args) =>
+    store().documents.filter(
+      (d) =>
+        d.kind === 'invoice' &&
+        ['issued', 'partially_paid', 'overdue'].includes(text(d.status)) &&
+        (args.customerId === null || args.customerId === undefined || d.customerId === args.customerId),
+    ),
+  credit_note_list: (args) => listOf(store().creditNotes, args, { search: ['number', 'invoiceNumber', 'customerName'], archivedField: 'archived' }),
+  credit_note_get: (args) => find(store().creditNotes, args.creditNoteId),
+  credit_note_create_from_invoice: (args) => {
+    const invoice = find(store().documents, args.invoiceId);
+    return save(store().creditNotes, {
+      companyId: args.companyId,
+      invoiceId: invoice.id,
+      invoiceNumber: invoice.number,
+      customerName: invoice.customerName,
+      currencyCode: invoice.currencyCode,
+      creditDate: args.issueDate,
+      status: 'draft',
+      archived: false,
+      totalMinor: 0,
+    });
+  },
+  credit_note_save_draft: (args) => save(store().creditNotes, { ...input(args), id: input(args).creditNoteId }),
+  credit_note_issue: (args) => touch(find(store().creditNotes, input(args).creditNoteId), { status: 'issued' }),
+  credit_note_void: (args) => touch(find(store().creditNotes, input(args).creditNoteId), { status: 'void' }),
+  credit_note_apply: (args) => find(store().creditNotes, input(args).creditNoteId),
+  credit_note_refund: (args) => find(store().creditNotes, input(args).creditNoteId),
+  credit_note_refund_reverse: nothing,
+  credit_note_archive: (args) => (setFlag(store().creditNotes, input(args).creditNoteId, 'archived', true), null),
+  credit_note_restore: (args) => (setFlag(store().creditNotes, input(args).creditNoteId, 'archived', false), null),
+  credit_note_archive_many: (args) => {
+    const entries = (input(args).credits as Record<string, unknown>[]) ?? [];
+    entries.forEach((entry) => setFlag(store().creditNotes, entry.creditNoteId, 'archived', true));
+    return entries.length;
+  },
+  credit_note_restore_many: (args) => {
+    const entries = (input(args).credits as Record<string, unknown>[]) ?? [];
+    entries.forEach((entry) => setFlag(store().creditNotes, entry.creditNoteId, 'archived', false));
+    return entries.length;
+  },
+
+  // Notifications and companion applications (desktop features; the preview reports them off).
+  notification_settings_get: () => store().notificationSettings,
+  notification_settings_update: (args) => (store().notificationSettings = { ...store().notificationSettings, ...input(args) }),
+  notification_evaluate: emptyList,
+  notification_permission_request: () => 'unsupported',
+  notification_test: nothing,
+  postlark_integration_status: () => ({ installed: false, enabled: false, ready: false, accounts: [] }),
+  postlark_integration_update: () => ({ installed: false, enabled: false, ready: false, accounts: [] }),
+  postlark_integration_send: () => reject({ code: 'unsupported_platform', message: 'Email sending is available in the desktop app.' }),
+  contact_sync_status: () => ({ supported: false, peers: [], mode: 'manual' }),
+  contact_sync_update: () => ({ supported: false, peers: [], mode: 'manual' }),
+  contact_sync_run: () => ({ published: 0, applied: 0, archived: 0, deleted: 0, skipped: 0, completedAt: now() }),
+  csv_preview: () => ({ rows: [], valid: 0, invalid: 0, incomplete: 0 }),
+  csv_import: () => ({ imported: 0 }),
+  csv_export: (args) => ({ fileName: `${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, contents: '' }),
+
+  // Operations.
+  expense_list: (args) => listOf(store().expenses, args, { search: ['description', 'vendorName', 'reference'], archivedField: 'archived' }),
+  expense_save: (args) => save(store().expenses, { archived: false, ...input(args) }),
+  expense_archive: (args) => setFlag(store().expenses, args.expenseId, 'archived', true),
+  expense_lookups: () => ({ vendors: store().expenseVendors, categories: store().expenseCategories }),
+  expense_vendor_save: (args) => save(store().expenseVendors, input(args)),
+  expense_category_save: (args) => save(store().expenseCategories, input(args)),
+  report_run: (args) => ({ request: input(args), rows: [], totals: [] }),
+  report_export: (args) => ({ fileName: `report.${text(input(args).format) || 'csv'}`, contents: '' }),
+  recurring_profile_list: (args) => store().recurringProfiles.filter((p) => Boolean(p.archived) === (args.archived === true)),
+  recurring_profile_save: (args) => save(store().recurringProfiles, { archived: false, ...input(args) }),
+  recurring_profile_archive: (args) => setFlag(store().recurringProfiles, input(args).id, 'archived', true),
+  recurring_profile_restore: (args) => setFlag(store().recurringProfiles, input(args).id, 'archived', false),
+  recurring_run_list: emptyList,
+  recurring_evaluate: emptyList,
+  reminder_rule_list: (args) => store().reminderRules.filter((r) => Boolean(r.archived) === (args.archived === true)),
+  reminder_rule_save: (args) => save(store().reminderRules, { archived: false, ...input(args) }),
+  reminder_rule_archive: (args) => setFlag(store().reminderRules, input(args).id, 'archived', true),
+  reminder_rule_restore: (args) => setFlag(store().reminderRules, input(args).id, 'archived', false),
+  reminder_history_list: emptyList,
+  reminder_evaluate: emptyList,
+  reminder_mark_shared: nothing,
+  backup_history_list: () => store().backupHistory,
+  backup_settings_get: () => store().backupSettings,
+  backup_settings_update: (args) => (store().backupSettings = { ...store().backupSettings, ...input(args) }),
+  backup_create: () => reject({ code: 'unsupported_platform', message: 'Backups are created by the desktop app.' }),
+  backup_restore: () => reject({ code: 'unsupported_platform', message: 'Backups are restored by the desktop app.' }),
+  security_status: () => ({ enabled: false, autoLockMinutes: 5, biometricEnabled: false }),
+  biometric_status: () => ({ available: false, enabled: false }),
+  security_configure: () => reject({ code: 'unsupported_platform', message: 'The app lock is available in the desktop app.' }),
+  security_disable: nothing,
+  security_unlock: nothing,
+  project_list: (args) => store().projects.filter((p) => Boolean(p.archived) === (args.archived === true)),
+  project_save: (args) => save(store().projects, { archived: false, ...input(args) }),
+  project_set_archived: (args) => setFlag(store().projects, args.projectId, 'archived', args.archived === true),
+  project_task_list: (args) => store().tasks.filter((task) => task.projectId === args.projectId),
+  project_task_save: (args) => save(store().tasks, input(args)),
+  time_entry_list: () => store().timeEntries,
+  time_entry_add: (args) => save(store().timeEntries, input(args)),
+  timer_start: (args) => save(store().timeEntries, { ...input(args), startedAt: now(), endedAt: null }),
+  timer_stop: (args) => touch(find(store().timeEntries, args.entryId), { endedAt: now() }),
+  project_invoice_create: (args) =>
+    save(store().documents, { kind: 'invoice', status: 'draft', companyId: args.companyId, issueDate: args.issueDate, dueDate: args.dueDate, archived: false, totalMinor: 0, balanceMinor: 0, currencyCode: 'MYR', customerName: '' }),
+  inventory_list: emptyList,
+  inventory_history: emptyList,
+  inventory_configure: nothing,
+  inventory_adjust: nothing,
+};
+
+/** Whether the preview store has an answer for the command (tests). */
+export function hasPreviewAnswer(command: string): boolean {
+  return Object.hasOwn(HANDLERS, command);
+}
+
+/**
+ * Answers one command from the demonstration store. Resolves with a copy of
+ * the answer (so callers cannot change the store), or rejects with an
+ * application error object.
+ */
+export function answerInPreview(command: string, args: CommandArgs = {}): Promise<unknown> {
+  const handler = HANDLERS[command];
+  if (handler === undefined) {
+    return Promise.reject({ code: 'internal', message: `${command} has no answer in the browser preview.` } satisfies AppErrorPayload);
+  }
+  try {
+    const answer = handler(args);
+    return Promise.resolve(answer === undefined ? null : structuredClone(answer));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}

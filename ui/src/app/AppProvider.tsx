@@ -1,0 +1,161 @@
+// The application context: the one place that holds the start-up payload.
+// It loads the payload when the page starts, applies the user's language and
+// themes to the document, reads the payload again when the window comes back
+// into view, and offers the actions that replace it.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createCompany, getBootstrap, setActiveCompany, updatePreferences } from '../api/client';
+import type { BootstrapPayload, CreateCompanyInput, UpdatePreferencesInput } from '../api/types';
+import { APP_ACTIVATED_EVENT } from '../lib/events';
+import { toast } from '../lib/toast';
+import { AppContext, type AppContextValue } from './appContext';
+import { normalizeAppError, type NormalizedAppError } from './normalizeAppError';
+
+function applyVisibility(): boolean {
+  const visible = document.visibilityState !== 'hidden';
+  document.documentElement.setAttribute('data-app-state', visible ? 'active' : 'background');
+  return visible;
+}
+
+export function AppProvider({ children }: { children: ReactNode }) {
+  const [bootstrap, setBootstrap] = useState<BootstrapPayload | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<NormalizedAppError | null>(null);
+  const mounted = useRef(true);
+
+  // The first load: `loading` ends when the payload or the failure arrives.
+  const finishFirstLoad = useCallback(
+    (request: Promise<BootstrapPayload>) =>
+      request.then(
+        (payload) => {
+          if (!mounted.current) return;
+          setBootstrap(payload);
+          setLoading(false);
+        },
+        (failure: unknown) => {
+          if (!mounted.current) return;
+          setError(normalizeAppError(failure));
+          setLoading(false);
+        },
+      ),
+    [],
+  );
+
+  useEffect(() => {
+    mounted.current = true;
+    void finishFirstLoad(getBootstrap());
+    return () => {
+      mounted.current = false;
+    };
+  }, [finishFirstLoad]);
+
+  const retry = useCallback(async () => {
+    setLoading(true);
+    setError(null);
+    await finishFirstLoad(getBootstrap());
+  }, [finishFirstLoad]);
+
+  const refresh = useCallback(async () => {
+    try {
+      const payload = await getBootstrap();
+      if (!mounted.current) return;
+      setBootstrap(payload);
+      setError(null);
+    } catch (failure) {
+      if (mounted.current) setError(normalizeAppError(failure));
+    }
+  }, []);
+
+  const runAction = useCallback(
+    async (
+      action: () => Promise<BootstrapPayload>,
+      success: { message: string; title: string },
+      fallback: string,
+      rethrow: boolean,
+    ) => {
+      setError(null);
+      try {
+        const payload = await action();
+        if (mounted.current) setBootstrap(payload);
+        toast.success(success.message, success.title);
+      } catch (failure) {
+        const normalized = normalizeAppError(failure);
+        if (mounted.current) setError(normalized);
+        toast.error(failure, fallback);
+        if (rethrow) throw normalized;
+      }
+    },
+    [],
+  );
+
+  const addCompany = useCallback(
+    (input: CreateCompanyInput) =>
+      runAction(
+        () => createCompany(input),
+        { message: 'Company created successfully.', title: 'Company created' },
+        'Company could not be created.',
+        true,
+      ),
+    [runAction],
+  );
+  const switchCompany = useCallback(
+    (companyId: string) =>
+      runAction(
+        () => setActiveCompany(companyId),
+        { message: 'The active company was changed.', title: 'Company switched' },
+        'The active company could not be changed.',
+        false,
+      ),
+    [runAction],
+  );
+  const setPreferences = useCallback(
+    (input: UpdatePreferencesInput) =>
+      runAction(
+        () => updatePreferences(input),
+        { message: 'Application preferences updated.', title: 'Preferences saved' },
+        'Application preferences could not be saved.',
+        true,
+      ),
+    [runAction],
+  );
+
+  // The window coming back into view: mark the document and read the payload again.
+  useEffect(() => {
+    applyVisibility();
+    const onChange = () => {
+      if (!applyVisibility()) return;
+      window.dispatchEvent(new CustomEvent(APP_ACTIVATED_EVENT));
+      getBootstrap().then(
+        (payload) => {
+          if (mounted.current) setBootstrap(payload);
+        },
+        (failure: unknown) => {
+          if (mounted.current) setError(normalizeAppError(failure));
+        },
+      );
+    };
+    document.addEventListener('visibilitychange', onChange);
+    window.addEventListener('focus', onChange);
+    return () => {
+      document.removeEventListener('visibilitychange', onChange);
+      window.removeEventListener('focus', onChange);
+      document.documentElement.removeAttribute('data-app-state');
+    };
+  }, []);
+
+  const theme = bootstrap?.theme ?? 'light';
+  const appTheme = bootstrap?.appTheme ?? 'office';
+  const locale = bootstrap?.locale ?? 'en';
+  useEffect(() => {
+    const root = document.documentElement;
+    root.setAttribute('data-theme', theme);
+    root.setAttribute('data-app-theme', appTheme);
+    root.setAttribute('lang', locale);
+    root.style.colorScheme = theme;
+  }, [theme, appTheme, locale]);
+
+  const value = useMemo<AppContextValue>(
+    () => ({ bootstrap, loading, error, addCompany, switchCompany, setPreferences, refresh, retry }),
+    [bootstrap, loading, error, addCompany, switchCompany, setPreferences, refresh, retry],
+  );
+  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
+}

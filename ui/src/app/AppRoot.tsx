@@ -1,0 +1,13 @@
+import { ToastRegion } from '../lib/ToastRegion';
+import { AppProvider } from './AppProvider';
+import { AppRouter } from './AppRouter';
+
+/** The root of the page: the application context with the toast region and the router. */
+export function AppRoot() {
+  return (
+    <AppProvider>
+      <ToastRegion />
+      <AppRouter />
+    </AppProvider>
+  );
+}

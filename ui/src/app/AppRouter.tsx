@@ -1,0 +1,44 @@
+import type { ReactNode } from 'react';
+import { useLanguage } from '../i18n/useLanguage';
+import { useApp } from './appContext';
+
+export interface AppRouterProps {
+  /** Shown while the start-up payload has no active company. */
+  onboarding?: ReactNode;
+  /** The application shell with the current route, shown once a company is active. */
+  shell?: ReactNode;
+}
+
+/**
+ * Decides what the page shows first: the start-up screen while the payload
+ * loads, the failure screen when it could not be loaded, then the onboarding
+ * screen or the shell.
+ */
+export function AppRouter({ onboarding = null, shell = null }: AppRouterProps) {
+  const { bootstrap, loading, error, retry } = useApp();
+  const { t } = useLanguage();
+
+  if (loading) {
+    return (
+      <main className="startup-screen" aria-busy="true">
+        <img src="/icon.png" alt="" className="startup-icon" />
+        <div className="startup-progress" />
+        <p>{t('app.opening')}</p>
+      </main>
+    );
+  }
+  if (bootstrap === null) {
+    return (
+      <main className="startup-screen">
+        <img src="/logo.png" alt="Tallowen" className="startup-logo" />
+        <h1>{t('app.openFailed')}</h1>
+        <p>{error?.message || t('app.databaseFailed')}</p>
+        <button type="button" className="button button--primary" onClick={() => void retry()}>
+          {t('app.tryAgain')}
+        </button>
+      </main>
+    );
+  }
+  if (bootstrap.activeCompanyId === null) return <>{onboarding}</>;
+  return <>{shell}</>;
+}

@@ -1,0 +1,92 @@
+// Display formatting: money in minor units, business dates and contact names,
+// in the locale that toIntlLocale gives for the user's language.
+import { currencyExponent } from './currency';
+
+export interface MoneyValue {
+  minorUnits: number;
+  currencyCode: string;
+}
+
+export const DEFAULT_FORMAT_LOCALE = 'en-MY';
+
+const NO_BREAK_SPACE = /\u00a0|\u202f/g;
+const formatters = new Map<string, Intl.NumberFormat | null>();
+
+function currencyFormatter(locale: string, currencyCode: string): Intl.NumberFormat | null {
+  const key = `${locale}:${currencyCode}`;
+  if (formatters.has(key)) return formatters.get(key) ?? null;
+  const digits = currencyExponent(currencyCode);
+  let formatter: Intl.NumberFormat | null;
+  try {
+    formatter = new Intl.NumberFormat(locale, {
+      style: 'currency',
+      currency: currencyCode,
+      currencyDisplay: 'code',
+      minimumFractionDigits: digits,
+      maximumFractionDigits: digits,
+    });
+  } catch {
+    formatter = null;
+  }
+  formatters.set(key, formatter);
+  return formatter;
+}
+
+/** Writes minor units as a plain decimal: exactly the currency's digits, a point, no grouping. */
+export function minorUnitsToInput(minorUnits: number, currencyCode: string): string {
+  const digits = currencyExponent(currencyCode);
+  const negative = minorUnits < 0;
+  const text = Math.abs(Math.trunc(minorUnits)).toString().padStart(digits + 1, '0');
+  const whole = text.slice(0, text.length - digits);
+  const fraction = text.slice(text.length - digits);
+  return `${negative ? '-' : ''}${whole}${digits > 0 ? `.${fraction}` : ''}`;
+}
+
+/** Money for display, e.g. "MYR 1,234.56" in en-MY; no-break spaces become plain ones. */
+export function formatCurrency(value: MoneyValue, locale: string = DEFAULT_FORMAT_LOCALE): string {
+  const formatter = currencyFormatter(locale, value.currencyCode);
+  if (formatter === null) return `${value.currencyCode} ${minorUnitsToInput(value.minorUnits, value.currencyCode)}`;
+  const amount = value.minorUnits / 10 ** currencyExponent(value.currencyCode);
+  return formatter.format(amount).replace(NO_BREAK_SPACE, ' ');
+}
+
+/**
+ * Minor units of an amount typed by the user, or NaN. The trimmed text is read
+ * by the platform's number conversion (so "" reads as 0 and "1,000" is not a
+ * number), then scaled by the currency's digits and rounded, halves upwards.
+ */
+export function parseMinorUnits(text: string, currencyCode: string): number {
+  const value = Number(text.trim());
+  if (!Number.isFinite(value)) return Number.NaN;
+  return Math.round(value * 10 ** currencyExponent(currencyCode));
+}
+
+/** A business date "YYYY-MM-DD" as day, short month and year in the locale. */
+export function formatDate(isoDate: string, locale: string = DEFAULT_FORMAT_LOCALE): string {
+  const date = new Date(`${isoDate}T00:00:00`);
+  if (Number.isNaN(date.getTime())) return isoDate;
+  return new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }).format(date);
+}
+
+/** The local calendar date of a point in time, "YYYY-MM-DD". */
+export function toIsoDate(date: Date): string {
+  const month = String(date.getMonth() + 1).padStart(2, '0');
+  const day = String(date.getDate()).padStart(2, '0');
+  return `${date.getFullYear()}-${month}-${day}`;
+}
+
+export interface ContactNameFields {
+  displayName?: string | null;
+  firstName?: string | null;
+  lastName?: string | null;
+}
+
+/** The name shown for a contact: its display name, else first and last name. */
+export function contactDisplayName(contact: ContactNameFields): string {
+  const display = (contact.displayName ?? '').trim();
+  if (display !== '') return display;
+  return [contact.firstName, contact.lastName]
+    .map((part) => (part ?? '').trim())
+    .filter((part) => part !== '')
+    .join(' ');
+}

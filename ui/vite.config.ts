@@ -1,0 +1,50 @@
+/// <reference types="vitest/config" />
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import { defineConfig, type Plugin } from 'vite';
+
+/**
+ * Marks the built page as the one the Tallowen program serves: the command
+ * client then talks to the program's bridge. `vite dev` leaves the marker out,
+ * so a page opened from the development server answers from its preview store.
+ */
+function desktopRuntimeMarker(): Plugin {
+  return {
+    name: 'tallowen-desktop-runtime-marker',
+    apply: 'build',
+    transformIndexHtml() {
+      return [{ tag: 'meta', attrs: { name: 'tallowen-runtime', content: 'desktop' }, injectTo: 'head' }];
+    },
+  };
+}
+
+const repositoryRoot = fileURLToPath(new URL('..', import.meta.url));
+
+export default defineConfig({
+  plugins: [react(), desktopRuntimeMarker()],
+  server: {
+    // services.json lives in the repository's config folder, shared with the back end.
+    fs: { allow: [repositoryRoot] },
+  },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // The content-security policy forbids inline code: never inline assets as data URLs into scripts.
+    assetsInlineLimit: 0,
+    sourcemap: false,
+    rollupOptions: {
+      output: {
+        entryFileNames: 'assets/[name]-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
+        assetFileNames: 'assets/[name]-[hash][extname]',
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    globals: true,
+    setupFiles: ['./src/test/setup.ts'],
+    include: ['src/**/*.test.{ts,tsx}'],
+    css: false,
+  },
+});
