@@ -47,6 +47,7 @@ function addDays(iso: string, days: number): string {
 
 const input = (args: CommandArgs): Record<string, unknown> => (args.input as Record<string, unknown>) ?? {};
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 const num = (value: unknown, fallback = 0): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
 function page<T>(items: T[], limitValue: unknown, offsetValue: unknown) {
@@ -502,14 +503,14 @@ const HANDLERS: Record<string, Handler> = {
   customer_restore: (args) => setFlag(store().customers, args.customerId, 'isArchived', false),
   customer_delete: (args) => removeOne(store().customers, args.customerId),
   customer_delete_many: (args) => {
-    const ids = (input(args).customerIds as unknown[]) ?? [];
+    const ids = list(input(args).customerIds);
     ids.forEach((id) => find(store().customers, id));
     ids.forEach((id) => removeOne(store().customers, id));
     return ids.length;
   },
   customer_bulk_update: (args) => {
     const values = input(args);
-    const ids = (values.customerIds as unknown[]) ?? [];
+    const ids = list(values.customerIds);
     for (const id of ids) {
       const changes: Record<string, unknown> = {};
       if (values.customerType) changes.customerType = values.customerType;
@@ -771,6 +772,8 @@ export function answerInPreview(command: string, args: CommandArgs = {}): Promis
     const answer = handler(args);
     return Promise.resolve(answer === undefined ? null : structuredClone(answer));
   } catch (error) {
-    return Promise.reject(error);
+    // Arguments of the wrong shape: refused with a plain text, as the program's shell does.
+    if (typeof error === 'object' && error !== null && 'code' in error) return Promise.reject(error);
+    return Promise.reject(`invalid args for command ${command}`);
   }
 }
