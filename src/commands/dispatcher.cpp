@@ -96,7 +96,7 @@ void Dispatcher::invoke_text(std::string name, std::string_view argument_text, R
     respond({CommandAnswer::Kind::Rejected, command_not_found(name)});
     return;
   }
-  auto parsed = parse_arguments(argument_text.empty() ? std::string_view("{}") : argument_text);
+  auto parsed = json::parse_strict(argument_text.empty() ? std::string_view("{}") : argument_text);
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     respond({CommandAnswer::Kind::Rejected, "invalid args for command `" + name + "`: " + *reason});
     return;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
-#include "commands/arguments.hpp"
+#include "infrastructure/json/strict_parse.hpp"
 #include "commands/error_json.hpp"
 #include "commands/json_input.hpp"
 #include "commands/json_output.hpp"
@@ -47,6 +47,8 @@ struct CommandAnswer {
 };
 
 using Responder = std::function<void(CommandAnswer)>;
+
+using ParsedArguments = json::ParsedJson;
 
 struct Invocation {
   std::string name;
@@ -86,7 +88,7 @@ std::optional<std::string> read_argument(std::string_view command, std::string_v
     }
   }
   ReadContext ctx{&args.duplicate_key_objects};
-  if (auto err = read_value(*it, out, ctx, "/" + escape_pointer_token(key)))
+  if (auto err = read_value(*it, out, ctx, Path{}.child(key)))
     return malformed_argument(command, key, err->message);
   return std::nullopt;
 }

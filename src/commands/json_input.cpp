@@ -18,6 +18,14 @@ std::string json_type_name(const Json& value) {
   }
 }
 
+std::string Path::pointer() const {
+  std::string out = parent ? parent->pointer() : std::string();
+  if (parent == nullptr && key.empty() && !is_index) return out;
+  out += '/';
+  out += is_index ? std::to_string(index) : escape_pointer_token(key);
+  return out;
+}
+
 ReadError type_error(const Json& found, std::string_view expected) {
   return ReadError{"invalid type: " + json_type_name(found) + ", expected " + std::string(expected)};
 }
@@ -31,23 +39,13 @@ std::string accepted_texts(const std::vector<std::string_view>& texts) {
   return out.empty() ? "nothing" : (texts.size() == 1 ? out : "one of " + out);
 }
 
-std::string escape_pointer_token(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
-std::optional<ReadError> read_value(const Json& json, std::string& out, const ReadContext&, const std::string&) {
+std::optional<ReadError> read_value(const Json& json, std::string& out, const ReadContext&, const Path&) {
   if (!json.is_string()) return type_error(json, "a string");
   out = json.get_ref<const std::string&>();
   return std::nullopt;
 }
 
-std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const ReadContext&, const std::string&) {
+std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const ReadContext&, const Path&) {
   if (json.is_number_integer() && !json.is_number_unsigned()) {
     out = json.get<std::int64_t>();
     return std::nullopt;
@@ -62,7 +60,7 @@ std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const R
   return type_error(json, "i64");
 }
 
-std::optional<ReadError> read_value(const Json& json, bool& out, const ReadContext&, const std::string&) {
+std::optional<ReadError> read_value(const Json& json, bool& out, const ReadContext&, const Path&) {
   if (!json.is_boolean()) return type_error(json, "a boolean");
   out = json.get<bool>();
   return std::nullopt;

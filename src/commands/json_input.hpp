@@ -36,48 +36,21 @@
 #include <utility>
 #include <vector>
 
+#include "domain/record_fields.hpp"
+#include "infrastructure/json/strict_parse.hpp"
+
 namespace tallowen::cmd {
 
 using Json = nlohmann::json;
 
-// Texts of an enumeration: specialise with
-//   static constexpr std::array<std::pair<std::string_view, E>, N> values = {...};
-template <class E>
-struct EnumTexts;
-
-template <class E>
-concept TextEnum = requires { EnumTexts<E>::values; };
-
-template <class E>
-  requires TextEnum<E>
-constexpr std::string_view enum_text(E value) {
-  for (const auto& [text, v] : EnumTexts<E>::values)
-    if (v == value) return text;
-  return {};
-}
-
-enum class Presence { Required, Optional, Defaulted };
-
-template <class Record, class Member>
-struct InputField {
-  std::string_view key;
-  Member Record::*member;
-  Presence presence;
-};
-
-template <class Record, class Member>
-constexpr InputField<Record, Member> required(std::string_view key, Member Record::*member) {
-  return {key, member, Presence::Required};
-}
-template <class Record, class Member>
-constexpr InputField<Record, std::optional<Member>> optional(std::string_view key,
-                                                            std::optional<Member> Record::*member) {
-  return {key, member, Presence::Optional};
-}
-template <class Record, class Member>
-constexpr InputField<Record, Member> defaulted(std::string_view key, Member Record::*member) {
-  return {key, member, Presence::Defaulted};
-}
+using fields::EnumTexts;
+using fields::TextEnum;
+using fields::enum_text;
+using fields::Presence;
+using fields::InputField;
+using fields::required;
+using fields::optional;
+using fields::defaulted;
 
 template <class T>
 concept InputRecord = requires { T::input_fields; };
@@ -86,6 +59,19 @@ concept InputRecord = requires { T::input_fields; };
 // arguments held duplicate keys (JSON pointers, as found while parsing).
 struct ReadContext {
   const std::set<std::string>* duplicate_key_objects = nullptr;
+};
+
+// Where a value sits in the arguments, built up only as deep as the reader
+// goes and turned into a JSON pointer only when needed.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view key;
+  std::size_t index = 0;
+  bool is_index = false;
+
+  Path child(std::string_view k) const { return Path{this, k, 0, false}; }
+  Path child(std::size_t i) const { return Path{this, {}, i, true}; }
+  std::string pointer() const;
 };
 
 // A reading failure: the reader's message.
@@ -101,30 +87,30 @@ ReadError type_error(const Json& found, std::string_view expected);
 
 // --- readers for each value type ---------------------------------------
 
-std::optional<ReadError> read_value(const Json& json, std::string& out, const ReadContext&, const std::string& path);
-std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const ReadContext&, const std::string& path);
-std::optional<ReadError> read_value(const Json& json, bool& out, const ReadContext&, const std::string& path);
+std::optional<ReadError> read_value(const Json& json, std::string& out, const ReadContext&, const Path& path);
+std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const ReadContext&, const Path& path);
+std::optional<ReadError> read_value(const Json& json, bool& out, const ReadContext&, const Path& path);
 
 template <class E>
   requires TextEnum<E>
-std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const std::string&);
+std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const Path&);
 
 template <class T>
 std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, const ReadContext& ctx,
-                                    const std::string& path);
+                                    const Path& path);
 
 template <class T>
 std::optional<ReadError> read_value(const Json& json, std::vector<T>& out, const ReadContext& ctx,
-                                    const std::string& path);
+                                    const Path& path);
 
 template <InputRecord R>
-std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const std::string& path);
+std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const Path& path);
 
 std::string accepted_texts(const std::vector<std::string_view>& texts);
 
 template <class E>
   requires TextEnum<E>
-std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const std::string&) {
+std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const Path&) {
   auto match = [&](std::string_view text) -> bool {
     for (const auto& [candidate, value] : EnumTexts<E>::values) {
       if (candidate == text) {
@@ -156,7 +142,7 @@ std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&
 
 template <class T>
 std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, const ReadContext& ctx,
-                                    const std::string& path) {
+                                    const Path& path) {
   if (json.is_null()) {
     out.reset();
     return std::nullopt;
@@ -169,31 +155,31 @@ std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, con
 
 template <class T>
 std::optional<ReadError> read_value(const Json& json, std::vector<T>& out, const ReadContext& ctx,
-                                    const std::string& path) {
+                                    const Path& path) {
   if (!json.is_array()) return type_error(json, "a sequence");
   out.clear();
   out.reserve(json.size());
   std::size_t index = 0;
   for (const auto& element : json) {
     T value{};
-    if (auto err = read_value(element, value, ctx, path + "/" + std::to_string(index))) return err;
+    if (auto err = read_value(element, value, ctx, path.child(index))) return err;
     out.push_back(std::move(value));
     ++index;
   }
   return std::nullopt;
 }
 
-std::string escape_pointer_token(std::string_view key);
+using json::escape_pointer_token;
 
 template <InputRecord R>
-std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const std::string& path) {
+std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const Path& path) {
   constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(R::input_fields)>>;
   std::array<bool, count> seen{};
   std::optional<ReadError> error;
 
   if (json.is_object()) {
     if constexpr (requires { R::refuse_duplicate_keys; }) {
-      if (R::refuse_duplicate_keys && ctx.duplicate_key_objects && ctx.duplicate_key_objects->contains(path))
+      if (R::refuse_duplicate_keys && ctx.duplicate_key_objects && !ctx.duplicate_key_objects->empty() && ctx.duplicate_key_objects->contains(path.pointer()))
         return ReadError{"duplicate key in " + std::string(R::record_name)};
     }
     for (auto it = json.begin(); it != json.end() && !error; ++it) {
@@ -203,7 +189,7 @@ std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext&
             auto one = [&](const auto& f) {
               if (!error && !seen[index] && f.key == it.key()) {
                 seen[index] = true;
-                if (auto err = read_value(it.value(), out.*(f.member), ctx, path + "/" + escape_pointer_token(f.key)))
+                if (auto err = read_value(it.value(), out.*(f.member), ctx, path.child(f.key)))
                   error = ReadError{"`" + std::string(f.key) + "`: " + err->message};
               }
               ++index;
@@ -246,7 +232,7 @@ std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext&
         [&](const auto&... fields) {
           auto one = [&](const auto& f) {
             if (!error && index < json.size()) {
-              if (auto err = read_value(json[index], out.*(f.member), ctx, path + "/" + std::to_string(index)))
+              if (auto err = read_value(json[index], out.*(f.member), ctx, path.child(index)))
                 error = ReadError{"`" + std::string(f.key) + "`: " + err->message};
             }
             ++index;

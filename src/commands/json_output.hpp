@@ -27,15 +27,8 @@ using OJson = nlohmann::ordered_json;
 
 std::string camel_case(std::string_view snake);
 
-template <class Record, class Member>
-struct OutputField {
-  std::string_view key;
-  Member Record::*member;
-};
-template <class Record, class Member>
-constexpr OutputField<Record, Member> out(std::string_view key, Member Record::*member) {
-  return {key, member};
-}
+using fields::OutputField;
+using fields::out;
 
 template <class T>
 OJson to_json_value(const T& value);

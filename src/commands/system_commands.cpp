@@ -20,7 +20,7 @@ constexpr const char* build_architecture() {
 }
 }  // namespace
 
-Result<SystemInfo> system_info_get() { return SystemInfo{"linux", build_architecture(), app_version}; }
+Result<SystemInfo> system_info_get() { return SystemInfo{app_platform, build_architecture(), app_version}; }
 
 void register_system_commands(CommandTable& table) {
   table.add<&system_info_get>("system_info_get", Mode::Sync);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/dispatcher.hpp"
+#include "domain/app_info.hpp"
 
 namespace tallowen::cmd {
 
@@ -12,8 +13,6 @@ struct SystemInfo {
       std::make_tuple(out("platform", &SystemInfo::platform), out("architecture", &SystemInfo::architecture),
                       out("appVersion", &SystemInfo::app_version));
 };
-
-inline constexpr const char* app_version = "1.0.5";
 
 Result<SystemInfo> system_info_get();
 

@@ -18,13 +18,15 @@ using Kind = CommandAnswer::Kind;
 enum class Colour { Red, Green };
 
 }  // namespace
+}  // namespace tallowen::cmd
 
 template <>
-struct EnumTexts<Colour> {
-  static constexpr std::array<std::pair<std::string_view, Colour>, 2> values = {
-      {{"red", Colour::Red}, {"green", Colour::Green}}};
+struct tallowen::fields::EnumTexts<tallowen::cmd::Colour> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::cmd::Colour>, 2> values = {
+      {{"red", tallowen::cmd::Colour::Red}, {"green", tallowen::cmd::Colour::Green}}};
 };
 
+namespace tallowen::cmd {
 namespace {
 
 struct Probe {

@@ -1,4 +1,5 @@
 #include "domain/money/currency.hpp"
+#include "domain/validation/validators.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(CurrencyCodeNormalization, TrimsUnicodeWhiteSpaceAndUpperCases) {
       {"\u2028\u2003kwd\u202F\u0085", "KWD"},  // line separator, em space, narrow no-break, next line
   };
   for (const auto& c : cases) {
-    auto result = normalize_currency_code(c.text);
+    auto result = validation::normalize_currency_code(c.text);
     ASSERT_TRUE(result.has_value()) << '"' << c.text << '"';
     EXPECT_EQ(*result, c.code);
   }
@@ -52,7 +53,7 @@ TEST(CurrencyCodeNormalization, RefusesAnythingButThreeAsciiLetters) {
       "\xE3\x80",                      // cut-off ideographic space alone
   };
   for (const char* text : refused) {
-    auto result = normalize_currency_code(text);
+    auto result = validation::normalize_currency_code(text);
     ASSERT_FALSE(result.has_value()) << '"' << text << '"';
     EXPECT_EQ(result.error(), AppError::validation("currencyCode", "Use a three-letter ISO currency code."));
   }

@@ -1,5 +1,7 @@
 #include "domain/invoice/calculator.hpp"
 
+#include "domain/validation/validators.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -51,6 +53,22 @@ Result<std::int64_t> divide_rounded(int128 numerator, int128 divisor) {
   // Same result as adding (or, for a negative numerator, subtracting) half
   // the divisor before a truncating division, without forming a sum that
   // could leave the 128-bit range.
+  if (numerator >= money::kMinMinor && numerator <= money::kMaxMinor && divisor <= money::kMaxMinor) {
+    // The common case, in 64-bit division.
+    const auto n = static_cast<std::int64_t>(numerator);
+    const auto d = static_cast<std::int64_t>(divisor);
+    std::int64_t quotient = n / d;
+    const std::int64_t remainder = n % d;
+    const std::int64_t half_up = d - d / 2;
+    // The quotient only moves away from zero when the remainder is not 0;
+    // then |quotient| < |n|, so the step stays in range.
+    if (remainder >= half_up) {
+      ++quotient;
+    } else if (-remainder >= half_up) {
+      --quotient;
+    }
+    return quotient;
+  }
   int128 quotient = numerator / divisor;
   const int128 remainder = numerator % divisor;  // same sign as the numerator
   const int128 half_up = divisor - divisor / 2;  // the remainder that rounds away
@@ -162,7 +180,7 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
   if (input.rounding_minor < -kMaxRoundingMinor || input.rounding_minor > kMaxRoundingMinor) {
     return fail(AppError::validation("roundingMinor", "The rounding adjustment is outside the supported range."));
   }
-  auto currency = money::normalize_currency_code(input.currency_code);
+  auto currency = validation::normalize_currency_code(input.currency_code);
   if (!currency) return fail(std::move(currency.error()));
 
   const std::size_t count = input.lines.size();
@@ -174,7 +192,9 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
     if (line.quantity_scaled <= 0 || line.quantity_scale < 1 || line.quantity_scale > kMaxQuantityScale) {
       return fail(AppError::validation("quantity", "Quantity and its scale must be greater than zero."));
     }
-    if (line.unit_price_minor < 0) return fail(AppError::validation("unitPriceMinor", "Unit price cannot be negative."));
+    if (line.unit_price_minor < 0) {
+      return fail(AppError::validation("unitPriceMinor", "Unit price cannot be negative."));
+    }
 
     auto subtotal =
         divide_rounded(static_cast<int128>(line.quantity_scaled) * line.unit_price_minor, line.quantity_scale);

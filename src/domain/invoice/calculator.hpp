@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "domain/app_error.hpp"
 #include "domain/money/arithmetic.hpp"
+#include "domain/record_fields.hpp"
 
 namespace tallowen::invoice {
 
@@ -43,6 +45,16 @@ struct CalculateLineInput {
   TaxCalculationType tax_calculation_type = TaxCalculationType::Exclusive;
 
   bool operator==(const CalculateLineInput&) const = default;
+
+  using L = CalculateLineInput;
+  static constexpr std::string_view record_name = "CalculateLineInput";
+  static constexpr bool refuse_duplicate_keys = true;
+  static constexpr auto input_fields = std::make_tuple(
+      fields::required("quantityScaled", &L::quantity_scaled), fields::required("quantityScale", &L::quantity_scale),
+      fields::required("unitPriceMinor", &L::unit_price_minor),
+      fields::required("discountBasisPoints", &L::discount_basis_points),
+      fields::required("taxRateBasisPoints", &L::tax_rate_basis_points),
+      fields::required("taxCalculationType", &L::tax_calculation_type));
 };
 
 struct CalculateInvoiceInput {
@@ -55,6 +67,15 @@ struct CalculateInvoiceInput {
   std::int64_t rounding_minor = 0;  // -10,000 to 10,000
 
   bool operator==(const CalculateInvoiceInput&) const = default;
+
+  using I = CalculateInvoiceInput;
+  static constexpr std::string_view record_name = "CalculateInvoiceInput";
+  static constexpr bool refuse_duplicate_keys = true;
+  static constexpr auto input_fields = std::make_tuple(
+      fields::required("currencyCode", &I::currency_code), fields::required("lines", &I::lines),
+      fields::required("documentDiscountType", &I::document_discount_type),
+      fields::required("documentDiscountValue", &I::document_discount_value),
+      fields::required("shippingMinor", &I::shipping_minor), fields::required("roundingMinor", &I::rounding_minor));
 };
 
 // One line's figures. With base = subtotal - discount - document_discount:
@@ -69,6 +90,13 @@ struct LineAmounts {
   std::int64_t total_minor = 0;
 
   bool operator==(const LineAmounts&) const = default;
+
+  using A = LineAmounts;
+  static constexpr auto json_fields = std::make_tuple(
+      fields::out("subtotalMinor", &A::subtotal_minor), fields::out("discountMinor", &A::discount_minor),
+      fields::out("documentDiscountMinor", &A::document_discount_minor),
+      fields::out("taxableMinor", &A::taxable_minor), fields::out("taxMinor", &A::tax_minor),
+      fields::out("totalMinor", &A::total_minor));
 };
 
 struct DocumentCalculation {
@@ -83,6 +111,14 @@ struct DocumentCalculation {
   std::int64_t total_minor = 0;  // never negative
 
   bool operator==(const DocumentCalculation&) const = default;
+
+  using D = DocumentCalculation;
+  static constexpr auto json_fields = std::make_tuple(
+      fields::out("currencyCode", &D::currency_code), fields::out("lines", &D::lines),
+      fields::out("subtotalMinor", &D::subtotal_minor), fields::out("lineDiscountMinor", &D::line_discount_minor),
+      fields::out("documentDiscountMinor", &D::document_discount_minor), fields::out("taxMinor", &D::tax_minor),
+      fields::out("shippingMinor", &D::shipping_minor), fields::out("roundingMinor", &D::rounding_minor),
+      fields::out("totalMinor", &D::total_minor));
 };
 
 // The whole calculation, or the first failure in the order of the checks.
@@ -107,3 +143,18 @@ Result<std::vector<std::int64_t>> allocate_document_discount(std::int64_t amount
                                                             std::span<const std::int64_t> discounted);
 
 }  // namespace tallowen::invoice
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::invoice::DiscountType> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::invoice::DiscountType>, 3> values = {
+      {{"none", tallowen::invoice::DiscountType::None},
+       {"fixed", tallowen::invoice::DiscountType::Fixed},
+       {"percentage", tallowen::invoice::DiscountType::Percentage}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::invoice::TaxCalculationType> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::invoice::TaxCalculationType>, 2> values = {
+      {{"exclusive", tallowen::invoice::TaxCalculationType::Exclusive},
+       {"inclusive", tallowen::invoice::TaxCalculationType::Inclusive}}};
+};

@@ -8,10 +8,11 @@
 #include <limits>
 
 #include "domain/app_error.hpp"
+#include "domain/int128.hpp"
 
 namespace tallowen::money {
 
-__extension__ using int128 = __int128;
+using tallowen::int128;
 
 inline constexpr std::int64_t kMinMinor = std::numeric_limits<std::int64_t>::min();
 inline constexpr std::int64_t kMaxMinor = std::numeric_limits<std::int64_t>::max();

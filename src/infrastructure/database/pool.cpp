@@ -9,6 +9,15 @@ PooledConnection::~PooledConnection() {
   if (pool_ && conn_) pool_->release(std::move(conn_));
 }
 
+PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept {
+  if (this != &other) {
+    if (pool_ && conn_) pool_->release(std::move(conn_));
+    pool_ = std::move(other.pool_);
+    conn_ = std::move(other.conn_);
+  }
+  return *this;
+}
+
 Result<std::shared_ptr<Pool>> Pool::open(std::string path, PoolOptions options) {
   if (options.max_connections == 0) options.max_connections = 1;
   options.min_connections = std::clamp<std::size_t>(options.min_connections, 1, options.max_connections);

@@ -29,7 +29,8 @@ class Pool;
 class PooledConnection {
  public:
   PooledConnection(PooledConnection&&) noexcept = default;
-  PooledConnection& operator=(PooledConnection&&) noexcept = default;
+  // Gives the held connection back before taking the other one.
+  PooledConnection& operator=(PooledConnection&& other) noexcept;
   ~PooledConnection();
   Connection& operator*() const { return *conn_; }
   Connection* operator->() const { return conn_.get(); }

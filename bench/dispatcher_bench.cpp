@@ -1,0 +1,87 @@
+// Cost of one command call through the dispatcher: parse the argument text,
+// read the arguments, run, write the answer.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "commands/command_list.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace {
+
+using namespace tallowen;
+using namespace tallowen::cmd;
+
+
+struct WideRecord {
+  std::int64_t n0 = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, n5 = 0, n6 = 0, n7 = 0, n8 = 0, n9 = 0, n10 = 0, n11 = 0,
+               n12 = 0, n13 = 0, n14 = 0;
+  std::string t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14;
+  using W = WideRecord;
+  static constexpr std::string_view record_name = "WideRecord";
+  static constexpr auto input_fields = std::make_tuple(
+      required("n0", &W::n0), required("n1", &W::n1), required("n2", &W::n2), required("n3", &W::n3),
+      required("n4", &W::n4), required("n5", &W::n5), required("n6", &W::n6), required("n7", &W::n7),
+      required("n8", &W::n8), required("n9", &W::n9), required("n10", &W::n10), required("n11", &W::n11),
+      required("n12", &W::n12), required("n13", &W::n13), required("n14", &W::n14), required("t0", &W::t0),
+      required("t1", &W::t1), required("t2", &W::t2), required("t3", &W::t3), required("t4", &W::t4),
+      required("t5", &W::t5), required("t6", &W::t6), required("t7", &W::t7), required("t8", &W::t8),
+      required("t9", &W::t9), required("t10", &W::t10), required("t11", &W::t11), required("t12", &W::t12),
+      required("t13", &W::t13), required("t14", &W::t14));
+};
+
+Result<std::int64_t> wide(WideRecord record) { return record.n14; }
+
+const CommandTable& bench_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    t.add<&wide>("wide", Mode::Sync, std::array<std::string_view, 1>{"input"});
+    return t;
+  }();
+  return table;
+}
+
+void call(Dispatcher& d, const std::string& name, const std::string& args, benchmark::State& state) {
+  for (auto _ : state) {
+    CommandAnswer answer;
+    d.invoke_text(name, args, [&](CommandAnswer a) { answer = std::move(a); });
+    if (answer.kind != CommandAnswer::Kind::Success) state.SkipWithError(answer.body.c_str());
+    benchmark::DoNotOptimize(answer.body.data());
+  }
+}
+
+void BM_TrivialCommand(benchmark::State& state) {
+  Dispatcher d(command_table(), nullptr, 1);
+  call(d, "system_info_get", "{}", state);
+}
+BENCHMARK(BM_TrivialCommand);
+
+void BM_ThirtyKeyRecord(benchmark::State& state) {
+  Dispatcher d(bench_table(), nullptr, 1);
+  std::string args = "{\"input\":{";
+  for (int i = 0; i < 15; ++i) args += "\"n" + std::to_string(i) + "\":" + std::to_string(i * 1000) + ",";
+  for (int i = 0; i < 15; ++i) args += "\"t" + std::to_string(i) + "\":\"text number " + std::to_string(i) + "\"" + (i < 14 ? "," : "");
+  args += "}}";
+  call(d, "wide", args, state);
+}
+BENCHMARK(BM_ThirtyKeyRecord);
+
+void BM_CalculationPreview(benchmark::State& state) {
+  Dispatcher d(command_table(), nullptr, 1);
+  std::string args = R"({"input":{"currencyCode":"MYR","documentDiscountType":"percentage","documentDiscountValue":500,)"
+                     R"("shippingMinor":1500,"roundingMinor":-3,"lines":[)";
+  for (int i = 0; i < state.range(0); ++i) {
+    if (i) args += ",";
+    args += R"({"quantityScaled":)" + std::to_string(1000 + i * 250) + R"(,"quantityScale":1000,"unitPriceMinor":)" +
+            std::to_string(1999 + i * 7) + R"(,"discountBasisPoints":)" + std::to_string(i % 5 * 100) +
+            R"(,"taxRateBasisPoints":)" + std::to_string(i % 2 ? 600 : 800) + R"(,"taxCalculationType":")" +
+            (i % 3 ? "exclusive" : "inclusive") + "\"}";
+  }
+  args += "]}}";
+  call(d, "invoice_calculate_preview", args, state);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CalculationPreview)->Arg(10)->Arg(100)->Arg(1000);
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "application/bootstrap/maintenance.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace tallowen::bootstrap {
+
+namespace {
+
+std::mutex pass_lock;
+std::mutex failures_lock;
+std::vector<std::string> failures;
+
+std::string local_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+void run_steps(const std::vector<MaintenanceStep>& steps, const MaintenanceContext& context,
+               std::vector<std::string>& failed) {
+  for (const auto& step : steps) {
+    auto status = step.run(context);
+    if (!status) {
+      failed.push_back(std::string(step.name) + ": " + status.error().code());
+      std::fprintf(stderr, "Tallowen: start-up maintenance step %s failed: %s\n", step.name,
+                   status.error().diagnostic().c_str());
+    }
+  }
+}
+
+}  // namespace
+
+const MaintenanceSteps& maintenance_steps() {
+  static const MaintenanceSteps steps{};
+  return steps;
+}
+
+std::vector<std::string> last_maintenance_failures() {
+  std::lock_guard guard(failures_lock);
+  return failures;
+}
+
+Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir,
+                                       const MaintenanceSteps& steps) {
+  std::unique_lock pass(pass_lock, std::try_to_lock);
+  if (!pass.owns_lock()) return load_bootstrap_payload(pool);
+
+  MaintenanceContext context{pool, data_dir, local_today(), std::nullopt};
+  std::vector<std::string> failed;
+  run_steps(steps.before_payload, context, failed);
+  auto payload = load_bootstrap_payload(pool);
+  if (payload && payload->active_company_id) {
+    context.active_company_id = payload->active_company_id;
+    run_steps(steps.after_payload, context, failed);
+  }
+  {
+    std::lock_guard guard(failures_lock);
+    failures = std::move(failed);
+  }
+  return payload;
+}
+
+}  // namespace tallowen::bootstrap

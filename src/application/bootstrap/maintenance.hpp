@@ -1,0 +1,45 @@
+#pragma once
+// The start-up maintenance pass: the periodic housekeeping that runs before
+// the start-up payload is answered, so that nothing needs a background timer.
+// One pass runs at a time; a caller that finds a pass running gets the
+// payload without a second pass. A failing step is recorded and the pass
+// goes on, so the payload is always answered when it can be loaded.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "application/bootstrap/payload.hpp"
+
+namespace tallowen::bootstrap {
+
+struct MaintenanceContext {
+  db::Pool& pool;
+  std::filesystem::path data_dir;
+  std::string today;  // the computer's local date, "%Y-%m-%d"
+  // The active company of the payload (only for the steps after it).
+  std::optional<std::string> active_company_id;
+};
+
+struct MaintenanceStep {
+  const char* name;
+  std::function<Status(const MaintenanceContext&)> run;
+};
+
+struct MaintenanceSteps {
+  std::vector<MaintenanceStep> before_payload;  // in order
+  std::vector<MaintenanceStep> after_payload;   // in order, given the active company
+};
+
+// The steps every pass runs.
+const MaintenanceSteps& maintenance_steps();
+
+// The steps that failed in the last pass, as "name: error code".
+std::vector<std::string> last_maintenance_failures();
+
+// Runs the pass (unless one is running) and answers the payload.
+Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir,
+                                       const MaintenanceSteps& steps = maintenance_steps());
+
+}  // namespace tallowen::bootstrap

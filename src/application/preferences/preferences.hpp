@@ -1,0 +1,32 @@
+#pragma once
+// The user's preferences (language, colour mode, application theme) and the
+// other installation-wide settings of app_settings.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "application/bootstrap/payload.hpp"
+#include "domain/record_fields.hpp"
+#include "infrastructure/database/connection.hpp"
+#include "infrastructure/database/pool.hpp"
+
+namespace tallowen::preferences {
+
+struct UpdatePreferencesInput {
+  std::optional<std::string> locale;
+  std::optional<std::string> theme;
+  std::optional<std::string> app_theme;
+  static constexpr std::string_view record_name = "UpdatePreferencesInput";
+  static constexpr auto input_fields = std::make_tuple(fields::optional("locale", &UpdatePreferencesInput::locale),
+                                                       fields::optional("theme", &UpdatePreferencesInput::theme),
+                                                       fields::optional("appTheme", &UpdatePreferencesInput::app_theme));
+};
+
+// Inserts or replaces one app_settings value.
+Status upsert_app_setting(db::Connection& conn, std::string_view key, std::string_view value);
+
+Result<bootstrap::BootstrapPayload> update_preferences(db::Pool& pool, const UpdatePreferencesInput& input);
+
+}  // namespace tallowen::preferences

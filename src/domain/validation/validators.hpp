@@ -1,0 +1,107 @@
+#pragma once
+// The shared argument validators. Every command runs its arguments through
+// these before it touches the database. Each one answers the cleaned value or
+// the validation error (AppError::Validation with the field named by the
+// caller, or fixed where said, and one fixed sentence). They are pure,
+// stateless and thread-safe.
+//
+// Text is UTF-8. To trim is to remove characters with the Unicode White_Space
+// property from both ends; length limits count Unicode scalar values of the
+// trimmed text, never bytes.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "domain/app_error.hpp"
+
+namespace tallowen::validation {
+
+// The sentences of the validation errors.
+inline constexpr std::string_view required_message = "This field is required.";
+inline constexpr std::string_view currency_code_message = "Use a three-letter ISO currency code.";
+inline constexpr std::string_view minor_amount_message = "Use a non-negative whole minor-unit amount.";
+inline constexpr std::string_view iso_date_message = "Use a valid ISO date.";
+inline constexpr std::string_view image_message = "Use a PNG, JPEG, or WebP image.";
+
+// "Use 64 characters or fewer." for a limit of 64 (plain decimal digits).
+std::string length_message(std::size_t maximum);
+
+// True for the 25 code points with the Unicode White_Space property.
+bool is_white_space(char32_t code_point);
+
+// The text without White_Space characters at either end (a view into it).
+std::string_view trim_white_space(std::string_view text);
+
+// Number of Unicode scalar values; a byte that does not start a well-formed
+// UTF-8 sequence counts as one character of its own.
+std::size_t count_characters(std::string_view text);
+
+// The trimmed text, or "This field is required." when nothing is left, or the
+// length sentence when it has more than `maximum` characters.
+Result<std::string> required_text(std::string_view field, std::string_view value, std::size_t maximum);
+
+// Absent or blank: absent (no error). Otherwise the trimmed text, or the
+// length sentence when it has more than `maximum` characters.
+Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,
+                                                 std::size_t maximum);
+
+// Trimmed, ASCII upper-cased, exactly three ASCII letters; anything else
+// (the empty text included) is "Use a three-letter ISO currency code." on
+// `currencyCode`. Codes are not looked up in the ISO 4217 list.
+Result<std::string> normalize_currency_code(std::string_view value);
+
+// required_text("currencyCode", value, 3), then the three-letter rule.
+Result<std::string> require_currency_code(std::string_view value);
+
+// The same rule on the CSV column `currency_code`.
+Result<std::string> require_csv_currency_code(std::string_view value);
+
+// A CSV cell holding a non-negative whole amount of minor units: trimmed,
+// an optional single "+" or "-", then ASCII digits only, within the signed
+// 64-bit range and not below zero ("-0" is 0). A blank cell is absent when
+// `optional` is set. Every failure is "Use a non-negative whole minor-unit
+// amount." on `column`.
+Result<std::optional<std::int64_t>> parse_minor_amount(std::string_view cell, std::string_view column,
+                                                       bool optional);
+
+// YYYY-MM-DD, proleptic Gregorian, month 1 to 12, day within the month (year
+// 0000 is a leap year). Not trimmed. Failure: "Use a valid ISO date." on
+// `field`.
+Status validate_iso_date(std::string_view field, std::string_view value);
+
+// optional_text("imageDataUrl", value, 2000000), then the text must begin
+// with "data:image/png;base64,", "data:image/jpeg;base64," or
+// "data:image/webp;base64," (exact case; the payload is not examined).
+Result<std::optional<std::string>> validate_image_data_url(std::optional<std::string> value);
+
+// Escapes "\", "%" and "_" with a backslash, so that
+// `LIKE '%' || ? || '%' ESCAPE '\'` (or a pattern built as "%" + result + "%")
+// matches the text as a literal substring. Not trimmed.
+std::string escape_like_pattern(std::string_view text);
+
+// Whole seconds times 1000 plus the whole milliseconds of the rest, for a
+// time since the Unix epoch: 0 before the epoch, the largest signed 64-bit
+// value when the count would not fit. Takes any integer duration of seconds
+// or a fraction of a second.
+template <class Rep, class Period>
+constexpr std::int64_t epoch_millis(std::chrono::duration<Rep, Period> since_epoch) {
+  static_assert(std::is_integral_v<Rep> && Period::num == 1, "a count of seconds or of a fraction of a second");
+  using namespace std::chrono;
+  if (since_epoch < duration<Rep, Period>::zero()) return 0;
+  const auto whole_seconds = floor<seconds>(since_epoch);
+  const std::int64_t rest_ms = duration_cast<milliseconds>(since_epoch - whole_seconds).count();
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  if (whole_seconds.count() > (largest - rest_ms) / 1000) return largest;
+  return static_cast<std::int64_t>(whole_seconds.count()) * 1000 + rest_ms;
+}
+
+// epoch_millis of the system wall clock now.
+std::int64_t current_time_millis();
+
+}  // namespace tallowen::validation

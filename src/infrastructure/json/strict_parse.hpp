@@ -1,0 +1,27 @@
+#pragma once
+// Strict JSON parsing: nesting up to 128 levels, and a note of every object
+// that repeated a key (readers that refuse duplicate keys look there).
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace tallowen::json {
+
+inline constexpr int max_json_depth = 128;
+
+struct ParsedJson {
+  nlohmann::json value;
+  std::set<std::string> duplicate_key_objects;  // JSON pointers ("" is the root)
+};
+
+// The parsed value, or a plain-text reason why the text is not JSON.
+std::variant<ParsedJson, std::string> parse_strict(std::string_view text);
+
+// The JSON pointer token of an object key.
+std::string escape_pointer_token(std::string_view key);
+
+}  // namespace tallowen::json

@@ -1,0 +1,313 @@
+// The schema steps themselves: every released step is pinned by its
+// description and checksum, and the steps that change data do so correctly on
+// a database written before them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "infrastructure/crypto/ids.hpp"
+#include "infrastructure/database/migrations.hpp"
+#include "infrastructure/database/records.hpp"
+#include "infrastructure/database/schema_test_support.hpp"
+
+namespace tallowen::db {
+namespace {
+
+using namespace schema_test;
+
+struct PinnedStep {
+  std::int64_t version;
+  const char* description;
+  const char* sha384_hex;
+};
+
+// A released step is never edited: a database on which it ran records this
+// checksum, and a build with other SQL for the step could no longer open it.
+// A schema change is a new step at the end of this table.
+const std::vector<PinnedStep>& pinned_steps() {
+  static const std::vector<PinnedStep> pins = {
+    {1, "foundation",
+     "b93bb181602ee6786dfe6b96983e38cb13d588074c6d1634a6447379e9584cad2488c687bab84bb3fe9a9af6375934fe"},
+    {2, "master data",
+     "6149c8d232e79d68ecafcfec62455104005a078dfe442dfc1d6ab9f53f6a118c70482652a5fbb973e84fc7c18bc9f6fe"},
+    {3, "sales documents",
+     "0f4afbff90a12b9a7c9fdbbbe82199396413d427530db4954fe727a02576977cc8c80ad5eca524e1c381f096301f1fe2"},
+    {4, "payments and credits",
+     "efc51b928ec7a67c7a7eed0f353ce46a240648b63213e8a624492aab6e39b33ba03520582922299a798f1917de048e08"},
+    {5, "operations",
+     "f8b1c095c04d2f9e6415b4a06aaeb2962206de0373c98896d37d2148c7c892f6f9970909b53ad7ee5b338e7f19b59fc6"},
+    {6, "phase1 catalog indexes",
+     "7fd2098b4da8fd9b2dbaf01deaba25d51cb2399f0dd43628fbe6eda87257e4d484aade42a43a407239a74d3f0f774b93"},
+    {7, "phase2 documents",
+     "3f50b19a4707ccb984334a6dabfa0fbc7df37a8268f6475e4f22a2da3dec1a64948057d40bf8c2a98878eb74d41ae2a5"},
+    {8, "phase3 payments credits",
+     "748590512d8a55846abfd8560b0ecfb24169d02a591df3601ce071c11ad33b425aacbaf1f141bd95eeeb3a9363df1060"},
+    {9, "phase5 to phase10",
+     "a46e46084e6078368f1c080db70f3964d49d6bef8965217176390ff5245a7bae46f4ee8512443369b7bc16aaa175c737"},
+    {10, "invoice templates and profiles",
+     "600a72b1cee4b875619987ef9f2dd69b4f1cecb3b76e0f6c7e4430150ec6f439be37bae9240fce2a071442242a630776"},
+    {11, "document presentation",
+     "ca6b85dc58f1ecb0dcb000c6223ff028763b6ee8ffc13ad59d68917dfe4a441c59d87c8f9a1b36f491c7ab7c5e9a248e"},
+    {12, "invoice preferences",
+     "867c39a28f859adf8cd30a1ba1e4a6f64233b0c3e441e6494cf79225a3c8b10895ff1e268cbf3f3e5d45b0f2840c5fc7"},
+    {13, "document line sub descriptions",
+     "fe96c365e92e10bc56258a9eeaef950c95b92fae60ed5cb93dc44d7dac6a47c5ee14903504e5499f7066b6aa304a6bd7"},
+    {14, "default invoice template only",
+     "8dd39c24d37eb1143d546f5f5db7ceef1ea857bf8d310addd4d1dcd287e4d4416413e10827d538292f9099a27b677dbc"},
+    {15, "signature display preference",
+     "2d45f9b8d01f56d4e475d10892055a338e95a55cf471ffbf0b99e0ed0380f468f7e9cc07284632482b0d7275acd7aea2"},
+    {16, "chop style preferences",
+     "484ffd0afb55cba95f2edf3ebbf9214569783a878ec360d9c263176892548d970311519d3205004ea321d4b38e27e94f"},
+    {17, "document archives",
+     "ef7fccbb1fb7c65f2fcbb11b9b7f089b54bf6b03128da7352fbe29b8f0624257eefb855ee09508a31d5cdb8b8cb1956a"},
+    {18, "product catalog sorting",
+     "c477b968844bab2403c67e46fef4f102314597a09f84f12eb24ec5a3671f3b077798fb8110a758bb16365d7bbd932094"},
+    {19, "project archives expense billing",
+     "f95e68e4d5ae7d2e16cce08c39cc379c3840a67a6680e6a873da168b8bcaf61ae222cf410689782bf4d5b472bef0332b"},
+    {20, "credit note archives",
+     "85b8d02551f6e945b8159399871123d99b7d04a6c561f535098e95ff959f9781d4eee5186bc66acdabe794d742c3af7c"},
+    {21, "payment archives",
+     "00c5198bf824fa952a99c86d88b1dfe101014301316d80be14b67e8e0fe969440191b23ea31dcdbe78ef42b02628ef2f"},
+    {22, "customer names",
+     "ae9286d4f8d6a2c6ef3be37a70b5862c771426eaccc1e40a08fbbac517169463319086050b7887242c2490a9c31ce813"},
+    {23, "contact groups",
+     "5cacd0147e23bdccedde2478362a20c8d09f6bd35920b055278390fc295496ac28c72756f5f0e10d9777a0ab7bb5f8b6"},
+    {24, "notification preferences",
+     "92c06ee03d010da7cacacc7d965ded836305a058a1d52def04049502db1f526ffb69fbf8db7c6fcc3dff09401c2ccf94"},
+    {25, "postlark integration",
+     "6005651d74867a67e8955d14d8864cf7f14b3cb0b31dbf1b93b81948c7ea0b4a1218b0afd7bc332dc9d3dfe1fbacd7f5"},
+    {26, "document template types",
+     "ff07594a92a817215dc06e5995dbb59d112ede232a02b01dfd4235d570046dc180c99fd6cdeb0643872750599efc2be5"},
+    {27, "postlark smtp selection",
+     "6c0202a26b2a9af26cf8d3cbea7b691381491180b566e6f75133d90499b8b4549f0851e999608af215e556a6a186fcac"},
+    {28, "reserved",
+     "6acea372bd9dbae31626dc15131f78f18332c2e8c069f09b3649e3a647498f369d732add7ab5c680b2f8f41e70b737b4"},
+    {29, "update state",
+     "7a3814618863b96b326bfbee3e833fa10dc36bd886c8c7569e0d300f3a762c9f457dace529814ca030de53eed8e799a0"},
+    {30, "standardized contacts",
+     "10140cd903501f36774bee7ea5b2de0ee440d175a7182ed96075115970d150425f548fb2b421080e3be6c70823f77cb9"},
+    {31, "contact sync mappings",
+     "60c7a6ae42db2c8621af5f282a643248acf2263f6481fbcaa4e21f354e7710d7b89533fb5b8b99d1802e26e8146cf03d"},
+    {32, "product standardization",
+     "fd5af653a4aa5ac7da6ed3e5b68ac468f377a76f3eca26ee80444f2e45e2ea6c96017ea7e623ac288293b17323367f83"},
+    {33, "product sync cover",
+     "f4e56209b887e871b416de48de47a67f8309c9258736703df337efb5fbc9497c518768a45de628d0d8ce1af8bcec8bf9"},
+    {34, "product standard v2",
+     "595db58ca32d33a933498c27d2fba311a07dce5b4751f6adc6848d4b531ec2c250ea4c60697ab36ffb5c3757c73d9d8c"},
+  };
+  return pins;
+}
+
+TEST(SchemaSteps, CompiledStepsMatchThePinnedVersionsDescriptionsAndChecksums) {
+  const auto& steps = schema_migrations();
+  const auto& pins = pinned_steps();
+  ASSERT_EQ(steps.size(), pins.size());
+  for (std::size_t i = 0; i < pins.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(pins[i].version));
+    EXPECT_EQ(steps[i].version, pins[i].version);
+    EXPECT_EQ(steps[i].description, pins[i].description);
+    EXPECT_EQ(crypto::to_hex(steps[i].checksum), pins[i].sha384_hex);
+    EXPECT_EQ(steps[i].checksum, crypto::sha384(steps[i].sql)) << "the checksum is that of the step's SQL text";
+  }
+}
+
+struct RecordedStep {
+  std::int64_t version = 0;
+  std::string description;
+  std::string checksum_hex;
+  bool success = false;
+  static constexpr auto fields = std::make_tuple(
+      field("version", &RecordedStep::version), field("description", &RecordedStep::description),
+      field("checksum_hex", &RecordedStep::checksum_hex), field("success", &RecordedStep::success));
+};
+
+TEST(SchemaSteps, TheRunnerRecordsEachStepWithItsPinnedDescriptionAndChecksum) {
+  auto conn = new_database();
+  ASSERT_TRUE(conn);
+  auto rows = query_all<RecordedStep>(
+      *conn, "SELECT version, description, lower(hex(checksum)) AS checksum_hex, success FROM _schema_migrations "
+             "ORDER BY version");
+  ASSERT_TRUE(rows) << rows.error().diagnostic();
+  const auto& pins = pinned_steps();
+  ASSERT_EQ(rows->size(), pins.size());
+  for (std::size_t i = 0; i < pins.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(pins[i].version));
+    EXPECT_EQ((*rows)[i].version, pins[i].version);
+    EXPECT_EQ((*rows)[i].description, pins[i].description);
+    EXPECT_EQ((*rows)[i].checksum_hex, pins[i].sha384_hex);
+    EXPECT_TRUE((*rows)[i].success);
+  }
+}
+
+TEST(SchemaSteps, ANewDatabaseHoldsItsSingletonRowsAndSchemaMarker) {
+  auto conn = new_database();
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(int_of(*conn, "SELECT count(*) FROM schema_metadata"), 1);
+  EXPECT_EQ(text_of(*conn, "SELECT value FROM schema_metadata WHERE key = 'application_schema'"), "9");
+  EXPECT_EQ(int_of(*conn,
+                   "SELECT count(*) FROM app_security WHERE id = 1 AND pin_hash IS NULL AND auto_lock_minutes = 5 "
+                   "AND biometric_enabled = 0 AND failed_attempts = 0 AND locked_until IS NULL"),
+            1);
+  EXPECT_EQ(int_of(*conn, "SELECT count(*) FROM app_security"), 1);
+  EXPECT_EQ(int_of(*conn,
+                   "SELECT count(*) FROM update_state WHERE id = 1 AND channel = 'stable' "
+                   "AND current_version = '0.1.0' AND available = 0"),
+            1);
+  EXPECT_EQ(int_of(*conn, "SELECT count(*) FROM update_state"), 1);
+  EXPECT_EQ(int_of(*conn, "SELECT count(*) FROM product_sync_clock WHERE id = 1 AND revision = 0"), 1);
+  EXPECT_EQ(int_of(*conn, "SELECT count(*) FROM product_sync_clock"), 1);
+}
+
+// A database written by an older build, brought up to date step by step,
+// with the rows that the data-changing steps work on. The migration runs once
+// for the whole suite; what must be seen between two steps is kept on the way.
+//
+// Companies c1..c5 hold the invoice template choices of steps 11 and 14, c6
+// the settings row that step 16 rebuilds; customers test step 22 and items
+// step 32. The dates are old so that a step that stamps `updated_at` shows.
+constexpr const char* rows_at_step_10 = R"(
+INSERT INTO companies (id, name, currency_code, created_at, updated_at)
+VALUES ('c1', 'Acme', 'MYR', 't', 't'), ('c2', 'Beta', 'MYR', 't', 't'), ('c3', 'Gamma', 'MYR', 't', 't'),
+       ('c4', 'Delta', 'MYR', 't', 't'), ('c5', 'Epsilon', 'MYR', 't', 't'), ('c6', 'Zeta', 'MYR', 't', 't'),
+       ('c7', 'Eta', 'MYR', 't', 't'), ('c8', 'Theta', 'MYR', 't', 't'), ('c9', 'Iota', 'MYR', 't', 't');
+INSERT INTO company_settings (company_id, date_format, number_format, currency_format, created_at, updated_at,
+                              default_invoice_template_id)
+VALUES ('c1', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', NULL),
+       ('c2', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', ''),
+       ('c3', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', '   '),
+       ('c4', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', 'builtin:modern'),
+       ('c5', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', 'builtin:'),
+       ('c7', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', 'builtin:default'),
+       ('c8', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', 'Builtin:modern'),
+       ('c9', 'd', 'n', 'c', '2020-01-01 00:00:00', '2020-01-01 00:00:00', '3f0c6a52-custom');
+INSERT INTO company_settings (company_id, date_format, number_format, currency_format, invoice_footer,
+                              terms_and_conditions, bank_details, signature_path, default_payment_terms_days,
+                              created_at, updated_at, custom_fields_json, default_invoice_template_id)
+VALUES ('c6', 'yyyy-MM-dd', '1.234,56', 'code', 'Footer', 'Terms', 'Bank', '/sig.png', 14,
+        '2020-01-02 03:04:05', '2021-02-03 04:05:06', '[{"k":1}]', 'tpl-1');
+INSERT INTO customers (id, company_id, customer_type, display_name, currency_code, created_at, updated_at, deleted_at)
+VALUES ('k1', 'c1', 'individual', 'Siti Aminah', 'MYR', 't', 't', NULL),
+       ('k2', 'c1', 'company', 'Acme Trading Sdn Bhd', 'MYR', 't', 't', NULL),
+       ('k3', 'c2', 'individual', 'Deleted Person', 'MYR', 't', 't', '2020-06-01');
+INSERT INTO items (id, company_id, item_type, sku, name, currency_code, created_at, updated_at, deleted_at)
+VALUES ('i1', 'c1', 'service', 'S-1', 'Consulting', 'MYR', 't', 't', NULL),
+       ('i2', 'c1', 'product', 'P-1', 'Widget', 'MYR', 't', 't', NULL),
+       ('i3', 'c1', 'service', 'S-2', 'Old service', 'MYR', 't', 't', '2020-05-05');
+)";
+
+// The settings columns of step 15, in their order: what step 16 copies.
+constexpr const char* whole_settings_row =
+    "SELECT json_array(company_id, date_format, number_format, currency_format, invoice_footer, "
+    "terms_and_conditions, bank_details, signature_path, default_payment_terms_days, created_at, updated_at, "
+    "custom_fields_json, default_invoice_template_id, invoice_footer_html, terms_and_conditions_html, "
+    "bank_details_html, signature_data_url, company_chop_data_url, show_invoice_qr, template_content_scope, "
+    "default_show_line_discount, default_show_document_discount, default_show_shipping, default_show_tax, "
+    "default_document_discount_type, default_shipping_minor, default_rounding_minor, default_chop_style, "
+    "default_show_signature) FROM company_settings WHERE company_id = 'c6'";
+
+constexpr const char* template_choices =
+    "SELECT group_concat(company_id || '=' || coalesce(default_invoice_template_id, '<null>'), ',') "
+    "FROM (SELECT * FROM company_settings WHERE company_id <> 'c6' ORDER BY company_id)";
+
+class OlderDatabase : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = memory_database(10);
+    if (!db_) return;
+    exec(*db_, rows_at_step_10);
+    if (!advance_to(11)) return;
+    choices_after_11_ = text_of(*db_, template_choices);
+
+    if (!advance_to(15)) return;
+    exec(*db_,
+         "UPDATE company_settings SET invoice_footer_html = '<p>F</p>', terms_and_conditions_html = '<p>T</p>', "
+         "bank_details_html = '<p>B</p>', signature_data_url = 'data:sig', company_chop_data_url = 'data:chop', "
+         "show_invoice_qr = 1, template_content_scope = 'all_templates', default_show_line_discount = 0, "
+         "default_show_document_discount = 0, default_show_shipping = 0, default_show_tax = 0, "
+         "default_document_discount_type = 'percentage', default_shipping_minor = 250, "
+         "default_rounding_minor = -3, default_chop_style = 'bold', default_show_signature = 0 "
+         "WHERE company_id = 'c6'");
+    company_style_taken_before_16_ =
+        bool(db_->exec_script("UPDATE company_settings SET default_chop_style = 'company' WHERE company_id = 'c6'"));
+    settings_before_16_ = text_of(*db_, whole_settings_row);
+
+    advance_to(34);
+  }
+  static void TearDownTestSuite() { db_.reset(); }
+
+  static bool advance_to(std::int64_t step) {
+    if (auto s = run_migrations(*db_, steps_up_to(step)); !s) {
+      ADD_FAILURE() << "migrating to step " << step << ": " << s.error().diagnostic();
+      db_.reset();
+      return false;
+    }
+    return true;
+  }
+
+  void SetUp() override { ASSERT_TRUE(db_); }
+
+  static std::unique_ptr<Connection> db_;
+  static std::string choices_after_11_;
+  static std::string settings_before_16_;
+  static bool company_style_taken_before_16_;
+};
+
+std::unique_ptr<Connection> OlderDatabase::db_;
+std::string OlderDatabase::choices_after_11_;
+std::string OlderDatabase::settings_before_16_;
+bool OlderDatabase::company_style_taken_before_16_ = true;
+
+TEST_F(OlderDatabase, Step11FillsOnlyMissingInvoiceTemplateChoices) {
+  EXPECT_EQ(choices_after_11_,
+            "c1=builtin:default,c2=builtin:default,c3=builtin:default,c4=builtin:modern,c5=builtin:,"
+            "c7=builtin:default,c8=Builtin:modern,c9=3f0c6a52-custom");
+}
+
+TEST_F(OlderDatabase, Step14FoldsOtherBuiltInTemplatesIntoTheDefaultAndStampsOnlyThoseRows) {
+  EXPECT_EQ(text_of(*db_, template_choices),
+            "c1=builtin:default,c2=builtin:default,c3=builtin:default,c4=builtin:default,c5=builtin:default,"
+            "c7=builtin:default,c8=Builtin:modern,c9=3f0c6a52-custom");
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(company_id, ',') FROM (SELECT company_id FROM company_settings "
+                    "WHERE updated_at <> '2020-01-01 00:00:00' AND company_id <> 'c6' ORDER BY company_id)"),
+            "c4,c5");
+}
+
+TEST_F(OlderDatabase, Step16RebuildKeepsEverySettingAndWidensTheChopStyles) {
+  EXPECT_FALSE(company_style_taken_before_16_) << "before the rebuild the style 'company' is refused";
+  EXPECT_EQ(text_of(*db_, whole_settings_row), settings_before_16_);
+  EXPECT_EQ(text_of(*db_, "SELECT default_chop_style FROM company_settings WHERE company_id = 'c6'"), "bold");
+  EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM company_settings"), 9);
+
+  exec(*db_, "BEGIN");
+  for (const char* style : {"none", "company", "classic", "round", "minimal", "bold"}) {
+    SCOPED_TRACE(style);
+    EXPECT_TRUE(execute(*db_, "UPDATE company_settings SET default_chop_style = ? WHERE company_id = 'c6'", style));
+  }
+  auto refused = execute(*db_, "UPDATE company_settings SET default_chop_style = ? WHERE company_id = 'c6'", "fancy");
+  EXPECT_FALSE(refused);
+  // The rebuilt table still holds on to its company.
+  EXPECT_FALSE(db_->exec_script("DELETE FROM companies WHERE id = 'c9'"));
+  exec(*db_, "ROLLBACK");
+}
+
+TEST_F(OlderDatabase, Step22CopiesTheDisplayNameIntoTheFirstName) {
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(id || ':' || first_name || ':' || last_name, ',') "
+                    "FROM (SELECT * FROM customers ORDER BY id)"),
+            "k1:Siti Aminah:,k2:Acme Trading Sdn Bhd:,k3:Deleted Person:");
+}
+
+TEST_F(OlderDatabase, Step32MarksServiceItemsBeforeTheTriggersExist) {
+  EXPECT_EQ(text_of(*db_, "SELECT group_concat(id || '=' || product_type, ',') FROM (SELECT * FROM items ORDER BY id)"),
+            "i1=service,i2=physical,i3=service");
+  // The marking ran before the triggers were created: neither the clock nor
+  // any item revision moved.
+  EXPECT_EQ(int_of(*db_, "SELECT revision FROM product_sync_clock WHERE id = 1"), 0);
+  EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM items WHERE revision <> 1"), 0);
+}
+
+}  // namespace
+}  // namespace tallowen::db
