@@ -80,8 +80,10 @@ describe('page start', () => {
     expect(root).toHaveAttribute('data-theme', 'light');
     expect(root).toHaveAttribute('data-app-theme', 'office');
     expect(root).toHaveAttribute('lang', 'en');
+    expect(root).toHaveAttribute('data-app-stage', 'starting');
     await act(async () => load.resolve(payload({ activeCompanyId: null, locale: 'zh-CN', theme: 'dark', appTheme: 'classic' })));
     expect(screen.getByText('Onboarding screen')).toBeInTheDocument();
+    expect(root).toHaveAttribute('data-app-stage', 'onboarding');
     expect(root).toHaveAttribute('data-theme', 'dark');
     expect(root).toHaveAttribute('data-app-theme', 'classic');
     expect(root).toHaveAttribute('lang', 'zh-CN');

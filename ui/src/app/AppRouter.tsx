@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
 import { useApp } from './appContext';
 
@@ -17,8 +17,14 @@ export interface AppRouterProps {
 export function AppRouter({ onboarding = null, shell = null }: AppRouterProps) {
   const { bootstrap, loading, error, retry } = useApp();
   const { t } = useLanguage();
+  const stage = loading ? 'starting' : bootstrap === null ? 'failed' : bootstrap.activeCompanyId === null ? 'onboarding' : 'shell';
 
-  if (loading) {
+  // The stage on the document element lets browser tests and tools see what is shown.
+  useEffect(() => {
+    document.documentElement.setAttribute('data-app-stage', stage);
+  }, [stage]);
+
+  if (stage === 'starting') {
     return (
       <main className="startup-screen" aria-busy="true">
         <img src="/icon.png" alt="" className="startup-icon" />
@@ -27,7 +33,7 @@ export function AppRouter({ onboarding = null, shell = null }: AppRouterProps) {
       </main>
     );
   }
-  if (bootstrap === null) {
+  if (stage === 'failed') {
     return (
       <main className="startup-screen">
         <img src="/logo.png" alt="Tallowen" className="startup-logo" />
@@ -39,6 +45,6 @@ export function AppRouter({ onboarding = null, shell = null }: AppRouterProps) {
       </main>
     );
   }
-  if (bootstrap.activeCompanyId === null) return <>{onboarding}</>;
+  if (stage === 'onboarding') return <>{onboarding}</>;
   return <>{shell}</>;
 }

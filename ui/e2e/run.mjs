@@ -1,0 +1,74 @@
+/* global document */
+// Browser test of the page served by the program: starts `tallowen --headless`
+// on a temporary data folder, signs in through the printed address with the
+// system's Chromium (driven by playwright-core; no browser is downloaded), and
+// waits for the onboarding screen or the shell. A screenshot is kept in
+// test-results/ as the test's artifact.
+//
+// Environment: TALLOWEN_BIN (default ../build/tallowen), CHROMIUM_PATH
+// (default /usr/bin/chromium).
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const uiRoot = resolve(new URL('..', import.meta.url).pathname);
+const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
+const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
+const resultsDir = join(uiRoot, 'test-results');
+const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=[A-Za-z0-9_-]+)$/;
+
+/** Starts the program and answers the sign-in address from its first line of output. */
+function startProgram(dataDir) {
+  const child = spawn(binary, ['--headless', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = new Promise((resolveAddress, rejectAddress) => {
+    const timer = setTimeout(() => rejectAddress(new Error('the program printed no address within 30 s')), 30_000);
+    child.once('error', (error) => rejectAddress(error));
+    child.once('exit', (code) => rejectAddress(new Error(`the program ended early (exit ${code})`)));
+    createInterface({ input: child.stdout }).once('line', (line) => {
+      clearTimeout(timer);
+      const match = READY.exec(line.trim());
+      if (match) resolveAddress(match[1]);
+      else rejectAddress(new Error(`unexpected first line: ${line}`));
+    });
+  });
+  return { child, address };
+}
+
+async function main() {
+  const dataDir = mkdtempSync(join(tmpdir(), 'tallowen-e2e-'));
+  mkdirSync(resultsDir, { recursive: true });
+  const program = startProgram(dataDir);
+  let browser;
+  try {
+    const address = await program.address;
+    browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox'] });
+    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+
+    await page.goto(address);
+    // Signing in redirects to "/" and drops the token from the address.
+    await page.waitForURL((url) => url.pathname === '/' && !url.search.includes('token'));
+    await page.waitForSelector('html[data-app-stage="onboarding"], html[data-app-stage="shell"]', { timeout: 20_000 });
+    await page.waitForFunction(() => document.getElementById('root')?.childElementCount > 0);
+    const stage = await page.getAttribute('html', 'data-app-stage');
+    await page.screenshot({ path: join(resultsDir, `page-${stage}.png`), fullPage: true });
+    if (problems.length > 0) throw new Error(problems.join('\n'));
+    console.log(`browser test: signed in and reached the ${stage} screen`);
+  } finally {
+    await browser?.close();
+    program.child.kill('SIGTERM');
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(`browser test failed: ${error instanceof Error ? error.message : error}`);
+  process.exit(1);
+});
