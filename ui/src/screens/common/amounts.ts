@@ -1,0 +1,53 @@
+// Amount texts of the company screens, converted with the currency's own
+// minor-unit digits (0 for JPY, 3 for KWD, 2 for MYR ...), never a fixed
+// factor of 100.
+import { currencyExponent } from '../../lib/currency';
+import { minorUnitsToInput, parseMinorUnits } from '../../lib/format';
+
+/**
+ * Minor units of a typed amount, or null when the text is not one: after
+ * trimming, an optional minus sign, digits and, for currencies with minor
+ * units, a point with one up to the currency's number of digits ("0.5" is
+ * fifty cents). Nothing else is accepted: no comma, no exponent, no blank.
+ */
+export function parseStrictAmount(text: string, currencyCode: string): number | null {
+  const digits = currencyExponent(currencyCode);
+  const pattern = digits === 0 ? /^(-?)(\d+)$/ : new RegExp(`^(-?)(\\d+)(?:\\.(\\d{1,${digits}}))?$`);
+  const match = pattern.exec(text.trim());
+  if (match === null) return null;
+  const [, sign, whole = '', fraction = ''] = match;
+  const magnitude = Number(whole) * 10 ** digits + Number(fraction.padEnd(digits, '0') || '0');
+  if (!Number.isSafeInteger(magnitude)) return null;
+  return sign === '-' && magnitude !== 0 ? -magnitude : magnitude;
+}
+
+/** The amount of a minor-unit value as an input shows it: "12.50" (MYR), "1250" (JPY), "1.250" (KWD). */
+export function amountInputText(minorUnits: number, currencyCode: string): string {
+  return minorUnitsToInput(minorUnits, currencyCode);
+}
+
+/**
+ * Minor units of a number typed into an amount input, rounded to the
+ * currency's digits; null when the text is no number. `floorAtZero` keeps the
+ * result at 0 or above (charges that cannot be negative).
+ */
+export function amountFromInput(text: string, currencyCode: string, floorAtZero = false): number | null {
+  if (text.trim() === '') return floorAtZero ? 0 : null;
+  const minor = parseMinorUnits(text, currencyCode);
+  if (!Number.isSafeInteger(minor)) return null;
+  // Math.round leaves -0 for small negative values; write it as 0.
+  const value = minor === 0 ? 0 : minor;
+  return floorAtZero ? Math.max(0, value) : value;
+}
+
+/**
+ * A tax rate typed in percent as basis points, or null: digits with an
+ * optional point and one or two decimals, from 0 to 1000 %.
+ */
+export function parsePercentBasisPoints(text: string): number | null {
+  const match = /^(\d+)(?:\.(\d{1,2}))?$/.exec(text.trim());
+  if (match === null) return null;
+  const basisPoints = Math.round(Number(`${match[1]}.${match[2] ?? '0'}`) * 100);
+  if (!Number.isSafeInteger(basisPoints) || basisPoints < 0 || basisPoints > 100_000) return null;
+  return basisPoints;
+}
