@@ -137,8 +137,7 @@ struct BootstrapPayload {
       out("theme", &BootstrapPayload::theme), out("appTheme", &BootstrapPayload::app_theme));
 };
 
-// Twelve "%Y-%m" month keys ending with the month of `today` (a
-// "%Y-%m-%d" local date), oldest first.
+// Twelve "%Y-%m" month keys ending with the given month, oldest first.
 std::vector<std::string> last_twelve_months(int year, unsigned month);
 
 // Reads the whole payload; writes nothing.
