@@ -1,0 +1,376 @@
+import { ArrowLeft, ArrowRight, Database, Moon, ShieldCheck, Sun } from 'lucide-react';
+import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
+import { useApp } from '../../app/appContext';
+import { isLanguageCode, LANGUAGE_OPTIONS } from '../../i18n/catalog';
+import { useLanguage } from '../../i18n/useLanguage';
+import { FileUploadField } from '../../components/FileUploadField';
+import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
+import { TemplateChoices } from '../common/TemplateChoices';
+import {
+  buildCreateCompanyInput,
+  INITIAL_ONBOARDING_VALUES,
+  ONBOARDING_CURRENCIES,
+  type OnboardingValues,
+} from './onboardingForm';
+import '../../styles/onboarding.css';
+
+type Step = 'company' | 'document';
+
+type DisplayFlag = 'showLineDiscount' | 'showDocumentDiscount' | 'showShipping' | 'showTax';
+
+const DISPLAY_OPTIONS: readonly { flag: DisplayFlag; title: string; hint: string }[] = [
+  { flag: 'showLineDiscount', title: 'onboarding.lineDiscount', hint: 'onboarding.lineDiscountHint' },
+  { flag: 'showDocumentDiscount', title: 'onboarding.documentDiscount', hint: 'onboarding.documentDiscountHint' },
+  { flag: 'showShipping', title: 'onboarding.shippingCharges', hint: 'onboarding.shippingChargesHint' },
+  { flag: 'showTax', title: 'onboarding.tax', hint: 'onboarding.taxHint' },
+];
+
+/**
+ * First-time setup: two steps that create the first company. Nothing is saved
+ * before the last step, except the language and colour mode, which apply at
+ * once. The page stays until the start-up payload names an active company.
+ */
+export function OnboardingPage() {
+  const { bootstrap, error, addCompany, setPreferences } = useApp();
+  const { t, locale, intlLocale } = useLanguage();
+  const [step, setStep] = useState<Step>('company');
+  const [busy, setBusy] = useState(false);
+  const [localError, setLocalError] = useState('');
+  const [values, setValues] = useState<OnboardingValues>(INITIAL_ONBOARDING_VALUES);
+  const headingRef = useRef<HTMLHeadingElement>(null);
+  const nameRef = useRef<HTMLInputElement>(null);
+  const movedRef = useRef(false);
+  const ids = useId();
+
+  const set = <Key extends keyof OnboardingValues>(key: Key, value: OnboardingValues[Key]) =>
+    setValues((current) => ({ ...current, [key]: value }));
+
+  // Focus follows the step: the company name on step 1, the step's heading on step 2.
+  useEffect(() => {
+    if (step === 'company') nameRef.current?.focus();
+    else if (movedRef.current) headingRef.current?.focus();
+  }, [step]);
+
+  const dark = bootstrap?.theme === 'dark';
+  const changeLanguage = (event: ChangeEvent<HTMLSelectElement>) => {
+    const next = event.target.value;
+    if (isLanguageCode(next)) setPreferences({ locale: next }).catch(() => undefined);
+  };
+  const toggleTheme = () => {
+    setPreferences({ theme: dark ? 'light' : 'dark' }).catch(() => undefined);
+  };
+
+  const chooseLogo = async (event: ChangeEvent<HTMLInputElement>) => {
+    setLocalError('');
+    const input = event.target;
+    const file = input.files?.[0];
+    if (file === undefined) return;
+    const refuse = () => {
+      setValues((current) => ({ ...current, logoDataUrl: '', logoFileName: '' }));
+      setLocalError(t('onboarding.imageInvalid'));
+      input.value = '';
+    };
+    if (!isAcceptedImage(file)) return refuse();
+    try {
+      const dataUrl = await readFileAsDataUrl(file);
+      setValues((current) => ({ ...current, logoDataUrl: dataUrl, logoFileName: file.name }));
+    } catch {
+      refuse();
+    }
+  };
+
+  const continueToDocuments = (event: FormEvent) => {
+    event.preventDefault();
+    setLocalError('');
+    movedRef.current = true;
+    setStep('document');
+  };
+
+  const back = () => {
+    setLocalError('');
+    setStep('company');
+  };
+
+  const create = async (event: FormEvent) => {
+    event.preventDefault();
+    setLocalError('');
+    const result = buildCreateCompanyInput(values, intlLocale);
+    if (!result.ok) {
+      setLocalError(t(`onboarding.${result.problem}`));
+      return;
+    }
+    setBusy(true);
+    try {
+      await addCompany(result.input);
+    } catch {
+      // The application context has shown the toast and keeps the error for the alert area.
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const alertText = localError !== '' ? localError : step === 'document' ? (error?.message ?? '') : '';
+  const field = (name: string) => `${ids}-${name}`;
+
+  return (
+    <main className="onboarding" aria-labelledby={field('title')}>
+      <div className="onboarding__controls">
+        <label className="onboarding__language">
+          <span className="sr-only">{t('settings.language')}</span>
+          <select value={locale} onChange={changeLanguage}>
+            {LANGUAGE_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {t(option.labelKey)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button
+          type="button"
+          className="icon-button theme-toggle"
+          onClick={toggleTheme}
+          aria-label={t(dark ? 'shell.switchLight' : 'shell.switchDark')}
+          title={t(dark ? 'shell.switchLight' : 'shell.switchDark')}
+        >
+          {dark ? <Sun aria-hidden="true" /> : <Moon aria-hidden="true" />}
+        </button>
+      </div>
+
+      <div className="onboarding__layout">
+        <section className="onboarding__intro">
+          <img src="/logo.png" alt="Tallowen" className="onboarding__logo" />
+          <h1 id={field('title')}>{t('onboarding.title')}</h1>
+          <p>{t('onboarding.subtitle')}</p>
+          <ul className="onboarding__points">
+            <li>
+              <Database aria-hidden="true" />
+              <span>
+                <strong>{t('onboarding.local')}</strong>
+                <small>{t('onboarding.localHint')}</small>
+              </span>
+            </li>
+            <li>
+              <ShieldCheck aria-hidden="true" />
+              <span>
+                <strong>{t('onboarding.private')}</strong>
+                <small>{t('onboarding.privateHint')}</small>
+              </span>
+            </li>
+          </ul>
+          <p className="onboarding__note">{t('onboarding.moreCompanies')}</p>
+        </section>
+
+        {step === 'company' ? (
+          <form className="onboarding__card" onSubmit={continueToDocuments} aria-labelledby={field('step')}>
+            <header className="onboarding__step">
+              <span>{t('onboarding.companyStep')}</span>
+              <h2 id={field('step')}>{t('onboarding.setup')}</h2>
+              <p>{t('onboarding.setupHint')}</p>
+            </header>
+
+            <label className="onboarding__field">
+              <span>
+                {t('onboarding.companyName')} <b aria-hidden="true">*</b>
+              </span>
+              <input
+                ref={nameRef}
+                name="name"
+                required
+                minLength={2}
+                maxLength={160}
+                autoComplete="organization"
+                placeholder={t('onboarding.companyPlaceholder')}
+                value={values.name}
+                onChange={(event) => set('name', event.target.value)}
+              />
+            </label>
+            <div className="onboarding__row">
+              <label className="onboarding__field">
+                <span>{t('onboarding.registration')}</span>
+                <input
+                  name="registrationNumber"
+                  maxLength={80}
+                  placeholder={t('onboarding.optional')}
+                  value={values.registrationNumber}
+                  onChange={(event) => set('registrationNumber', event.target.value)}
+                />
+              </label>
+              <label className="onboarding__field">
+                <span>{t('onboarding.currency')}</span>
+                <select
+                  name="currencyCode"
+                  value={values.currencyCode}
+                  onChange={(event) => set('currencyCode', event.target.value)}
+                >
+                  {ONBOARDING_CURRENCIES.map((code) => (
+                    <option key={code} value={code}>
+                      {`${code} — ${t(`currency.${code}`)}`}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            </div>
+            <label className="onboarding__field">
+              <span>{t('onboarding.email')}</span>
+              <input
+                name="email"
+                type="email"
+                maxLength={254}
+                autoComplete="email"
+                placeholder="billing@example.com"
+                value={values.email}
+                onChange={(event) => set('email', event.target.value)}
+              />
+            </label>
+
+            <div className="onboarding__logo-field">
+              {values.logoDataUrl !== '' && (
+                <img src={values.logoDataUrl} alt={t('onboarding.companyLogo')} className="onboarding__logo-preview" />
+              )}
+              <FileUploadField
+                label={t('onboarding.companyLogo')}
+                action={t('onboarding.chooseLogo')}
+                hint={t('onboarding.logoHint')}
+                accept={ACCEPTED_IMAGE_LIST}
+                name="logo"
+                fileName={values.logoFileName}
+                compact={values.logoDataUrl !== ''}
+                onChange={(event) => void chooseLogo(event)}
+              />
+              {values.logoDataUrl !== '' && (
+                <button
+                  type="button"
+                  className="button button--secondary"
+                  onClick={() => setValues((current) => ({ ...current, logoDataUrl: '', logoFileName: '' }))}
+                >
+                  {t('onboarding.removeLogo')}
+                </button>
+              )}
+            </div>
+
+            <p className="form-error" role="alert" hidden={alertText === ''}>
+              {alertText}
+            </p>
+            <button type="submit" className="button button--primary button--large onboarding__submit">
+              {t('onboarding.continue')}
+              <ArrowRight aria-hidden="true" />
+            </button>
+            <p className="onboarding__privacy">{t('onboarding.privacy')}</p>
+          </form>
+        ) : (
+          <form className="onboarding__card" onSubmit={(event) => void create(event)} aria-labelledby={field('step')} aria-busy={busy}>
+            <header className="onboarding__step">
+              <span>{t('onboarding.invoiceStep')}</span>
+              <h2 id={field('step')} ref={headingRef} tabIndex={-1}>
+                {t('onboarding.setupInvoice')}
+              </h2>
+              <p>{t('onboarding.setupInvoiceHint')}</p>
+            </header>
+
+            <TemplateChoices selections={values.templates} />
+
+            <fieldset className="onboarding__display">
+              <legend>{t('onboarding.documentDisplay')}</legend>
+              {DISPLAY_OPTIONS.map((option) => (
+                <label key={option.flag} className="onboarding__check">
+                  <input
+                    type="checkbox"
+                    checked={values[option.flag]}
+                    onChange={(event) => set(option.flag, event.target.checked)}
+                    aria-describedby={field(`${option.flag}-hint`)}
+                  />
+                  <span>
+                    <strong>{t(option.title)}</strong>
+                    <small id={field(`${option.flag}-hint`)}>{t(option.hint)}</small>
+                  </span>
+                </label>
+              ))}
+            </fieldset>
+
+            {values.showTax && (
+              <div className="onboarding__tax">
+                <label className="onboarding__field">
+                  <span>{t('onboarding.defaultTax')}</span>
+                  <select
+                    name="taxMode"
+                    value={values.taxMode}
+                    onChange={(event) => set('taxMode', event.target.value === 'custom' ? 'custom' : 'none')}
+                  >
+                    <option value="none">{t('onboarding.noTax')}</option>
+                    <option value="custom">{t('onboarding.createDefaultTax')}</option>
+                  </select>
+                </label>
+                {values.taxMode === 'custom' && (
+                  <div className="onboarding__row onboarding__row--three">
+                    <label className="onboarding__field">
+                      <span>{t('onboarding.taxName')}</span>
+                      <input
+                        name="taxName"
+                        required
+                        maxLength={80}
+                        value={values.taxName}
+                        onChange={(event) => set('taxName', event.target.value)}
+                      />
+                    </label>
+                    <label className="onboarding__field">
+                      <span>{t('onboarding.taxRate')}</span>
+                      <input
+                        name="taxRate"
+                        required
+                        inputMode="decimal"
+                        placeholder="8.00"
+                        value={values.taxRate}
+                        onChange={(event) => set('taxRate', event.target.value)}
+                      />
+                    </label>
+                    <label className="onboarding__field">
+                      <span>{t('onboarding.taxCalculation')}</span>
+                      <select
+                        name="taxCalculation"
+                        value={values.taxCalculation}
+                        onChange={(event) =>
+                          set('taxCalculation', event.target.value === 'inclusive' ? 'inclusive' : 'exclusive')
+                        }
+                      >
+                        <option value="exclusive">{t('onboarding.exclusive')}</option>
+                        <option value="inclusive">{t('onboarding.inclusive')}</option>
+                      </select>
+                    </label>
+                  </div>
+                )}
+              </div>
+            )}
+
+            <div className="onboarding__field">
+              <label htmlFor={field('rounding')}>{t('onboarding.rounding')}</label>
+              <input
+                id={field('rounding')}
+                name="rounding"
+                inputMode="decimal"
+                value={values.rounding}
+                onChange={(event) => set('rounding', event.target.value)}
+                aria-describedby={field('rounding-hint')}
+              />
+              <small id={field('rounding-hint')} className="field-hint">
+                {t('onboarding.roundingHint')}
+              </small>
+            </div>
+
+            <p className="form-error" role="alert" hidden={alertText === ''}>
+              {alertText}
+            </p>
+            <div className="onboarding__actions">
+              <button type="button" className="button button--secondary" onClick={back} disabled={busy}>
+                <ArrowLeft aria-hidden="true" />
+                {t('onboarding.back')}
+              </button>
+              <button type="submit" className="button button--primary button--large" disabled={busy}>
+                {busy ? t('onboarding.creating') : t('onboarding.create')}
+              </button>
+            </div>
+          </form>
+        )}
+      </div>
+    </main>
+  );
+}
