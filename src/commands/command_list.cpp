@@ -3,6 +3,7 @@
 #include "commands/company_commands.hpp"
 #include "commands/invoice_commands.hpp"
 #include "commands/system_commands.hpp"
+#include "commands/update_commands.hpp"
 
 namespace tallowen::cmd {
 
@@ -10,6 +11,7 @@ const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
     register_system_commands(t);
+    register_update_commands(t);
     register_company_commands(t);
     register_invoice_commands(t);
     return t;

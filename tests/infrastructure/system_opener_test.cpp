@@ -1,0 +1,99 @@
+#include "infrastructure/system_opener.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+
+namespace tallowen::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SpawnDetached, PassesArgumentsVerbatimWithoutAShell) {
+  testing::TempDir dir;
+  const std::string odd = "a; touch pwned $(id) `id` & 'q' \"d\" * ?.txt";
+  const auto target = dir.path() / odd;
+  auto pid = spawn_detached({"touch", target.string()});
+  ASSERT_TRUE(pid) << pid.error().diagnostic();
+  for (int i = 0; i < 400 && !std::filesystem::exists(target); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(std::filesystem::exists(target));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(SpawnDetached, ChildGetsNullOutputAndNoInheritedDescriptors) {
+  testing::TempDir dir;
+  // A descriptor of ours without close-on-exec.
+  const int leaky = ::open(dir.file("held").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(leaky, 0);
+  auto pid = spawn_detached({"sleep", "1"});
+  ::close(leaky);
+  ASSERT_TRUE(pid);
+  // The child's descriptors, seen from here while it sleeps.
+  const auto fds = std::filesystem::path("/proc") / std::to_string(*pid) / "fd";
+  std::set<std::string> names;
+  for (int i = 0; i < 200 && names.empty(); ++i) {
+    // Wait until the child runs sleep rather than our own image.
+    if (read_file(std::filesystem::path("/proc") / std::to_string(*pid) / "comm") == "sleep\n")
+      for (const auto& e : std::filesystem::directory_iterator(fds)) names.insert(e.path().filename().string());
+    if (names.empty()) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(std::filesystem::read_symlink(fds / "0"), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(fds / "1"), "/dev/null");
+}
+
+TEST(SpawnDetached, ReturnsAtOnceAndReapsTheChild) {
+  const auto started = std::chrono::steady_clock::now();
+  auto pid = spawn_detached({"sleep", "0.3"});
+  ASSERT_TRUE(pid);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
+  // Once it has ended it is reaped in the background: no zombie remains.
+  const auto proc = std::filesystem::path("/proc") / std::to_string(*pid);
+  bool gone = false;
+  for (int i = 0; i < 600 && !gone; ++i) {
+    gone = !std::filesystem::exists(proc);
+    if (!gone) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST(SpawnDetached, AMissingProgramIsAnError) {
+  auto pid = spawn_detached({"tallowen-no-such-program-here", "x"});
+  ASSERT_FALSE(pid);
+  EXPECT_EQ(pid.error().code(), "file");
+  EXPECT_FALSE(spawn_detached({}));
+}
+
+TEST(UrlOpener, TheShellCanReplaceTheOpener) {
+  std::vector<std::string> opened;
+  set_url_opener([&](const std::string& url) -> Status {
+    opened.push_back(url);
+    return {};
+  });
+  EXPECT_TRUE(open_url("https://tallowen.example/contact"));
+  set_url_opener([&](const std::string&) -> Status { return fail(AppError::file("no browser")); });
+  EXPECT_FALSE(open_url("https://tallowen.example/contact"));
+  set_url_opener(nullptr);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://tallowen.example/contact"});
+}
+
+}  // namespace
+}  // namespace tallowen::platform
