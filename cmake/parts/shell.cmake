@@ -1,0 +1,82 @@
+# The application shell: loopback command bridge and asset server, native
+# window (when WebKitGTK is there), plug-ins, and the page's build output
+# packed into the program.
+
+pkg_check_modules(TALLOWEN_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(TALLOWEN_BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+pkg_check_modules(TALLOWEN_NOTIFY REQUIRED IMPORTED_TARGET libnotify)
+pkg_check_modules(TALLOWEN_WEBKIT IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+
+option(TALLOWEN_WITH_WEBKIT "Build the native window (needs GTK 3 and WebKitGTK 4.1)" ON)
+if(TALLOWEN_WITH_WEBKIT AND NOT TALLOWEN_WEBKIT_FOUND)
+  message(STATUS "WebKitGTK 4.1 not found: building without the native window")
+endif()
+
+# The packer: a build-time tool that compresses every file of a folder with
+# Brotli, hashes the scripts for the page policy and writes a source file that
+# carries them.
+add_executable(tallowen_asset_packer ${CMAKE_SOURCE_DIR}/src/shell/packer/asset_packer.cpp)
+target_link_libraries(tallowen_asset_packer PRIVATE PkgConfig::TALLOWEN_BROTLI OpenSSL::Crypto)
+
+# tallowen_embed_assets(<output-variable> <folder> <function-name>): makes a
+# source file that defines `const tallowen::shell::AssetStore& <function-name>()`
+# holding every file of <folder> (which may be missing or empty).
+function(tallowen_embed_assets out_var folder function_name)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${folder}/*")
+  set(out_cpp ${CMAKE_BINARY_DIR}/generated/assets_${function_name}.cpp)
+  set(blob_dir ${CMAKE_BINARY_DIR}/generated/assets_${function_name})
+  add_custom_command(
+    OUTPUT ${out_cpp}
+    COMMAND tallowen_asset_packer ${folder} ${out_cpp} ${blob_dir} ${function_name}
+    DEPENDS tallowen_asset_packer ${files}
+    COMMENT "Packing the page assets of ${folder}"
+    VERBATIM)
+  set(${out_var} ${out_cpp} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE TALLOWEN_SHELL_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
+list(FILTER TALLOWEN_SHELL_LIBRARY_SOURCES EXCLUDE REGEX "/src/shell/packer/")
+if(NOT (TALLOWEN_WITH_WEBKIT AND TALLOWEN_WEBKIT_FOUND))
+  list(FILTER TALLOWEN_SHELL_LIBRARY_SOURCES EXCLUDE REGEX "/src/shell/native_window\\.cpp$")
+endif()
+
+# The program's icons (the window icon is read from here).
+tallowen_embed_assets(TALLOWEN_PACKAGING_ASSETS_CPP ${CMAKE_SOURCE_DIR}/packaging/icons packaging_assets)
+
+add_library(tallowen_shell STATIC ${TALLOWEN_SHELL_LIBRARY_SOURCES} ${TALLOWEN_PACKAGING_ASSETS_CPP})
+target_include_directories(tallowen_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tallowen_shell PUBLIC
+  tallowen_core PkgConfig::TALLOWEN_HTTPLIB PkgConfig::TALLOWEN_BROTLI PkgConfig::TALLOWEN_NOTIFY OpenSSL::Crypto
+  Threads::Threads)
+target_compile_definitions(tallowen_shell PUBLIC TALLOWEN_VERSION="${PROJECT_VERSION}")
+if(TALLOWEN_WITH_WEBKIT AND TALLOWEN_WEBKIT_FOUND)
+  target_link_libraries(tallowen_shell PUBLIC PkgConfig::TALLOWEN_WEBKIT)
+  target_compile_definitions(tallowen_shell PUBLIC TALLOWEN_HAS_WEBKIT=1)
+endif()
+
+# The page's build output, packed into the program.
+tallowen_embed_assets(TALLOWEN_PAGE_ASSETS_CPP ${CMAKE_SOURCE_DIR}/ui/dist embedded_page_assets)
+add_library(tallowen_page_assets STATIC ${TALLOWEN_PAGE_ASSETS_CPP})
+target_link_libraries(tallowen_page_assets PUBLIC tallowen_shell)
+
+# A small page for the tests of asset serving.
+tallowen_embed_assets(TALLOWEN_FIXTURE_ASSETS_CPP ${CMAKE_SOURCE_DIR}/tests/shell/fixtures/page fixture_page_assets)
+add_library(tallowen_fixture_assets STATIC ${TALLOWEN_FIXTURE_ASSETS_CPP})
+target_link_libraries(tallowen_fixture_assets PUBLIC tallowen_shell)
+
+# The program with the test page in place of the page's build output, for
+# the tests that start it (the native window test needs a page to load).
+if(TALLOWEN_BUILD_TESTS)
+  add_executable(tallowen_fixture_program ${CMAKE_SOURCE_DIR}/src/main.cpp)
+  target_link_libraries(tallowen_fixture_program PRIVATE tallowen_shell tallowen_fixture_assets tallowen_core
+                        CLI11::CLI11)
+  target_compile_definitions(tallowen_fixture_program PRIVATE TALLOWEN_SERVE_FIXTURE_PAGE=1)
+endif()
+
+# Desktop entry and icon for installs.
+include(GNUInstallDirs)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.tallowen.app.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/tallowen.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME com.tallowen.app.svg)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/tallowen-512.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps RENAME com.tallowen.app.png)

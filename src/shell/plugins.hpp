@@ -1,0 +1,94 @@
+#pragma once
+// The module commands of the page ("plugin:<module>|<command>"): the
+// permission check of the window's grant, then the module that runs them.
+
+#include <filesystem>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+#include "shell/notifications.hpp"
+#include "shell/permissions.hpp"
+
+namespace tallowen::shell {
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct OpenDialogOptions {
+  std::string title;
+  std::optional<std::string> default_path;
+  std::vector<FileFilter> filters;
+  bool directory = false;
+  bool multiple = false;
+};
+
+struct SaveDialogOptions {
+  std::string title;
+  std::optional<std::string> default_path;
+  std::vector<FileFilter> filters;
+};
+
+// The native file choosers; only the native window has them.
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  // The chosen paths, empty when the user cancels.
+  virtual std::vector<std::string> open(const OpenDialogOptions& options) = 0;
+  virtual std::optional<std::string> save(const SaveDialogOptions& options) = 0;
+};
+
+struct PluginRequest {
+  std::string key;                  // "plugin:fs|write_file"
+  std::string_view body;            // JSON arguments, or the raw bytes of write_file
+  bool raw_body = false;            // the body is bytes, not JSON
+  std::function<std::optional<std::string>(std::string_view)> header;  // a request header by name
+  bool local_page = true;
+  std::string window_label = "main";
+};
+
+class PluginHost {
+ public:
+  struct Services {
+    std::filesystem::path app_cache;       // $APPCACHE
+    DialogService* dialogs = nullptr;      // none: the dialog plug-in is not there
+    Notifier* notifier = nullptr;
+    std::function<std::expected<void, std::string>(const std::string&)> open_path;  // default application
+  };
+
+  PluginHost(const Capability& capability, Services services);
+
+  // Success answers JSON; every refusal and failure is plain text.
+  cmd::CommandAnswer invoke(const PluginRequest& request);
+
+  FileScope& file_scope() { return scope_; }
+
+ private:
+  cmd::CommandAnswer run_dialog(const std::string& command, const cmd::Json& args);
+  cmd::CommandAnswer run_fs(const std::string& key, const std::string& command, const PluginRequest& request,
+                            const cmd::Json& args);
+  cmd::CommandAnswer run_path(const std::string& command, const cmd::Json& args);
+  cmd::CommandAnswer run_app(const std::string& command);
+  cmd::CommandAnswer run_notification(const std::string& command, const cmd::Json& args);
+  cmd::CommandAnswer run_opener(const std::string& key, const std::string& command, const cmd::Json& args);
+
+  const Capability& capability_;
+  Services services_;
+  FileScope scope_;
+};
+
+// The number by which the page names the application cache folder.
+inline constexpr int app_cache_directory = 16;
+
+// Writes through a temporary sibling, flushed and renamed over the target;
+// the file gets mode 0600 and the folder is flushed. The final name is never
+// followed as a symbolic link.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tallowen::shell

@@ -1,0 +1,50 @@
+#include "shell/setup.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "infrastructure/database/database.hpp"
+#include "infrastructure/files/app_paths.hpp"
+#include "shell/restore.hpp"
+
+namespace tallowen::shell {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> create_private_folder(const fs::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(std::string(std::strerror(ENOTDIR)) + " (os error " + std::to_string(ENOTDIR) + ")");
+  }
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    if (auto r = create_private_folder(dir.parent_path()); !r) return r;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    const int err = errno;
+    return std::unexpected(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
+  }
+  return {};
+}
+
+std::string setup_failure_message(const std::string& text) {
+  return "Failed to setup app: error encountered during setup hook: " + text;
+}
+
+std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
+    const std::optional<std::string>& data_dir) {
+  auto dir = files::resolve_data_dir(data_dir);
+  if (!dir) return std::unexpected(std::string("unable to resolve the data folder: no home folder is known"));
+  if (auto created = create_private_folder(*dir); !created) return std::unexpected(created.error());
+  if (auto swapped = apply_pending_restore(*dir); !swapped) return std::unexpected(swapped.error().text());
+  auto pool = db::initialize_database((*dir / files::database_file_name).string());
+  if (!pool) return std::unexpected(pool.error().text());
+  auto state = std::make_unique<cmd::AppState>();
+  state->data_dir = *dir;
+  state->pool = std::move(*pool);
+  return state;
+}
+
+}  // namespace tallowen::shell

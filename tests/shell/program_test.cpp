@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "shell/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallowen::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildProcess;
+using testing::TempDir;
+
+std::string fixture_program() { return std::string(TALLOWEN_BINARY_DIR) + "/tallowen_fixture_program"; }
+
+struct Running {
+  std::unique_ptr<ChildProcess> process;
+  testing::ReadyLine ready;
+};
+
+Running start_headless(const fs::path& data_dir, std::map<std::string, std::string> env = {},
+                       std::vector<std::string> extra = {}) {
+  std::vector<std::string> args{"--headless", "--data-dir", data_dir.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Running r{std::make_unique<ChildProcess>(args, std::move(env)), {}};
+  auto line = r.process->read_line();
+  EXPECT_TRUE(line) << r.process->stderr_text();
+  if (line) {
+    auto parsed = testing::parse_ready_line(*line);
+    EXPECT_TRUE(parsed) << *line;
+    if (parsed) r.ready = *parsed;
+  }
+  return r;
+}
+
+std::string sign_in(int port, const std::string& path_and_query) {
+  httplib::Client c("127.0.0.1", port);
+  auto res = c.Get(path_and_query);
+  EXPECT_TRUE(res);
+  if (!res) return {};
+  EXPECT_EQ(res->status, 303);
+  const auto cookie = res->get_header_value("Set-Cookie");
+  return cookie.substr(0, cookie.find(';'));
+}
+
+httplib::Result invoke(int port, const std::string& cookie, const std::string& command) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(60, 0);
+  return c.Post("/ipc/" + command, {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}}, "{}", "application/json");
+}
+
+TEST(ShellProgram, HeadlessServesCommandsAfterSignInOnly) {
+  TempDir tmp;
+  const auto data = tmp.path() / "nested" / "data";
+  auto run = start_headless(data, {{"XDG_CACHE_HOME", (tmp.path() / "cache").string()}});
+  ASSERT_GT(run.ready.port, 0);
+  // The ready line is the very first output.
+  EXPECT_TRUE(run.process->stdout_text().starts_with("Tallowen is ready at http://127.0.0.1:"));
+  struct stat st {};
+  ASSERT_EQ(::stat(data.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(data / "tallowen.sqlite"));
+
+  const int port = run.ready.port;
+  httplib::Client c("127.0.0.1", port);
+  // Refusals before and without the session.
+  auto refused = c.Post("/ipc/system_info_get", {{"X-Tallowen-Invoke", "1"}}, "{}", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+
+  const auto cookie = sign_in(port, run.ready.path_and_query);
+  ASSERT_FALSE(cookie.empty());
+  auto info = invoke(port, cookie, "system_info_get");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, 200);
+  const auto json = nlohmann::json::parse(info->body);
+  EXPECT_EQ(json["platform"], "linux");
+  EXPECT_EQ(json["appVersion"], "1.0.5");
+
+  // The token is spent; foreign Host, foreign Origin and a missing header are refused.
+  EXPECT_EQ(c.Get(run.ready.path_and_query)->status, 403);
+  const std::vector<httplib::Headers> bad{
+      {{"Cookie", cookie}},
+      {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}, {"Origin", "https://evil.example"}},
+      {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}, {"Host", "evil.example:" + std::to_string(port)}},
+  };
+  for (const auto& headers : bad) {
+    auto res = c.Post("/ipc/system_info_get", headers, "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->status == 401 || res->status == 403) << res->status;
+    EXPECT_TRUE(res->get_header_value("Content-Type").starts_with("text/plain"));
+  }
+  EXPECT_EQ(invoke(port, cookie, "no_such_command")->body, "Command no_such_command not found");
+
+  // Nothing secret is written to the data folder or the logs.
+  const std::string token = run.ready.path_and_query.substr(std::string("/?token=").size());
+  run.process->stop();
+  EXPECT_EQ(run.process->stderr_text().find(token), std::string::npos);
+  EXPECT_EQ(run.process->stderr_text().find(cookie.substr(cookie.find('=') + 1)), std::string::npos);
+}
+
+TEST(ShellProgram, TwoProgramsOnTwoFoldersRunSideBySide) {
+  TempDir a, b;
+  auto first = start_headless(a.path());
+  auto second = start_headless(b.path());
+  ASSERT_GT(first.ready.port, 0);
+  ASSERT_GT(second.ready.port, 0);
+  EXPECT_NE(first.ready.port, second.ready.port);
+  EXPECT_NE(first.ready.path_and_query, second.ready.path_and_query);
+  const auto cookie_a = sign_in(first.ready.port, first.ready.path_and_query);
+  const auto cookie_b = sign_in(second.ready.port, second.ready.path_and_query);
+  EXPECT_EQ(invoke(first.ready.port, cookie_a, "system_info_get")->status, 200);
+  EXPECT_EQ(invoke(second.ready.port, cookie_b, "system_info_get")->status, 200);
+  // One program's session opens nothing in the other.
+  EXPECT_EQ(invoke(second.ready.port, cookie_a, "system_info_get")->status, 401);
+}
+
+TEST(ShellProgram, PortOptionAndPageFromTheAssetStore) {
+  int port = 0;
+  {  // a port that is free now
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    ::close(sock);
+  }
+  TempDir tmp;
+  // The test build of the program: the same start, with the test page embedded.
+  ChildProcess child({"--headless", "--data-dir", tmp.path().string(), "--port", std::to_string(port)}, {},
+                     fixture_program());
+  auto line = child.read_line();
+  ASSERT_TRUE(line) << child.stderr_text();
+  auto ready = testing::parse_ready_line(*line);
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->port, port);
+  httplib::Client c("127.0.0.1", port);
+  auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("Tallowen test page"), std::string::npos);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self' 'sha256-"), std::string::npos);
+
+  // A second program cannot take the same port, and says so.
+  TempDir other;
+  ChildProcess clash({"--headless", "--data-dir", other.path().string(), "--port", std::to_string(port)});
+  ASSERT_EQ(clash.wait_exit(), std::optional<int>(1));
+  EXPECT_EQ(clash.stdout_text(), "");
+  EXPECT_TRUE(clash.stderr_text().starts_with("failed to run Tallowen: cannot bind 127.0.0.1:")) << clash.stderr_text();
+}
+
+TEST(ShellProgram, SetUpFailureEndsWithItsMessageAndNothingOnStandardOutput) {
+  TempDir tmp;
+  std::ofstream(tmp.path() / "file") << "x";
+  ChildProcess child({"--headless", "--data-dir", (tmp.path() / "file" / "data").string()});
+  const auto code = child.wait_exit();
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(child.stdout_text(), "");
+  EXPECT_EQ(child.stderr_text(),
+            "Failed to setup app: error encountered during setup hook: Not a directory (os error 20)\n");
+}
+
+TEST(ShellProgram, AStagedRestoreIsSwappedInAtTheNextStart) {
+  TempDir tmp;
+  {
+    auto run = start_headless(tmp.path());
+    ASSERT_GT(run.ready.port, 0);
+    run.process->stop();
+  }
+  fs::copy_file(tmp.path() / "tallowen.sqlite", tmp.path() / "restore.pending.sqlite");
+  fs::create_directories(tmp.path() / "attachments");
+  std::ofstream(tmp.path() / "attachments" / "old.txt") << "old";
+  fs::create_directories(tmp.path() / "restore.pending.attachments");
+  std::ofstream(tmp.path() / "restore.pending.attachments" / "restored.txt") << "restored";
+
+  auto run = start_headless(tmp.path());
+  ASSERT_GT(run.ready.port, 0);
+  EXPECT_FALSE(fs::exists(tmp.path() / "restore.pending.sqlite"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "restore.pending.attachments"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "tallowen.pre-restore.sqlite"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "attachments" / "restored.txt"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "attachments.pre-restore" / "old.txt"));
+  const auto cookie = sign_in(run.ready.port, run.ready.path_and_query);
+  EXPECT_EQ(invoke(run.ready.port, cookie, "system_info_get")->status, 200);
+}
+
+TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) {
+  TempDir tmp;
+  const auto bin = tmp.path() / "bin";
+  const auto runtime = tmp.path() / "runtime";
+  fs::create_directories(bin);
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  // A stand-in for the desktop's opener: records what it was given.
+  const auto log = tmp.path() / "opened";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\n"
+           << "printf '%s\\n' \"$@\" > '" << log.string() << ".args'\n"
+           << "stat -c %a \"$1\" > '" << log.string() << ".mode'\n"
+           << "cat \"$1\" > '" << log.string() << ".html'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  ChildProcess child({"--browser", "--data-dir", (tmp.path() / "data").string()},
+                     {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"XDG_RUNTIME_DIR", runtime.string()}});
+  auto line = child.read_line();
+  ASSERT_TRUE(line) << child.stderr_text();
+  auto ready = testing::parse_ready_line(*line);
+  ASSERT_TRUE(ready);
+  for (int i = 0; i < 200 && !fs::exists(log.string() + ".html"); ++i) ::usleep(50000);
+  ::usleep(100000);
+
+  auto read = [](const std::string& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string token = ready->path_and_query.substr(std::string("/?token=").size());
+  const std::string args = read(log.string() + ".args");
+  EXPECT_TRUE(args.starts_with(runtime.string() + "/tallowen-open-")) << args;
+  EXPECT_EQ(args.find(token), std::string::npos);  // never on a command line
+  EXPECT_EQ(read(log.string() + ".mode"), "600\n");
+  EXPECT_NE(read(log.string() + ".html").find(token), std::string::npos);
+
+  const std::string opened = args.substr(0, args.find('\n'));
+  EXPECT_TRUE(fs::exists(opened));
+  EXPECT_FALSE(sign_in(ready->port, ready->path_and_query).empty());
+  EXPECT_FALSE(fs::exists(opened));
+}
+
+}  // namespace
+}  // namespace tallowen::shell
