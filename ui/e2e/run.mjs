@@ -18,7 +18,7 @@ const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
 const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const resultsDir = join(uiRoot, 'test-results');
-const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=[A-Za-z0-9_-]+)$/;
+const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
 
 /** Starts the program and answers the sign-in address from its first line of output. */
 function startProgram(dataDir) {
