@@ -12,7 +12,7 @@ using Json = nlohmann::json;
 // later value wins, as in any JSON object) and refusing deep nesting.
 class StrictBuilder : public nlohmann::json_sax<Json> {
  public:
-  explicit StrictBuilder(ParsedJson& out) : out_(out) {}
+  StrictBuilder(ParsedJson& out, int max_depth) : out_(out), max_depth_(max_depth) {}
 
   bool null() override { return add(nullptr) != nullptr; }
   bool boolean(bool v) override { return add(v) != nullptr; }
@@ -58,8 +58,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   }
 
   bool enter(Json::value_t type) {
-    if (stack_.size() >= static_cast<std::size_t>(max_json_depth))
-      return fail_with("the JSON is nested more than 128 levels deep");
+    if (stack_.size() >= static_cast<std::size_t>(max_depth_))
+      return fail_with("the JSON is nested more than " + std::to_string(max_depth_) + " levels deep");
     stack_.push_back(add(type));
     keys_.emplace_back();
     return true;
@@ -89,6 +89,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   }
 
   ParsedJson& out_;
+  int max_depth_;
   std::vector<Json*> stack_;
   std::vector<std::string> keys_;
   std::string error_;
@@ -106,9 +107,9 @@ std::string escape_pointer_token(std::string_view key) {
   return out;
 }
 
-std::variant<ParsedJson, std::string> parse_strict(std::string_view text) {
+std::variant<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth) {
   ParsedJson parsed;
-  StrictBuilder builder(parsed);
+  StrictBuilder builder(parsed, max_depth);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true);

@@ -19,7 +19,7 @@ struct ParsedJson {
 };
 
 // The parsed value, or a plain-text reason why the text is not JSON.
-std::variant<ParsedJson, std::string> parse_strict(std::string_view text);
+std::variant<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth = max_json_depth);
 
 // The JSON pointer token of an object key.
 std::string escape_pointer_token(std::string_view key);
