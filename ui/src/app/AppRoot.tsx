@@ -1,4 +1,5 @@
 import { ToastRegion } from '../lib/ToastRegion';
+import { ShellRouter } from '../shell/ShellRouter';
 import { AppProvider } from './AppProvider';
 import { AppRouter } from './AppRouter';
 
@@ -7,7 +8,7 @@ export function AppRoot() {
   return (
     <AppProvider>
       <ToastRegion />
-      <AppRouter />
+      <AppRouter shell={<ShellRouter />} />
     </AppProvider>
   );
 }

@@ -1,0 +1,84 @@
+// The screen of each route. This table is where a screen joins the shell:
+// add its entry below (lazily loaded unless it is the dashboard, which the
+// shell shows first). A route without an entry shows the page frame with the
+// route's title until its screen is added.
+import { lazy, type ReactNode } from 'react';
+import { useLanguage } from '../i18n/useLanguage';
+import type { Navigate, RouteId } from './routes';
+
+/** The template that the template library chose to edit. */
+export interface TemplateRequest {
+  documentType?: string;
+  [field: string]: unknown;
+}
+
+export interface RouteScreenContext {
+  route: RouteId;
+  navigate: Navigate;
+  /** Kept by the router across changes of route; replaced only by the template library. */
+  templateRequest: TemplateRequest | null;
+  /** Sets the template request, then opens the template editor. */
+  editTemplate: (request: TemplateRequest) => void;
+}
+
+type ScreenEntry = (context: RouteScreenContext) => ReactNode;
+
+const AboutPage = lazy(() => import('../screens/about/AboutPage').then((module) => ({ default: module.AboutPage })));
+
+/**
+ * Route id → the element to mount. Screens that serve several routes (the
+ * document routes, the archive modes) receive the route as their `key` where
+ * moving between those routes must start the screen afresh.
+ */
+const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
+  about: () => <AboutPage />,
+};
+
+/** Catalogue key of each route's title, for the page frame of routes without a screen. */
+const ROUTE_TITLE_KEYS: Record<RouteId, string> = {
+  dashboard: 'nav.dashboard',
+  quotes: 'nav.quotes',
+  'quotes-archive': 'nav.quotes',
+  invoices: 'nav.invoices',
+  'invoices-archive': 'nav.invoices',
+  'invoice-new': 'shell.newInvoice',
+  payments: 'nav.payments',
+  'credit-notes': 'nav.creditNotes',
+  'credit-notes-archive': 'nav.creditNotes',
+  customers: 'nav.contacts',
+  'customers-archive': 'nav.contacts',
+  products: 'nav.products',
+  'products-archive': 'nav.products',
+  expenses: 'nav.expenses',
+  reports: 'nav.reports',
+  recurring: 'nav.recurring',
+  projects: 'nav.projects',
+  'projects-archive': 'nav.projects',
+  inventory: 'nav.inventory',
+  backup: 'nav.backup',
+  companies: 'nav.companies',
+  settings: 'nav.settings',
+  about: 'nav.about',
+  templates: 'nav.templates',
+  'template-editor': 'nav.templates',
+};
+
+function PageFrame({ route }: { route: RouteId }) {
+  const { t } = useLanguage();
+  return (
+    <section className="page" data-route={route}>
+      <header className="page-heading">
+        <div>
+          <h1>{t(ROUTE_TITLE_KEYS[route])}</h1>
+          {route.endsWith('-archive') && <p>{t('common.archived')}</p>}
+        </div>
+      </header>
+    </section>
+  );
+}
+
+/** The screen of the context's route, or its page frame. */
+export function RouteScreen(context: RouteScreenContext) {
+  const entry = SCREENS[context.route];
+  return entry === undefined ? <PageFrame route={context.route} /> : <>{entry(context)}</>;
+}

@@ -1,0 +1,71 @@
+import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { useApp } from '../app/appContext';
+import { useLanguage } from '../i18n/useLanguage';
+import { useStartupUpdateCheck } from '../screens/about/useStartupUpdateCheck';
+import { AppShell, MAIN_CONTENT_ID } from './AppShell';
+import { installAndroidBackHandler } from './backButton';
+import { installButtonTitles } from './buttonTitles';
+import { RouteScreen, type TemplateRequest } from './RouteScreen';
+import { pushRouteToHistory, routeFromHash, type Navigate, type RouteId } from './routes';
+
+/**
+ * The running application once a company is active: keeps the route in the
+ * address fragment, mounts the route's screen inside the shell, and runs the
+ * shell's background work.
+ */
+export function ShellRouter() {
+  const { bootstrap } = useApp();
+  const { locale, t } = useLanguage();
+  const [route, setRoute] = useState<RouteId>(() => routeFromHash());
+  const [templateRequest, setTemplateRequest] = useState<TemplateRequest | null>(null);
+
+  const navigate = useCallback<Navigate>((next) => {
+    setRoute(next);
+    pushRouteToHistory(next);
+  }, []);
+
+  const editTemplate = useCallback(
+    (request: TemplateRequest) => {
+      setTemplateRequest(request);
+      navigate('template-editor');
+    },
+    [navigate],
+  );
+
+  // Moving in the page's history, or editing the fragment, changes the route.
+  useEffect(() => {
+    const follow = () => setRoute(routeFromHash());
+    window.addEventListener('popstate', follow);
+    window.addEventListener('hashchange', follow);
+    return () => {
+      window.removeEventListener('popstate', follow);
+      window.removeEventListener('hashchange', follow);
+    };
+  }, []);
+
+  // After every change of route, focus goes to the main region.
+  const shownRoute = useRef(route);
+  useEffect(() => {
+    if (shownRoute.current === route) return;
+    shownRoute.current = route;
+    document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
+  }, [route]);
+
+  useEffect(() => installAndroidBackHandler(), []);
+  useEffect(() => installButtonTitles(document), []);
+  useStartupUpdateCheck(bootstrap?.activeCompanyId ?? null, locale);
+
+  return (
+    <AppShell activeRoute={route} onNavigate={navigate}>
+      <Suspense
+        fallback={
+          <div className="module-empty" aria-busy="true">
+            <p>{t('app.opening')}</p>
+          </div>
+        }
+      >
+        <RouteScreen route={route} navigate={navigate} templateRequest={templateRequest} editTemplate={editTemplate} />
+      </Suspense>
+    </AppShell>
+  );
+}

@@ -1,0 +1,107 @@
+// The global search's requests and the list it builds from their answers.
+import { listCustomers, listDocuments, listItems } from '../api/client';
+import { contactDisplayName } from '../lib/format';
+import type { GlobalSearchTexts } from './globalSearchText';
+import type { RouteId } from './routes';
+import type { GlobalSearchOpenDetail, SearchEntity } from './windowEvents';
+
+export const SEARCH_MIN_LENGTH = 2;
+export const SEARCH_DELAY_MS = 180;
+export const SEARCH_LIMIT_PER_KIND = 4;
+
+type AnyRecord = Record<string, unknown>;
+
+export interface SearchResult {
+  /** Kind and record id: "invoice:…", "quote:…", "customer:…" or "item:…". */
+  key: string;
+  route: RouteId;
+  entity: SearchEntity;
+  title: string;
+  meta: string;
+  /** Contacts and items: the record as the list command answered it. */
+  payload?: AnyRecord;
+}
+
+const SEPARATOR = ' · ';
+
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+
+function itemsOf(answer: unknown): AnyRecord[] {
+  const items = (answer as { items?: unknown } | null)?.items;
+  if (!Array.isArray(items)) return [];
+  return items.filter((item): item is AnyRecord => typeof item === 'object' && item !== null).slice(0, SEARCH_LIMIT_PER_KIND);
+}
+
+const withDetail = (label: string, detail: string) => (detail.trim() === '' ? label : `${label}${SEPARATOR}${detail}`);
+
+/** The result list in its fixed order: invoices, quotes, contacts, items. */
+export function buildSearchResults(
+  answers: { invoices: unknown; quotes: unknown; customers: unknown; items: unknown },
+  texts: GlobalSearchTexts,
+  draftLabel: string,
+): SearchResult[] {
+  const documents = (answer: unknown, kind: 'invoice' | 'quote', route: RouteId): SearchResult[] =>
+    itemsOf(answer).map((document) => ({
+      key: `${kind}:${text(document.id)}`,
+      route,
+      entity: 'document',
+      title: text(document.number) || draftLabel,
+      meta: `${texts[kind]}${SEPARATOR}${text(document.customerName)}`,
+    }));
+  const customers = itemsOf(answers.customers).map<SearchResult>((customer) => ({
+    key: `customer:${text(customer.id)}`,
+    route: 'customers',
+    entity: 'customer',
+    title: contactDisplayName(customer),
+    meta: withDetail(texts.contact, text(customer.email)),
+    payload: customer,
+  }));
+  const items = itemsOf(answers.items).map<SearchResult>((item) => ({
+    key: `item:${text(item.id)}`,
+    route: 'products',
+    entity: 'item',
+    title: text(item.name),
+    meta: withDetail(item.itemType === 'service' ? texts.service : texts.product, text(item.sku)),
+    payload: item,
+  }));
+  return [...documents(answers.invoices, 'invoice', 'invoices'), ...documents(answers.quotes, 'quote', 'quotes'), ...customers, ...items];
+}
+
+/** Sends the four list requests together; any failure fails the whole search. */
+export async function searchRecords(
+  companyId: string,
+  search: string,
+  texts: GlobalSearchTexts,
+  draftLabel: string,
+): Promise<SearchResult[]> {
+  const page = { search, limit: SEARCH_LIMIT_PER_KIND, offset: 0 };
+  const documentFilters = { ...page, status: '', archived: false, sortBy: '', sortDirection: 'asc' };
+  const [invoices, quotes, customers, items] = await Promise.all([
+    listDocuments(companyId, 'invoice', documentFilters),
+    listDocuments(companyId, 'quote', documentFilters),
+    listCustomers(companyId, {
+      ...page,
+      customerType: null,
+      currencyCode: null,
+      includeArchived: false,
+      archivedOnly: false,
+      fieldFilters: {},
+    }),
+    listItems(companyId, { ...page, itemType: '', status: 'active', categoryId: '', sort: 'newest' }),
+  ]);
+  return buildSearchResults({ invoices, quotes, customers, items }, texts, draftLabel);
+}
+
+/** The detail that the screen opening the record receives. */
+export function openDetailFor(result: SearchResult, query: string): GlobalSearchOpenDetail {
+  const detail: GlobalSearchOpenDetail = { route: result.route, entity: result.entity, query };
+  if (result.entity === 'document') {
+    const colon = result.key.indexOf(':');
+    detail.id = colon < 0 ? '' : result.key.slice(colon + 1);
+  } else if (result.entity === 'customer') {
+    detail.customer = result.payload;
+  } else {
+    detail.item = result.payload;
+  }
+  return detail;
+}
