@@ -1,0 +1,86 @@
+import { describe, expect, it } from 'vitest';
+import { formatMinorUnits, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from './money';
+
+describe('amount texts', () => {
+  it.each([
+    ['12.50', 'MYR', 1250],
+    ['12.5', 'MYR', 1250],
+    [' 7 ', 'MYR', 700],
+    ['0.05', 'MYR', 5],
+    ['1250', 'JPY', 1250],
+    ['1.250', 'KWD', 1250],
+    ['0.001', 'BHD', 1],
+    ['90071992547409.91', 'MYR', 9007199254740991],
+  ])('%j in %s is %i minor units', (text, code, minor) => {
+    expect(parseMinorUnits(text, code)).toBe(minor);
+  });
+
+  it.each([
+    ['', 'MYR'],
+    ['12.345', 'MYR'],
+    ['12.5', 'JPY'],
+    ['1.2345', 'KWD'],
+    ['-5', 'MYR'],
+    ['1,000', 'MYR'],
+    ['1e3', 'MYR'],
+    ['5.', 'MYR'],
+    ['.5', 'MYR'],
+    ['Infinity', 'MYR'],
+    ['90071992547409.92', 'MYR'],
+  ])('%j in %s is refused', (text, code) => {
+    expect(parseMinorUnits(text, code)).toBeNull();
+  });
+
+  it('takes a minus sign only where it is allowed', () => {
+    expect(parseMinorUnits('-5.00', 'MYR', { allowNegative: true })).toBe(-500);
+    expect(parseMinorUnits('-0', 'MYR', { allowNegative: true })).toBe(0);
+    expect(parseMinorUnits('--5', 'MYR', { allowNegative: true })).toBeNull();
+  });
+
+  it.each([
+    [1250, 'MYR', '12.50'],
+    [5, 'MYR', '0.05'],
+    [-500, 'MYR', '-5.00'],
+    [1250, 'JPY', '1250'],
+    [1250, 'KWD', '1.250'],
+    [0, 'KWD', '0.000'],
+  ])('%i minor units of %s read %j and back', (minor, code, text) => {
+    expect(formatMinorUnits(minor, code)).toBe(text);
+    expect(parseMinorUnits(text, code, { allowNegative: true })).toBe(minor);
+  });
+
+  it('refuses to write a fraction of a minor unit', () => {
+    expect(() => formatMinorUnits(12.5, 'MYR')).toThrow(RangeError);
+  });
+});
+
+describe('percent and quantity texts', () => {
+  it.each([
+    ['', 0],
+    ['0', 0],
+    ['6', 600],
+    ['8.25', 825],
+    ['12.345', 1235],
+    ['12.344', 1234],
+    ['100', 10000],
+  ])('%j percent is %i basis points', (text, bp) => {
+    expect(parsePercentToBasisPoints(text)).toBe(bp);
+  });
+
+  it.each(['100.01', '-1', 'abc', '1e2'])('%j percent is refused', (text) => {
+    expect(parsePercentToBasisPoints(text)).toBeNull();
+  });
+
+  it.each([
+    ['1', 1000],
+    ['2.5', 2500],
+    ['0.0005', 1],
+    ['1.2345', 1235],
+  ])('quantity %j is %i thousandths', (text, scaled) => {
+    expect(parseQuantity(text)).toEqual({ quantityScaled: scaled, quantityScale: 1000 });
+  });
+
+  it.each(['0', '0.0004', '-1', '', 'x'])('quantity %j is refused', (text) => {
+    expect(parseQuantity(text)).toBeNull();
+  });
+});

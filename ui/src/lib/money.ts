@@ -1,0 +1,90 @@
+// Exact conversions between the texts of amount, percent and quantity fields
+// and the integers the back end works with. No floating point touches an
+// amount: texts are read digit by digit, and the number of decimals of a
+// currency comes from the one exponent table.
+import { currencyExponent } from './currency';
+
+const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
+
+/** Integer value of a decimal text scaled by 10^digits, rounded half up; null past 2^53 - 1. */
+function scaledDecimal(whole: string, fraction: string, digits: number, round: boolean): number | null {
+  const kept = fraction.slice(0, digits).padEnd(digits, '0');
+  let value = BigInt(`${whole}${kept}` || '0');
+  if (round && fraction.length > digits && fraction.charCodeAt(digits) >= '5'.charCodeAt(0)) value += 1n;
+  if (value > MAX_SAFE) return null;
+  return Number(value);
+}
+
+const DECIMAL = /^(\d+)(?:\.(\d+))?$/;
+
+export interface ParseMinorUnitsOptions {
+  /** A leading "-" is accepted (the rounding adjustment). */
+  allowNegative?: boolean;
+}
+
+/**
+ * Minor units of a typed amount, or null when the text is not one: after
+ * trimming, digits with an optional point and at most as many decimals as the
+ * currency has (none for JPY, three for KWD). More decimals are refused, not
+ * rounded; the value may not pass 2^53 - 1.
+ */
+export function parseMinorUnits(text: string, currencyCode: string, options: ParseMinorUnitsOptions = {}): number | null {
+  let body = text.trim();
+  let negative = false;
+  if (options.allowNegative === true && body.startsWith('-')) {
+    negative = true;
+    body = body.slice(1);
+  }
+  const match = DECIMAL.exec(body);
+  if (match === null) return null;
+  const digits = currencyExponent(currencyCode);
+  const fraction = match[2] ?? '';
+  if (match[2] !== undefined && (digits === 0 || fraction.length > digits)) return null;
+  const magnitude = scaledDecimal(match[1], fraction, digits, false);
+  if (magnitude === null) return null;
+  return negative && magnitude !== 0 ? -magnitude : magnitude;
+}
+
+/**
+ * The text of an amount of minor units: the currency's number of decimals,
+ * zero-padded, "-" for negatives ("12.50" MYR, "1250" JPY, "1.250" KWD).
+ * A value that is not an exact integer is a programming error.
+ */
+export function formatMinorUnits(minorUnits: number, currencyCode: string): string {
+  if (!Number.isSafeInteger(minorUnits)) throw new RangeError(`not a whole amount of minor units: ${minorUnits}`);
+  const digits = currencyExponent(currencyCode);
+  const text = Math.abs(minorUnits).toString().padStart(digits + 1, '0');
+  const whole = text.slice(0, text.length - digits);
+  const fraction = text.slice(text.length - digits);
+  return `${minorUnits < 0 ? '-' : ''}${whole}${digits > 0 ? `.${fraction}` : ''}`;
+}
+
+/**
+ * Basis points of a percent text: 0 to 100 inclusive, times 100, rounded half
+ * up at the third decimal; an empty field is 0; anything else is null.
+ */
+export function parsePercentToBasisPoints(text: string): number | null {
+  const body = text.trim();
+  if (body === '') return 0;
+  const match = DECIMAL.exec(body);
+  if (match === null) return null;
+  const basisPoints = scaledDecimal(match[1], match[2] ?? '', 2, true);
+  if (basisPoints === null || basisPoints > 10_000) return null;
+  return basisPoints;
+}
+
+export const QUANTITY_SCALE = 1000;
+
+export interface ScaledQuantity {
+  quantityScaled: number;
+  quantityScale: number;
+}
+
+/** A quantity text as thousandths, rounded half up; null unless it is above 0. */
+export function parseQuantity(text: string): ScaledQuantity | null {
+  const match = DECIMAL.exec(text.trim());
+  if (match === null) return null;
+  const scaled = scaledDecimal(match[1], match[2] ?? '', 3, true);
+  if (scaled === null || scaled <= 0) return null;
+  return { quantityScaled: scaled, quantityScale: QUANTITY_SCALE };
+}
