@@ -40,7 +40,7 @@ export function parseMinorUnits(text: string, currencyCode: string, options: Par
   const digits = currencyExponent(currencyCode);
   const fraction = match[2] ?? '';
   if (match[2] !== undefined && (digits === 0 || fraction.length > digits)) return null;
-  const magnitude = scaledDecimal(match[1], fraction, digits, false);
+  const magnitude = scaledDecimal(match[1] ?? '', fraction, digits, false);
   if (magnitude === null) return null;
   return negative && magnitude !== 0 ? -magnitude : magnitude;
 }
@@ -68,7 +68,7 @@ export function parsePercentToBasisPoints(text: string): number | null {
   if (body === '') return 0;
   const match = DECIMAL.exec(body);
   if (match === null) return null;
-  const basisPoints = scaledDecimal(match[1], match[2] ?? '', 2, true);
+  const basisPoints = scaledDecimal(match[1] ?? '', match[2] ?? '', 2, true);
   if (basisPoints === null || basisPoints > 10_000) return null;
   return basisPoints;
 }
@@ -84,7 +84,7 @@ export interface ScaledQuantity {
 export function parseQuantity(text: string): ScaledQuantity | null {
   const match = DECIMAL.exec(text.trim());
   if (match === null) return null;
-  const scaled = scaledDecimal(match[1], match[2] ?? '', 3, true);
+  const scaled = scaledDecimal(match[1] ?? '', match[2] ?? '', 3, true);
   if (scaled === null || scaled <= 0) return null;
   return { quantityScaled: scaled, quantityScale: QUANTITY_SCALE };
 }
