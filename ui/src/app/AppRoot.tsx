@@ -1,4 +1,5 @@
 import { ToastRegion } from '../lib/ToastRegion';
+import { OnboardingPage } from '../screens/onboarding/OnboardingPage';
 import { ShellRouter } from '../shell/ShellRouter';
 import { AppProvider } from './AppProvider';
 import { AppRouter } from './AppRouter';
@@ -8,7 +9,7 @@ export function AppRoot() {
   return (
     <AppProvider>
       <ToastRegion />
-      <AppRouter shell={<ShellRouter />} />
+      <AppRouter onboarding={<OnboardingPage />} shell={<ShellRouter />} />
     </AppProvider>
   );
 }

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import type { LanguageCode } from '../../i18n/types';
@@ -140,7 +140,7 @@ describe('first-time setup', () => {
     await user.click(screen.getByRole('button', { name: 'Switch to dark mode' }));
     expect(actions.setPreferences).toHaveBeenLastCalledWith({ theme: 'dark' });
 
-    control().setBootstrap(bootstrapPayload({ activeCompanyId: null, companies: [], locale: 'zh-CN', theme: 'dark' }));
+    act(() => control().setBootstrap(bootstrapPayload({ activeCompanyId: null, companies: [], locale: 'zh-CN', theme: 'dark' })));
     await waitFor(() => expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('您的业务记录，由您掌控。'));
     await user.click(screen.getByRole('button', { name: '切换到浅色模式' }).closest('button')!);
     expect(actions.setPreferences).toHaveBeenLastCalledWith({ theme: 'light' });

@@ -1,0 +1,352 @@
+import { Plus, Trash2 } from 'lucide-react';
+import { useEffect, useId, useRef, type ChangeEvent } from 'react';
+import { FileUploadField } from '../../components/FileUploadField';
+import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
+import { describedBy } from './fieldIds';
+import { DraftInput, FieldFrame, IntegerInput } from './fields';
+import type { CompanyProfile, RichTextHtmlKey, RichTextPlainKey, TemplateContentScope } from './profile';
+import { RichTextEditor } from './RichTextEditor';
+import type { SettingsTextKey, SettingsTexts } from './settingsTexts';
+import { SignaturePad } from './SignaturePad';
+
+export interface ProfileTabProps {
+  profile: CompanyProfile;
+  texts: SettingsTexts;
+  update: (change: (current: CompanyProfile) => CompanyProfile) => void;
+  flush: () => void;
+  /** The back end's message for the first of these fields that it refused, or null. */
+  errorFor: (...fields: string[]) => string | null;
+}
+
+export interface CompanyTabProps extends ProfileTabProps {
+  /** A picture that is not a PNG, JPEG or WebP file of at most 1.4 MB was chosen. */
+  onImageRefused: () => void;
+}
+
+type TextKey = 'name' | 'registrationNumber' | 'taxNumber' | 'email' | 'phone' | 'website';
+
+const TEXT_FIELDS: readonly {
+  key: TextKey;
+  label: SettingsTextKey;
+  type?: string;
+  maxLength: number;
+  required?: boolean;
+  autoComplete?: string;
+}[] = [
+  { key: 'name', label: 'companyName', maxLength: 160, required: true, autoComplete: 'organization' },
+  { key: 'registrationNumber', label: 'registrationNumber', maxLength: 80 },
+  { key: 'taxNumber', label: 'taxNumber', maxLength: 80 },
+  { key: 'email', label: 'email', type: 'email', maxLength: 254, autoComplete: 'email' },
+  { key: 'phone', label: 'phone', type: 'tel', maxLength: 50, autoComplete: 'tel' },
+  { key: 'website', label: 'website', type: 'url', maxLength: 500, autoComplete: 'url' },
+];
+
+const RICH_FIELDS: readonly { html: RichTextHtmlKey; text: RichTextPlainKey; label: SettingsTextKey }[] = [
+  { html: 'businessAddressHtml', text: 'businessAddress', label: 'businessAddress' },
+  { html: 'invoiceFooterHtml', text: 'invoiceFooter', label: 'invoiceFooter' },
+  { html: 'termsAndConditionsHtml', text: 'termsAndConditions', label: 'termsAndConditions' },
+  { html: 'bankDetailsHtml', text: 'bankDetails', label: 'bankDetails' },
+];
+
+/** The company's identity, contact details, document texts, images and extra fields. */
+export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRefused }: CompanyTabProps) {
+  const ids = useId();
+  const id = (name: string) => `${ids}-${name}`;
+  const set = <Key extends keyof CompanyProfile>(key: Key, value: CompanyProfile[Key]) =>
+    update((current) => ({ ...current, [key]: value }));
+
+  /** Reads a chosen picture into one of the image fields. */
+  const pickImage =
+    (apply: (dataUrl: string) => void) =>
+    async (event: ChangeEvent<HTMLInputElement>) => {
+      const input = event.target;
+      const file = input.files?.[0];
+      input.value = '';
+      if (file === undefined) return;
+      if (!isAcceptedImage(file)) return onImageRefused();
+      try {
+        apply(await readFileAsDataUrl(file));
+      } catch {
+        onImageRefused();
+      }
+    };
+
+  // A field row added from the keyboard takes the focus on its label.
+  const focusRow = useRef<number | null>(null);
+  useEffect(() => {
+    if (focusRow.current === null) return;
+    const input = document.getElementById(`${ids}-custom-label-${focusRow.current}`);
+    if (input === null) return;
+    input.focus();
+    focusRow.current = null;
+  });
+
+  const initial = profile.name.trim().charAt(0).toUpperCase() || '?';
+  const logoError = errorFor('logo', 'logoDataUrl');
+  const customFieldError = errorFor('customFields', 'customFieldLabel', 'customFieldValue');
+
+  return (
+    <div className="settings-form">
+      <section className="settings-card" aria-labelledby={id('identity')}>
+        <div className="settings-card-heading">
+          <div>
+            <h2 id={id('identity')}>{texts.companyHeading}</h2>
+            <p>{texts.companyHint}</p>
+          </div>
+        </div>
+
+        <div className="settings-logo">
+          {profile.logoDataUrl !== null ? (
+            <img className="settings-logo__image" src={profile.logoDataUrl} alt={texts.companyLogo} />
+          ) : (
+            <span className="settings-logo__initial" aria-hidden="true">
+              {initial}
+            </span>
+          )}
+          <div className="settings-logo__actions">
+            <FileUploadField
+              label={texts.logo}
+              action={texts.chooseFile}
+              hint={texts.imageHint}
+              accept={ACCEPTED_IMAGE_LIST}
+              name="logo"
+              compact
+              onChange={(event) => void pickImage((dataUrl) => set('logoDataUrl', dataUrl))(event)}
+            />
+            {profile.logoDataUrl !== null && (
+              <button type="button" className="button button--secondary" onClick={() => set('logoDataUrl', null)}>
+                {texts.removeLogo}
+              </button>
+            )}
+            {logoError ? <small className="field-error">{logoError}</small> : null}
+          </div>
+        </div>
+
+        <div className="settings-grid">
+          {TEXT_FIELDS.map((field) => {
+            const error = errorFor(field.key);
+            const value = profile[field.key];
+            return (
+              <FieldFrame key={field.key} id={id(field.key)} label={texts[field.label]} error={error}>
+                <DraftInput
+                  id={id(field.key)}
+                  name={field.key}
+                  type={field.type ?? 'text'}
+                  maxLength={field.maxLength}
+                  required={field.required}
+                  autoComplete={field.autoComplete}
+                  aria-invalid={error ? true : undefined}
+                  aria-describedby={describedBy(id(field.key), false, error)}
+                  value={value ?? ''}
+                  onValueChange={(text) =>
+                    set(field.key, field.required ? text : text.trim() === '' ? null : text)
+                  }
+                  onCommit={flush}
+                />
+              </FieldFrame>
+            );
+          })}
+          <FieldFrame id={id('currencyCode')} label={texts.currency} error={errorFor('currencyCode')}>
+            <DraftInput
+              id={id('currencyCode')}
+              name="currencyCode"
+              maxLength={3}
+              required
+              autoCapitalize="characters"
+              aria-invalid={errorFor('currencyCode') ? true : undefined}
+              aria-describedby={describedBy(id('currencyCode'), false, errorFor('currencyCode'))}
+              value={profile.currencyCode}
+              transform={(text) => text.toUpperCase()}
+              onValueChange={(text) => set('currencyCode', text)}
+              onCommit={flush}
+            />
+          </FieldFrame>
+          <FieldFrame id={id('fiscal')} label={texts.fiscalYearStartMonth} error={errorFor('fiscalYearStartMonth')}>
+            <IntegerInput
+              id={id('fiscal')}
+              name="fiscalYearStartMonth"
+              min={1}
+              max={12}
+              aria-invalid={errorFor('fiscalYearStartMonth') ? true : undefined}
+              aria-describedby={describedBy(id('fiscal'), false, errorFor('fiscalYearStartMonth'))}
+              value={profile.fiscalYearStartMonth}
+              onValueChange={(value) => set('fiscalYearStartMonth', value)}
+              onCommit={flush}
+            />
+          </FieldFrame>
+          <FieldFrame id={id('terms')} label={texts.paymentTerms} error={errorFor('defaultPaymentTermsDays')}>
+            <IntegerInput
+              id={id('terms')}
+              name="defaultPaymentTermsDays"
+              min={0}
+              aria-invalid={errorFor('defaultPaymentTermsDays') ? true : undefined}
+              aria-describedby={describedBy(id('terms'), false, errorFor('defaultPaymentTermsDays'))}
+              value={profile.defaultPaymentTermsDays}
+              onValueChange={(value) => set('defaultPaymentTermsDays', value)}
+              onCommit={flush}
+            />
+          </FieldFrame>
+        </div>
+      </section>
+
+      <section className="settings-card">
+        {RICH_FIELDS.map((field) => (
+          <RichTextEditor
+            key={field.html}
+            id={id(field.html)}
+            label={texts[field.label]}
+            html={profile[field.html]}
+            plainText={profile[field.text]}
+            texts={texts}
+            error={errorFor(field.html, field.text)}
+            onChange={(value) => update((current) => ({ ...current, [field.html]: value.html, [field.text]: value.text }))}
+            onBlur={flush}
+          />
+        ))}
+        <FieldFrame id={id('scope')} label={texts.contentScope} error={errorFor('templateContentScope')}>
+          <select
+            id={id('scope')}
+            value={profile.templateContentScope}
+            onChange={(event) => set('templateContentScope', event.target.value as TemplateContentScope)}
+            onBlur={flush}
+          >
+            <option value="new_only">{texts.scopeNewOnly}</option>
+            <option value="all_templates">{texts.scopeAllTemplates}</option>
+          </select>
+        </FieldFrame>
+      </section>
+
+      <div className="settings-images">
+        <section className="settings-card" aria-labelledby={id('signature')}>
+          <h2 id={id('signature')}>{texts.signature}</h2>
+          {profile.signatureDataUrl !== null ? (
+            <img className="settings-picture" src={profile.signatureDataUrl} alt={texts.signatureImage} />
+          ) : (
+            <p>{texts.noSignature}</p>
+          )}
+          <SignaturePad
+            label={texts.signaturePad}
+            clearLabel={texts.clearDrawing}
+            onChange={(dataUrl) => set('signatureDataUrl', dataUrl)}
+          />
+          <FileUploadField
+            label={texts.uploadSignature}
+            action={texts.chooseFile}
+            hint={texts.imageHint}
+            accept={ACCEPTED_IMAGE_LIST}
+            name="signature"
+            compact
+            onChange={(event) => void pickImage((dataUrl) => set('signatureDataUrl', dataUrl))(event)}
+          />
+          {errorFor('signatureDataUrl') ? <small className="field-error">{errorFor('signatureDataUrl')}</small> : null}
+        </section>
+
+        <section className="settings-card" aria-labelledby={id('chop')}>
+          <h2 id={id('chop')}>{texts.chop}</h2>
+          {profile.companyChopDataUrl !== null ? (
+            <img className="settings-picture" src={profile.companyChopDataUrl} alt={texts.chopImage} />
+          ) : (
+            <p>{texts.noChop}</p>
+          )}
+          <FileUploadField
+            label={texts.uploadChop}
+            action={texts.chooseFile}
+            hint={texts.imageHint}
+            accept={ACCEPTED_IMAGE_LIST}
+            name="chop"
+            compact
+            onChange={(event) => void pickImage((dataUrl) => set('companyChopDataUrl', dataUrl))(event)}
+          />
+          {profile.companyChopDataUrl !== null && (
+            <button
+              type="button"
+              className="button button--secondary"
+              onClick={() =>
+                update((current) => ({
+                  ...current,
+                  companyChopDataUrl: null,
+                  defaultChopStyle: current.defaultChopStyle === 'company' ? 'none' : current.defaultChopStyle,
+                }))
+              }
+            >
+              {texts.removeChop}
+            </button>
+          )}
+          {errorFor('companyChopDataUrl') ? <small className="field-error">{errorFor('companyChopDataUrl')}</small> : null}
+        </section>
+      </div>
+
+      <section className="settings-card" aria-labelledby={id('custom')}>
+        <div className="settings-card-heading">
+          <div>
+            <h2 id={id('custom')}>{texts.customFields}</h2>
+            <p>{texts.customFieldsHint}</p>
+          </div>
+        </div>
+        {profile.customFields.length > 0 && (
+          <ul className="custom-fields">
+            {profile.customFields.map((field, index) => (
+              <li key={index}>
+                <FieldFrame id={id(`custom-label-${index}`)} label={texts.fieldLabel}>
+                  <DraftInput
+                    id={id(`custom-label-${index}`)}
+                    maxLength={80}
+                    value={field.label}
+                    onValueChange={(label) =>
+                      update((current) => ({
+                        ...current,
+                        customFields: current.customFields.map((entry, at) => (at === index ? { ...entry, label } : entry)),
+                      }))
+                    }
+                    onCommit={flush}
+                  />
+                </FieldFrame>
+                <FieldFrame id={id(`custom-value-${index}`)} label={texts.fieldValue}>
+                  <DraftInput
+                    id={id(`custom-value-${index}`)}
+                    maxLength={500}
+                    value={field.value}
+                    onValueChange={(value) =>
+                      update((current) => ({
+                        ...current,
+                        customFields: current.customFields.map((entry, at) => (at === index ? { ...entry, value } : entry)),
+                      }))
+                    }
+                    onCommit={flush}
+                  />
+                </FieldFrame>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`${texts.removeField} ${index + 1}`}
+                  title={texts.removeField}
+                  onClick={() =>
+                    update((current) => ({
+                      ...current,
+                      customFields: current.customFields.filter((_, at) => at !== index),
+                    }))
+                  }
+                >
+                  <Trash2 aria-hidden="true" />
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+        {customFieldError ? <small className="field-error">{customFieldError}</small> : null}
+        <button
+          type="button"
+          className="button button--secondary settings-add-field"
+          disabled={profile.customFields.length >= 20}
+          onClick={() => {
+            focusRow.current = profile.customFields.length;
+            update((current) => ({ ...current, customFields: [...current.customFields, { label: '', value: '' }] }));
+          }}
+        >
+          <Plus aria-hidden="true" />
+          {texts.addField}
+        </button>
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,403 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { BootstrapPayload } from '../../api/types';
+import { TOAST_EVENT } from '../../lib/events';
+import type { ToastDetail } from '../../lib/toast';
+import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessControl } from '../../test/appContextHarness';
+import { normalizeCompanyProfile, type CompanyProfile } from './profile';
+import { SettingsPage } from './SettingsPage';
+
+const client = vi.hoisted(() => ({
+  getCompanyProfile: vi.fn(),
+  listNumberSequences: vi.fn(),
+  updateCompanyProfile: vi.fn(),
+  updateNumberSequence: vi.fn(),
+}));
+vi.mock('../../api/client', () => client);
+
+function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
+  return normalizeCompanyProfile({
+    id: 'c1',
+    name: 'Acme Trading',
+    currencyCode: 'MYR',
+    locale: 'en-MY',
+    defaultInvoiceTemplateId: 'builtin:default',
+    defaultQuoteTemplateId: 'builtin:default',
+    defaultReceiptTemplateId: 'receipt:classic',
+    defaultCreditNoteTemplateId: 'credit:classic',
+    revision: 3,
+    ...changes,
+  });
+}
+
+const sequence = (documentType: string, index: number, changes: Record<string, unknown> = {}) => ({
+  id: `s${index}`,
+  documentType,
+  prefix: ['INV', 'QUO', 'CN', 'REC'][index],
+  suffix: '',
+  padding: 5,
+  nextValue: 1,
+  randomizeValue: false,
+  resetYearly: true,
+  currentYear: null,
+  revision: 1,
+  ...changes,
+});
+
+const SEQUENCES = [sequence('invoice', 0), sequence('quote', 1), sequence('credit_note', 2), sequence('receipt', 3, { randomizeValue: true })];
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+// Testing Library lets faked timers run while it waits when it finds this global.
+const globals = globalThis as { jest?: unknown };
+beforeAll(() => {
+  globals.jest = { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) };
+});
+afterAll(() => {
+  delete globals.jest;
+});
+
+let toasts: ToastDetail[] = [];
+const onToast = (event: Event) => toasts.push((event as CustomEvent<ToastDetail>).detail);
+
+/** Renders the screen and waits for the profile; with `fakeTimers` the clock is faked from then on. */
+async function renderSettings(options: { payload?: BootstrapPayload; fakeTimers?: boolean } = {}) {
+  const actions = harnessActions();
+  let control!: HarnessControl;
+  render(
+    <AppContextHarness initial={options.payload ?? bootstrapPayload()} actions={actions} control={(value) => (control = value)}>
+      <SettingsPage />
+    </AppContextHarness>,
+  );
+  await screen.findByRole('textbox', { name: 'Company name' });
+  // Only the timers the autosave uses: the rendering keeps its own scheduling.
+  if (options.fakeTimers) vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  const user = userEvent.setup(options.fakeTimers ? { advanceTimers: (ms) => vi.advanceTimersByTime(ms) } : {});
+  return { actions, control: () => control, user };
+}
+
+/** The inputs of each company_profile_update call. */
+const sentProfiles = () => client.updateCompanyProfile.mock.calls.map(([input]) => input as CompanyProfile);
+
+beforeEach(() => {
+  toasts = [];
+  window.addEventListener(TOAST_EVENT, onToast);
+  for (const fn of Object.values(client)) fn.mockReset();
+  client.getCompanyProfile.mockResolvedValue(profile());
+  client.listNumberSequences.mockResolvedValue(SEQUENCES);
+  client.updateCompanyProfile.mockImplementation(async (input: CompanyProfile) => ({ ...input, revision: input.revision + 1 }));
+});
+
+afterEach(() => {
+  window.removeEventListener(TOAST_EVENT, onToast);
+  vi.useRealTimers();
+});
+
+describe('the company tab’s autosave', () => {
+  it('saves once after a 700 ms pause, then once more with the answered revision for typing during the save', async () => {
+    const first = deferred<CompanyProfile>();
+    client.updateCompanyProfile.mockReturnValueOnce(first.promise);
+    const { actions, user } = await renderSettings({ fakeTimers: true });
+    const name = screen.getByRole('textbox', { name: 'Company name' });
+    expect(screen.getByRole('status')).toHaveTextContent('Changes save automatically.');
+
+    await user.type(name, ' Sdn');
+    expect(screen.getByRole('status')).toHaveTextContent('Unsaved changes');
+    await act(() => vi.advanceTimersByTimeAsync(699));
+    expect(client.updateCompanyProfile).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(sentProfiles()).toHaveLength(1);
+    expect(sentProfiles()[0]).toMatchObject({ id: 'c1', name: 'Acme Trading Sdn', revision: 3 });
+    expect(screen.getByRole('status')).toHaveTextContent('Saving…');
+
+    await user.type(name, ' Bhd');
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+    expect(sentProfiles()).toHaveLength(1);
+
+    await act(async () => first.resolve({ ...sentProfiles()[0]!, name: 'Acme Trading Sdn', revision: 4 }));
+    expect(sentProfiles()).toHaveLength(2);
+    expect(sentProfiles()[1]).toMatchObject({ name: 'Acme Trading Sdn Bhd', revision: 4 });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByRole('status')).toHaveTextContent('Saved automatically');
+    expect(name).toHaveValue('Acme Trading Sdn Bhd');
+    expect(actions.refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it('saves at once when a field is left', async () => {
+    const { user } = await renderSettings();
+    await user.type(screen.getByRole('textbox', { name: 'Phone' }), '+60 3 1234 5678');
+    await user.tab();
+    await waitFor(() => expect(sentProfiles()).toHaveLength(1));
+    expect(sentProfiles()[0]).toMatchObject({ phone: '+60 3 1234 5678', revision: 3 });
+  });
+
+  it('sends emptied optional fields as null and the currency upper-cased as typed', async () => {
+    client.getCompanyProfile.mockResolvedValue(profile({ website: 'https://acme.example' }));
+    const { user } = await renderSettings();
+    await user.clear(screen.getByRole('textbox', { name: 'Website' }));
+    const currency = screen.getByRole('textbox', { name: 'Currency' });
+    await user.clear(currency);
+    await user.type(currency, 'sgd');
+    expect(currency).toHaveValue('SGD');
+    await user.tab();
+    await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ website: null, currencyCode: 'SGD' }));
+  });
+
+  it('shows a refusal beside its field, above the tabs, in the footer and as a toast, keeping the edits', async () => {
+    client.updateCompanyProfile.mockRejectedValue({ code: 'validation', message: 'Choose a month from 1 to 12.', field: 'fiscalYearStartMonth' });
+    const { user } = await renderSettings();
+    const month = screen.getByRole('spinbutton', { name: 'Fiscal year start month' });
+    await user.clear(month);
+    await user.type(month, '13');
+    await user.tab();
+    await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Autosave failed'));
+    expect(month).toHaveAttribute('aria-invalid', 'true');
+    expect(month).toHaveAccessibleDescription('Choose a month from 1 to 12.');
+    expect(screen.getByRole('alert')).toHaveTextContent('Choose a month from 1 to 12.');
+    expect(toasts).toContainEqual({ kind: 'error', message: 'Choose a month from 1 to 12.', title: 'Action failed' });
+    expect(month).toHaveValue(13);
+  });
+
+  it('keeps the conflict sentence until the profile is loaded again', async () => {
+    client.updateCompanyProfile.mockRejectedValue({ code: 'conflict', message: 'That change conflicts with the current record state.' });
+    const { user } = await renderSettings();
+    await user.type(screen.getByRole('textbox', { name: 'Company name' }), '!');
+    await user.tab();
+    expect(await screen.findByRole('alert')).toHaveTextContent('That change conflicts with the current record state.');
+    await user.type(screen.getByRole('textbox', { name: 'Email' }), 'a@b.example');
+    expect(screen.getByRole('alert')).toHaveTextContent('That change conflicts');
+  });
+
+  it('uses its own sentence for a failure without a message', async () => {
+    client.updateCompanyProfile.mockRejectedValue('Command company_profile_update failed (HTTP 500).');
+    const { user } = await renderSettings();
+    await user.type(screen.getByRole('textbox', { name: 'Company name' }), '!');
+    await user.tab();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Changes could not be saved.');
+  });
+
+  it.each([
+    ['a 2 MB PNG', 2_000_000, 'image/png'],
+    ['a GIF', 500, 'image/gif'],
+  ])('refuses %s as the logo and sends nothing', async (_label, size, type) => {
+    const { user } = await renderSettings();
+    const picture = new File([new Uint8Array(size)], 'logo', { type });
+    await userEvent.setup({ applyAccept: false }).upload(screen.getByLabelText(/Upload company \/ invoice logo/), picture);
+    expect(screen.getByRole('alert')).toHaveTextContent('Use a PNG, JPEG, or WebP image smaller than 1.4 MB.');
+    expect(toasts.at(-1)).toMatchObject({ kind: 'error', message: 'Use a PNG, JPEG, or WebP image smaller than 1.4 MB.' });
+    await user.tab();
+    expect(client.updateCompanyProfile).not.toHaveBeenCalled();
+  });
+
+  it('removing the chop turns a "company" chop design into "none"', async () => {
+    client.getCompanyProfile.mockResolvedValue(
+      profile({ companyChopDataUrl: 'data:image/png;base64,AAAA', defaultChopStyle: 'company' }),
+    );
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('button', { name: 'Remove' }));
+    await waitFor(() => expect(sentProfiles()).toHaveLength(1), { timeout: 2000 });
+    expect(sentProfiles()[0]).toMatchObject({ companyChopDataUrl: null, defaultChopStyle: 'none' });
+  });
+
+  it('keeps a new custom field row on screen but sends it only once filled in', async () => {
+    client.getCompanyProfile.mockResolvedValue(profile({ customFields: [{ label: 'SST No.', value: 'W10-1808' }] }));
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('button', { name: 'Add field' }));
+    const labels = screen.getAllByRole('textbox', { name: 'Label' });
+    expect(labels).toHaveLength(2);
+    expect(labels[1]).toHaveFocus();
+    await user.tab();
+    await waitFor(() => expect(sentProfiles()).toHaveLength(1));
+    expect(sentProfiles()[0]!.customFields).toEqual([{ label: 'SST No.', value: 'W10-1808' }]);
+    expect(screen.getAllByRole('textbox', { name: 'Label' })).toHaveLength(2);
+
+    await user.type(screen.getAllByRole('textbox', { name: 'Label' })[1]!, 'Bank');
+    await user.type(screen.getAllByRole('textbox', { name: 'Value' })[1]!, 'Maybank');
+    await user.tab();
+    await waitFor(() => expect(sentProfiles().at(-1)!.customFields).toHaveLength(2));
+    expect(sentProfiles().at(-1)!.customFields[1]).toEqual({ label: 'Bank', value: 'Maybank' });
+  });
+});
+
+describe('the document tab', () => {
+  it.each([
+    ['JPY', 1500, '1500', '2500', 2500, '-40', -40],
+    ['KWD', 1500, '1.500', '2.25', 2250, '-0.005', -5],
+    ['MYR', 1500, '15.00', '-3', 0, '-0.05', -5],
+  ])(
+    'converts %s amounts with the currency’s digits',
+    async (currencyCode, shippingMinor, shown, typedShipping, sentShipping, typedRounding, sentRounding) => {
+      client.getCompanyProfile.mockResolvedValue(profile({ currencyCode, defaultShippingMinor: shippingMinor }));
+      const { user } = await renderSettings();
+      await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
+      const shipping = screen.getByRole('spinbutton', { name: `Default shipping / charges (${currencyCode})` });
+      expect(shipping).toHaveValue(Number(shown));
+      expect(shipping).toHaveDisplayValue(shown);
+      await user.clear(shipping);
+      await user.type(shipping, typedShipping);
+      const rounding = screen.getByRole('spinbutton', { name: `Default rounding adjustment (${currencyCode})` });
+      await user.clear(rounding);
+      await user.type(rounding, typedRounding);
+      await user.tab();
+      await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ defaultRoundingMinor: sentRounding }));
+      expect(sentProfiles().at(-1)).toMatchObject({ defaultShippingMinor: sentShipping });
+    },
+  );
+
+  it('offers the company chop design only while a chop picture exists, and names the default templates', async () => {
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
+    const chop = screen.getByRole('combobox', { name: 'Default chop design' });
+    expect(within(chop).queryByRole('option', { name: 'Company chop' })).not.toBeInTheDocument();
+    expect(screen.getByText('Default')).toBeInTheDocument();
+    expect(screen.getByText('Classic Quote')).toBeInTheDocument();
+    await user.click(screen.getByRole('checkbox', { name: /Show invoice verification QR/ }));
+    await user.tab();
+    await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ showInvoiceQr: true }));
+  });
+});
+
+describe('the number sequences tab', () => {
+  it('saves a block with its own button and takes the answer’s revision', async () => {
+    client.updateNumberSequence.mockImplementation(async (_companyId: string, record: Record<string, unknown>) => ({
+      ...record,
+      prefix: String(record.prefix).trim(),
+      revision: Number(record.revision) + 1,
+    }));
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Number sequences' }));
+    const invoice = screen.getByRole('form', { name: 'Invoice' });
+    const prefix = within(invoice).getByRole('textbox', { name: 'Prefix' });
+    await user.clear(prefix);
+    await user.type(prefix, 'INV{{YYYY}');
+    await user.clear(within(invoice).getByRole('spinbutton', { name: 'Padding' }));
+    await user.type(within(invoice).getByRole('spinbutton', { name: 'Padding' }), '6');
+    await user.click(within(invoice).getByRole('button', { name: 'Save changes' }));
+    await waitFor(() => expect(client.updateNumberSequence).toHaveBeenCalledTimes(1));
+    expect(client.updateNumberSequence).toHaveBeenCalledWith('c1', expect.objectContaining({ id: 's0', prefix: 'INV{YYYY}', padding: 6, revision: 1 }));
+    await waitFor(() => expect(toasts).toContainEqual({ kind: 'success', message: 'Changes saved successfully.', title: 'Number sequences' }));
+
+    await user.click(within(invoice).getByRole('button', { name: 'Save changes' }));
+    await waitFor(() => expect(client.updateNumberSequence).toHaveBeenCalledTimes(2));
+    expect(client.updateNumberSequence.mock.calls[1]![1]).toMatchObject({ revision: 2 });
+  });
+
+  it('shows a randomised sequence with its next value disabled and the random-number hint', async () => {
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Number sequences' }));
+    const receipt = screen.getByRole('form', { name: 'Receipt' });
+    expect(within(receipt).getByRole('spinbutton', { name: 'Next value' })).toBeDisabled();
+    expect(receipt).toHaveTextContent('A fresh collision-checked random value is generated');
+    await user.click(within(receipt).getByRole('checkbox', { name: /Generate a random number/ }));
+    expect(within(receipt).getByRole('spinbutton', { name: 'Next value' })).toBeEnabled();
+  });
+
+  it('keeps the edits after a refusal; after a conflict it reads the sequences again and saves on the fresh revision', async () => {
+    client.updateNumberSequence
+      .mockRejectedValueOnce({ code: 'validation', message: 'This field is required.', field: 'prefix' })
+      .mockRejectedValueOnce({ code: 'conflict', message: 'That change conflicts with the current record state.' })
+      .mockImplementation(async (_companyId: string, record: Record<string, unknown>) => ({ ...record, revision: Number(record.revision) + 1 }));
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Number sequences' }));
+    const quote = screen.getByRole('form', { name: 'Quote' });
+    const prefix = within(quote).getByRole('textbox', { name: 'Prefix' });
+    await user.clear(prefix);
+    await user.type(prefix, '   ');
+    await user.click(within(quote).getByRole('button', { name: 'Save changes' }));
+    await waitFor(() => expect(prefix).toHaveAccessibleDescription('This field is required.'));
+    expect(prefix).toHaveAttribute('aria-invalid', 'true');
+    expect(screen.getAllByRole('alert')[0]).toHaveTextContent('This field is required.');
+    await user.clear(prefix);
+    await user.type(prefix, 'QT');
+    const padding = within(quote).getByRole('spinbutton', { name: 'Padding' });
+
+    client.listNumberSequences.mockResolvedValue(SEQUENCES.map((entry) => (entry.id === 's1' ? { ...entry, revision: 5 } : entry)));
+    await user.clear(padding);
+    await user.type(padding, '7');
+    await user.click(within(quote).getByRole('button', { name: 'Save changes' }));
+    expect(await within(quote).findByRole('alert')).toHaveTextContent('That change conflicts');
+    await waitFor(() => expect(client.listNumberSequences).toHaveBeenCalledTimes(2));
+    expect(padding).toHaveValue(7);
+    expect(prefix).toHaveValue('QT');
+    await user.click(within(quote).getByRole('button', { name: 'Save changes' }));
+    await waitFor(() => expect(client.updateNumberSequence).toHaveBeenCalledTimes(3));
+    expect(client.updateNumberSequence.mock.calls[2]![1]).toMatchObject({ prefix: 'QT', padding: 7, revision: 5 });
+  });
+});
+
+describe('the settings screen', () => {
+  it('switches theme and application theme at once', async () => {
+    const { actions, user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Appearance' }));
+    expect(screen.getByRole('button', { name: /Office/ })).toHaveAttribute('aria-pressed', 'true');
+    await user.click(screen.getByRole('button', { name: /Dark/ }));
+    expect(actions.setPreferences).toHaveBeenCalledWith({ theme: 'dark' });
+    await user.click(screen.getByRole('button', { name: /Classic/ }));
+    expect(actions.setPreferences).toHaveBeenLastCalledWith({ appTheme: 'classic' });
+  });
+
+  it('moves between tabs with the arrow keys', async () => {
+    const { user } = await renderSettings();
+    screen.getByRole('tab', { name: 'Company preferences' }).focus();
+    await user.keyboard('{ArrowRight}');
+    expect(screen.getByRole('tab', { name: 'Appearance' })).toHaveFocus();
+    expect(screen.getByRole('tab', { name: 'Appearance' })).toHaveAttribute('aria-selected', 'true');
+    await user.keyboard('{End}');
+    expect(screen.getByRole('tab', { name: 'Number sequences' })).toHaveAttribute('aria-selected', 'true');
+    await user.keyboard('{ArrowRight}');
+    expect(screen.getByRole('tab', { name: 'Company preferences' })).toHaveFocus();
+  });
+
+  it.each([
+    [{ code: 'not_found', message: 'The requested record was not found.' }, 'The requested record was not found.'],
+    ['Command company_profile_get not found', 'Settings could not be loaded.'],
+  ])('shows a load failure (%j) and no tab content', async (failure, message) => {
+    client.getCompanyProfile.mockRejectedValue(failure);
+    render(
+      <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+        <SettingsPage />
+      </AppContextHarness>,
+    );
+    expect(await screen.findByRole('alert')).toHaveTextContent(message);
+    expect(screen.queryByRole('textbox')).not.toBeInTheDocument();
+  });
+
+  it('loads the other company when the active company changes, and drops the first one’s pending edits', async () => {
+    const { control, user } = await renderSettings({ fakeTimers: true });
+    await user.type(screen.getByRole('textbox', { name: 'Company name' }), ' old');
+    client.getCompanyProfile.mockResolvedValue(profile({ id: 'c2', name: 'Beta Studio' }));
+    act(() =>
+      control().setBootstrap(
+        bootstrapPayload({
+          activeCompanyId: 'c2',
+          companies: [
+            { id: 'c1', name: 'Acme Trading', currencyCode: 'MYR', isActive: false },
+            { id: 'c2', name: 'Beta Studio', currencyCode: 'MYR', isActive: true },
+          ],
+        }),
+      ),
+    );
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(client.getCompanyProfile).toHaveBeenLastCalledWith('c2');
+    expect(screen.getByRole('textbox', { name: 'Company name' })).toHaveValue('Beta Studio');
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(client.updateCompanyProfile).not.toHaveBeenCalled();
+  });
+
+  it('speaks the interface language', async () => {
+    await renderSettings({ payload: bootstrapPayload({ locale: 'ms-MY' }) }).catch(() => undefined);
+    expect(await screen.findByRole('heading', { level: 1 })).toHaveTextContent('Tetapan');
+    expect(screen.getByRole('tab', { name: 'Jujukan nombor' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('tab', { name: 'Jujukan nombor' }));
+    expect(screen.getByRole('form', { name: 'Resit' })).toBeInTheDocument();
+  });
+});
