@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
+import { runShellChecks } from './shell.mjs';
 
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
@@ -61,6 +62,11 @@ async function main() {
     await page.screenshot({ path: join(resultsDir, `page-${stage}.png`), fullPage: true });
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(`browser test: signed in and reached the ${stage} screen`);
+    if (stage === 'onboarding') {
+      await runShellChecks(page, resultsDir);
+      if (problems.length > 0) throw new Error(problems.join('\n'));
+      console.log('browser test: walked the shell with the keyboard in both themes');
+    }
   } finally {
     await browser?.close();
     program.child.kill('SIGTERM');

@@ -111,7 +111,15 @@ export function AboutPage() {
   const downloadUrl = status?.downloadUrl ?? '';
   const notes = typeof status?.notes === 'string' ? status.notes : '';
   const message = messageKey(status);
-  const badgeClass = ['about-update-badge', available && 'is-available', ignored && 'is-ignored'].filter(Boolean).join(' ');
+  const badge = badgeKey(status);
+  const badgeClass = [
+    'about-update-badge',
+    available && 'is-available',
+    ignored && 'is-ignored',
+    badge === 'about.upToDate' && 'is-current',
+  ]
+    .filter(Boolean)
+    .join(' ');
 
   return (
     <section className="page about-page">
@@ -139,7 +147,7 @@ export function AboutPage() {
             </h2>
             <span className={badgeClass}>
               <CircleCheck aria-hidden="true" />
-              {t(badgeKey(status))}
+              {t(badge)}
             </span>
           </div>
         </div>
