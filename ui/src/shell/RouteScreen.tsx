@@ -4,6 +4,7 @@
 // route's title until its screen is added.
 import { lazy, type ReactNode } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
+import { DashboardPage } from '../screens/dashboard/DashboardPage';
 import type { Navigate, RouteId } from './routes';
 
 /** The template that the template library chose to edit. */
@@ -24,6 +25,10 @@ export interface RouteScreenContext {
 type ScreenEntry = (context: RouteScreenContext) => ReactNode;
 
 const AboutPage = lazy(() => import('../screens/about/AboutPage').then((module) => ({ default: module.AboutPage })));
+const CompaniesPage = lazy(() =>
+  import('../screens/companies/CompaniesPage').then((module) => ({ default: module.CompaniesPage })),
+);
+const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then((module) => ({ default: module.SettingsPage })));
 
 /**
  * Route id → the element to mount. Screens that serve several routes (the
@@ -31,6 +36,9 @@ const AboutPage = lazy(() => import('../screens/about/AboutPage').then((module) 
  * moving between those routes must start the screen afresh.
  */
 const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
+  dashboard: ({ navigate }) => <DashboardPage onNavigate={navigate} />,
+  companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,
+  settings: () => <SettingsPage />,
   about: () => <AboutPage />,
 };
 

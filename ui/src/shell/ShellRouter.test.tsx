@@ -113,7 +113,7 @@ describe('shell layout', () => {
     await user.click(within(sidebar()).getByRole('button', { name: 'Companies' }));
     expect(sidebar()).not.toHaveClass('is-open');
     expect(screen.queryByRole('button', { name: 'Close navigation' })).not.toBeInTheDocument();
-    expect(heading()).toHaveTextContent('Companies');
+    await waitFor(() => expect(heading()).toHaveTextContent('Companies'));
   });
 
   it('moves focus to the search on Ctrl+K and Command+K, but never out of an open dialog', async () => {
@@ -177,7 +177,7 @@ describe('office ribbon', () => {
     expect(context.setPreferences).toHaveBeenCalledWith({ theme: 'dark' });
 
     await user.click(within(ribbon).getByRole('button', { name: 'Appearance' }));
-    expect(heading()).toHaveTextContent('Settings');
+    await waitFor(() => expect(heading()).toHaveTextContent('Settings'));
     expect(within(tabs).getByRole('tab', { name: 'Manage' })).toHaveAttribute('aria-selected', 'true');
     expect(within(ribbon).getByRole('button', { name: 'Settings' })).toHaveAttribute('aria-current', 'page');
   });

@@ -12,7 +12,18 @@ export function testPayload(changes: Partial<BootstrapPayload> = {}): BootstrapP
       { id: 'c1', name: 'Acme Trading', currencyCode: 'MYR', isActive: true },
       { id: 'c2', name: 'Borneo Supplies', currencyCode: 'MYR', isActive: false },
     ],
-    dashboard: null,
+    // An active company always comes with its dashboard figures.
+    dashboard: {
+      metrics: (['invoiced', 'outstanding', 'collected', 'expenses'] as const).map((key) => ({
+        key,
+        label: key,
+        value: { minorUnits: 0, currencyCode: 'MYR' },
+        changeBasisPoints: null,
+      })),
+      monthlyRevenue: Array<number>(12).fill(0),
+      recentInvoices: [],
+      upcomingInvoices: [],
+    },
     platform: 'linux',
     appVersion: '0.4.2',
     locale: 'en',

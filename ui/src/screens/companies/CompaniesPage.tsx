@@ -1,0 +1,245 @@
+import { Building2, Plus, X } from 'lucide-react';
+import { useId, useState, type FormEvent } from 'react';
+import type { CreateCompanyInput } from '../../api/types';
+import { useApp } from '../../app/appContext';
+import { isLanguageCode } from '../../i18n/catalog';
+import { useLocalTexts } from '../../i18n/localTexts';
+import { COMPANIES_TEXTS } from './companiesTexts';
+import '../../styles/companies.css';
+
+/** The currencies offered for a further company; the first is chosen at first. */
+const COMPANY_CURRENCIES = ['MYR', 'USD', 'SGD', 'EUR', 'GBP'] as const;
+
+interface CompanyForm {
+  name: string;
+  registrationNumber: string;
+  taxNumber: string;
+  email: string;
+  phone: string;
+  address: string;
+  currencyCode: string;
+}
+
+const EMPTY_FORM: CompanyForm = {
+  name: '',
+  registrationNumber: '',
+  taxNumber: '',
+  email: '',
+  phone: '',
+  address: '',
+  currencyCode: 'MYR',
+};
+
+export interface CompaniesPageProps {
+  /** Opens the settings screen (of the company that is active by then). */
+  onOpenSettings: () => void;
+}
+
+/** The companies of this installation: switch between them, create more, open one's settings. */
+export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
+  const { bootstrap, error, addCompany, switchCompany } = useApp();
+  const texts = useLocalTexts(COMPANIES_TEXTS);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [creating, setCreating] = useState(false);
+  const [form, setForm] = useState<CompanyForm>(EMPTY_FORM);
+  const ids = useId();
+  const id = (name: string) => `${ids}-${name}`;
+  const companies = bootstrap?.companies ?? [];
+  const locale = isLanguageCode(bootstrap?.locale) ? bootstrap.locale : 'en';
+
+  const set = (key: keyof CompanyForm, value: string) => setForm((current) => ({ ...current, [key]: value }));
+
+  const manage = async (companyId: string, active: boolean) => {
+    if (!active) await switchCompany(companyId);
+    onOpenSettings();
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const input: CreateCompanyInput = { name: form.name.trim(), currencyCode: form.currencyCode, locale };
+    for (const key of ['registrationNumber', 'taxNumber', 'email', 'phone', 'address'] as const) {
+      const value = form[key].trim();
+      if (value !== '') input[key] = value;
+    }
+    setCreating(true);
+    try {
+      await addCompany(input);
+      setForm(EMPTY_FORM);
+      setDialogOpen(false);
+    } catch {
+      // The application context shows the failure; the dialog keeps the values.
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  return (
+    <div className="page companies-page">
+      <header className="page-heading module-heading">
+        <div>
+          <h1>{texts.title}</h1>
+          <p>{texts.subtitle}</p>
+        </div>
+        <div className="heading-actions">
+          <button type="button" className="button button--primary" onClick={() => setDialogOpen(true)}>
+            <Plus aria-hidden="true" />
+            {texts.addCompany}
+          </button>
+        </div>
+      </header>
+
+      {error !== null && error.message !== '' && !dialogOpen && (
+        <p className="page-error" role="alert">
+          {error.message}
+        </p>
+      )}
+
+      <ul className="company-cards" aria-label={texts.list}>
+        {companies.map((company) => (
+          <li key={company.id} className={`company-card${company.isActive ? ' is-active' : ''}`}>
+            <span className="company-card__avatar" aria-hidden="true">
+              {company.name.trim().charAt(0).toUpperCase() || <Building2 />}
+            </span>
+            <div className="company-card__copy">
+              {company.isActive && <span className="active-label">{texts.activeCompany}</span>}
+              <h2>{company.name}</h2>
+              <p>{company.currencyCode}</p>
+            </div>
+            <div className="company-card__actions">
+              {!company.isActive && (
+                <button
+                  type="button"
+                  className="button button--secondary"
+                  aria-label={`${texts.switchCompany}: ${company.name}`}
+                  onClick={() => void switchCompany(company.id)}
+                >
+                  {texts.switchCompany}
+                </button>
+              )}
+              <button
+                type="button"
+                className="button button--secondary"
+                aria-label={`${texts.manageDetails}: ${company.name}`}
+                onClick={() => void manage(company.id, company.isActive)}
+              >
+                {texts.manageDetails}
+              </button>
+            </div>
+          </li>
+        ))}
+      </ul>
+
+      {dialogOpen && (
+        <div className="dialog-backdrop" role="presentation">
+          <section
+            className="dialog company-dialog"
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby={id('title')}
+            aria-describedby={id('hint')}
+          >
+            <div className="dialog-heading">
+              <div>
+                <h2 id={id('title')}>{texts.createTitle}</h2>
+                <p id={id('hint')}>{texts.createHint}</p>
+              </div>
+              <button
+                type="button"
+                className="icon-button"
+                aria-label={texts.closeForm}
+                data-dialog-close
+                disabled={creating}
+                onClick={() => setDialogOpen(false)}
+              >
+                <X aria-hidden="true" />
+              </button>
+            </div>
+            <form className="entity-form" onSubmit={(event) => void submit(event)} aria-busy={creating}>
+              <label>
+                <span>
+                  {texts.companyName} <b aria-hidden="true">*</b>
+                </span>
+                <input
+                  name="name"
+                  required
+                  minLength={2}
+                  maxLength={160}
+                  autoFocus
+                  autoComplete="organization"
+                  value={form.name}
+                  onChange={(event) => set('name', event.target.value)}
+                />
+              </label>
+              <div className="form-row">
+                <label>
+                  <span>{texts.registrationNumber}</span>
+                  <input
+                    name="registrationNumber"
+                    maxLength={80}
+                    value={form.registrationNumber}
+                    onChange={(event) => set('registrationNumber', event.target.value)}
+                  />
+                </label>
+                <label>
+                  <span>{texts.taxNumber}</span>
+                  <input name="taxNumber" maxLength={80} value={form.taxNumber} onChange={(event) => set('taxNumber', event.target.value)} />
+                </label>
+              </div>
+              <div className="form-row">
+                <label>
+                  <span>{texts.email}</span>
+                  <input
+                    name="email"
+                    type="email"
+                    maxLength={254}
+                    autoComplete="email"
+                    value={form.email}
+                    onChange={(event) => set('email', event.target.value)}
+                  />
+                </label>
+                <label>
+                  <span>{texts.phone}</span>
+                  <input
+                    name="phone"
+                    type="tel"
+                    maxLength={40}
+                    autoComplete="tel"
+                    value={form.phone}
+                    onChange={(event) => set('phone', event.target.value)}
+                  />
+                </label>
+              </div>
+              <label>
+                <span>{texts.businessAddress}</span>
+                <textarea name="address" rows={3} value={form.address} onChange={(event) => set('address', event.target.value)} />
+              </label>
+              <label>
+                <span>{texts.currency}</span>
+                <select name="currencyCode" value={form.currencyCode} onChange={(event) => set('currencyCode', event.target.value)}>
+                  {COMPANY_CURRENCIES.map((code) => (
+                    <option key={code} value={code}>
+                      {code}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              {error !== null && error.message !== '' && (
+                <p className="form-error" role="alert">
+                  {error.message}
+                </p>
+              )}
+              <div className="dialog-actions">
+                <button type="button" className="button button--secondary" disabled={creating} onClick={() => setDialogOpen(false)}>
+                  {texts.cancel}
+                </button>
+                <button type="submit" className="button button--primary" disabled={creating}>
+                  {creating ? texts.creating : texts.create}
+                </button>
+              </div>
+            </form>
+          </section>
+        </div>
+      )}
+    </div>
+  );
+}
