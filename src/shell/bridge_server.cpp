@@ -71,6 +71,9 @@ BridgeServer::BridgeServer(const AssetStore& assets, cmd::Dispatcher& dispatcher
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   server_->set_keep_alive_max_count(100);
+  // Headers and body go out in separate writes; without this every answer
+  // waits for the client's delayed acknowledgement (about 40 ms).
+  server_->set_tcp_nodelay(true);
   server_->set_read_timeout(30, 0);
   server_->set_write_timeout(30, 0);
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -37,7 +37,7 @@ inline constexpr const char* invoke_header = "X-Tallowen-Invoke";
 
 struct BridgeOptions {
   int port = 0;  // 0: a free port chosen by the system
-  std::size_t worker_threads = 8;
+  std::size_t worker_threads = 16;  // idle keep-alive connections hold one each
   std::size_t max_body = max_request_body;
 };
 
@@ -64,7 +64,6 @@ class BridgeServer {
   void on_signed_in(std::function<void()> callback);
 
  private:
-  struct Answer;
   bool host_allowed(const httplib::Request& req, std::string& origin) const;
   bool session_valid(const httplib::Request& req) const;
   void handle(const httplib::Request& req, httplib::Response& res);
