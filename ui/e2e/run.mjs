@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
+import { runCompanyChecks } from './company.mjs';
 import { runShellChecks } from './shell.mjs';
 
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
@@ -36,6 +37,19 @@ function startProgram(dataDir) {
     });
   });
   return { child, address };
+}
+
+/** A program on a fresh data folder of its own, for checks that start from nothing. */
+function freshProgram() {
+  const dataDir = mkdtempSync(join(tmpdir(), 'tallowen-e2e-'));
+  const program = startProgram(dataDir);
+  return {
+    address: program.address,
+    stop: async () => {
+      program.child.kill('SIGTERM');
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
 }
 
 async function main() {
@@ -67,6 +81,7 @@ async function main() {
       if (problems.length > 0) throw new Error(problems.join('\n'));
       console.log('browser test: walked the shell with the keyboard in both themes');
     }
+    await runCompanyChecks({ browser, startProgram: freshProgram, resultsDir });
   } finally {
     await browser?.close();
     program.child.kill('SIGTERM');

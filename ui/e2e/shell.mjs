@@ -94,7 +94,8 @@ async function classicWalk(page, resultsDir) {
 
 async function drawerWalk(page, resultsDir) {
   await page.setViewportSize({ width: 390, height: 800 });
-  await page.evaluate(() => document.body.focus());
+  // Start from the top of the page, whatever the current screen holds.
+  await page.evaluate(() => document.querySelector('.skip-link')?.focus());
   await tabTo(page, (element) => element.className.includes('mobile-menu-button'), 'the menu button', 10);
   await page.keyboard.press('Enter');
   await page.waitForSelector('#app-sidebar.is-open');

@@ -104,6 +104,14 @@ describe('the dashboard', () => {
     expect(within(upcoming).getByText('14').closest('time')).toHaveAttribute('dateTime', '2026-03-14');
 
     expect(screen.getByRole('img', { name: /Line chart of issued invoice value/ })).toBeInTheDocument();
+    const marks = screen.getByRole('group', { name: 'Monthly revenue trend' }).querySelectorAll('.revenue-chart__values span');
+    expect(Array.from(marks, (mark) => mark.textContent)).toEqual(['6.3K', '4.2K', '2.1K', '0']);
+  });
+
+  it('marks only the zero line of a chart without revenue', () => {
+    renderDashboard(bootstrapPayload({ dashboard: summary({ monthlyRevenue: Array(12).fill(0) }) }));
+    const marks = screen.getByRole('group', { name: 'Monthly revenue trend' }).querySelectorAll('.revenue-chart__values span');
+    expect(Array.from(marks, (mark) => mark.textContent)).toEqual(['', '', '', '0']);
   });
 
   it('shows the empty states of a new company', () => {
@@ -146,8 +154,8 @@ describe('the dashboard', () => {
   it('narrows the chart to six months on request', async () => {
     const { user } = renderDashboard(bootstrapPayload({ dashboard: summary() }));
     const chart = screen.getByRole('img', { name: /Line chart/ });
-    expect(chart.querySelectorAll('circle')).toHaveLength(12);
+    expect(chart.querySelectorAll('.revenue-chart__dot')).toHaveLength(12);
     await user.selectOptions(screen.getByRole('combobox', { name: 'Revenue trend' }), '6');
-    expect(chart.querySelectorAll('circle')).toHaveLength(6);
+    expect(chart.querySelectorAll('.revenue-chart__dot')).toHaveLength(6);
   });
 });

@@ -23,8 +23,8 @@ export function RevenueChart({ values, currencyCode, now = new Date() }: Revenue
   return (
     <div className="revenue-chart" role="group" aria-label={t('dashboard.revenueChart')}>
       <div className="revenue-chart__values" aria-hidden="true">
-        {valueMarks(values).map((mark, index) => (
-          <span key={index}>{compact.format(mark / divisor)}</span>
+        {valueMarks(values).map((mark, index, marks) => (
+          <span key={index}>{mark > 0 || index === marks.length - 1 ? compact.format(mark / divisor) : ''}</span>
         ))}
       </div>
       <svg
@@ -50,16 +50,24 @@ export function RevenueChart({ values, currencyCode, now = new Date() }: Revenue
           strokeLinejoin="round"
           vectorEffect="non-scaling-stroke"
         />
+        {/* Zero-length strokes with round caps stay round when the drawing is stretched. */}
         {points.map((point, index) => (
-          <circle
-            key={index}
-            cx={point.x}
-            cy={point.y}
-            r="1"
-            fill="#ffffff"
-            stroke="#ff625f"
-            strokeWidth="0.7"
-          />
+          <g key={index} className="revenue-chart__dot">
+            <path
+              d={`M${point.x} ${point.y}h0`}
+              stroke="#ff625f"
+              strokeWidth="7"
+              strokeLinecap="round"
+              vectorEffect="non-scaling-stroke"
+            />
+            <path
+              d={`M${point.x} ${point.y}h0`}
+              stroke="#ffffff"
+              strokeWidth="4"
+              strokeLinecap="round"
+              vectorEffect="non-scaling-stroke"
+            />
+          </g>
         ))}
       </svg>
       <div className="revenue-chart__months" aria-hidden="true">
