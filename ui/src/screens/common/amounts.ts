@@ -1,8 +1,8 @@
 // Amount texts of the company screens, converted with the currency's own
 // minor-unit digits (0 for JPY, 3 for KWD, 2 for MYR ...), never a fixed
 // factor of 100.
-import { currencyExponent } from '../../lib/currency';
 import { minorUnitsToInput, parseMinorUnits } from '../../lib/format';
+import { parseMinorUnits as parseExactMinorUnits } from '../../lib/money';
 
 /**
  * Minor units of a typed amount, or null when the text is not one: after
@@ -11,14 +11,7 @@ import { minorUnitsToInput, parseMinorUnits } from '../../lib/format';
  * fifty cents). Nothing else is accepted: no comma, no exponent, no blank.
  */
 export function parseStrictAmount(text: string, currencyCode: string): number | null {
-  const digits = currencyExponent(currencyCode);
-  const pattern = digits === 0 ? /^(-?)(\d+)$/ : new RegExp(`^(-?)(\\d+)(?:\\.(\\d{1,${digits}}))?$`);
-  const match = pattern.exec(text.trim());
-  if (match === null) return null;
-  const [, sign, whole = '', fraction = ''] = match;
-  const magnitude = Number(whole) * 10 ** digits + Number(fraction.padEnd(digits, '0') || '0');
-  if (!Number.isSafeInteger(magnitude)) return null;
-  return sign === '-' && magnitude !== 0 ? -magnitude : magnitude;
+  return parseExactMinorUnits(text, currencyCode, { allowNegative: true });
 }
 
 /** The amount of a minor-unit value as an input shows it: "12.50" (MYR), "1250" (JPY), "1.250" (KWD). */
