@@ -17,7 +17,7 @@ describe('money by currency family', () => {
   ])('%s %i shows as %s and edits as %s', (code, minor, display, input) => {
     expect(formatCurrency({ minorUnits: minor, currencyCode: code })).toBe(display);
     expect(minorUnitsToInput(minor, code)).toBe(input);
-    expect(parseMinorUnits(input, code)).toBe(minor);
+    expect(parseMinorUnits(input, code, { allowNegative: true })).toBe(minor);
   });
 
   it('never leaves a no-break space in formatted money', () => {
@@ -34,14 +34,14 @@ describe('money by currency family', () => {
 
   it.each([
     ['10.5', 'MYR', 1050],
-    ['', 'MYR', 0],
+    ['', 'MYR', null],
     ['  7 ', 'MYR', 700],
-    ['0.125', 'MYR', 13],
-    ['abc', 'MYR', Number.NaN],
-    ['1,000', 'MYR', Number.NaN],
-    ['Infinity', 'MYR', Number.NaN],
-    ['12.5', 'JPY', 13],
-    ['1.2345', 'KWD', 1235],
+    ['0.125', 'MYR', null],
+    ['abc', 'MYR', null],
+    ['1,000', 'MYR', null],
+    ['Infinity', 'MYR', null],
+    ['12.5', 'JPY', null],
+    ['1.2345', 'KWD', null],
   ])('parseMinorUnits(%j, %s) = %d', (text, code, expected) => {
     expect(parseMinorUnits(text, code)).toBe(expected);
   });

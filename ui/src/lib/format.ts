@@ -1,6 +1,7 @@
 // Display formatting: money in minor units, business dates and contact names,
 // in the locale that toIntlLocale gives for the user's language.
 import { currencyExponent } from './currency';
+import { formatMinorUnits } from './money';
 
 export interface MoneyValue {
   minorUnits: number;
@@ -33,14 +34,7 @@ function currencyFormatter(locale: string, currencyCode: string): Intl.NumberFor
 }
 
 /** Writes minor units as a plain decimal: exactly the currency's digits, a point, no grouping. */
-export function minorUnitsToInput(minorUnits: number, currencyCode: string): string {
-  const digits = currencyExponent(currencyCode);
-  const negative = minorUnits < 0;
-  const text = Math.abs(Math.trunc(minorUnits)).toString().padStart(digits + 1, '0');
-  const whole = text.slice(0, text.length - digits);
-  const fraction = text.slice(text.length - digits);
-  return `${negative ? '-' : ''}${whole}${digits > 0 ? `.${fraction}` : ''}`;
-}
+export const minorUnitsToInput = formatMinorUnits;
 
 /** Money for display, e.g. "MYR 1,234.56" in en-MY; no-break spaces become plain ones. */
 export function formatCurrency(value: MoneyValue, locale: string = DEFAULT_FORMAT_LOCALE): string {
@@ -50,16 +44,8 @@ export function formatCurrency(value: MoneyValue, locale: string = DEFAULT_FORMA
   return formatter.format(amount).replace(NO_BREAK_SPACE, ' ');
 }
 
-/**
- * Minor units of an amount typed by the user, or NaN. The trimmed text is read
- * by the platform's number conversion (so "" reads as 0 and "1,000" is not a
- * number), then scaled by the currency's digits and rounded, halves upwards.
- */
-export function parseMinorUnits(text: string, currencyCode: string): number {
-  const value = Number(text.trim());
-  if (!Number.isFinite(value)) return Number.NaN;
-  return Math.round(value * 10 ** currencyExponent(currencyCode));
-}
+/** Minor units of an amount typed by the user, or null (exact; see lib/money). */
+export { parseMinorUnits } from './money';
 
 /** A business date "YYYY-MM-DD" as day, short month and year in the locale. */
 export function formatDate(isoDate: string, locale: string = DEFAULT_FORMAT_LOCALE): string {

@@ -36,11 +36,11 @@ describe('typed amounts with the currency’s digits', () => {
 
   it.each([
     ['12.5', 'MYR', false, 1250],
-    ['12.345', 'MYR', false, 1235],
+    ['12.345', 'MYR', false, null],
     ['-0.02', 'MYR', false, -2],
-    ['-0.02', 'MYR', true, 0],
+    ['-0.02', 'MYR', true, null],
     ['1500', 'JPY', true, 1500],
-    ['1500.6', 'JPY', true, 1501],
+    ['1500.6', 'JPY', true, null],
     ['0.125', 'KWD', true, 125],
     ['2', 'KWD', false, 2000],
     ['', 'MYR', true, 0],

@@ -1,8 +1,7 @@
 // Amount texts of the company screens, converted with the currency's own
 // minor-unit digits (0 for JPY, 3 for KWD, 2 for MYR ...), never a fixed
 // factor of 100.
-import { minorUnitsToInput, parseMinorUnits } from '../../lib/format';
-import { parseMinorUnits as parseExactMinorUnits } from '../../lib/money';
+import { formatMinorUnits, parseMinorUnits } from '../../lib/money';
 
 /**
  * Minor units of a typed amount, or null when the text is not one: after
@@ -11,26 +10,23 @@ import { parseMinorUnits as parseExactMinorUnits } from '../../lib/money';
  * fifty cents). Nothing else is accepted: no comma, no exponent, no blank.
  */
 export function parseStrictAmount(text: string, currencyCode: string): number | null {
-  return parseExactMinorUnits(text, currencyCode, { allowNegative: true });
+  return parseMinorUnits(text, currencyCode, { allowNegative: true });
 }
 
 /** The amount of a minor-unit value as an input shows it: "12.50" (MYR), "1250" (JPY), "1.250" (KWD). */
 export function amountInputText(minorUnits: number, currencyCode: string): string {
-  return minorUnitsToInput(minorUnits, currencyCode);
+  return formatMinorUnits(minorUnits, currencyCode);
 }
 
 /**
- * Minor units of a number typed into an amount input, rounded to the
- * currency's digits; null when the text is no number. `floorAtZero` keeps the
- * result at 0 or above (charges that cannot be negative).
+ * Minor units of an amount typed into an amount input, exactly with the
+ * currency's digits; null when the text is not an amount. `floorAtZero`
+ * marks charges that cannot be negative: a blank field is 0 and a minus sign
+ * is refused.
  */
 export function amountFromInput(text: string, currencyCode: string, floorAtZero = false): number | null {
   if (text.trim() === '') return floorAtZero ? 0 : null;
-  const minor = parseMinorUnits(text, currencyCode);
-  if (!Number.isSafeInteger(minor)) return null;
-  // Math.round leaves -0 for small negative values; write it as 0.
-  const value = minor === 0 ? 0 : minor;
-  return floorAtZero ? Math.max(0, value) : value;
+  return parseMinorUnits(text, currencyCode, { allowNegative: !floorAtZero });
 }
 
 /**
