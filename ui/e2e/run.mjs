@@ -52,6 +52,8 @@ function freshProgram() {
   };
 }
 
+let passed = 0;
+
 async function main() {
   const dataDir = mkdtempSync(join(tmpdir(), 'tallowen-e2e-'));
   mkdirSync(resultsDir, { recursive: true });
@@ -76,12 +78,15 @@ async function main() {
     await page.screenshot({ path: join(resultsDir, `page-${stage}.png`), fullPage: true });
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(`browser test: signed in and reached the ${stage} screen`);
+    passed += 1;
     if (stage === 'onboarding') {
       await runShellChecks(page, resultsDir);
       if (problems.length > 0) throw new Error(problems.join('\n'));
       console.log('browser test: walked the shell with the keyboard in both themes');
+      passed += 1;
     }
     await runCompanyChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
   } finally {
     await browser?.close();
     program.child.kill('SIGTERM');
@@ -89,7 +94,11 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(`browser test failed: ${error instanceof Error ? error.message : error}`);
-  process.exit(1);
-});
+main().then(
+  () => console.log(`browser: ${passed} passed, 0 failed`),
+  (error) => {
+    console.error(`browser test failed: ${error instanceof Error ? error.message : error}`);
+    console.log(`browser: ${passed} passed, 1 failed`);
+    process.exit(1);
+  },
+);
