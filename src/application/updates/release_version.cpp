@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "application/updates/build_config.hpp"
-#include "infrastructure/url/unicode_text.hpp"
+#include "domain/text/unicode.hpp"
 
 namespace tallowen::updates {
 
@@ -17,20 +17,6 @@ bool identifier_chars(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
   });
-}
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    auto pos = text.find(sep, start);
-    if (pos == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, pos - start));
-    start = pos + 1;
-  }
 }
 
 // A numeric part: digits, no leading zero, within 64 bits.
@@ -79,7 +65,7 @@ std::strong_ordering compare_lists(const std::vector<std::string>& a, const std:
 
 std::optional<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre_release) {
   std::vector<std::string> out;
-  for (auto id : split(text, '.')) {
+  for (auto id : text::split(text, '.')) {
     if (!identifier_chars(id)) return std::nullopt;
     if (pre_release && all_digits(id) && id.size() > 1 && id[0] == '0') return std::nullopt;
     out.emplace_back(id);
@@ -125,7 +111,7 @@ std::optional<ReleaseVersion> parse_semver(std::string_view text) {
   std::optional<std::string_view> pre;
   if (dash != std::string_view::npos) pre = head.substr(dash + 1);
 
-  const auto numbers = split(core, '.');
+  const auto numbers = text::split(core, '.');
   if (numbers.size() != 3) return std::nullopt;
   ReleaseVersion v;
   auto major = parse_number(numbers[0]), minor = parse_number(numbers[1]), patch = parse_number(numbers[2]);
@@ -145,12 +131,12 @@ std::optional<ReleaseVersion> parse_semver(std::string_view text) {
 }
 
 std::optional<ReleaseVersion> parse_release_version(std::string_view text) {
-  text = url::trim_unicode_white_space(text);
+  text = text::trim_white_space(text);
   if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.remove_prefix(1);
   const auto cut = text.find_first_of("-+");
   const std::string_view core = text.substr(0, cut);
   const std::string_view suffix = cut == std::string_view::npos ? std::string_view() : text.substr(cut);
-  auto parts = split(core, '.');
+  auto parts = text::split(core, '.');
   if (parts.size() != 2 && parts.size() != 3) return std::nullopt;
   for (auto part : parts)
     if (!all_digits(part)) return std::nullopt;

@@ -8,7 +8,7 @@
 
 #include "application/updates/build_config.hpp"
 #include "application/updates/strict_json.hpp"
-#include "infrastructure/url/unicode_text.hpp"
+#include "domain/text/unicode.hpp"
 
 namespace tallowen::updates {
 
@@ -120,10 +120,10 @@ std::string ascii_lower(std::string_view text) {
 }  // namespace
 
 std::expected<url::Url, std::string> parse_service_url(std::string_view text) {
-  auto code_points = url::decode_utf8(text);
+  auto code_points = text::decode_utf8(text);
   if (!code_points) return std::unexpected("Invalid absolute URL");
   for (char32_t c : *code_points)
-    if (url::is_unicode_white_space(c) || url::is_control(c) || c == U'\\')
+    if (text::is_white_space(c) || text::is_control(c) || c == U'\\')
       return std::unexpected("URLs must not contain whitespace or backslashes");
   auto parsed = url::parse(text);
   if (!parsed) return std::unexpected("Invalid absolute URL");

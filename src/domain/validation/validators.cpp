@@ -6,50 +6,6 @@ namespace tallowen::validation {
 
 namespace {
 
-// One character read from UTF-8 text: its code point and byte length. A byte
-// that does not start a well-formed sequence reads as one invalid character
-// of length 1.
-struct Decoded {
-  char32_t code_point = 0;
-  std::size_t length = 1;
-  bool valid = false;
-};
-
-constexpr bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-Decoded decode_at(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const std::size_t left = text.size() - pos;
-  const unsigned char b0 = byte(0);
-  if (b0 < 0x80) return {b0, 1, true};
-
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    code_point = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    code_point = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;   // no overlong forms
-    if (b0 == 0xED) high = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    code_point = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;   // no overlong forms
-    if (b0 == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {};
-  }
-  if (left < length || byte(1) < low || byte(1) > high) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(i))) return {};
-    code_point = (code_point << 6) | (byte(i) & 0x3F);
-  }
-  return {code_point, length, true};
-}
-
 constexpr std::string_view currency_field = "currencyCode";
 constexpr std::string_view csv_currency_field = "currency_code";
 constexpr std::string_view image_field = "imageDataUrl";
@@ -82,33 +38,6 @@ std::string length_message(std::size_t maximum) {
   return "Use " + std::to_string(maximum) + " characters or fewer.";
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const Decoded first = decode_at(text, 0);
-    if (!first.valid || !is_white_space(first.code_point)) break;
-    text.remove_prefix(first.length);
-  }
-  while (!text.empty()) {
-    // The last character starts at most three continuation bytes back.
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
-    const Decoded last = decode_at(text, start);
-    if (!last.valid || start + last.length != text.size() || !is_white_space(last.code_point)) break;
-    text.remove_suffix(last.length);
-  }
-  return text;
-}
-
-std::size_t count_characters(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); pos += decode_at(text, pos).length) ++count;
-  return count;
-}
 
 Result<std::string> required_text(std::string_view field, std::string_view value, std::size_t maximum) {
   const std::string_view trimmed = trim_white_space(value);

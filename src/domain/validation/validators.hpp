@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "domain/app_error.hpp"
+#include "domain/text/unicode.hpp"
 
 namespace tallowen::validation {
 
@@ -32,15 +33,10 @@ inline constexpr std::string_view image_message = "Use a PNG, JPEG, or WebP imag
 // "Use 64 characters or fewer." for a limit of 64 (plain decimal digits).
 std::string length_message(std::size_t maximum);
 
-// True for the 25 code points with the Unicode White_Space property.
-bool is_white_space(char32_t code_point);
-
-// The text without White_Space characters at either end (a view into it).
-std::string_view trim_white_space(std::string_view text);
-
-// Number of Unicode scalar values; a byte that does not start a well-formed
-// UTF-8 sequence counts as one character of its own.
-std::size_t count_characters(std::string_view text);
+// Unicode text helpers, shared with every other reader of text.
+using text::count_characters;
+using text::is_white_space;
+using text::trim_white_space;
 
 // The trimmed text, or "This field is required." when nothing is left, or the
 // length sentence when it has more than `maximum` characters.

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "domain/text/unicode.hpp"
 #include "infrastructure/database/connection.hpp"
 
 namespace tallowen::db {
@@ -39,7 +40,7 @@ constexpr FieldDef<Record, Member> field(std::string_view name, Member Record::*
   return {name, member};
 }
 
-bool valid_utf8(std::string_view text);
+using text::valid_utf8;
 
 template <class T>
 struct is_optional : std::false_type {};

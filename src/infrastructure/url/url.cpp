@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "infrastructure/url/unicode_text.hpp"
+#include "domain/text/unicode.hpp"
 
 namespace tallowen::url {
 
@@ -107,20 +107,6 @@ bool is_forbidden_domain_code_point(unsigned char c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    auto pos = text.find(sep, start);
-    if (pos == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, pos - start));
-    start = pos + 1;
-  }
-}
-
 // UTS #46 ToASCII as the URL Standard calls it (CheckHyphens, STD3 rules and
 // DNS length checks off). Plain ASCII names without A-labels only need
 // lower-casing; everything else goes through libidn2's TR46 processing.
@@ -129,13 +115,13 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   std::string result;
   bool has_a_label = false;
   if (ascii) {
-    for (auto label : split(domain, '.'))
+    for (auto label : text::split(domain, '.'))
       if (label.size() >= 4 && lower(label.substr(0, 4)) == "xn--") has_a_label = true;
   }
   if (ascii && !has_a_label) {
     result = lower(domain);
   } else {
-    if (!valid_utf8(domain)) return std::nullopt;
+    if (!text::valid_utf8(domain)) return std::nullopt;
     std::string input(domain);
     char* output = nullptr;
     const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(input.c_str()),
@@ -181,7 +167,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 }
 
 bool ends_in_a_number(std::string_view input) {
-  auto parts = split(input, '.');
+  auto parts = text::split(input, '.');
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -192,7 +178,7 @@ bool ends_in_a_number(std::string_view input) {
 }
 
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
-  auto parts = split(input, '.');
+  auto parts = text::split(input, '.');
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;

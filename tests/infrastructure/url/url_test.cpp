@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "infrastructure/url/unicode_text.hpp"
+#include "domain/text/unicode.hpp"
 
 namespace tallowen::url {
 namespace {
@@ -196,19 +196,19 @@ TEST(UrlParser, BuildsFormEncodedQueries) {
 }
 
 TEST(UnicodeText, ClassifiesWhiteSpaceAndControls) {
-  EXPECT_TRUE(is_unicode_white_space(U' '));
-  EXPECT_TRUE(is_unicode_white_space(U'\u00A0'));
-  EXPECT_TRUE(is_unicode_white_space(U'\u3000'));
-  EXPECT_TRUE(is_unicode_white_space(U'\u2028'));
-  EXPECT_FALSE(is_unicode_white_space(U'\u200B'));  // zero width space is not White_Space
-  EXPECT_TRUE(is_control(U'\u0085'));
-  EXPECT_TRUE(is_control(U'\u007F'));
-  EXPECT_FALSE(is_control(U'\u00A0'));
-  EXPECT_EQ(trim_unicode_white_space("\xE3\x80\x80 v1.2\t\xC2\xA0"), "v1.2");
-  EXPECT_EQ(trim_unicode_white_space("   "), "");
-  EXPECT_FALSE(valid_utf8("\xC0\xAF"));      // overlong
-  EXPECT_FALSE(valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_TRUE(valid_utf8("\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(text::is_white_space(U' '));
+  EXPECT_TRUE(text::is_white_space(U'\u00A0'));
+  EXPECT_TRUE(text::is_white_space(U'\u3000'));
+  EXPECT_TRUE(text::is_white_space(U'\u2028'));
+  EXPECT_FALSE(text::is_white_space(U'\u200B'));  // zero width space is not White_Space
+  EXPECT_TRUE(text::is_control(U'\u0085'));
+  EXPECT_TRUE(text::is_control(U'\u007F'));
+  EXPECT_FALSE(text::is_control(U'\u00A0'));
+  EXPECT_EQ(text::trim_white_space("\xE3\x80\x80 v1.2\t\xC2\xA0"), "v1.2");
+  EXPECT_EQ(text::trim_white_space("   "), "");
+  EXPECT_FALSE(text::valid_utf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(text::valid_utf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_TRUE(text::valid_utf8("\xF0\x9F\x98\x80"));
 }
 
 }  // namespace

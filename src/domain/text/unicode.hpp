@@ -1,0 +1,45 @@
+#pragma once
+// UTF-8 text: decoding, the Unicode White_Space and control classes,
+// trimming, counting characters and splitting.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tallowen::text {
+
+// One character read from UTF-8 text at a byte position: its code point and
+// byte length. A byte that does not start a well-formed sequence (overlong
+// forms, surrogates and values above U+10FFFF included) reads as one invalid
+// character of length 1.
+struct Decoded {
+  char32_t code_point = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+Decoded decode_at(std::string_view text, std::size_t pos);
+
+bool valid_utf8(std::string_view text);
+
+// The code points of a valid UTF-8 text; nothing for invalid UTF-8.
+std::optional<std::vector<char32_t>> decode_utf8(std::string_view text);
+
+// The 25 code points with the Unicode White_Space property.
+bool is_white_space(char32_t code_point);
+
+// C0 controls, DELETE and the C1 controls (U+0000-U+001F, U+007F-U+009F).
+bool is_control(char32_t code_point);
+
+// The text without White_Space characters at either end (a view into it);
+// trimming stops at a byte that is not well-formed UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+// Number of Unicode scalar values; a byte that does not start a well-formed
+// sequence counts as one character of its own.
+std::size_t count_characters(std::string_view text);
+
+// The parts between the separators (an empty text gives one empty part).
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+}  // namespace tallowen::text
