@@ -154,16 +154,18 @@ export const createCreditNoteFromInvoice = (companyId: string, invoiceId: string
 export const updateCompanyProfile = (profile: AnyRecord & { id: string }) =>
   call<unknown>('company_profile_update', { input: { ...profile, companyId: profile.id } });
 
+/** A document type's number sequence, as the program holds it. */
 export interface NumberSequenceRecord {
   id: string;
+  documentType: string;
   prefix: string;
   suffix: string;
   padding: number;
   nextValue: number;
   randomizeValue: boolean;
   resetYearly: boolean;
+  currentYear: number | null;
   revision: number;
-  [other: string]: unknown;
 }
 export const updateNumberSequence = (companyId: string, sequence: NumberSequenceRecord) =>
   call<unknown>('company_number_sequence_update', {

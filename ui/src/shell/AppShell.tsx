@@ -1,10 +1,11 @@
-import { Languages, Menu, Moon, Plus, Sun, X } from 'lucide-react';
+import { Menu, Plus, X } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useApp } from '../app/appContext';
-import { isLanguageCode, LANGUAGE_OPTIONS } from '../i18n/catalog';
+import { PreferenceControls } from '../components/PreferenceControls';
 import { useLanguage } from '../i18n/useLanguage';
 import { AppSidebar, SIDEBAR_ID } from './AppSidebar';
 import { GLOBAL_SEARCH_INPUT_ID, GlobalSearch } from './GlobalSearch';
+import { NavButton } from './NavButton';
 import { MOBILE_TABS } from './navigation';
 import { OfficeRibbon } from './OfficeRibbon';
 import type { Navigate, RouteId } from './routes';
@@ -21,17 +22,14 @@ export interface AppShellProps {
   children?: ReactNode;
 }
 
-const ignoreFailure = () => undefined;
-
 /** The frame around every screen once a company is active. */
 export function AppShell({ activeRoute, onNavigate, children }: AppShellProps) {
   useModalFocusTrap();
-  const { bootstrap, switchCompany, setPreferences } = useApp();
-  const { locale, t } = useLanguage();
+  const { bootstrap, switchCompany } = useApp();
+  const { t } = useLanguage();
   const narrow = useMediaQuery(NARROW_LAYOUT_QUERY);
   const menuButtonRef = useRef<HTMLButtonElement>(null);
   const office = (bootstrap?.appTheme ?? 'office') === 'office';
-  const dark = bootstrap?.theme === 'dark';
   const companies = bootstrap?.companies ?? [];
   const activeCompanyId = bootstrap?.activeCompanyId ?? '';
 
@@ -138,52 +136,16 @@ export function AppShell({ activeRoute, onNavigate, children }: AppShellProps) {
             <Plus aria-hidden="true" />
             {t('shell.newInvoice')}
           </button>
-          <label className="header-language">
-            <Languages aria-hidden="true" />
-            <span className="sr-only">{t('settings.language')}</span>
-            <select
-              value={locale}
-              onChange={(event) => {
-                const next = event.target.value;
-                if (isLanguageCode(next)) setPreferences({ locale: next }).catch(ignoreFailure);
-              }}
-            >
-              {LANGUAGE_OPTIONS.map((option) => (
-                <option key={option.value} value={option.value}>
-                  {t(option.labelKey)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <button
-            type="button"
-            className="icon-button theme-toggle"
-            aria-label={dark ? t('shell.switchLight') : t('shell.switchDark')}
-            onClick={() => setPreferences({ theme: dark ? 'light' : 'dark' }).catch(ignoreFailure)}
-          >
-            {dark ? <Sun aria-hidden="true" /> : <Moon aria-hidden="true" />}
-          </button>
+          <PreferenceControls languageClassName="header-language" languageIcon />
         </header>
         {office && <OfficeRibbon activeRoute={activeRoute} onNavigate={onNavigate} />}
         <main id={MAIN_CONTENT_ID} className="app-main" tabIndex={-1}>
           {children}
         </main>
         <nav className="mobile-tabbar" aria-label={t('shell.primaryNavigation')}>
-          {MOBILE_TABS.map(({ id, labelKey, icon: Icon }) => {
-            const active = id === activeRoute;
-            return (
-              <button
-                key={id}
-                type="button"
-                className={active ? 'is-active' : undefined}
-                aria-current={active ? 'page' : undefined}
-                onClick={() => onNavigate(id)}
-              >
-                <Icon aria-hidden="true" />
-                <span>{t(labelKey)}</span>
-              </button>
-            );
-          })}
+          {MOBILE_TABS.map((entry) => (
+            <NavButton key={entry.id} entry={entry} active={entry.id === activeRoute} onNavigate={onNavigate} />
+          ))}
           <button
             type="button"
             className={drawerOpen ? 'is-active' : undefined}

@@ -1,5 +1,6 @@
 import { useApp } from '../app/appContext';
 import { useLanguage } from '../i18n/useLanguage';
+import { NavButton } from './NavButton';
 import { isSidebarEntryActive, NAVIGATION_GROUPS } from './navigation';
 import type { Navigate, RouteId } from './routes';
 
@@ -41,21 +42,9 @@ export function AppSidebar({ activeRoute, onNavigate, open, offCanvas = false }:
         {NAVIGATION_GROUPS.map((group, index) => (
           <section className="nav-group" key={group.labelKey ?? `group-${index}`}>
             {group.labelKey !== undefined && <p>{t(group.labelKey)}</p>}
-            {group.items.map(({ id, labelKey, icon: Icon }) => {
-              const active = isSidebarEntryActive(activeRoute, id);
-              return (
-                <button
-                  key={id}
-                  type="button"
-                  className={active ? 'is-active' : undefined}
-                  aria-current={active ? 'page' : undefined}
-                  onClick={() => onNavigate(id)}
-                >
-                  <Icon aria-hidden="true" />
-                  <span>{t(labelKey)}</span>
-                </button>
-              );
-            })}
+            {group.items.map((entry) => (
+              <NavButton key={entry.id} entry={entry} active={isSidebarEntryActive(activeRoute, entry.id)} onNavigate={onNavigate} />
+            ))}
           </section>
         ))}
       </nav>

@@ -1,9 +1,9 @@
-import { ArrowLeft, ArrowRight, Database, Moon, ShieldCheck, Sun } from 'lucide-react';
+import { ArrowLeft, ArrowRight, Database, ShieldCheck } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
-import { isLanguageCode, LANGUAGE_OPTIONS } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { FileUploadField } from '../../components/FileUploadField';
+import { PreferenceControls } from '../../components/PreferenceControls';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
 import { TemplateChoices } from '../common/TemplateChoices';
 import {
@@ -31,8 +31,8 @@ const DISPLAY_OPTIONS: readonly { flag: DisplayFlag; title: string; hint: string
  * once. The page stays until the start-up payload names an active company.
  */
 export function OnboardingPage() {
-  const { bootstrap, error, addCompany, setPreferences } = useApp();
-  const { t, locale, intlLocale } = useLanguage();
+  const { error, addCompany } = useApp();
+  const { t, intlLocale } = useLanguage();
   const [step, setStep] = useState<Step>('company');
   const [busy, setBusy] = useState(false);
   const [localError, setLocalError] = useState('');
@@ -50,15 +50,6 @@ export function OnboardingPage() {
     if (step === 'company') nameRef.current?.focus();
     else if (movedRef.current) headingRef.current?.focus();
   }, [step]);
-
-  const dark = bootstrap?.theme === 'dark';
-  const changeLanguage = (event: ChangeEvent<HTMLSelectElement>) => {
-    const next = event.target.value;
-    if (isLanguageCode(next)) setPreferences({ locale: next }).catch(() => undefined);
-  };
-  const toggleTheme = () => {
-    setPreferences({ theme: dark ? 'light' : 'dark' }).catch(() => undefined);
-  };
 
   const chooseLogo = async (event: ChangeEvent<HTMLInputElement>) => {
     setLocalError('');
@@ -115,25 +106,7 @@ export function OnboardingPage() {
   return (
     <main className="onboarding" aria-labelledby={field('title')}>
       <div className="onboarding__controls">
-        <label className="onboarding__language">
-          <span className="sr-only">{t('settings.language')}</span>
-          <select value={locale} onChange={changeLanguage}>
-            {LANGUAGE_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {t(option.labelKey)}
-              </option>
-            ))}
-          </select>
-        </label>
-        <button
-          type="button"
-          className="icon-button theme-toggle"
-          onClick={toggleTheme}
-          aria-label={t(dark ? 'shell.switchLight' : 'shell.switchDark')}
-          title={t(dark ? 'shell.switchLight' : 'shell.switchDark')}
-        >
-          {dark ? <Sun aria-hidden="true" /> : <Moon aria-hidden="true" />}
-        </button>
+        <PreferenceControls languageClassName="onboarding__language" themeTitle />
       </div>
 
       <div className="onboarding__layout">

@@ -1,9 +1,9 @@
 import { useId, useState, type FormEvent } from 'react';
-import { updateNumberSequence } from '../../api/client';
+import { updateNumberSequence, type NumberSequenceRecord } from '../../api/client';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { describedBy } from './fieldIds';
 import { FieldFrame } from './fields';
-import { normalizeNumberSequence, type NumberSequence } from './profile';
+import { normalizeNumberSequence } from './profile';
 import type { SettingsTextKey, SettingsTexts } from './settingsTexts';
 
 interface SequenceDraft {
@@ -15,7 +15,7 @@ interface SequenceDraft {
   resetYearly: boolean;
 }
 
-const draftOf = (sequence: NumberSequence): SequenceDraft => ({
+const draftOf = (sequence: NumberSequenceRecord): SequenceDraft => ({
   prefix: sequence.prefix,
   suffix: sequence.suffix,
   padding: String(sequence.padding),
@@ -26,10 +26,10 @@ const draftOf = (sequence: NumberSequence): SequenceDraft => ({
 
 export interface NumbersTabProps {
   companyId: string;
-  sequences: NumberSequence[];
+  sequences: NumberSequenceRecord[];
   texts: SettingsTexts;
   /** A saved sequence's answer, which replaces the held record (and its revision). */
-  onSaved: (sequence: NumberSequence) => void;
+  onSaved: (sequence: NumberSequenceRecord) => void;
   /** The page error: a message, or null to clear it. */
   onError: (message: string | null) => void;
   /** The held records are stale (a number was issued meanwhile): read them again. */
@@ -66,7 +66,7 @@ export function NumbersTab({ companyId, sequences, texts, onSaved, onError, onSt
 }
 
 interface SequenceBlockProps extends Omit<NumbersTabProps, 'sequences'> {
-  sequence: NumberSequence;
+  sequence: NumberSequenceRecord;
 }
 
 function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }: SequenceBlockProps) {

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { getCompanyProfile, listNumberSequences, updateCompanyProfile } from '../../api/client';
+import { getCompanyProfile, listNumberSequences, updateCompanyProfile, type NumberSequenceRecord } from '../../api/client';
 import { useApp } from '../../app/appContext';
 import { useLocalTexts } from '../../i18n/localTexts';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -12,7 +12,6 @@ import {
   normalizeCompanyProfile,
   normalizeNumberSequence,
   type CompanyProfile,
-  type NumberSequence,
 } from './profile';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
 import { useAutosave } from './useAutosave';
@@ -91,7 +90,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   const [fieldError, setFieldError] = useState<FieldError>(null);
   // What the last load of a company gave; a company not loaded yet is loading.
   const [loaded, setLoaded] = useState<{ companyId: string; state: 'ready' | 'failed' } | null>(null);
-  const [sequences, setSequences] = useState<NumberSequence[]>([]);
+  const [sequences, setSequences] = useState<NumberSequenceRecord[]>([]);
   const tabRefs = useRef<Partial<Record<SettingsTab, HTMLButtonElement | null>>>({});
   const ids = useId();
 

@@ -1,5 +1,7 @@
 // The company profile and number sequences as the settings screen holds them.
 
+import type { NumberSequenceRecord } from '../../api/client';
+
 export interface CompanyCustomField {
   label: string;
   value: string;
@@ -139,20 +141,7 @@ export function mergeSavedProfile(saved: CompanyProfile, pending: CompanyProfile
   return { ...pending, id: saved.id, revision: saved.revision };
 }
 
-export interface NumberSequence {
-  id: string;
-  documentType: string;
-  prefix: string;
-  suffix: string;
-  padding: number;
-  nextValue: number;
-  randomizeValue: boolean;
-  resetYearly: boolean;
-  currentYear: number | null;
-  revision: number;
-}
-
-export function normalizeNumberSequence(raw: unknown): NumberSequence {
+export function normalizeNumberSequence(raw: unknown): NumberSequenceRecord {
   const source: Raw = typeof raw === 'object' && raw !== null ? (raw as Raw) : {};
   return {
     id: text(source.id),
