@@ -26,6 +26,10 @@ std::expected<void, std::string> spawn_detached(const std::vector<std::string>& 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Only the three standard descriptors go to the child: the server's
+  // connections are not opened close-on-exec, and a long-lived child (a PDF
+  // viewer, a mail application) would otherwise hold them open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // The child starts with no blocked signals and default handlers, whatever
   // this process blocks for itself.
   posix_spawnattr_t attr;

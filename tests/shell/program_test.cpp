@@ -242,5 +242,40 @@ TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) 
   EXPECT_FALSE(fs::exists(opened));
 }
 
+TEST(ShellProgram, AProgramOpenedDuringACommandInheritsNoConnection) {
+  TempDir tmp;
+  const auto bin = tmp.path() / "bin";
+  fs::create_directories(bin);
+  const auto generated = tmp.path() / "cache" / "com.tallowen.app" / "generated";
+  fs::create_directories(generated);
+  std::ofstream(generated / "invoice.pdf") << "%PDF-1.4\n";
+  // A stand-in for the desktop's opener: lists the descriptors it was given.
+  const auto log = tmp.path() / "descriptors";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\n"
+           << "ls -l /proc/$$/fd > '" << log.string() << ".tmp'\n"
+           << "mv '" << log.string() << ".tmp' '" << log.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  auto run = start_headless(tmp.path() / "data", {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                                                  {"XDG_CACHE_HOME", (tmp.path() / "cache").string()}});
+  ASSERT_GT(run.ready.port, 0);
+  const auto cookie = sign_in(run.ready.port, run.ready.path_and_query);
+  httplib::Client c("127.0.0.1", run.ready.port);
+  auto res = c.Post("/ipc/plugin:opener%7Copen_path", {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}},
+                    nlohmann::json{{"path", (generated / "invoice.pdf").string()}}.dump(), "application/json");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  for (int i = 0; i < 200 && !fs::exists(log); ++i) ::usleep(50000);
+  std::ifstream in(log);
+  std::ostringstream listing;
+  listing << in.rdbuf();
+  ASSERT_FALSE(listing.str().empty());
+  // An inherited connection stays open for as long as the opened program
+  // (a PDF viewer, a mail application) lives, whatever the server does.
+  EXPECT_EQ(listing.str().find("socket:"), std::string::npos) << listing.str();
+}
+
 }  // namespace
 }  // namespace tallowen::shell
