@@ -67,16 +67,17 @@ Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
 
   // 2. Drop the copy saved by an earlier restore. When the live database is
   // missing, the saved copy is the last database there is (an earlier swap
-  // stopped half-way) and it stays.
-  if (ops.exists(live_db)) {
-    if (ops.exists(saved_db)) {
-      if (auto ec = ops.remove_file(saved_db)) return fail(file_error("cannot remove " + saved_db.string(), ec));
-    }
+  // stopped half-way) and it stays. Its companions go before it, so that a
+  // saved companion without a saved database can only be one of the live
+  // database's, moved ahead of it by a swap that stopped half-way: it stays,
+  // and the live database joins it below.
+  if (ops.exists(live_db) && ops.exists(saved_db)) {
     for (auto suffix : journal_suffixes) {
       const auto companion = with_suffix(saved_db, suffix);
       if (!ops.exists(companion)) continue;
       if (auto ec = ops.remove_file(companion)) return fail(file_error("cannot remove " + companion.string(), ec));
     }
+    if (auto ec = ops.remove_file(saved_db)) return fail(file_error("cannot remove " + saved_db.string(), ec));
   }
 
   // 3. Swap the attachments folders.

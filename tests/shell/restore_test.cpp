@@ -129,6 +129,22 @@ TEST(ShellRestore, LeftoversOfAnInterruptedSwapAreNeverTheCopyThatIsDeleted) {
                                   }));
 }
 
+TEST(ShellRestore, AJournalMovedAheadOfItsDatabaseByAnInterruptedSwapStaysWithIt) {
+  // An earlier swap stopped after moving the live journal to its saved name
+  // and before moving the live database: that journal belongs to the live
+  // database, and it must follow it, not be deleted.
+  TempDir dir;
+  put(dir.path() / "tallowen.sqlite", "live-db");
+  put(dir.path() / "tallowen.pre-restore.sqlite-wal", "live-wal");
+  put(dir.path() / "restore.pending.sqlite", "restored-db");
+  ASSERT_TRUE(apply_pending_restore(dir.path()));
+  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
+                                      {"tallowen.sqlite", "restored-db"},
+                                      {"tallowen.pre-restore.sqlite", "live-db"},
+                                      {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+                                  }));
+}
+
 // Real file operations, with the n-th rename (or removal) failing.
 struct FailingOps {
   int fail_rename_at = -1;
