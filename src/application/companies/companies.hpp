@@ -83,8 +83,10 @@ struct CompanyCustomField {
       std::make_tuple(out("label", &CompanyCustomField::label), out("value", &CompanyCustomField::value));
 };
 
-struct CompanyProfile {
-  std::string id;
+// What the company prints and what its new documents start from: the
+// profile without its identity and revision, shared by the profile and its
+// update.
+struct CompanyProfileContent {
   std::string name;
   std::optional<std::string> logo_data_url;
   std::optional<std::string> registration_number;
@@ -122,6 +124,10 @@ struct CompanyProfile {
   std::int64_t default_rounding_minor = 0;
   std::string default_chop_style;
   std::vector<CompanyCustomField> custom_fields;
+};
+
+struct CompanyProfile : CompanyProfileContent {
+  std::string id;
   std::int64_t revision = 0;
 
   static constexpr auto json_fields = std::make_tuple(
@@ -159,46 +165,9 @@ struct CompanyProfile {
       out("customFields", &CompanyProfile::custom_fields), out("revision", &CompanyProfile::revision));
 };
 
-struct UpdateCompanyProfileInput {
+struct UpdateCompanyProfileInput : CompanyProfileContent {
   std::string company_id;
   std::int64_t revision = 0;
-  std::string name;
-  std::optional<std::string> logo_data_url;
-  std::optional<std::string> registration_number;
-  std::optional<std::string> tax_number;
-  std::optional<std::string> business_address;
-  std::optional<std::string> business_address_html;
-  std::optional<std::string> phone;
-  std::optional<std::string> email;
-  std::optional<std::string> website;
-  std::string currency_code;
-  std::string locale;
-  std::int64_t fiscal_year_start_month = 0;
-  std::optional<std::string> invoice_footer;
-  std::optional<std::string> invoice_footer_html;
-  std::optional<std::string> terms_and_conditions;
-  std::optional<std::string> terms_and_conditions_html;
-  std::optional<std::string> bank_details;
-  std::optional<std::string> bank_details_html;
-  std::optional<std::string> signature_data_url;
-  std::optional<std::string> company_chop_data_url;
-  bool show_invoice_qr = false;
-  std::string template_content_scope;
-  std::int64_t default_payment_terms_days = 0;
-  std::optional<std::string> default_invoice_template_id;
-  std::optional<std::string> default_quote_template_id;
-  std::optional<std::string> default_receipt_template_id;
-  std::optional<std::string> default_credit_note_template_id;
-  bool default_show_line_discount = false;
-  bool default_show_document_discount = false;
-  bool default_show_shipping = false;
-  bool default_show_tax = false;
-  bool default_show_signature = false;
-  std::string default_document_discount_type;
-  std::int64_t default_shipping_minor = 0;
-  std::int64_t default_rounding_minor = 0;
-  std::string default_chop_style;
-  std::vector<CompanyCustomField> custom_fields;
 
   using I = UpdateCompanyProfileInput;
   static constexpr std::string_view record_name = "UpdateCompanyProfileInput";

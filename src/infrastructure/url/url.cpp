@@ -341,6 +341,15 @@ bool is_double_dot(std::string_view s) {
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
+// The user name, password, host and port of the base address.
+void copy_authority(Url& url, const Url& base) {
+  url.username = base.username;
+  url.password = base.password;
+  url.host = base.host;
+  url.host_kind = base.host_kind;
+  url.port = base.port;
+}
+
 void shorten_path(Url& url) {
   if (url.scheme == "file" && url.path.size() == 1 && is_normalized_windows_drive_letter(url.path[0])) return;
   if (!url.path.empty()) url.path.pop_back();
@@ -512,11 +521,7 @@ std::optional<Url> parse(std::string_view raw_input, const Url* base) {
         if (c == '/' || (url.is_special() && c == '\\')) {
           state = State::RelativeSlash;
         } else {
-          url.username = base->username;
-          url.password = base->password;
-          url.host = base->host;
-          url.host_kind = base->host_kind;
-          url.port = base->port;
+          copy_authority(url, *base);
           url.path = base->path;
           url.query = base->query;
           if (c == '?') {
@@ -540,11 +545,7 @@ std::optional<Url> parse(std::string_view raw_input, const Url* base) {
         } else if (c == '/') {
           state = State::Authority;
         } else {
-          url.username = base->username;
-          url.password = base->password;
-          url.host = base->host;
-          url.host_kind = base->host_kind;
-          url.port = base->port;
+          copy_authority(url, *base);
           state = State::Path;
           --p;
         }

@@ -319,30 +319,12 @@ std::vector<RuleCase> rule_cases() {
   };
 }
 
-class SchemaRules : public ::testing::TestWithParam<RuleCase> {
- protected:
-  static void SetUpTestSuite() {
-    db_ = new_database();
-    if (db_) exec(*db_, base_rows);
-  }
-  static void TearDownTestSuite() { db_.reset(); }
-
-  static std::unique_ptr<Connection> db_;
-};
-
-std::unique_ptr<Connection> SchemaRules::db_;
-
-// Rolls the case's transaction back however the case ends.
-struct RollBack {
-  Connection& conn;
-  ~RollBack() { (void)conn.exec_script("ROLLBACK"); }
-};
+using SchemaRules = CasesOnSharedDatabase<RuleCase, base_rows>;
 
 TEST_P(SchemaRules, HoldOnTheSharedDatabase) {
   ASSERT_TRUE(db_);
   const auto& c = GetParam();
-  exec(*db_, "BEGIN");
-  RollBack guard{*db_};
+  auto guard = begin_case();
   if (!c.setup.empty()) {
     ASSERT_NO_FATAL_FAILURE(exec(*db_, c.setup));
   }

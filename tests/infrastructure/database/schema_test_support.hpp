@@ -80,4 +80,30 @@ inline std::string text_of(Connection& conn, std::string_view sql) {
   return **v ? ***v : "<null>";
 }
 
+// A table of cases on one migrated database per suite, filled with the
+// suite's base rows (`Rows` names them); every case runs in a transaction
+// that is rolled back however the case ends.
+template <class Case, const char* const& Rows>
+class CasesOnSharedDatabase : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = new_database();
+    if (db_) exec(*db_, Rows);
+  }
+  static void TearDownTestSuite() { db_.reset(); }
+
+  struct RollBack {
+    Connection& conn;
+    ~RollBack() { (void)conn.exec_script("ROLLBACK"); }
+  };
+
+  // Begins the case's transaction; the guard rolls it back.
+  static RollBack begin_case() {
+    exec(*db_, "BEGIN");
+    return RollBack{*db_};
+  }
+
+  static inline std::unique_ptr<Connection> db_;
+};
+
 }  // namespace tallowen::db::schema_test

@@ -159,29 +159,12 @@ std::vector<TriggerCase> trigger_cases() {
   };
 }
 
-class CatalogueTriggers : public ::testing::TestWithParam<TriggerCase> {
- protected:
-  static void SetUpTestSuite() {
-    db_ = new_database();
-    if (db_) exec(*db_, base_rows);
-  }
-  static void TearDownTestSuite() { db_.reset(); }
-
-  static std::unique_ptr<Connection> db_;
-};
-
-std::unique_ptr<Connection> CatalogueTriggers::db_;
-
-struct RollBack {
-  Connection& conn;
-  ~RollBack() { (void)conn.exec_script("ROLLBACK"); }
-};
+using CatalogueTriggers = CasesOnSharedDatabase<TriggerCase, base_rows>;
 
 TEST_P(CatalogueTriggers, AdvanceTheClockAndWriteTheirRows) {
   ASSERT_TRUE(db_);
   const auto& c = GetParam();
-  exec(*db_, "BEGIN");
-  RollBack guard{*db_};
+  auto guard = begin_case();
   if (!c.setup.empty()) {
     ASSERT_NO_FATAL_FAILURE(exec(*db_, c.setup));
   }
