@@ -26,6 +26,7 @@ run: build
 	./$(BUILD_DIR)/tallowen $(ARGS)
 
 test: deps ui
+	@bash scripts/check-structure
 	@if [ -f ui/package.json ]; then cd ui && npm test; fi
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLOWEN_SANITIZE=ON -DTALLOWEN_BUILD_BENCH=OFF
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)

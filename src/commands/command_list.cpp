@@ -1,19 +1,32 @@
 #include "commands/command_list.hpp"
 
-#include "commands/company_commands.hpp"
-#include "commands/invoice_commands.hpp"
-#include "commands/system_commands.hpp"
-#include "commands/update_commands.hpp"
+// Every module registers its own commands from the commands.cpp in its folder;
+// this list names each module once.
+#define TALLOWEN_MODULES(X) \
+  X(system_info)            \
+  X(updates)                \
+  X(bootstrap)              \
+  X(companies)              \
+  X(preferences)            \
+  X(sales_documents)
+
+namespace tallowen {
+#define TALLOWEN_DECLARE_MODULE(name) \
+  namespace name {                    \
+  void register_commands(cmd::CommandTable& table);  \
+  }
+TALLOWEN_MODULES(TALLOWEN_DECLARE_MODULE)
+#undef TALLOWEN_DECLARE_MODULE
+}  // namespace tallowen
 
 namespace tallowen::cmd {
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
-    register_system_commands(t);
-    register_update_commands(t);
-    register_company_commands(t);
-    register_invoice_commands(t);
+#define TALLOWEN_REGISTER_MODULE(name) ::tallowen::name::register_commands(t);
+    TALLOWEN_MODULES(TALLOWEN_REGISTER_MODULE)
+#undef TALLOWEN_REGISTER_MODULE
     return t;
   }();
   return table;

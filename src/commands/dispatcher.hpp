@@ -4,17 +4,22 @@
 // runtime). Arguments are read by key in the command's order; a missing or
 // malformed argument is answered with plain text and nothing runs.
 //
-// A module adds a command in one line:
+// A module registers each command in one line, naming its use case:
 //
-//   table.add<&company_profile_get>("company_profile_get", Mode::Async, {"companyId"});
+//   table.add<&load_company_profile>("company_profile_get", Mode::Async, {"companyId"});
 //
-// where the function takes (AppState&, args...) for an asynchronous command
-// or (args...) for a synchronous one, and returns Result<T> (T written as
-// JSON, void as null). Argument types: std::string (text),
-// std::optional<std::string>, bool, std::optional<bool>, std::int64_t, an
-// enumeration with EnumTexts, or an input record.
+// The function returns Result<T> (T written as JSON, void as null). Its
+// leading parameters may ask for what the application state holds, in any
+// order: `db::Pool&` (the database), `const std::filesystem::path&` (the data
+// folder) or `AppState&` (everything); the dispatcher hands them over, so no
+// forwarding function is needed. A synchronous command asks for none. The
+// remaining parameters are the arguments, one key each, of these types:
+// std::string (text; also std::string_view), std::optional<std::string>,
+// bool, std::optional<bool>, std::int64_t, an enumeration with EnumTexts, or
+// an input record.
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +110,13 @@ class CommandTable {
 
   template <auto Fn, std::size_t N>
   void add(std::string_view name, Mode mode, const std::array<std::string_view, N>& keys);
+  // The keys as a braced list: add<&fn>("name", Mode::Async, {"companyId", "input"}).
+  template <auto Fn, std::size_t N>
+  void add(std::string_view name, Mode mode, const std::string_view (&keys)[N]) {
+    std::array<std::string_view, N> list;
+    for (std::size_t i = 0; i < N; ++i) list[i] = keys[i];
+    add<Fn, N>(name, mode, list);
+  }
   template <auto Fn>
   void add(std::string_view name, Mode mode) {
     add<Fn, 0>(name, mode, std::array<std::string_view, 0>{});
@@ -127,26 +139,52 @@ CommandAnswer answer_of(const Result<T>& result) {
 }
 
 namespace detail {
+// What the application state can hand a use case.
+template <class T>
+inline constexpr bool is_context_v = std::is_same_v<T, AppState> || std::is_same_v<T, db::Pool> ||
+                                     std::is_same_v<T, std::filesystem::path>;
+
+template <class T>
+decltype(auto) context_of(AppState& state) {
+  if constexpr (std::is_same_v<T, AppState>) return (state);
+  else if constexpr (std::is_same_v<T, db::Pool>) return (*state.pool);
+  else return (std::as_const(state.data_dir));
+}
+
+// An argument's stored type: views are read as owned text.
+template <class T>
+using stored_argument_t = std::conditional_t<std::is_same_v<T, std::string_view>, std::string, T>;
+
 template <class F>
 struct fn_traits;
 template <class R, class... A>
 struct fn_traits<R (*)(A...)> {
   using result = R;
-  using args = std::tuple<std::remove_cvref_t<A>...>;
-  static constexpr bool takes_state =
-      sizeof...(A) > 0 && std::is_same_v<std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A..., void>>>, AppState>;
+  using params = std::tuple<std::remove_cvref_t<A>...>;
+  // How many leading parameters are context.
+  static constexpr std::size_t contexts = [] {
+    constexpr bool flags[] = {is_context_v<std::remove_cvref_t<A>>..., false};
+    std::size_t n = 0;
+    while (n < sizeof...(A) && flags[n]) ++n;
+    return n;
+  }();
 };
 
 template <class Tuple, std::size_t Offset, std::size_t... I>
-auto tail_types(std::index_sequence<I...>) -> std::tuple<std::tuple_element_t<I + Offset, Tuple>...>;
+auto tail_types(std::index_sequence<I...>)
+    -> std::tuple<stored_argument_t<std::tuple_element_t<I + Offset, Tuple>>...>;
+template <class Tuple, std::size_t... I>
+auto head_types(std::index_sequence<I...>) -> std::tuple<std::tuple_element_t<I, Tuple>...>;
 }  // namespace detail
 
 template <auto Fn, std::size_t N>
 void CommandTable::add(std::string_view name, Mode mode, const std::array<std::string_view, N>& keys) {
   using Traits = detail::fn_traits<decltype(Fn)>;
-  using AllArgs = typename Traits::args;
-  constexpr std::size_t offset = Traits::takes_state ? 1 : 0;
-  using Args = decltype(detail::tail_types<AllArgs, offset>(std::make_index_sequence<std::tuple_size_v<AllArgs> - offset>{}));
+  using Params = typename Traits::params;
+  constexpr std::size_t contexts = Traits::contexts;
+  using Args = decltype(detail::tail_types<Params, contexts>(
+      std::make_index_sequence<std::tuple_size_v<Params> - contexts>{}));
+  using Contexts = decltype(detail::head_types<Params>(std::make_index_sequence<contexts>{}));
   static_assert(std::tuple_size_v<Args> == N, "one argument key per argument");
 
   Entry entry;
@@ -154,7 +192,7 @@ void CommandTable::add(std::string_view name, Mode mode, const std::array<std::s
   entry.mode = mode;
   for (auto key : keys) entry.keys.emplace_back(key);
   entry.run = [command = entry.name, keys](AppState* state, const ParsedArguments& args) -> CommandAnswer {
-    if constexpr (Traits::takes_state) {
+    if constexpr (contexts > 0) {
       if (state == nullptr)
         return {CommandAnswer::Kind::Rejected, malformed_argument(command, "state", "the application state is not ready")};
     }
@@ -164,12 +202,13 @@ void CommandTable::add(std::string_view name, Mode mode, const std::array<std::s
       ((rejection = rejection ? rejection : read_argument(command, keys[I], args, std::get<I>(values))), ...);
     }(std::make_index_sequence<N>{});
     if (rejection) return {CommandAnswer::Kind::Rejected, *rejection};
-    return std::apply(
-        [&](auto&... v) {
-          if constexpr (Traits::takes_state) return answer_of(Fn(*state, std::move(v)...));
-          else return answer_of(Fn(std::move(v)...));
-        },
-        values);
+    return [&]<std::size_t... C>(std::index_sequence<C...>) {
+      return std::apply(
+          [&](auto&... v) {
+            return answer_of(Fn(detail::context_of<std::tuple_element_t<C, Contexts>>(*state)..., std::move(v)...));
+          },
+          values);
+    }(std::make_index_sequence<contexts>{});
   };
   insert(std::move(entry));
 }

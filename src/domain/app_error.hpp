@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace tallowen {
@@ -71,4 +72,26 @@ using Status = Result<void>;
 
 inline std::unexpected<AppError> fail(AppError error) { return std::unexpected(std::move(error)); }
 
+namespace detail {
+template <class T>
+T try_value(std::expected<T, AppError>&& result) {
+  return std::move(*result);
+}
+inline void try_value(std::expected<void, AppError>&&) {}
+}  // namespace detail
+
 }  // namespace tallowen
+
+// Passes a failure up and yields the value otherwise, in a function that
+// returns a Result or Status:
+//
+//   CompanyProfile profile = TRY(load_company_profile(pool, id));
+//   TRY(commit(conn));  // a Status
+//
+// The expression is evaluated once; its value is moved out.
+#define TRY(...)                                                                    \
+  __extension__({                                                                   \
+    auto tallowen_try_result_ = (__VA_ARGS__);                                      \
+    if (!tallowen_try_result_) return ::tallowen::fail(std::move(tallowen_try_result_).error()); \
+    ::tallowen::detail::try_value(std::move(tallowen_try_result_));                 \
+  })

@@ -3,7 +3,8 @@
 
 namespace tallowen {
 
-inline constexpr const char* app_version = "1.0.5";
+// From the project version of the build.
+inline constexpr const char* app_version = TALLOWEN_VERSION;
 inline constexpr const char* app_platform = "linux";
 
 }  // namespace tallowen

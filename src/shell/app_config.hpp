@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "domain/app_error.hpp"
+#include "domain/app_info.hpp"
 #include "shell/asset_store.hpp"
 #include "shell/permissions.hpp"
 
 namespace tallowen::shell {
 
 inline constexpr std::string_view product_name = "Tallowen";
-inline constexpr std::string_view product_version = "1.0.5";
+inline constexpr std::string_view product_version = app_version;
 inline constexpr std::string_view bundle_identifier = "com.tallowen.app";
 
 struct SemanticVersion {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands/dispatcher.hpp"
-#include "commands/system_commands.hpp"
+#include "application/system_info/system_info.hpp"
 #include "support/command_harness.hpp"
 
 namespace tallowen::cmd {
@@ -54,6 +54,29 @@ Result<OJson> probe(AppState&, std::string text, std::optional<std::string> mayb
 }
 
 Result<void> nothing() { return {}; }
+
+// Asks the dispatcher for the data folder and the pool, in either order.
+Result<std::string> where(const std::filesystem::path& data_dir, db::Pool& pool, std::string_view suffix) {
+  auto conn = TRY(pool.acquire());
+  (void)conn;
+  return data_dir.filename().string() + std::string(suffix);
+}
+Result<std::int64_t> twice(db::Pool&, std::int64_t n) { return n * 2; }
+
+// TRY yields the value or passes the failure up, for values and for Status.
+Result<std::int64_t> halve(std::int64_t n) {
+  if (n % 2 != 0) return fail(AppError::validation("n", "Use an even number."));
+  return n / 2;
+}
+Status even(std::int64_t n) {
+  TRY(halve(n));
+  return {};
+}
+Result<std::int64_t> quarter(std::int64_t n) {
+  TRY(even(n));
+  const std::int64_t half = TRY(halve(n));
+  return TRY(halve(half));
+}
 Result<void> refuse() { return fail(AppError::validation("retentionCount", "Use a value from 1 to 90.")); }
 
 const CommandTable& test_table() {
@@ -61,8 +84,11 @@ const CommandTable& test_table() {
     CommandTable t;
     t.add<&probe>("probe", Mode::Async, std::array<std::string_view, 6>{"text", "maybe", "flag", "maybeFlag", "number", "colour"});
     t.add<&nothing>("nothing", Mode::Sync);
+    t.add<&where>("where", Mode::Async, {"suffix"});
+    t.add<&twice>("twice", Mode::Async, {"n"});
+    t.add<&quarter>("quarter", Mode::Sync, {"n"});
     t.add<&refuse>("refuse", Mode::Sync);
-    register_system_commands(t);
+    t.add<&system_info::system_info_get>("system_info_get", Mode::Sync);
     return t;
   }();
   return table;
@@ -184,6 +210,25 @@ TEST(SystemCommands, SystemInfoAnswersThePlatform) {
   EXPECT_EQ(r.json["platform"], "linux");
   EXPECT_EQ(r.json["appVersion"], "1.0.5");
   EXPECT_EQ(r.text.rfind(R"({"platform":"linux","architecture":")", 0), 0u) << r.text;
+}
+
+TEST(Dispatcher, HandsUseCasesWhatTheyAskFor) {
+  CommandHarness h(test_table());
+  auto r = h.call("where", {{"suffix", "!"}});
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json, h.data_dir().filename().string() + "!");
+  EXPECT_EQ(h.call("twice", {{"n", 21}}).json, 42);
+  EXPECT_TRUE(h.call("twice", nlohmann::json::object()).rejected());
+}
+
+TEST(Dispatcher, TryPassesTheFirstFailureUp) {
+  CommandHarness h(test_table());
+  EXPECT_EQ(h.call("quarter", {{"n", 12}}).json, 3);
+  for (int n : {7, 6}) {
+    auto r = h.call("quarter", {{"n", n}});
+    ASSERT_TRUE(r.failed()) << n;
+    EXPECT_EQ(r.json["field"], "n");
+  }
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ std::vector<std::string> last_maintenance_failures() {
   return failures;
 }
 
-Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir,
-                                       const MaintenanceSteps& steps) {
+Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesystem::path& data_dir,
+                                              const MaintenanceSteps& steps) {
   std::unique_lock pass(pass_lock, std::try_to_lock);
   if (!pass.owns_lock()) return load_bootstrap_payload(pool);
 
@@ -63,6 +63,10 @@ Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::pa
     failures = std::move(failed);
   }
   return payload;
+}
+
+Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir) {
+  return run_maintenance_pass(pool, data_dir, maintenance_steps());
 }
 
 }  // namespace tallowen::bootstrap

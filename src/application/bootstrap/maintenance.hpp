@@ -38,8 +38,12 @@ const MaintenanceSteps& maintenance_steps();
 // The steps that failed in the last pass, as "name: error code".
 std::vector<std::string> last_maintenance_failures();
 
-// Runs the pass (unless one is running) and answers the payload.
-Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir,
-                                       const MaintenanceSteps& steps = maintenance_steps());
+// Runs the pass with the given steps (unless one is running) and answers the
+// payload.
+Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesystem::path& data_dir,
+                                              const MaintenanceSteps& steps);
+
+// The pass with every step, as the page asks for it.
+Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir);
 
 }  // namespace tallowen::bootstrap

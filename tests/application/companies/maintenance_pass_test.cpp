@@ -44,7 +44,7 @@ class BootstrapMaintenance : public ::testing::Test {
   }
 
   Result<bootstrap::BootstrapPayload> run(const MaintenanceSteps& steps) {
-    return bootstrap::bootstrap_get(h_.pool(), h_.data_dir(), steps);
+    return bootstrap::run_maintenance_pass(h_.pool(), h_.data_dir(), steps);
   }
 
   CommandHarness h_;

@@ -1,30 +1,8 @@
 // @vitest-environment node
-import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import table from './currency-exponents.json';
 import { currencyExponent, currencyExponentCacheSize, minorUnitStep } from './currency';
 
-/** Reads the back end's exponent table out of its source file. */
-function backEndTable(): { exponents: Record<string, number>; defaultExponent: number } {
-  const source = readFileSync(new URL('../../../src/domain/money/currency.cpp', import.meta.url), 'utf8');
-  const array = /kExponents\s*\{\{([\s\S]*?)\}\};/.exec(source);
-  const fallback = /kDefaultExponent\s*=\s*(\d+)\s*;/.exec(source);
-  if (!array || !fallback) throw new Error('the exponent table of currency.cpp was not found');
-  const exponents: Record<string, number> = {};
-  for (const entry of array[1]!.matchAll(/\{\s*"([A-Z]{3})"\s*,\s*(\d+)\s*\}/g)) {
-    exponents[entry[1]!] = Number(entry[2]);
-  }
-  return { exponents, defaultExponent: Number(fallback[1]) };
-}
-
 describe('currency exponents', () => {
-  it('match the back end’s table entry for entry', () => {
-    const backEnd = backEndTable();
-    expect(Object.keys(backEnd.exponents).length).toBeGreaterThan(0);
-    expect(table.exponents).toEqual(backEnd.exponents);
-    expect(table.default).toBe(backEnd.defaultExponent);
-  });
-
   it.each([
     ['KWD', 3],
     ['kwd', 3],

@@ -1,7 +1,7 @@
 // Minor-unit digits of a currency. One table serves the back end and the
-// page (src/domain/money/currency.cpp holds the back end's copy; a test keeps
-// the two equal). Digits never come from the platform's currency data.
-import table from './currency-exponents.json';
+// page (config/currency-exponents.json, from which the program's table is
+// generated at build time). Digits never come from the platform's currency data.
+import table from '../../../config/currency-exponents.json';
 
 const EXPONENTS: Readonly<Record<string, number>> = table.exponents;
 const DEFAULT_EXPONENT: number = table.default;

@@ -1,6 +1,8 @@
-#include "commands/system_commands.hpp"
+#include "application/system_info/system_info.hpp"
+#include "commands/dispatcher.hpp"
+#include "domain/app_info.hpp"
 
-namespace tallowen::cmd {
+namespace tallowen::system_info {
 
 namespace {
 constexpr const char* build_architecture() {
@@ -22,8 +24,9 @@ constexpr const char* build_architecture() {
 
 Result<SystemInfo> system_info_get() { return SystemInfo{app_platform, build_architecture(), app_version}; }
 
-void register_system_commands(CommandTable& table) {
+void register_commands(cmd::CommandTable& table) {
+  using cmd::Mode;
   table.add<&system_info_get>("system_info_get", Mode::Sync);
 }
 
-}  // namespace tallowen::cmd
+}  // namespace tallowen::system_info
