@@ -1,7 +1,8 @@
+import type { MessageKey } from '../i18n/catalog';
 import { useLanguage } from '../i18n/useLanguage';
 
 /** Message key of each document, payment and credit-note status. */
-const STATUS_MESSAGE_KEYS: Readonly<Record<string, string>> = {
+const STATUS_MESSAGE_KEYS: Readonly<Partial<Record<string, MessageKey>>> = {
   draft: 'status.draft',
   issued: 'status.issued',
   partially_paid: 'status.partiallyPaid',

@@ -1,14 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import { RESOLVED_SERVICES } from '../config/services';
-import { LANGUAGE_OPTIONS, MESSAGE_CATALOG, placeholdersOf, toIntlLocale, translate, type LanguageCode } from './catalog';
+import {
+  LANGUAGE_OPTIONS,
+  MESSAGE_CATALOG,
+  placeholdersOf,
+  toIntlLocale,
+  translate,
+  type LanguageCode,
+  type MessageKey,
+} from './catalog';
 import { EN_MESSAGES } from './messages/en';
 import { MS_ABOUT_MESSAGES, MS_COMPANION_MESSAGES, MS_MESSAGES, MS_PDF_MESSAGES, MS_RECORDS_MESSAGES } from './messages/ms-MY';
 import { PRODUCT_SYNC_MESSAGES, PRODUCT_SYNC_V2_MESSAGES } from './messages/productSync';
 import { ZH_ABOUT_MESSAGES, ZH_COMPANION_MESSAGES, ZH_MESSAGES, ZH_PDF_MESSAGES, ZH_RECORDS_MESSAGES } from './messages/zh-CN';
 
 const LANGUAGES: LanguageCode[] = ['en', 'zh-CN', 'ms-MY'];
-const URL_KEYS = ['about.whatsappUrl', 'about.userGuideUrl', 'about.feedbackUrl'];
-const englishKeys = Object.keys(MESSAGE_CATALOG.en).sort();
+const URL_KEYS: readonly string[] = ['about.whatsappUrl', 'about.userGuideUrl', 'about.feedbackUrl'] satisfies MessageKey[];
+const englishKeys = Object.keys(MESSAGE_CATALOG.en).sort() as MessageKey[];
 const sortedPlaceholders = (text: string) => placeholdersOf(text).sort();
 
 describe('the message catalogue', () => {
@@ -73,7 +81,9 @@ describe('the message catalogue', () => {
     expect(translate('en', 'about.userGuideUrl')).toBe(RESOLVED_SERVICES.help['en-US'].userGuide);
     expect(translate('zh-CN', 'about.whatsappUrl')).toBe(RESOLVED_SERVICES.help['zh-CN'].whatsapp);
     expect(translate('ms-MY', 'about.feedbackUrl')).toBe(RESOLVED_SERVICES.help['ms-MY'].feedback);
-    for (const key of URL_KEYS) expect(translate('en', key)).toMatch(/^https:\/\//);
+    for (const key of ['about.whatsappUrl', 'about.userGuideUrl', 'about.feedbackUrl'] as const) {
+      expect(translate('en', key)).toMatch(/^https:\/\//);
+    }
   });
 
   it.each([
@@ -91,7 +101,7 @@ describe('the message catalogue', () => {
 });
 
 describe('translate', () => {
-  it.each<[LanguageCode, string, Record<string, string | number> | undefined, string]>([
+  it.each<[LanguageCode, MessageKey, Record<string, string | number> | undefined, string]>([
     ['en', 'feedback.created', { item: 'Contact' }, 'Contact created successfully.'],
     ['en', 'feedback.created', undefined, '{item} created successfully.'],
     ['en', 'pagination.showing', { start: 11, end: 20, total: 23 }, 'Showing 11–20 of 23'],
@@ -101,9 +111,13 @@ describe('translate', () => {
     ['zh-CN', 'pagination.showing', { start: 1, end: 10, total: 1000 }, '显示第 1–10 条，共 1000 条'],
     ['ms-MY', 'feedback.archived', { item: 'INV-00001' }, 'INV-00001 berjaya diarkibkan.'],
     ['en', 'app.opening', undefined, 'Opening your local workspace…'],
-    ['en', 'no.such.key', undefined, ''],
   ])('%s %s %j', (language, key, params, expected) => {
     expect(translate(language, key, params)).toBe(expected);
+  });
+
+  it('refuses an unknown key at compile time and never answers a blank', () => {
+    // @ts-expect-error 'no.such.key' is not a key of the catalogue.
+    expect(translate('en', 'no.such.key')).toBe('no.such.key');
   });
 
   it('maps languages to formatting locales', () => {

@@ -1,16 +1,26 @@
 // The message catalogue: one flat dictionary per language, assembled once
-// when the script loads, and the lookup with placeholder replacement.
+// when the script loads, and its lookup. The English tables decide the keys;
+// a language whose tables lack a key, or hold one that English lacks, does not
+// compile.
 import { EN_MESSAGES } from './messages/en';
 import { MS_ABOUT_MESSAGES, MS_COMPANION_MESSAGES, MS_MESSAGES, MS_PDF_MESSAGES, MS_RECORDS_MESSAGES } from './messages/ms-MY';
 import { PRODUCT_SYNC_MESSAGES, PRODUCT_SYNC_V2_MESSAGES } from './messages/productSync';
 import { ZH_ABOUT_MESSAGES, ZH_COMPANION_MESSAGES, ZH_MESSAGES, ZH_PDF_MESSAGES, ZH_RECORDS_MESSAGES } from './messages/zh-CN';
-import type { LanguageCode, MessageParams, MessageTable } from './types';
+import { lookupText, type TextTable } from './texts';
+import type { LanguageCode, MessageParams } from './types';
 
 export type { LanguageCode, MessageParams, MessageTable } from './types';
+export { DEFAULT_LANGUAGE, isLanguageCode, toIntlLocale } from './language';
+
+/** Every key of the catalogue. */
+export type MessageKey =
+  | keyof typeof EN_MESSAGES
+  | keyof (typeof PRODUCT_SYNC_MESSAGES)['en']
+  | keyof (typeof PRODUCT_SYNC_V2_MESSAGES)['en'];
 
 export interface LanguageOption {
   value: LanguageCode;
-  labelKey: string;
+  labelKey: MessageKey;
 }
 
 /** The selectable languages, in display order. */
@@ -20,63 +30,41 @@ export const LANGUAGE_OPTIONS: readonly LanguageOption[] = Object.freeze([
   { value: 'ms-MY', labelKey: 'settings.malay' },
 ]);
 
-export const DEFAULT_LANGUAGE: LanguageCode = 'en';
-
-/** Merges tables in order; a key in a later table replaces the earlier text. */
-function assemble(...tables: MessageTable[]): MessageTable {
-  return Object.freeze(Object.assign({}, ...tables) as Record<string, string>);
+/**
+ * One language's dictionary from its merged tables (a key in a later table
+ * replaces the earlier text). The type demands every key and no other.
+ */
+function dictionary<Merged extends Record<MessageKey, string>>(
+  merged: Merged & Record<Exclude<keyof Merged, MessageKey>, never>,
+): Readonly<Record<MessageKey, string>> {
+  return Object.freeze(merged);
 }
 
-export const MESSAGE_CATALOG: Readonly<Record<LanguageCode, MessageTable>> = Object.freeze({
-  en: assemble(PRODUCT_SYNC_MESSAGES.en, PRODUCT_SYNC_V2_MESSAGES.en, EN_MESSAGES),
-  'zh-CN': assemble(
-    PRODUCT_SYNC_MESSAGES['zh-CN'],
-    PRODUCT_SYNC_V2_MESSAGES['zh-CN'],
-    ZH_PDF_MESSAGES,
-    ZH_RECORDS_MESSAGES,
-    ZH_COMPANION_MESSAGES,
-    ZH_ABOUT_MESSAGES,
-    ZH_MESSAGES,
-  ),
-  'ms-MY': assemble(
-    PRODUCT_SYNC_MESSAGES['ms-MY'],
-    PRODUCT_SYNC_V2_MESSAGES['ms-MY'],
-    MS_PDF_MESSAGES,
-    MS_RECORDS_MESSAGES,
-    MS_COMPANION_MESSAGES,
-    MS_ABOUT_MESSAGES,
-    MS_MESSAGES,
-  ),
+export const MESSAGE_CATALOG: TextTable<MessageKey> = Object.freeze({
+  en: dictionary({ ...PRODUCT_SYNC_MESSAGES.en, ...PRODUCT_SYNC_V2_MESSAGES.en, ...EN_MESSAGES }),
+  'zh-CN': dictionary({
+    ...PRODUCT_SYNC_MESSAGES['zh-CN'],
+    ...PRODUCT_SYNC_V2_MESSAGES['zh-CN'],
+    ...ZH_PDF_MESSAGES,
+    ...ZH_RECORDS_MESSAGES,
+    ...ZH_COMPANION_MESSAGES,
+    ...ZH_ABOUT_MESSAGES,
+    ...ZH_MESSAGES,
+  }),
+  'ms-MY': dictionary({
+    ...PRODUCT_SYNC_MESSAGES['ms-MY'],
+    ...PRODUCT_SYNC_V2_MESSAGES['ms-MY'],
+    ...MS_PDF_MESSAGES,
+    ...MS_RECORDS_MESSAGES,
+    ...MS_COMPANION_MESSAGES,
+    ...MS_ABOUT_MESSAGES,
+    ...MS_MESSAGES,
+  }),
 });
 
-export function isLanguageCode(value: unknown): value is LanguageCode {
-  return value === 'en' || value === 'zh-CN' || value === 'ms-MY';
-}
-
-/**
- * The text of `key` in `language` with each given parameter's placeholder
- * replaced, parameters taken in the order the caller listed them. Without
- * parameters the text is answered unchanged; placeholders without a parameter
- * stay as written. A key the dictionary lacks gives the empty text.
- */
-export function translate(language: LanguageCode, key: string, params?: MessageParams): string {
-  const dictionary = MESSAGE_CATALOG[language] ?? MESSAGE_CATALOG[DEFAULT_LANGUAGE];
-  let text = dictionary[key] ?? '';
-  if (params === undefined) return text;
-  for (const [name, value] of Object.entries(params)) {
-    text = text.split(`{${name}}`).join(typeof value === 'number' ? plainNumber(value) : value);
-  }
-  return text;
-}
-
-/** Numbers go into texts in plain digits, without a group separator. */
-function plainNumber(value: number): string {
-  return String(value);
-}
-
-/** The locale that amounts, numbers and dates are formatted in. */
-export function toIntlLocale(language: LanguageCode): string {
-  return language === 'en' ? 'en-MY' : language;
+/** The text of `key` in `language`, its placeholders filled from `params`. */
+export function translate(language: LanguageCode, key: MessageKey, params?: MessageParams): string {
+  return lookupText(MESSAGE_CATALOG, language, key, params);
 }
 
 /** Placeholder names that a text holds, in order of appearance. */

@@ -1,24 +1,24 @@
-import { useCallback, useMemo } from 'react';
-import { useApp } from '../app/appContext';
-import { DEFAULT_LANGUAGE, isLanguageCode, toIntlLocale, translate } from './catalog';
-import type { LanguageCode, MessageParams } from './types';
+import { useMemo } from 'react';
+import { MESSAGE_CATALOG, type MessageKey } from './catalog';
+import { toIntlLocale, useLanguageCode } from './language';
+import { useTexts, type Translate } from './texts';
+import type { LanguageCode } from './types';
 
 export interface LanguageValue {
   locale: LanguageCode;
   intlLocale: string;
-  t: (key: string, params?: MessageParams) => string;
+  /** The message catalogue's lookup. */
+  t: Translate<MessageKey>;
 }
 
 /**
  * The user's language from the start-up payload ("en" while none is held),
- * its formatting locale and the lookup. The lookup function stays the same
- * while the language does, so work that depends on it restarts only when the
- * language changes.
+ * its formatting locale and the catalogue's lookup. The lookup function stays
+ * the same while the language does, so work that depends on it restarts only
+ * when the language changes.
  */
 export function useLanguage(): LanguageValue {
-  const { bootstrap } = useApp();
-  const stored = bootstrap?.locale;
-  const locale: LanguageCode = isLanguageCode(stored) ? stored : DEFAULT_LANGUAGE;
-  const t = useCallback((key: string, params?: MessageParams) => translate(locale, key, params), [locale]);
+  const locale = useLanguageCode();
+  const t = useTexts(MESSAGE_CATALOG);
   return useMemo(() => ({ locale, intlLocale: toIntlLocale(locale), t }), [locale, t]);
 }

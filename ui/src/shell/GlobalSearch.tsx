@@ -1,6 +1,6 @@
 import { ContactRound, FileText, LoaderCircle, PackageOpen, Receipt, Search, type LucideIcon } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { useLocalTexts } from '../i18n/localTexts';
+import { useTexts } from '../i18n/texts';
 import { useLanguage } from '../i18n/useLanguage';
 import { GLOBAL_SEARCH_TEXT } from './globalSearchText';
 import type { Navigate } from './routes';
@@ -39,7 +39,7 @@ function resultIcon(result: SearchResult): LucideIcon {
  */
 export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
   const { locale, t } = useLanguage();
-  const texts = useLocalTexts(GLOBAL_SEARCH_TEXT);
+  const text = useTexts(GLOBAL_SEARCH_TEXT);
   const draftLabel = t('status.draft');
   const [query, setQuery] = useState('');
   const [open, setOpen] = useState(false);
@@ -56,7 +56,7 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
     if (searchKey === null) return undefined;
     let abandoned = false;
     const timer = setTimeout(() => {
-      searchRecords(companyId, trimmed, texts, draftLabel).then(
+      searchRecords(companyId, trimmed, text, draftLabel).then(
         (results) => {
           if (abandoned) return;
           setAnswer({ key: searchKey, results, failed: false });
@@ -71,7 +71,7 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
       abandoned = true;
       clearTimeout(timer);
     };
-  }, [searchKey, companyId, trimmed, texts, draftLabel]);
+  }, [searchKey, companyId, trimmed, text, draftLabel]);
 
   // A pointer press outside the field and its drop-down closes the drop-down.
   useEffect(() => {
@@ -90,11 +90,11 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
   const activeResult = open ? results[activeIndex] : undefined;
 
   let statusText: string;
-  if (loading) statusText = texts.loading;
-  else if (failed) statusText = texts.failed;
-  else if (searchKey === null) statusText = texts.hint;
-  else if (results.length > 0) statusText = `${results.length} ${texts.results.toLocaleLowerCase(locale)}`;
-  else statusText = texts.empty;
+  if (loading) statusText = text('loading');
+  else if (failed) statusText = text('failed');
+  else if (searchKey === null) statusText = text('hint');
+  else if (results.length > 0) statusText = `${results.length} ${text('results').toLocaleLowerCase(locale)}`;
+  else statusText = text('empty');
 
   const changeQuery = (next: string) => {
     setQuery(next);
@@ -162,12 +162,12 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
       />
       {loading ? <LoaderCircle className="global-search-spinner" aria-hidden="true" /> : <kbd aria-hidden="true">Ctrl K</kbd>}
       {open && (
-        <div className="global-search-popover" role="group" aria-label={texts.results}>
+        <div className="global-search-popover" role="group" aria-label={text('results')}>
           <p className="global-search-status" role="status">
             {statusText}
           </p>
           {results.length > 0 && (
-            <div id={LIST_ID} role="listbox" aria-label={texts.results}>
+            <div id={LIST_ID} role="listbox" aria-label={text('results')}>
               {results.map((result, index) => {
                 const Icon = resultIcon(result);
                 const active = index === activeIndex;
@@ -191,7 +191,7 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
                     <span>
                       <strong>{result.title}</strong>
                       <small>{result.meta}</small>
-                      <span className="sr-only">{texts.open}</span>
+                      <span className="sr-only">{text('open')}</span>
                     </span>
                   </button>
                 );

@@ -1,6 +1,6 @@
 import { useState, type KeyboardEvent } from 'react';
 import { useApp } from '../app/appContext';
-import { useLocalTexts } from '../i18n/localTexts';
+import { useTexts } from '../i18n/texts';
 import { isRibbonEntryActive, RIBBON_TABS, RIBBON_TEXT, ribbonTabForRoute, type RibbonButton, type RibbonTabId } from './navigation';
 import type { Navigate, RouteId } from './routes';
 
@@ -15,7 +15,7 @@ const PANEL_ID = 'office-ribbon-panel';
 /** The office theme's ribbon: five tabs of grouped commands under the header. */
 export function OfficeRibbon({ activeRoute, onNavigate }: OfficeRibbonProps) {
   const { setPreferences } = useApp();
-  const text = useLocalTexts(RIBBON_TEXT);
+  const text = useTexts(RIBBON_TEXT);
   // The selected tab follows the route; the user may change it until the next change of route.
   const [selected, setSelected] = useState<RibbonTabId>(() => ribbonTabForRoute(activeRoute));
   const [seenRoute, setSeenRoute] = useState(activeRoute);
@@ -46,8 +46,8 @@ export function OfficeRibbon({ activeRoute, onNavigate }: OfficeRibbonProps) {
   };
 
   return (
-    <section className="office-ribbon" aria-label={text.ribbonLabel}>
-      <div className="office-ribbon-tabs" role="tablist" aria-label={text.categories} onKeyDown={onTabKeyDown}>
+    <section className="office-ribbon" aria-label={text('ribbonLabel')}>
+      <div className="office-ribbon-tabs" role="tablist" aria-label={text('categories')} onKeyDown={onTabKeyDown}>
         {RIBBON_TABS.map(({ id }) => {
           const isSelected = id === selected;
           return (
@@ -62,7 +62,7 @@ export function OfficeRibbon({ activeRoute, onNavigate }: OfficeRibbonProps) {
               className={isSelected ? 'is-active' : undefined}
               onClick={() => setSelected(id)}
             >
-              {text[id]}
+              {text(id)}
             </button>
           );
         })}
@@ -70,7 +70,7 @@ export function OfficeRibbon({ activeRoute, onNavigate }: OfficeRibbonProps) {
       {tab !== undefined && (
         <div className="office-ribbon-tools" role="tabpanel" id={PANEL_ID} aria-labelledby={tabId(tab.id)}>
           {tab.groups.map((group) => (
-            <section className="office-ribbon-group" key={group.captionKey} aria-label={text[group.captionKey]}>
+            <section className="office-ribbon-group" key={group.captionKey} aria-label={text(group.captionKey)}>
               <div>
                 {group.buttons.map((button) => {
                   const { action } = button;
@@ -86,12 +86,12 @@ export function OfficeRibbon({ activeRoute, onNavigate }: OfficeRibbonProps) {
                       onClick={() => press(button)}
                     >
                       <Icon aria-hidden="true" />
-                      <span>{text[button.labelKey]}</span>
+                      <span>{text(button.labelKey)}</span>
                     </button>
                   );
                 })}
               </div>
-              <span aria-hidden="true">{text[group.captionKey]}</span>
+              <span aria-hidden="true">{text(group.captionKey)}</span>
             </section>
           ))}
         </div>

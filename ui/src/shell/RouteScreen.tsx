@@ -3,6 +3,7 @@
 // shell shows first). A route without an entry shows the page frame with the
 // route's title until its screen is added.
 import { lazy, type ReactNode } from 'react';
+import type { MessageKey } from '../i18n/catalog';
 import { useLanguage } from '../i18n/useLanguage';
 import { DashboardPage } from '../screens/dashboard/DashboardPage';
 import type { Navigate, RouteId } from './routes';
@@ -43,7 +44,7 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
 };
 
 /** Catalogue key of each route's title, for the page frame of routes without a screen. */
-const ROUTE_TITLE_KEYS: Record<RouteId, string> = {
+const ROUTE_TITLE_KEYS: Record<RouteId, MessageKey> = {
   dashboard: 'nav.dashboard',
   quotes: 'nav.quotes',
   'quotes-archive': 'nav.quotes',

@@ -1,7 +1,7 @@
-import { defineLocalTexts } from '../i18n/localTexts';
+import { defineTexts, type TextKey } from '../i18n/texts';
 
 /** The global search's own texts; its placeholder and label live in the catalogue. */
-export const GLOBAL_SEARCH_TEXT = defineLocalTexts({
+export const GLOBAL_SEARCH_TEXT = defineTexts({
   en: {
     loading: 'Searching local records…',
     empty: 'No matching invoices, quotes, contacts, or products.',
@@ -43,4 +43,4 @@ export const GLOBAL_SEARCH_TEXT = defineLocalTexts({
   },
 });
 
-export type GlobalSearchTexts = (typeof GLOBAL_SEARCH_TEXT)['en'];
+export type GlobalSearchTextKey = TextKey<typeof GLOBAL_SEARCH_TEXT>;

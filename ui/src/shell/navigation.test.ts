@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { translate } from '../i18n/catalog';
-import { incompleteLocalTexts } from '../i18n/localTexts';
+import { translate, type MessageKey } from '../i18n/catalog';
+import { incompleteTexts } from '../i18n/texts';
 import { GLOBAL_SEARCH_TEXT } from './globalSearchText';
 import {
   isRibbonEntryActive,
@@ -28,7 +28,7 @@ describe('navigation model', () => {
       ...NAVIGATION_GROUPS.flatMap((group) => [group.labelKey, ...group.items.map((item) => item.labelKey)]),
       ...MOBILE_TABS.map((tab) => tab.labelKey),
       'nav.more',
-    ].filter((key): key is string => key !== undefined);
+    ].filter((key): key is MessageKey => key !== undefined);
     for (const language of ['en', 'zh-CN', 'ms-MY'] as const) {
       for (const key of keys) expect(translate(language, key), `${language} ${key}`).not.toBe('');
     }
@@ -45,8 +45,8 @@ describe('navigation model', () => {
   });
 
   it('keeps the ribbon and search dictionaries complete in all three languages', () => {
-    expect(incompleteLocalTexts(RIBBON_TEXT)).toEqual([]);
-    expect(incompleteLocalTexts(GLOBAL_SEARCH_TEXT)).toEqual([]);
+    expect(incompleteTexts(RIBBON_TEXT)).toEqual([]);
+    expect(incompleteTexts(GLOBAL_SEARCH_TEXT)).toEqual([]);
   });
 
   it.each<[RouteId, string]>([

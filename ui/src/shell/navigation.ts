@@ -25,18 +25,19 @@ import {
   Sun,
   type LucideIcon,
 } from 'lucide-react';
-import { defineLocalTexts } from '../i18n/localTexts';
+import type { MessageKey } from '../i18n/catalog';
+import { defineTexts, type TextKey } from '../i18n/texts';
 import type { ColorTheme } from '../api/types';
 import type { RouteId } from './routes';
 
 export interface NavigationEntry {
   id: RouteId;
-  labelKey: string;
+  labelKey: MessageKey;
   icon: LucideIcon;
 }
 
 export interface NavigationGroup {
-  labelKey?: string;
+  labelKey?: MessageKey;
   items: readonly NavigationEntry[];
 }
 
@@ -63,7 +64,7 @@ export const ROUTE_ICONS = {
 
 type SidebarRoute = keyof typeof ROUTE_ICONS;
 
-const entry = (id: SidebarRoute, labelKey: string): NavigationEntry => ({ id, labelKey, icon: ROUTE_ICONS[id] });
+const entry = (id: SidebarRoute, labelKey: MessageKey): NavigationEntry => ({ id, labelKey, icon: ROUTE_ICONS[id] });
 
 export const NAVIGATION_GROUPS: readonly NavigationGroup[] = [
   { items: [entry('dashboard', 'nav.dashboard')] },
@@ -106,7 +107,7 @@ export const MOBILE_TABS: readonly NavigationEntry[] = [
   { id: 'customers', labelKey: 'nav.contacts', icon: ContactRound },
 ];
 
-export const RIBBON_TEXT = defineLocalTexts({
+export const RIBBON_TEXT = defineTexts({
   en: {
     home: 'Home',
     sales: 'Sales',
@@ -229,7 +230,7 @@ export const RIBBON_TEXT = defineLocalTexts({
   },
 });
 
-export type RibbonTextKey = keyof (typeof RIBBON_TEXT)['en'];
+export type RibbonTextKey = TextKey<typeof RIBBON_TEXT>;
 
 export type RibbonTabId = 'home' | 'sales' | 'business' | 'system' | 'view';
 

@@ -1,7 +1,8 @@
 // The global search's requests and the list it builds from their answers.
 import { listCustomers, listDocuments, listItems } from '../api/client';
 import { contactDisplayName } from '../lib/format';
-import type { GlobalSearchTexts } from './globalSearchText';
+import type { Translate } from '../i18n/texts';
+import type { GlobalSearchTextKey } from './globalSearchText';
 import type { RouteId } from './routes';
 import type { GlobalSearchOpenDetail, SearchEntity } from './windowEvents';
 
@@ -37,7 +38,7 @@ const withDetail = (label: string, detail: string) => (detail.trim() === '' ? la
 /** The result list in its fixed order: invoices, quotes, contacts, items. */
 export function buildSearchResults(
   answers: { invoices: unknown; quotes: unknown; customers: unknown; items: unknown },
-  texts: GlobalSearchTexts,
+  label: Translate<GlobalSearchTextKey>,
   draftLabel: string,
 ): SearchResult[] {
   const documents = (answer: unknown, kind: 'invoice' | 'quote', route: RouteId): SearchResult[] =>
@@ -46,14 +47,14 @@ export function buildSearchResults(
       route,
       entity: 'document',
       title: text(document.number) || draftLabel,
-      meta: `${texts[kind]}${SEPARATOR}${text(document.customerName)}`,
+      meta: `${label(kind)}${SEPARATOR}${text(document.customerName)}`,
     }));
   const customers = itemsOf(answers.customers).map<SearchResult>((customer) => ({
     key: `customer:${text(customer.id)}`,
     route: 'customers',
     entity: 'customer',
     title: contactDisplayName(customer),
-    meta: withDetail(texts.contact, text(customer.email)),
+    meta: withDetail(label('contact'), text(customer.email)),
     payload: customer,
   }));
   const items = itemsOf(answers.items).map<SearchResult>((item) => ({
@@ -61,7 +62,7 @@ export function buildSearchResults(
     route: 'products',
     entity: 'item',
     title: text(item.name),
-    meta: withDetail(item.itemType === 'service' ? texts.service : texts.product, text(item.sku)),
+    meta: withDetail(label(item.itemType === 'service' ? 'service' : 'product'), text(item.sku)),
     payload: item,
   }));
   return [...documents(answers.invoices, 'invoice', 'invoices'), ...documents(answers.quotes, 'quote', 'quotes'), ...customers, ...items];
@@ -71,7 +72,7 @@ export function buildSearchResults(
 export async function searchRecords(
   companyId: string,
   search: string,
-  texts: GlobalSearchTexts,
+  label: Translate<GlobalSearchTextKey>,
   draftLabel: string,
 ): Promise<SearchResult[]> {
   const page = { search, limit: SEARCH_LIMIT_PER_KIND, offset: 0 };
@@ -89,7 +90,7 @@ export async function searchRecords(
     }),
     listItems(companyId, { ...page, itemType: '', status: 'active', categoryId: '', sort: 'newest' }),
   ]);
-  return buildSearchResults({ invoices, quotes, customers, items }, texts, draftLabel);
+  return buildSearchResults({ invoices, quotes, customers, items }, label, draftLabel);
 }
 
 /** The detail that the screen opening the record receives. */

@@ -5,7 +5,7 @@ import { RESOLVED_SERVICES } from '../../config/services';
 import type { MessageTable } from '../types';
 
 /** English texts of every key outside the product-sync tables. */
-export const EN_MESSAGES: MessageTable = {
+export const EN_MESSAGES = {
   "app.opening": "Opening your local workspace…",
   "app.openFailed": "We couldn’t open your local workspace",
   "app.databaseFailed": "The database could not be initialized.",
@@ -863,4 +863,4 @@ export const EN_MESSAGES: MessageTable = {
   "variables.type.date": "Date",
   "variables.type.single_select": "Single select",
   "variables.type.multi_select": "Multiple select",
-};
+} satisfies MessageTable;

@@ -5,7 +5,7 @@ import { RESOLVED_SERVICES } from '../../config/services';
 import type { MessageTable } from '../types';
 
 /** Malay: the document preview. */
-export const MS_PDF_MESSAGES: MessageTable = {
+export const MS_PDF_MESSAGES = {
   "pdf.title": "Pratonton dokumen",
   "pdf.close": "Tutup pratonton dokumen",
   "pdf.template": "Templat",
@@ -29,10 +29,10 @@ export const MS_PDF_MESSAGES: MessageTable = {
   "pdf.print": "Cetak",
   "pdf.openingPrint": "Membuka…",
   "pdf.printOpened": "PDF dibuka dalam aliran cetakan platform.",
-};
+} satisfies MessageTable;
 
 /** Malay: contacts, variables, contact groups, CSV transfer, items, payments, credit notes and documents. */
-export const MS_RECORDS_MESSAGES: MessageTable = {
+export const MS_RECORDS_MESSAGES = {
   "common.delete": "Padam",
   "common.yes": "Ya",
   "common.no": "Tidak",
@@ -562,10 +562,10 @@ export const MS_RECORDS_MESSAGES: MessageTable = {
   "variables.type.date": "Tarikh",
   "variables.type.single_select": "Pilihan tunggal",
   "variables.type.multi_select": "Pilihan berbilang",
-};
+} satisfies MessageTable;
 
 /** Malay: integrations, contact sync and e-mail. */
-export const MS_COMPANION_MESSAGES: MessageTable = {
+export const MS_COMPANION_MESSAGES = {
   "contactSync.title": "Segerak Kenalan",
   "contactSync.description": "Pastikan butiran kenalan dan Pemboleh Ubah konsisten merentas aplikasi desktop Quenmark yang dikesan.",
   "contactSync.detectedApps": "Aplikasi dikesan",
@@ -624,10 +624,10 @@ export const MS_COMPANION_MESSAGES: MessageTable = {
   "integrations.disabled": "Integrasi Postlark dinyahaktifkan.",
   "integrations.loadFailed": "Status integrasi tidak dapat dimuatkan.",
   "integrations.saveFailed": "Tetapan integrasi tidak dapat disimpan.",
-};
+} satisfies MessageTable;
 
 /** Malay: the about page. */
-export const MS_ABOUT_MESSAGES: MessageTable = {
+export const MS_ABOUT_MESSAGES = {
   "nav.about": "Perihal",
   "about.title": "Perihal Tallowen",
   "about.subtitle": "Versi, kemas kini dan bantuan untuk ruang kerja invois setempat anda.",
@@ -661,10 +661,10 @@ export const MS_ABOUT_MESSAGES: MessageTable = {
   "about.whatsappUrl": RESOLVED_SERVICES.help["ms-MY"].whatsapp,
   "about.userGuideUrl": RESOLVED_SERVICES.help["ms-MY"].userGuide,
   "about.feedbackUrl": RESOLVED_SERVICES.help["ms-MY"].feedback,
-};
+} satisfies MessageTable;
 
 /** Malay: every remaining key. */
-export const MS_MESSAGES: MessageTable = {
+export const MS_MESSAGES = {
   "app.opening": "Membuka ruang kerja setempat anda…",
   "app.openFailed": "Kami tidak dapat membuka ruang kerja setempat anda",
   "app.databaseFailed": "Pangkalan data tidak dapat dimulakan.",
@@ -879,4 +879,4 @@ export const MS_MESSAGES: MessageTable = {
   "onboarding.create": "Cipta syarikat",
   "onboarding.privacy": "Data syarikat anda disimpan hanya dalam pangkalan data setempat Tallowen.",
   "templates.bundled": "Disertakan bersama Tallowen",
-};
+} satisfies MessageTable;

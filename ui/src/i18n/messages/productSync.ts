@@ -1,10 +1,10 @@
 // Message tables. Keep the three languages in step: every key needs a text
 // in each of them, with the same placeholders.
 
-import type { MessageTable } from '../types';
+import type { LanguageCode, MessageTable } from '../types';
 
 /** Texts of the product synchronisation (first exchange version). */
-export const PRODUCT_SYNC_MESSAGES: Readonly<Record<"en" | "zh-CN" | "ms-MY", MessageTable>> = {
+export const PRODUCT_SYNC_MESSAGES = {
   "en": {
     "productStandard.transfer": "Import/Export",
     "productStandard.hint": "Use the current product template. Each row preserves variants, prices, images, Variables and stock details. Product Type, Name and SKU are required; product_json is optional for basic products.",
@@ -215,10 +215,10 @@ export const PRODUCT_SYNC_MESSAGES: Readonly<Record<"en" | "zh-CN" | "ms-MY", Me
     "productSync.imageInvalid": "Gunakan imej PNG, JPEG atau WebP sah sehingga 10 MB.",
     "productSync.stockConflict": "Peristiwa stok bercanggah bagi SKU sama. Selaraskan stok awal atau identiti varian sebelum segerak; baki tidak ditambah bersama.",
   },
-};
+} satisfies Readonly<Record<LanguageCode, MessageTable>>;
 
 /** Texts of the second product exchange version; merged after the first, so its texts are in force. */
-export const PRODUCT_SYNC_V2_MESSAGES: Readonly<Record<"en" | "zh-CN" | "ms-MY", MessageTable>> = {
+export const PRODUCT_SYNC_V2_MESSAGES = {
   "en": {
     "productStandard.choosePrice": "Choose product / variant price",
     "productStandard.noPrices": "No active product or variant price matches this document currency.",
@@ -345,4 +345,4 @@ export const PRODUCT_SYNC_V2_MESSAGES: Readonly<Record<"en" | "zh-CN" | "ms-MY",
     "productV2.manualPriceHint": "Pilih item ini, kemudian masukkan harganya dalam dokumen.",
     "productV2.variantPricing": "Harga varian",
   },
-};
+} satisfies Readonly<Record<LanguageCode, MessageTable>>;

@@ -5,7 +5,7 @@ import { RESOLVED_SERVICES } from '../../config/services';
 import type { MessageTable } from '../types';
 
 /** Simplified Chinese: the document preview. */
-export const ZH_PDF_MESSAGES: MessageTable = {
+export const ZH_PDF_MESSAGES = {
   "pdf.title": "单据预览",
   "pdf.close": "关闭单据预览",
   "pdf.template": "模板",
@@ -29,10 +29,10 @@ export const ZH_PDF_MESSAGES: MessageTable = {
   "pdf.print": "打印",
   "pdf.openingPrint": "正在打开…",
   "pdf.printOpened": "PDF 已在系统打印流程中打开。",
-};
+} satisfies MessageTable;
 
 /** Simplified Chinese: contacts, variables, contact groups, CSV transfer, items, payments, credit notes and documents. */
-export const ZH_RECORDS_MESSAGES: MessageTable = {
+export const ZH_RECORDS_MESSAGES = {
   "common.delete": "删除",
   "common.yes": "是",
   "common.no": "否",
@@ -562,10 +562,10 @@ export const ZH_RECORDS_MESSAGES: MessageTable = {
   "variables.type.date": "日期",
   "variables.type.single_select": "单选",
   "variables.type.multi_select": "多选",
-};
+} satisfies MessageTable;
 
 /** Simplified Chinese: integrations, contact sync and e-mail. */
-export const ZH_COMPANION_MESSAGES: MessageTable = {
+export const ZH_COMPANION_MESSAGES = {
   "contactSync.title": "联系人同步",
   "contactSync.description": "在检测到的 Quenmark 桌面应用之间保持联系人资料和变量一致。",
   "contactSync.detectedApps": "检测到的应用",
@@ -624,10 +624,10 @@ export const ZH_COMPANION_MESSAGES: MessageTable = {
   "integrations.disabled": "Postlark 集成已停用。",
   "integrations.loadFailed": "无法加载集成状态。",
   "integrations.saveFailed": "无法保存集成设置。",
-};
+} satisfies MessageTable;
 
 /** Simplified Chinese: the about page. */
-export const ZH_ABOUT_MESSAGES: MessageTable = {
+export const ZH_ABOUT_MESSAGES = {
   "nav.about": "关于",
   "about.title": "关于 Tallowen",
   "about.subtitle": "本地开票工作区的版本、更新与帮助。",
@@ -661,10 +661,10 @@ export const ZH_ABOUT_MESSAGES: MessageTable = {
   "about.whatsappUrl": RESOLVED_SERVICES.help["zh-CN"].whatsapp,
   "about.userGuideUrl": RESOLVED_SERVICES.help["zh-CN"].userGuide,
   "about.feedbackUrl": RESOLVED_SERVICES.help["zh-CN"].feedback,
-};
+} satisfies MessageTable;
 
 /** Simplified Chinese: every remaining key. */
-export const ZH_MESSAGES: MessageTable = {
+export const ZH_MESSAGES = {
   "app.opening": "正在打开本地工作区…",
   "app.openFailed": "无法打开您的本地工作区",
   "app.databaseFailed": "无法初始化数据库。",
@@ -879,4 +879,4 @@ export const ZH_MESSAGES: MessageTable = {
   "onboarding.create": "创建公司",
   "onboarding.privacy": "您的公司数据仅保存在 Tallowen 的本地数据库中。",
   "templates.bundled": "Tallowen 内置",
-};
+} satisfies MessageTable;

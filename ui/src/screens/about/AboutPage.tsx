@@ -14,6 +14,7 @@ import {
 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useApp } from '../../app/appContext';
+import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import {
@@ -32,9 +33,9 @@ const PREFERENCE_FAILED = 'The update preference could not be saved.';
 
 interface HelpAction {
   key: 'whatsapp' | 'guide' | 'feedback';
-  labelKey: string;
-  hintKey: string;
-  urlKey: string;
+  labelKey: MessageKey;
+  hintKey: MessageKey;
+  urlKey: MessageKey;
   icon: LucideIcon;
 }
 

@@ -2,6 +2,8 @@
 // every company starts with. The design catalogues with their previews live
 // with the document output screens; these screens only name the choices.
 
+import type { MessageKey } from '../../i18n/catalog';
+
 export type TemplateKind = 'invoice' | 'quote' | 'credit_note' | 'receipt';
 
 /** The kinds in the order the screens show them. */
@@ -31,7 +33,7 @@ export function startingDesignName(kind: TemplateKind, id: string | null | undef
 }
 
 /** Message key of the document name of each kind ("invoice", "credit note" ...). */
-export const TEMPLATE_KIND_MESSAGE_KEYS: Readonly<Record<TemplateKind, string>> = {
+export const TEMPLATE_KIND_MESSAGE_KEYS: Readonly<Record<TemplateKind, MessageKey>> = {
   invoice: 'onboarding.invoice',
   quote: 'onboarding.quote',
   credit_note: 'onboarding.creditNote',

@@ -3,7 +3,7 @@ import { useId, useState, type FormEvent } from 'react';
 import type { CreateCompanyInput } from '../../api/types';
 import { useApp } from '../../app/appContext';
 import { isLanguageCode } from '../../i18n/catalog';
-import { useLocalTexts } from '../../i18n/localTexts';
+import { useTexts } from '../../i18n/texts';
 import { COMPANIES_TEXTS } from './companiesTexts';
 import '../../styles/companies.css';
 
@@ -38,7 +38,7 @@ export interface CompaniesPageProps {
 /** The companies of this installation: switch between them, create more, open one's settings. */
 export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
   const { bootstrap, error, addCompany, switchCompany } = useApp();
-  const texts = useLocalTexts(COMPANIES_TEXTS);
+  const t = useTexts(COMPANIES_TEXTS);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [creating, setCreating] = useState(false);
   const [form, setForm] = useState<CompanyForm>(EMPTY_FORM);
@@ -77,13 +77,13 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
     <div className="page companies-page">
       <header className="page-heading module-heading">
         <div>
-          <h1>{texts.title}</h1>
-          <p>{texts.subtitle}</p>
+          <h1>{t('title')}</h1>
+          <p>{t('subtitle')}</p>
         </div>
         <div className="heading-actions">
           <button type="button" className="button button--primary" onClick={() => setDialogOpen(true)}>
             <Plus aria-hidden="true" />
-            {texts.addCompany}
+            {t('addCompany')}
           </button>
         </div>
       </header>
@@ -94,14 +94,14 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
         </p>
       )}
 
-      <ul className="company-cards" aria-label={texts.list}>
+      <ul className="company-cards" aria-label={t('list')}>
         {companies.map((company) => (
           <li key={company.id} className={`company-card${company.isActive ? ' is-active' : ''}`}>
             <span className="company-card__avatar" aria-hidden="true">
               {company.name.trim().charAt(0).toUpperCase() || <Building2 />}
             </span>
             <div className="company-card__copy">
-              {company.isActive && <span className="active-label">{texts.activeCompany}</span>}
+              {company.isActive && <span className="active-label">{t('activeCompany')}</span>}
               <h2>{company.name}</h2>
               <p>{company.currencyCode}</p>
             </div>
@@ -110,19 +110,19 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
                 <button
                   type="button"
                   className="button button--secondary"
-                  aria-label={`${texts.switchCompany}: ${company.name}`}
+                  aria-label={`${t('switchCompany')}: ${company.name}`}
                   onClick={() => void switchCompany(company.id)}
                 >
-                  {texts.switchCompany}
+                  {t('switchCompany')}
                 </button>
               )}
               <button
                 type="button"
                 className="button button--secondary"
-                aria-label={`${texts.manageDetails}: ${company.name}`}
+                aria-label={`${t('manageDetails')}: ${company.name}`}
                 onClick={() => void manage(company.id, company.isActive)}
               >
-                {texts.manageDetails}
+                {t('manageDetails')}
               </button>
             </div>
           </li>
@@ -140,13 +140,13 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
           >
             <div className="dialog-heading">
               <div>
-                <h2 id={id('title')}>{texts.createTitle}</h2>
-                <p id={id('hint')}>{texts.createHint}</p>
+                <h2 id={id('title')}>{t('createTitle')}</h2>
+                <p id={id('hint')}>{t('createHint')}</p>
               </div>
               <button
                 type="button"
                 className="icon-button"
-                aria-label={texts.closeForm}
+                aria-label={t('closeForm')}
                 data-dialog-close
                 disabled={creating}
                 onClick={() => setDialogOpen(false)}
@@ -157,7 +157,7 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
             <form className="entity-form" onSubmit={(event) => void submit(event)} aria-busy={creating}>
               <label>
                 <span>
-                  {texts.companyName} <b aria-hidden="true">*</b>
+                  {t('companyName')} <b aria-hidden="true">*</b>
                 </span>
                 <input
                   name="name"
@@ -172,7 +172,7 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
               </label>
               <div className="form-row">
                 <label>
-                  <span>{texts.registrationNumber}</span>
+                  <span>{t('registrationNumber')}</span>
                   <input
                     name="registrationNumber"
                     maxLength={80}
@@ -181,13 +181,13 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
                   />
                 </label>
                 <label>
-                  <span>{texts.taxNumber}</span>
+                  <span>{t('taxNumber')}</span>
                   <input name="taxNumber" maxLength={80} value={form.taxNumber} onChange={(event) => set('taxNumber', event.target.value)} />
                 </label>
               </div>
               <div className="form-row">
                 <label>
-                  <span>{texts.email}</span>
+                  <span>{t('email')}</span>
                   <input
                     name="email"
                     type="email"
@@ -198,7 +198,7 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
                   />
                 </label>
                 <label>
-                  <span>{texts.phone}</span>
+                  <span>{t('phone')}</span>
                   <input
                     name="phone"
                     type="tel"
@@ -210,11 +210,11 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
                 </label>
               </div>
               <label>
-                <span>{texts.businessAddress}</span>
+                <span>{t('businessAddress')}</span>
                 <textarea name="address" rows={3} value={form.address} onChange={(event) => set('address', event.target.value)} />
               </label>
               <label>
-                <span>{texts.currency}</span>
+                <span>{t('currency')}</span>
                 <select name="currencyCode" value={form.currencyCode} onChange={(event) => set('currencyCode', event.target.value)}>
                   {COMPANY_CURRENCIES.map((code) => (
                     <option key={code} value={code}>
@@ -230,10 +230,10 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
               )}
               <div className="dialog-actions">
                 <button type="button" className="button button--secondary" disabled={creating} onClick={() => setDialogOpen(false)}>
-                  {texts.cancel}
+                  {t('cancel')}
                 </button>
                 <button type="submit" className="button button--primary" disabled={creating}>
-                  {creating ? texts.creating : texts.create}
+                  {creating ? t('creating') : t('create')}
                 </button>
               </div>
             </form>

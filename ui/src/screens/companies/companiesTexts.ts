@@ -1,7 +1,7 @@
 // The companies screen's own texts in the three interface languages.
-import { defineLocalTexts } from '../../i18n/localTexts';
+import { defineTexts } from '../../i18n/texts';
 
-export const COMPANIES_TEXTS = defineLocalTexts({
+export const COMPANIES_TEXTS = defineTexts({
   en: {
     title: 'Companies',
     subtitle: 'Create, switch, and manage each business workspace.',

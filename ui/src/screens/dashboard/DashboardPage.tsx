@@ -16,6 +16,7 @@ import { useId, useState } from 'react';
 import type { DashboardMetric, Money } from '../../api/types';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
+import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { RevenueChart } from './RevenueChart';
@@ -35,7 +36,7 @@ const METRIC_ICONS: Record<DashboardMetric['key'], LucideIcon> = {
   expenses: ShoppingBag,
 };
 
-const QUICK_ACTIONS: readonly { route: DashboardRoute; icon: LucideIcon; title: string; hint: string }[] = [
+const QUICK_ACTIONS: readonly { route: DashboardRoute; icon: LucideIcon; title: MessageKey; hint: MessageKey }[] = [
   { route: 'invoice-new', icon: FilePlus, title: 'dashboard.createInvoice', hint: 'dashboard.billCustomer' },
   { route: 'payments', icon: Wallet, title: 'dashboard.recordPayment', hint: 'dashboard.allocateFunds' },
   { route: 'customers', icon: UserPlus, title: 'dashboard.addContact', hint: 'dashboard.customerVendor' },

@@ -1,6 +1,7 @@
 import { ArrowLeft, ArrowRight, Database, ShieldCheck } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
+import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { FileUploadField } from '../../components/FileUploadField';
 import { PreferenceControls } from '../../components/PreferenceControls';
@@ -18,7 +19,7 @@ type Step = 'company' | 'document';
 
 type DisplayFlag = 'showLineDiscount' | 'showDocumentDiscount' | 'showShipping' | 'showTax';
 
-const DISPLAY_OPTIONS: readonly { flag: DisplayFlag; title: string; hint: string }[] = [
+const DISPLAY_OPTIONS: readonly { flag: DisplayFlag; title: MessageKey; hint: MessageKey }[] = [
   { flag: 'showLineDiscount', title: 'onboarding.lineDiscount', hint: 'onboarding.lineDiscountHint' },
   { flag: 'showDocumentDiscount', title: 'onboarding.documentDiscount', hint: 'onboarding.documentDiscountHint' },
   { flag: 'showShipping', title: 'onboarding.shippingCharges', hint: 'onboarding.shippingChargesHint' },

@@ -2,7 +2,7 @@ import { Check, LayoutPanelLeft, Moon, PanelTop, Sun } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import type { AppTheme, ColorTheme } from '../../api/types';
 import { useApp } from '../../app/appContext';
-import type { SettingsTexts } from './settingsTexts';
+import type { SettingsTranslate } from './settingsTexts';
 
 interface ChoiceProps {
   selected: boolean;
@@ -26,7 +26,7 @@ function Choice({ selected, icon, title, hint, onSelect }: ChoiceProps) {
 }
 
 /** Application theme and colour mode; both apply at once. */
-export function AppearanceTab({ texts }: { texts: SettingsTexts }) {
+export function AppearanceTab({ t }: { t: SettingsTranslate }) {
   const { bootstrap, setPreferences } = useApp();
   const ids = useId();
   const appTheme: AppTheme = bootstrap?.appTheme === 'classic' ? 'classic' : 'office';
@@ -38,41 +38,41 @@ export function AppearanceTab({ texts }: { texts: SettingsTexts }) {
   return (
     <div className="settings-form">
       <section className="settings-card" aria-labelledby={`${ids}-theme`}>
-        <h2 id={`${ids}-theme`}>{texts.appTheme}</h2>
+        <h2 id={`${ids}-theme`}>{t('appTheme')}</h2>
         <div className="appearance-choices" role="group" aria-labelledby={`${ids}-theme`}>
           <Choice
             selected={appTheme === 'classic'}
             icon={<LayoutPanelLeft aria-hidden="true" />}
-            title={texts.themeClassic}
-            hint={texts.themeClassicHint}
+            title={t('themeClassic')}
+            hint={t('themeClassicHint')}
             onSelect={() => choose({ appTheme: 'classic' })}
           />
           <Choice
             selected={appTheme === 'office'}
             icon={<PanelTop aria-hidden="true" />}
-            title={texts.themeOffice}
-            hint={texts.themeOfficeHint}
+            title={t('themeOffice')}
+            hint={t('themeOfficeHint')}
             onSelect={() => choose({ appTheme: 'office' })}
           />
         </div>
       </section>
       <section className="settings-card" aria-labelledby={`${ids}-mode`}>
-        <h2 id={`${ids}-mode`}>{texts.colorMode}</h2>
+        <h2 id={`${ids}-mode`}>{t('colorMode')}</h2>
         <div className="appearance-choices" role="group" aria-labelledby={`${ids}-mode`}>
           <Choice
             selected={theme === 'light'}
             icon={<Sun aria-hidden="true" />}
-            title={texts.light}
+            title={t('light')}
             onSelect={() => choose({ theme: 'light' })}
           />
           <Choice
             selected={theme === 'dark'}
             icon={<Moon aria-hidden="true" />}
-            title={texts.dark}
+            title={t('dark')}
             onSelect={() => choose({ theme: 'dark' })}
           />
         </div>
-        <p className="appearance-platforms">{texts.platforms}</p>
+        <p className="appearance-platforms">{t('platforms')}</p>
       </section>
     </div>
   );

@@ -6,12 +6,12 @@ import { describedBy } from './fieldIds';
 import { DraftInput, FieldFrame, IntegerInput } from './fields';
 import type { CompanyProfile, RichTextHtmlKey, RichTextPlainKey, TemplateContentScope } from './profile';
 import { RichTextEditor } from './RichTextEditor';
-import type { SettingsTextKey, SettingsTexts } from './settingsTexts';
+import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
 import { SignaturePad } from './SignaturePad';
 
 export interface ProfileTabProps {
   profile: CompanyProfile;
-  texts: SettingsTexts;
+  t: SettingsTranslate;
   update: (change: (current: CompanyProfile) => CompanyProfile) => void;
   flush: () => void;
   /** The back end's message for the first of these fields that it refused, or null. */
@@ -49,7 +49,7 @@ const RICH_FIELDS: readonly { html: RichTextHtmlKey; text: RichTextPlainKey; lab
 ];
 
 /** The company's identity, contact details, document texts, images and extra fields. */
-export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRefused }: CompanyTabProps) {
+export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused }: CompanyTabProps) {
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
   const set = <Key extends keyof CompanyProfile>(key: Key, value: CompanyProfile[Key]) =>
@@ -90,14 +90,14 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
       <section className="settings-card" aria-labelledby={id('identity')}>
         <div className="settings-card-heading">
           <div>
-            <h2 id={id('identity')}>{texts.companyHeading}</h2>
-            <p>{texts.companyHint}</p>
+            <h2 id={id('identity')}>{t('companyHeading')}</h2>
+            <p>{t('companyHint')}</p>
           </div>
         </div>
 
         <div className="settings-logo">
           {profile.logoDataUrl !== null ? (
-            <img className="settings-logo__image" src={profile.logoDataUrl} alt={texts.companyLogo} />
+            <img className="settings-logo__image" src={profile.logoDataUrl} alt={t('companyLogo')} />
           ) : (
             <span className="settings-logo__initial" aria-hidden="true">
               {initial}
@@ -105,9 +105,9 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
           )}
           <div className="settings-logo__actions">
             <FileUploadField
-              label={texts.logo}
-              action={texts.chooseFile}
-              hint={texts.imageHint}
+              label={t('logo')}
+              action={t('chooseFile')}
+              hint={t('imageHint')}
               accept={ACCEPTED_IMAGE_LIST}
               name="logo"
               compact
@@ -115,7 +115,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
             />
             {profile.logoDataUrl !== null && (
               <button type="button" className="button button--secondary" onClick={() => set('logoDataUrl', null)}>
-                {texts.removeLogo}
+                {t('removeLogo')}
               </button>
             )}
             {logoError ? <small className="field-error">{logoError}</small> : null}
@@ -127,7 +127,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
             const error = errorFor(field.key);
             const value = profile[field.key];
             return (
-              <FieldFrame key={field.key} id={id(field.key)} label={texts[field.label]} error={error}>
+              <FieldFrame key={field.key} id={id(field.key)} label={t(field.label)} error={error}>
                 <DraftInput
                   id={id(field.key)}
                   name={field.key}
@@ -146,7 +146,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
               </FieldFrame>
             );
           })}
-          <FieldFrame id={id('currencyCode')} label={texts.currency} error={errorFor('currencyCode')}>
+          <FieldFrame id={id('currencyCode')} label={t('currency')} error={errorFor('currencyCode')}>
             <DraftInput
               id={id('currencyCode')}
               name="currencyCode"
@@ -161,7 +161,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
               onCommit={flush}
             />
           </FieldFrame>
-          <FieldFrame id={id('fiscal')} label={texts.fiscalYearStartMonth} error={errorFor('fiscalYearStartMonth')}>
+          <FieldFrame id={id('fiscal')} label={t('fiscalYearStartMonth')} error={errorFor('fiscalYearStartMonth')}>
             <IntegerInput
               id={id('fiscal')}
               name="fiscalYearStartMonth"
@@ -174,7 +174,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
               onCommit={flush}
             />
           </FieldFrame>
-          <FieldFrame id={id('terms')} label={texts.paymentTerms} error={errorFor('defaultPaymentTermsDays')}>
+          <FieldFrame id={id('terms')} label={t('paymentTerms')} error={errorFor('defaultPaymentTermsDays')}>
             <IntegerInput
               id={id('terms')}
               name="defaultPaymentTermsDays"
@@ -194,45 +194,45 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
           <RichTextEditor
             key={field.html}
             id={id(field.html)}
-            label={texts[field.label]}
+            label={t(field.label)}
             html={profile[field.html]}
             plainText={profile[field.text]}
-            texts={texts}
+            t={t}
             error={errorFor(field.html, field.text)}
             onChange={(value) => update((current) => ({ ...current, [field.html]: value.html, [field.text]: value.text }))}
             onBlur={flush}
           />
         ))}
-        <FieldFrame id={id('scope')} label={texts.contentScope} error={errorFor('templateContentScope')}>
+        <FieldFrame id={id('scope')} label={t('contentScope')} error={errorFor('templateContentScope')}>
           <select
             id={id('scope')}
             value={profile.templateContentScope}
             onChange={(event) => set('templateContentScope', event.target.value as TemplateContentScope)}
             onBlur={flush}
           >
-            <option value="new_only">{texts.scopeNewOnly}</option>
-            <option value="all_templates">{texts.scopeAllTemplates}</option>
+            <option value="new_only">{t('scopeNewOnly')}</option>
+            <option value="all_templates">{t('scopeAllTemplates')}</option>
           </select>
         </FieldFrame>
       </section>
 
       <div className="settings-images">
         <section className="settings-card" aria-labelledby={id('signature')}>
-          <h2 id={id('signature')}>{texts.signature}</h2>
+          <h2 id={id('signature')}>{t('signature')}</h2>
           {profile.signatureDataUrl !== null ? (
-            <img className="settings-picture" src={profile.signatureDataUrl} alt={texts.signatureImage} />
+            <img className="settings-picture" src={profile.signatureDataUrl} alt={t('signatureImage')} />
           ) : (
-            <p>{texts.noSignature}</p>
+            <p>{t('noSignature')}</p>
           )}
           <SignaturePad
-            label={texts.signaturePad}
-            clearLabel={texts.clearDrawing}
+            label={t('signaturePad')}
+            clearLabel={t('clearDrawing')}
             onChange={(dataUrl) => set('signatureDataUrl', dataUrl)}
           />
           <FileUploadField
-            label={texts.uploadSignature}
-            action={texts.chooseFile}
-            hint={texts.imageHint}
+            label={t('uploadSignature')}
+            action={t('chooseFile')}
+            hint={t('imageHint')}
             accept={ACCEPTED_IMAGE_LIST}
             name="signature"
             compact
@@ -242,16 +242,16 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
         </section>
 
         <section className="settings-card" aria-labelledby={id('chop')}>
-          <h2 id={id('chop')}>{texts.chop}</h2>
+          <h2 id={id('chop')}>{t('chop')}</h2>
           {profile.companyChopDataUrl !== null ? (
-            <img className="settings-picture" src={profile.companyChopDataUrl} alt={texts.chopImage} />
+            <img className="settings-picture" src={profile.companyChopDataUrl} alt={t('chopImage')} />
           ) : (
-            <p>{texts.noChop}</p>
+            <p>{t('noChop')}</p>
           )}
           <FileUploadField
-            label={texts.uploadChop}
-            action={texts.chooseFile}
-            hint={texts.imageHint}
+            label={t('uploadChop')}
+            action={t('chooseFile')}
+            hint={t('imageHint')}
             accept={ACCEPTED_IMAGE_LIST}
             name="chop"
             compact
@@ -269,7 +269,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
                 }))
               }
             >
-              {texts.removeChop}
+              {t('removeChop')}
             </button>
           )}
           {errorFor('companyChopDataUrl') ? <small className="field-error">{errorFor('companyChopDataUrl')}</small> : null}
@@ -279,15 +279,15 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
       <section className="settings-card" aria-labelledby={id('custom')}>
         <div className="settings-card-heading">
           <div>
-            <h2 id={id('custom')}>{texts.customFields}</h2>
-            <p>{texts.customFieldsHint}</p>
+            <h2 id={id('custom')}>{t('customFields')}</h2>
+            <p>{t('customFieldsHint')}</p>
           </div>
         </div>
         {profile.customFields.length > 0 && (
           <ul className="custom-fields">
             {profile.customFields.map((field, index) => (
               <li key={index}>
-                <FieldFrame id={id(`custom-label-${index}`)} label={texts.fieldLabel}>
+                <FieldFrame id={id(`custom-label-${index}`)} label={t('fieldLabel')}>
                   <DraftInput
                     id={id(`custom-label-${index}`)}
                     maxLength={80}
@@ -301,7 +301,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
                     onCommit={flush}
                   />
                 </FieldFrame>
-                <FieldFrame id={id(`custom-value-${index}`)} label={texts.fieldValue}>
+                <FieldFrame id={id(`custom-value-${index}`)} label={t('fieldValue')}>
                   <DraftInput
                     id={id(`custom-value-${index}`)}
                     maxLength={500}
@@ -318,8 +318,8 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
                 <button
                   type="button"
                   className="icon-button"
-                  aria-label={`${texts.removeField} ${index + 1}`}
-                  title={texts.removeField}
+                  aria-label={`${t('removeField')} ${index + 1}`}
+                  title={t('removeField')}
                   onClick={() =>
                     update((current) => ({
                       ...current,
@@ -344,7 +344,7 @@ export function CompanyTab({ profile, texts, update, flush, errorFor, onImageRef
           }}
         >
           <Plus aria-hidden="true" />
-          {texts.addField}
+          {t('addField')}
         </button>
       </section>
     </div>

@@ -5,7 +5,7 @@ import { describedBy } from './fieldIds';
 import { AmountInput, FieldFrame } from './fields';
 import type { ProfileTabProps } from './CompanyTab';
 import type { ChopStyle, CompanyProfile, DocumentDiscountType } from './profile';
-import { fill, type SettingsTextKey } from './settingsTexts';
+import type { SettingsTextKey } from './settingsTexts';
 
 type DisplayFlag =
   | 'defaultShowLineDiscount'
@@ -40,7 +40,7 @@ const CHOP_STYLES: readonly { value: ChopStyle; label: SettingsTextKey }[] = [
 ];
 
 /** What new documents start from: default templates, what they show, discount, charges and chop. */
-export function DocumentTab({ profile, texts, update, flush, errorFor }: ProfileTabProps) {
+export function DocumentTab({ profile, t, update, flush, errorFor }: ProfileTabProps) {
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
   const set = <Key extends keyof CompanyProfile>(key: Key, value: CompanyProfile[Key]) =>
@@ -57,8 +57,8 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
       <section className="settings-card" aria-labelledby={id('heading')}>
         <div className="settings-card-heading">
           <div>
-            <h2 id={id('heading')}>{texts.documentHeading}</h2>
-            <p>{texts.documentHint}</p>
+            <h2 id={id('heading')}>{t('documentHeading')}</h2>
+            <p>{t('documentHint')}</p>
           </div>
         </div>
         <TemplateChoices
@@ -68,7 +68,7 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
             credit_note: profile.defaultCreditNoteTemplateId ?? DEFAULT_TEMPLATE_SELECTIONS.credit_note,
             receipt: profile.defaultReceiptTemplateId ?? DEFAULT_TEMPLATE_SELECTIONS.receipt,
           }}
-          otherTemplateLabel={texts.savedTemplate}
+          otherTemplateLabel={t('savedTemplate')}
         />
         {errorFor('defaultInvoiceTemplateId', 'defaultQuoteTemplateId', 'defaultReceiptTemplateId', 'defaultCreditNoteTemplateId') ? (
           <small className="field-error">
@@ -79,7 +79,7 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
 
       <section className="settings-card">
         <fieldset className="settings-checks">
-          <legend>{texts.display}</legend>
+          <legend>{t('display')}</legend>
           {DISPLAY_FLAGS.map((option) => (
             <label key={option.flag} className="settings-check">
               <input
@@ -90,15 +90,15 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
                 aria-describedby={id(`${option.flag}-hint`)}
               />
               <span>
-                <strong>{texts[option.title]}</strong>
-                <small id={id(`${option.flag}-hint`)}>{texts[option.hint]}</small>
+                <strong>{t(option.title)}</strong>
+                <small id={id(`${option.flag}-hint`)}>{t(option.hint)}</small>
               </span>
             </label>
           ))}
         </fieldset>
 
         <div className="settings-grid">
-          <FieldFrame id={id('discount')} label={texts.discountType} error={errorFor('defaultDocumentDiscountType')}>
+          <FieldFrame id={id('discount')} label={t('discountType')} error={errorFor('defaultDocumentDiscountType')}>
             <select
               id={id('discount')}
               value={profile.defaultDocumentDiscountType}
@@ -107,12 +107,12 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
             >
               {DISCOUNT_TYPES.map((type) => (
                 <option key={type.value} value={type.value}>
-                  {texts[type.label]}
+                  {t(type.label)}
                 </option>
               ))}
             </select>
           </FieldFrame>
-          <FieldFrame id={id('shipping')} label={fill(texts.defaultShipping, { currency })} error={shippingError}>
+          <FieldFrame id={id('shipping')} label={t('defaultShipping', { currency })} error={shippingError}>
             <AmountInput
               id={id('shipping')}
               name="defaultShipping"
@@ -125,7 +125,7 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
               onCommit={flush}
             />
           </FieldFrame>
-          <FieldFrame id={id('rounding')} label={fill(texts.defaultRounding, { currency })} error={roundingError}>
+          <FieldFrame id={id('rounding')} label={t('defaultRounding', { currency })} error={roundingError}>
             <AmountInput
               id={id('rounding')}
               name="defaultRounding"
@@ -137,7 +137,7 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
               onCommit={flush}
             />
           </FieldFrame>
-          <FieldFrame id={id('chop')} label={texts.chopDesign} error={errorFor('defaultChopStyle')}>
+          <FieldFrame id={id('chop')} label={t('chopDesign')} error={errorFor('defaultChopStyle')}>
             <select
               id={id('chop')}
               value={profile.defaultChopStyle}
@@ -146,7 +146,7 @@ export function DocumentTab({ profile, texts, update, flush, errorFor }: Profile
             >
               {chopStyles.map((style) => (
                 <option key={style.value} value={style.value}>
-                  {texts[style.label]}
+                  {t(style.label)}
                 </option>
               ))}
             </select>

@@ -4,7 +4,15 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { describedBy } from './fieldIds';
 import { FieldFrame } from './fields';
 import { normalizeNumberSequence } from './profile';
-import type { SettingsTextKey, SettingsTexts } from './settingsTexts';
+import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
+
+/** The title of each document type's sequence; another type shows its name with spaces. */
+const SEQUENCE_TITLES: Readonly<Partial<Record<string, SettingsTextKey>>> = {
+  invoice: 'seq_invoice',
+  quote: 'seq_quote',
+  credit_note: 'seq_credit_note',
+  receipt: 'seq_receipt',
+};
 
 interface SequenceDraft {
   prefix: string;
@@ -27,7 +35,7 @@ const draftOf = (sequence: NumberSequenceRecord): SequenceDraft => ({
 export interface NumbersTabProps {
   companyId: string;
   sequences: NumberSequenceRecord[];
-  texts: SettingsTexts;
+  t: SettingsTranslate;
   /** A saved sequence's answer, which replaces the held record (and its revision). */
   onSaved: (sequence: NumberSequenceRecord) => void;
   /** The page error: a message, or null to clear it. */
@@ -37,14 +45,14 @@ export interface NumbersTabProps {
 }
 
 /** The four number sequences, each edited locally and saved with its own button. */
-export function NumbersTab({ companyId, sequences, texts, onSaved, onError, onStale }: NumbersTabProps) {
+export function NumbersTab({ companyId, sequences, t, onSaved, onError, onStale }: NumbersTabProps) {
   return (
     <div className="settings-form">
       <section className="settings-card settings-card--plain">
         <div className="settings-card-heading">
           <div>
-            <h2>{texts.numbersHeading}</h2>
-            <p>{texts.numbersHint}</p>
+            <h2>{t('numbersHeading')}</h2>
+            <p>{t('numbersHint')}</p>
           </div>
         </div>
       </section>
@@ -54,7 +62,7 @@ export function NumbersTab({ companyId, sequences, texts, onSaved, onError, onSt
             key={sequence.id}
             companyId={companyId}
             sequence={sequence}
-            texts={texts}
+            t={t}
             onSaved={onSaved}
             onError={onError}
             onStale={onStale}
@@ -69,7 +77,7 @@ interface SequenceBlockProps extends Omit<NumbersTabProps, 'sequences'> {
   sequence: NumberSequenceRecord;
 }
 
-function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }: SequenceBlockProps) {
+function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: SequenceBlockProps) {
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
   const [draft, setDraft] = useState<SequenceDraft>(() => draftOf(sequence));
@@ -87,16 +95,16 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
   const set = <Key extends keyof SequenceDraft>(key: Key, value: SequenceDraft[Key]) =>
     setDraft((current) => ({ ...current, [key]: value }));
 
-  const typeKey = `seq_${sequence.documentType}` as SettingsTextKey;
-  const title = texts[typeKey] ?? sequence.documentType.replace(/_/g, ' ');
+  const typeKey = SEQUENCE_TITLES[sequence.documentType];
+  const title = typeKey === undefined ? sequence.documentType.replace(/_/g, ' ') : t(typeKey);
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
     const padding = Number(draft.padding.trim());
     const nextValue = Number(draft.nextValue.trim());
     if (draft.padding.trim() === '' || draft.nextValue.trim() === '' || !Number.isSafeInteger(padding) || !Number.isSafeInteger(nextValue)) {
-      setError({ field: 'numberSequence', message: texts.sequenceNumbersInvalid });
-      onError(texts.sequenceNumbersInvalid);
+      setError({ field: 'numberSequence', message: t('sequenceNumbersInvalid') });
+      onError(t('sequenceNumbersInvalid'));
       return;
     }
     setBusy(true);
@@ -112,17 +120,17 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
       });
       setError(null);
       onError(null);
-      toast.success(texts.sequenceSaved, texts.numbersHeading);
+      toast.success(t('sequenceSaved'), t('numbersHeading'));
       onSaved(normalizeNumberSequence(answer));
     } catch (failure) {
-      const message = toastMessageFrom(failure, texts.sequenceFailed);
+      const message = toastMessageFrom(failure, t('sequenceFailed'));
       const field =
         typeof failure === 'object' && failure !== null && typeof (failure as { field?: unknown }).field === 'string'
           ? (failure as { field: string }).field
           : null;
       setError({ field, message });
       onError(message);
-      toast.error(failure, texts.sequenceFailed);
+      toast.error(failure, t('sequenceFailed'));
       if (typeof failure === 'object' && failure !== null && (failure as { code?: unknown }).code === 'conflict') {
         setKeepEdits(true);
         onStale();
@@ -140,7 +148,7 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
     <form className="settings-card sequence-block" aria-labelledby={id('title')} onSubmit={(event) => void save(event)} aria-busy={busy}>
       <h3 id={id('title')}>{title}</h3>
       <div className="settings-grid settings-grid--two">
-        <FieldFrame id={id('prefix')} label={texts.prefix} error={prefixError}>
+        <FieldFrame id={id('prefix')} label={t('prefix')} error={prefixError}>
           <input
             id={id('prefix')}
             name="prefix"
@@ -152,10 +160,10 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
             onChange={(event) => set('prefix', event.target.value)}
           />
         </FieldFrame>
-        <FieldFrame id={id('suffix')} label={texts.suffix}>
+        <FieldFrame id={id('suffix')} label={t('suffix')}>
           <input id={id('suffix')} name="suffix" maxLength={40} value={draft.suffix} onChange={(event) => set('suffix', event.target.value)} />
         </FieldFrame>
-        <FieldFrame id={id('padding')} label={texts.padding}>
+        <FieldFrame id={id('padding')} label={t('padding')}>
           <input
             id={id('padding')}
             name="padding"
@@ -168,7 +176,7 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
             onChange={(event) => set('padding', event.target.value)}
           />
         </FieldFrame>
-        <FieldFrame id={id('next')} label={texts.nextValue}>
+        <FieldFrame id={id('next')} label={t('nextValue')}>
           <input
             id={id('next')}
             name="nextValue"
@@ -191,14 +199,14 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
           aria-describedby={draft.randomizeValue ? id('random-hint') : undefined}
         />
         <span>
-          <strong>{texts.randomize}</strong>
-          {draft.randomizeValue && <small id={id('random-hint')}>{texts.randomizeHint}</small>}
+          <strong>{t('randomize')}</strong>
+          {draft.randomizeValue && <small id={id('random-hint')}>{t('randomizeHint')}</small>}
         </span>
       </label>
       <label className="settings-check">
         <input type="checkbox" checked={draft.resetYearly} onChange={(event) => set('resetYearly', event.target.checked)} />
         <span>
-          <strong>{texts.resetYearly}</strong>
+          <strong>{t('resetYearly')}</strong>
         </span>
       </label>
       {blockError ? (
@@ -208,7 +216,7 @@ function SequenceBlock({ companyId, sequence, texts, onSaved, onError, onStale }
       ) : null}
       <footer>
         <button type="submit" className="button button--primary" disabled={busy}>
-          {busy ? texts.savingChanges : texts.saveChanges}
+          {busy ? t('savingChanges') : t('saveChanges')}
         </button>
       </footer>
     </form>

@@ -1,8 +1,7 @@
 import { Bold, Italic, List, Underline } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { editorValue, initialEditorHtml, type RichTextValue } from './richText';
-import type { SettingsTexts } from './settingsTexts';
-import { fill } from './settingsTexts';
+import type { SettingsTranslate } from './settingsTexts';
 
 export interface RichTextEditorProps {
   id: string;
@@ -10,7 +9,7 @@ export interface RichTextEditorProps {
   /** The stored HTML; when absent, the plain text starts the editor as one paragraph. */
   html: string | null;
   plainText: string | null;
-  texts: SettingsTexts;
+  t: SettingsTranslate;
   error?: string | null;
   onChange: (value: RichTextValue) => void;
   onBlur: () => void;
@@ -39,7 +38,7 @@ const FONT_SIZES = [
  * arrives from outside replaces the content only while the area is not
  * focused, so a save never moves the caret.
  */
-export function RichTextEditor({ id, label, html, plainText, texts, error, onChange, onBlur }: RichTextEditorProps) {
+export function RichTextEditor({ id, label, html, plainText, t, error, onChange, onBlur }: RichTextEditorProps) {
   const editorRef = useRef<HTMLDivElement>(null);
   const savedRange = useRef<Range | null>(null);
   const labelId = `${id}-label`;
@@ -98,42 +97,42 @@ export function RichTextEditor({ id, label, html, plainText, texts, error, onCha
       <span id={labelId} className="settings-field__label">
         {label}
       </span>
-      <div className="rich-text__toolbar" role="toolbar" aria-label={fill(texts.formatting, { field: label })}>
+      <div className="rich-text__toolbar" role="toolbar" aria-label={t('formatting', { field: label })}>
         <select
-          aria-label={texts.blockFormat}
+          aria-label={t('blockFormat')}
           defaultValue="p"
           onChange={(event) => run('formatBlock', event.target.value)}
         >
           {BLOCK_FORMATS.map((format) => (
             <option key={format.value} value={format.value}>
-              {texts[format.key]}
+              {t(format.key)}
             </option>
           ))}
         </select>
-        {toolButton('bold', texts.bold, <Bold aria-hidden="true" />)}
-        {toolButton('italic', texts.italic, <Italic aria-hidden="true" />)}
-        {toolButton('underline', texts.underline, <Underline aria-hidden="true" />)}
-        {toolButton('insertUnorderedList', texts.bulletedList, <List aria-hidden="true" />)}
-        <select aria-label={texts.fontFamily} defaultValue="Arial" onChange={(event) => run('fontName', event.target.value)}>
+        {toolButton('bold', t('bold'), <Bold aria-hidden="true" />)}
+        {toolButton('italic', t('italic'), <Italic aria-hidden="true" />)}
+        {toolButton('underline', t('underline'), <Underline aria-hidden="true" />)}
+        {toolButton('insertUnorderedList', t('bulletedList'), <List aria-hidden="true" />)}
+        <select aria-label={t('fontFamily')} defaultValue="Arial" onChange={(event) => run('fontName', event.target.value)}>
           {FONT_FAMILIES.map((family) => (
             <option key={family} value={family}>
               {family}
             </option>
           ))}
         </select>
-        <select aria-label={texts.fontSize} defaultValue="3" onChange={(event) => run('fontSize', event.target.value)}>
+        <select aria-label={t('fontSize')} defaultValue="3" onChange={(event) => run('fontSize', event.target.value)}>
           {FONT_SIZES.map((size) => (
             <option key={size.value} value={size.value}>
-              {texts[size.key]}
+              {t(size.key)}
             </option>
           ))}
         </select>
-        <label className="rich-text__colour" title={texts.textColor}>
-          <span className="sr-only">{texts.textColor}</span>
+        <label className="rich-text__colour" title={t('textColor')}>
+          <span className="sr-only">{t('textColor')}</span>
           <input type="color" defaultValue="#171b24" onChange={(event) => run('foreColor', event.target.value)} />
         </label>
-        <label className="rich-text__colour" title={texts.backgroundColor}>
-          <span className="sr-only">{texts.backgroundColor}</span>
+        <label className="rich-text__colour" title={t('backgroundColor')}>
+          <span className="sr-only">{t('backgroundColor')}</span>
           <input type="color" defaultValue="#ffffff" onChange={(event) => run('hiliteColor', event.target.value)} />
         </label>
       </div>

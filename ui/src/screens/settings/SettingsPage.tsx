@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { getCompanyProfile, listNumberSequences, updateCompanyProfile, type NumberSequenceRecord } from '../../api/client';
 import { useApp } from '../../app/appContext';
-import { useLocalTexts } from '../../i18n/localTexts';
+import { useTexts } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { AppearanceTab } from './AppearanceTab';
 import { CompanyTab } from './CompanyTab';
@@ -84,7 +84,7 @@ export interface SettingsPageProps {
  */
 export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   const { bootstrap, refresh } = useApp();
-  const texts = useLocalTexts(SETTINGS_TEXTS);
+  const t = useTexts(SETTINGS_TEXTS);
   const [tab, setTab] = useState<SettingsTab>(initialTab);
   const [pageError, setPageError] = useState<PageError>(null);
   const [fieldError, setFieldError] = useState<FieldError>(null);
@@ -111,7 +111,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
       setPageError(message !== '' ? { message } : { key: 'saveFailed' });
       const field = fieldOf(error);
       setFieldError(field !== null && message !== '' ? { field, message } : null);
-      toast.error(error, texts.saveFailed);
+      toast.error(error, t('saveFailed'));
     },
   });
   const { reset } = autosave;
@@ -156,7 +156,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
 
   const imageRefused = () => {
     setPageError({ key: 'imageInvalid' });
-    toast.error(null, texts.imageInvalid);
+    toast.error(null, t('imageInvalid'));
   };
 
   const moveTab = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -169,7 +169,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   };
 
   const profile = autosave.value;
-  const errorText = pageError === null ? '' : 'message' in pageError ? pageError.message : texts[pageError.key];
+  const errorText = pageError === null ? '' : 'message' in pageError ? pageError.message : t(pageError.key);
   const profileTab = tab === 'company' || tab === 'document';
   const panelId = `${ids}-panel`;
 
@@ -177,8 +177,8 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
     <div className="page settings-page">
       <header className="page-heading">
         <div>
-          <h1>{texts.title}</h1>
-          <p>{texts.subtitle}</p>
+          <h1>{t('title')}</h1>
+          <p>{t('subtitle')}</p>
         </div>
       </header>
 
@@ -188,7 +188,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
         </p>
       )}
 
-      <div className="segmented-tabs settings-tabs" role="tablist" aria-label={texts.tabs} onKeyDown={moveTab}>
+      <div className="segmented-tabs settings-tabs" role="tablist" aria-label={t('tabs')} onKeyDown={moveTab}>
         {TABS.map((entry) => (
           <button
             key={entry.id}
@@ -203,7 +203,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             tabIndex={tab === entry.id ? 0 : -1}
             onClick={() => setTab(entry.id)}
           >
-            {texts[entry.label]}
+            {t(entry.label)}
           </button>
         ))}
       </div>
@@ -211,16 +211,16 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
       <div className="settings-panel" role="tabpanel" id={panelId} aria-labelledby={`${ids}-tab-${tab}`}>
         {loadState === 'loading' && tab !== 'appearance' && (
           <p className="muted-copy" role="status">
-            {texts.loading}
+            {t('loading')}
           </p>
         )}
-        {tab === 'appearance' && loadState !== 'failed' && <AppearanceTab texts={texts} />}
+        {tab === 'appearance' && loadState !== 'failed' && <AppearanceTab t={t} />}
         {loadState === 'ready' && profile !== null && profileTab && (
           <>
             {tab === 'company' ? (
               <CompanyTab
                 profile={profile}
-                texts={texts}
+                t={t}
                 update={autosave.update}
                 flush={autosave.flush}
                 errorFor={errorFor}
@@ -229,7 +229,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             ) : (
               <DocumentTab
                 profile={profile}
-                texts={texts}
+                t={t}
                 update={autosave.update}
                 flush={autosave.flush}
                 errorFor={errorFor}
@@ -237,7 +237,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             )}
             <footer className="autosave-footer settings-autosave">
               <span className={`autosave-status autosave-status--${autosave.status}`} role="status">
-                {texts[STATUS_TEXT[autosave.status]]}
+                {t(STATUS_TEXT[autosave.status])}
               </span>
             </footer>
           </>
@@ -246,7 +246,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
           <NumbersTab
             companyId={companyId}
             sequences={sequences}
-            texts={texts}
+            t={t}
             onSaved={(saved) => setSequences((list) => list.map((entry) => (entry.id === saved.id ? saved : entry)))}
             onError={(message) => setPageError(message === null ? null : { message })}
             onStale={reloadSequences}

@@ -1,7 +1,7 @@
 // The settings screen's own texts in the three interface languages.
-import { defineLocalTexts } from '../../i18n/localTexts';
+import { defineTexts, type TextKey, type Translate } from '../../i18n/texts';
 
-export const SETTINGS_TEXTS = defineLocalTexts({
+export const SETTINGS_TEXTS = defineTexts({
   en: {
     title: 'Settings',
     subtitle: 'Manage company documents, numbering, security, and local data.',
@@ -404,10 +404,7 @@ export const SETTINGS_TEXTS = defineLocalTexts({
   },
 });
 
-export type SettingsTexts = (typeof SETTINGS_TEXTS)['en'];
-export type SettingsTextKey = keyof SettingsTexts;
+export type SettingsTextKey = TextKey<typeof SETTINGS_TEXTS>;
 
-/** A text with its "{name}" placeholders filled in. */
-export function fill(text: string, params: Record<string, string>): string {
-  return text.replace(/\{([A-Za-z]+)\}/g, (whole, name: string) => params[name] ?? whole);
-}
+/** The settings screen's lookup, handed to its tabs. */
+export type SettingsTranslate = Translate<SettingsTextKey>;
