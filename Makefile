@@ -27,7 +27,7 @@ run: build
 
 test: deps ui
 	@bash scripts/check-structure
-	@if [ -f ui/package.json ]; then cd ui && npm test; fi
+	@if [ -f ui/package.json ]; then cd ui && npm run lint && npm test; fi
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLOWEN_SANITIZE=ON -DTALLOWEN_BUILD_BENCH=OFF
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

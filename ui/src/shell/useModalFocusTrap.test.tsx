@@ -1,13 +1,34 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConfirmDialog } from './ConfirmDialog';
 import { MODAL_OPEN_CLASS, useModalFocusTrap } from './useModalFocusTrap';
 import { ANDROID_BACK_EVENT } from './windowEvents';
 
-/** Lets the mutation observer and the next animation frame run. */
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 40)));
+// Animation frames run when a test lets them, not after real time.
+let frames = new Map<number, FrameRequestCallback>();
+let lastFrame = 0;
+beforeEach(() => {
+  frames = new Map();
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+    lastFrame += 1;
+    frames.set(lastFrame, callback);
+    return lastFrame;
+  });
+  vi.spyOn(window, 'cancelAnimationFrame').mockImplementation((id) => {
+    frames.delete(id);
+  });
+});
+
+/** Lets the mutation observer report, then runs the frames it asked for. */
+const settle = () =>
+  act(async () => {
+    await Promise.resolve();
+    const due = [...frames.values()];
+    frames.clear();
+    for (const callback of due) callback(performance.now());
+  });
 
 function ConfirmHarness({ busy = false, onConfirm = () => undefined }: { busy?: boolean; onConfirm?: () => void }) {
   useModalFocusTrap();

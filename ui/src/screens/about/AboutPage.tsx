@@ -12,7 +12,8 @@ import {
   Sparkles,
   type LucideIcon,
 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -27,6 +28,7 @@ import {
   type UpdateStatus,
 } from './updateClient';
 import { badgeKey, messageKey } from './updateStatusText';
+import './about.css';
 
 const LINK_FAILED = 'The link could not be opened.';
 const PREFERENCE_FAILED = 'The update preference could not be saved.';
@@ -61,36 +63,29 @@ function formatCheckedAt(value: string, intlLocale: string): string {
 export function AboutPage() {
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
-  const [status, setStatus] = useState<UpdateStatus | null>(null);
+  // One read per visit; a change of language does not read again.
+  const statusQuery = useCommandQuery('update-status', getUpdateStatus);
+  const status = statusQuery.data ?? null;
+  const setStatus = statusQuery.setData;
   const [checking, setChecking] = useState(false);
-  const [errorText, setErrorText] = useState<string | null>(null);
-
-  useEffect(() => {
-    let shown = true;
-    getUpdateStatus().then(
-      (answer) => {
-        if (shown) setStatus(answer);
-      },
-      (failure: unknown) => {
-        if (shown) setErrorText(messageOrFallback(failure, t('about.updateFailed')));
-      },
-    );
-    return () => {
-      shown = false;
-    };
-    // One read per visit; a change of language does not read again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  // The failure of the last check by hand; until one runs, the read's failure shows.
+  const [checkError, setCheckError] = useState<string | null | undefined>(undefined);
+  const errorText =
+    checkError !== undefined
+      ? checkError
+      : statusQuery.error !== null
+        ? messageOrFallback(statusQuery.error, t('about.updateFailed'))
+        : null;
 
   const check = async () => {
     setChecking(true);
-    setErrorText(null);
+    setCheckError(null);
     try {
       const answer = await checkForUpdates(true);
       setStatus(answer);
       toast.success(t('about.updateChecked'), t('about.version'));
     } catch (failure) {
-      setErrorText(messageOrFallback(failure, t('about.updateFailed')));
+      setCheckError(messageOrFallback(failure, t('about.updateFailed')));
       toast.error(failure, t('about.updateFailed'));
     } finally {
       setChecking(false);

@@ -1,6 +1,6 @@
 import { LayoutTemplate } from 'lucide-react';
 import { useLanguage } from '../../i18n/useLanguage';
-import '../../styles/template-choices.css';
+import './template-choices.css';
 import { startingDesignName, TEMPLATE_KIND_MESSAGE_KEYS, TEMPLATE_KINDS, type TemplateSelections } from './templateChoices';
 
 export interface TemplateChoicesProps {

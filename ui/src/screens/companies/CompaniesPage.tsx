@@ -5,7 +5,7 @@ import { useApp } from '../../app/appContext';
 import { isLanguageCode } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { COMPANIES_TEXTS } from './companiesTexts';
-import '../../styles/companies.css';
+import './companies.css';
 
 /** The currencies offered for a further company; the first is chosen at first. */
 const COMPANY_CURRENCIES = ['MYR', 'USD', 'SGD', 'EUR', 'GBP'] as const;

@@ -20,7 +20,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { RevenueChart } from './RevenueChart';
-import '../../styles/dashboard.css';
+import './dashboard.css';
 
 /** The routes the dashboard leads to. */
 export type DashboardRoute = 'invoice-new' | 'invoices' | 'payments' | 'customers' | 'backup';

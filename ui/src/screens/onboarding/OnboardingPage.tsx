@@ -13,7 +13,7 @@ import {
   ONBOARDING_CURRENCIES,
   type OnboardingValues,
 } from './onboardingForm';
-import '../../styles/onboarding.css';
+import './onboarding.css';
 
 type Step = 'company' | 'document';
 

@@ -1,9 +1,9 @@
 import { useId, useState, type FormEvent } from 'react';
-import { updateNumberSequence, type NumberSequenceRecord } from '../../api/client';
+import type { NumberSequenceRecord } from '../../api/client';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { describedBy } from './fieldIds';
 import { FieldFrame } from './fields';
-import { normalizeNumberSequence } from './profile';
+import { saveNumberSequence } from './settingsCommands';
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
 
 /** The title of each document type's sequence; another type shows its name with spaces. */
@@ -109,7 +109,7 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
     }
     setBusy(true);
     try {
-      const answer = await updateNumberSequence(companyId, {
+      const saved = await saveNumberSequence(companyId, {
         ...sequence,
         prefix: draft.prefix,
         suffix: draft.suffix,
@@ -121,7 +121,7 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
       setError(null);
       onError(null);
       toast.success(t('sequenceSaved'), t('numbersHeading'));
-      onSaved(normalizeNumberSequence(answer));
+      onSaved(saved);
     } catch (failure) {
       const message = toastMessageFrom(failure, t('sequenceFailed'));
       const field =

@@ -202,9 +202,10 @@ describe('the company tab’s autosave', () => {
     client.getCompanyProfile.mockResolvedValue(
       profile({ companyChopDataUrl: 'data:image/png;base64,AAAA', defaultChopStyle: 'company' }),
     );
-    const { user } = await renderSettings();
+    const { user } = await renderSettings({ fakeTimers: true });
     await user.click(screen.getByRole('button', { name: 'Remove' }));
-    await waitFor(() => expect(sentProfiles()).toHaveLength(1), { timeout: 2000 });
+    await act(() => vi.advanceTimersByTimeAsync(700));
+    expect(sentProfiles()).toHaveLength(1);
     expect(sentProfiles()[0]).toMatchObject({ companyChopDataUrl: null, defaultChopStyle: 'none' });
   });
 
@@ -394,8 +395,13 @@ describe('the settings screen', () => {
   });
 
   it('speaks the interface language', async () => {
-    await renderSettings({ payload: bootstrapPayload({ locale: 'ms-MY' }) }).catch(() => undefined);
-    expect(await screen.findByRole('heading', { level: 1 })).toHaveTextContent('Tetapan');
+    render(
+      <AppContextHarness initial={bootstrapPayload({ locale: 'ms-MY' })} actions={harnessActions()}>
+        <SettingsPage />
+      </AppContextHarness>,
+    );
+    await screen.findByRole('textbox', { name: 'Nama syarikat' });
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Tetapan');
     expect(screen.getByRole('tab', { name: 'Jujukan nombor' })).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Jujukan nombor' }));
     expect(screen.getByRole('form', { name: 'Resit' })).toBeInTheDocument();

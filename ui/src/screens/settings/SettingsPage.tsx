@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { getCompanyProfile, listNumberSequences, updateCompanyProfile, type NumberSequenceRecord } from '../../api/client';
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -7,16 +7,12 @@ import { AppearanceTab } from './AppearanceTab';
 import { CompanyTab } from './CompanyTab';
 import { DocumentTab } from './DocumentTab';
 import { NumbersTab } from './NumbersTab';
-import {
-  mergeSavedProfile,
-  normalizeCompanyProfile,
-  normalizeNumberSequence,
-  type CompanyProfile,
-} from './profile';
+import { mergeSavedProfile, type CompanyProfile } from './profile';
+import { loadCompanyProfile, loadNumberSequences, saveCompanyProfile } from './settingsCommands';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
 import { useAutosave } from './useAutosave';
 import type { AutosaveStatus } from './autosave';
-import '../../styles/settings.css';
+import './settings.css';
 
 export type SettingsTab = 'company' | 'appearance' | 'document' | 'numbers';
 
@@ -88,15 +84,12 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   const [tab, setTab] = useState<SettingsTab>(initialTab);
   const [pageError, setPageError] = useState<PageError>(null);
   const [fieldError, setFieldError] = useState<FieldError>(null);
-  // What the last load of a company gave; a company not loaded yet is loading.
-  const [loaded, setLoaded] = useState<{ companyId: string; state: 'ready' | 'failed' } | null>(null);
-  const [sequences, setSequences] = useState<NumberSequenceRecord[]>([]);
   const tabRefs = useRef<Partial<Record<SettingsTab, HTMLButtonElement | null>>>({});
   const ids = useId();
 
   const autosave = useAutosave<CompanyProfile>({
     save: async (profile) => {
-      const answer = normalizeCompanyProfile(await updateCompanyProfile({ ...withoutBlankRows(profile) }));
+      const answer = await saveCompanyProfile(withoutBlankRows(profile));
       // The list on screen keeps the rows still being filled in.
       return { ...answer, customFields: profile.customFields };
     },
@@ -116,40 +109,26 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   });
   const { reset } = autosave;
 
+  // The profile and the number sequences of the active company, loaded
+  // together whenever it changes; a failed reload of the sequences keeps the
+  // list on screen.
   const companyId = bootstrap?.activeCompanyId ?? null;
-  const loadState = loaded !== null && loaded.companyId === companyId ? loaded.state : 'loading';
-  useEffect(() => {
-    reset(null);
-    if (companyId === null) return;
-    let current = true;
-    Promise.all([getCompanyProfile(companyId), listNumberSequences(companyId)]).then(
-      ([profile, list]) => {
-        if (!current) return;
-        reset(normalizeCompanyProfile(profile));
-        setSequences(Array.isArray(list) ? list.map(normalizeNumberSequence) : []);
-        setPageError(null);
-        setFieldError(null);
-        setLoaded({ companyId, state: 'ready' });
-      },
-      (error: unknown) => {
-        if (!current) return;
-        const message = messageOf(error);
-        setPageError(message !== '' ? { message } : { key: 'loadFailed' });
-        setLoaded({ companyId, state: 'failed' });
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [companyId, reset]);
+  const profileQuery = useCommandQuery(companyId, () => loadCompanyProfile(companyId ?? ''));
+  const sequenceQuery = useCommandQuery(companyId, () => loadNumberSequences(companyId ?? ''));
+  const loadError = [profileQuery, sequenceQuery].find((query) => query.data === undefined && query.error !== null)?.error;
+  const loadState = loadError !== undefined ? 'failed' : profileQuery.data && sequenceQuery.data ? 'ready' : 'loading';
+  const sequences = sequenceQuery.data ?? [];
 
-  const reloadSequences = useCallback(() => {
-    if (companyId === null) return;
-    listNumberSequences(companyId).then(
-      (list) => setSequences(Array.isArray(list) ? list.map(normalizeNumberSequence) : []),
-      () => undefined,
-    );
-  }, [companyId]);
+  // The autosave holds the loaded profile, and nothing while another
+  // company's loads; a fresh load clears the errors shown for the last one.
+  const loadedProfile = loadState === 'ready' ? (profileQuery.data ?? null) : null;
+  const [shownProfile, setShownProfile] = useState<CompanyProfile | null>(null);
+  if (shownProfile !== loadedProfile) {
+    setShownProfile(loadedProfile);
+    setFieldError(null);
+    if (loadedProfile !== null) setPageError(null);
+  }
+  useEffect(() => reset(loadedProfile), [loadedProfile, reset]);
 
   const errorFor = (...fields: string[]) =>
     fieldError !== null && fields.includes(fieldError.field) ? fieldError.message : null;
@@ -169,7 +148,9 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   };
 
   const profile = autosave.value;
-  const errorText = pageError === null ? '' : 'message' in pageError ? pageError.message : t(pageError.key);
+  const shownError: PageError =
+    loadError !== undefined ? (messageOf(loadError) !== '' ? { message: messageOf(loadError) } : { key: 'loadFailed' }) : pageError;
+  const errorText = shownError === null ? '' : 'message' in shownError ? shownError.message : t(shownError.key);
   const profileTab = tab === 'company' || tab === 'document';
   const panelId = `${ids}-panel`;
 
@@ -247,9 +228,9 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             companyId={companyId}
             sequences={sequences}
             t={t}
-            onSaved={(saved) => setSequences((list) => list.map((entry) => (entry.id === saved.id ? saved : entry)))}
+            onSaved={(saved) => sequenceQuery.setData((list = []) => list.map((entry) => (entry.id === saved.id ? saved : entry)))}
             onError={(message) => setPageError(message === null ? null : { message })}
-            onStale={reloadSequences}
+            onStale={sequenceQuery.reload}
           />
         )}
       </div>

@@ -1,0 +1,25 @@
+// The settings screen's commands, answering the records the screen holds.
+// Argument objects are built by the API module; answers are read here into
+// complete records.
+import * as api from '../../api/client';
+import type { NumberSequenceRecord } from '../../api/client';
+import { normalizeCompanyProfile, normalizeNumberSequence, type CompanyProfile } from './profile';
+
+export async function loadCompanyProfile(companyId: string): Promise<CompanyProfile> {
+  return normalizeCompanyProfile(await api.getCompanyProfile(companyId));
+}
+
+/** Saves the whole profile (its `id` names the company) and answers the stored record. */
+export async function saveCompanyProfile(profile: CompanyProfile): Promise<CompanyProfile> {
+  return normalizeCompanyProfile(await api.updateCompanyProfile({ ...profile }));
+}
+
+export async function loadNumberSequences(companyId: string): Promise<NumberSequenceRecord[]> {
+  const list = await api.listNumberSequences(companyId);
+  return Array.isArray(list) ? list.map(normalizeNumberSequence) : [];
+}
+
+/** Saves one sequence's settings and answers the stored record with its new revision. */
+export async function saveNumberSequence(companyId: string, sequence: NumberSequenceRecord): Promise<NumberSequenceRecord> {
+  return normalizeNumberSequence(await api.updateNumberSequence(companyId, sequence));
+}
