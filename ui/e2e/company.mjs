@@ -7,6 +7,7 @@
 // page shows is checked against what the program stored. Screenshots go to
 // test-results/.
 import { join } from 'node:path';
+import { answerUpdateChecksFromStore } from './shell.mjs';
 
 function check(condition, message) {
   if (!condition) throw new Error(`company screens: ${message}`);
@@ -47,6 +48,7 @@ const LANGUAGES = [
 async function openFreshProgram(browser, startProgram, problems) {
   const program = await startProgram();
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await answerUpdateChecksFromStore(context);
   const page = await context.newPage();
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {

@@ -150,16 +150,23 @@ async function officeWalk(page, resultsDir) {
   await page.screenshot({ path: join(resultsDir, 'shell-office-dark-1180.png') });
 }
 
+/**
+ * The start-time update check (15 s after the shell appears) must not reach
+ * the network from a test: it is answered with the stored update state.
+ * `target` is a page or a browser context.
+ */
+export async function answerUpdateChecksFromStore(target) {
+  await target.route('**/ipc/update_check', async (route) => {
+    const stored = await route.fetch({ url: route.request().url().replace(/update_check$/, 'update_status'), postData: '{}' });
+    await route.fulfill({ response: stored });
+  });
+}
+
 /** The whole walk; `page` is signed in on the onboarding screen of an empty data folder. */
 export async function runShellChecks(page, resultsDir) {
   // Screenshots show the settled layout, not the drawer's slide.
   await page.emulateMedia({ reducedMotion: 'reduce' });
-  // The start-time update check (15 s after the shell appears) must not reach
-  // the network from a test: it is answered with the stored update state.
-  await page.route('**/ipc/update_check', async (route) => {
-    const stored = await route.fetch({ url: route.request().url().replace(/update_check$/, 'update_status'), postData: '{}' });
-    await route.fulfill({ response: stored });
-  });
+  await answerUpdateChecksFromStore(page);
   await command(page, 'company_create', { input: { name: 'Keyboard Test Trading', currencyCode: 'MYR', locale: 'en-MY' } });
   await classicWalk(page, resultsDir);
   await drawerWalk(page, resultsDir);
