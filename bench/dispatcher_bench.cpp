@@ -20,15 +20,17 @@ struct WideRecord {
   std::string t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14;
   using W = WideRecord;
   static constexpr std::string_view record_name = "WideRecord";
-  static constexpr auto input_fields = std::make_tuple(
-      required("n0", &W::n0), required("n1", &W::n1), required("n2", &W::n2), required("n3", &W::n3),
-      required("n4", &W::n4), required("n5", &W::n5), required("n6", &W::n6), required("n7", &W::n7),
-      required("n8", &W::n8), required("n9", &W::n9), required("n10", &W::n10), required("n11", &W::n11),
-      required("n12", &W::n12), required("n13", &W::n13), required("n14", &W::n14), required("t0", &W::t0),
-      required("t1", &W::t1), required("t2", &W::t2), required("t3", &W::t3), required("t4", &W::t4),
-      required("t5", &W::t5), required("t6", &W::t6), required("t7", &W::t7), required("t8", &W::t8),
-      required("t9", &W::t9), required("t10", &W::t10), required("t11", &W::t11), required("t12", &W::t12),
-      required("t13", &W::t13), required("t14", &W::t14));
+  static constexpr auto fields = std::make_tuple(
+      fields::field("n0", &W::n0), fields::field("n1", &W::n1), fields::field("n2", &W::n2),
+      fields::field("n3", &W::n3), fields::field("n4", &W::n4), fields::field("n5", &W::n5),
+      fields::field("n6", &W::n6), fields::field("n7", &W::n7), fields::field("n8", &W::n8),
+      fields::field("n9", &W::n9), fields::field("n10", &W::n10), fields::field("n11", &W::n11),
+      fields::field("n12", &W::n12), fields::field("n13", &W::n13), fields::field("n14", &W::n14),
+      fields::field("t0", &W::t0), fields::field("t1", &W::t1), fields::field("t2", &W::t2),
+      fields::field("t3", &W::t3), fields::field("t4", &W::t4), fields::field("t5", &W::t5),
+      fields::field("t6", &W::t6), fields::field("t7", &W::t7), fields::field("t8", &W::t8),
+      fields::field("t9", &W::t9), fields::field("t10", &W::t10), fields::field("t11", &W::t11),
+      fields::field("t12", &W::t12), fields::field("t13", &W::t13), fields::field("t14", &W::t14));
 };
 
 Result<std::int64_t> wide(WideRecord record) { return record.n14; }

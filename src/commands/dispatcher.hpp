@@ -16,7 +16,8 @@
 // remaining parameters are the arguments, one key each, of these types:
 // std::string (text; also std::string_view), std::optional<std::string>,
 // bool, std::optional<bool>, std::int64_t, an enumeration with EnumTexts, or
-// an input record.
+// a record with a field list (domain/record_fields.hpp), all read by the
+// shared JSON reader (infrastructure/json/records.hpp).
 
 #include <array>
 #include <filesystem>
@@ -32,13 +33,15 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
-#include "infrastructure/json/strict_parse.hpp"
 #include "commands/error_json.hpp"
-#include "commands/json_input.hpp"
-#include "commands/json_output.hpp"
 #include "domain/app_error.hpp"
+#include "infrastructure/json/records.hpp"
+#include "infrastructure/json/strict_parse.hpp"
 
 namespace tallowen::cmd {
+
+using json::Json;
+using json::OJson;
 
 enum class Mode { Sync, Async };
 
@@ -77,23 +80,23 @@ std::string missing_argument(std::string_view command, std::string_view key);
 std::string malformed_argument(std::string_view command, std::string_view key, std::string_view reason);
 std::string command_not_found(std::string_view command);
 
-// Reads one top-level argument by its type into `out`; the rejection text on
-// failure.
+// Reads one top-level argument by its type into `out` with the shared JSON
+// reader; the rejection text on failure.
 template <class T>
 std::optional<std::string> read_argument(std::string_view command, std::string_view key, const ParsedArguments& args,
                                          T& out) {
   const Json& object = args.value;
   auto it = object.is_object() ? object.find(std::string(key)) : object.end();
   if (it == object.end()) {
-    if constexpr (detail::is_optional<T>::value) {
+    if constexpr (fields::is_optional_v<T>) {
       out.reset();
       return std::nullopt;
     } else {
       return missing_argument(command, key);
     }
   }
-  ReadContext ctx{&args.duplicate_key_objects};
-  if (auto err = read_value(*it, out, ctx, Path{}.child(key)))
+  const json::ReadContext ctx{&args.duplicate_key_objects};
+  if (auto err = json::read_value(*it, out, ctx, json::Path{}.child(key)))
     return malformed_argument(command, key, err->message);
   return std::nullopt;
 }
@@ -135,7 +138,7 @@ template <class T>
 CommandAnswer answer_of(const Result<T>& result) {
   if (!result) return {CommandAnswer::Kind::Failure, serialize_app_error(result.error()).dump()};
   if constexpr (std::is_void_v<T>) return {CommandAnswer::Kind::Success, "null"};
-  else return {CommandAnswer::Kind::Success, to_json_value(*result).dump()};
+  else return {CommandAnswer::Kind::Success, json::write_text(*result)};
 }
 
 namespace detail {

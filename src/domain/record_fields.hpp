@@ -1,12 +1,44 @@
 #pragma once
-// Declarative field lists of records that travel as JSON: which keys an
-// input record reads (and whether each is required, optional or has a
-// default), which keys a result record writes, and the texts of
-// enumerations. The JSON reading and writing live in the command layer.
+// The field list of a record, written once. Every record that is read from
+// or written to JSON, or read from query rows, lists its members in one
+// tuple named `fields`:
+//
+//   struct CustomerRecord {
+//     std::string id;
+//     std::optional<std::string> tax_number;
+//     std::optional<std::string> logo_data_url;
+//     std::int64_t limit = 50;
+//     static constexpr std::string_view record_name = "CustomerRecord";
+//     static constexpr auto fields = std::make_tuple(
+//         fields::field("id", &CustomerRecord::id),
+//         fields::field("tax_number", &CustomerRecord::tax_number),
+//         fields::field("logo_path", &CustomerRecord::logo_data_url).key("logoDataUrl"),
+//         fields::field("limit", &CustomerRecord::limit).or_default());
+//   };
+//
+// A field's name is snake_case: it is the column a row record is read from,
+// and its camelCase is the field's JSON key ("tax_number" is "taxNumber"; a
+// name without underscores is its own key). Give a key by hand with
+// .key("...") only where it differs from that. (`db::field` is this same
+// function.)
+//
+// Read from JSON, a std::optional member may be absent or null (no value), a
+// member marked .or_default() may be absent (it keeps its initial value), and
+// every other member must be present with a value of its type. Written as
+// JSON, every field is written, in the listed order, null for no value.
+//
+// A record that shares the fields of another concatenates the lists:
+//   static constexpr auto fields = std::tuple_cat(std::make_tuple(field("id", &P::id)), Content::fields);
+//
+// Optional declarations that change how JSON is read (see
+// infrastructure/json/records.hpp): `record_name` (named in messages),
+// `refuse_duplicate_keys`, `refuse_unknown_keys`, `object_form_only`.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace tallowen::fields {
@@ -27,40 +59,92 @@ constexpr std::string_view enum_text(E value) {
   return {};
 }
 
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_optional_v = is_optional<T>::value;
+
 enum class Presence { Required, Optional, Defaulted };
 
+// The longest field name (and so derived key).
+inline constexpr std::size_t max_field_name = 64;
+
+// "tax_number" -> "taxNumber": an underscore is dropped and the letter after
+// it upper-cased (leading underscores are dropped). Writes into `out`,
+// answers the length.
+constexpr std::size_t camel_case_into(std::string_view snake, std::array<char, max_field_name>& out) {
+  std::size_t size = 0;
+  bool upper = false;
+  for (char c : snake) {
+    if (c == '_') {
+      upper = size > 0;
+      continue;
+    }
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    upper = false;
+    out[size++] = c;
+  }
+  return size;
+}
+
 template <class Record, class Member>
-struct InputField {
-  std::string_view key;
+class Field {
+ public:
   Member Record::*member;
+  std::string_view name;
   Presence presence;
+
+  constexpr Field(std::string_view field_name, Member Record::*field_member)
+      : member(field_member),
+        name(field_name),
+        presence(is_optional_v<Member> ? Presence::Optional : Presence::Required) {
+    // A longer name does not compile (the throw is not a constant expression).
+    if (field_name.size() > max_field_name) throw "field name longer than max_field_name";
+    derived_size_ = camel_case_into(field_name, derived_);
+  }
+
+  // The JSON key: given by hand, else the camelCase of the name.
+  constexpr std::string_view key() const {
+    return given_key_.empty() ? std::string_view(derived_.data(), derived_size_) : given_key_;
+  }
+
+  // The same field under a JSON key given by hand.
+  constexpr Field key(std::string_view json_key) const {
+    Field copy = *this;
+    copy.given_key_ = json_key;
+    return copy;
+  }
+
+  // The same field, which JSON input may leave out (keeping the member's
+  // initial value).
+  constexpr Field or_default() const {
+    Field copy = *this;
+    copy.presence = Presence::Defaulted;
+    return copy;
+  }
+
+ private:
+  std::array<char, max_field_name> derived_{};
+  std::size_t derived_size_ = 0;
+  std::string_view given_key_{};
 };
 
-// The key must be present with a value of its type.
 template <class Record, class Member>
-constexpr InputField<Record, Member> required(std::string_view key, Member Record::*member) {
-  return {key, member, Presence::Required};
-}
-// The member is std::optional; absent or null mean no value.
-template <class Record, class Member>
-constexpr InputField<Record, std::optional<Member>> optional(std::string_view key,
-                                                            std::optional<Member> Record::*member) {
-  return {key, member, Presence::Optional};
-}
-// Absent keeps the member's initial value.
-template <class Record, class Member>
-constexpr InputField<Record, Member> defaulted(std::string_view key, Member Record::*member) {
-  return {key, member, Presence::Defaulted};
+constexpr Field<Record, Member> field(std::string_view name, Member Record::*member) {
+  return Field<Record, Member>(name, member);
 }
 
-template <class Record, class Member>
-struct OutputField {
-  std::string_view key;
-  Member Record::*member;
-};
-template <class Record, class Member>
-constexpr OutputField<Record, Member> out(std::string_view key, Member Record::*member) {
-  return {key, member};
+// A type that lists its fields.
+template <class T>
+concept FieldRecord = requires { T::fields; };
+
+// The name a record is called by in reading messages.
+template <class T>
+constexpr std::string_view record_name_of() {
+  if constexpr (requires { T::record_name; }) return T::record_name;
+  else return "record";
 }
 
 }  // namespace tallowen::fields

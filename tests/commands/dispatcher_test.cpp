@@ -45,11 +45,11 @@ Result<OJson> probe(AppState&, std::string text, std::optional<std::string> mayb
   ++probe_runs;
   OJson out = OJson::object();
   out["text"] = text;
-  out["maybe"] = to_json_value(maybe);
+  out["maybe"] = json::to_json_value(maybe);
   out["flag"] = flag;
-  out["maybeFlag"] = to_json_value(maybe_flag);
+  out["maybeFlag"] = json::to_json_value(maybe_flag);
   out["number"] = number;
-  out["colour"] = to_json_value(colour);
+  out["colour"] = json::to_json_value(colour);
   return out;
 }
 

@@ -14,13 +14,13 @@
 
 namespace tallowen::bootstrap {
 
-using fields::out;
+using fields::field;
 
 struct Money {
   std::int64_t minor_units = 0;
   std::string currency_code;
-  static constexpr auto json_fields =
-      std::make_tuple(out("minorUnits", &Money::minor_units), out("currencyCode", &Money::currency_code));
+  static constexpr auto fields =
+      std::make_tuple(field("minor_units", &Money::minor_units), field("currency_code", &Money::currency_code));
 };
 
 struct CompanySummaryRecord {
@@ -79,11 +79,11 @@ struct RecentInvoice {
   Money total;
   Money balance;
   std::string status;
-  static constexpr auto json_fields = std::make_tuple(
-      out("id", &RecentInvoice::id), out("invoiceNumber", &RecentInvoice::invoice_number),
-      out("customerName", &RecentInvoice::customer_name), out("issueDate", &RecentInvoice::issue_date),
-      out("dueDate", &RecentInvoice::due_date), out("total", &RecentInvoice::total),
-      out("balance", &RecentInvoice::balance), out("status", &RecentInvoice::status));
+  static constexpr auto fields = std::make_tuple(
+      field("id", &RecentInvoice::id), field("invoice_number", &RecentInvoice::invoice_number),
+      field("customer_name", &RecentInvoice::customer_name), field("issue_date", &RecentInvoice::issue_date),
+      field("due_date", &RecentInvoice::due_date), field("total", &RecentInvoice::total),
+      field("balance", &RecentInvoice::balance), field("status", &RecentInvoice::status));
 };
 
 struct UpcomingInvoice {
@@ -93,10 +93,10 @@ struct UpcomingInvoice {
   std::string due_date;
   Money balance;
   std::int64_t days_until_due = 0;
-  static constexpr auto json_fields = std::make_tuple(
-      out("id", &UpcomingInvoice::id), out("invoiceNumber", &UpcomingInvoice::invoice_number),
-      out("customerName", &UpcomingInvoice::customer_name), out("dueDate", &UpcomingInvoice::due_date),
-      out("balance", &UpcomingInvoice::balance), out("daysUntilDue", &UpcomingInvoice::days_until_due));
+  static constexpr auto fields = std::make_tuple(
+      field("id", &UpcomingInvoice::id), field("invoice_number", &UpcomingInvoice::invoice_number),
+      field("customer_name", &UpcomingInvoice::customer_name), field("due_date", &UpcomingInvoice::due_date),
+      field("balance", &UpcomingInvoice::balance), field("days_until_due", &UpcomingInvoice::days_until_due));
 };
 
 struct DashboardMetric {
@@ -104,10 +104,10 @@ struct DashboardMetric {
   std::string label;
   Money value;
   std::optional<std::int64_t> change_basis_points;
-  static constexpr auto json_fields =
-      std::make_tuple(out("key", &DashboardMetric::key), out("label", &DashboardMetric::label),
-                      out("value", &DashboardMetric::value),
-                      out("changeBasisPoints", &DashboardMetric::change_basis_points));
+  static constexpr auto fields =
+      std::make_tuple(field("key", &DashboardMetric::key), field("label", &DashboardMetric::label),
+                      field("value", &DashboardMetric::value),
+                      field("change_basis_points", &DashboardMetric::change_basis_points));
 };
 
 struct DashboardSummary {
@@ -115,10 +115,10 @@ struct DashboardSummary {
   std::vector<std::int64_t> monthly_revenue;
   std::vector<RecentInvoice> recent_invoices;
   std::vector<UpcomingInvoice> upcoming_invoices;
-  static constexpr auto json_fields = std::make_tuple(
-      out("metrics", &DashboardSummary::metrics), out("monthlyRevenue", &DashboardSummary::monthly_revenue),
-      out("recentInvoices", &DashboardSummary::recent_invoices),
-      out("upcomingInvoices", &DashboardSummary::upcoming_invoices));
+  static constexpr auto fields = std::make_tuple(
+      field("metrics", &DashboardSummary::metrics), field("monthly_revenue", &DashboardSummary::monthly_revenue),
+      field("recent_invoices", &DashboardSummary::recent_invoices),
+      field("upcoming_invoices", &DashboardSummary::upcoming_invoices));
 };
 
 struct BootstrapPayload {
@@ -130,11 +130,12 @@ struct BootstrapPayload {
   std::string locale;
   std::string theme;
   std::string app_theme;
-  static constexpr auto json_fields = std::make_tuple(
-      out("activeCompanyId", &BootstrapPayload::active_company_id), out("companies", &BootstrapPayload::companies),
-      out("dashboard", &BootstrapPayload::dashboard), out("platform", &BootstrapPayload::platform),
-      out("appVersion", &BootstrapPayload::app_version), out("locale", &BootstrapPayload::locale),
-      out("theme", &BootstrapPayload::theme), out("appTheme", &BootstrapPayload::app_theme));
+  static constexpr auto fields = std::make_tuple(
+      field("active_company_id", &BootstrapPayload::active_company_id),
+      field("companies", &BootstrapPayload::companies),
+      field("dashboard", &BootstrapPayload::dashboard), field("platform", &BootstrapPayload::platform),
+      field("app_version", &BootstrapPayload::app_version), field("locale", &BootstrapPayload::locale),
+      field("theme", &BootstrapPayload::theme), field("app_theme", &BootstrapPayload::app_theme));
 };
 
 // Twelve "%Y-%m" month keys ending with the given month, oldest first.

@@ -14,20 +14,17 @@
 
 namespace tallowen::companies {
 
-using fields::defaulted;
-using fields::optional;
-using fields::out;
-using fields::required;
+using fields::field;
 
 struct CreateDefaultTaxInput {
   std::string name;
   std::int64_t rate_basis_points = 0;
   std::string calculation_type;
+  using T = CreateDefaultTaxInput;
   static constexpr std::string_view record_name = "CreateDefaultTaxInput";
-  static constexpr auto input_fields =
-      std::make_tuple(required("name", &CreateDefaultTaxInput::name),
-                      required("rateBasisPoints", &CreateDefaultTaxInput::rate_basis_points),
-                      required("calculationType", &CreateDefaultTaxInput::calculation_type));
+  static constexpr auto fields =
+      std::make_tuple(field("name", &T::name), field("rate_basis_points", &T::rate_basis_points),
+                      field("calculation_type", &T::calculation_type));
 };
 
 struct CreateCompanyInput {
@@ -50,23 +47,21 @@ struct CreateCompanyInput {
   std::optional<bool> default_show_tax;
   std::optional<std::int64_t> default_rounding_minor;
   std::optional<CreateDefaultTaxInput> default_tax;
+  using I = CreateCompanyInput;
   static constexpr std::string_view record_name = "CreateCompanyInput";
-  static constexpr auto input_fields = std::make_tuple(
-      required("name", &CreateCompanyInput::name), optional("logoDataUrl", &CreateCompanyInput::logo_data_url),
-      optional("registrationNumber", &CreateCompanyInput::registration_number),
-      optional("taxNumber", &CreateCompanyInput::tax_number), optional("email", &CreateCompanyInput::email),
-      optional("phone", &CreateCompanyInput::phone), optional("address", &CreateCompanyInput::address),
-      required("currencyCode", &CreateCompanyInput::currency_code), required("locale", &CreateCompanyInput::locale),
-      optional("defaultInvoiceTemplateId", &CreateCompanyInput::default_invoice_template_id),
-      optional("defaultQuoteTemplateId", &CreateCompanyInput::default_quote_template_id),
-      optional("defaultReceiptTemplateId", &CreateCompanyInput::default_receipt_template_id),
-      optional("defaultCreditNoteTemplateId", &CreateCompanyInput::default_credit_note_template_id),
-      optional("defaultShowLineDiscount", &CreateCompanyInput::default_show_line_discount),
-      optional("defaultShowDocumentDiscount", &CreateCompanyInput::default_show_document_discount),
-      optional("defaultShowShipping", &CreateCompanyInput::default_show_shipping),
-      optional("defaultShowTax", &CreateCompanyInput::default_show_tax),
-      optional("defaultRoundingMinor", &CreateCompanyInput::default_rounding_minor),
-      optional("defaultTax", &CreateCompanyInput::default_tax));
+  static constexpr auto fields = std::make_tuple(
+      field("name", &I::name), field("logo_data_url", &I::logo_data_url),
+      field("registration_number", &I::registration_number), field("tax_number", &I::tax_number),
+      field("email", &I::email), field("phone", &I::phone), field("address", &I::address),
+      field("currency_code", &I::currency_code), field("locale", &I::locale),
+      field("default_invoice_template_id", &I::default_invoice_template_id),
+      field("default_quote_template_id", &I::default_quote_template_id),
+      field("default_receipt_template_id", &I::default_receipt_template_id),
+      field("default_credit_note_template_id", &I::default_credit_note_template_id),
+      field("default_show_line_discount", &I::default_show_line_discount),
+      field("default_show_document_discount", &I::default_show_document_discount),
+      field("default_show_shipping", &I::default_show_shipping), field("default_show_tax", &I::default_show_tax),
+      field("default_rounding_minor", &I::default_rounding_minor), field("default_tax", &I::default_tax));
 };
 
 Result<bootstrap::BootstrapPayload> create_company(db::Pool& pool, CreateCompanyInput input);
@@ -77,15 +72,14 @@ struct CompanyCustomField {
   std::string label;
   std::string value;
   static constexpr std::string_view record_name = "CompanyCustomField";
-  static constexpr auto input_fields =
-      std::make_tuple(required("label", &CompanyCustomField::label), required("value", &CompanyCustomField::value));
-  static constexpr auto json_fields =
-      std::make_tuple(out("label", &CompanyCustomField::label), out("value", &CompanyCustomField::value));
+  static constexpr auto fields =
+      std::make_tuple(field("label", &CompanyCustomField::label), field("value", &CompanyCustomField::value));
 };
 
 // What the company prints and what its new documents start from: the
-// profile without its identity and revision, shared by the profile and its
-// update.
+// profile without its identity, extra fields and revision, shared by the
+// profile, its stored row and its update. The names are the columns of
+// companies and company_settings.
 struct CompanyProfileContent {
   std::string name;
   std::optional<std::string> logo_data_url;
@@ -123,80 +117,55 @@ struct CompanyProfileContent {
   std::int64_t default_shipping_minor = 0;
   std::int64_t default_rounding_minor = 0;
   std::string default_chop_style;
-  std::vector<CompanyCustomField> custom_fields;
+
+  using C = CompanyProfileContent;
+  static constexpr auto fields = std::make_tuple(
+      field("name", &C::name), field("logo_path", &C::logo_data_url).key("logoDataUrl"),
+      field("registration_number", &C::registration_number), field("tax_number", &C::tax_number),
+      field("business_address", &C::business_address), field("business_address_html", &C::business_address_html),
+      field("phone", &C::phone), field("email", &C::email), field("website", &C::website),
+      field("currency_code", &C::currency_code), field("locale", &C::locale),
+      field("fiscal_year_start_month", &C::fiscal_year_start_month), field("invoice_footer", &C::invoice_footer),
+      field("invoice_footer_html", &C::invoice_footer_html), field("terms_and_conditions", &C::terms_and_conditions),
+      field("terms_and_conditions_html", &C::terms_and_conditions_html), field("bank_details", &C::bank_details),
+      field("bank_details_html", &C::bank_details_html), field("signature_data_url", &C::signature_data_url),
+      field("company_chop_data_url", &C::company_chop_data_url), field("show_invoice_qr", &C::show_invoice_qr),
+      field("template_content_scope", &C::template_content_scope),
+      field("default_payment_terms_days", &C::default_payment_terms_days),
+      field("default_invoice_template_id", &C::default_invoice_template_id),
+      field("default_quote_template_id", &C::default_quote_template_id),
+      field("default_receipt_template_id", &C::default_receipt_template_id),
+      field("default_credit_note_template_id", &C::default_credit_note_template_id),
+      field("default_show_line_discount", &C::default_show_line_discount),
+      field("default_show_document_discount", &C::default_show_document_discount),
+      field("default_show_shipping", &C::default_show_shipping), field("default_show_tax", &C::default_show_tax),
+      field("default_show_signature", &C::default_show_signature),
+      field("default_document_discount_type", &C::default_document_discount_type),
+      field("default_shipping_minor", &C::default_shipping_minor),
+      field("default_rounding_minor", &C::default_rounding_minor), field("default_chop_style", &C::default_chop_style));
 };
 
 struct CompanyProfile : CompanyProfileContent {
   std::string id;
+  std::vector<CompanyCustomField> custom_fields;
   std::int64_t revision = 0;
 
-  static constexpr auto json_fields = std::make_tuple(
-      out("id", &CompanyProfile::id), out("name", &CompanyProfile::name),
-      out("logoDataUrl", &CompanyProfile::logo_data_url),
-      out("registrationNumber", &CompanyProfile::registration_number),
-      out("taxNumber", &CompanyProfile::tax_number), out("businessAddress", &CompanyProfile::business_address),
-      out("businessAddressHtml", &CompanyProfile::business_address_html), out("phone", &CompanyProfile::phone),
-      out("email", &CompanyProfile::email), out("website", &CompanyProfile::website),
-      out("currencyCode", &CompanyProfile::currency_code), out("locale", &CompanyProfile::locale),
-      out("fiscalYearStartMonth", &CompanyProfile::fiscal_year_start_month),
-      out("invoiceFooter", &CompanyProfile::invoice_footer),
-      out("invoiceFooterHtml", &CompanyProfile::invoice_footer_html),
-      out("termsAndConditions", &CompanyProfile::terms_and_conditions),
-      out("termsAndConditionsHtml", &CompanyProfile::terms_and_conditions_html),
-      out("bankDetails", &CompanyProfile::bank_details), out("bankDetailsHtml", &CompanyProfile::bank_details_html),
-      out("signatureDataUrl", &CompanyProfile::signature_data_url),
-      out("companyChopDataUrl", &CompanyProfile::company_chop_data_url),
-      out("showInvoiceQr", &CompanyProfile::show_invoice_qr),
-      out("templateContentScope", &CompanyProfile::template_content_scope),
-      out("defaultPaymentTermsDays", &CompanyProfile::default_payment_terms_days),
-      out("defaultInvoiceTemplateId", &CompanyProfile::default_invoice_template_id),
-      out("defaultQuoteTemplateId", &CompanyProfile::default_quote_template_id),
-      out("defaultReceiptTemplateId", &CompanyProfile::default_receipt_template_id),
-      out("defaultCreditNoteTemplateId", &CompanyProfile::default_credit_note_template_id),
-      out("defaultShowLineDiscount", &CompanyProfile::default_show_line_discount),
-      out("defaultShowDocumentDiscount", &CompanyProfile::default_show_document_discount),
-      out("defaultShowShipping", &CompanyProfile::default_show_shipping),
-      out("defaultShowTax", &CompanyProfile::default_show_tax),
-      out("defaultShowSignature", &CompanyProfile::default_show_signature),
-      out("defaultDocumentDiscountType", &CompanyProfile::default_document_discount_type),
-      out("defaultShippingMinor", &CompanyProfile::default_shipping_minor),
-      out("defaultRoundingMinor", &CompanyProfile::default_rounding_minor),
-      out("defaultChopStyle", &CompanyProfile::default_chop_style),
-      out("customFields", &CompanyProfile::custom_fields), out("revision", &CompanyProfile::revision));
+  using P = CompanyProfile;
+  static constexpr auto fields =
+      std::tuple_cat(std::make_tuple(field("id", &P::id)), CompanyProfileContent::fields,
+                     std::make_tuple(field("custom_fields", &P::custom_fields), field("revision", &P::revision)));
 };
 
 struct UpdateCompanyProfileInput : CompanyProfileContent {
   std::string company_id;
   std::int64_t revision = 0;
+  std::vector<CompanyCustomField> custom_fields;
 
   using I = UpdateCompanyProfileInput;
   static constexpr std::string_view record_name = "UpdateCompanyProfileInput";
-  static constexpr auto input_fields = std::make_tuple(
-      required("companyId", &I::company_id), required("revision", &I::revision), required("name", &I::name),
-      optional("logoDataUrl", &I::logo_data_url), optional("registrationNumber", &I::registration_number),
-      optional("taxNumber", &I::tax_number), optional("businessAddress", &I::business_address),
-      optional("businessAddressHtml", &I::business_address_html), optional("phone", &I::phone),
-      optional("email", &I::email), optional("website", &I::website), required("currencyCode", &I::currency_code),
-      required("locale", &I::locale), required("fiscalYearStartMonth", &I::fiscal_year_start_month),
-      optional("invoiceFooter", &I::invoice_footer), optional("invoiceFooterHtml", &I::invoice_footer_html),
-      optional("termsAndConditions", &I::terms_and_conditions),
-      optional("termsAndConditionsHtml", &I::terms_and_conditions_html), optional("bankDetails", &I::bank_details),
-      optional("bankDetailsHtml", &I::bank_details_html), optional("signatureDataUrl", &I::signature_data_url),
-      optional("companyChopDataUrl", &I::company_chop_data_url), required("showInvoiceQr", &I::show_invoice_qr),
-      required("templateContentScope", &I::template_content_scope),
-      required("defaultPaymentTermsDays", &I::default_payment_terms_days),
-      optional("defaultInvoiceTemplateId", &I::default_invoice_template_id),
-      optional("defaultQuoteTemplateId", &I::default_quote_template_id),
-      optional("defaultReceiptTemplateId", &I::default_receipt_template_id),
-      optional("defaultCreditNoteTemplateId", &I::default_credit_note_template_id),
-      required("defaultShowLineDiscount", &I::default_show_line_discount),
-      required("defaultShowDocumentDiscount", &I::default_show_document_discount),
-      required("defaultShowShipping", &I::default_show_shipping), required("defaultShowTax", &I::default_show_tax),
-      required("defaultShowSignature", &I::default_show_signature),
-      required("defaultDocumentDiscountType", &I::default_document_discount_type),
-      required("defaultShippingMinor", &I::default_shipping_minor),
-      required("defaultRoundingMinor", &I::default_rounding_minor),
-      required("defaultChopStyle", &I::default_chop_style), required("customFields", &I::custom_fields));
+  static constexpr auto fields =
+      std::tuple_cat(std::make_tuple(field("company_id", &I::company_id), field("revision", &I::revision)),
+                     CompanyProfileContent::fields, std::make_tuple(field("custom_fields", &I::custom_fields)));
 };
 
 Result<CompanyProfile> load_company_profile(db::Pool& pool, std::string_view company_id);
@@ -208,8 +177,6 @@ Result<std::optional<std::string>> validate_rich_text(std::string_view field, st
 // Absent, or the trimmed data URL of a PNG, JPEG or WebP image.
 Result<std::optional<std::string>> validate_company_image_data_url(std::string_view field,
                                                                    std::optional<std::string> value);
-// The stored list of extra fields; anything unreadable is the empty list.
-std::vector<CompanyCustomField> parse_custom_fields(std::string_view json_text);
 
 // --- number sequences ---
 
@@ -226,10 +193,10 @@ struct NumberSequenceRecord {
   std::int64_t revision = 0;
   using R = NumberSequenceRecord;
   static constexpr auto fields = std::make_tuple(
-      db::field("id", &R::id), db::field("document_type", &R::document_type), db::field("prefix", &R::prefix),
-      db::field("suffix", &R::suffix), db::field("padding", &R::padding), db::field("next_value", &R::next_value),
-      db::field("randomize_value", &R::randomize_value), db::field("reset_yearly", &R::reset_yearly),
-      db::field("current_year", &R::current_year), db::field("revision", &R::revision));
+      field("id", &R::id), field("document_type", &R::document_type), field("prefix", &R::prefix),
+      field("suffix", &R::suffix), field("padding", &R::padding), field("next_value", &R::next_value),
+      field("randomize_value", &R::randomize_value), field("reset_yearly", &R::reset_yearly),
+      field("current_year", &R::current_year), field("revision", &R::revision));
 };
 
 struct UpdateNumberSequenceInput {
@@ -245,11 +212,11 @@ struct UpdateNumberSequenceInput {
   using I = UpdateNumberSequenceInput;
   static constexpr std::string_view record_name = "UpdateNumberSequenceInput";
   static constexpr bool refuse_duplicate_keys = true;
-  static constexpr auto input_fields = std::make_tuple(
-      required("companyId", &I::company_id), required("sequenceId", &I::sequence_id), required("prefix", &I::prefix),
-      required("suffix", &I::suffix), required("padding", &I::padding), required("nextValue", &I::next_value),
-      required("randomizeValue", &I::randomize_value), required("resetYearly", &I::reset_yearly),
-      required("revision", &I::revision));
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("sequence_id", &I::sequence_id), field("prefix", &I::prefix),
+      field("suffix", &I::suffix), field("padding", &I::padding), field("next_value", &I::next_value),
+      field("randomize_value", &I::randomize_value), field("reset_yearly", &I::reset_yearly),
+      field("revision", &I::revision));
 };
 
 Result<std::vector<NumberSequenceRecord>> list_number_sequences(db::Pool& pool, std::string_view company_id);

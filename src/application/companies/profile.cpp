@@ -1,5 +1,3 @@
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 
@@ -7,46 +5,21 @@
 #include "application/financial_common/audit_log.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
-#include "infrastructure/json/strict_parse.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::companies {
 
 namespace {
 
-struct ProfileRow : CompanyProfile {
+// The stored profile: the content, with the extra fields as stored JSON.
+struct ProfileRow : CompanyProfileContent {
+  std::string id;
   std::string custom_fields_json;
-  using P = CompanyProfile;
-  static constexpr auto fields = std::make_tuple(
-      db::field("id", &P::id), db::field("name", &P::name), db::field("logo_path", &P::logo_data_url),
-      db::field("registration_number", &P::registration_number), db::field("tax_number", &P::tax_number),
-      db::field("business_address", &P::business_address),
-      db::field("business_address_html", &P::business_address_html), db::field("phone", &P::phone),
-      db::field("email", &P::email), db::field("website", &P::website),
-      db::field("currency_code", &P::currency_code), db::field("locale", &P::locale),
-      db::field("fiscal_year_start_month", &P::fiscal_year_start_month),
-      db::field("invoice_footer", &P::invoice_footer), db::field("invoice_footer_html", &P::invoice_footer_html),
-      db::field("terms_and_conditions", &P::terms_and_conditions),
-      db::field("terms_and_conditions_html", &P::terms_and_conditions_html),
-      db::field("bank_details", &P::bank_details), db::field("bank_details_html", &P::bank_details_html),
-      db::field("signature_data_url", &P::signature_data_url),
-      db::field("company_chop_data_url", &P::company_chop_data_url),
-      db::field("show_invoice_qr", &P::show_invoice_qr),
-      db::field("template_content_scope", &P::template_content_scope),
-      db::field("default_payment_terms_days", &P::default_payment_terms_days),
-      db::field("default_invoice_template_id", &P::default_invoice_template_id),
-      db::field("default_quote_template_id", &P::default_quote_template_id),
-      db::field("default_receipt_template_id", &P::default_receipt_template_id),
-      db::field("default_credit_note_template_id", &P::default_credit_note_template_id),
-      db::field("default_show_line_discount", &P::default_show_line_discount),
-      db::field("default_show_document_discount", &P::default_show_document_discount),
-      db::field("default_show_shipping", &P::default_show_shipping),
-      db::field("default_show_tax", &P::default_show_tax),
-      db::field("default_show_signature", &P::default_show_signature),
-      db::field("default_document_discount_type", &P::default_document_discount_type),
-      db::field("default_shipping_minor", &P::default_shipping_minor),
-      db::field("default_rounding_minor", &P::default_rounding_minor),
-      db::field("default_chop_style", &P::default_chop_style),
-      db::field("custom_fields_json", &ProfileRow::custom_fields_json), db::field("revision", &P::revision));
+  std::int64_t revision = 0;
+  using R = ProfileRow;
+  static constexpr auto fields = std::tuple_cat(
+      std::make_tuple(db::field("id", &R::id)), CompanyProfileContent::fields,
+      std::make_tuple(db::field("custom_fields_json", &R::custom_fields_json), db::field("revision", &R::revision)));
 };
 
 constexpr const char* profile_sql =
@@ -69,36 +42,7 @@ constexpr std::array<std::string_view, 11> unsafe_rich_text = {
     "<script", "<iframe", "<object", "<embed", "<form", "javascript:", "data:text/html",
     " onload=", " onclick=", " onerror=", "@import"};
 
-std::string encode_custom_fields(const std::vector<CompanyCustomField>& list) {
-  nlohmann::ordered_json arr = nlohmann::ordered_json::array();
-  for (const auto& f : list) arr.push_back({{"label", f.label}, {"value", f.value}});
-  return arr.dump();
-}
-
 }  // namespace
-
-std::vector<CompanyCustomField> parse_custom_fields(std::string_view json_text) {
-  auto parsed = json::parse_strict(json_text);
-  auto* ok = std::get_if<json::ParsedJson>(&parsed);
-  if (ok == nullptr || !ok->value.is_array()) return {};
-  std::vector<CompanyCustomField> out;
-  std::size_t index = 0;
-  for (const auto& element : ok->value) {
-    const std::string path = "/" + std::to_string(index++);
-    if (element.is_object()) {
-      if (ok->duplicate_key_objects.contains(path)) return {};
-      auto label = element.find("label");
-      auto value = element.find("value");
-      if (label == element.end() || value == element.end() || !label->is_string() || !value->is_string()) return {};
-      out.push_back({label->get<std::string>(), value->get<std::string>()});
-    } else if (element.is_array() && element.size() == 2 && element[0].is_string() && element[1].is_string()) {
-      out.push_back({element[0].get<std::string>(), element[1].get<std::string>()});
-    } else {
-      return {};
-    }
-  }
-  return out;
-}
 
 Result<std::optional<std::string>> validate_rich_text(std::string_view field, std::optional<std::string> value,
                                                       std::size_t limit) {
@@ -130,8 +74,15 @@ Result<CompanyProfile> load_company_profile(db::Pool& pool, std::string_view com
   auto row = db::query_optional<ProfileRow>(**conn, profile_sql, *id);
   if (!row) return fail(row.error());
   if (!*row) return fail(AppError::not_found());
-  CompanyProfile profile = std::move(static_cast<CompanyProfile&>(**row));
-  profile.custom_fields = parse_custom_fields((*row)->custom_fields_json);
+  ProfileRow& stored = **row;
+  CompanyProfile profile;
+  static_cast<CompanyProfileContent&>(profile) = std::move(stored);
+  profile.id = std::move(stored.id);
+  // The extra fields are read leniently: a stored list that cannot be read
+  // is the empty list.
+  using CustomFields = std::vector<CompanyCustomField>;
+  profile.custom_fields = json::read_text<CustomFields>(stored.custom_fields_json).value_or(CustomFields{});
+  profile.revision = stored.revision;
   return profile;
 }
 
@@ -233,7 +184,7 @@ Result<CompanyProfile> update_company_profile(db::Pool& pool, UpdateCompanyProfi
     if (!value) return fail(value.error());
     custom_fields.push_back({std::move(*label), std::move(*value)});
   }
-  const std::string custom_fields_json = encode_custom_fields(custom_fields);
+  const std::string custom_fields_json = json::write_text(custom_fields);
 
   {
     auto conn = pool.acquire();

@@ -18,10 +18,10 @@ struct UpdatePreferencesInput {
   std::optional<std::string> locale;
   std::optional<std::string> theme;
   std::optional<std::string> app_theme;
+  using I = UpdatePreferencesInput;
   static constexpr std::string_view record_name = "UpdatePreferencesInput";
-  static constexpr auto input_fields = std::make_tuple(fields::optional("locale", &UpdatePreferencesInput::locale),
-                                                       fields::optional("theme", &UpdatePreferencesInput::theme),
-                                                       fields::optional("appTheme", &UpdatePreferencesInput::app_theme));
+  static constexpr auto fields = std::make_tuple(fields::field("locale", &I::locale), fields::field("theme", &I::theme),
+                                                 fields::field("app_theme", &I::app_theme));
 };
 
 // Inserts or replaces one app_settings value.

@@ -14,9 +14,9 @@ struct SystemInfo {
   std::string platform;
   std::string architecture;
   std::string app_version;
-  static constexpr auto json_fields = std::make_tuple(fields::out("platform", &SystemInfo::platform),
-                                                      fields::out("architecture", &SystemInfo::architecture),
-                                                      fields::out("appVersion", &SystemInfo::app_version));
+  static constexpr auto fields = std::make_tuple(fields::field("platform", &SystemInfo::platform),
+                                                 fields::field("architecture", &SystemInfo::architecture),
+                                                 fields::field("app_version", &SystemInfo::app_version));
 };
 
 Result<SystemInfo> system_info_get();

@@ -1,5 +1,6 @@
 #include "application/updates/service_config.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -7,102 +8,77 @@
 #include <vector>
 
 #include "application/updates/build_config.hpp"
-#include "application/updates/strict_json.hpp"
 #include "domain/text/unicode.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::updates {
 
 namespace {
 
-using nlohmann::json;
-
-constexpr const char* help_languages[] = {"en-US", "zh-CN", "ms-MY"};
-constexpr const char* help_keys[] = {"whatsapp", "userGuide", "feedback"};
-
-// The configuration as written, after the strict schema.
-struct ConfigText {
-  std::uint32_t schema_version = 0;
-  std::string website_base_url;
-  std::string update_check;
-  std::string support;
-  std::string download;
-  std::string help[3][3];  // [language][key], in the orders above
-  std::vector<std::string> additional_update_hosts;
+// The configuration as written: every key required, no other key, objects
+// only.
+struct HelpLinks {
+  std::string whatsapp;
+  std::string user_guide;
+  std::string feedback;
+  using H = HelpLinks;
+  static constexpr std::string_view record_name = "HelpLinks";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr bool object_form_only = true;
+  static constexpr auto fields = std::make_tuple(fields::field("whatsapp", &H::whatsapp),
+                                                 fields::field("user_guide", &H::user_guide),
+                                                 fields::field("feedback", &H::feedback));
+  // In the order they are checked.
+  std::array<const std::string*, 3> links() const { return {&whatsapp, &user_guide, &feedback}; }
 };
 
-std::string at(std::string_view path) { return path.empty() ? std::string("at the top level") : "at " + std::string(path); }
-std::string join(std::string_view path, std::string_view key) {
-  return path.empty() ? std::string(key) : std::string(path) + "." + std::string(key);
-}
+struct HelpByLanguage {
+  HelpLinks en_us;
+  HelpLinks zh_cn;
+  HelpLinks ms_my;
+  using H = HelpByLanguage;
+  static constexpr std::string_view record_name = "HelpByLanguage";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr bool object_form_only = true;
+  static constexpr auto fields = std::make_tuple(fields::field("en-US", &H::en_us), fields::field("zh-CN", &H::zh_cn),
+                                                 fields::field("ms-MY", &H::ms_my));
+  std::array<const HelpLinks*, 3> languages() const { return {&en_us, &zh_cn, &ms_my}; }
+};
 
-// An object with exactly these keys; the description of the first fault.
-std::optional<std::string> check_object(const json& value, std::string_view path,
-                                        std::initializer_list<std::string_view> keys) {
-  if (!value.is_object()) return "invalid type: " + json_kind(value) + ", expected an object " + at(path);
-  for (const auto& [key, _] : value.items()) {
-    bool known = false;
-    for (auto k : keys) known = known || k == key;
-    if (!known) return "unknown field \"" + key + "\" " + at(path);
-  }
-  for (auto k : keys)
-    if (!value.contains(std::string(k))) return "missing field \"" + std::string(k) + "\" " + at(path);
-  return std::nullopt;
-}
+struct ApiDestinations {
+  std::string update_check;
+  static constexpr std::string_view record_name = "ApiDestinations";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr bool object_form_only = true;
+  static constexpr auto fields = std::make_tuple(fields::field("update_check", &ApiDestinations::update_check));
+};
 
-std::optional<std::string> read_string(const json& object, std::string_view path, const char* key, std::string& out) {
-  const auto& value = object.at(key);
-  if (!value.is_string()) return "invalid type: " + json_kind(value) + ", expected a string at " + join(path, key);
-  out = value.get<std::string>();
-  return std::nullopt;
-}
+struct PageDestinations {
+  std::string support;
+  std::string download;
+  static constexpr std::string_view record_name = "PageDestinations";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr bool object_form_only = true;
+  static constexpr auto fields = std::make_tuple(fields::field("support", &PageDestinations::support),
+                                                 fields::field("download", &PageDestinations::download));
+};
 
-std::expected<ConfigText, std::string> read_config_text(std::string_view text) {
-  auto parsed = parse_strict_json(text);
-  if (!parsed) return std::unexpected(parsed.error());
-  const json& root = *parsed;
-  ConfigText out;
-  if (auto e = check_object(root, "",
-                            {"schemaVersion", "websiteBaseUrl", "api", "pages", "help", "additionalUpdateHosts"}))
-    return std::unexpected(*e);
-
-  const auto& version = root.at("schemaVersion");
-  if (!version.is_number_unsigned() || version.get<std::uint64_t>() > UINT32_MAX)
-    return std::unexpected("invalid value: " + json_kind(version) +
-                           ", expected an unsigned 32-bit integer at schemaVersion");
-  out.schema_version = static_cast<std::uint32_t>(version.get<std::uint64_t>());
-
-  if (auto e = read_string(root, "", "websiteBaseUrl", out.website_base_url)) return std::unexpected(*e);
-
-  const auto& api = root.at("api");
-  if (auto e = check_object(api, "api", {"updateCheck"})) return std::unexpected(*e);
-  if (auto e = read_string(api, "api", "updateCheck", out.update_check)) return std::unexpected(*e);
-
-  const auto& pages = root.at("pages");
-  if (auto e = check_object(pages, "pages", {"support", "download"})) return std::unexpected(*e);
-  if (auto e = read_string(pages, "pages", "support", out.support)) return std::unexpected(*e);
-  if (auto e = read_string(pages, "pages", "download", out.download)) return std::unexpected(*e);
-
-  const auto& help = root.at("help");
-  if (auto e = check_object(help, "help", {"en-US", "zh-CN", "ms-MY"})) return std::unexpected(*e);
-  for (int l = 0; l < 3; ++l) {
-    const std::string path = join("help", help_languages[l]);
-    const auto& entry = help.at(help_languages[l]);
-    if (auto e = check_object(entry, path, {"whatsapp", "userGuide", "feedback"})) return std::unexpected(*e);
-    for (int k = 0; k < 3; ++k)
-      if (auto e = read_string(entry, path, help_keys[k], out.help[l][k])) return std::unexpected(*e);
-  }
-
-  const auto& hosts = root.at("additionalUpdateHosts");
-  if (!hosts.is_array())
-    return std::unexpected("invalid type: " + json_kind(hosts) + ", expected an array at additionalUpdateHosts");
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
-    if (!hosts[i].is_string())
-      return std::unexpected("invalid type: " + json_kind(hosts[i]) + ", expected a string at additionalUpdateHosts[" +
-                             std::to_string(i) + "]");
-    out.additional_update_hosts.push_back(hosts[i].get<std::string>());
-  }
-  return out;
-}
+struct ConfigText {
+  std::int64_t schema_version = 0;
+  std::string website_base_url;
+  ApiDestinations api;
+  PageDestinations pages;
+  HelpByLanguage help;
+  std::vector<std::string> additional_update_hosts;
+  using C = ConfigText;
+  static constexpr std::string_view record_name = "ServiceConfig";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr bool object_form_only = true;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("schema_version", &C::schema_version), fields::field("website_base_url", &C::website_base_url),
+      fields::field("api", &C::api), fields::field("pages", &C::pages), fields::field("help", &C::help),
+      fields::field("additional_update_hosts", &C::additional_update_hosts));
+};
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -158,7 +134,7 @@ std::string url_host(std::string_view text) {
 }
 
 std::expected<ServiceConfig, std::string> ServiceConfig::parse(std::string_view text) {
-  auto config = read_config_text(text);
+  auto config = json::read_text<ConfigText>(text);
   if (!config) return std::unexpected(config.error());
   if (config->schema_version != 1) return std::unexpected("Unsupported services.json schemaVersion");
 
@@ -169,13 +145,13 @@ std::expected<ServiceConfig, std::string> ServiceConfig::parse(std::string_view 
   const std::string base = website->href();
 
   ServiceConfig out;
-  auto update_check = resolve_destination(base, config->update_check, true);
+  auto update_check = resolve_destination(base, config->api.update_check, true);
   if (!update_check) return std::unexpected(update_check.error());
   out.update_check_url = *update_check;
 
-  auto support = resolve_destination(base, config->support, false);
+  auto support = resolve_destination(base, config->pages.support, false);
   if (!support) return std::unexpected(support.error());
-  auto download = resolve_destination(base, config->download, false);
+  auto download = resolve_destination(base, config->pages.download, false);
   if (!download) return std::unexpected(download.error());
   out.download_page_url = *download;
 
@@ -194,9 +170,9 @@ std::expected<ServiceConfig, std::string> ServiceConfig::parse(std::string_view 
 
   out.link_hosts = out.update_hosts;
   out.link_hosts.insert(url_host(*support));
-  for (int l = 0; l < 3; ++l) {
-    for (int k = 0; k < 3; ++k) {
-      auto link = resolve_destination(base, config->help[l][k], false);
+  for (const HelpLinks* language : config->help.languages()) {
+    for (const std::string* destination : language->links()) {
+      auto link = resolve_destination(base, *destination, false);
       if (!link) return std::unexpected(link.error());
       out.link_hosts.insert(url_host(*link));
     }

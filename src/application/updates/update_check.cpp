@@ -4,7 +4,7 @@
 
 #include "application/updates/approved_links.hpp"
 #include "application/updates/release_version.hpp"
-#include "application/updates/strict_json.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::updates {
 
@@ -166,46 +166,9 @@ void set_update_check_environment(std::optional<UpdateCheckEnvironment> environm
 }
 
 std::optional<UpdateApiResponse> deserialize_update_api_response(std::string_view body) {
-  auto parsed = parse_strict_json(body);
-  if (!parsed) return std::nullopt;
-  const nlohmann::json& value = *parsed;
-  static constexpr const char* keys[] = {"ok",    "available",   "currentVersion", "latestVersion",
-                                         "notes", "publishedAt", "downloadUrl",    "message"};
-  // The eight values in table order, absent ones as null.
-  std::vector<const nlohmann::json*> values(8, nullptr);
-  static const nlohmann::json null_value;
-  if (value.is_object()) {
-    for (const auto& [key, _] : value.items()) {
-      bool known = false;
-      for (const char* k : keys) known = known || key == k;
-      if (!known) return std::nullopt;
-    }
-    for (std::size_t i = 0; i < 8; ++i) {
-      auto it = value.find(keys[i]);
-      values[i] = it == value.end() ? &null_value : &*it;
-    }
-  } else if (value.is_array() && value.size() == 8) {
-    for (std::size_t i = 0; i < 8; ++i) values[i] = &value[i];
-  } else {
-    return std::nullopt;
-  }
-  auto optional_text = [](const nlohmann::json& v, std::optional<std::string>& out) {
-    if (v.is_null()) return true;
-    if (!v.is_string()) return false;
-    out = v.get<std::string>();
-    return true;
-  };
-  UpdateApiResponse out;
-  if (!values[0]->is_boolean() || !values[1]->is_boolean() || !values[2]->is_string() || !values[7]->is_string())
-    return std::nullopt;
-  out.ok = values[0]->get<bool>();
-  out.available = values[1]->get<bool>();
-  out.current_version = values[2]->get<std::string>();
-  out.message = values[7]->get<std::string>();
-  if (!optional_text(*values[3], out.latest_version) || !optional_text(*values[4], out.notes) ||
-      !optional_text(*values[5], out.published_at) || !optional_text(*values[6], out.download_url))
-    return std::nullopt;
-  return out;
+  auto answer = json::read_text<UpdateApiResponse>(body);
+  if (!answer) return std::nullopt;
+  return std::move(*answer);
 }
 
 Result<std::optional<std::string>> limit_update_text(std::optional<std::string> text, std::string_view name) {

@@ -47,10 +47,21 @@ struct UpdateApiResponse {
   std::optional<std::string> published_at;
   std::optional<std::string> download_url;
   std::string message;
+
+  // The answer body as the service must send it: an object of exactly these
+  // keys (optional ones absent or null) or an array of the eight values.
+  using A = UpdateApiResponse;
+  static constexpr std::string_view record_name = "UpdateApiResponse";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("ok", &A::ok), fields::field("available", &A::available),
+      fields::field("current_version", &A::current_version), fields::field("latest_version", &A::latest_version),
+      fields::field("notes", &A::notes), fields::field("published_at", &A::published_at),
+      fields::field("download_url", &A::download_url), fields::field("message", &A::message));
 };
 
-// The answer body as the service must send it: an object of exactly these
-// keys (optional ones absent or null) or an array of the eight values.
+// The answer body read strictly (one value, no repeated key, no byte-order
+// mark) as an UpdateApiResponse; nothing when it is not one.
 std::optional<UpdateApiResponse> deserialize_update_api_response(std::string_view body);
 
 // The text unchanged when absent or at most 65,536 bytes, else the

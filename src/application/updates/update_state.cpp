@@ -30,27 +30,6 @@ AppError as_database_error(const AppError& error) {
   return AppError::database(error.diagnostic());
 }
 
-nlohmann::ordered_json serialize_update_status(const UpdateStatus& s) {
-  auto optional = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["configured"] = s.configured;
-  out["currentVersion"] = s.current_version;
-  out["latestVersion"] = optional(s.latest_version);
-  out["available"] = s.available;
-  out["ignored"] = s.ignored;
-  out["notes"] = optional(s.notes);
-  out["publishedAt"] = optional(s.published_at);
-  out["downloadUrl"] = s.download_url;
-  out["message"] = s.message;
-  out["lastCheckedAt"] = optional(s.last_checked_at);
-  out["lastSuccessAt"] = optional(s.last_success_at);
-  out["ignoredVersion"] = optional(s.ignored_version);
-  out["lastError"] = optional(s.last_error);
-  return out;
-}
-
-nlohmann::ordered_json UpdateStatus::to_json() const { return serialize_update_status(*this); }
-
 Result<UpdateStateRecord> load_update_state(db::Pool& pool) {
   auto conn = pool.acquire();
   if (!conn) return fail(as_database_error(conn.error()));

@@ -2,14 +2,13 @@
 // The update row (table update_state, one row with id 1) and the status that
 // every update command answers with.
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "application/updates/service_config.hpp"
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -56,12 +55,19 @@ struct UpdateStatus {
   std::optional<std::string> ignored_version;
   std::optional<std::string> last_error;
 
-  nlohmann::ordered_json to_json() const;
   bool operator==(const UpdateStatus&) const = default;
-};
 
-// The thirteen keys, in their fixed order, null for absent values.
-nlohmann::ordered_json serialize_update_status(const UpdateStatus& status);
+  // The thirteen keys, in this order, null for absent values.
+  using S = UpdateStatus;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("configured", &S::configured), fields::field("current_version", &S::current_version),
+      fields::field("latest_version", &S::latest_version), fields::field("available", &S::available),
+      fields::field("ignored", &S::ignored), fields::field("notes", &S::notes),
+      fields::field("published_at", &S::published_at), fields::field("download_url", &S::download_url),
+      fields::field("message", &S::message), fields::field("last_checked_at", &S::last_checked_at),
+      fields::field("last_success_at", &S::last_success_at), fields::field("ignored_version", &S::ignored_version),
+      fields::field("last_error", &S::last_error));
+};
 
 Result<UpdateStateRecord> load_update_state(db::Pool& pool);
 Result<UpdateStatus> build_update_status(const UpdateStateRecord& record, const ServiceConfig& config);

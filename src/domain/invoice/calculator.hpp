@@ -49,12 +49,12 @@ struct CalculateLineInput {
   using L = CalculateLineInput;
   static constexpr std::string_view record_name = "CalculateLineInput";
   static constexpr bool refuse_duplicate_keys = true;
-  static constexpr auto input_fields = std::make_tuple(
-      fields::required("quantityScaled", &L::quantity_scaled), fields::required("quantityScale", &L::quantity_scale),
-      fields::required("unitPriceMinor", &L::unit_price_minor),
-      fields::required("discountBasisPoints", &L::discount_basis_points),
-      fields::required("taxRateBasisPoints", &L::tax_rate_basis_points),
-      fields::required("taxCalculationType", &L::tax_calculation_type));
+  static constexpr auto fields = std::make_tuple(
+      fields::field("quantity_scaled", &L::quantity_scaled), fields::field("quantity_scale", &L::quantity_scale),
+      fields::field("unit_price_minor", &L::unit_price_minor),
+      fields::field("discount_basis_points", &L::discount_basis_points),
+      fields::field("tax_rate_basis_points", &L::tax_rate_basis_points),
+      fields::field("tax_calculation_type", &L::tax_calculation_type));
 };
 
 struct CalculateInvoiceInput {
@@ -71,11 +71,11 @@ struct CalculateInvoiceInput {
   using I = CalculateInvoiceInput;
   static constexpr std::string_view record_name = "CalculateInvoiceInput";
   static constexpr bool refuse_duplicate_keys = true;
-  static constexpr auto input_fields = std::make_tuple(
-      fields::required("currencyCode", &I::currency_code), fields::required("lines", &I::lines),
-      fields::required("documentDiscountType", &I::document_discount_type),
-      fields::required("documentDiscountValue", &I::document_discount_value),
-      fields::required("shippingMinor", &I::shipping_minor), fields::required("roundingMinor", &I::rounding_minor));
+  static constexpr auto fields = std::make_tuple(
+      fields::field("currency_code", &I::currency_code), fields::field("lines", &I::lines),
+      fields::field("document_discount_type", &I::document_discount_type),
+      fields::field("document_discount_value", &I::document_discount_value),
+      fields::field("shipping_minor", &I::shipping_minor), fields::field("rounding_minor", &I::rounding_minor));
 };
 
 // One line's figures. With base = subtotal - discount - document_discount:
@@ -92,11 +92,11 @@ struct LineAmounts {
   bool operator==(const LineAmounts&) const = default;
 
   using A = LineAmounts;
-  static constexpr auto json_fields = std::make_tuple(
-      fields::out("subtotalMinor", &A::subtotal_minor), fields::out("discountMinor", &A::discount_minor),
-      fields::out("documentDiscountMinor", &A::document_discount_minor),
-      fields::out("taxableMinor", &A::taxable_minor), fields::out("taxMinor", &A::tax_minor),
-      fields::out("totalMinor", &A::total_minor));
+  static constexpr auto fields = std::make_tuple(
+      fields::field("subtotal_minor", &A::subtotal_minor), fields::field("discount_minor", &A::discount_minor),
+      fields::field("document_discount_minor", &A::document_discount_minor),
+      fields::field("taxable_minor", &A::taxable_minor), fields::field("tax_minor", &A::tax_minor),
+      fields::field("total_minor", &A::total_minor));
 };
 
 struct DocumentCalculation {
@@ -113,12 +113,12 @@ struct DocumentCalculation {
   bool operator==(const DocumentCalculation&) const = default;
 
   using D = DocumentCalculation;
-  static constexpr auto json_fields = std::make_tuple(
-      fields::out("currencyCode", &D::currency_code), fields::out("lines", &D::lines),
-      fields::out("subtotalMinor", &D::subtotal_minor), fields::out("lineDiscountMinor", &D::line_discount_minor),
-      fields::out("documentDiscountMinor", &D::document_discount_minor), fields::out("taxMinor", &D::tax_minor),
-      fields::out("shippingMinor", &D::shipping_minor), fields::out("roundingMinor", &D::rounding_minor),
-      fields::out("totalMinor", &D::total_minor));
+  static constexpr auto fields = std::make_tuple(
+      fields::field("currency_code", &D::currency_code), fields::field("lines", &D::lines),
+      fields::field("subtotal_minor", &D::subtotal_minor), fields::field("line_discount_minor", &D::line_discount_minor),
+      fields::field("document_discount_minor", &D::document_discount_minor), fields::field("tax_minor", &D::tax_minor),
+      fields::field("shipping_minor", &D::shipping_minor), fields::field("rounding_minor", &D::rounding_minor),
+      fields::field("total_minor", &D::total_minor));
 };
 
 // The whole calculation, or the first failure in the order of the checks.

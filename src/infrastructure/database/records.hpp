@@ -1,6 +1,6 @@
 #pragma once
-// Reading query rows into records. A record is a plain struct that lists its
-// fields once:
+// Reading query rows into records. A record lists its fields once
+// (domain/record_fields.hpp); `db::field` names the column:
 //
 //   struct CompanySummaryRecord {
 //     std::string id;
@@ -10,11 +10,13 @@
 //         db::field("is_active", &CompanySummaryRecord::is_active));
 //   };
 //
-// Each field is read by its exact column name. Five field types exist: text
-// (NULL reads as ""), optional text, integer (NULL reads as 0), optional
-// integer and boolean (non-zero is true, NULL false). A missing column, a
-// value of another storage class or text that is not UTF-8 fails the read
-// with the database error; no partial record is produced.
+// The same list gives the record's JSON keys (the camelCase of each column),
+// so a row record is also a result record. Each field is read by its exact
+// column name (alias a column in the SQL where its name differs). Five field
+// types exist: text (NULL reads as ""), optional text, integer (NULL reads as
+// 0), optional integer and boolean (non-zero is true, NULL false). A missing
+// column, a value of another storage class or text that is not UTF-8 fails
+// the read with the database error; no partial record is produced.
 
 #include <cstdint>
 #include <optional>
@@ -24,28 +26,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "domain/record_fields.hpp"
 #include "domain/text/unicode.hpp"
 #include "infrastructure/database/connection.hpp"
 
 namespace tallowen::db {
 
-template <class Record, class Member>
-struct FieldDef {
-  std::string_view name;
-  Member Record::*member;
-};
-
-template <class Record, class Member>
-constexpr FieldDef<Record, Member> field(std::string_view name, Member Record::*member) {
-  return {name, member};
-}
-
+using fields::field;
 using text::valid_utf8;
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
 
 // Reads column `index` (named `name`, for the error) into one of the five
 // field types.
@@ -54,11 +42,9 @@ Result<T> read_value(const Statement& row, int index, std::string_view name) {
   auto mismatch = [&] { return fail(AppError::database("mismatched types for column " + std::string(name))); };
   if (index < 0) return fail(AppError::database("column not found: " + std::string(name)));
   const int type = row.column_type(index);
-  if constexpr (is_optional<T>::value) {
+  if constexpr (fields::is_optional_v<T>) {
     if (type == SQLITE_NULL) return T{};
-    auto inner = read_value<typename T::value_type>(row, index, name);
-    if (!inner) return fail(inner.error());
-    return T{std::move(*inner)};
+    return T{TRY(read_value<typename T::value_type>(row, index, name))};
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (type == SQLITE_NULL) return std::string();
     if (type != SQLITE_TEXT) return mismatch();
@@ -70,7 +56,7 @@ Result<T> read_value(const Statement& row, int index, std::string_view name) {
     if (type != SQLITE_INTEGER) return mismatch();
     return row.column_int(index) != 0;
   } else {
-    static_assert(std::is_same_v<T, std::int64_t>, "record fields are text, integer or boolean");
+    static_assert(std::is_same_v<T, std::int64_t>, "row fields are text, integer or boolean");
     if (type == SQLITE_NULL) return std::int64_t{0};
     if (type != SQLITE_INTEGER) return mismatch();
     return row.column_int(index);
@@ -103,61 +89,41 @@ Result<Record> read_record(const Statement& row) {
 // Runs a statement with its parameters bound in order.
 template <class... Args>
 Result<Statement> run_query(Connection& conn, std::string_view sql, const Args&... args) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto s = stmt->bind_all(args...); !s) return fail(s.error());
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_all(args...));
   return stmt;
 }
 
 // Every row, in the query's order.
 template <class Record, class... Args>
 Result<std::vector<Record>> query_all(Connection& conn, std::string_view sql, const Args&... args) {
-  auto stmt = run_query(conn, sql, args...);
-  if (!stmt) return fail(stmt.error());
+  auto stmt = TRY(run_query(conn, sql, args...));
   std::vector<Record> out;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto record = read_record<Record>(*stmt);
-    if (!record) return fail(record.error());
-    out.push_back(std::move(*record));
-  }
+  while (TRY(stmt.step())) out.push_back(TRY(read_record<Record>(stmt)));
   return out;
 }
 
 // The first row, when there is one.
 template <class Record, class... Args>
 Result<std::optional<Record>> query_optional(Connection& conn, std::string_view sql, const Args&... args) {
-  auto stmt = run_query(conn, sql, args...);
-  if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<Record>();
-  auto record = read_record<Record>(*stmt);
-  if (!record) return fail(record.error());
-  return std::optional<Record>(std::move(*record));
+  auto stmt = TRY(run_query(conn, sql, args...));
+  if (!TRY(stmt.step())) return std::optional<Record>();
+  return std::optional<Record>(TRY(read_record<Record>(stmt)));
 }
 
 // The first column of the first row, when there is a row.
 template <class T, class... Args>
 Result<std::optional<T>> query_value(Connection& conn, std::string_view sql, const Args&... args) {
-  auto stmt = run_query(conn, sql, args...);
-  if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<T>();
-  auto value = read_value<T>(*stmt, 0, stmt->column_name(0));
-  if (!value) return fail(value.error());
-  return std::optional<T>(std::move(*value));
+  auto stmt = TRY(run_query(conn, sql, args...));
+  if (!TRY(stmt.step())) return std::optional<T>();
+  return std::optional<T>(TRY(read_value<T>(stmt, 0, stmt.column_name(0))));
 }
 
 // Runs a statement that returns no rows; answers the number of rows changed.
 template <class... Args>
 Result<std::int64_t> execute(Connection& conn, std::string_view sql, const Args&... args) {
-  auto stmt = run_query(conn, sql, args...);
-  if (!stmt) return fail(stmt.error());
-  if (auto s = stmt->run(); !s) return fail(s.error());
+  auto stmt = TRY(run_query(conn, sql, args...));
+  TRY(stmt.run());
   return conn.changes();
 }
 

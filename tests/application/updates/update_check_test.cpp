@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "application/updates/update_test_support.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::updates::test {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(UpdateCheck, AValidAnswerIsStoredAndReported) {
                                  {"lastSuccessAt", checked_at},
                                  {"ignoredVersion", nullptr},
                                  {"lastError", nullptr}};
-  EXPECT_EQ(serialize_update_status(*status), expected);
+  EXPECT_EQ(json::to_json_value(*status), expected);
 
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
-#include "commands/json_input.hpp"
-#include "commands/json_output.hpp"
+// The one JSON record reader and writer: the reading rules of records (by
+// key or in field order, presence, integers, repeated and unknown keys),
+// whole texts read strictly, derived and given keys, and result writing.
+
+#include "infrastructure/json/records.hpp"
+
+#include "domain/page.hpp"
 #include "infrastructure/database/records.hpp"
 
-namespace tallowen::cmd {
+namespace tallowen::json {
 namespace {
+
+using fields::field;
 
 struct Allocation {
   std::string invoice_id;
   std::int64_t amount_minor = 0;
   static constexpr std::string_view record_name = "Allocation";
-  static constexpr auto input_fields =
-      std::make_tuple(required("invoiceId", &Allocation::invoice_id), required("amountMinor", &Allocation::amount_minor));
+  static constexpr auto fields =
+      std::make_tuple(field("invoice_id", &Allocation::invoice_id), field("amount_minor", &Allocation::amount_minor));
 };
 
 struct Payment {
@@ -22,17 +29,28 @@ struct Payment {
   std::int64_t limit = 50;
   bool archived = false;
   static constexpr std::string_view record_name = "Payment";
-  static constexpr auto input_fields = std::make_tuple(
-      required("companyId", &Payment::company_id), optional("reference", &Payment::reference),
-      required("allocations", &Payment::allocations), defaulted("limit", &Payment::limit),
-      defaulted("archived", &Payment::archived));
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &Payment::company_id), field("reference", &Payment::reference),
+      field("allocations", &Payment::allocations), field("limit", &Payment::limit).or_default(),
+      field("archived", &Payment::archived).or_default());
 };
 
 struct Strict {
   std::string a;
   static constexpr std::string_view record_name = "Strict";
   static constexpr bool refuse_duplicate_keys = true;
-  static constexpr auto input_fields = std::make_tuple(required("a", &Strict::a));
+  static constexpr auto fields = std::make_tuple(field("a", &Strict::a));
+};
+
+// A record of an outside answer: exact keys, objects only.
+struct Exact {
+  std::string schema_version;
+  std::optional<std::string> note;
+  static constexpr std::string_view record_name = "Exact";
+  static constexpr bool refuse_unknown_keys = true;
+  static constexpr bool object_form_only = true;
+  static constexpr auto fields =
+      std::make_tuple(field("schema_version", &Exact::schema_version), field("note", &Exact::note));
 };
 
 struct Row {
@@ -48,9 +66,9 @@ struct Row {
 // Parses and reads one record the way the dispatcher does.
 template <class R>
 std::optional<std::string> read(std::string_view text, R& out) {
-  auto parsed = json::parse_strict(text);
+  auto parsed = parse_strict(text);
   if (auto* reason = std::get_if<std::string>(&parsed)) return *reason;
-  auto& doc = std::get<json::ParsedJson>(parsed);
+  auto& doc = std::get<ParsedJson>(parsed);
   ReadContext ctx{&doc.duplicate_key_objects};
   auto err = read_value(doc.value, out, ctx, Path{});
   if (err) return err->message;
@@ -126,12 +144,105 @@ TEST(InputRecordReading, RecordsCanRefuseRepeatedKeys) {
   EXPECT_FALSE(read(R"({"a":"x","b":{"c":1,"c":2}})", s)) << "a repeat inside a skipped value is not the record's";
 }
 
+TEST(InputRecordReading, ExactRecordsRefuseUnknownKeysAndTheArrayForm) {
+  struct Case {
+    const char* json;
+    const char* message_part;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {R"({"schemaVersion":"1"})", nullptr},
+      {R"({"schemaVersion":"1","note":null})", nullptr},
+      {R"({"schemaVersion":"1","extra":true})", "unknown field `extra`"},
+      {R"({"schema_version":"1"})", "unknown field `schema_version`"},
+      {R"(["1",null])", "expected struct Exact"},
+      {R"({"note":"n"})", "missing field `schemaVersion`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    Exact e;
+    auto err = read(c.json, e);
+    if (c.message_part == nullptr) {
+      EXPECT_FALSE(err) << *err;
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_NE(err->find(c.message_part), std::string::npos) << *err;
+    }
+  }
+}
+
+TEST(WholeTextReading, IsStrictByDefault) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message_part;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"padded", " \n{\"schemaVersion\":\"1\"}\t", nullptr},
+      {"repeated key", R"({"schemaVersion":"1","schemaVersion":"2"})", "duplicate key"},
+      {"repeated key deep inside", R"([{"a":1,"a":2}])", "duplicate key"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"schemaVersion\":\"1\"}", "byte-order mark"},
+      {"trailing text", R"({"schemaVersion":"1"} x)", "not valid JSON"},
+      {"two values", R"({"schemaVersion":"1"}{})", "not valid JSON"},
+      {"empty", "", "not valid JSON"},
+      {"wrong shape", R"({"schemaVersion":1})", "`schemaVersion`: invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto read = read_text<Exact>(c.text);
+    if (c.message_part == nullptr) {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->schema_version, "1");
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_NE(read.error().find(c.message_part), std::string::npos) << read.error();
+    }
+  }
+  // Rules can be relaxed for texts that allow repeats.
+  auto relaxed = read_text<Exact>(R"({"schemaVersion":"1","schemaVersion":"2"})", {.refuse_repeated_keys = false});
+  ASSERT_TRUE(relaxed) << relaxed.error();
+  EXPECT_EQ(relaxed->schema_version, "2");
+}
+
+TEST(FieldKeys, AreTheCamelCaseOfTheNameUnlessGivenByHand) {
+  struct Case {
+    std::string_view name;
+    std::string_view key;
+  };
+  constexpr auto cases = std::to_array<Case>({
+      {"id", "id"},
+      {"tax_number", "taxNumber"},
+      {"default_credit_note_template_id", "defaultCreditNoteTemplateId"},
+      {"_leading", "leading"},
+      {"en-US", "en-US"},
+      {"line_2_total", "line2Total"},
+  });
+  struct Holder {
+    int member = 0;
+  };
+  for (const auto& c : cases) EXPECT_EQ(field(c.name, &Holder::member).key(), c.key) << c.name;
+  constexpr auto given = field("logo_path", &Holder::member).key("logoDataUrl");
+  static_assert(given.key() == "logoDataUrl" && given.name == "logo_path");
+  static_assert(field("n", &Holder::member).presence == Presence::Required);
+  static_assert(field("n", &Holder::member).or_default().presence == Presence::Defaulted);
+}
+
 TEST(ResultWriting, WritesEveryKeyInOrderWithNullForAbsentValues) {
   std::vector<Row> rows{{"Ann", std::nullopt, 40, true}};
   Page<Row> page{rows, 1, 50, 0};
-  EXPECT_EQ(to_json_value(page).dump(),
+  EXPECT_EQ(write_text(page),
             R"({"items":[{"firstName":"Ann","nickName":null,"ageYears":40,"isActive":true}],"total":1,"limit":50,"offset":0})");
 }
 
+TEST(ResultWriting, WhatIsWrittenReadsBackTheSame) {
+  Payment p{"c", std::nullopt, {{"i", -5}, {"j", 7}}, 20, true};
+  const std::string text = write_text(p);
+  EXPECT_EQ(text,
+            R"({"companyId":"c","reference":null,"allocations":[{"invoiceId":"i","amountMinor":-5},)"
+            R"({"invoiceId":"j","amountMinor":7}],"limit":20,"archived":true})");
+  auto back = read_text<Payment>(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(write_text(*back), text);
+}
+
 }  // namespace
-}  // namespace tallowen::cmd
+}  // namespace tallowen::json

@@ -1,8 +1,8 @@
-#include "commands/json_input.hpp"
+#include "infrastructure/json/records.hpp"
 
 #include <limits>
 
-namespace tallowen::cmd {
+namespace tallowen::json {
 
 std::string json_type_name(const Json& value) {
   switch (value.type()) {
@@ -66,4 +66,4 @@ std::optional<ReadError> read_value(const Json& json, bool& out, const ReadConte
   return std::nullopt;
 }
 
-}  // namespace tallowen::cmd
+}  // namespace tallowen::json

@@ -1,0 +1,352 @@
+#pragma once
+// Reading and writing records as JSON: the one reader and writer of every
+// JSON the program handles (command arguments and results, stored JSON
+// texts, answers of outside services, configuration).
+//
+// A record lists its fields once (domain/record_fields.hpp). Reading:
+// - a record is read from an object by exact key, or from an array holding
+//   its values in field order (fields that may be left out may be missing at
+//   the end of the array); unknown keys are skipped;
+// - a record may declare `refuse_unknown_keys` (an unknown key is refused),
+//   `refuse_duplicate_keys` (an object of its own that repeats a key is
+//   refused) and `object_form_only` (the array form is refused);
+// - integers are signed 64-bit JSON integers, never written with a fraction
+//   or an exponent; text is a JSON string; booleans are true and false;
+// - an enumeration (a type with EnumTexts) is its exact text or a one-key
+//   object whose value is null;
+// - std::optional is null or absent for no value; std::vector is an array.
+// A reading failure is a ReadError whose message names the key at fault
+// ("`lines`: `quantityScale`: invalid type: ..."). Pure functions; no state.
+//
+// Writing: keys in field order, every key present, null for no value.
+//
+// Whole texts (stored JSON, service answers, configuration) are read with
+// read_text, which parses strictly (one value, nothing after it, nesting
+// bounded) and by default refuses a byte-order mark and a repeated key
+// anywhere in the text.
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "domain/record_fields.hpp"
+#include "infrastructure/json/strict_parse.hpp"
+
+namespace tallowen::json {
+
+using Json = nlohmann::json;
+using OJson = nlohmann::ordered_json;
+
+using fields::EnumTexts;
+using fields::enum_text;
+using fields::FieldRecord;
+using fields::Presence;
+using fields::TextEnum;
+
+// Which objects of the parsed text repeated a key (JSON pointers, as found
+// while parsing), for records that refuse repeated keys.
+struct ReadContext {
+  const std::set<std::string>* duplicate_key_objects = nullptr;
+};
+
+// Where a value sits in the text, built up only as deep as the reader goes
+// and turned into a JSON pointer only when needed.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view key;
+  std::size_t index = 0;
+  bool is_index = false;
+
+  Path child(std::string_view k) const { return Path{this, k, 0, false}; }
+  Path child(std::size_t i) const { return Path{this, {}, i, true}; }
+  std::string pointer() const;
+};
+
+// A reading failure: the reader's message.
+struct ReadError {
+  std::string message;
+};
+
+std::string json_type_name(const Json& value);
+ReadError type_error(const Json& found, std::string_view expected);
+// "`a`", "`a` or `b`", "one of `a`, `b` or `c`".
+std::string accepted_texts(const std::vector<std::string_view>& texts);
+
+// --- readers for each value type ---------------------------------------
+
+std::optional<ReadError> read_value(const Json& json, std::string& out, const ReadContext&, const Path&);
+std::optional<ReadError> read_value(const Json& json, std::int64_t& out, const ReadContext&, const Path&);
+std::optional<ReadError> read_value(const Json& json, bool& out, const ReadContext&, const Path&);
+
+template <class E>
+  requires TextEnum<E>
+std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const Path&);
+template <class T>
+std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, const ReadContext& ctx,
+                                    const Path& path);
+template <class T>
+std::optional<ReadError> read_value(const Json& json, std::vector<T>& out, const ReadContext& ctx,
+                                    const Path& path);
+template <FieldRecord R>
+std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const Path& path);
+
+template <class E>
+  requires TextEnum<E>
+std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const Path&) {
+  auto match = [&](std::string_view text) -> bool {
+    for (const auto& [candidate, value] : EnumTexts<E>::values) {
+      if (candidate == text) {
+        out = value;
+        return true;
+      }
+    }
+    return false;
+  };
+  auto unknown = [&](std::string_view text) {
+    std::vector<std::string_view> texts;
+    for (const auto& entry : EnumTexts<E>::values) texts.push_back(entry.first);
+    return ReadError{"unknown variant `" + std::string(text) + "`, expected " + accepted_texts(texts)};
+  };
+  if (json.is_string()) {
+    const auto& text = json.get_ref<const std::string&>();
+    if (!match(text)) return unknown(text);
+    return std::nullopt;
+  }
+  if (json.is_object()) {
+    if (json.size() != 1) return ReadError{"expected an object with exactly one variant key"};
+    auto it = json.begin();
+    if (!it.value().is_null()) return ReadError{"expected null as the value of variant `" + it.key() + "`"};
+    if (!match(it.key())) return unknown(it.key());
+    return std::nullopt;
+  }
+  return type_error(json, "a variant text");
+}
+
+template <class T>
+std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, const ReadContext& ctx,
+                                    const Path& path) {
+  if (json.is_null()) {
+    out.reset();
+    return std::nullopt;
+  }
+  T value{};
+  if (auto err = read_value(json, value, ctx, path)) return err;
+  out = std::move(value);
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<ReadError> read_value(const Json& json, std::vector<T>& out, const ReadContext& ctx,
+                                    const Path& path) {
+  if (!json.is_array()) return type_error(json, "a sequence");
+  out.clear();
+  out.reserve(json.size());
+  std::size_t index = 0;
+  for (const auto& element : json) {
+    T value{};
+    if (auto err = read_value(element, value, ctx, path.child(index))) return err;
+    out.push_back(std::move(value));
+    ++index;
+  }
+  return std::nullopt;
+}
+
+namespace detail {
+
+template <class R>
+constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>>;
+
+template <class R>
+constexpr bool refuses_unknown_keys() {
+  if constexpr (requires { R::refuse_unknown_keys; }) return R::refuse_unknown_keys;
+  else return false;
+}
+template <class R>
+constexpr bool refuses_duplicate_keys() {
+  if constexpr (requires { R::refuse_duplicate_keys; }) return R::refuse_duplicate_keys;
+  else return false;
+}
+template <class R>
+constexpr bool object_form_only() {
+  if constexpr (requires { R::object_form_only; }) return R::object_form_only;
+  else return false;
+}
+
+// The shortest array form: every field after the last one that may not be
+// left out may be missing.
+template <class R>
+constexpr std::size_t minimum_array_length() {
+  std::size_t minimum = 0;
+  std::size_t index = 0;
+  std::apply([&](const auto&... f) { ((++index, minimum = f.presence == Presence::Defaulted ? minimum : index), ...); },
+             R::fields);
+  return minimum;
+}
+
+inline ReadError at_key(std::string_view key, const ReadError& inner) {
+  return ReadError{"`" + std::string(key) + "`: " + inner.message};
+}
+
+}  // namespace detail
+
+template <FieldRecord R>
+std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const Path& path) {
+  constexpr std::size_t count = detail::field_count<R>;
+  constexpr std::string_view name = fields::record_name_of<R>();
+  std::optional<ReadError> error;
+
+  if (json.is_object()) {
+    if constexpr (detail::refuses_duplicate_keys<R>()) {
+      if (ctx.duplicate_key_objects && !ctx.duplicate_key_objects->empty() &&
+          ctx.duplicate_key_objects->contains(path.pointer()))
+        return ReadError{"duplicate key in " + std::string(name)};
+    }
+    std::array<bool, count> seen{};
+    for (auto it = json.begin(); it != json.end() && !error; ++it) {
+      bool known = false;
+      std::size_t index = 0;
+      std::apply(
+          [&](const auto&... f) {
+            auto one = [&](const auto& field) {
+              if (!known && field.key() == it.key()) {
+                known = true;
+                seen[index] = true;
+                if (auto err = read_value(it.value(), out.*(field.member), ctx, path.child(field.key())))
+                  error = detail::at_key(field.key(), *err);
+              }
+              ++index;
+            };
+            (one(f), ...);
+          },
+          R::fields);
+      if constexpr (detail::refuses_unknown_keys<R>()) {
+        if (!known && !error) error = ReadError{"unknown field `" + it.key() + "`"};
+      }
+    }
+    if (error) return error;
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& field) {
+            if (!error && !seen[index] && field.presence == Presence::Required)
+              error = ReadError{"missing field `" + std::string(field.key()) + "`"};
+            ++index;
+          };
+          (one(f), ...);
+        },
+        R::fields);
+    return error;
+  }
+
+  if (json.is_array() && !detail::object_form_only<R>()) {
+    constexpr std::size_t minimum = detail::minimum_array_length<R>();
+    if (json.size() < minimum || json.size() > count)
+      return ReadError{"invalid length " + std::to_string(json.size()) + ", expected " + std::string(name) + " with " +
+                       std::to_string(count) + " elements"};
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& field) {
+            if (!error && index < json.size()) {
+              if (auto err = read_value(json[index], out.*(field.member), ctx, path.child(index)))
+                error = detail::at_key(field.key(), *err);
+            }
+            ++index;
+          };
+          (one(f), ...);
+        },
+        R::fields);
+    return error;
+  }
+
+  return type_error(json, "struct " + std::string(name));
+}
+
+// --- whole texts ---------------------------------------------------------
+
+struct TextRules {
+  bool refuse_repeated_keys = true;
+  bool refuse_byte_order_mark = true;
+  int max_depth = max_json_depth;
+};
+
+// Parses a whole text and reads it as T; the reason as text on failure.
+template <class T>
+std::expected<T, std::string> read_text(std::string_view text, const TextRules& rules = {}) {
+  if (rules.refuse_byte_order_mark && text.starts_with("\xEF\xBB\xBF"))
+    return std::unexpected(std::string("unexpected byte-order mark"));
+  auto parsed = parse_strict(text, rules.max_depth);
+  if (auto* reason = std::get_if<std::string>(&parsed)) return std::unexpected(std::move(*reason));
+  const auto& document = std::get<ParsedJson>(parsed);
+  if (rules.refuse_repeated_keys && !document.duplicate_key_objects.empty())
+    return std::unexpected(std::string("duplicate key"));
+  T value{};
+  const ReadContext ctx{&document.duplicate_key_objects};
+  if (auto err = read_value(document.value, value, ctx, Path{})) return std::unexpected(std::move(err->message));
+  return value;
+}
+
+// --- writing -------------------------------------------------------------
+
+namespace detail {
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_string_map : std::false_type {};
+template <class V, class C, class A>
+struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
+}  // namespace detail
+
+template <class T>
+OJson to_json_value(const T& value) {
+  if constexpr (std::is_same_v<T, OJson>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    return OJson(std::string(value));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return OJson(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    return OJson(static_cast<std::int64_t>(value));
+  } else if constexpr (TextEnum<T>) {
+    return OJson(std::string(enum_text(value)));
+  } else if constexpr (fields::is_optional_v<T>) {
+    return value ? to_json_value(*value) : OJson(nullptr);
+  } else if constexpr (detail::is_vector<T>::value) {
+    OJson arr = OJson::array();
+    for (const auto& element : value) arr.push_back(to_json_value(element));
+    return arr;
+  } else if constexpr (detail::is_string_map<T>::value) {
+    OJson obj = OJson::object();
+    for (const auto& [k, v] : value) obj[k] = to_json_value(v);
+    return obj;
+  } else if constexpr (FieldRecord<T>) {
+    OJson obj = OJson::object();
+    std::apply([&](const auto&... f) { ((obj[std::string(f.key())] = to_json_value(value.*(f.member))), ...); },
+               T::fields);
+    return obj;
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON form for this type");
+  }
+}
+
+// The JSON text of a value.
+template <class T>
+std::string write_text(const T& value) {
+  return to_json_value(value).dump();
+}
+
+}  // namespace tallowen::json
