@@ -1,5 +1,8 @@
 #include "domain/text/unicode.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 namespace tallowen::text {
 
 namespace {
@@ -101,6 +104,51 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     parts.push_back(text.substr(start, pos - start));
     start = pos + 1;
   }
+}
+
+std::string lower_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // A run of well-formed characters goes through the case mapping whole, so
+    // that context-dependent forms (a final sigma) come out right.
+    std::size_t end = pos;
+    while (end < text.size()) {
+      const Decoded d = decode_at(text, end);
+      if (!d.valid) break;
+      end += d.length;
+    }
+    if (end == pos) {
+      out.push_back(text[pos++]);
+      continue;
+    }
+    const std::string_view run = text.substr(pos, end - pos);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t units = 0;
+    u_strFromUTF8(nullptr, 0, &units, run.data(), static_cast<int32_t>(run.size()), &status);
+    std::u16string source(static_cast<std::size_t>(units), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(source.data(), units, nullptr, run.data(), static_cast<int32_t>(run.size()), &status);
+    std::u16string lowered(source.size() + 8, u'\0');
+    status = U_ZERO_ERROR;
+    int32_t lowered_units = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()), source.data(),
+                                         units, "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      lowered.assign(static_cast<std::size_t>(lowered_units), u'\0');
+      status = U_ZERO_ERROR;
+      lowered_units = u_strToLower(lowered.data(), lowered_units, source.data(), units, "", &status);
+    }
+    int32_t bytes = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &bytes, lowered.data(), lowered_units, &status);
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(bytes));
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data() + at, bytes, nullptr, lowered.data(), lowered_units, &status);
+    pos = end;
+  }
+  return out;
 }
 
 }  // namespace tallowen::text

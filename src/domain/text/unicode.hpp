@@ -1,9 +1,10 @@
 #pragma once
 // UTF-8 text: decoding, the Unicode White_Space and control classes,
-// trimming, counting characters and splitting.
+// trimming, counting characters, splitting and lower-casing.
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +42,10 @@ std::size_t count_characters(std::string_view text);
 
 // The parts between the separators (an empty text gives one empty part).
 std::vector<std::string_view> split(std::string_view text, char separator);
+
+// The full Unicode lower-case form (language-neutral; one character may
+// become several, as U+0130 does). Bytes that are not well-formed UTF-8 are
+// kept as they are.
+std::string lower_case(std::string_view text);
 
 }  // namespace tallowen::text

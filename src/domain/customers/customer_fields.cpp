@@ -1,0 +1,232 @@
+#include "domain/customers/customer_fields.hpp"
+
+#include <array>
+#include <limits>
+#include <unordered_set>
+
+#include "domain/validation/validators.hpp"
+
+namespace tallowen::customers {
+
+namespace {
+
+using validation::count_characters;
+using validation::optional_text;
+using validation::required_text;
+using validation::trim_white_space;
+
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+AppError refusal(std::string_view field, std::string_view message) { return AppError::validation(field, message); }
+
+// Replaces an optional text by its optional_text form.
+Status optional_field(std::string_view field, std::optional<std::string>& value, std::size_t limit) {
+  value = TRY(optional_text(field, std::move(value), limit));
+  return {};
+}
+
+bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+unsigned days_in_month(std::int64_t year, unsigned month) {
+  static constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap(year) ? 29u : days[month - 1];
+}
+
+}  // namespace
+
+std::optional<CalendarDate> read_calendar_date(std::string_view text) {
+  std::size_t pos = 0;
+  const auto skip_space = [&] {
+    while (pos < text.size() && is_ascii_space(text[pos])) ++pos;
+  };
+  // Reads up to `max_digits` digits (at least one); nothing when none.
+  const auto digits = [&](std::size_t max_digits) -> std::optional<std::int64_t> {
+    const std::size_t start = pos;
+    std::int64_t value = 0;
+    while (pos < text.size() && is_ascii_digit(text[pos]) && pos - start < max_digits) {
+      if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return std::nullopt;
+      value = value * 10 + (text[pos] - '0');
+      ++pos;
+    }
+    if (pos == start) return std::nullopt;
+    return value;
+  };
+  const auto hyphen = [&] {
+    if (pos >= text.size() || text[pos] != '-') return false;
+    ++pos;
+    return true;
+  };
+
+  skip_space();
+  std::optional<std::int64_t> year;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    const bool negative = text[pos] == '-';
+    ++pos;
+    year = digits(std::numeric_limits<std::size_t>::max());
+    // A signed year of any length; one too large to hold is no date.
+    if (year && negative) *year = -*year;
+  } else {
+    year = digits(4);
+  }
+  if (!year || !hyphen()) return std::nullopt;
+  skip_space();
+  auto month = digits(2);
+  if (!month || !hyphen()) return std::nullopt;
+  skip_space();
+  auto day = digits(2);
+  if (!day || pos != text.size()) return std::nullopt;
+  if (*month < 1 || *month > 12) return std::nullopt;
+  const auto m = static_cast<unsigned>(*month);
+  if (*day < 1 || *day > days_in_month(*year, m)) return std::nullopt;
+  return CalendarDate{*year, m, static_cast<unsigned>(*day)};
+}
+
+Result<CustomerNames> validate_customer_names(std::string_view first_name, std::string_view last_name,
+                                              std::string_view display_name, bool custom) {
+  CustomerNames names{std::string(trim_white_space(first_name)), std::string(trim_white_space(last_name)), {}};
+  if (names.first_name.empty() && names.last_name.empty()) return fail(refusal("firstName", names_required_message));
+  if (count_characters(names.first_name) > 80 || count_characters(names.last_name) > 80)
+    return fail(refusal("firstName", name_part_length_message));
+  if (custom) {
+    names.display_name = TRY(required_text("displayName", display_name, 160));
+    return names;
+  }
+  names.display_name = names.first_name;
+  if (!names.first_name.empty() && !names.last_name.empty()) names.display_name += ' ';
+  names.display_name += names.last_name;
+  if (count_characters(names.display_name) > 160) return fail(refusal("firstName", combined_name_length_message));
+  return names;
+}
+
+Result<std::string> validate_customer_type(std::string_view value) {
+  std::string type = TRY(required_text("customerType", value, 20));
+  if (type != "individual" && type != "company") return fail(refusal("customerType", customer_type_message));
+  return type;
+}
+
+Status validate_payment_terms_days(std::int64_t days) {
+  if (days < 0 || days > 3650) return fail(refusal("paymentTermsDays", payment_terms_message));
+  return {};
+}
+
+Result<std::optional<std::string>> validate_customer_email(std::optional<std::string> value) {
+  auto email = TRY(optional_text("email", std::move(value), 254));
+  if (!email) return email;
+  const std::size_t at = email->find('@');
+  if (at == std::string::npos || at == 0) return fail(refusal("email", email_message));
+  const std::string_view domain = std::string_view(*email).substr(at + 1);
+  if (domain.find('.') == std::string_view::npos || domain.front() == '.' || email->back() == '.')
+    return fail(refusal("email", email_message));
+  for (char& c : *email) c = ascii_lower(c);
+  return email;
+}
+
+Result<std::optional<std::string>> validate_customer_phone(std::optional<std::string> value) {
+  auto phone = TRY(optional_text("phone", std::move(value), 50));
+  if (!phone) return phone;
+  std::string cleaned;
+  for (char c : *phone)
+    if (c != ' ' && c != '(' && c != ')' && c != '-') cleaned.push_back(c);
+  const std::size_t digit_count = cleaned.size() - 1;
+  bool valid = !cleaned.empty() && cleaned.front() == '+' && digit_count >= 7 && digit_count <= 15 &&
+               cleaned[1] != '0';
+  for (std::size_t i = 1; valid && i < cleaned.size(); ++i) valid = is_ascii_digit(cleaned[i]);
+  if (!valid) return fail(refusal("phone", phone_message));
+  return std::optional<std::string>(std::move(cleaned));
+}
+
+Result<NameAndCode> validate_name_and_code(std::string_view name_field, std::string_view code_field,
+                                           std::optional<std::string> name, std::optional<std::string> code) {
+  NameAndCode pair;
+  pair.name = TRY(optional_text(name_field, std::move(name), 120));
+  pair.code = TRY(optional_text(code_field, std::move(code), 2));
+  if (pair.name.has_value() != pair.code.has_value()) return fail(refusal(name_field, suggestion_list_message));
+  if (!pair.code) return pair;
+  std::string& c = *pair.code;
+  if (c.size() != 2 || !is_ascii_letter(c[0]) || !is_ascii_letter(c[1]))
+    return fail(refusal(code_field, two_letter_code_message));
+  for (char& ch : c) ch = ascii_upper(ch);
+  return pair;
+}
+
+Result<std::optional<std::string>> validate_birthday(std::optional<std::string> value,
+                                                     std::chrono::year_month_day today) {
+  auto birthday = TRY(optional_text("birthday", std::move(value), 10));
+  if (!birthday) return birthday;
+  const auto date = read_calendar_date(*birthday);
+  if (!date) return fail(refusal("birthday", birthday_message));
+  const CalendarDate now{static_cast<int>(today.year()), static_cast<unsigned>(today.month()),
+                         static_cast<unsigned>(today.day())};
+  if (*date > now) return fail(refusal("birthday", future_birthday_message));
+  return birthday;
+}
+
+Result<std::string> validate_consent_status(std::string_view value) {
+  const std::string_view status = trim_white_space(value);
+  if (status != "unknown" && status != "opt_in" && status != "opt_out")
+    return fail(refusal("consentStatus", consent_status_message));
+  return std::string(status);
+}
+
+std::optional<std::string> lowercase_code(std::optional<std::string> value) {
+  if (value)
+    for (char& c : *value) c = ascii_lower(c);
+  return value;
+}
+
+Result<std::vector<std::string>> validate_bulk_customer_ids(const std::vector<std::string>& ids) {
+  if (ids.empty() || ids.size() > 100) return fail(refusal("customerIds", bulk_ids_message));
+  std::vector<std::string> kept;
+  std::unordered_set<std::string> seen;
+  for (const auto& entry : ids) {
+    std::string id = TRY(required_text("customerIds", entry, 64));
+    if (seen.insert(id).second) kept.push_back(std::move(id));
+  }
+  return kept;
+}
+
+Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::chrono::year_month_day today) {
+  CustomerFields out;
+  auto names = TRY(validate_customer_names(in.first_name, in.last_name, in.display_name, in.display_name_custom));
+  out.first_name = std::move(names.first_name);
+  out.last_name = std::move(names.last_name);
+  out.display_name = std::move(names.display_name);
+  out.display_name_custom = in.display_name_custom;
+  out.customer_type = TRY(validate_customer_type(in.customer_type));
+  out.currency_code = TRY(validation::require_currency_code(in.currency_code));
+  TRY(validate_payment_terms_days(in.payment_terms_days));
+  out.payment_terms_days = in.payment_terms_days;
+  out.email = TRY(validate_customer_email(std::move(in.email)));
+  out.phone = TRY(validate_customer_phone(std::move(in.phone)));
+  out.address = std::move(in.address);
+  TRY(optional_field("address", out.address, 1000));
+  out.postal_code = std::move(in.postal_code);
+  TRY(optional_field("postalCode", out.postal_code, 30));
+  auto country = TRY(validate_name_and_code("countryName", "countryCode", std::move(in.country_name),
+                                            std::move(in.country_code)));
+  out.country_name = std::move(country.name);
+  out.country_code = std::move(country.code);
+  out.company = std::move(in.company);
+  TRY(optional_field("company", out.company, 160));
+  out.job_title = std::move(in.job_title);
+  TRY(optional_field("jobTitle", out.job_title, 120));
+  out.birthday = TRY(validate_birthday(std::move(in.birthday), today));
+  auto language = TRY(validate_name_and_code("preferredLanguage", "languageCode", std::move(in.preferred_language),
+                                             std::move(in.language_code)));
+  out.preferred_language = std::move(language.name);
+  out.language_code = lowercase_code(std::move(language.code));
+  out.tax_number = std::move(in.tax_number);
+  TRY(optional_field("taxNumber", out.tax_number, 80));
+  out.lead_source = std::move(in.lead_source);
+  TRY(optional_field("leadSource", out.lead_source, 120));
+  out.consent_status = TRY(validate_consent_status(in.consent_status));
+  out.notes = std::move(in.notes);
+  TRY(optional_field("notes", out.notes, 4000));
+  return out;
+}
+
+}  // namespace tallowen::customers

@@ -1,0 +1,159 @@
+#pragma once
+// The field rules of a customer (contact): the checks and normalisations that
+// every writer of customers applies before it stores one, whether the contact
+// editor, a document draft naming a new customer, the CSV import or the
+// contact exchange. One place decides what a stored customer looks like:
+// trimmed texts, lower-cased e-mail addresses, phone numbers as "+" and 7 to
+// 15 digits, upper-case currency and country codes, lower-case language
+// codes, the display name built from the name parts.
+//
+// Each rule answers the normalised value or AppError::Validation naming the
+// input key at fault with one fixed sentence. `normalize_customer_fields`
+// applies them all in their fixed order and answers the first refusal. Texts
+// are UTF-8; trimming removes Unicode White_Space at both ends and limits
+// count Unicode scalar values of the trimmed text. Pure and thread-safe: the
+// caller passes today's date for the birthday rule.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/app_error.hpp"
+
+namespace tallowen::customers {
+
+// --- sentences ---------------------------------------------------------------
+
+inline constexpr std::string_view names_required_message = "Enter a first name or last name.";
+inline constexpr std::string_view name_part_length_message = "First and last names must be 80 characters or fewer.";
+inline constexpr std::string_view combined_name_length_message =
+    "The combined contact name must be 160 characters or fewer.";
+inline constexpr std::string_view customer_type_message = "Choose company or individual.";
+inline constexpr std::string_view payment_terms_message = "Payment terms must be between 0 and 3650 days.";
+inline constexpr std::string_view email_message = "Enter a valid email address.";
+inline constexpr std::string_view phone_message = "Use an international phone number such as +60123456789.";
+inline constexpr std::string_view suggestion_list_message = "Choose an item from the suggestion list.";
+inline constexpr std::string_view two_letter_code_message = "Use a two-letter code.";
+inline constexpr std::string_view birthday_message = "Use a valid birthday.";
+inline constexpr std::string_view future_birthday_message = "Birthday cannot be in the future.";
+inline constexpr std::string_view consent_status_message = "Choose Unknown, Opt-in, or Opt-out.";
+inline constexpr std::string_view bulk_ids_message = "Choose between 1 and 100 contacts.";
+
+// --- the whole set -------------------------------------------------------------
+
+// A customer's editable fields as a writer received them (absent optional
+// texts as std::nullopt).
+struct CustomerFieldsInput {
+  std::string customer_type;
+  std::string first_name;
+  std::string last_name;
+  std::string display_name;  // used only when display_name_custom is set
+  bool display_name_custom = false;
+  std::optional<std::string> email;
+  std::optional<std::string> phone;
+  std::optional<std::string> address;
+  std::optional<std::string> postal_code;
+  std::optional<std::string> country_name;
+  std::optional<std::string> country_code;
+  std::optional<std::string> company;
+  std::optional<std::string> job_title;
+  std::optional<std::string> birthday;
+  std::optional<std::string> preferred_language;
+  std::optional<std::string> language_code;
+  std::optional<std::string> tax_number;
+  std::optional<std::string> lead_source;
+  std::string consent_status;
+  std::string currency_code;
+  std::int64_t payment_terms_days = 0;
+  std::optional<std::string> notes;
+};
+
+// The same fields as they are stored: every text trimmed, blank optional
+// texts absent, codes in their stored case, the display name decided.
+using CustomerFields = CustomerFieldsInput;
+
+// The rules in their order (names, type, currency, payment terms, e-mail,
+// phone, address, postal code, country, company, job title, birthday,
+// language, tax number, lead source, consent, notes); the first refusal
+// ends the check.
+Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput input, std::chrono::year_month_day today);
+
+// --- the single rules ----------------------------------------------------------
+
+struct CustomerNames {
+  std::string first_name;
+  std::string last_name;
+  std::string display_name;
+};
+
+// Trims both parts; refuses both empty and parts over 80 characters (all on
+// `firstName`); the display name is the typed one (required, at most 160, on
+// `displayName`) when `custom` is set, else the non-empty parts joined by one
+// space (at most 160 characters, on `firstName`).
+Result<CustomerNames> validate_customer_names(std::string_view first_name, std::string_view last_name,
+                                              std::string_view display_name, bool custom);
+
+// Required (limit 20) and exactly "individual" or "company", on `customerType`.
+Result<std::string> validate_customer_type(std::string_view value);
+
+// 0 to 3650, on `paymentTermsDays`.
+Status validate_payment_terms_days(std::int64_t days);
+
+// At most 254 characters; an "@" that is not the first character, followed
+// by a part that holds a "." and does not begin with one, and no final ".";
+// answered with ASCII letters lower-cased. On `email`.
+Result<std::optional<std::string>> validate_customer_email(std::optional<std::string> value);
+
+// At most 50 characters; without spaces, "(", ")" and "-" it must be "+"
+// then 7 to 15 ASCII digits not starting with "0"; answered cleaned. On
+// `phone`.
+Result<std::optional<std::string>> validate_customer_phone(std::optional<std::string> value);
+
+struct NameAndCode {
+  std::optional<std::string> name;
+  std::optional<std::string> code;  // upper case
+};
+
+// A name (limit 120) chosen together with its two-letter code (limit 2):
+// both or neither. One alone is refused on the name field, a code that is not
+// two ASCII letters on the code field.
+Result<NameAndCode> validate_name_and_code(std::string_view name_field, std::string_view code_field,
+                                           std::optional<std::string> name, std::optional<std::string> code);
+
+// At most 10 characters, a calendar date as `read_calendar_date` reads it, and
+// not after `today`; answered as typed (trimmed). On `birthday`.
+Result<std::optional<std::string>> validate_birthday(std::optional<std::string> value,
+                                                     std::chrono::year_month_day today);
+
+// Trimmed, exactly "unknown", "opt_in" or "opt_out", on `consentStatus`.
+Result<std::string> validate_consent_status(std::string_view value);
+
+// The text with the ASCII letters A to Z lower-cased.
+std::optional<std::string> lowercase_code(std::optional<std::string> value);
+
+// The ids of a bulk command: 1 to 100 entries as sent, each a required text
+// of at most 64 characters, repeats after trimming dropped (first
+// occurrences kept in order). On `customerIds`.
+Result<std::vector<std::string>> validate_bulk_customer_ids(const std::vector<std::string>& ids);
+
+// --- calendar dates ------------------------------------------------------------
+
+struct CalendarDate {
+  std::int64_t year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  // Orders dates in the calendar.
+  auto operator<=>(const CalendarDate&) const = default;
+};
+
+// Reads year-month-day written as the date values of contacts are written: a
+// year of one to four digits, or a sign followed by digits; a month and a day
+// of one or two digits; ASCII white space allowed before each of the three
+// numbers and nowhere else; nothing after the day; the date must exist in the
+// proleptic Gregorian calendar. Nothing when the text is not such a date.
+std::optional<CalendarDate> read_calendar_date(std::string_view text);
+
+}  // namespace tallowen::customers
