@@ -8,7 +8,8 @@
   X(bootstrap)              \
   X(companies)              \
   X(preferences)            \
-  X(sales_documents)
+  X(sales_documents)        \
+  X(customers)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

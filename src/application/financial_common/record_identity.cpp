@@ -12,6 +12,12 @@ Result<std::optional<std::string>> load_device_id(db::Connection& conn) {
   return std::move(*id);
 }
 
+Result<std::optional<std::string>> load_installation_id(db::Connection& conn) {
+  auto value = TRY(db::query_value<std::optional<std::string>>(
+      conn, "SELECT value FROM app_settings WHERE key = 'installation_id'"));
+  return value.value_or(std::nullopt);
+}
+
 std::string take_or_generate_id(std::optional<std::string> given) {
   if (given) return std::move(*given);
   return crypto::uuid_v7();

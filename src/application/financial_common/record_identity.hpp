@@ -15,6 +15,12 @@ namespace tallowen::financial_common {
 // origin_device_id. Fails only with the database error.
 Result<std::optional<std::string>> load_device_id(db::Connection& conn);
 
+// The installation identity of this computer (the app_settings value
+// 'installation_id'), stamped as origin_device_id on the customers and
+// documents a save creates; absent when the setting is missing or NULL.
+// Fails only with the database error.
+Result<std::optional<std::string>> load_installation_id(db::Connection& conn);
+
 // The identifier a save input carried, unchanged (neither trimmed nor checked
 // for UUID form; an empty text stays empty), or a new version 7 UUID text
 // when it carried none.

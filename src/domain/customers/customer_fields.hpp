@@ -19,9 +19,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
 
 namespace tallowen::customers {
 
@@ -69,6 +71,25 @@ struct CustomerFieldsInput {
   std::string currency_code;
   std::int64_t payment_terms_days = 0;
   std::optional<std::string> notes;
+
+  // The fields as the contact's records name them, in the order they share:
+  // the kind, names and contact details up to the lead source, then the
+  // consent, currency, terms and notes (whose order each record chooses).
+  using F = CustomerFieldsInput;
+  static constexpr auto contact_fields = std::make_tuple(
+      fields::field("customer_type", &F::customer_type), fields::field("first_name", &F::first_name),
+      fields::field("last_name", &F::last_name), fields::field("display_name", &F::display_name),
+      fields::field("display_name_custom", &F::display_name_custom), fields::field("email", &F::email),
+      fields::field("phone", &F::phone), fields::field("address", &F::address),
+      fields::field("postal_code", &F::postal_code), fields::field("country_name", &F::country_name),
+      fields::field("country_code", &F::country_code), fields::field("company", &F::company),
+      fields::field("job_title", &F::job_title), fields::field("birthday", &F::birthday),
+      fields::field("preferred_language", &F::preferred_language), fields::field("language_code", &F::language_code),
+      fields::field("tax_number", &F::tax_number), fields::field("lead_source", &F::lead_source));
+  static constexpr auto consent_field = fields::field("consent_status", &F::consent_status);
+  static constexpr auto currency_field = fields::field("currency_code", &F::currency_code);
+  static constexpr auto terms_field = fields::field("payment_terms_days", &F::payment_terms_days);
+  static constexpr auto notes_field = fields::field("notes", &F::notes);
 };
 
 // The same fields as they are stored: every text trimmed, blank optional

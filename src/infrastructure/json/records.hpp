@@ -14,7 +14,9 @@
 //   or an exponent; text is a JSON string; booleans are true and false;
 // - an enumeration (a type with EnumTexts) is its exact text or a one-key
 //   object whose value is null;
-// - std::optional is null or absent for no value; std::vector is an array.
+// - std::optional is null or absent for no value; std::vector is an array;
+//   std::map<std::string, T> is an object of free keys whose values are all
+//   of type T (a text map; its entries keep no order);
 // A reading failure is a ReadError whose message names the key at fault
 // ("`lines`: `quantityScale`: invalid type: ..."). Pure functions; no state.
 //
@@ -99,6 +101,9 @@ std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, con
 template <class T>
 std::optional<ReadError> read_value(const Json& json, std::vector<T>& out, const ReadContext& ctx,
                                     const Path& path);
+template <class T>
+std::optional<ReadError> read_value(const Json& json, std::map<std::string, T>& out, const ReadContext& ctx,
+                                    const Path& path);
 template <FieldRecord R>
 std::optional<ReadError> read_value(const Json& json, R& out, const ReadContext& ctx, const Path& path);
 
@@ -159,6 +164,19 @@ std::optional<ReadError> read_value(const Json& json, std::vector<T>& out, const
     if (auto err = read_value(element, value, ctx, path.child(index))) return err;
     out.push_back(std::move(value));
     ++index;
+  }
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<ReadError> read_value(const Json& json, std::map<std::string, T>& out, const ReadContext& ctx,
+                                    const Path& path) {
+  if (!json.is_object()) return type_error(json, "a map");
+  out.clear();
+  for (auto it = json.begin(); it != json.end(); ++it) {
+    T value{};
+    if (auto err = read_value(it.value(), value, ctx, path.child(it.key()))) return err;
+    out.insert_or_assign(it.key(), std::move(value));
   }
   return std::nullopt;
 }

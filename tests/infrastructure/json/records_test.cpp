@@ -170,6 +170,15 @@ TEST(InputRecordReading, ExactRecordsRefuseUnknownKeysAndTheArrayForm) {
   }
 }
 
+TEST(InputRecordReading, TextMapsTakeAnyKeyWithValuesOfOneType) {
+  using Map = std::map<std::string, std::string>;
+  EXPECT_EQ(read_text<Map>(R"({"tier":"gold","":"x"})").value(), (Map{{"tier", "gold"}, {"", "x"}}));
+  EXPECT_EQ(read_text<Map>("{}").value(), Map{});
+  EXPECT_FALSE(read_text<Map>(R"({"tier":null})"));
+  EXPECT_FALSE(read_text<Map>(R"({"tier":1})"));
+  EXPECT_FALSE(read_text<Map>(R"(["tier"])"));
+}
+
 TEST(WholeTextReading, IsStrictByDefault) {
   struct Case {
     const char* what;

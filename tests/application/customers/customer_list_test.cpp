@@ -1,0 +1,218 @@
+// customer_list: the search, the type, currency and archive filters, the
+// table filters on columns and custom fields, the order, paging, the count
+// and the company's currencies.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "application/customers/customer_test_support.hpp"
+
+namespace tallowen::testing::customers {
+namespace {
+
+// One company with a handful of customers made by the command, each with a
+// known name, and what a test needs to list them.
+class CustomerList : public ::testing::Test {
+ protected:
+  CommandHarness h;
+  std::string company = create_company(h);
+
+  std::string add(const std::string& first, Json extra = Json::object()) {
+    Json in = customer_input(company, first, "");
+    in.update(extra);
+    auto record = create_customer(h, in);
+    return record.is_null() ? std::string() : record["id"].get<std::string>();
+  }
+
+  Reply list(Json input) {
+    input["companyId"] = company;
+    if (!input.contains("includeArchived")) input["includeArchived"] = false;
+    return h.call("customer_list", {{"input", input}});
+  }
+
+  // The first names listed, in order.
+  std::vector<std::string> names(Json input) {
+    auto r = list(std::move(input));
+    EXPECT_TRUE(r.ok()) << r.text;
+    std::vector<std::string> out;
+    if (!r.ok()) return out;
+    for (const auto& item : r.json["items"]) out.push_back(item["firstName"]);
+    return out;
+  }
+  std::set<std::string> name_set(Json input) {
+    auto v = names(std::move(input));
+    return {v.begin(), v.end()};
+  }
+};
+
+TEST_F(CustomerList, AnswersThePageWithCountLimitsAndCurrencies) {
+  add("Ann");
+  add("Ben", {{"currencyCode", "usd"}});
+  auto r = list(Json::object());
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(keys_of(r.json), (std::vector<std::string>{"items", "currencies", "total", "limit", "offset"}));
+  EXPECT_EQ(r.json["total"], 2);
+  EXPECT_EQ(r.json["limit"], 50);
+  EXPECT_EQ(r.json["offset"], 0);
+  EXPECT_EQ(r.json["currencies"], OJson({"MYR", "USD"}));
+  EXPECT_EQ(r.json["items"][0]["firstName"], "Ben");
+}
+
+TEST_F(CustomerList, OrdersByLastUpdateThenIdDescending) {
+  const auto a = add("A"), b = add("B"), c = add("C");
+  sql_run(h, "UPDATE customers SET updated_at = '2024-01-01 00:00:00'");
+  sql_run(h, "UPDATE customers SET updated_at = '2024-02-01 00:00:00' WHERE id = ?", a);
+  std::vector<std::string> same_time = {b, c};
+  std::sort(same_time.rbegin(), same_time.rend());
+  auto expected = std::vector<std::string>{"A"};
+  for (const auto& id : same_time) expected.push_back(id == b ? "B" : "C");
+  EXPECT_EQ(names(Json::object()), expected);
+}
+
+TEST_F(CustomerList, PagingIsKeptWithinItsBounds) {
+  for (int i = 0; i < 3; ++i) add("P" + std::to_string(i));
+  struct Case {
+    Json paging;
+    std::int64_t limit, offset;
+    std::size_t items;
+  } cases[] = {
+      {{{"limit", nullptr}}, 50, 0, 3},   {{{"limit", 0}}, 1, 0, 1},    {{{"limit", -5}}, 1, 0, 1},
+      {{{"limit", 500}}, 100, 0, 3},      {{{"offset", -3}}, 50, 0, 3}, {{{"limit", 2}, {"offset", 2}}, 2, 2, 1},
+      {{{"offset", 10}}, 50, 10, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paging.dump());
+    auto r = list(c.paging);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(r.json["limit"], c.limit);
+    EXPECT_EQ(r.json["offset"], c.offset);
+    EXPECT_EQ(r.json["items"].size(), c.items);
+    EXPECT_EQ(r.json["total"], 3);
+  }
+}
+
+TEST_F(CustomerList, TheArchiveSwitchesChooseTheContacts) {
+  add("Active");
+  const auto archived = add("Archived", {{"currencyCode", "SGD"}});
+  const auto deleted = add("Deleted", {{"currencyCode", "EUR"}});
+  ASSERT_TRUE(h.call("customer_archive", {{"companyId", company}, {"customerId", archived}}).ok());
+  ASSERT_TRUE(h.call("customer_delete", {{"companyId", company}, {"customerId", deleted}}).ok());
+  using S = std::set<std::string>;
+  EXPECT_EQ(name_set({{"includeArchived", false}}), S{"Active"});
+  EXPECT_EQ(name_set({{"includeArchived", true}}), (S{"Active", "Archived"}));
+  EXPECT_EQ(name_set({{"includeArchived", false}, {"archivedOnly", true}}), S{"Archived"});
+  EXPECT_EQ(name_set({{"includeArchived", true}, {"archivedOnly", true}}), S{"Archived"});
+  // Currencies ignore every filter but deletion.
+  EXPECT_EQ(list(Json::object()).json["currencies"], OJson({"MYR", "SGD"}));
+}
+
+TEST_F(CustomerList, TypeAndCurrencyFilters) {
+  add("Person");
+  add("Firm", {{"customerType", "company"}, {"currencyCode", "USD"}});
+  using S = std::set<std::string>;
+  EXPECT_EQ(name_set({{"customerType", " company "}}), S{"Firm"});
+  EXPECT_EQ(name_set({{"customerType", ""}}), (S{"Person", "Firm"}));
+  EXPECT_EQ(name_set({{"currencyCode", "myr"}}), S{"Person"});
+  EXPECT_EQ(name_set({{"currencyCode", " "}}), (S{"Person", "Firm"}));
+  EXPECT_EQ(failure_of(list({{"customerType", "Company"}})), "customerType: Choose company or individual.");
+  EXPECT_EQ(failure_of(list({{"currencyCode", "MY"}})), "currencyCode: Use a three-letter ISO currency code.");
+  EXPECT_EQ(failure_of(list({{"currencyCode", "MYRR"}})), "currencyCode: Use a three-letter ISO currency code.");
+  EXPECT_EQ(failure_of(h.call("customer_list", {{"input", {{"companyId", " "}, {"includeArchived", false}}}})),
+            "companyId: This field is required.");
+  EXPECT_TRUE(h.call("customer_list", {{"input", {{"companyId", company}}}}).rejected());
+  auto none = h.call("customer_list", {{"input", {{"companyId", "nobody"}, {"includeArchived", false}}}});
+  EXPECT_EQ(none.json["total"], 0);
+  EXPECT_EQ(none.json["currencies"], OJson::array());
+}
+
+TEST_F(CustomerList, SearchMatchesLiterallyInNamesDetailsAndAnyLiveAddress) {
+  add("Percent", {{"company", "50% Off Sdn Bhd"}});
+  add("Fifty", {{"company", "500 Club"}});
+  add("Under", {{"email", "a_b@example.com"}});
+  add("Other", {{"email", "axb@example.com"}, {"taxNumber", "TX-9"}});
+  add("Quote", {{"jobTitle", "O'Brien's \\ aide"}});
+  const auto shipped = add("Shipped");
+  sql_run(h, "INSERT INTO customer_addresses (id, customer_id, address_type, line_1, created_at, updated_at) "
+             "VALUES ('s1', ?, 'shipping', 'Dock 7 Warehouse', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+          shipped);
+  add("Gone", {{"address", "Dock 7 Old"}});
+  sql_run(h, "UPDATE customer_addresses SET deleted_at = CURRENT_TIMESTAMP WHERE line_1 = 'Dock 7 Old'");
+  add("Town", {{"postalCode", "DOCK9"}});
+  using S = std::set<std::string>;
+  struct Case {
+    std::string search;
+    S expected;
+  } cases[] = {
+      {"50%", {"Percent"}},
+      {"a_b", {"Under"}},
+      {"O'Brien", {"Quote"}},
+      {"\\ aide", {"Quote"}},
+      {"dock", {"Shipped", "Town"}},
+      {"  percent  ", {"Percent"}},
+      {"TX-9", {}},
+      {"%", {"Percent"}},
+      {"_", {"Under"}},
+      {"ü", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    EXPECT_EQ(name_set({{"search", c.search}}), c.expected);
+  }
+  EXPECT_EQ(name_set({{"search", "   "}}).size(), 8u);
+}
+
+TEST_F(CustomerList, SearchFoldsOnlyAsciiCase) {
+  add("Zoë");
+  add("ZOË");
+  add("zoe");
+  using S = std::set<std::string>;
+  EXPECT_EQ(name_set({{"search", "zoë"}}), S{"Zoë"});
+  EXPECT_EQ(name_set({{"search", "ZO"}}), (S{"Zoë", "ZOË", "zoe"}));
+  EXPECT_EQ(name_set({{"search", "ZOE"}}), S{"zoe"});
+}
+
+TEST_F(CustomerList, TableFiltersOnColumnsAndCustomFields) {
+  create_variable(h, company, "tier");
+  create_variable(h, company, "zone");
+  add("Gold", {{"customFields", {{"tier", "GOLD member"}}}, {"taxNumber", "TX-1"}, {"paymentTermsDays", 30}});
+  add("Silver", {{"customFields", {{"tier", "silver"}, {"zone", "gold coast"}}}, {"paymentTermsDays", 365}});
+  add("Plain", {{"paymentTermsDays", 3}, {"postalCode", "50450"}});
+  using S = std::set<std::string>;
+  struct Case {
+    Json filters;
+    S expected;
+  } cases[] = {
+      {{{"custom.tier", "gold"}}, {"Gold"}},
+      {{{"custom.zone", "gold"}}, {"Silver"}},
+      {{{"custom.", "gold"}}, {}},
+      {{{"tax_number", "TX"}}, {"Gold"}},
+      {{{"payment_terms_days", "3"}}, {"Gold", "Silver", "Plain"}},
+      {{{"payment_terms_days", "36"}}, {"Silver"}},
+      {{{"postal_code", "504"}}, {"Plain"}},
+      {{{"first_name", "l"}, {"custom.tier", "r"}}, {"Gold", "Silver"}},
+      {{{"email", "   "}}, {"Gold", "Silver", "Plain"}},
+      {{{"nickname", ""}}, {"Gold", "Silver", "Plain"}},
+      {{{"custom.tier", "%"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filters.dump());
+    EXPECT_EQ(name_set({{"fieldFilters", c.filters}}), c.expected);
+  }
+  EXPECT_EQ(failure_of(list({{"fieldFilters", {{"nickname", "x"}}}})),
+            "fieldFilters: Unsupported contact filter: nickname.");
+  EXPECT_EQ(failure_of(list({{"fieldFilters", {{"zeta", "x"}, {"beta", "y"}}}})),
+            "fieldFilters: Unsupported contact filter: beta.");
+  EXPECT_EQ(list({{"fieldFilters", {{"custom.tier", "gold"}}}}).json["total"], 1);
+}
+
+TEST_F(CustomerList, AFilterKeyIsBoundNeverPartOfTheQuery) {
+  add("Safe");
+  const std::string hostile = "custom.x' OR 1=1 --";
+  auto r = list({{"fieldFilters", {{hostile, "a"}}}});
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["total"], 0);
+}
+
+}  // namespace
+}  // namespace tallowen::testing::customers
