@@ -1,0 +1,102 @@
+#include "infrastructure/pdf/document_font.hpp"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace tallowen::pdf {
+
+namespace {
+
+constexpr std::size_t kMaximumFontBytes = 64u << 20;
+constexpr char32_t kBasicPlaneEnd = 0x10000;
+
+bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > kMaximumFontBytes) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+// The face of the collection whose family is the document font's.
+FT_Face open_family(FT_Library library, const std::vector<unsigned char>& file) {
+  const auto* data = reinterpret_cast<const FT_Byte*>(file.data());
+  const auto size = static_cast<FT_Long>(file.size());
+  FT_Face probe = nullptr;
+  if (FT_New_Memory_Face(library, data, size, -1, &probe) != 0) return nullptr;
+  const FT_Long faces = probe->num_faces;
+  FT_Done_Face(probe);
+  for (FT_Long i = 0; i < faces; ++i) {
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, data, size, i, &face) != 0) continue;
+    if (face->family_name != nullptr && kDocumentFontFamily == face->family_name) return face;
+    FT_Done_Face(face);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DocumentFont::Glyph DocumentFont::glyph(char32_t code_point) const {
+  PackedGlyph packed = missing_;
+  if (code_point < kBasicPlaneEnd) {
+    packed = basic_[code_point];
+  } else if (const auto it = supplementary_.find(code_point); it != supplementary_.end()) {
+    packed = it->second;
+  }
+  return Glyph{packed.index, packed.advance / units_per_em_};
+}
+
+Result<const DocumentFont*> document_font() {
+  static const Result<const DocumentFont*> loaded = []() -> Result<const DocumentFont*> {
+    std::unique_ptr<DocumentFont> font(new DocumentFont());
+    if (!read_file(std::string(kDocumentFontPath), font->file_)) return fail(AppError::internal());
+    // The library and the face live as long as the process: the cairo font
+    // face below reads glyphs through them whenever a document is written.
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return fail(AppError::internal());
+    FT_Face face = open_family(library, font->file_);
+    if (face == nullptr || face->units_per_EM == 0 || face->num_glyphs > std::numeric_limits<std::uint16_t>::max() + 1) {
+      if (face != nullptr) FT_Done_Face(face);
+      FT_Done_FreeType(library);
+      return fail(AppError::internal());
+    }
+    font->units_per_em_ = face->units_per_EM;
+
+    // Advances straight from the font's metrics table, unscaled and unhinted:
+    // the widths the embedded font has in the PDF.
+    const auto packed = [face](FT_UInt index) {
+      FT_Fixed advance = 0;
+      if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) advance = 0;
+      return DocumentFont::PackedGlyph{static_cast<std::uint16_t>(index),
+                         static_cast<std::uint16_t>(std::clamp<FT_Fixed>(advance, 0, 0xFFFF))};
+    };
+    font->missing_ = packed(0);
+    font->basic_.assign(kBasicPlaneEnd, font->missing_);
+    FT_UInt index = 0;
+    for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index)) {
+      if (code < kBasicPlaneEnd) {
+        font->basic_[code] = packed(index);
+      } else {
+        font->supplementary_.emplace(static_cast<char32_t>(code), packed(index));
+      }
+    }
+
+    font->face_ = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_status(font->face_) != CAIRO_STATUS_SUCCESS) return fail(AppError::internal());
+    return font.release();
+  }();
+  return loaded;
+}
+
+}  // namespace tallowen::pdf

@@ -1,0 +1,59 @@
+#pragma once
+// The one font of printed documents: Noto Sans CJK SC (Latin and simplified
+// Chinese, CFF outlines, 1000 units per em) from Debian's fonts-noto-cjk.
+// Read from disk once per process, on first use; the PDF writer embeds the
+// glyphs a document uses (a subset) with their Unicode map.
+//
+// document_font() is safe to call from any thread; the first call loads the
+// font (about 20 MB read and the character map measured), later calls answer
+// the same object. When the font file is missing or unreadable, every call
+// answers the internal error. The object is immutable after loading and
+// lives until the process ends; its cairo font face may be used by several
+// threads at once (cairo serialises its own use of the face).
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "domain/app_error.hpp"
+#include "infrastructure/pdf/page_plan.hpp"
+
+namespace tallowen::pdf {
+
+inline constexpr std::string_view kDocumentFontPath = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+inline constexpr std::string_view kDocumentFontFamily = "Noto Sans CJK SC";
+
+class DocumentFont final : public TextMetrics {
+ public:
+  struct Glyph {
+    std::uint32_t index = 0;  // 0: the font's "missing" glyph
+    double advance_em = 0;
+  };
+
+  // The glyph that prints a character (the missing glyph when the font has none).
+  Glyph glyph(char32_t code_point) const;
+  double advance_em(char32_t code_point) const override { return glyph(code_point).advance_em; }
+  cairo_font_face_t* face() const { return face_; }
+
+ private:
+  friend Result<const DocumentFont*> document_font();
+  DocumentFont() = default;
+
+  struct PackedGlyph {
+    std::uint16_t index = 0;
+    std::uint16_t advance = 0;  // font units
+  };
+  std::vector<unsigned char> file_;  // the font file; FreeType reads from it
+  std::vector<PackedGlyph> basic_;   // U+0000 to U+FFFF
+  std::unordered_map<char32_t, PackedGlyph> supplementary_;
+  PackedGlyph missing_;
+  double units_per_em_ = 1000;
+  cairo_font_face_t* face_ = nullptr;
+};
+
+Result<const DocumentFont*> document_font();
+
+}  // namespace tallowen::pdf
