@@ -83,9 +83,7 @@ class ItemPainter {
 }  // namespace
 
 Result<std::string> render_pdf(const std::vector<PdfPage>& pages, std::string_view title) {
-  const Result<const DocumentFont*> loaded = document_font();
-  if (!loaded) return fail(loaded.error());
-  const DocumentFont* font = *loaded;
+  const DocumentFont* font = TRY(document_font());
   if (pages.empty()) return fail(AppError::internal());
 
   std::string bytes;
@@ -122,12 +120,10 @@ Result<std::string> render_pdf(const std::vector<PdfPage>& pages, std::string_vi
 }
 
 Result<PdfOutput> write_pdf_document(const PdfLayout& layout, PaperSize paper, TemplateStyle style) {
-  const Result<const DocumentFont*> font = document_font();
-  if (!font) return fail(font.error());
-  const std::vector<PdfPage> pages = plan_pages(layout, paper, style, **font);
-  Result<std::string> bytes = render_pdf(pages, layout.title + " " + layout.number);
-  if (!bytes) return fail(bytes.error());
-  return PdfOutput{std::move(*bytes), pages.size()};
+  const DocumentFont* font = TRY(document_font());
+  const std::vector<PdfPage> pages = plan_pages(layout, paper, style, *font);
+  std::string bytes = TRY(render_pdf(pages, layout.title + " " + layout.number));
+  return PdfOutput{std::move(bytes), pages.size()};
 }
 
 }  // namespace tallowen::pdf
