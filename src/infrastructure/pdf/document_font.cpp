@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tallowen::pdf {
@@ -26,6 +27,35 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
   bytes.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+// The table `tag` of face `index` of a font collection (or of a single font
+// when the file is not a collection); empty when there is none.
+std::string_view sfnt_table(const std::vector<unsigned char>& file, FT_Long index, std::string_view tag) {
+  const auto number = [&file](std::size_t pos, std::size_t size) -> std::optional<std::uint32_t> {
+    if (pos > file.size() || size > file.size() - pos) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | file[pos + i];
+    return value;
+  };
+  std::size_t directory = 0;
+  if (file.size() >= 4 && std::string_view(reinterpret_cast<const char*>(file.data()), 4) == "ttcf") {
+    const auto at = number(12 + 4 * static_cast<std::size_t>(index), 4);
+    if (!at) return {};
+    directory = *at;
+  }
+  const auto tables = number(directory + 4, 2);
+  if (!tables) return {};
+  for (std::size_t i = 0; i < *tables; ++i) {
+    const std::size_t entry = directory + 12 + 16 * i;
+    if (entry + 16 > file.size()) return {};
+    if (std::string_view(reinterpret_cast<const char*>(file.data()) + entry, 4) != tag) continue;
+    const auto offset = number(entry + 8, 4);
+    const auto length = number(entry + 12, 4);
+    if (!offset || !length || *offset > file.size() || *length > file.size() - *offset) return {};
+    return std::string_view(reinterpret_cast<const char*>(file.data()) + *offset, *length);
+  }
+  return {};
 }
 
 // The face of the collection whose family is the document font's.
@@ -72,6 +102,8 @@ Result<const DocumentFont*> document_font() {
       return fail(AppError::internal());
     }
     font->units_per_em_ = face->units_per_EM;
+    font->cff_table_ = sfnt_table(font->file_, face->face_index, "CFF ");
+    if (const char* name = FT_Get_Postscript_Name(face)) font->postscript_name_ = name;
 
     // Advances straight from the font's metrics table, unscaled and unhinted:
     // the widths the embedded font has in the PDF.

@@ -1,8 +1,9 @@
 #pragma once
 // The one font of printed documents: Noto Sans CJK SC (Latin and simplified
-// Chinese, CFF outlines, 1000 units per em) from Debian's fonts-noto-cjk.
-// Read from disk once per process, on first use; the PDF writer embeds the
-// glyphs a document uses (a subset) with their Unicode map.
+// Chinese, CID-keyed CFF outlines, 1000 units per em) from Debian's
+// fonts-noto-cjk. Read from disk once per process, on first use; the PDF
+// writer embeds only the glyphs a document uses (cff_subset.hpp) with their
+// Unicode map.
 //
 // document_font() is safe to call from any thread; the first call loads the
 // font (about 20 MB read and the character map measured), later calls answer
@@ -14,6 +15,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -36,7 +38,12 @@ class DocumentFont final : public TextMetrics {
   // The glyph that prints a character (the missing glyph when the font has none).
   Glyph glyph(char32_t code_point) const;
   double advance_em(char32_t code_point) const override { return glyph(code_point).advance_em; }
+  // The whole font, for drawing any glyph by its index.
   cairo_font_face_t* face() const { return face_; }
+  // The font's CFF table (CID-keyed), from which documents take their subsets.
+  std::string_view cff_table() const { return cff_table_; }
+  // The face's PostScript name ("NotoSansCJKsc-Regular").
+  std::string_view postscript_name() const { return postscript_name_; }
 
  private:
   friend Result<const DocumentFont*> document_font();
@@ -47,6 +54,8 @@ class DocumentFont final : public TextMetrics {
     std::uint16_t advance = 0;  // font units
   };
   std::vector<unsigned char> file_;  // the font file; FreeType reads from it
+  std::string_view cff_table_;       // inside file_
+  std::string postscript_name_;
   std::vector<PackedGlyph> basic_;   // U+0000 to U+FFFF
   std::unordered_map<char32_t, PackedGlyph> supplementary_;
   PackedGlyph missing_;

@@ -477,23 +477,6 @@ PageSize page_size(PaperSize paper) {
   return paper == PaperSize::Letter ? PageSize{215.9, 279.4} : PageSize{210, 297};
 }
 
-std::string printable_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const text::Decoded c = text::decode_at(text, pos);
-    if (!c.valid) {
-      out += "\uFFFD";
-    } else if (text::is_control(c.code_point)) {
-      out += ' ';
-    } else {
-      out.append(text.substr(pos, c.length));
-    }
-    pos += c.length;
-  }
-  return out;
-}
-
 namespace {
 
 // Calls `each(code_point, bytes)` for every character of the printable form of `text`.
@@ -514,6 +497,13 @@ void for_each_printable(std::string_view text, F&& each) {
 }
 
 }  // namespace
+
+std::string printable_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_printable(text, [&out](char32_t, std::string_view bytes) { out.append(bytes); });
+  return out;
+}
 
 double text_width(const TextMetrics& metrics, std::string_view text, double size) {
   double ems = 0;

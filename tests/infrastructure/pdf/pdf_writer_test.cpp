@@ -87,6 +87,7 @@ TEST(PdfWriter, EveryStyleAndPaperGivesACheckedFileWithItsTexts) {
       ASSERT_TRUE(output.has_value());
       EXPECT_TRUE(output->bytes.starts_with("%PDF-"));
       EXPECT_EQ(output->page_count, 1u);
+      EXPECT_LT(output->bytes.size(), 60'000u);  // the font carries only the printed glyphs
       const Reading reading = read_back(dir, output->bytes);
       EXPECT_EQ(reading.qpdf_exit, 0);
       expect_one_subset_font(reading);
