@@ -9,7 +9,8 @@
   X(companies)              \
   X(preferences)            \
   X(sales_documents)        \
-  X(customers)
+  X(customers)              \
+  X(catalog)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

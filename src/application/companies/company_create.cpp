@@ -2,6 +2,7 @@
 
 #include "application/companies/companies.hpp"
 #include "application/financial_common/audit_log.hpp"
+#include "application/financial_common/company_exists.hpp"
 #include "application/preferences/preferences.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -163,10 +164,7 @@ Result<bootstrap::BootstrapPayload> set_active_company(db::Pool& pool, std::stri
   {
     auto conn = pool.acquire();
     if (!conn) return fail(conn.error());
-    auto exists = db::query_value<bool>(
-        **conn, "SELECT EXISTS(SELECT 1 FROM companies WHERE id = ? AND deleted_at IS NULL)", *id);
-    if (!exists) return fail(exists.error());
-    if (!exists->value_or(false)) return fail(AppError::not_found());
+    TRY(financial_common::ensure_company_exists(**conn, *id));
     if (auto s = preferences::upsert_app_setting(**conn, "active_company_id", *id); !s) return fail(s.error());
   }
   return bootstrap::load_bootstrap_payload(pool);

@@ -46,10 +46,10 @@ TEST(DatabaseStart, FirstStartCreatesTheWholeSchemaAndIdentity) {
   auto conn = (*pool)->acquire();
   ASSERT_TRUE(conn);
 
-  ASSERT_EQ(schema_migrations().size(), 34u);
+  ASSERT_EQ(schema_migrations().size(), 35u);
   for (std::size_t i = 0; i < schema_migrations().size(); ++i) EXPECT_EQ(schema_migrations()[i].version, i + 1);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations WHERE success = 1"), 34);
-  EXPECT_EQ(count(**conn, "SELECT min(version) * 100 + max(version) FROM _schema_migrations"), 134);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations WHERE success = 1"), 35);
+  EXPECT_EQ(count(**conn, "SELECT min(version) * 100 + max(version) FROM _schema_migrations"), 135);
   EXPECT_EQ(count(**conn,
                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                   "AND name <> '_schema_migrations'"),
@@ -87,7 +87,7 @@ TEST(DatabaseStart, SecondStartChangesNothing) {
   EXPECT_EQ(**query_value<std::string>(**conn, "SELECT value FROM app_settings WHERE key = 'installation_id'"),
             first_id);
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM devices"), 1);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), 34);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), 35);
   EXPECT_EQ(read_file(path), before);
 }
 
@@ -105,7 +105,7 @@ TEST(DatabaseStart, MissingStepsRunOnAnOlderDatabaseAndKeepItsData) {
   auto pool = initialize_database(path);
   ASSERT_TRUE(pool) << pool.error().diagnostic();
   auto conn = (*pool)->acquire();
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), 34);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), 35);
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM companies WHERE id = 'c1' AND name = 'Acme'"), 1);
 }
 
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"UnknownLaterStep",
                     "INSERT INTO _schema_migrations (version, description, success, checksum, execution_time) "
-                    "VALUES (35, 'from a later build', 1, x'00', 0)"},
+                    "VALUES (9999, 'from a later build', 1, x'00', 0)"},
         RefusedCase{"ChangedChecksum", "UPDATE _schema_migrations SET checksum = x'0011' WHERE version = 7"},
         RefusedCase{"UnsuccessfulStep", "UPDATE _schema_migrations SET success = 0 WHERE version = 34"},
         RefusedCase{"UnsuccessfulAndMissingStep",

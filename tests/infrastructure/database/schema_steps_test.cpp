@@ -96,6 +96,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "f4e56209b887e871b416de48de47a67f8309c9258736703df337efb5fbc9497c518768a45de628d0d8ce1af8bcec8bf9"},
     {34, "product standard v2",
      "595db58ca32d33a933498c27d2fba311a07dce5b4751f6adc6848d4b531ec2c250ea4c60697ab36ffb5c3757c73d9d8c"},
+    {35, "item sku keys",
+     "24d1c17d0418706ee2037681145dd7601b4c5c33cb25b1e711c57484318871a5581bae0642ea99828cee9c1ac439b1fb"},
   };
   return pins;
 }

@@ -25,9 +25,10 @@ inline std::vector<Migration> steps_up_to(std::int64_t last) {
   return out;
 }
 
-// A private in-memory database on which the steps 1..last ran through the
-// migration runner; null (with the failure reported) when that fails.
-inline std::unique_ptr<Connection> memory_database(std::int64_t last = 34) {
+// A private in-memory database on which the steps 1..last (by default every
+// step) ran through the migration runner; null (with the failure reported)
+// when that fails.
+inline std::unique_ptr<Connection> memory_database(std::int64_t last = schema_migrations().back().version) {
   auto conn = Connection::open(":memory:");
   if (!conn) {
     ADD_FAILURE() << conn.error().diagnostic();

@@ -1,0 +1,270 @@
+#pragma once
+// The catalogue: a company's items and its three lookup lists (units, item
+// categories, taxes).
+//
+// Every command takes its arguments as read by the command layer and answers
+// a Result. Failures, besides those named per command: a blank or over-long
+// identifier argument is the validation error on its key ("This field is
+// required." or the length sentence); a failing statement is the database
+// error. Writers run in one BEGIN IMMEDIATE transaction on one pooled
+// connection, read their answer inside it and roll back on any failure, so a
+// command that committed never answers a failure. Thread-safe: state lives
+// only in the database.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "domain/app_error.hpp"
+#include "domain/page.hpp"
+#include "domain/record_fields.hpp"
+#include "infrastructure/database/pool.hpp"
+
+namespace tallowen::catalog {
+
+using fields::field;
+
+// ---------------------------------------------------------------- lookups
+
+struct UnitRecord {
+  std::string id;
+  std::string name;
+  std::string symbol;
+  bool is_system = false;
+  bool is_archived = false;
+  using R = UnitRecord;
+  static constexpr auto fields =
+      std::make_tuple(field("id", &R::id), field("name", &R::name), field("symbol", &R::symbol),
+                      field("is_system", &R::is_system), field("is_archived", &R::is_archived));
+};
+
+struct CategoryRecord {
+  std::string id;
+  std::string name;
+  bool is_archived = false;
+  using R = CategoryRecord;
+  static constexpr auto fields =
+      std::make_tuple(field("id", &R::id), field("name", &R::name), field("is_archived", &R::is_archived));
+};
+
+struct TaxRecord {
+  std::string id;
+  std::string name;
+  std::int64_t rate_basis_points = 0;
+  std::string calculation_type;
+  std::string tax_category;
+  bool is_default = false;
+  bool is_archived = false;
+  using R = TaxRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("name", &R::name), field("rate_basis_points", &R::rate_basis_points),
+      field("calculation_type", &R::calculation_type), field("tax_category", &R::tax_category),
+      field("is_default", &R::is_default), field("is_archived", &R::is_archived));
+};
+
+// A company's live units and categories and its live, active taxes: units
+// and categories by name (ASCII case folded), taxes with the default first.
+// `isArchived` is always false (deleted entries are not listed).
+struct CatalogLookups {
+  std::vector<UnitRecord> units;
+  std::vector<CategoryRecord> categories;
+  std::vector<TaxRecord> taxes;
+  static constexpr auto fields =
+      std::make_tuple(field("units", &CatalogLookups::units), field("categories", &CatalogLookups::categories),
+                      field("taxes", &CatalogLookups::taxes));
+};
+
+struct SaveUnitInput {
+  std::optional<std::string> id;
+  std::string company_id;
+  std::string name;
+  std::string symbol;
+  using I = SaveUnitInput;
+  static constexpr std::string_view record_name = "SaveUnitInput";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name),
+                      field("symbol", &I::symbol));
+};
+
+struct SaveCategoryInput {
+  std::optional<std::string> id;
+  std::string company_id;
+  std::string name;
+  using I = SaveCategoryInput;
+  static constexpr std::string_view record_name = "SaveCategoryInput";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name));
+};
+
+struct SaveTaxInput {
+  std::optional<std::string> id;
+  std::string company_id;
+  std::string name;
+  std::int64_t rate_basis_points = 0;
+  std::string calculation_type;
+  std::string tax_category;
+  bool is_default = false;
+  using I = SaveTaxInput;
+  static constexpr std::string_view record_name = "SaveTaxInput";
+  static constexpr auto fields = std::make_tuple(
+      field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name),
+      field("rate_basis_points", &I::rate_basis_points), field("calculation_type", &I::calculation_type),
+      field("tax_category", &I::tax_category), field("is_default", &I::is_default));
+};
+
+// catalog_get: the lookups of the company. No company check: an unknown or
+// deleted company answers three empty lists.
+Result<CatalogLookups> get_catalog(db::Pool& pool, std::string_view company_id);
+
+// unit_save, category_save: create or update one entry (last writer wins).
+// Name (at most 80) and symbol (at most 20) are trimmed. The company must
+// exist and not be deleted (not found). Another live entry of the list whose
+// name equals this one with ASCII letters case-folded: conflict. An id naming
+// a deleted entry or another company's entry: not found. A name identical to
+// a deleted entry's (the table's exact-case uniqueness): database error. The
+// audit row says "created" when no row had the id, else "updated". Answers
+// the company's lookups.
+Result<CatalogLookups> save_unit(db::Pool& pool, SaveUnitInput input);
+Result<CatalogLookups> save_category(db::Pool& pool, SaveCategoryInput input);
+
+// tax_save: as the two above, with a rate of 0 to 100000 basis points,
+// calculation type "exclusive" or "inclusive" and category "standard",
+// "zero_rated" or "exempt" (exact texts). Saving with isDefault takes the
+// flag from every other live tax of the company first; the saved tax is
+// active afterwards.
+Result<CatalogLookups> save_tax(db::Pool& pool, SaveTaxInput input);
+
+// tax_clear_default: no live tax of the company is the default afterwards;
+// one audit row "default_cleared" (entity: the company) only when a flag was
+// cleared. The company must exist (not found).
+Result<CatalogLookups> clear_default_tax(db::Pool& pool, std::string_view company_id);
+
+// catalog_delete: marks one live unit ("unit"), category ("category") or
+// tax ("tax": also inactive and not the default) of the company deleted.
+// Another kind: validation error on `kind`. No such live entry, or a system
+// unit: not found. Entries still referenced are deleted all the same.
+Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id, std::string_view kind,
+                                            std::string_view id);
+
+// ---------------------------------------------------------------- items
+
+// One catalogue item as answered. Type and price state come from the item's
+// product document where the product workspace keeps one.
+struct CatalogItemRecord {
+  std::string product_type;
+  std::string id;
+  std::string item_type;
+  std::optional<std::string> sku;
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> image_data_url;
+  std::optional<std::string> unit_id;
+  std::optional<std::string> unit_name;
+  std::optional<std::string> unit_symbol;
+  std::optional<std::string> category_id;
+  std::optional<std::string> category_name;
+  std::int64_t selling_price_minor = 0;
+  bool price_is_configured = false;
+  bool has_variants = false;
+  std::optional<std::int64_t> cost_minor;
+  std::string currency_code;
+  std::optional<std::string> default_tax_id;
+  std::optional<std::string> tax_name;
+  bool is_active = false;
+  std::string created_at;
+  std::string updated_at;
+  using R = CatalogItemRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("product_type", &R::product_type), field("id", &R::id), field("item_type", &R::item_type),
+      field("sku", &R::sku), field("name", &R::name), field("description", &R::description),
+      field("image_data_url", &R::image_data_url), field("unit_id", &R::unit_id),
+      field("unit_name", &R::unit_name), field("unit_symbol", &R::unit_symbol),
+      field("category_id", &R::category_id), field("category_name", &R::category_name),
+      field("selling_price_minor", &R::selling_price_minor),
+      field("price_is_configured", &R::price_is_configured), field("has_variants", &R::has_variants),
+      field("cost_minor", &R::cost_minor), field("currency_code", &R::currency_code),
+      field("default_tax_id", &R::default_tax_id), field("tax_name", &R::tax_name),
+      field("is_active", &R::is_active), field("created_at", &R::created_at),
+      field("updated_at", &R::updated_at));
+};
+
+struct SaveItemInput {
+  std::optional<std::string> id;
+  std::string company_id;
+  std::string item_type;
+  std::optional<std::string> sku;
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> image_data_url;
+  std::optional<std::string> unit_id;
+  std::optional<std::string> category_id;
+  std::int64_t selling_price_minor = 0;
+  std::optional<std::int64_t> cost_minor;
+  std::string currency_code;
+  std::optional<std::string> default_tax_id;
+  bool is_active = true;
+  using I = SaveItemInput;
+  static constexpr std::string_view record_name = "SaveItemInput";
+  static constexpr auto fields = std::make_tuple(
+      field("id", &I::id), field("company_id", &I::company_id), field("item_type", &I::item_type),
+      field("sku", &I::sku), field("name", &I::name), field("description", &I::description),
+      field("image_data_url", &I::image_data_url), field("unit_id", &I::unit_id),
+      field("category_id", &I::category_id), field("selling_price_minor", &I::selling_price_minor),
+      field("cost_minor", &I::cost_minor), field("currency_code", &I::currency_code),
+      field("default_tax_id", &I::default_tax_id), field("is_active", &I::is_active));
+};
+
+struct ListItemsInput {
+  std::string company_id;
+  std::optional<std::string> search;
+  std::optional<std::string> item_type;
+  std::optional<std::string> status;
+  std::optional<std::string> category_id;
+  std::optional<std::string> sort;
+  std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> offset;
+  using I = ListItemsInput;
+  static constexpr std::string_view record_name = "ListItemsInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("search", &I::search), field("item_type", &I::item_type),
+      field("status", &I::status), field("category_id", &I::category_id), field("sort", &I::sort),
+      field("limit", &I::limit), field("offset", &I::offset));
+};
+
+using ItemPage = Page<CatalogItemRecord>;
+
+// item_save: creates or updates one item (last writer wins) and answers it.
+// Checks in order: company id, the company (not found), itemType ("product"
+// or "service" after trimming), name (160), sku (required, 80), description
+// (4000), image data URL, currency code, prices ("Prices cannot be
+// negative." on `price`), then the unit, category and tax named (live rows
+// of the company, the tax also active; else "Choose an active company
+// record." on the key). Another item of the company, deleted and archived
+// ones included, whose SKU has the same SKU key (text::normalize_sku_key;
+// an empty key is not compared): conflict. An item the product workspace
+// masters: the product-sync error "masterConflict". An id of a deleted item
+// or of another company's item: database error (the id is taken).
+Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input);
+
+// item_list: one page of the company's live items, leaving out the item
+// rows of product variants; filters by effective product type ("product"
+// means "physical"), status ("active", "archived", "all"), category and a
+// search over name, SKU, description and the product's search text; sorted
+// by "name", "oldest", "newest", "price_asc" or "price_desc", then by id
+// descending. The limit is held within 1 to 100 (default 25), a
+// non-positive offset is 0. Unknown type, status or sort: validation error
+// on that key.
+Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input);
+
+// item_archive, item_restore, item_delete: move one item of the company from
+// active to archived, archived to active, or either to deleted. An item that
+// does not exist in the company, is deleted or is already in the target
+// state: not found. One audit row per change.
+Status archive_item(db::Pool& pool, std::string_view company_id, std::string_view item_id);
+Status restore_item(db::Pool& pool, std::string_view company_id, std::string_view item_id);
+Status delete_item(db::Pool& pool, std::string_view company_id, std::string_view item_id);
+
+}  // namespace tallowen::catalog

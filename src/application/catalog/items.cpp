@@ -1,0 +1,292 @@
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "application/catalog/lookups.hpp"
+#include "application/financial_common/audit_log.hpp"
+#include "application/financial_common/company_exists.hpp"
+#include "application/financial_common/record_identity.hpp"
+#include "domain/text/text_keys.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::catalog {
+
+namespace {
+
+// The columns of CatalogItemRecord over `items i` and its joins. A product
+// document that is not valid JSON is read as no document.
+#define TALLOWEN_ITEM_FROM                                                            \
+  " FROM items i"                                                                     \
+  " LEFT JOIN product_catalog pc ON pc.item_id = i.id AND json_valid(pc.payload_json)"
+#define TALLOWEN_PRICE_IS_CONFIGURED                                                               \
+  "(pc.item_id IS NULL OR json_type(pc.payload_json, '$.standard') IS NOT 'object' OR "            \
+  "(coalesce(json_extract(pc.payload_json, '$.standard.haveVariants'), 0) = 0 AND "                \
+  "json_type(pc.payload_json, '$.standard.values.priceMinorUnits') = 'integer'))"
+#define TALLOWEN_PRODUCT_TYPE "coalesce(json_extract(pc.payload_json, '$.productType'), i.product_type)"
+
+constexpr std::string_view item_select =
+    "SELECT " TALLOWEN_PRODUCT_TYPE " AS product_type, i.id, i.item_type, i.sku, i.name, i.description, "
+    "i.image_path AS image_data_url, i.unit_id, u.name AS unit_name, u.symbol AS unit_symbol, i.category_id, "
+    "c.name AS category_name, i.selling_price_minor, " TALLOWEN_PRICE_IS_CONFIGURED " AS price_is_configured, "
+    "(coalesce(json_extract(pc.payload_json, '$.standard.haveVariants'), 0) <> 0) AS has_variants, i.cost_minor, "
+    "i.currency_code, i.default_tax_id, t.name AS tax_name, i.is_active, i.created_at, i.updated_at" TALLOWEN_ITEM_FROM
+    " LEFT JOIN units u ON u.id = i.unit_id"
+    " LEFT JOIN item_categories c ON c.id = i.category_id"
+    " LEFT JOIN taxes t ON t.id = i.default_tax_id";
+
+// The list's filter, one text for every request: ?1 company, ?2 effective
+// product type ('' for any), ?3 status, ?4 category id ('' for any), ?5 the
+// text pattern and ?6 the catalogue pattern ('' for no search).
+#define TALLOWEN_ITEM_FILTER                                                                                     \
+  " WHERE i.company_id = ?1 AND i.deleted_at IS NULL"                                                           \
+  " AND NOT EXISTS (SELECT 1 FROM product_variants pv WHERE pv.item_id = i.id AND pv.item_id <> pv.product_id)" \
+  " AND (?2 = '' OR " TALLOWEN_PRODUCT_TYPE " = ?2)"                                                             \
+  " AND (?3 = 'all' OR i.is_active = (?3 = 'active'))"                                                          \
+  " AND (?4 = '' OR i.category_id = ?4)"                                                                        \
+  " AND (?5 = '' OR i.name LIKE ?5 ESCAPE '\\' OR coalesce(i.sku, '') LIKE ?5 ESCAPE '\\'"                       \
+  " OR coalesce(i.description, '') LIKE ?5 ESCAPE '\\' OR coalesce(pc.search_text, '') LIKE ?6 ESCAPE '\\')"
+
+struct SortOrder {
+  std::string_view key;
+  std::string page_sql;
+};
+
+// One page statement per sort order; every order ends with the id
+// descending so that paging is stable. Items whose price depends on their
+// variants come after the priced ones in both price orders.
+const std::array<SortOrder, 5>& sort_orders() {
+  static const std::array<SortOrder, 5> orders = [] {
+    const std::string page = std::string(item_select) + TALLOWEN_ITEM_FILTER " ORDER BY ";
+    const std::string tail = "i.id DESC LIMIT ?7 OFFSET ?8";
+    return std::array<SortOrder, 5>{{
+        {"name", page + "lower(i.name), " + tail},
+        {"oldest", page + "i.created_at, " + tail},
+        {"newest", page + "i.created_at DESC, " + tail},
+        {"price_asc", page + TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor, " + tail},
+        {"price_desc", page + TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor DESC, " + tail},
+    }};
+  }();
+  return orders;
+}
+
+constexpr std::string_view count_sql = "SELECT count(*)" TALLOWEN_ITEM_FROM TALLOWEN_ITEM_FILTER;
+
+#undef TALLOWEN_ITEM_FILTER
+#undef TALLOWEN_PRODUCT_TYPE
+#undef TALLOWEN_PRICE_IS_CONFIGURED
+#undef TALLOWEN_ITEM_FROM
+
+// A unit, category or tax named by a save must be a live row of the company
+// (the tax also active). The id is looked up exactly as sent.
+Status check_reference(db::Connection& conn, std::string_view field, std::string_view sql,
+                       const std::optional<std::string>& id, const std::string& company_id) {
+  if (!id) return {};
+  if (!TRY(query_flag(conn, sql, *id, company_id)))
+    return fail(AppError::validation(field, "Choose an active company record."));
+  return {};
+}
+
+struct StaleSkuKey {
+  std::string id;
+  std::string sku;
+  static constexpr auto fields = std::make_tuple(db::field("id", &StaleSkuKey::id), db::field("sku", &StaleSkuKey::sku));
+};
+
+// Stores the SKU key of every item of the company whose stored key was not
+// computed from its current SKU (rows from before keys were stored, or from
+// writers that do not compute them), so that the stored keys can be compared.
+Status refresh_sku_keys(db::Connection& conn, const std::string& company_id) {
+  const auto stale = TRY(db::query_all<StaleSkuKey>(
+      conn,
+      "SELECT id, sku FROM items INDEXED BY idx_items_sku_key_stale "
+      "WHERE company_id = ? AND sku IS NOT NULL AND sku_key_source IS NOT sku",
+      company_id));
+  for (const auto& row : stale)
+    TRY(db::execute(conn, "UPDATE items SET sku_key = ?, sku_key_source = ? WHERE id = ?",
+                    text::normalize_sku_key(row.sku), row.sku, row.id));
+  return {};
+}
+
+// Whether another item of the company (deleted and archived ones included)
+// has a SKU with this key. An empty key is never compared.
+Result<bool> sku_key_taken(db::Connection& conn, const std::string& company_id, const std::string& item_id,
+                           const std::string& key) {
+  if (key.empty()) return false;
+  TRY(refresh_sku_keys(conn, company_id));
+  return query_flag(conn,
+                    "SELECT EXISTS(SELECT 1 FROM items WHERE company_id = ? AND sku_key = ? AND id <> ? "
+                    "AND sku_key_source = sku)",
+                    company_id, key, item_id);
+}
+
+Result<CatalogItemRecord> load_item(db::Connection& conn, const std::string& company_id, const std::string& item_id) {
+  static const std::string sql = std::string(item_select) + " WHERE i.id = ? AND i.company_id = ? AND i.deleted_at IS NULL";
+  auto item = TRY(db::query_optional<CatalogItemRecord>(conn, sql, item_id, company_id));
+  if (!item) return fail(AppError::not_found());
+  return std::move(*item);
+}
+
+// An item's life-state change: the statement (bound with item and company)
+// must change one row, else not found; then one audit row.
+struct LifeStep {
+  std::string_view sql;
+  std::string_view action;
+  std::string_view summary;
+};
+
+// Active to archived, archived to active, either to deleted; every step
+// raises the revision.
+constexpr LifeStep archive_step{
+    "UPDATE items SET is_active = FALSE, revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
+    "WHERE id = ? AND company_id = ? AND deleted_at IS NULL AND is_active = TRUE",
+    "archived", "Item archived"};
+constexpr LifeStep restore_step{
+    "UPDATE items SET is_active = TRUE, revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
+    "WHERE id = ? AND company_id = ? AND deleted_at IS NULL AND is_active = FALSE",
+    "restored", "Item restored"};
+constexpr LifeStep delete_step{
+    "UPDATE items SET deleted_at = CURRENT_TIMESTAMP, is_active = FALSE, revision = revision + 1, "
+    "updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND deleted_at IS NULL",
+    "deleted", "Catalog item deleted; historical document snapshots preserved"};
+
+Status change_item_state(db::Pool& pool, std::string_view company_id_argument, std::string_view item_id_argument,
+                         const LifeStep& step) {
+  const std::string company_id = TRY(validation::required_text("companyId", company_id_argument, id_limit));
+  const std::string item_id = TRY(validation::required_text("itemId", item_id_argument, id_limit));
+  auto conn = TRY(pool.acquire());
+  auto tx = TRY(db::Transaction::begin(*conn));
+  if (TRY(db::execute(*conn, step.sql, item_id, company_id)) != 1) return fail(AppError::not_found());
+  TRY(financial_common::insert_audit_log(*conn, company_id, "item", item_id, step.action, step.summary));
+  return tx.commit();
+}
+
+}  // namespace
+
+Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
+  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
+  auto conn = TRY(pool.acquire());
+  auto tx = TRY(db::Transaction::begin(*conn));
+  TRY(financial_common::ensure_company_exists(*conn, company_id));
+
+  const std::string item_type = TRY(validation::required_text("itemType", input.item_type, 20));
+  if (item_type != "product" && item_type != "service")
+    return fail(AppError::validation("itemType", "Choose product or service."));
+  const std::string name = TRY(validation::required_text("name", input.name, 160));
+  const std::string sku = TRY(validation::required_text("sku", input.sku.value_or(std::string()), 80));
+  const auto description = TRY(validation::optional_text("description", std::move(input.description), 4000));
+  const auto image = TRY(validation::validate_image_data_url(std::move(input.image_data_url)));
+  const std::string currency = TRY(validation::require_currency_code(input.currency_code));
+  if (input.selling_price_minor < 0 || (input.cost_minor && *input.cost_minor < 0))
+    return fail(AppError::validation("price", "Prices cannot be negative."));
+
+  TRY(check_reference(*conn, "unitId",
+                      "SELECT EXISTS(SELECT 1 FROM units WHERE id = ? AND company_id = ? AND deleted_at IS NULL)",
+                      input.unit_id, company_id));
+  TRY(check_reference(
+      *conn, "categoryId",
+      "SELECT EXISTS(SELECT 1 FROM item_categories WHERE id = ? AND company_id = ? AND deleted_at IS NULL)",
+      input.category_id, company_id));
+  TRY(check_reference(*conn, "defaultTaxId",
+                      "SELECT EXISTS(SELECT 1 FROM taxes WHERE id = ? AND company_id = ? AND deleted_at IS NULL "
+                      "AND is_active = TRUE)",
+                      input.default_tax_id, company_id));
+
+  const std::string item_id = financial_common::take_or_generate_id(std::move(input.id));
+  const std::string sku_key = text::normalize_sku_key(sku);
+  if (TRY(sku_key_taken(*conn, company_id, item_id, sku_key))) return fail(AppError::conflict());
+
+  const bool exists = TRY(query_flag(
+      *conn, "SELECT EXISTS(SELECT 1 FROM items WHERE id = ? AND company_id = ? AND deleted_at IS NULL)", item_id,
+      company_id));
+  if (exists) {
+    // Items of the product workspace are edited there only.
+    if (TRY(query_flag(*conn, "SELECT EXISTS(SELECT 1 FROM product_catalog WHERE item_id = ? AND company_id = ?)",
+                       item_id, company_id)))
+      return fail(AppError::product_sync("masterConflict"));
+    const std::string_view product_type = item_type == "service" ? "service" : "physical";
+    const auto changed = TRY(db::execute(
+        *conn,
+        "UPDATE items SET item_type = ?, product_type = ?, sku = ?, sku_key = ?, sku_key_source = ?, name = ?, "
+        "description = ?, image_path = ?, unit_id = ?, category_id = ?, selling_price_minor = ?, cost_minor = ?, "
+        "currency_code = ?, default_tax_id = ?, is_active = ?, revision = revision + 1, "
+        "updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND deleted_at IS NULL",
+        item_type, product_type, sku, sku_key, sku, name, description, image, input.unit_id, input.category_id,
+        input.selling_price_minor, input.cost_minor, currency, input.default_tax_id, input.is_active, item_id,
+        company_id));
+    if (changed != 1) return fail(AppError::conflict());
+  } else {
+    const auto origin = TRY(financial_common::load_installation_id(*conn));
+    TRY(db::execute(*conn,
+                    "INSERT INTO items (id, company_id, item_type, sku, sku_key, sku_key_source, name, description, "
+                    "image_path, unit_id, category_id, selling_price_minor, cost_minor, currency_code, "
+                    "default_tax_id, is_active, revision, origin_device_id, created_at, updated_at) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, CURRENT_TIMESTAMP, "
+                    "CURRENT_TIMESTAMP)",
+                    item_id, company_id, item_type, sku, sku_key, sku, name, description, image, input.unit_id,
+                    input.category_id, input.selling_price_minor, input.cost_minor, currency,
+                    input.default_tax_id, input.is_active, origin));
+  }
+  const std::string_view action = exists ? "updated" : "created";
+  TRY(financial_common::insert_audit_log(*conn, company_id, "item", item_id, action,
+                                         exists ? "Item updated" : "Item created"));
+  auto item = TRY(load_item(*conn, company_id, item_id));
+  TRY(tx.commit());
+  return item;
+}
+
+Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
+  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
+  const std::string search(validation::trim_white_space(input.search.value_or(std::string())));
+
+  const std::string item_type = input.item_type.value_or(std::string());
+  static constexpr std::array<std::string_view, 6> item_types = {"product",  "physical", "service",
+                                                                 "non_stock", "digital",  "others"};
+  if (!item_type.empty() && std::find(item_types.begin(), item_types.end(), item_type) == item_types.end())
+    return fail(AppError::validation("itemType", "Choose product or service."));
+  const std::string product_type = item_type == "product" ? "physical" : item_type;
+
+  const std::string status = input.status.value_or("active");
+  if (status != "active" && status != "archived" && status != "all")
+    return fail(AppError::validation("status", "Choose active, archived, or all."));
+  const std::string category_id = input.category_id.value_or(std::string());
+
+  const std::string sort = input.sort.value_or("newest");
+  const SortOrder* order = nullptr;
+  for (const auto& o : sort_orders())
+    if (o.key == sort) order = &o;
+  if (order == nullptr) return fail(AppError::validation("sort", "Choose a supported sort order."));
+
+  ItemPage page;
+  page.limit = std::clamp<std::int64_t>(input.limit.value_or(25), 1, 100);
+  page.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+
+  std::string text_pattern, catalog_pattern;
+  if (!search.empty()) {
+    text_pattern = "%" + validation::escape_like_pattern(search) + "%";
+    catalog_pattern = "%" + validation::escape_like_pattern(text::normalize_search_text(search)) + "%";
+  }
+
+  auto conn = TRY(pool.acquire());
+  page.items = TRY(db::query_all<CatalogItemRecord>(*conn, order->page_sql, company_id, product_type, status,
+                                                    category_id, text_pattern, catalog_pattern, page.limit,
+                                                    page.offset));
+  const auto total = TRY(db::query_value<std::int64_t>(*conn, count_sql, company_id, product_type, status,
+                                                       category_id, text_pattern, catalog_pattern));
+  page.total = total.value_or(0);
+  return page;
+}
+
+Status archive_item(db::Pool& pool, std::string_view company_id, std::string_view item_id) {
+  return change_item_state(pool, company_id, item_id, archive_step);
+}
+
+Status restore_item(db::Pool& pool, std::string_view company_id, std::string_view item_id) {
+  return change_item_state(pool, company_id, item_id, restore_step);
+}
+
+Status delete_item(db::Pool& pool, std::string_view company_id, std::string_view item_id) {
+  return change_item_state(pool, company_id, item_id, delete_step);
+}
+
+}  // namespace tallowen::catalog
