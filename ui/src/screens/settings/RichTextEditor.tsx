@@ -1,6 +1,6 @@
 import { Bold, Italic, List, Underline } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
-import { editorValue, initialEditorHtml, type RichTextValue } from './richText';
+import { useEffect, useRef, type DragEvent, type ReactNode } from 'react';
+import { editorValue, initialEditorHtml, insertedHtml, type RichTextValue } from './richText';
 import type { SettingsTranslate } from './settingsTexts';
 
 export interface RichTextEditorProps {
@@ -79,6 +79,40 @@ export function RichTextEditor({ id, label, html, plainText, t, error, onChange,
     report();
   };
 
+  /** Puts pasted or dropped content, sanitised, where the caret is. */
+  const insert = (data: DataTransfer | null) => {
+    const editor = editorRef.current;
+    const html = insertedHtml(data);
+    if (editor === null || html === '') return;
+    const done = typeof document.execCommand === 'function' && document.execCommand('insertHTML', false, html);
+    if (!done) {
+      const selection = document.getSelection();
+      const range = selection !== null && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+      const inside = range !== null && editor.contains(range.commonAncestorContainer);
+      const fragment = document.createRange().createContextualFragment(html);
+      if (inside) {
+        range.deleteContents();
+        range.insertNode(fragment);
+        range.collapse(false);
+      } else {
+        editor.append(fragment);
+      }
+    }
+    rememberSelection();
+    report();
+  };
+
+  const drop = (event: DragEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const point = document.caretRangeFromPoint?.(event.clientX, event.clientY) ?? null;
+    const selection = document.getSelection();
+    if (point !== null && selection !== null) {
+      selection.removeAllRanges();
+      selection.addRange(point);
+    }
+    insert(event.dataTransfer);
+  };
+
   const toolButton = (command: string, name: string, icon: ReactNode) => (
     <button
       type="button"
@@ -139,7 +173,7 @@ export function RichTextEditor({ id, label, html, plainText, t, error, onChange,
       <div
         id={id}
         ref={editorRef}
-        className="rich-text__area"
+        className="rich-text__area user-html"
         contentEditable
         suppressContentEditableWarning
         role="textbox"
@@ -149,6 +183,11 @@ export function RichTextEditor({ id, label, html, plainText, t, error, onChange,
         aria-describedby={error ? `${id}-error` : undefined}
         tabIndex={0}
         onInput={report}
+        onPaste={(event) => {
+          event.preventDefault();
+          insert(event.clipboardData);
+        }}
+        onDrop={drop}
         onKeyUp={rememberSelection}
         onMouseUp={rememberSelection}
         onBlur={() => {

@@ -23,7 +23,7 @@ describe('formatted texts', () => {
   it('reports no HTML and no text for an emptied editor, and safe HTML otherwise', () => {
     expect(editorValue(element('<p><br></p>'))).toEqual({ html: null, text: null });
     expect(editorValue(element('<p onclick="steal()">Hello</p><img src="x" onerror="steal()">'))).toEqual({
-      html: '<p>Hello</p><img src="x">',
+      html: '<p>Hello</p>',
       text: 'Hello',
     });
   });

@@ -1,6 +1,6 @@
 // The formatted texts of the company profile: what the editor starts from,
 // and the HTML and plain text it reports.
-import DOMPurify from 'dompurify';
+import { sanitizeUserHtml } from '../../lib/userHtml';
 
 export interface RichTextValue {
   html: string | null;
@@ -14,7 +14,7 @@ const escapeHtml = (text: string) =>
 
 /** The HTML the editor starts from: the stored HTML made safe, or the plain text as one paragraph. */
 export function initialEditorHtml(html: string | null, plainText: string | null): string {
-  if (html !== null && html.trim() !== '') return DOMPurify.sanitize(html);
+  if (html !== null && html.trim() !== '') return sanitizeUserHtml(html);
   if (plainText !== null && plainText.trim() !== '') return `<p>${escapeHtml(plainText).replace(/\n/g, '<br>')}</p>`;
   return '';
 }
@@ -52,5 +52,16 @@ export function plainTextOf(root: Node): string | null {
 /** The value of an editor's content, its HTML made safe: null HTML and null text when no text is left. */
 export function editorValue(root: HTMLElement): RichTextValue {
   const text = plainTextOf(root);
-  return text === null ? { html: null, text: null } : { html: DOMPurify.sanitize(root.innerHTML), text };
+  return text === null ? { html: null, text: null } : { html: sanitizeUserHtml(root.innerHTML), text };
+}
+
+/**
+ * What a paste or a drop puts into an editor: its HTML through the sanitiser,
+ * or else its plain text, escaped, with line breaks kept.
+ */
+export function insertedHtml(data: Pick<DataTransfer, 'getData'> | null): string {
+  if (data === null) return '';
+  const html = data.getData('text/html');
+  if (html.trim() !== '') return sanitizeUserHtml(html);
+  return escapeHtml(data.getData('text/plain')).replace(/\r?\n/g, '<br>');
 }
