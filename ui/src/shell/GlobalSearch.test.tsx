@@ -86,6 +86,18 @@ describe('GlobalSearch', () => {
     expect(status()).toHaveTextContent('Enter at least 2 characters');
   });
 
+  it('points aria-controls at its list whether the drop-down is closed, open without results or open with them', async () => {
+    setup();
+    const controlled = () => document.getElementById(input().getAttribute('aria-controls') ?? '');
+    expect(controlled()).toHaveAttribute('role', 'listbox');
+    user.click(input());
+    expect(controlled()).not.toBeNull();
+    await user.type('acme');
+    await wait(180);
+    expect(controlled()).toBeVisible();
+    expect(options().length).toBeGreaterThan(0);
+  });
+
   it('sends one set of four requests per pause in typing, for the trimmed final text', async () => {
     setup();
     await user.type(' sit');

@@ -161,45 +161,44 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
         onKeyDown={onKeyDown}
       />
       {loading ? <LoaderCircle className="global-search-spinner" aria-hidden="true" /> : <kbd aria-hidden="true">Ctrl K</kbd>}
-      {open && (
-        <div className="global-search-popover" role="group" aria-label={text('results')}>
-          <p className="global-search-status" role="status">
-            {statusText}
-          </p>
-          {results.length > 0 && (
-            <div id={LIST_ID} role="listbox" aria-label={text('results')}>
-              {results.map((result, index) => {
-                const Icon = resultIcon(result);
-                const active = index === activeIndex;
-                return (
-                  <button
-                    key={result.key}
-                    id={optionId(index)}
-                    type="button"
-                    role="option"
-                    tabIndex={-1}
-                    aria-selected={active}
-                    className={active ? 'is-active' : undefined}
-                    // Keep focus in the field: the list is driven from it.
-                    onMouseDown={(event) => event.preventDefault()}
-                    onMouseEnter={() => setActiveIndex(index)}
-                    onClick={() => openResult(result)}
-                  >
-                    <span className="global-search-result-icon" aria-hidden="true">
-                      <Icon />
-                    </span>
-                    <span>
-                      <strong>{result.title}</strong>
-                      <small>{result.meta}</small>
-                      <span className="sr-only">{text('open')}</span>
-                    </span>
-                  </button>
-                );
-              })}
-            </div>
-          )}
+      {/* The drop-down and its list stay in the document, hidden while they
+          have nothing to show, so the field's aria-controls always names an
+          element that exists. */}
+      <div className="global-search-popover" role="group" aria-label={text('results')} hidden={!open}>
+        <p className="global-search-status" role="status">
+          {open ? statusText : ''}
+        </p>
+        <div id={LIST_ID} role="listbox" aria-label={text('results')} hidden={!open || results.length === 0}>
+          {results.map((result, index) => {
+            const Icon = resultIcon(result);
+            const active = index === activeIndex;
+            return (
+              <button
+                key={result.key}
+                id={optionId(index)}
+                type="button"
+                role="option"
+                tabIndex={-1}
+                aria-selected={active}
+                className={active ? 'is-active' : undefined}
+                // Keep focus in the field: the list is driven from it.
+                onMouseDown={(event) => event.preventDefault()}
+                onMouseEnter={() => setActiveIndex(index)}
+                onClick={() => openResult(result)}
+              >
+                <span className="global-search-result-icon" aria-hidden="true">
+                  <Icon />
+                </span>
+                <span>
+                  <strong>{result.title}</strong>
+                  <small>{result.meta}</small>
+                  <span className="sr-only">{text('open')}</span>
+                </span>
+              </button>
+            );
+          })}
         </div>
-      )}
+      </div>
     </div>
   );
 }
