@@ -80,6 +80,24 @@ describe('the companies screen', () => {
     });
   });
 
+  it('refuses a blank name and a phone that is too long beside the fields, whole, and creates nothing', async () => {
+    const { actions, user } = renderPage();
+    await user.click(screen.getByRole('button', { name: 'Add company' }));
+    const dialog = screen.getByRole('dialog', { name: 'Create company' });
+    const name = within(dialog).getByRole('textbox', { name: /Company name/ });
+    await user.type(name, '    ');
+    const phone = within(dialog).getByRole('textbox', { name: 'Phone' });
+    await user.click(phone);
+    await user.paste('0'.repeat(41));
+    await user.click(within(dialog).getByRole('button', { name: 'Create company' }));
+
+    expect(name).toHaveAccessibleDescription('Enter at least 2 characters.');
+    expect(name).toHaveFocus();
+    expect(phone).toHaveValue('0'.repeat(41));
+    expect(phone).toHaveAccessibleDescription('Use 40 characters or fewer.');
+    expect(actions.addCompany).not.toHaveBeenCalled();
+  });
+
   it('keeps the dialog and its values open with the context’s error when creation fails', async () => {
     const { actions, control, user } = renderPage();
     actions.addCompany.mockImplementation(async () => {

@@ -4,6 +4,7 @@ import type { CreateCompanyInput } from '../../api/types';
 import { useApp } from '../../app/appContext';
 import { isLanguageCode } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
+import { useLengthChecks, type LengthLimit } from '../common/useLengthChecks';
 import { COMPANIES_TEXTS } from './companiesTexts';
 import './companies.css';
 
@@ -19,6 +20,17 @@ interface CompanyForm {
   address: string;
   currencyCode: string;
 }
+
+/** Lengths the form takes; the name counts without its surrounding spaces. */
+const LIMITS: Readonly<Record<Exclude<keyof CompanyForm, 'currencyCode'>, LengthLimit>> = {
+  name: { min: 2, max: 160 },
+  registrationNumber: { max: 80 },
+  taxNumber: { max: 80 },
+  email: { max: 254 },
+  phone: { max: 40 },
+  address: { max: 1000 },
+};
+const CHECKED_FIELDS = Object.keys(LIMITS) as (keyof typeof LIMITS)[];
 
 const EMPTY_FORM: CompanyForm = {
   name: '',
@@ -44,10 +56,22 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
   const [form, setForm] = useState<CompanyForm>(EMPTY_FORM);
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
+  const { problems, accept, recheck, describe } = useLengthChecks(LIMITS, id);
   const companies = bootstrap?.companies ?? [];
   const locale = isLanguageCode(bootstrap?.locale) ? bootstrap.locale : 'en';
 
-  const set = (key: keyof CompanyForm, value: string) => setForm((current) => ({ ...current, [key]: value }));
+  const set = (key: keyof CompanyForm, value: string) => {
+    setForm((current) => ({ ...current, [key]: value }));
+    recheck(key, value);
+  };
+
+  /** The reason a field's text is refused, below the field. */
+  const problemLine = (field: keyof typeof LIMITS) =>
+    problems[field] === undefined ? null : (
+      <small id={`${id(field)}-error`} className="field-error">
+        {problems[field]}
+      </small>
+    );
 
   const manage = async (companyId: string, active: boolean) => {
     if (!active) await switchCompany(companyId);
@@ -56,6 +80,7 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (!accept(form, CHECKED_FIELDS)) return;
     const input: CreateCompanyInput = { name: form.name.trim(), currencyCode: form.currencyCode, locale };
     for (const key of ['registrationNumber', 'taxNumber', 'email', 'phone', 'address'] as const) {
       const value = form[key].trim();
@@ -155,64 +180,99 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
               </button>
             </div>
             <form className="entity-form" onSubmit={(event) => void submit(event)} aria-busy={creating}>
-              <label>
-                <span>
-                  {t('companyName')} <b aria-hidden="true">*</b>
-                </span>
-                <input
-                  name="name"
-                  required
-                  minLength={2}
-                  maxLength={160}
-                  autoFocus
-                  autoComplete="organization"
-                  value={form.name}
-                  onChange={(event) => set('name', event.target.value)}
-                />
-              </label>
-              <div className="form-row">
+              <div>
                 <label>
-                  <span>{t('registrationNumber')}</span>
+                  <span>
+                    {t('companyName')} <b aria-hidden="true">*</b>
+                  </span>
                   <input
-                    name="registrationNumber"
-                    maxLength={80}
-                    value={form.registrationNumber}
-                    onChange={(event) => set('registrationNumber', event.target.value)}
+                    id={id('name')}
+                    {...describe('name')}
+                    name="name"
+                    required
+                    minLength={2}
+                    autoFocus
+                    autoComplete="organization"
+                    value={form.name}
+                    onChange={(event) => set('name', event.target.value)}
                   />
                 </label>
-                <label>
-                  <span>{t('taxNumber')}</span>
-                  <input name="taxNumber" maxLength={80} value={form.taxNumber} onChange={(event) => set('taxNumber', event.target.value)} />
-                </label>
+                {problemLine('name')}
               </div>
               <div className="form-row">
-                <label>
-                  <span>{t('email')}</span>
-                  <input
-                    name="email"
-                    type="email"
-                    maxLength={254}
-                    autoComplete="email"
-                    value={form.email}
-                    onChange={(event) => set('email', event.target.value)}
-                  />
-                </label>
-                <label>
-                  <span>{t('phone')}</span>
-                  <input
-                    name="phone"
-                    type="tel"
-                    maxLength={40}
-                    autoComplete="tel"
-                    value={form.phone}
-                    onChange={(event) => set('phone', event.target.value)}
-                  />
-                </label>
+                <div>
+                  <label>
+                    <span>{t('registrationNumber')}</span>
+                    <input
+                      id={id('registrationNumber')}
+                      {...describe('registrationNumber')}
+                      name="registrationNumber"
+                      value={form.registrationNumber}
+                      onChange={(event) => set('registrationNumber', event.target.value)}
+                    />
+                  </label>
+                  {problemLine('registrationNumber')}
+                </div>
+                <div>
+                  <label>
+                    <span>{t('taxNumber')}</span>
+                    <input
+                      id={id('taxNumber')}
+                      {...describe('taxNumber')}
+                      name="taxNumber"
+                      value={form.taxNumber}
+                      onChange={(event) => set('taxNumber', event.target.value)}
+                    />
+                  </label>
+                  {problemLine('taxNumber')}
+                </div>
               </div>
-              <label>
-                <span>{t('businessAddress')}</span>
-                <textarea name="address" rows={3} value={form.address} onChange={(event) => set('address', event.target.value)} />
-              </label>
+              <div className="form-row">
+                <div>
+                  <label>
+                    <span>{t('email')}</span>
+                    <input
+                      id={id('email')}
+                      {...describe('email')}
+                      name="email"
+                      type="email"
+                      autoComplete="email"
+                      value={form.email}
+                      onChange={(event) => set('email', event.target.value)}
+                    />
+                  </label>
+                  {problemLine('email')}
+                </div>
+                <div>
+                  <label>
+                    <span>{t('phone')}</span>
+                    <input
+                      id={id('phone')}
+                      {...describe('phone')}
+                      name="phone"
+                      type="tel"
+                      autoComplete="tel"
+                      value={form.phone}
+                      onChange={(event) => set('phone', event.target.value)}
+                    />
+                  </label>
+                  {problemLine('phone')}
+                </div>
+              </div>
+              <div>
+                <label>
+                  <span>{t('businessAddress')}</span>
+                  <textarea
+                    id={id('address')}
+                    {...describe('address')}
+                    name="address"
+                    rows={3}
+                    value={form.address}
+                    onChange={(event) => set('address', event.target.value)}
+                  />
+                </label>
+                {problemLine('address')}
+              </div>
               <label>
                 <span>{t('currency')}</span>
                 <select name="currencyCode" value={form.currencyCode} onChange={(event) => set('currencyCode', event.target.value)}>

@@ -72,6 +72,30 @@ describe('first-time setup', () => {
     });
   });
 
+  it.each([
+    ['a name of four spaces', '    ', 'Enter at least 2 characters.'],
+    ['a name with one letter inside spaces', '  A  ', 'Enter at least 2 characters.'],
+    ['a name of 161 characters', 'N'.repeat(161), 'Use 160 characters or fewer.'],
+  ])('keeps step 1 for %s and says why beside the name', async (_label, typed, message) => {
+    const { user } = renderPage();
+    const name = screen.getByRole('textbox', { name: /Company name/ });
+    await user.click(name);
+    await user.paste(typed);
+    await user.click(screen.getByRole('button', { name: /Continue/ }));
+
+    expect(screen.getByRole('heading', { name: 'Set up your company' })).toBeInTheDocument();
+    expect(name).toHaveValue(typed);
+    expect(name).toHaveFocus();
+    expect(name).toHaveAttribute('aria-invalid', 'true');
+    expect(name).toHaveAccessibleDescription(message);
+
+    await user.clear(name);
+    await user.type(name, 'Acme');
+    expect(name).not.toHaveAttribute('aria-invalid');
+    await user.click(screen.getByRole('button', { name: /Continue/ }));
+    expect(screen.getByRole('heading', { name: 'Set up your documents' })).toBeInTheDocument();
+  });
+
   it('refuses an unreadable rounding or tax on the page and sends nothing', async () => {
     const { actions, user } = renderPage();
     await user.type(screen.getByRole('textbox', { name: /Company name/ }), 'Acme');

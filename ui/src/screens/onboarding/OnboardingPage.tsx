@@ -1,5 +1,5 @@
 import { ArrowLeft, ArrowRight, Database, ShieldCheck } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
 import { useApp } from '../../app/appContext';
 import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -7,6 +7,7 @@ import { FileUploadField } from '../../components/FileUploadField';
 import { PreferenceControls } from '../../components/PreferenceControls';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
 import { TemplateChoices } from '../common/TemplateChoices';
+import { useLengthChecks, type LengthLimit } from '../common/useLengthChecks';
 import {
   buildCreateCompanyInput,
   INITIAL_ONBOARDING_VALUES,
@@ -16,6 +17,37 @@ import {
 import './onboarding.css';
 
 type Step = 'company' | 'document';
+
+/** The typed fields whose length the page checks; the name counts without its surrounding spaces. */
+type CheckedField = 'name' | 'registrationNumber' | 'email' | 'taxName';
+const LIMITS: Readonly<Record<CheckedField, LengthLimit>> = {
+  name: { min: 2, max: 160 },
+  registrationNumber: { max: 80 },
+  email: { max: 254 },
+  taxName: { max: 80 },
+};
+
+interface FieldProps {
+  id: string;
+  label: ReactNode;
+  problem: string | undefined;
+  children: ReactNode;
+}
+
+/** A label, its input and, when the input's text is refused, the reason below it. */
+function Field({ id, label, problem, children }: FieldProps) {
+  return (
+    <div className="onboarding__field">
+      <label htmlFor={id}>{label}</label>
+      {children}
+      {problem !== undefined && (
+        <small id={`${id}-error`} className="field-error">
+          {problem}
+        </small>
+      )}
+    </div>
+  );
+}
 
 type DisplayFlag = 'showLineDiscount' | 'showDocumentDiscount' | 'showShipping' | 'showTax';
 
@@ -34,6 +66,9 @@ const DISPLAY_OPTIONS: readonly { flag: DisplayFlag; title: MessageKey; hint: Me
 export function OnboardingPage() {
   const { error, addCompany } = useApp();
   const { t, intlLocale } = useLanguage();
+  const ids = useId();
+  const field = (name: string) => `${ids}-${name}`;
+  const { problems, accept, recheck, describe } = useLengthChecks(LIMITS, field);
   const [step, setStep] = useState<Step>('company');
   const [busy, setBusy] = useState(false);
   const [localError, setLocalError] = useState('');
@@ -41,10 +76,11 @@ export function OnboardingPage() {
   const headingRef = useRef<HTMLHeadingElement>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   const movedRef = useRef(false);
-  const ids = useId();
 
-  const set = <Key extends keyof OnboardingValues>(key: Key, value: OnboardingValues[Key]) =>
+  const set = <Key extends keyof OnboardingValues>(key: Key, value: OnboardingValues[Key]) => {
     setValues((current) => ({ ...current, [key]: value }));
+    if (typeof value === 'string') recheck(key, value);
+  };
 
   // Focus follows the step: the company name on step 1, the step's heading on step 2.
   useEffect(() => {
@@ -74,6 +110,7 @@ export function OnboardingPage() {
   const continueToDocuments = (event: FormEvent) => {
     event.preventDefault();
     setLocalError('');
+    if (!accept(values, ['name', 'registrationNumber', 'email'])) return;
     movedRef.current = true;
     setStep('document');
   };
@@ -86,6 +123,7 @@ export function OnboardingPage() {
   const create = async (event: FormEvent) => {
     event.preventDefault();
     setLocalError('');
+    if (values.showTax && values.taxMode === 'custom' && !accept(values, ['taxName'])) return;
     const result = buildCreateCompanyInput(values, intlLocale);
     if (!result.ok) {
       setLocalError(t(`onboarding.${result.problem}`));
@@ -102,7 +140,6 @@ export function OnboardingPage() {
   };
 
   const alertText = localError !== '' ? localError : step === 'document' ? (error?.message ?? '') : '';
-  const field = (name: string) => `${ids}-${name}`;
 
   return (
     <main className="onboarding" aria-labelledby={field('title')}>
@@ -142,33 +179,39 @@ export function OnboardingPage() {
               <p>{t('onboarding.setupHint')}</p>
             </header>
 
-            <label className="onboarding__field">
-              <span>
-                {t('onboarding.companyName')} <b aria-hidden="true">*</b>
-              </span>
+            <Field
+              id={field('name')}
+              label={
+                <>
+                  {t('onboarding.companyName')} <b aria-hidden="true">*</b>
+                </>
+              }
+              problem={problems.name}
+            >
               <input
+                id={field('name')}
+                {...describe('name')}
                 ref={nameRef}
                 name="name"
                 required
                 minLength={2}
-                maxLength={160}
                 autoComplete="organization"
                 placeholder={t('onboarding.companyPlaceholder')}
                 value={values.name}
                 onChange={(event) => set('name', event.target.value)}
               />
-            </label>
+            </Field>
             <div className="onboarding__row">
-              <label className="onboarding__field">
-                <span>{t('onboarding.registration')}</span>
+              <Field id={field('registrationNumber')} label={t('onboarding.registration')} problem={problems.registrationNumber}>
                 <input
+                  id={field('registrationNumber')}
+                  {...describe('registrationNumber')}
                   name="registrationNumber"
-                  maxLength={80}
                   placeholder={t('onboarding.optional')}
                   value={values.registrationNumber}
                   onChange={(event) => set('registrationNumber', event.target.value)}
                 />
-              </label>
+              </Field>
               <label className="onboarding__field">
                 <span>{t('onboarding.currency')}</span>
                 <select
@@ -184,18 +227,18 @@ export function OnboardingPage() {
                 </select>
               </label>
             </div>
-            <label className="onboarding__field">
-              <span>{t('onboarding.email')}</span>
+            <Field id={field('email')} label={t('onboarding.email')} problem={problems.email}>
               <input
+                id={field('email')}
+                {...describe('email')}
                 name="email"
                 type="email"
-                maxLength={254}
                 autoComplete="email"
                 placeholder="billing@example.com"
                 value={values.email}
                 onChange={(event) => set('email', event.target.value)}
               />
-            </label>
+            </Field>
 
             <div className="onboarding__logo-field">
               {values.logoDataUrl !== '' && (
@@ -276,16 +319,16 @@ export function OnboardingPage() {
                 </label>
                 {values.taxMode === 'custom' && (
                   <div className="onboarding__row onboarding__row--three">
-                    <label className="onboarding__field">
-                      <span>{t('onboarding.taxName')}</span>
+                    <Field id={field('taxName')} label={t('onboarding.taxName')} problem={problems.taxName}>
                       <input
+                        id={field('taxName')}
+                        {...describe('taxName')}
                         name="taxName"
                         required
-                        maxLength={80}
                         value={values.taxName}
                         onChange={(event) => set('taxName', event.target.value)}
                       />
-                    </label>
+                    </Field>
                     <label className="onboarding__field">
                       <span>{t('onboarding.taxRate')}</span>
                       <input

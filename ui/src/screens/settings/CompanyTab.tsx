@@ -179,6 +179,7 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
               id={id('terms')}
               name="defaultPaymentTermsDays"
               min={0}
+              max={3650}
               aria-invalid={errorFor('defaultPaymentTermsDays') ? true : undefined}
               aria-describedby={describedBy(id('terms'), false, errorFor('defaultPaymentTermsDays'))}
               value={profile.defaultPaymentTermsDays}

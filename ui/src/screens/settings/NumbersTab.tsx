@@ -2,6 +2,8 @@ import { useId, useState, type FormEvent } from 'react';
 import type { NumberSequenceRecord } from '../../api/client';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { describedBy } from './fieldIds';
+import { useTexts } from '../../i18n/texts';
+import { FIELD_TEXTS, lengthProblem, wholeNumberIn } from '../common/fieldRules';
 import { FieldFrame } from './fields';
 import { saveNumberSequence } from './settingsCommands';
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
@@ -13,6 +15,10 @@ const SEQUENCE_TITLES: Readonly<Partial<Record<string, SettingsTextKey>>> = {
   credit_note: 'seq_credit_note',
   receipt: 'seq_receipt',
 };
+
+/** The fields of a sequence block, in the order they are shown. */
+const SEQUENCE_FIELDS = ['prefix', 'suffix', 'padding', 'nextValue'] as const;
+type Problems = Partial<Record<(typeof SEQUENCE_FIELDS)[number], string>>;
 
 interface SequenceDraft {
   prefix: string;
@@ -92,6 +98,8 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
   }
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<{ field: string | null; message: string } | null>(null);
+  const [problems, setProblems] = useState<Problems>({});
+  const fieldText = useTexts(FIELD_TEXTS);
   const set = <Key extends keyof SequenceDraft>(key: Key, value: SequenceDraft[Key]) =>
     setDraft((current) => ({ ...current, [key]: value }));
 
@@ -100,11 +108,22 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
-    const padding = Number(draft.padding.trim());
-    const nextValue = Number(draft.nextValue.trim());
-    if (draft.padding.trim() === '' || draft.nextValue.trim() === '' || !Number.isSafeInteger(padding) || !Number.isSafeInteger(nextValue)) {
-      setError({ field: 'numberSequence', message: t('sequenceNumbersInvalid') });
-      onError(t('sequenceNumbersInvalid'));
+    // What the fields cannot take is refused here, beside each field, and nothing is sent.
+    const padding = wholeNumberIn(draft.padding, 1, 12);
+    const nextValue = wholeNumberIn(draft.nextValue, 1, 999_999_999);
+    const refused: Problems = {};
+    const prefixProblem = lengthProblem(fieldText, draft.prefix, { max: 40 });
+    const suffixProblem = lengthProblem(fieldText, draft.suffix, { max: 40 });
+    if (prefixProblem !== null) refused.prefix = prefixProblem;
+    if (suffixProblem !== null) refused.suffix = suffixProblem;
+    if (padding === null) refused.padding = fieldText('wholeNumber', { min: 1, max: 12 });
+    if (nextValue === null) refused.nextValue = fieldText('wholeNumber', { min: 1, max: 999_999_999 });
+    setProblems(refused);
+    const first = SEQUENCE_FIELDS.find((field) => refused[field] !== undefined);
+    if (first !== undefined || padding === null || nextValue === null) {
+      setError(null);
+      onError(first === undefined ? null : (refused[first] ?? null));
+      if (first !== undefined) document.getElementById(id(first))?.focus();
       return;
     }
     setBusy(true);
@@ -140,12 +159,16 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
     }
   };
 
-  const errorOn = (...fields: string[]) => (error !== null && error.field !== null && fields.includes(error.field) ? error.message : null);
+  const errorOn = (field: (typeof SEQUENCE_FIELDS)[number]) =>
+    problems[field] ?? (error !== null && error.field === field ? error.message : null);
   const prefixError = errorOn('prefix');
-  const blockError = error !== null && (error.field === null || !['prefix'].includes(error.field)) ? error.message : null;
+  const suffixError = errorOn('suffix');
+  const paddingError = errorOn('padding');
+  const nextError = errorOn('nextValue');
+  const blockError = error !== null && (error.field === null || error.field !== 'prefix') ? error.message : null;
 
   return (
-    <form className="settings-card sequence-block" aria-labelledby={id('title')} onSubmit={(event) => void save(event)} aria-busy={busy}>
+    <form className="settings-card sequence-block" noValidate aria-labelledby={id('title')} onSubmit={(event) => void save(event)} aria-busy={busy}>
       <h3 id={id('title')}>{title}</h3>
       <div className="settings-grid settings-grid--two">
         <FieldFrame id={id('prefix')} label={t('prefix')} error={prefixError}>
@@ -153,20 +176,28 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
             id={id('prefix')}
             name="prefix"
             required
-            maxLength={40}
             aria-invalid={prefixError ? true : undefined}
             aria-describedby={describedBy(id('prefix'), false, prefixError)}
             value={draft.prefix}
             onChange={(event) => set('prefix', event.target.value)}
           />
         </FieldFrame>
-        <FieldFrame id={id('suffix')} label={t('suffix')}>
-          <input id={id('suffix')} name="suffix" maxLength={40} value={draft.suffix} onChange={(event) => set('suffix', event.target.value)} />
+        <FieldFrame id={id('suffix')} label={t('suffix')} error={suffixError}>
+          <input
+            id={id('suffix')}
+            name="suffix"
+            aria-invalid={suffixError ? true : undefined}
+            aria-describedby={describedBy(id('suffix'), false, suffixError)}
+            value={draft.suffix}
+            onChange={(event) => set('suffix', event.target.value)}
+          />
         </FieldFrame>
-        <FieldFrame id={id('padding')} label={t('padding')}>
+        <FieldFrame id={id('padding')} label={t('padding')} error={paddingError}>
           <input
             id={id('padding')}
             name="padding"
+            aria-invalid={paddingError ? true : undefined}
+            aria-describedby={describedBy(id('padding'), false, paddingError)}
             type="number"
             inputMode="numeric"
             min={1}
@@ -176,10 +207,12 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
             onChange={(event) => set('padding', event.target.value)}
           />
         </FieldFrame>
-        <FieldFrame id={id('next')} label={t('nextValue')}>
+        <FieldFrame id={id('nextValue')} label={t('nextValue')} error={nextError}>
           <input
-            id={id('next')}
+            id={id('nextValue')}
             name="nextValue"
+            aria-invalid={nextError ? true : undefined}
+            aria-describedby={describedBy(id('nextValue'), false, nextError)}
             type="number"
             inputMode="numeric"
             min={1}

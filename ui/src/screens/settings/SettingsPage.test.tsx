@@ -153,18 +153,18 @@ describe('the company tab’s autosave', () => {
   });
 
   it('shows a refusal beside its field, above the tabs, in the footer and as a toast, keeping the edits', async () => {
-    client.updateCompanyProfile.mockRejectedValue({ code: 'validation', message: 'Choose a month from 1 to 12.', field: 'fiscalYearStartMonth' });
+    client.updateCompanyProfile.mockRejectedValue({ code: 'validation', message: 'Use a valid currency code.', field: 'currencyCode' });
     const { user } = await renderSettings();
-    const month = screen.getByRole('spinbutton', { name: 'Fiscal year start month' });
-    await user.clear(month);
-    await user.type(month, '13');
+    const currency = screen.getByRole('textbox', { name: 'Currency' });
+    await user.clear(currency);
+    await user.type(currency, 'ZZ9');
     await user.tab();
     await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Autosave failed'));
-    expect(month).toHaveAttribute('aria-invalid', 'true');
-    expect(month).toHaveAccessibleDescription('Choose a month from 1 to 12.');
-    expect(screen.getByRole('alert')).toHaveTextContent('Choose a month from 1 to 12.');
-    expect(toasts).toContainEqual({ kind: 'error', message: 'Choose a month from 1 to 12.', title: 'Action failed' });
-    expect(month).toHaveValue(13);
+    expect(currency).toHaveAttribute('aria-invalid', 'true');
+    expect(currency).toHaveAccessibleDescription('Use a valid currency code.');
+    expect(screen.getByRole('alert')).toHaveTextContent('Use a valid currency code.');
+    expect(toasts).toContainEqual({ kind: 'error', message: 'Use a valid currency code.', title: 'Action failed' });
+    expect(currency).toHaveValue('ZZ9');
   });
 
   it('keeps the conflict sentence until the profile is loaded again', async () => {
@@ -229,6 +229,46 @@ describe('the company tab’s autosave', () => {
   });
 });
 
+describe('values a field cannot take', () => {
+  it.each([
+    ['Company preferences', 'textbox', 'Company name', 'A'.repeat(161), 'Use 160 characters or fewer.'],
+    ['Company preferences', 'spinbutton', 'Default payment terms (days)', '99999999999999999999', 'Enter a whole number from 0 to 3650.'],
+    ['Company preferences', 'spinbutton', 'Fiscal year start month', '13', 'Enter a whole number from 1 to 12.'],
+    ['Document Preference', 'spinbutton', 'Default shipping / charges (MYR)', '-5', 'Enter an amount of 0 or more, such as 12.50.'],
+    ['Document Preference', 'spinbutton', 'Default shipping / charges (MYR)', '1e20', 'Enter an amount such as 12.50.'],
+    ['Document Preference', 'spinbutton', 'Default shipping / charges (MYR)', '12.345', 'Enter an amount such as 12.50.'],
+  ] as const)('%s, %s "%s", case %#: a refused text says so beside the field and is never reported saved', async (tab, role, name, typed, message) => {
+    const { user } = await renderSettings({ fakeTimers: true });
+    await user.click(screen.getByRole('tab', { name: tab }));
+    const field = screen.getByRole(role, { name });
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: typed } });
+    fireEvent.blur(field);
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+
+    expect(field).toHaveValue(role === 'spinbutton' ? Number(typed) : typed);
+    expect(field).toHaveAttribute('aria-invalid', 'true');
+    expect(field).toHaveAccessibleDescription(message);
+    expect(screen.getByRole('status')).toHaveTextContent('Not saved: correct the marked fields');
+    expect(client.updateCompanyProfile).not.toHaveBeenCalled();
+  });
+
+  it('takes the corrected value, clears the message and saves it', async () => {
+    await renderSettings({ fakeTimers: true });
+    const terms = screen.getByRole('spinbutton', { name: 'Default payment terms (days)' });
+    fireEvent.focus(terms);
+    fireEvent.change(terms, { target: { value: '4000' } });
+    expect(terms).toHaveAccessibleDescription('Enter a whole number from 0 to 3650.');
+    fireEvent.change(terms, { target: { value: '45' } });
+    fireEvent.blur(terms);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(terms).not.toHaveAttribute('aria-invalid');
+    expect(sentProfiles()).toHaveLength(1);
+    expect(sentProfiles()[0]).toMatchObject({ defaultPaymentTermsDays: 45 });
+    expect(screen.getByRole('status')).toHaveTextContent('Saved automatically');
+  });
+});
+
 describe('the document tab', () => {
   it.each([
     ['JPY', 1500, '1500', '2500', 2500, '-40', -40],
@@ -290,6 +330,25 @@ describe('the number sequences tab', () => {
     await user.click(within(invoice).getByRole('button', { name: 'Save changes' }));
     await waitFor(() => expect(client.updateNumberSequence).toHaveBeenCalledTimes(2));
     expect(client.updateNumberSequence.mock.calls[1]![1]).toMatchObject({ revision: 2 });
+  });
+
+  it('refuses a prefix that is too long and out-of-range numbers beside their fields, whole, and sends nothing', async () => {
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Number sequences' }));
+    const invoice = screen.getByRole('form', { name: 'Invoice' });
+    const prefix = within(invoice).getByRole('textbox', { name: 'Prefix' });
+    const longPrefix = 'P'.repeat(10_000);
+    fireEvent.change(prefix, { target: { value: longPrefix } });
+    fireEvent.change(within(invoice).getByRole('spinbutton', { name: 'Padding' }), { target: { value: '13' } });
+    await user.click(within(invoice).getByRole('button', { name: 'Save changes' }));
+
+    expect(prefix).toHaveValue(longPrefix);
+    expect(prefix).toHaveAccessibleDescription('Use 40 characters or fewer.');
+    expect(prefix).toHaveFocus();
+    expect(within(invoice).getByRole('spinbutton', { name: 'Padding' })).toHaveAccessibleDescription('Enter a whole number from 1 to 12.');
+    expect(screen.getByRole('alert')).toHaveTextContent('Use 40 characters or fewer.');
+    expect(client.updateNumberSequence).not.toHaveBeenCalled();
+    expect(toasts).toEqual([]);
   });
 
   it('shows a randomised sequence with its next value disabled and the random-number hint', async () => {

@@ -5,6 +5,7 @@ import { useTexts } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { AppearanceTab } from './AppearanceTab';
 import { CompanyTab } from './CompanyTab';
+import { FieldProblemsContext, useFieldProblems } from './fieldProblems';
 import { DocumentTab } from './DocumentTab';
 import { NumbersTab } from './NumbersTab';
 import { mergeSavedProfile, type CompanyProfile } from './profile';
@@ -84,6 +85,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   const [tab, setTab] = useState<SettingsTab>(initialTab);
   const [pageError, setPageError] = useState<PageError>(null);
   const [fieldError, setFieldError] = useState<FieldError>(null);
+  const fieldProblems = useFieldProblems();
   const tabRefs = useRef<Partial<Record<SettingsTab, HTMLButtonElement | null>>>({});
   const ids = useId();
 
@@ -197,7 +199,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
         )}
         {tab === 'appearance' && loadState !== 'failed' && <AppearanceTab t={t} />}
         {loadState === 'ready' && profile !== null && profileTab && (
-          <>
+          <FieldProblemsContext.Provider value={fieldProblems}>
             {tab === 'company' ? (
               <CompanyTab
                 profile={profile}
@@ -217,11 +219,15 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
               />
             )}
             <footer className="autosave-footer settings-autosave">
-              <span className={`autosave-status autosave-status--${autosave.status}`} role="status">
-                {t(STATUS_TEXT[autosave.status])}
+              {/* A field holding a text it cannot take means not everything is saved. */}
+              <span
+                className={`autosave-status autosave-status--${fieldProblems.any ? 'error' : autosave.status}`}
+                role="status"
+              >
+                {t(fieldProblems.any ? 'statusRefused' : STATUS_TEXT[autosave.status])}
               </span>
             </footer>
-          </>
+          </FieldProblemsContext.Provider>
         )}
         {loadState === 'ready' && tab === 'numbers' && companyId !== null && (
           <NumbersTab

@@ -1,15 +1,22 @@
 // Inputs of the autosaved forms. While a field has focus it shows what the
 // user typed, so an answer that trims or upper-cases the saved value never
 // moves the text under the cursor; once focus leaves, it shows the value held.
-import { useState, type InputHTMLAttributes, type ReactNode } from 'react';
+// A text the field cannot take is not applied: it stays on screen, the field
+// says why beside itself, and the screen's status says that not everything is
+// saved until the text is corrected.
+import { useContext, useEffect, useState, type InputHTMLAttributes, type ReactNode } from 'react';
+import { useTexts } from '../../i18n/texts';
 import { minorUnitStep } from '../../lib/currency';
 import { amountFromInput, amountInputText } from '../common/amounts';
+import { amountProblem, FIELD_TEXTS, lengthProblem, wholeNumberIn, wholeNumberProblem } from '../common/fieldRules';
+import { FieldProblemsContext, useFieldProblem } from './fieldProblems';
 
-type NativeInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'onFocus' | 'onBlur'>;
+type NativeInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'onFocus' | 'onBlur' | 'maxLength'>;
 
 export interface FieldFrameProps {
   id: string;
   label: ReactNode;
+  /** The back end's refusal of the saved value. */
   error?: string | null;
   hint?: ReactNode;
   children: ReactNode;
@@ -18,6 +25,7 @@ export interface FieldFrameProps {
 
 /** A label above its control, with an optional hint and an error line below. */
 export function FieldFrame({ id, label, error, hint, children, className }: FieldFrameProps) {
+  const shown = useFieldProblem(id) ?? error;
   return (
     <div className={['settings-field', className ?? ''].join(' ').trim()}>
       <label htmlFor={id}>{label}</label>
@@ -27,9 +35,9 @@ export function FieldFrame({ id, label, error, hint, children, className }: Fiel
           {hint}
         </small>
       )}
-      {error ? (
+      {shown ? (
         <small id={`${id}-error`} className="field-error">
-          {error}
+          {shown}
         </small>
       ) : null}
     </div>
@@ -38,28 +46,51 @@ export function FieldFrame({ id, label, error, hint, children, className }: Fiel
 
 export interface DraftInputProps extends NativeInputProps {
   value: string;
-  /** Each keystroke's text, after `transform`. */
+  /** Each keystroke's text, after `transform`, when the field can take it. */
   onValueChange: (text: string) => void;
   /** Leaving the field. */
   onCommit?: () => void;
   transform?: (text: string) => string;
+  /** The longest text the field takes, in characters after trimming. */
+  maxLength?: number;
+  /** Why a text cannot be taken, or null when it can. */
+  check?: (text: string) => string | null;
 }
 
-/** A text input that keeps the typed text while focused. */
-export function DraftInput({ value, onValueChange, onCommit, transform, ...rest }: DraftInputProps) {
+/** A text input that keeps the typed text while focused, and a refused text until it is corrected. */
+export function DraftInput({ id, value, onValueChange, onCommit, transform, maxLength, check, ...rest }: DraftInputProps) {
+  const t = useTexts(FIELD_TEXTS);
+  const context = useContext(FieldProblemsContext);
   const [draft, setDraft] = useState<string | null>(null);
+  const problem = useFieldProblem(id);
+  const report = context?.report;
+  // A field that leaves the screen takes its refusal with it.
+  useEffect(() => () => (id === undefined ? undefined : report?.(id, null)), [id, report]);
+
+  const problemOf = (text: string, badInput: boolean): string | null => {
+    // A number field holding what is no number reports an empty value; the
+    // check is given a text that no rule takes.
+    if (badInput) return check?.('?') ?? null;
+    return (maxLength === undefined ? null : lengthProblem(t, text, { max: maxLength })) ?? check?.(text) ?? null;
+  };
+
   return (
     <input
       {...rest}
+      id={id}
+      aria-invalid={problem !== null ? true : rest['aria-invalid']}
+      aria-describedby={problem !== null ? `${id}-error` : rest['aria-describedby']}
       value={draft ?? value}
-      onFocus={() => setDraft(value)}
+      onFocus={() => setDraft(draft ?? value)}
       onChange={(event) => {
         const text = transform ? transform(event.target.value) : event.target.value;
+        const refused = problemOf(text, event.target.validity?.badInput === true);
         setDraft(text);
-        onValueChange(text);
+        if (id !== undefined) report?.(id, refused);
+        if (refused === null) onValueChange(text);
       }}
       onBlur={() => {
-        setDraft(null);
+        if (problem === null) setDraft(null);
         onCommit?.();
       }}
     />
@@ -68,22 +99,28 @@ export function DraftInput({ value, onValueChange, onCommit, transform, ...rest 
 
 export interface IntegerInputProps extends NativeInputProps {
   value: number;
+  min: number;
+  max: number;
   onValueChange: (value: number) => void;
   onCommit?: () => void;
 }
 
-/** A whole-number input; texts that are no whole number are kept on screen but not applied. */
-export function IntegerInput({ value, onValueChange, onCommit, ...rest }: IntegerInputProps) {
+/** A whole-number input from `min` to `max`. */
+export function IntegerInput({ value, min, max, onValueChange, onCommit, ...rest }: IntegerInputProps) {
+  const t = useTexts(FIELD_TEXTS);
   return (
     <DraftInput
       {...rest}
       type="number"
       step={1}
+      min={min}
+      max={max}
       inputMode="numeric"
       value={String(value)}
+      check={(text) => wholeNumberProblem(t, text, min, max)}
       onValueChange={(text) => {
-        const parsed = Number(text.trim());
-        if (text.trim() !== '' && Number.isSafeInteger(parsed)) onValueChange(parsed);
+        const parsed = wholeNumberIn(text, min, max);
+        if (parsed !== null) onValueChange(parsed);
       }}
       onCommit={onCommit}
     />
@@ -102,6 +139,7 @@ export interface AmountInputProps extends NativeInputProps {
 
 /** An amount typed in major units and held in minor units, with the currency's own digits. */
 export function AmountInput({ value, currencyCode, floorAtZero = false, onValueChange, onCommit, ...rest }: AmountInputProps) {
+  const t = useTexts(FIELD_TEXTS);
   return (
     <DraftInput
       {...rest}
@@ -110,6 +148,7 @@ export function AmountInput({ value, currencyCode, floorAtZero = false, onValueC
       step={minorUnitStep(currencyCode)}
       min={floorAtZero ? 0 : undefined}
       value={amountInputText(value, currencyCode)}
+      check={(text) => amountProblem(t, text, currencyCode, floorAtZero)}
       onValueChange={(text) => {
         const minor = amountFromInput(text, currencyCode, floorAtZero);
         if (minor !== null) onValueChange(minor);

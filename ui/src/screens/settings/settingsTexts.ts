@@ -18,6 +18,7 @@ export const SETTINGS_TEXTS = defineTexts({
     statusSaving: 'Saving…',
     statusSaved: 'Saved automatically',
     statusError: 'Autosave failed',
+    statusRefused: 'Not saved: correct the marked fields',
     imageInvalid: 'Use a PNG, JPEG, or WebP image smaller than 1.4 MB.',
     companyHeading: 'Company profile',
     companyHint: 'These details appear on your documents. Changes are saved as you type.',
@@ -134,7 +135,6 @@ export const SETTINGS_TEXTS = defineTexts({
     savingChanges: 'Saving…',
     sequenceSaved: 'Changes saved successfully.',
     sequenceFailed: 'Number sequence could not be saved.',
-    sequenceNumbersInvalid: 'Enter whole numbers for the padding and the next value.',
   },
   'zh-CN': {
     title: '设置',
@@ -152,6 +152,7 @@ export const SETTINGS_TEXTS = defineTexts({
     statusSaving: '正在保存…',
     statusSaved: '已自动保存',
     statusError: '自动保存失败',
+    statusRefused: '未保存：请更正标出的字段',
     imageInvalid: '请使用小于 1.4 MB 的 PNG、JPEG 或 WebP 图片。',
     companyHeading: '公司资料',
     companyHint: '这些信息会显示在您的单据上。更改会在输入时保存。',
@@ -266,7 +267,6 @@ export const SETTINGS_TEXTS = defineTexts({
     savingChanges: '正在保存…',
     sequenceSaved: '更改已成功保存。',
     sequenceFailed: '无法保存编号序列。',
-    sequenceNumbersInvalid: '位数和下一个值请输入整数。',
   },
   'ms-MY': {
     title: 'Tetapan',
@@ -284,6 +284,7 @@ export const SETTINGS_TEXTS = defineTexts({
     statusSaving: 'Menyimpan…',
     statusSaved: 'Disimpan secara automatik',
     statusError: 'Simpan automatik gagal',
+    statusRefused: 'Tidak disimpan: betulkan medan yang ditanda',
     imageInvalid: 'Gunakan imej PNG, JPEG atau WebP yang lebih kecil daripada 1.4 MB.',
     companyHeading: 'Profil syarikat',
     companyHint: 'Butiran ini dipaparkan pada dokumen anda. Perubahan disimpan semasa anda menaip.',
@@ -400,7 +401,6 @@ export const SETTINGS_TEXTS = defineTexts({
     savingChanges: 'Menyimpan…',
     sequenceSaved: 'Perubahan berjaya disimpan.',
     sequenceFailed: 'Jujukan nombor tidak dapat disimpan.',
-    sequenceNumbersInvalid: 'Masukkan nombor bulat untuk bilangan digit dan nilai seterusnya.',
   },
 });
 
