@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
+import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
 import { runShellChecks } from './shell.mjs';
 
@@ -86,6 +87,8 @@ async function main() {
       passed += 1;
     }
     await runCompanyChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;
   } finally {
     await browser?.close();

@@ -1,0 +1,178 @@
+/* global document, window, axe */
+// Accessibility check of the built screens with axe-core: every screen of the
+// page in both application themes and both colour modes, wide and narrow,
+// checked against WCAG 2.x A and AA. Serious and critical findings fail the
+// test; the summary line counts every finding and the text that fails the
+// contrast rule, for the record.
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { answerUpdateChecksFromStore } from './shell.mjs';
+
+const require = createRequire(import.meta.url);
+const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const AXE_OPTIONS = {
+  runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+  resultTypes: ['violations'],
+};
+
+const LOOKS = [
+  { appTheme: 'office', theme: 'light' },
+  { appTheme: 'office', theme: 'dark' },
+  { appTheme: 'classic', theme: 'light' },
+  { appTheme: 'classic', theme: 'dark' },
+];
+
+/** Screens of the shell: the route, and what to do once it shows. */
+const SHELL_SCREENS = [
+  { name: 'dashboard', hash: '#dashboard', ready: '.dashboard-page h1' },
+  { name: 'invoices frame', hash: '#invoices', ready: '.page[data-route="invoices"] h1' },
+  { name: 'companies', hash: '#companies', ready: '.company-cards' },
+  {
+    name: 'create company dialog',
+    hash: '#companies',
+    ready: '.company-cards',
+    open: async (page) => {
+      await page.click('.companies-page .page-heading .button--primary');
+      await page.waitForSelector('.company-dialog');
+    },
+  },
+  { name: 'settings company', hash: '#settings', ready: '.settings-autosave' },
+  { name: 'settings appearance', hash: '#settings', ready: '.settings-tabs', tab: 1 },
+  { name: 'settings document', hash: '#settings', ready: '.settings-tabs', tab: 2 },
+  { name: 'settings numbers', hash: '#settings', ready: '.settings-tabs', tab: 3 },
+  { name: 'about', hash: '#about', ready: '.about-version-card' },
+  {
+    name: 'drawer',
+    hash: '#dashboard',
+    ready: '.dashboard-page h1',
+    narrowOnly: true,
+    open: async (page) => {
+      await page.click('.mobile-menu-button');
+      await page.waitForSelector('#app-sidebar.is-open');
+    },
+  },
+  {
+    name: 'search',
+    hash: '#dashboard',
+    ready: '.dashboard-page h1',
+    open: async (page) => {
+      await page.keyboard.press('Control+k');
+      await page.keyboard.type('ac');
+      await page.waitForSelector('.global-search-status:not(:empty)');
+    },
+  },
+];
+
+function check(condition, message) {
+  if (!condition) throw new Error(`accessibility: ${message}`);
+}
+
+function command(page, name, args = {}) {
+  return page.evaluate(
+    async ({ name, args }) => {
+      const response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' },
+        body: JSON.stringify(args),
+      });
+      if (!response.ok) throw new Error(`${name}: ${response.status} ${await response.text()}`);
+    },
+    { name, args },
+  );
+}
+
+/** Runs axe on the page as it stands and answers its violations. */
+async function audit(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE_SOURCE);
+  // The page has settled (no transitions run under reduced motion); axe reads the drawn colours.
+  return page.evaluate((options) => axe.run(document, options).then((result) => result.violations), AXE_OPTIONS);
+}
+
+/** What the findings of one screen add to the totals. */
+function record(totals, where, violations) {
+  for (const violation of violations) {
+    totals.findings += violation.nodes.length;
+    if (violation.id === 'color-contrast') totals.contrastNodes += violation.nodes.length;
+    if (violation.impact === 'serious' || violation.impact === 'critical') {
+      for (const node of violation.nodes) {
+        totals.failures.push(`${where}: ${violation.id} (${violation.impact}) at ${node.target.join(' ')}: ${node.failureSummary?.split('\n')[1]?.trim() ?? ''}`);
+      }
+    }
+  }
+  totals.screens += 1;
+}
+
+async function showShellScreen(page, screen) {
+  await page.evaluate((hash) => {
+    window.location.hash = hash === '#dashboard' ? '#companies' : '#dashboard';
+  }, screen.hash);
+  await page.evaluate((hash) => {
+    window.location.hash = hash;
+  }, screen.hash);
+  await page.waitForSelector(screen.ready);
+  if (screen.tab !== undefined) {
+    await page.click(`.settings-tabs [role="tab"]:nth-child(${screen.tab + 1})`);
+    await page.waitForSelector(`.settings-tabs [role="tab"]:nth-child(${screen.tab + 1})[aria-selected="true"]`);
+  }
+  if (screen.open) await screen.open(page);
+}
+
+/**
+ * The whole check on a fresh program. `startProgram` starts `tallowen
+ * --headless` on an empty data folder and answers { address, stop }.
+ */
+export async function runAccessibilityChecks({ browser, startProgram }) {
+  const program = await startProgram();
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, bypassCSP: true, reducedMotion: 'reduce' });
+  await answerUpdateChecksFromStore(context);
+  const page = await context.newPage();
+  const totals = { screens: 0, findings: 0, contrastNodes: 0, failures: [] };
+  try {
+    await page.goto(await program.address);
+    await page.waitForSelector('html[data-app-stage="onboarding"]', { timeout: 20_000 });
+
+    for (const look of LOOKS) {
+      await command(page, 'preferences_update', { input: look });
+      for (const width of [1440, 390]) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.reload();
+        await page.waitForSelector('.onboarding input[name="name"]');
+        const where = `onboarding ${look.appTheme} ${look.theme} ${width}`;
+        record(totals, `${where} step 1`, await audit(page));
+        await page.fill('.onboarding input[name="name"]', 'Contrast Check Trading');
+        await page.click('.onboarding button[type="submit"]');
+        await page.waitForSelector('.onboarding select[name="taxMode"]');
+        record(totals, `${where} step 2`, await audit(page));
+      }
+    }
+
+    await command(page, 'company_create', { input: { name: 'Contrast Check Trading', currencyCode: 'MYR', locale: 'en-MY' } });
+    for (const look of LOOKS) {
+      await command(page, 'preferences_update', { input: look });
+      for (const width of [1440, 390]) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.reload();
+        await page.waitForSelector('html[data-app-stage="shell"] #main-content');
+        check((await page.getAttribute('html', 'data-theme')) === look.theme, `the ${look.theme} theme did not apply`);
+        for (const screen of SHELL_SCREENS) {
+          if (screen.narrowOnly && width > 820) continue;
+          await showShellScreen(page, screen);
+          record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+          await page.keyboard.press('Escape');
+        }
+      }
+    }
+  } finally {
+    await context.close();
+    await program.stop();
+  }
+  console.log(
+    `accessibility: ${totals.screens} screens checked, ${totals.findings} findings, ` +
+      `${totals.contrastNodes} text nodes below AA contrast, ${totals.failures.length} serious or critical`,
+  );
+  if (totals.failures.length > 0) {
+    const shown = totals.failures.slice(0, 40);
+    throw new Error(`accessibility: serious or critical findings:\n  ${shown.join('\n  ')}${totals.failures.length > 40 ? `\n  … and ${totals.failures.length - 40} more` : ''}`);
+  }
+}
