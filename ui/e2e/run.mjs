@@ -15,7 +15,9 @@ import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
+import { runFaultChecks } from './faults.mjs';
 import { runShellChecks } from './shell.mjs';
+import { runStartupMeasure } from './startup.mjs';
 
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
@@ -23,21 +25,40 @@ const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const resultsDir = join(uiRoot, 'test-results');
 const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
 
-/** Starts the program and answers the sign-in address from its first line of output. */
+/**
+ * Starts the program and answers the sign-in address from its first line of
+ * output, the time that line arrived (milliseconds since the epoch), and a
+ * stop that ends the program and waits for its exit.
+ */
 function startProgram(dataDir) {
   const child = spawn(binary, ['--headless', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolveExit) => child.once('exit', resolveExit));
+  let readyAt = Number.NaN;
   const address = new Promise((resolveAddress, rejectAddress) => {
     const timer = setTimeout(() => rejectAddress(new Error('the program printed no address within 30 s')), 30_000);
     child.once('error', (error) => rejectAddress(error));
     child.once('exit', (code) => rejectAddress(new Error(`the program ended early (exit ${code})`)));
     createInterface({ input: child.stdout }).once('line', (line) => {
+      readyAt = performance.timeOrigin + performance.now();
       clearTimeout(timer);
       const match = READY.exec(line.trim());
       if (match) resolveAddress(match[1]);
       else rejectAddress(new Error(`unexpected first line: ${line}`));
     });
   });
-  return { child, address };
+  const stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    child.kill('SIGTERM');
+    let timer;
+    const late = new Promise((resolveLate) => (timer = setTimeout(() => resolveLate('late'), 10_000)));
+    const outcome = await Promise.race([exited, late]);
+    clearTimeout(timer);
+    if (outcome === 'late') {
+      child.kill('SIGKILL');
+      throw new Error('the program did not end within 10 s of SIGTERM');
+    }
+  };
+  return { child, address, readyAt: () => readyAt, stop };
 }
 
 /** A program on a fresh data folder of its own, for checks that start from nothing. */
@@ -47,10 +68,34 @@ function freshProgram() {
   return {
     address: program.address,
     stop: async () => {
-      program.child.kill('SIGTERM');
+      await program.stop();
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+/** A data folder holding one company, for starts that open on the dashboard. */
+async function dataFolderWithCompany(browser) {
+  const dataDir = mkdtempSync(join(tmpdir(), 'tallowen-e2e-'));
+  const program = startProgram(dataDir);
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(await program.address);
+    await page.waitForSelector('html[data-app-stage="onboarding"]', { timeout: 20_000 });
+    await page.evaluate(async () => {
+      const response = await fetch('/ipc/company_create', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' },
+        body: JSON.stringify({ input: { name: 'Start-up Timing Trading', currencyCode: 'MYR', locale: 'en-MY' } }),
+      });
+      if (!response.ok) throw new Error(`company_create: ${response.status}`);
+    });
+  } finally {
+    await context.close();
+    await program.stop();
+  }
+  return { start: () => startProgram(dataDir), remove: () => rmSync(dataDir, { recursive: true, force: true }) };
 }
 
 let passed = 0;
@@ -88,11 +133,19 @@ async function main() {
     }
     await runCompanyChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
+    await runFaultChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;
+    const timed = await dataFolderWithCompany(browser);
+    try {
+      await runStartupMeasure({ browser, startProgram: timed.start });
+    } finally {
+      timed.remove();
+    }
   } finally {
     await browser?.close();
-    program.child.kill('SIGTERM');
+    await program.stop();
     rmSync(dataDir, { recursive: true, force: true });
   }
 }
