@@ -3,7 +3,7 @@
 // JSON result; outside the desktop program the same functions answer from the
 // preview store, so every screen can be shown in a plain browser.
 import { invokeCommand, isDesktopRuntime } from './invoke';
-import { answerInPreview } from './preview/store';
+import { answerFromPreview } from './previewAnswer';
 import type { BootstrapPayload, CommandArgs, CreateCompanyInput, UpdatePreferencesInput } from './types';
 
 type AnyRecord = Record<string, unknown>;
@@ -12,7 +12,7 @@ type Filters = AnyRecord;
 /** Invokes the command in the program, or answers from the preview store. */
 function call<T>(command: string, args: CommandArgs = {}): Promise<T> {
   if (isDesktopRuntime()) return invokeCommand<T>(command, args);
-  return answerInPreview(command, args) as Promise<T>;
+  return answerFromPreview(command, args) as Promise<T>;
 }
 
 const withInput = <T>(command: string) => (input: AnyRecord) => call<T>(command, { input });

@@ -1,7 +1,7 @@
 // The operations client: expenses, reports, recurring billing, reminders,
 // backups, security, projects and stock. Same dual mode as the API module.
 import { invokeCommand, isDesktopRuntime } from './invoke';
-import { answerInPreview } from './preview/store';
+import { answerFromPreview } from './previewAnswer';
 import type { AppErrorPayload, CommandArgs } from './types';
 
 type AnyRecord = Record<string, unknown>;
@@ -13,7 +13,7 @@ export function invokeOperationsCommand<T = unknown>(command: string, args: Comm
 
 function call<T>(command: string, args: CommandArgs = {}): Promise<T> {
   if (isDesktopRuntime()) return invokeOperationsCommand<T>(command, args);
-  return answerInPreview(command, args) as Promise<T>;
+  return answerFromPreview(command, args) as Promise<T>;
 }
 
 const blankToNull = (value: unknown) => (value === undefined || value === null || value === '' ? null : value);

@@ -1,15 +1,27 @@
+import { lazy, Suspense } from 'react';
 import { ToastRegion } from '../lib/ToastRegion';
-import { OnboardingPage } from '../screens/onboarding/OnboardingPage';
 import { ShellRouter } from '../shell/ShellRouter';
 import { AppProvider } from './AppProvider';
-import { AppRouter } from './AppRouter';
+import { AppRouter, StartupScreen } from './AppRouter';
+
+// First-time setup shows once per installation: it loads only when needed.
+const OnboardingPage = lazy(() =>
+  import('../screens/onboarding/OnboardingPage').then((module) => ({ default: module.OnboardingPage })),
+);
 
 /** The root of the page: the application context with the toast region and the router. */
 export function AppRoot() {
   return (
     <AppProvider>
       <ToastRegion />
-      <AppRouter onboarding={<OnboardingPage />} shell={<ShellRouter />} />
+      <AppRouter
+        onboarding={
+          <Suspense fallback={<StartupScreen />}>
+            <OnboardingPage />
+          </Suspense>
+        }
+        shell={<ShellRouter />}
+      />
     </AppProvider>
   );
 }

@@ -9,6 +9,18 @@ export interface AppRouterProps {
   shell?: ReactNode;
 }
 
+/** The start-up screen, shown while the page starts and while a screen loads on demand. */
+export function StartupScreen() {
+  const { t } = useLanguage();
+  return (
+    <main className="startup-screen" aria-busy="true">
+      <img src="/icon.png" alt="" className="startup-icon" />
+      <div className="startup-progress" />
+      <p>{t('app.opening')}</p>
+    </main>
+  );
+}
+
 /**
  * Decides what the page shows first: the start-up screen while the payload
  * loads, the failure screen when it could not be loaded, then the onboarding
@@ -24,15 +36,7 @@ export function AppRouter({ onboarding = null, shell = null }: AppRouterProps) {
     document.documentElement.setAttribute('data-app-stage', stage);
   }, [stage]);
 
-  if (stage === 'starting') {
-    return (
-      <main className="startup-screen" aria-busy="true">
-        <img src="/icon.png" alt="" className="startup-icon" />
-        <div className="startup-progress" />
-        <p>{t('app.opening')}</p>
-      </main>
-    );
-  }
+  if (stage === 'starting') return <StartupScreen />;
   if (stage === 'failed') {
     return (
       <main className="startup-screen">
