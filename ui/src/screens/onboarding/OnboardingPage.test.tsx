@@ -107,6 +107,9 @@ describe('first-time setup', () => {
     expect(screen.getByRole('alert')).toHaveTextContent(
       'Enter a valid rounding adjustment with no more than two decimal places.',
     );
+    expect(rounding).toHaveAttribute('aria-invalid', 'true');
+    expect(rounding).toHaveFocus();
+    expect(rounding).toHaveAccessibleDescription(/no more than two decimal places/);
 
     await user.clear(rounding);
     await user.type(rounding, '0');
@@ -114,6 +117,8 @@ describe('first-time setup', () => {
     await user.type(screen.getByRole('textbox', { name: 'Tax rate (%)' }), '1000.01');
     await user.click(screen.getByRole('button', { name: 'Create company' }));
     expect(screen.getByRole('alert')).toHaveTextContent('Enter a tax name and a valid rate');
+    expect(rounding).not.toHaveAttribute('aria-invalid');
+    expect(screen.getByRole('textbox', { name: 'Tax rate (%)' })).toHaveAttribute('aria-invalid', 'true');
     expect(actions.addCompany).not.toHaveBeenCalled();
   });
 

@@ -72,6 +72,8 @@ export function OnboardingPage() {
   const [step, setStep] = useState<Step>('company');
   const [busy, setBusy] = useState(false);
   const [localError, setLocalError] = useState('');
+  // The step-2 field whose text the alert below refuses, marked and described by it.
+  const [refusedInput, setRefusedInput] = useState<'rounding' | 'taxName' | 'taxRate' | null>(null);
   const [values, setValues] = useState<OnboardingValues>(INITIAL_ONBOARDING_VALUES);
   const headingRef = useRef<HTMLHeadingElement>(null);
   const nameRef = useRef<HTMLInputElement>(null);
@@ -80,6 +82,7 @@ export function OnboardingPage() {
   const set = <Key extends keyof OnboardingValues>(key: Key, value: OnboardingValues[Key]) => {
     setValues((current) => ({ ...current, [key]: value }));
     if (typeof value === 'string') recheck(key, value);
+    if (key === refusedInput) setRefusedInput(null);
   };
 
   // Focus follows the step: the company name on step 1, the step's heading on step 2.
@@ -127,8 +130,12 @@ export function OnboardingPage() {
     const result = buildCreateCompanyInput(values, intlLocale);
     if (!result.ok) {
       setLocalError(t(`onboarding.${result.problem}`));
+      const refused = result.problem === 'invalidRounding' ? 'rounding' : values.taxName.trim() === '' ? 'taxName' : 'taxRate';
+      setRefusedInput(refused);
+      document.getElementById(field(refused))?.focus();
       return;
     }
+    setRefusedInput(null);
     setBusy(true);
     try {
       await addCompany(result.input);
@@ -138,6 +145,10 @@ export function OnboardingPage() {
       setBusy(false);
     }
   };
+
+  /** Marks a step-2 field that the alert refuses. */
+  const refusedBy = (input: 'taxName' | 'taxRate') =>
+    refusedInput === input ? { 'aria-invalid': true as const, 'aria-describedby': field('alert') } : {};
 
   const alertText = localError !== '' ? localError : step === 'document' ? (error?.message ?? '') : '';
 
@@ -322,7 +333,7 @@ export function OnboardingPage() {
                     <Field id={field('taxName')} label={t('onboarding.taxName')} problem={problems.taxName}>
                       <input
                         id={field('taxName')}
-                        {...describe('taxName')}
+                        {...(problems.taxName === undefined ? refusedBy('taxName') : describe('taxName'))}
                         name="taxName"
                         required
                         value={values.taxName}
@@ -332,6 +343,8 @@ export function OnboardingPage() {
                     <label className="onboarding__field">
                       <span>{t('onboarding.taxRate')}</span>
                       <input
+                        id={field('taxRate')}
+                        {...refusedBy('taxRate')}
                         name="taxRate"
                         required
                         inputMode="decimal"
@@ -366,14 +379,15 @@ export function OnboardingPage() {
                 inputMode="decimal"
                 value={values.rounding}
                 onChange={(event) => set('rounding', event.target.value)}
-                aria-describedby={field('rounding-hint')}
+                aria-invalid={refusedInput === 'rounding' || undefined}
+                aria-describedby={[field('rounding-hint'), refusedInput === 'rounding' ? field('alert') : ''].join(' ').trim()}
               />
               <small id={field('rounding-hint')} className="field-hint">
                 {t('onboarding.roundingHint')}
               </small>
             </div>
 
-            <p className="form-error" role="alert" hidden={alertText === ''}>
+            <p id={field('alert')} className="form-error" role="alert" hidden={alertText === ''}>
               {alertText}
             </p>
             <div className="onboarding__actions">
