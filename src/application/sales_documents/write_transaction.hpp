@@ -1,0 +1,32 @@
+#pragma once
+// Runs a writer's work in one write transaction (BEGIN IMMEDIATE) on a
+// connection of the pool and commits; the work's answer is read inside the
+// transaction, so a failure (of the work or of the commit) leaves nothing
+// behind and a committed change is always answered as done.
+
+#include <type_traits>
+#include <utility>
+
+#include "domain/app_error.hpp"
+#include "infrastructure/database/connection.hpp"
+#include "infrastructure/database/pool.hpp"
+
+namespace tallowen::sales_documents {
+
+// `work(connection)` returns Result<T> (or Status).
+template <class Work>
+auto in_write_transaction(db::Pool& pool, Work&& work) -> std::invoke_result_t<Work&, db::Connection&> {
+  auto conn = TRY(pool.acquire());
+  auto transaction = TRY(db::Transaction::begin(*conn));
+  using Answer = std::invoke_result_t<Work&, db::Connection&>;
+  if constexpr (std::is_void_v<typename Answer::value_type>) {
+    TRY(work(*conn));
+    return transaction.commit();
+  } else {
+    auto answer = TRY(work(*conn));
+    TRY(transaction.commit());
+    return answer;
+  }
+}
+
+}  // namespace tallowen::sales_documents
