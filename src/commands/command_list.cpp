@@ -10,6 +10,7 @@
   X(preferences)            \
   X(sales_documents)        \
   X(customers)              \
+  X(contact_groups)         \
   X(catalog)
 
 namespace tallowen {

@@ -1,0 +1,36 @@
+#include "domain/customers/contact_groups.hpp"
+
+#include <unordered_set>
+
+#include "domain/validation/validators.hpp"
+
+namespace tallowen::customers {
+
+using validation::optional_text;
+using validation::required_text;
+
+Result<CheckedContactGroupSave> check_contact_group_save(ContactGroupSaveFields input) {
+  CheckedContactGroupSave out;
+  out.company_id = TRY(required_text("companyId", input.company_id, 64));
+  out.name = TRY(required_text("name", input.name, 120));
+  out.description = TRY(optional_text("description", std::move(input.description), 500));
+  if (input.customer_ids.empty())
+    return fail(AppError::validation("customerIds", group_members_required_message));
+  if (input.customer_ids.size() > contact_group_member_limit)
+    return fail(AppError::validation("customerIds", group_member_limit_message));
+  std::unordered_set<std::string> taken;
+  for (const auto& entry : input.customer_ids) {
+    std::string id = TRY(required_text("customerId", entry, 64));
+    if (taken.insert(id).second) out.customer_ids.push_back(std::move(id));
+  }
+  if (!input.id) {
+    if (input.revision) return fail(AppError::validation("revision", group_new_with_revision_message));
+  } else {
+    if (!input.revision) return fail(AppError::validation("revision", group_revision_required_message));
+    out.id = TRY(required_text("id", *input.id, 64));
+    out.revision = input.revision;
+  }
+  return out;
+}
+
+}  // namespace tallowen::customers
