@@ -11,7 +11,9 @@
   X(sales_documents)        \
   X(customers)              \
   X(contact_groups)         \
-  X(catalog)
+  X(catalog)                \
+  X(invoice_templates)      \
+  X(document_output)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \
