@@ -1,0 +1,104 @@
+#include "application/sales_documents/group_batches.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "application/contact_groups/contact_groups.hpp"
+#include "application/financial_common/audit_log.hpp"
+#include "application/sales_documents/draft_building.hpp"
+#include "application/sales_documents/draft_saving.hpp"
+#include "application/sales_documents/write_transaction.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::sales_documents {
+
+namespace {
+
+// What differs between the two batches.
+struct BatchKind {
+  std::string_view new_only_message;
+  std::string_view batch_action;
+  std::string_view batch_summary_tail;
+};
+
+constexpr BatchKind drafts_batch{"A group batch can only create new drafts.", "documents_created", " drafts created"};
+
+// A member's validation error, naming the member; other errors unchanged.
+AppError naming_member(AppError error, std::string_view member_name) {
+  if (error.kind == AppError::Kind::Validation) error.message = std::string(member_name) + ": " + error.message;
+  return error;
+}
+
+// The source copied for one member: addressed to the saved customer, as a
+// new document, with no line id of the source.
+SaveDocumentDraftInput member_copy(const SaveDocumentDraftInput& source, std::string_view company_id,
+                                   const std::string& member_id) {
+  SaveDocumentDraftInput copy = source;
+  copy.company_id = std::string(company_id);
+  copy.customer_id = member_id;
+  copy.customer_name.reset();
+  copy.customer_email.reset();
+  copy.customer_phone.reset();
+  copy.customer_address.reset();
+  copy.customer_tax_number.reset();
+  copy.id.reset();
+  copy.revision.reset();
+  for (auto& line : copy.lines) line.id.reset();
+  return copy;
+}
+
+// Phase 1: every member's draft, built and checked before anything is
+// written.
+Result<std::vector<DocumentDraft>> build_member_drafts(db::Pool& pool, const SaveDocumentDraftInput& source,
+                                                       std::string_view company_id,
+                                                       const std::vector<std::string>& members) {
+  auto conn = TRY(pool.acquire());
+  std::vector<DocumentDraft> drafts;
+  drafts.reserve(members.size());
+  for (const auto& member : members) {
+    auto draft = build_document_draft(*conn, member_copy(source, company_id, member));
+    if (!draft) {
+      if (draft.error().kind != AppError::Kind::Validation) return fail(std::move(draft).error());
+      const auto name = TRY(db::query_value<std::string>(*conn, "SELECT display_name FROM customers WHERE id = ?",
+                                                         member));
+      return fail(naming_member(std::move(draft).error(), name.value_or(member)));
+    }
+    drafts.push_back(std::move(*draft));
+  }
+  return drafts;
+}
+
+Result<GroupDocumentResult> create_group_documents(db::Pool& pool, CreateGroupDocumentsInput input,
+                                                   const BatchKind& batch) {
+  const std::string company_id = TRY(validation::required_text("companyId", input.draft.company_id, 64));
+  const std::string group_id = TRY(validation::required_text("groupId", input.group_id, 64));
+  if (input.draft.id || input.draft.revision) return fail(AppError::validation("draft", batch.new_only_message));
+  const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, company_id, group_id));
+  const auto drafts = TRY(build_member_drafts(pool, input.draft, company_id, members));
+
+  GroupDocumentResult result;
+  result.ids.reserve(drafts.size());
+  for (const auto& draft : drafts) result.ids.push_back(draft.id);
+  result.count = static_cast<std::int64_t>(drafts.size());
+  const std::string summary =
+      std::to_string(result.count) + " " + std::string(kind_text(input.draft.kind)) + std::string(batch.batch_summary_tail);
+
+  TRY(in_write_transaction(pool, [&](db::Connection& conn) -> Status {
+    for (const auto& draft : drafts) {
+      auto written = write_document_draft(conn, draft);
+      if (!written) return fail(naming_member(std::move(written).error(), draft.customer.name));
+    }
+    return financial_common::insert_audit_log(conn, company_id, "contact_group", group_id, batch.batch_action,
+                                              summary);
+  }));
+  return result;
+}
+
+}  // namespace
+
+Result<GroupDocumentResult> document_create_group_drafts(db::Pool& pool, CreateGroupDocumentsInput input) {
+  return create_group_documents(pool, std::move(input), drafts_batch);
+}
+
+}  // namespace tallowen::sales_documents
