@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/record_fields.hpp"
+
 namespace tallowen::pdf {
 
 struct PdfMetaRow {
@@ -71,3 +73,23 @@ PdfTotalRow new_totals_row(std::string_view label, std::int64_t amount_minor, st
                            bool emphasised);
 
 }  // namespace tallowen::pdf
+
+// The names of the styles and paper sizes, as commands read and answer them.
+template <>
+struct tallowen::fields::EnumTexts<tallowen::pdf::TemplateStyle> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::pdf::TemplateStyle>, 5> values = {{
+      {"modern", tallowen::pdf::TemplateStyle::Modern},
+      {"minimal", tallowen::pdf::TemplateStyle::Minimal},
+      {"corporate", tallowen::pdf::TemplateStyle::Corporate},
+      {"classic", tallowen::pdf::TemplateStyle::Classic},
+      {"compact", tallowen::pdf::TemplateStyle::Compact},
+  }};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::pdf::PaperSize> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::pdf::PaperSize>, 2> values = {{
+      {"a4", tallowen::pdf::PaperSize::A4},
+      {"letter", tallowen::pdf::PaperSize::Letter},
+  }};
+};

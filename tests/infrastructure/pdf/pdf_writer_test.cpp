@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,55 +13,11 @@
 namespace tallowen::pdf {
 namespace {
 
-using testing::run_tool;
-
-// What the reading tools make of one written file.
-struct Reading {
-  int qpdf_exit = -1;
-  std::vector<std::string> fonts;  // pdffonts rows below its heading
-  std::string info;                // pdfinfo
-  std::string text;                // pdftotext, UTF-8
-};
-
-Reading read_back(const testing::TempDir& dir, const std::string& bytes) {
-  const std::string path = dir.file("document.pdf");
-  testing::write_file(path, bytes);
-  Reading reading;
-  reading.qpdf_exit = run_tool({"qpdf", "--check", path}).exit_code;
-  std::istringstream fonts(run_tool({"pdffonts", path}).output);
-  std::string line;
-  for (int row = 0; std::getline(fonts, line); ++row) {
-    if (row >= 2 && !line.empty()) reading.fonts.push_back(line);
-  }
-  reading.info = run_tool({"pdfinfo", "-enc", "UTF-8", path}).output;
-  reading.text = run_tool({"pdftotext", "-enc", "UTF-8", path, "-"}).output;
-  return reading;
-}
-
-// The one font row: embedded, subset, with a Unicode map.
-void expect_one_subset_font(const Reading& reading) {
-  ASSERT_EQ(reading.fonts.size(), 1u) << "fonts:\n" << reading.fonts.size();
-  std::istringstream row(reading.fonts[0]);
-  std::vector<std::string> columns;
-  for (std::string column; row >> column;) columns.push_back(column);
-  ASSERT_GE(columns.size(), 7u);
-  EXPECT_NE(columns[0].find("+NotoSansCJKsc"), std::string::npos) << reading.fonts[0];
-  const std::size_t emb = columns.size() - 5;  // name, type words, encoding, emb, sub, uni, object, generation
-  EXPECT_EQ(columns[emb], "yes") << reading.fonts[0];
-  EXPECT_EQ(columns[emb + 1], "yes") << reading.fonts[0];
-  EXPECT_EQ(columns[emb + 2], "yes") << reading.fonts[0];
-}
-
-std::string without_blanks(std::string text) {
-  std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
-  return text;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using testing::expect_one_subset_font;
+using testing::occurrences;
+using testing::read_back;
+using testing::Reading;
+using testing::without_blanks;
 
 void expect_every_amount(const PdfLayout& layout, const std::string& text) {
   for (const PdfRow& row : layout.rows) {

@@ -1,0 +1,38 @@
+#pragma once
+// The printed page of a stored record: every text of a document's PDF, built
+// from the record and the labels of one document locale. Only what the
+// record stores is printed: the issuer and customer snapshots, the lines and
+// the amounts kept on it (nothing of the current company profile, and none
+// of the document's presentation options, pictures, footer, bank details,
+// custom fields or QR code). Pure functions; cannot fail; any thread.
+
+#include <string>
+
+#include "application/sales_documents/document_record.hpp"
+#include "domain/printing/document_labels.hpp"
+#include "infrastructure/pdf/pdf_layout.hpp"
+
+namespace tallowen::document_output {
+
+// A quote or an invoice, in its currency:
+// - header: "QUOTE" or "INVOICE", the number (the label "DRAFT" without
+//   one), the status as loaded (overdue and expired included), the company
+//   name, its address, phone, e-mail and website, its tax-number line;
+// - "BILL TO" the customer's name, address, phone and e-mail, tax-number line;
+// - meta rows: issue date, expiry date (quote) or due date (invoice), the
+//   currency, and the customer reference when there is one; dates as stored;
+// - one row per line in line order (description; sub-description, unit and
+//   tax as the detail; quantity with unit; unit price; line total);
+// - totals: Subtotal; Line discount, Document discount (both negative),
+//   Tax, Shipping / charges and Rounding, each only when not 0; Total
+//   (emphasised); for an invoice Paid and Credit (negative) when not 0, and
+//   Balance due (emphasised) when it differs from the total;
+// - the customer notes and the terms.
+pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument& document,
+                                           const printing::DocumentLabels& labels);
+
+// The file stem of a quote or invoice: its number, or "quote-draft-" /
+// "invoice-draft-" and the first eight characters of its id.
+std::string sales_document_file_stem(const sales_documents::SalesDocument& document);
+
+}  // namespace tallowen::document_output
