@@ -77,6 +77,49 @@ int hex_value(char c) {
   return 0;
 }
 
+constexpr std::string_view read_sequence_sql =
+    "SELECT prefix, suffix, padding, next_value, reset_yearly, current_year, randomize_value "
+    "FROM company_number_sequences WHERE company_id = ? AND document_type = ?";
+
+// The count restarts only for a year later than the last one numbered; a
+// back-dated document continues the count (under its own year).
+bool restarts(const SequenceRow& row, int year) {
+  return row.reset_yearly && (!row.current_year || year > *row.current_year);
+}
+
+int padding_of(const SequenceRow& row) { return static_cast<int>(std::clamp<std::int64_t>(row.padding, 0, 64)); }
+
+struct Candidate {
+  std::int64_t value = 0;
+  std::string number;
+};
+
+// The first candidate that no document of the kind bears: counted from the
+// sequence's next value (1 after a restart), or drawn at random; the
+// conflict error after the attempts.
+Result<Candidate> first_free_number(db::Connection& conn, std::string_view company_id, NumberedDocument document,
+                                    const SequenceRow& row, int year) {
+  const int padding = padding_of(row);
+  Candidate candidate;
+  std::int64_t counted = restarts(row, year) ? 1 : row.next_value;
+  for (int attempt = 0; attempt < number_attempts; ++attempt) {
+    if (row.randomize_value) {
+      candidate.value = draw_random_sequence_value(padding);
+    } else {
+      if (attempt > 0) {
+        if (counted == std::numeric_limits<std::int64_t>::max()) break;
+        ++counted;
+      }
+      candidate.value = counted;
+    }
+    candidate.number = format_document_number(row.prefix, row.suffix, padding, candidate.value, year, row.reset_yearly);
+    auto taken = document_number_taken(conn, company_id, document, candidate.number);
+    if (!taken) return fail(taken.error());
+    if (!*taken) return candidate;
+  }
+  return fail(AppError::conflict());
+}
+
 Result<std::string> allocate_in_transaction(db::Connection& conn, std::string_view company_id,
                                             NumberedDocument document, int year) {
   const NumberRegister place = register_of(document);
@@ -84,43 +127,21 @@ Result<std::string> allocate_in_transaction(db::Connection& conn, std::string_vi
   if (!claimed) return fail(claimed.error());
   if (!*claimed) return fail(AppError::not_found());
   const SequenceRow& row = **claimed;
+  const std::optional<std::int64_t> current_year =
+      restarts(row, year) ? std::optional<std::int64_t>(year) : row.current_year;
 
-  // The count restarts only for a year later than the last one numbered; a
-  // back-dated document continues the count (under its own year).
-  const bool later_year = row.reset_yearly && (!row.current_year || year > *row.current_year);
-  const std::optional<std::int64_t> current_year = later_year ? std::optional<std::int64_t>(year) : row.current_year;
-  const int padding = static_cast<int>(std::clamp<std::int64_t>(row.padding, 0, 64));
-
-  std::int64_t value = 0;
-  std::string number;
-  bool found = false;
-  std::int64_t candidate = later_year ? 1 : row.next_value;
-  for (int attempt = 0; attempt < number_attempts && !found; ++attempt) {
-    if (row.randomize_value) {
-      value = draw_random_sequence_value(padding);
-    } else {
-      if (attempt > 0) {
-        if (candidate == std::numeric_limits<std::int64_t>::max()) break;
-        ++candidate;
-      }
-      value = candidate;
-    }
-    number = format_document_number(row.prefix, row.suffix, padding, value, year, row.reset_yearly);
-    auto taken = document_number_taken(conn, company_id, document, number);
-    if (!taken) return fail(taken.error());
-    found = !*taken;
-  }
-  if (!found) return fail(AppError::conflict());
+  auto found = first_free_number(conn, company_id, document, row, year);
+  if (!found) return fail(found.error());
 
   // A randomised sequence keeps its next value.
   std::int64_t next_value = row.next_value;
   if (!row.randomize_value) {
-    if (value == std::numeric_limits<std::int64_t>::max()) return fail(AppError::conflict());
-    next_value = value + 1;
+    if (found->value == std::numeric_limits<std::int64_t>::max()) return fail(AppError::conflict());
+    next_value = found->value + 1;
   }
   auto stored = db::execute(conn, store_sequence_sql, next_value, current_year, company_id, place.sequence_type);
   if (!stored) return fail(stored.error());
-  return number;
+  return std::move(found->number);
 }
 
 }  // namespace
@@ -199,6 +220,19 @@ Result<std::string> allocate_sequence_number(db::Connection& conn, std::string_v
   if (!number) return number;
   if (auto committed = transaction->commit(); !committed) return fail(committed.error());
   return number;
+}
+
+Result<std::string> preview_sequence_number(db::Connection& conn, std::string_view company_id,
+                                            NumberedDocument document, int year) {
+  auto row = db::query_optional<SequenceRow>(conn, read_sequence_sql, company_id, sequence_document_type(document));
+  if (!row) return fail(row.error());
+  if (!*row) return fail(AppError::not_found());
+  if ((*row)->randomize_value)
+    return format_document_number((*row)->prefix, (*row)->suffix, padding_of(**row),
+                                  draw_random_sequence_value(padding_of(**row)), year, (*row)->reset_yearly);
+  auto found = first_free_number(conn, company_id, document, **row, year);
+  if (!found) return fail(found.error());
+  return std::move(found->number);
 }
 
 Result<std::string> allocate_document_number(db::Connection& conn, std::string_view company_id,

@@ -73,6 +73,14 @@ Result<bool> document_number_taken(db::Connection& conn, std::string_view compan
 Result<std::string> allocate_sequence_number(db::Connection& conn, std::string_view company_id,
                                              NumberedDocument document, int year);
 
+// The number the next allocation for that year would take if nothing else
+// is numbered first, without changing anything: the counted number as
+// allocation picks it (taken numbers skipped), or for a randomised sequence
+// a fresh sample that is neither checked nor reserved. No sequence: the
+// not-found error; a failed statement: the database error.
+Result<std::string> preview_sequence_number(db::Connection& conn, std::string_view company_id,
+                                            NumberedDocument document, int year);
+
 // The number of a receipt (document type "receipt") or credit note
 // ("credit_note") dated `document_date`. A date that is not a valid ISO date
 // is the validation error on `date`; any other document type is "Choose a

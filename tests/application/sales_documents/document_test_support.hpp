@@ -15,6 +15,8 @@ namespace tallowen::testing::documents {
 
 using namespace tallowen::testing::companies;
 
+inline std::string id_of(const OJson& document) { return document["id"].get<std::string>(); }
+
 inline Json line_input(std::string description = "Consulting", std::int64_t quantity_scaled = 2000,
                        std::int64_t unit_price_minor = 15000) {
   return {{"description", std::move(description)},
@@ -98,6 +100,12 @@ class DocumentsTest : public ::testing::Test {
   Reply get(const std::string& kind, const std::string& id, const std::string& company_id = {}) {
     return h.call("document_get",
                   {{"companyId", company_id.empty() ? company : company_id}, {"kind", kind}, {"documentId", id}});
+  }
+
+  // A DocumentActionInput command on one document.
+  Reply act(const std::string& command, const std::string& kind, const std::string& id, std::int64_t revision) {
+    return h.call(command,
+                  {{"input", {{"companyId", company}, {"kind", kind}, {"documentId", id}, {"revision", revision}}}});
   }
 
   // The input that saves an answered draft again, unchanged.

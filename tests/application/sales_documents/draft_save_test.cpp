@@ -19,8 +19,6 @@ namespace {
 
 const std::regex uuid_v7("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
-std::string id_of(const OJson& document) { return document["id"].get<std::string>(); }
-
 std::string text_of(std::size_t characters, const std::string& unit = "a") {
   std::string out;
   for (std::size_t i = 0; i < characters; ++i) out += unit;

@@ -1,0 +1,149 @@
+#include "application/sales_documents/document_list.hpp"
+
+#include <algorithm>
+#include <variant>
+#include <vector>
+
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::sales_documents {
+
+namespace {
+
+// The fixed pieces every statement is made of; no input text is ever part
+// of the SQL.
+struct ListPieces {
+  std::string_view select;           // up to "WHERE company_id = ? AND deleted_at IS NULL AND "
+  std::string_view count;            // the same for the count
+  std::string_view derived_status;   // "overdue" or "expired"
+  std::string_view derived_filter;   // rows stored as, or deriving, that status
+  std::string_view search_filter;    // the LIKE on every searched column (one pattern each)
+  int searched_columns;
+  std::array<std::string_view, 6> statuses;
+};
+
+constexpr ListPieces invoice_pieces = {
+    "SELECT id, invoice_number AS number, CASE WHEN status IN ('issued', 'partially_paid') AND due_date < "
+    "date('now') AND balance_minor > 0 THEN 'overdue' ELSE status END AS status, customer_name_snapshot AS "
+    "customer_name, issue_date, due_date, currency_code, total_minor, balance_minor, revision, updated_at FROM "
+    "invoices WHERE company_id = ? AND deleted_at IS NULL AND ",
+    "SELECT COUNT(*) AS count FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND ",
+    "overdue",
+    " AND (status = 'overdue' OR (status IN ('issued', 'partially_paid') AND due_date < date('now') AND "
+    "balance_minor > 0))",
+    " AND (invoice_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\' OR customer_reference "
+    "LIKE ? ESCAPE '\\')",
+    3,
+    {"draft", "issued", "partially_paid", "paid", "overdue", "void"}};
+
+constexpr ListPieces quote_pieces = {
+    "SELECT id, quote_number AS number, CASE WHEN status = 'issued' AND expiry_date < date('now') THEN 'expired' "
+    "ELSE status END AS status, customer_name_snapshot AS customer_name, issue_date, expiry_date AS due_date, "
+    "currency_code, total_minor, total_minor AS balance_minor, revision, updated_at FROM quotes WHERE company_id = "
+    "? AND deleted_at IS NULL AND ",
+    "SELECT COUNT(*) AS count FROM quotes WHERE company_id = ? AND deleted_at IS NULL AND ",
+    "expired",
+    " AND (status = 'expired' OR (status = 'issued' AND expiry_date < date('now')))",
+    " AND (quote_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\')",
+    2,
+    {"draft", "issued", "accepted", "rejected", "expired", "converted"}};
+
+constexpr std::string_view stored_status_filter = " AND status = ?";
+
+struct SortChoice {
+  std::string_view key;
+  std::string_view invoice_asc, invoice_desc, quote_asc, quote_desc;
+};
+
+constexpr SortChoice sort_choices[] = {
+    {"issue_date", "issue_date ASC", "issue_date DESC", "issue_date ASC", "issue_date DESC"},
+    {"due_date", "due_date ASC", "due_date DESC", "expiry_date ASC", "expiry_date DESC"},
+    {"total", "total_minor ASC", "total_minor DESC", "total_minor ASC", "total_minor DESC"},
+    {"balance", "balance_minor ASC", "balance_minor DESC", "total_minor ASC", "total_minor DESC"},
+};
+
+constexpr std::string_view default_order = "updated_at DESC";
+constexpr std::int64_t default_limit = 25;
+constexpr std::int64_t max_limit = 100;
+
+using Bound = std::variant<std::string, std::int64_t>;
+
+template <class Record>
+Result<std::vector<Record>> query_bound(db::Connection& conn, const std::string& sql, const std::vector<Bound>& values) {
+  auto stmt = TRY(conn.prepare(sql));
+  int index = 0;
+  for (const auto& value : values)
+    TRY(std::visit([&](const auto& v) { return stmt.bind(++index, v); }, value));
+  std::vector<Record> rows;
+  while (TRY(stmt.step())) rows.push_back(TRY(db::read_record<Record>(stmt)));
+  return rows;
+}
+
+struct CountRow {
+  std::int64_t count = 0;
+  static constexpr auto fields = std::make_tuple(db::field("count", &CountRow::count));
+};
+
+}  // namespace
+
+Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInput input) {
+  const bool invoice = input.kind == DocumentKind::Invoice;
+  const ListPieces& pieces = invoice ? invoice_pieces : quote_pieces;
+
+  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string search(validation::trim_white_space(input.search.value_or("")));
+  const std::string status(validation::trim_white_space(input.status.value_or("")));
+  if (!status.empty() && std::find(pieces.statuses.begin(), pieces.statuses.end(), status) == pieces.statuses.end())
+    return fail(AppError::validation("status", "Choose a supported document status."));
+  const bool archived = input.archived.value_or(false);
+  const std::string direction = input.sort_direction.value_or("asc");
+  if (direction != "asc" && direction != "desc")
+    return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
+  std::string_view order = default_order;
+  if (input.sort_by && !input.sort_by->empty()) {
+    const SortChoice* choice = nullptr;
+    for (const auto& c : sort_choices)
+      if (c.key == *input.sort_by) choice = &c;
+    if (choice == nullptr) return fail(AppError::validation("sortBy", "Choose an available document column."));
+    const bool ascending = direction == "asc";
+    order = invoice ? (ascending ? choice->invoice_asc : choice->invoice_desc)
+                    : (ascending ? choice->quote_asc : choice->quote_desc);
+  }
+  const std::int64_t limit = std::clamp<std::int64_t>(input.limit.value_or(default_limit), 1, max_limit);
+  const std::int64_t offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+
+  // The filters, from fixed pieces, and their values in order.
+  std::string filters(archived ? "archived_at IS NOT NULL" : "archived_at IS NULL");
+  std::vector<Bound> values{company};
+  if (!status.empty()) {
+    if (status == pieces.derived_status) {
+      filters += pieces.derived_filter;
+    } else {
+      filters += stored_status_filter;
+      values.emplace_back(status);
+    }
+  }
+  if (!search.empty()) {
+    filters += pieces.search_filter;
+    const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    for (int i = 0; i < pieces.searched_columns; ++i) values.emplace_back(pattern);
+  }
+
+  auto conn = TRY(pool.acquire());
+  std::vector<Bound> page_values = values;
+  page_values.emplace_back(limit);
+  page_values.emplace_back(offset);
+  Page<DocumentListRecord> page;
+  page.items = TRY(query_bound<DocumentListRecord>(
+      *conn,
+      std::string(pieces.select) + filters + " ORDER BY " + std::string(order) + ", id DESC LIMIT ? OFFSET ?",
+      page_values));
+  const auto counted = TRY(query_bound<CountRow>(*conn, std::string(pieces.count) + filters, values));
+  page.total = counted.empty() ? 0 : counted.front().count;
+  page.limit = limit;
+  page.offset = offset;
+  return page;
+}
+
+}  // namespace tallowen::sales_documents
