@@ -61,7 +61,8 @@ TEST_F(IssueTest, IssuingTakesTheNextNumberAndMarksTheDocumentIssued) {
 
   auto r = act("document_issue", "invoice", id_of(d), 1);
   ASSERT_TRUE(r.ok()) << r.text;
-  EXPECT_EQ(r.json["status"], "issued");
+  EXPECT_EQ(r.json["status"], "overdue");  // due 2025-03-31 with a balance: derived at once
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT status FROM invoices WHERE id = ?", id_of(d)), "issued");
   EXPECT_EQ(r.json["number"], "INV-2025-00001");
   EXPECT_EQ(r.json["revision"], 2);
   EXPECT_FALSE(r.json["issuedAt"].is_null());
