@@ -20,6 +20,9 @@ std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+// The last schema step this build holds.
+std::int64_t latest_step() { return schema_migrations().back().version; }
+
 std::int64_t count(Connection& conn, std::string_view sql) {
   auto value = query_value<std::int64_t>(conn, sql);
   EXPECT_TRUE(value.has_value());
@@ -46,10 +49,10 @@ TEST(DatabaseStart, FirstStartCreatesTheWholeSchemaAndIdentity) {
   auto conn = (*pool)->acquire();
   ASSERT_TRUE(conn);
 
-  ASSERT_EQ(schema_migrations().size(), 35u);
+  ASSERT_EQ(schema_migrations().size(), static_cast<std::size_t>(latest_step()));
   for (std::size_t i = 0; i < schema_migrations().size(); ++i) EXPECT_EQ(schema_migrations()[i].version, i + 1);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations WHERE success = 1"), 35);
-  EXPECT_EQ(count(**conn, "SELECT min(version) * 100 + max(version) FROM _schema_migrations"), 135);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations WHERE success = 1"), latest_step());
+  EXPECT_EQ(count(**conn, "SELECT min(version) * 100 + max(version) FROM _schema_migrations"), 100 + latest_step());
   EXPECT_EQ(count(**conn,
                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                   "AND name <> '_schema_migrations'"),
@@ -87,7 +90,7 @@ TEST(DatabaseStart, SecondStartChangesNothing) {
   EXPECT_EQ(**query_value<std::string>(**conn, "SELECT value FROM app_settings WHERE key = 'installation_id'"),
             first_id);
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM devices"), 1);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), 35);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), latest_step());
   EXPECT_EQ(read_file(path), before);
 }
 
@@ -105,7 +108,7 @@ TEST(DatabaseStart, MissingStepsRunOnAnOlderDatabaseAndKeepItsData) {
   auto pool = initialize_database(path);
   ASSERT_TRUE(pool) << pool.error().diagnostic();
   auto conn = (*pool)->acquire();
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), 35);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), latest_step());
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM companies WHERE id = 'c1' AND name = 'Acme'"), 1);
 }
 
