@@ -20,8 +20,10 @@ std::string read_file(const std::string& path) {
   return ss.str();
 }
 
-// The last schema step this build holds.
+// The last schema step this build holds, and how many it holds (a number
+// may stay free while the step reserved for it is still being written).
 std::int64_t latest_step() { return schema_migrations().back().version; }
+std::int64_t step_count() { return static_cast<std::int64_t>(schema_migrations().size()); }
 
 std::int64_t count(Connection& conn, std::string_view sql) {
   auto value = query_value<std::int64_t>(conn, sql);
@@ -49,9 +51,10 @@ TEST(DatabaseStart, FirstStartCreatesTheWholeSchemaAndIdentity) {
   auto conn = (*pool)->acquire();
   ASSERT_TRUE(conn);
 
-  ASSERT_EQ(schema_migrations().size(), static_cast<std::size_t>(latest_step()));
-  for (std::size_t i = 0; i < schema_migrations().size(); ++i) EXPECT_EQ(schema_migrations()[i].version, i + 1);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations WHERE success = 1"), latest_step());
+  ASSERT_EQ(schema_migrations().front().version, 1);
+  for (std::size_t i = 1; i < schema_migrations().size(); ++i)
+    EXPECT_LT(schema_migrations()[i - 1].version, schema_migrations()[i].version);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations WHERE success = 1"), step_count());
   EXPECT_EQ(count(**conn, "SELECT min(version) * 100 + max(version) FROM _schema_migrations"), 100 + latest_step());
   EXPECT_EQ(count(**conn,
                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
@@ -90,7 +93,7 @@ TEST(DatabaseStart, SecondStartChangesNothing) {
   EXPECT_EQ(**query_value<std::string>(**conn, "SELECT value FROM app_settings WHERE key = 'installation_id'"),
             first_id);
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM devices"), 1);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), latest_step());
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), step_count());
   EXPECT_EQ(read_file(path), before);
 }
 
@@ -108,7 +111,7 @@ TEST(DatabaseStart, MissingStepsRunOnAnOlderDatabaseAndKeepItsData) {
   auto pool = initialize_database(path);
   ASSERT_TRUE(pool) << pool.error().diagnostic();
   auto conn = (*pool)->acquire();
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), latest_step());
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM _schema_migrations"), step_count());
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM companies WHERE id = 'c1' AND name = 'Acme'"), 1);
 }
 

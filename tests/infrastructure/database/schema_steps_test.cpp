@@ -98,7 +98,7 @@ const std::vector<PinnedStep>& pinned_steps() {
      "595db58ca32d33a933498c27d2fba311a07dce5b4751f6adc6848d4b531ec2c250ea4c60697ab36ffb5c3757c73d9d8c"},
     {35, "item sku keys",
      "24d1c17d0418706ee2037681145dd7601b4c5c33cb25b1e711c57484318871a5581bae0642ea99828cee9c1ac439b1fb"},
-    {36, "document list indexes",
+    {38, "document list indexes",
      "a8e2b4b5a06d4253f2c1df135fe5e0362ffe5f93b5003aee3f3d8d8d5be722b2278070700720008ca9c0d25fc4d03eec"},
   };
   return pins;
