@@ -40,7 +40,16 @@ const SHELL_SCREENS = [
   { name: 'settings company', hash: '#settings', ready: '.settings-autosave' },
   { name: 'settings appearance', hash: '#settings', ready: '.settings-tabs', tab: 1 },
   { name: 'settings document', hash: '#settings', ready: '.settings-tabs', tab: 2 },
-  { name: 'settings numbers', hash: '#settings', ready: '.settings-tabs', tab: 3 },
+  {
+    name: 'settings tax',
+    hash: '#settings',
+    ready: '.settings-tabs',
+    tab: 3,
+    open: async (page) => {
+      await page.waitForSelector('.tax-table');
+    },
+  },
+  { name: 'settings numbers', hash: '#settings', ready: '.settings-tabs', tab: 4 },
   { name: 'about', hash: '#about', ready: '.about-version-card' },
   {
     name: 'drawer',

@@ -14,7 +14,7 @@ function check(condition, message) {
 }
 
 /** Calls a command through the page's bridge with the page's own session and answers its result. */
-function command(page, name, args = {}) {
+export function command(page, name, args = {}) {
   return page.evaluate(
     async ({ name, args }) => {
       const response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
@@ -45,7 +45,7 @@ const LANGUAGES = [
 ];
 
 /** Signs in on a fresh program and answers the page on the onboarding screen. */
-async function openFreshProgram(browser, startProgram, problems) {
+export async function openFreshProgram(browser, startProgram, problems) {
   const program = await startProgram();
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   await answerUpdateChecksFromStore(context);

@@ -18,6 +18,7 @@ import { runCompanyChecks } from './company.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
+import { runTaxChecks } from './tax.mjs';
 
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
@@ -132,6 +133,8 @@ async function main() {
       passed += 1;
     }
     await runCompanyChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runTaxChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runFaultChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { amountFromInput, amountInputText, parsePercentBasisPoints, parseStrictAmount } from './amounts';
+import { amountFromInput, amountInputText, parsePercentBasisPoints, parseStrictAmount, percentInputText } from './amounts';
 
 describe('typed amounts with the currency’s digits', () => {
   it.each([
@@ -74,5 +74,17 @@ describe('tax rates in percent', () => {
     ['8,5', null],
   ])('"%s" is %s basis points', (text, expected) => {
     expect(parsePercentBasisPoints(text)).toBe(expected);
+  });
+
+  it.each([
+    [800, '8'],
+    [825, '8.25'],
+    [650, '6.5'],
+    [5, '0.05'],
+    [0, '0'],
+    [100_000, '1000'],
+  ])('%s basis points show as "%s" and read back the same', (basisPoints, text) => {
+    expect(percentInputText(basisPoints)).toBe(text);
+    expect(parsePercentBasisPoints(text)).toBe(basisPoints);
   });
 });

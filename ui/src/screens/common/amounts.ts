@@ -40,3 +40,11 @@ export function parsePercentBasisPoints(text: string): number | null {
   if (!Number.isSafeInteger(basisPoints) || basisPoints < 0 || basisPoints > 100_000) return null;
   return basisPoints;
 }
+
+/** A rate of basis points as the percent text a rate field shows: "6", "6.5", "6.25". */
+export function percentInputText(basisPoints: number): string {
+  const whole = Math.trunc(basisPoints / 100);
+  const hundredths = Math.abs(basisPoints % 100);
+  if (hundredths === 0) return String(whole);
+  return `${whole}.${String(hundredths).padStart(2, '0').replace(/0$/, '')}`;
+}

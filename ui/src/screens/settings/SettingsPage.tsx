@@ -8,6 +8,7 @@ import { CompanyTab } from './CompanyTab';
 import { FieldProblemsContext, useFieldProblems } from './fieldProblems';
 import { DocumentTab } from './DocumentTab';
 import { NumbersTab } from './NumbersTab';
+import { TaxTab } from './TaxTab';
 import { mergeSavedProfile, type CompanyProfile } from './profile';
 import { loadCompanyProfile, loadNumberSequences, saveCompanyProfile } from './settingsCommands';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
@@ -15,12 +16,13 @@ import { useAutosave } from './useAutosave';
 import type { AutosaveStatus } from './autosave';
 import './settings.css';
 
-export type SettingsTab = 'company' | 'appearance' | 'document' | 'numbers';
+export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers';
 
 const TABS: readonly { id: SettingsTab; label: SettingsTextKey }[] = [
   { id: 'company', label: 'tabCompany' },
   { id: 'appearance', label: 'tabAppearance' },
   { id: 'document', label: 'tabDocument' },
+  { id: 'tax', label: 'tabTax' },
   { id: 'numbers', label: 'tabNumbers' },
 ];
 
@@ -229,6 +231,7 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             </footer>
           </FieldProblemsContext.Provider>
         )}
+        {loadState === 'ready' && tab === 'tax' && companyId !== null && <TaxTab key={companyId} companyId={companyId} t={t} />}
         {loadState === 'ready' && tab === 'numbers' && companyId !== null && (
           <NumbersTab
             companyId={companyId}

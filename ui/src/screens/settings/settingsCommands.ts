@@ -4,6 +4,7 @@
 import * as api from '../../api/client';
 import type { NumberSequenceRecord } from '../../api/client';
 import { normalizeCompanyProfile, normalizeNumberSequence, type CompanyProfile } from './profile';
+import { taxesOf, type TaxRecord, type TaxSaveInput } from './taxRates';
 
 export async function loadCompanyProfile(companyId: string): Promise<CompanyProfile> {
   return normalizeCompanyProfile(await api.getCompanyProfile(companyId));
@@ -22,4 +23,25 @@ export async function loadNumberSequences(companyId: string): Promise<NumberSequ
 /** Saves one sequence's settings and answers the stored record with its new revision. */
 export async function saveNumberSequence(companyId: string, sequence: NumberSequenceRecord): Promise<NumberSequenceRecord> {
   return normalizeNumberSequence(await api.updateNumberSequence(companyId, sequence));
+}
+
+// The tax commands each answer the company's whole catalogue lookups; the
+// screen keeps their taxes.
+
+export async function loadTaxes(companyId: string): Promise<TaxRecord[]> {
+  return taxesOf(await api.getCatalog(companyId));
+}
+
+/** Creates or updates a tax (with `isDefault`, taking the default from the others). */
+export async function saveTaxRate(input: TaxSaveInput): Promise<TaxRecord[]> {
+  return taxesOf(await api.saveTax({ ...input }));
+}
+
+/** Leaves the company without a default tax. */
+export async function clearDefaultTax(companyId: string): Promise<TaxRecord[]> {
+  return taxesOf(await api.clearDefaultTax(companyId));
+}
+
+export async function deleteTax(companyId: string, taxId: string): Promise<TaxRecord[]> {
+  return taxesOf(await api.deleteCatalogEntry(companyId, 'tax', taxId));
 }
