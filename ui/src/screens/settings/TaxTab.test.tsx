@@ -120,6 +120,19 @@ describe('the tax tab', () => {
     expect(field).toHaveAccessibleDescription(/Use a rate between 0% and 1000% with up to two decimals\./);
   });
 
+  it('refuses a name longer than 80 characters beside the field, keeping the text', async () => {
+    const user = await renderTaxTab();
+    const name = within(form()).getByRole('textbox', { name: 'Tax name' });
+    await user.click(name);
+    await user.paste('x'.repeat(81));
+    await user.type(within(form()).getByRole('textbox', { name: 'Rate (%)' }), '6');
+    await user.click(within(form()).getByRole('button', { name: 'Add tax' }));
+    expect(client.saveTax).not.toHaveBeenCalled();
+    expect(name).toHaveValue('x'.repeat(81));
+    expect(name).toHaveAccessibleDescription('Use 80 characters or fewer.');
+    expect(name).toHaveFocus();
+  });
+
   it.each([
     [{ code: 'validation', field: 'name', message: 'This field is required.' }, 'Tax name', 'This field is required.'],
     [{ code: 'conflict', message: 'That change conflicts with the current record state.' }, 'Tax name', 'Another tax already has this name.'],

@@ -1,10 +1,12 @@
 import { Pencil, Trash2 } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { percentInputText } from '../common/amounts';
+import { FIELD_TEXTS, lengthProblem } from '../common/fieldRules';
 import { describedBy } from './fieldIds';
 import { FieldFrame } from './fields';
 import { clearDefaultTax, deleteTax, loadTaxes, saveTaxRate } from './settingsCommands';
@@ -62,6 +64,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
   const { t: message } = useLanguage();
+  const fieldText = useTexts(FIELD_TEXTS);
   const query = useCommandQuery(companyId, () => loadTaxes(companyId));
   const taxes = query.data;
   const [draft, setDraft] = useState<TaxDraft>(NEW_TAX);
@@ -105,11 +108,15 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    // What the fields cannot take is refused beside them, and nothing is sent.
+    const refuse = (field: FormField, problem: string, element: string) => {
+      setFormError({ field, message: problem });
+      document.getElementById(id(element))?.focus();
+    };
+    const nameProblem = lengthProblem(fieldText, draft.name, { max: 80 });
+    if (nameProblem !== null) return refuse('name', nameProblem, 'name');
     const input = taxSaveInput(companyId, draft);
-    if (input === null) {
-      setFormError({ field: 'rateBasisPoints', message: t('taxRateInvalid') });
-      return;
-    }
+    if (input === null) return refuse('rateBasisPoints', t('taxRateInvalid'), 'rate');
     try {
       await change(() => saveTaxRate(input), 'taxSaved');
       stopEdit();
@@ -270,7 +277,6 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
               id={id('name')}
               name="taxName"
               required
-              maxLength={80}
               autoComplete="off"
               aria-invalid={nameError ? true : undefined}
               aria-describedby={describedBy(id('name'), false, nameError)}
