@@ -1,6 +1,7 @@
 import { Pencil, Trash2 } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { normalizeAppError } from '../../app/normalizeAppError';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -40,15 +41,6 @@ const FORM_FIELDS: readonly string[] = ['name', 'rateBasisPoints', 'calculationT
 
 /** An error beside one of the form's fields, or for the form as a whole (`field` null). */
 type FormError = { field: FormField | null; message: string } | null;
-
-const codeOf = (error: unknown): string | null =>
-  typeof error === 'object' && error !== null && typeof (error as { code?: unknown }).code === 'string'
-    ? (error as { code: string }).code
-    : null;
-const fieldOf = (error: unknown): string | null =>
-  typeof error === 'object' && error !== null && typeof (error as { field?: unknown }).field === 'string'
-    ? (error as { field: string }).field
-    : null;
 
 export interface TaxTabProps {
   companyId: string;
@@ -103,7 +95,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
   const listFailed = (failure: unknown, fallback: SettingsTextKey) => {
     setListError(toastMessageFrom(failure, t(fallback)));
     toast.error(failure, t(fallback));
-    if (codeOf(failure) === 'not_found') query.reload();
+    if (normalizeAppError(failure).code === 'not_found') query.reload();
   };
 
   const submit = async (event: FormEvent) => {
@@ -121,10 +113,9 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
       await change(() => saveTaxRate(input), 'taxSaved');
       stopEdit();
     } catch (failure) {
-      const code = codeOf(failure);
-      const field = fieldOf(failure);
+      const { code, field } = normalizeAppError(failure);
       if (code === 'conflict') setFormError({ field: 'name', message: t('taxNameTaken') });
-      else if (code === 'validation' && field !== null && FORM_FIELDS.includes(field))
+      else if (code === 'validation' && field !== undefined && FORM_FIELDS.includes(field))
         setFormError({ field: field as FormField, message: toastMessageFrom(failure, t('taxSaveFailed')) });
       else setFormError({ field: null, message: toastMessageFrom(failure, t('taxSaveFailed')) });
       // A clash is told in the form's own words, beside the name and in the toast.
