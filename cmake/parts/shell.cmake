@@ -2,7 +2,8 @@
 # window (when WebKitGTK is there), plug-ins, and the page's build output
 # packed into the program.
 
-pkg_check_modules(TALLOWEN_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The loopback server is built on Boost.Beast and Asio (header-only).
+find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(TALLOWEN_BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(TALLOWEN_NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(TALLOWEN_WEBKIT IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
@@ -46,7 +47,7 @@ tallowen_embed_assets(TALLOWEN_PACKAGING_ASSETS_CPP ${CMAKE_SOURCE_DIR}/packagin
 add_library(tallowen_shell STATIC ${TALLOWEN_SHELL_LIBRARY_SOURCES} ${TALLOWEN_PACKAGING_ASSETS_CPP})
 target_include_directories(tallowen_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tallowen_shell PUBLIC
-  tallowen_core PkgConfig::TALLOWEN_HTTPLIB PkgConfig::TALLOWEN_BROTLI PkgConfig::TALLOWEN_NOTIFY OpenSSL::Crypto
+  tallowen_core Boost::headers PkgConfig::TALLOWEN_BROTLI PkgConfig::TALLOWEN_NOTIFY OpenSSL::Crypto
   Threads::Threads)
 target_compile_definitions(tallowen_shell PUBLIC TALLOWEN_VERSION="${PROJECT_VERSION}")
 if(TALLOWEN_WITH_WEBKIT AND TALLOWEN_WEBKIT_FOUND)
@@ -63,6 +64,15 @@ target_link_libraries(tallowen_page_assets PUBLIC tallowen_shell)
 tallowen_embed_assets(TALLOWEN_FIXTURE_ASSETS_CPP ${CMAKE_SOURCE_DIR}/tests/shell/fixtures/page fixture_page_assets)
 add_library(tallowen_fixture_assets STATIC ${TALLOWEN_FIXTURE_ASSETS_CPP})
 target_link_libraries(tallowen_fixture_assets PUBLIC tallowen_shell)
+
+# The tests talk to the server through cpp-httplib's client.
+if(TALLOWEN_BUILD_TESTS)
+  pkg_check_modules(TALLOWEN_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  function(_tallowen_shell_link_tests)
+    target_link_libraries(tallowen_tests PRIVATE PkgConfig::TALLOWEN_HTTPLIB)
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tallowen_shell_link_tests)
+endif()
 
 # The program with the test page in place of the page's build output, for
 # the tests that start it (the native window test needs a page to load).

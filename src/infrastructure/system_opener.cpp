@@ -1,11 +1,14 @@
 #include "infrastructure/system_opener.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -19,6 +22,10 @@ namespace {
 
 std::mutex opener_mutex;
 UrlOpener current_opener;
+
+// The file-creation mask that started programs get; -1 while the process
+// keeps its own.
+std::atomic<int> child_mask{-1};
 
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
@@ -57,7 +64,17 @@ Result<pid_t> spawn_detached(const std::vector<std::string>& argv) {
   SpawnSetup setup;
   if (!setup.ok) return fail(AppError::file("the program start could not be prepared"));
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  int rc = 0;
+  if (const int mask = child_mask.load(); mask < 0) {
+    rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  } else {
+    // The child inherits the mask of the thread that starts it: a thread
+    // whose file-system attributes (the mask among them) are its own.
+    std::thread([&] {
+      if (::unshare(CLONE_FS) == 0) ::umask(static_cast<mode_t>(mask));
+      rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+    }).join();
+  }
   if (rc != 0) return fail(AppError::file("could not start " + argv[0] + ": " + std::strerror(rc)));
   std::thread([pid] {
     int status = 0;
@@ -65,6 +82,11 @@ Result<pid_t> spawn_detached(const std::vector<std::string>& argv) {
     }
   }).detach();
   return pid;
+}
+
+void keep_created_files_private() {
+  const mode_t before = ::umask(077);
+  child_mask = static_cast<int>(before);
 }
 
 Status xdg_open_url(const std::string& url) {

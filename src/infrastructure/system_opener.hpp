@@ -37,4 +37,11 @@ Status xdg_open_url(const std::string& url);
 // could not be started.
 Result<pid_t> spawn_detached(const std::vector<std::string>& argv);
 
+// From now on every file and folder this process creates is private to its
+// user (file-creation mask 077), while the programs that spawn_detached
+// starts keep the mask the process had before (where the system lets a
+// thread have a mask of its own; else they get 077 too). Call it once at
+// start, before any other thread runs.
+void keep_created_files_private();
+
 }  // namespace tallowen::platform

@@ -48,7 +48,7 @@ struct WindowConfig {
 // The page's content-security policy, with the loopback origin under which
 // the program serves its page and command bridge ("http://127.0.0.1:PORT").
 // Connections by script may go to the command bridge only: its path is named,
-// so that the page cannot fetch its own files.
+// so that the page cannot fetch its own files. No other page may frame it.
 std::string content_security_policy(std::string_view page_origin);
 
 struct AppContext {

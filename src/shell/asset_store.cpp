@@ -3,14 +3,44 @@
 #include <brotli/decode.h>
 
 #include <memory>
+#include <mutex>
 
 namespace tallowen::shell {
+
+struct AssetStore::Check {
+  std::once_flag once;
+  bool valid = false;
+  std::size_t plain_size = 0;
+  std::string head;
+};
 
 AssetStore::AssetStore(std::span<const AssetEntry> entries, std::span<const HashSource> scripts,
                        std::span<const PageHashes> pages)
     : entries_(entries), scripts_(scripts), pages_(pages) {
   by_key_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) by_key_.emplace(entries_[i].key, i);
+  checks_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    by_key_.emplace(entries_[i].key, i);
+    checks_.push_back(std::make_unique<Check>());
+  }
+}
+
+AssetStore::~AssetStore() = default;
+
+std::optional<AssetStore::Checked> AssetStore::checked(std::string_view key) const {
+  auto it = by_key_.find(key);
+  if (it == by_key_.end()) return std::nullopt;
+  const AssetEntry& entry = entries_[it->second];
+  Check& check = *checks_[it->second];
+  std::call_once(check.once, [&] {
+    auto plain = brotli_decompress(entry.stored);
+    if (!plain) return;
+    check.valid = true;
+    check.plain_size = plain->size();
+    check.head = plain->substr(0, sniff_length);
+  });
+  if (!check.valid) return std::nullopt;
+  return Checked{entry.stored, check.head};
 }
 
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> stored) {
@@ -47,7 +77,16 @@ std::optional<std::string> brotli_decompress(std::span<const unsigned char> stor
 std::optional<std::string> AssetStore::lookup(std::string_view key) const {
   auto it = by_key_.find(key);
   if (it == by_key_.end()) return std::nullopt;
-  return brotli_decompress(entries_[it->second].stored);
+  if (!checked(key)) return std::nullopt;
+  // Checked (once per entry): one buffer of the known size, filled in one pass.
+  const auto stored = entries_[it->second].stored;
+  std::string out(checks_[it->second]->plain_size, '\0');
+  std::size_t decoded = out.size();
+  if (BrotliDecoderDecompress(stored.size(), stored.data(), &decoded, reinterpret_cast<uint8_t*>(out.data())) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
+      decoded != out.size())
+    return std::nullopt;
+  return out;
 }
 
 std::vector<HashSource> AssetStore::page_hash_sources(std::string_view key) const {

@@ -5,6 +5,7 @@
 // every page document, the hash sources of its inline scripts and styles.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,10 +35,24 @@ class AssetStore {
  public:
   AssetStore(std::span<const AssetEntry> entries, std::span<const HashSource> scripts,
              std::span<const PageHashes> pages);
+  ~AssetStore();
+  AssetStore(const AssetStore&) = delete;
+  AssetStore& operator=(const AssetStore&) = delete;
 
   // The file's plain bytes, or nothing when the key is absent or its stored
   // bytes do not decompress. Keys are compared exactly.
   std::optional<std::string> lookup(std::string_view key) const;
+
+  // The entry's stored bytes, when they decompress (checked once per entry,
+  // on first use, and remembered), with the first `sniff_length` plain bytes
+  // (for recognising the content); nothing when the key is absent or its
+  // bytes do not decompress. Safe from any thread.
+  struct Checked {
+    std::span<const unsigned char> stored;
+    std::string_view head;
+  };
+  static constexpr std::size_t sniff_length = 1445;
+  std::optional<Checked> checked(std::string_view key) const;
 
   // Every entry with its bytes still compressed.
   std::span<const AssetEntry> list() const { return entries_; }
@@ -52,6 +67,8 @@ class AssetStore {
   std::span<const HashSource> scripts_;
   std::span<const PageHashes> pages_;
   std::unordered_map<std::string_view, std::size_t> by_key_;
+  struct Check;
+  std::vector<std::unique_ptr<Check>> checks_;  // one per entry
 };
 
 // Decompresses one whole Brotli stream; nothing when it is not valid.

@@ -9,7 +9,13 @@
 //   session cookie and "X-Tallowen-Invoke: 1"; an Origin header, when sent,
 //   must be the page's own. Bad credentials: 401 or 403, plain text, nothing
 //   runs. No CORS headers.
-// - Every other GET is answered from the asset store.
+// - Every other GET is answered from the asset store; files whose name
+//   carries their content hash may be cached for good, the rest are checked
+//   again; a browser that accepts Brotli gets the stored bytes as they are.
+// - The HTTP layer (http_server.hpp) bounds what an unadmitted request can
+//   make the program hold, times out slow and idle connections, and runs
+//   commands on work threads of their own: every refusal above is made from
+//   the header alone, before any body is read, and closes the connection.
 
 #include <atomic>
 #include <expected>
@@ -17,17 +23,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "commands/dispatcher.hpp"
 #include "shell/asset_store.hpp"
+#include "shell/http_server.hpp"
 #include "shell/plugins.hpp"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace tallowen::shell {
 
@@ -37,8 +37,8 @@ inline constexpr const char* invoke_header = "X-Tallowen-Invoke";
 
 struct BridgeOptions {
   int port = 0;  // 0: a free port chosen by the system
-  std::size_t worker_threads = 16;  // idle keep-alive connections hold one each
   std::size_t max_body = max_request_body;
+  HttpLimits limits;  // work threads, connection cap, time-outs, header caps
 };
 
 class BridgeServer {
@@ -50,10 +50,13 @@ class BridgeServer {
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
 
-  // Binds and starts serving on a thread of its own; the error text when the
-  // port cannot be bound.
+  // Binds and starts serving on threads of its own; once it returns, the
+  // server accepts connections. The error text when the port cannot be bound.
   std::expected<void, std::string> start();
+  // Always returns, also right after start().
   void stop();
+
+  std::size_t open_connections() const { return server_.open_connections(); }
 
   int port() const { return port_; }
   std::string origin() const;
@@ -64,19 +67,21 @@ class BridgeServer {
   void on_signed_in(std::function<void()> callback);
 
  private:
-  bool host_allowed(const httplib::Request& req, std::string& origin) const;
-  bool session_valid(const httplib::Request& req) const;
-  void handle(const httplib::Request& req, httplib::Response& res);
-  void sign_in(const httplib::Request& req, httplib::Response& res);
-  void serve_asset(const httplib::Request& req, httplib::Response& res, const std::string& origin);
-  void run_command(const httplib::Request& req, httplib::Response& res);
+  bool host_allowed(const HttpRequest& req, std::string& origin) const;
+  bool session_valid(const HttpRequest& req) const;
+  // On the I/O thread, from the header alone.
+  HttpAdmission admit(const HttpRequest& req) const;
+  // On a work thread.
+  void run(HttpRequest req, const HttpServer::Reply& reply);
+  HttpAnswer sign_in(const HttpRequest& req);
+  HttpAnswer serve_asset(const HttpRequest& req, const std::string& origin) const;
+  void run_command(HttpRequest req, const HttpServer::Reply& reply);
 
   const AssetStore& assets_;
   cmd::Dispatcher& dispatcher_;
   PluginHost& plugins_;
   BridgeOptions options_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  HttpServer server_;
   int port_ = 0;
 
   mutable std::mutex mutex_;

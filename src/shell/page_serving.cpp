@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "infrastructure/url/url.hpp"
+
 namespace tallowen::shell {
 
 namespace {
@@ -13,13 +15,6 @@ using namespace std::string_view_literals;
 bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Replaces every invalid UTF-8 sequence by U+FFFD (one per maximal invalid
@@ -159,22 +154,7 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-std::string percent_decode_lossy(std::string_view text) {
-  std::string raw;
-  raw.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        raw += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    raw += text[i];
-  }
-  return utf8_lossy(raw);
-}
+std::string percent_decode_lossy(std::string_view text) { return utf8_lossy(url::percent_decode(text)); }
 
 std::string content_type_for(std::string_view path, std::string_view bytes) {
   if (!ends_with(path, ".svg")) {
@@ -243,7 +223,8 @@ std::string build_page_policy(std::string_view policy_text, const std::vector<Ha
 }
 
 std::expected<PageResponse, std::string> serve_page_request(const AssetStore& store, std::string_view uri,
-                                                            std::string_view origin, std::string_view policy_text) {
+                                                            std::string_view origin, std::string_view policy_text,
+                                                            bool accepts_brotli) {
   // 1. Cut at the first "?" or "#".
   uri = uri.substr(0, std::min(uri.find_first_of("?#"), uri.size()));
   // 2. The path under the page's own origin; a request target stands for one.
@@ -259,23 +240,44 @@ std::expected<PageResponse, std::string> serve_page_request(const AssetStore& st
   else if (decoded.front() == '/') decoded.erase(0, 1);
   // 6.
   const std::array<std::string, 4> candidates{decoded, decoded + ".html", decoded + "/index.html", "index.html"};
-  std::optional<std::string> body;
+  std::optional<AssetStore::Checked> found;
   std::string key;
   for (const auto& candidate : candidates) {
     key = candidate.starts_with('/') ? candidate : "/" + candidate;
-    body = store.lookup(key);
-    if (body) break;
+    found = store.checked(key);
+    if (found) break;
   }
   // 7.
-  if (!body) return std::unexpected("asset not found: " + decoded);
+  if (!found) return std::unexpected("asset not found: " + decoded);
   PageResponse response;
   // 8.
   if (ends_with(key, ".html")) response.security_policy = build_page_policy(policy_text, store.page_hash_sources(key));
   // 9. By the decoded path, not by the key that answered.
-  response.content_type = content_type_for(decoded, *body);
-  response.body = std::move(*body);
+  response.content_type = content_type_for(decoded, found->head);
+  if (accepts_brotli) {
+    response.body.assign(reinterpret_cast<const char*>(found->stored.data()), found->stored.size());
+    response.content_encoding = "br";
+  } else {
+    auto plain = store.lookup(key);
+    if (!plain) return std::unexpected("asset not found: " + decoded);
+    response.body = std::move(*plain);
+  }
+  response.cache_control = std::string(is_hashed_asset(key) ? immutable_cache : revalidated_cache);
   response.allow_origin = std::string(origin);
   return response;
+}
+
+bool is_hashed_asset(std::string_view key) {
+  constexpr std::string_view folder = "/assets/";
+  if (!starts_with(key, folder)) return false;
+  const std::string_view name = key.substr(folder.size());
+  const auto dot = name.rfind('.');
+  if (name.find('/') != std::string_view::npos || dot == std::string_view::npos || dot + 1 == name.size()) return false;
+  const std::string_view stem = name.substr(0, dot);
+  if (stem.size() < 10 || stem[stem.size() - 9] != '-') return false;
+  return std::all_of(stem.end() - 8, stem.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+  });
 }
 
 }  // namespace tallowen::shell

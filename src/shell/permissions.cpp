@@ -189,16 +189,40 @@ bool FileScope::admits(const std::filesystem::path& path, const std::vector<Scop
   return false;
 }
 
+std::optional<FileScope::Anchor> FileScope::anchor(const std::filesystem::path& path,
+                                                   const std::vector<ScopeEntry>& patterns,
+                                                   bool with_additions) const {
+  if (!path.is_absolute()) return std::nullopt;
+  auto below = [&](const std::filesystem::path& root) -> Anchor {
+    auto rest = path.lexically_relative(root);
+    if (rest == ".") rest.clear();
+    return {root, rest};
+  };
+  for (const auto& entry : patterns) {
+    std::filesystem::path base;
+    std::string rest;
+    if (expand(entry.path, base, rest) && path_pattern_matches(base, rest, path)) return below(base.lexically_normal());
+  }
+  if (!with_additions) return std::nullopt;
+  std::lock_guard guard(mutex_);
+  for (const auto& addition : additions_) {
+    if (!path_pattern_matches(addition.base, addition.rest, path)) continue;
+    if (addition.folder) return below(addition.base);
+    return Anchor{addition.base.parent_path(), addition.base.filename()};
+  }
+  return std::nullopt;
+}
+
 void FileScope::add_file(const std::filesystem::path& path) {
   std::lock_guard guard(mutex_);
-  additions_.push_back({path.lexically_normal(), ""});
+  additions_.push_back({path.lexically_normal(), "", false});
 }
 
 void FileScope::add_folder(const std::filesystem::path& path, bool recursive) {
   std::lock_guard guard(mutex_);
   const auto base = path.lexically_normal();
-  additions_.push_back({base, ""});
-  additions_.push_back({base, recursive ? "**" : "*"});
+  additions_.push_back({base, "", true});
+  additions_.push_back({base, recursive ? "**" : "*", true});
 }
 
 }  // namespace tallowen::shell

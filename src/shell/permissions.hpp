@@ -80,6 +80,18 @@ class FileScope {
   // Whether the path matches one of the patterns (dialog additions left out).
   bool matches_patterns(const std::filesystem::path& path, const std::vector<ScopeEntry>& patterns) const;
 
+  // Where an admitted path lies: the folder that anchors it (a pattern's
+  // base folder, a picked folder, or the folder of a picked file) and the
+  // path below that folder ("" for the anchoring folder itself). Files are
+  // reached from the anchor without following links; the anchor's own path
+  // is taken as given. Nothing when the path is not admitted.
+  struct Anchor {
+    std::filesystem::path root;
+    std::filesystem::path below;
+  };
+  std::optional<Anchor> anchor(const std::filesystem::path& path, const std::vector<ScopeEntry>& patterns,
+                               bool with_additions = true) const;
+
   void add_file(const std::filesystem::path& path);
   // The folder and its direct entries, or everything below it.
   void add_folder(const std::filesystem::path& path, bool recursive);
@@ -88,6 +100,7 @@ class FileScope {
   struct Addition {
     std::filesystem::path base;
     std::string rest;  // "" (the path itself), "*" or "**"
+    bool folder = false;
   };
   bool expand(std::string_view pattern, std::filesystem::path& base, std::string& rest) const;
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "infrastructure/json/strict_parse.hpp"
 #include "shell/app_config.hpp"
 #include "shell/page_serving.hpp"
 #include "shell/secrets.hpp"
+#include "shell/setup.hpp"
 
 namespace tallowen::shell {
 
@@ -97,26 +99,45 @@ std::optional<fs::path> absolute_normal(std::string_view text) {
   return path;
 }
 
-// The path with its deepest existing ancestor replaced by that folder's real
-// location, so that a symbolic link cannot lead out of the scope.
-std::optional<fs::path> real_location(const fs::path& path, const fs::path& start) {
-  fs::path existing = start;
-  std::error_code ec;
-  while (!fs::exists(existing, ec)) {
-    if (!existing.has_parent_path() || existing.parent_path() == existing) return std::nullopt;
-    existing = existing.parent_path();
+// A descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  const fs::path real = fs::canonical(existing, ec);
-  if (ec) return std::nullopt;
-  return (real / path.lexically_relative(existing)).lexically_normal();
-}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
 
-void sync_folder(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+ private:
+  int fd_;
+};
+
+// The folder `below` beneath the folder `root`, reached one name at a time
+// from root's descriptor without following a link (a link or a file where a
+// folder should be is refused: ELOOP or ENOTDIR). With `create`, missing
+// folders are made on the way (0700). The error number on failure.
+std::expected<Descriptor, int> open_beneath(const fs::path& root, const fs::path& below, bool create) {
+  Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (current.get() < 0) return std::unexpected(errno);
+  for (const auto& part : below) {
+    const std::string name = part.string();
+    if (name.empty()) continue;
+    if (name == "." || name == ".." || name.find('/') != std::string::npos) return std::unexpected(EPERM);
+    constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(current.get(), name.c_str(), folder_flags);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (::mkdirat(current.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+      fd = ::openat(current.get(), name.c_str(), folder_flags);
+    }
+    if (fd < 0) return std::unexpected(errno);
+    current = Descriptor(fd);
   }
+  return current;
 }
 
 bool ends_with_pdf(const fs::path& path) {
@@ -127,12 +148,11 @@ bool ends_with_pdf(const fs::path& path) {
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
-  const fs::path dir = path.parent_path();
+std::expected<void, std::string> write_file_in(int folder, const std::string& name, std::string_view bytes) {
   auto suffix = random_bytes(6);
   if (!suffix) return std::unexpected(suffix.error());
-  const fs::path temp = dir / ("." + path.filename().string() + ".tmp-" + hex_encode(*suffix));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string temp = "." + name + ".tmp-" + hex_encode(*suffix);
+  const int fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(os_error(errno));
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -141,23 +161,29 @@ std::expected<void, std::string> write_file_atomically(const fs::path& path, std
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      ::unlink(temp.c_str());
+      ::unlinkat(folder, temp.c_str(), 0);
       return std::unexpected(os_error(err));
     }
     written += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp.c_str(), 0);
     return std::unexpected(os_error(err));
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp.c_str(), 0);
     return std::unexpected(os_error(err));
   }
-  sync_folder(dir);
+  ::fsync(folder);
   return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
+  Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return std::unexpected(os_error(errno));
+  return write_file_in(folder.get(), path.filename().string(), bytes);
 }
 
 PluginHost::PluginHost(const Capability& capability, Services services)
@@ -232,11 +258,6 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
   auto patterns = capability_.command_scopes(key);
   const auto wide = capability_.plugin_scope("fs");
   patterns.insert(patterns.end(), wide.begin(), wide.end());
-  auto admitted = [&](const fs::path& path, const fs::path& search_from) {
-    if (!scope_.admits(path, patterns)) return false;
-    const auto real = real_location(path, search_from);
-    return real && scope_.admits(*real, patterns);
-  };
 
   if (command == "write_file") {
     std::string path_text;
@@ -249,10 +270,18 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
     } else {
       return refuse(cmd::malformed_argument(command, "data", "the file's bytes travel as the request body"));
     }
+    const std::string forbidden = "forbidden path: " + path_text;
     const auto path = absolute_normal(path_text);
-    if (!path || !admitted(*path, path->parent_path())) return refuse("forbidden path: " + path_text);
-    if (auto written = write_file_atomically(*path, bytes); !written)
-      return refuse("failed to write file at path: " + path->string() + " with error: " + written.error());
+    const auto where = path ? scope_.anchor(*path, patterns) : std::nullopt;
+    // A scope's own folder is never a file to write.
+    if (!where || where->below.empty()) return refuse(forbidden);
+    auto failed = [&](const std::string& error) {
+      return refuse("failed to write file at path: " + path->string() + " with error: " + error);
+    };
+    auto folder = open_beneath(where->root, where->below.parent_path(), false);
+    if (!folder) return folder.error() == ELOOP ? refuse(forbidden) : failed(os_error(folder.error()));
+    if (auto written = write_file_in(folder->get(), where->below.filename().string(), bytes); !written)
+      return failed(written.error());
     return ok(nullptr);
   }
 
@@ -262,23 +291,42 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
     const Json options = args.contains("options") && args["options"].is_object() ? args["options"] : Json::object();
     const bool recursive = read.flag(options, "recursive");
     if (read.error) return refuse(*read.error);
+    const std::string forbidden = "forbidden path: " + *path_text;
     const auto path = absolute_normal(*path_text);
-    if (!path || !admitted(*path, *path)) return refuse("forbidden path: " + *path_text);
+    const auto where = path ? scope_.anchor(*path, patterns) : std::nullopt;
+    if (!where) return refuse(forbidden);
+    auto failed = [&](int err) {
+      return refuse("failed to create directory at path: " + path->string() + " with error: " + os_error(err));
+    };
 
-    // The folders to make, outermost first.
-    std::vector<fs::path> missing;
-    std::error_code ec;
-    for (fs::path p = *path; !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
-      missing.insert(missing.begin(), p);
-      if (!recursive || p.parent_path() == p) break;
-    }
-    if (missing.empty()) {
-      if (recursive && fs::is_directory(*path, ec)) return ok(nullptr);
-      return refuse("failed to create directory at path: " + path->string() + " with error: " + os_error(EEXIST));
-    }
-    for (const auto& p : missing) {
-      if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST)
-        return refuse("failed to create directory at path: " + path->string() + " with error: " + os_error(errno));
+    struct stat st {};
+    if (where->below.empty()) {
+      // The scope's own folder: its path is taken as given.
+      if (::stat(where->root.c_str(), &st) == 0) {
+        if (recursive && S_ISDIR(st.st_mode)) return ok(nullptr);
+        return failed(EEXIST);
+      }
+      if (recursive) {
+        if (auto made = create_private_folder(where->root); !made)
+          return refuse("failed to create directory at path: " + path->string() + " with error: " + made.error());
+      } else if (::mkdir(where->root.c_str(), 0700) != 0) {
+        return failed(errno);
+      }
+    } else {
+      if (recursive && ::stat(where->root.c_str(), &st) != 0) {
+        if (auto made = create_private_folder(where->root); !made)
+          return refuse("failed to create directory at path: " + path->string() + " with error: " + made.error());
+      }
+      auto parent = open_beneath(where->root, where->below.parent_path(), recursive);
+      if (!parent) return parent.error() == ELOOP ? refuse(forbidden) : failed(parent.error());
+      const std::string name = where->below.filename().string();
+      if (::mkdirat(parent->get(), name.c_str(), 0700) != 0) {
+        const int err = errno;
+        if (err == EEXIST && recursive && ::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+          return ok(nullptr);
+        return failed(err);
+      }
     }
     // A folder the page has just made inside a place the user picked admits
     // what is then written directly inside it (a batch export makes its
@@ -371,12 +419,20 @@ CommandAnswer PluginHost::run_opener(const std::string& key, const std::string& 
   const std::string refusal = "Not allowed to open path " + *path_text;
   if (with) return refuse(refusal);  // only the default application
   const auto path = absolute_normal(*path_text);
-  const auto patterns = capability_.command_scopes(key);
-  if (!path || !scope_.matches_patterns(*path, patterns)) return refuse(refusal);
-  const auto real = real_location(*path, path->parent_path());
-  if (!real || !scope_.matches_patterns(*real, patterns)) return refuse(refusal);
+  const auto where = path ? scope_.anchor(*path, capability_.command_scopes(key), false) : std::nullopt;
+  if (!where || where->below.empty() || !ends_with_pdf(*path)) return refuse(refusal);
+  // A regular file, reached without following a link, that starts as a PDF does.
+  auto folder = open_beneath(where->root, where->below.parent_path(), false);
+  if (!folder) return refuse(refusal);
+  Descriptor file(::openat(folder->get(), where->below.filename().c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  if (::lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ends_with_pdf(*path)) return refuse(refusal);
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return refuse(refusal);
+  constexpr std::string_view pdf_start = "%PDF-";
+  char head[5] = {};
+  if (::pread(file.get(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      std::string_view(head, sizeof head) != pdf_start)
+    return refuse(refusal);
   if (!services_.open_path) return refuse(refusal);
   if (auto opened = services_.open_path(path->string()); !opened)
     return refuse("failed to open path " + *path_text + ": " + opened.error());

@@ -53,6 +53,12 @@ struct PluginRequest {
   std::string window_label = "main";
 };
 
+// The file commands write and make folders only inside the window's scopes:
+// each path is reached from the descriptor of the scope's folder one name at
+// a time, never through a symbolic link (so that a link swapped in while a
+// command runs cannot lead outside), and a scope's own folder is never
+// written as a file. The opener opens only regular files below
+// $APPCACHE/generated that start as a PDF does ("%PDF-").
 class PluginHost {
  public:
   struct Services {
@@ -90,5 +96,7 @@ inline constexpr int app_cache_directory = 16;
 // the file gets mode 0600 and the folder is flushed. The final name is never
 // followed as a symbolic link.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// The same, inside the open folder `folder`.
+std::expected<void, std::string> write_file_in(int folder, const std::string& name, std::string_view bytes);
 
 }  // namespace tallowen::shell

@@ -1,18 +1,14 @@
 #pragma once
-// Starting other programs: an argument vector, never a shell.
+// Opening files with the desktop's default application.
 
 #include <expected>
 #include <string>
-#include <vector>
 
 namespace tallowen::shell {
 
-// Starts the program (looked up in PATH) with the arguments and reaps it when
-// it ends; its standard output goes to standard error, so that nothing but
-// the program's own lines reach standard output.
-std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
-
-// Opens a file or address with the desktop's default application (xdg-open).
+// Starts xdg-open with the target as its one argument (never through a
+// shell, as platform::spawn_detached starts programs); the error text when
+// it cannot be started. Does not wait for it.
 std::expected<void, std::string> open_with_default_application(const std::string& target);
 
 }  // namespace tallowen::shell

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "commands/command_list.hpp"
+#include "infrastructure/system_opener.hpp"
 #include "shell/app_config.hpp"
 #include "shell/bridge_server.hpp"
 #include "shell/notifications.hpp"
@@ -126,6 +127,10 @@ std::string app_cache_folder() {
 }
 
 int run_program(ProgramOptions options, const AssetStore& assets, int& argc, char**& argv) {
+  // Every file (the database and its journals included) and every folder
+  // made from here on is private: 0600 and 0700.
+  platform::keep_created_files_private();
+
   // The one-time sign-in token: 16 bytes from the entropy source, in Z85.
   auto key = random_bytes(16);
   if (!key) fatal(key.error());

@@ -29,6 +29,21 @@ std::expected<void, std::string> create_private_folder(const fs::path& dir) {
   return {};
 }
 
+namespace {
+
+// A database file and its companions left readable by others (by an earlier
+// version, or copied in) become private to the user.
+void make_database_files_private(const fs::path& dir) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const fs::path file = dir / (std::string(files::database_file_name) + suffix);
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+      ::chmod(file.c_str(), st.st_mode & 0700);
+  }
+}
+
+}  // namespace
+
 std::string setup_failure_message(const std::string& text) {
   return "Failed to setup app: error encountered during setup hook: " + text;
 }
@@ -39,6 +54,7 @@ std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
   if (!dir) return std::unexpected(std::string("unable to resolve the data folder: no home folder is known"));
   if (auto created = create_private_folder(*dir); !created) return std::unexpected(created.error());
   if (auto swapped = apply_pending_restore(*dir); !swapped) return std::unexpected(swapped.error().text());
+  make_database_files_private(*dir);
   auto pool = db::initialize_database((*dir / files::database_file_name).string());
   if (!pool) return std::unexpected(pool.error().text());
   auto state = std::make_unique<cmd::AppState>();

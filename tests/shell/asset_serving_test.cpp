@@ -130,6 +130,59 @@ TEST(AssetServing, LookupOrderFallbacksAndContentTypes) {
   }
 }
 
+TEST(AssetServing, StoredBytesAndCachingByTheKeyThatAnswers) {
+  struct Case {
+    std::string uri;
+    std::string key;
+    std::string cache_control;
+  };
+  const std::vector<Case> cases{
+      {"/assets/index-Fx7q2Lm_.js", "/assets/index-Fx7q2Lm_.js", std::string(immutable_cache)},
+      {"/assets/lazy-Zk3mQ9aB.js?v=2", "/assets/lazy-Zk3mQ9aB.js", std::string(immutable_cache)},
+      {"/assets/missing-Zk3mQ9aB.js", "/index.html", "no-cache"},
+      {"/", "/index.html", "no-cache"},
+      {"/docs", "/docs/index.html", "no-cache"},
+      {"/icon.png", "/icon.png", "no-cache"},
+  };
+  const auto& store = fixture_page_assets();
+  for (const auto& c : cases) {
+    auto plain = serve_page_request(store, c.uri, origin, content_security_policy(origin));
+    auto packed = serve_page_request(store, c.uri, origin, content_security_policy(origin), true);
+    ASSERT_TRUE(plain && packed) << c.uri;
+    EXPECT_FALSE(plain->content_encoding) << c.uri;
+    EXPECT_EQ(plain->body, store.lookup(c.key).value()) << c.uri;
+    EXPECT_EQ(packed->content_encoding, std::optional<std::string>("br")) << c.uri;
+    const auto stored = store.checked(c.key).value().stored;
+    EXPECT_EQ(packed->body, std::string(reinterpret_cast<const char*>(stored.data()), stored.size())) << c.uri;
+    EXPECT_EQ(packed->content_type, plain->content_type) << c.uri;
+    EXPECT_EQ(packed->security_policy, plain->security_policy) << c.uri;
+    EXPECT_EQ(plain->cache_control, c.cache_control) << c.uri;
+    EXPECT_EQ(packed->cache_control, c.cache_control) << c.uri;
+  }
+}
+
+TEST(AssetServing, HashedNamesOfTheBuildOutput) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"/assets/index-D9spwcFt.js", true},
+      {"/assets/AboutPage--Ga35seL.js", true},
+      {"/assets/index-Qa9-bcDe.css", true},
+      {"/assets/inter-latin-wght-normal-B-_oQOMI.woff2", true},
+      {"/assets/postlark-icon-G3YuLz0b.png", true},
+      {"/index.html", false},
+      {"/icon.png", false},
+      {"/marketing/tallowen-software-box.png", false},
+      {"/assets/index.js", false},
+      {"/assets/short-abc.js", false},
+      {"/assets/index_D9spwcFt.js", false},
+      {"/assets/index-D9spwc!t.js", false},
+      {"/assets/-D9spwcFt.js", false},
+      {"/assets/index-D9spwcFt", false},
+      {"/assets/sub/index-D9spwcFt.js", false},
+      {"/other/index-D9spwcFt.js", false},
+  };
+  for (const auto& [key, hashed] : cases) EXPECT_EQ(is_hashed_asset(key), hashed) << key;
+}
+
 TEST(AssetServing, ContentTypeBySignatureThenByExtension) {
   const std::string png = "\x89PNG\r\n\x1A\nrest";
   const std::vector<std::tuple<std::string, std::string, std::string>> cases{
@@ -160,11 +213,12 @@ TEST(AssetServing, ContentTypeBySignatureThenByExtension) {
   for (const auto& [path, bytes, type] : cases) EXPECT_EQ(content_type_for(path, bytes), type) << path;
 }
 
-TEST(AssetServing, PolicyKeepsTheSixDirectivesAndAddsScriptHashes) {
+TEST(AssetServing, PolicyKeepsItsDirectivesAndAddsScriptHashes) {
   const std::string configured = content_security_policy(origin);
   EXPECT_EQ(configured,
             "default-src 'self'; img-src 'self' data: blob: asset: http://127.0.0.1:4100; object-src 'self' blob:; "
-            "frame-src 'self' blob:; style-src 'self' 'unsafe-inline'; connect-src ipc: http://127.0.0.1:4100/ipc/");
+            "frame-src 'self' blob:; style-src 'self' 'unsafe-inline'; connect-src ipc: http://127.0.0.1:4100/ipc/; "
+            "frame-ancestors 'none'");
   auto answer = serve_page_request(fixture_page_assets(), "/", origin, configured);
   ASSERT_TRUE(answer && answer->security_policy);
   std::string expected = configured + "; script-src 'self'";

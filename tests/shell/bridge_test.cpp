@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "shell/bridge_server.hpp"
+#include "shell/raw_connection.hpp"
 #include "shell/secrets.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,6 +16,7 @@ namespace tallowen::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RawConnection;
 using testing::TempDir;
 
 std::atomic<int> touched{0};
@@ -37,11 +40,12 @@ const cmd::CommandTable& test_table() {
 
 class ShellBridge : public ::testing::Test {
  protected:
-  explicit ShellBridge(std::size_t max_body = max_request_body)
+  explicit ShellBridge(std::size_t max_body = max_request_body, HttpLimits limits = {})
       : dispatcher(test_table(), nullptr, 2), plugins(capability, services()) {
     BridgeOptions options;
     options.max_body = max_body;
-    options.worker_threads = 4;
+    options.limits = limits;
+    options.limits.work_threads = 4;
     server = std::make_unique<BridgeServer>(fixture_page_assets(), dispatcher, plugins, "a.b-c/d:e+f?g&h=i%j",
                                             options);
     EXPECT_TRUE(server->start());
@@ -240,6 +244,122 @@ TEST_F(ShellBridge, AssetsNeedNoSessionAndCarryThePolicyOnPageDocuments) {
   EXPECT_EQ(refused->status, 403);
 }
 
+TEST_F(ShellBridge, HashedFilesAreCachedForGoodAndBrotliGoesOutAsStored) {
+  struct Case {
+    std::string path;
+    std::string key;  // the file that answers
+    std::string cache_control;
+  };
+  const std::vector<Case> cases{
+      {"/assets/index-Fx7q2Lm_.js", "/assets/index-Fx7q2Lm_.js", "public, max-age=31536000, immutable"},
+      {"/assets/index-Qa9-bcDe.css", "/assets/index-Qa9-bcDe.css", "public, max-age=31536000, immutable"},
+      {"/", "/index.html", "no-cache"},
+      {"/assets/gone-Zk3mQ9aB.js", "/index.html", "no-cache"},
+      {"/icon.png", "/icon.png", "no-cache"},
+  };
+  auto stored = [](const std::string& key) {
+    for (const auto& entry : fixture_page_assets().list())
+      if (entry.key == key) return std::string(reinterpret_cast<const char*>(entry.stored.data()), entry.stored.size());
+    return std::string();
+  };
+  for (const auto& c : cases) {
+    auto raw = client();
+    raw.set_decompress(false);
+    auto br = raw.Get(c.path, {{"Accept-Encoding", "gzip, br"}});
+    ASSERT_TRUE(br) << c.path;
+    EXPECT_EQ(br->status, 200) << c.path;
+    EXPECT_EQ(br->get_header_value("Content-Encoding"), "br") << c.path;
+    EXPECT_EQ(br->body, stored(c.key)) << c.path;
+    EXPECT_EQ(br->get_header_value("Cache-Control"), c.cache_control) << c.path;
+    EXPECT_EQ(br->get_header_value("Vary"), "Accept-Encoding") << c.path;
+
+    auto plain = raw.Get(c.path, {{"Accept-Encoding", "gzip, br;q=0"}});
+    ASSERT_TRUE(plain) << c.path;
+    EXPECT_FALSE(plain->has_header("Content-Encoding")) << c.path;
+    EXPECT_EQ(plain->body, fixture_page_assets().lookup(c.key).value()) << c.path;
+    EXPECT_EQ(plain->get_header_value("Cache-Control"), c.cache_control) << c.path;
+    EXPECT_EQ(plain->get_header_value("Content-Type"), br->get_header_value("Content-Type")) << c.path;
+  }
+}
+
+TEST_F(ShellBridge, RequestLinesAndHeadersAreCappedAndRefusedAtOnce) {
+  // A request line that never ends: refused after the header cap, not held.
+  RawConnection endless(server->port());
+  ASSERT_TRUE(endless.connected());
+  EXPECT_LT(endless.stream("GET /", std::size_t{256} << 20), std::size_t{256} << 20) << "the server kept reading";
+
+  // At most 100 header fields.
+  for (const auto& [fields, status] : std::vector<std::pair<int, std::string>>{{100, "200"}, {101, "431"}}) {
+    RawConnection c(server->port());
+    std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
+    for (int i = 2; i < fields; ++i) request += "X-Field-" + std::to_string(i) + ": v\r\n";
+    ASSERT_TRUE(c.send(request + "\r\n"));
+    const std::string answer = c.read_to_end();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + status)) << fields << ": " << answer.substr(0, 40);
+    EXPECT_TRUE(c.closed_by_server());
+  }
+}
+
+TEST_F(ShellBridge, ARefusedRequestsBodyIsNeverReadAndItsConnectionCloses) {
+  const auto cookie = sign_in();
+  struct Case {
+    std::string name, headers, status;
+  };
+  const std::vector<Case> cases{
+      {"no session", "X-Tallowen-Invoke: 1\r\n", "401"},
+      {"foreign origin", "Cookie: " + cookie + "\r\nX-Tallowen-Invoke: 1\r\nOrigin: http://evil.example\r\n", "403"},
+      {"above the body limit",
+       "Cookie: " + cookie + "\r\nX-Tallowen-Invoke: 1\r\n", "413"},
+  };
+  for (const auto& c : cases) {
+    RawConnection raw(server->port());
+    // A body of 1 GiB is announced (over the limit of 512 MiB in the last
+    // case) and never sent: the answer comes from the header alone.
+    const std::string length = c.status == "413" ? "1073741824" : "1000000";
+    ASSERT_TRUE(raw.send("POST /ipc/test_touch HTTP/1.1\r\nHost: " + host + "\r\n" + c.headers +
+                         "Content-Type: application/json\r\nContent-Length: " + length + "\r\n\r\n"));
+    const std::string answer = raw.read_to_end();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status)) << c.name << ": " << answer.substr(0, 40);
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << c.name;
+    EXPECT_TRUE(raw.closed_by_server()) << c.name;
+  }
+  EXPECT_EQ(touched.load(), 0);
+}
+
+TEST_F(ShellBridge, CommandsAnswerWhile64SlowConnectionsAreOpen) {
+  const auto headers = good_headers(sign_in());
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: " + host + "\r\nX-Slow: "));
+  }
+  for (int i = 0; i < 8; ++i) {
+    auto res = call("test_double", R"({"value":4})", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "8");
+  }
+  // The slow ones are still open, and each finishes its request when it can.
+  ASSERT_TRUE(slow.front()->send("1\r\nConnection: close\r\n\r\n"));
+  EXPECT_TRUE(slow.front()->read_to_end().starts_with("HTTP/1.1 200"));
+}
+
+TEST_F(ShellBridge, StoppingEndsRightAfterStartingAndWithConnectionsOpen) {
+  for (int round = 0; round < 50; ++round) {
+    BridgeServer other(fixture_page_assets(), dispatcher, plugins, "t", BridgeOptions{});
+    ASSERT_TRUE(other.start());
+    std::unique_ptr<RawConnection> open;
+    if (round % 2 == 1) {
+      open = std::make_unique<RawConnection>(other.port());
+      open->send("GET / HTTP/1.1\r\n");
+    }
+    other.stop();
+    if (open) {
+      open->read_to_end();
+      EXPECT_TRUE(open->closed_by_server());
+    }
+  }
+}
+
 class ShellBridgeSmallBody : public ShellBridge {
  protected:
   ShellBridgeSmallBody() : ShellBridge(1024) {}
@@ -252,6 +372,68 @@ TEST_F(ShellBridgeSmallBody, BodiesAboveTheLimitAreRefused) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 413);
   EXPECT_EQ(call("test_double", R"({"value":2})", headers)->body, "4");
+  // A body sent in chunks, without announcing its length, is held to the
+  // limit too.
+  auto c = client();
+  auto chunked = c.Post(
+      "/ipc/test_double", headers, [&](std::size_t, httplib::DataSink& sink) {
+        sink.write(big.data(), big.size());
+        sink.done();
+        return true;
+      },
+      "application/json");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413);
+}
+
+HttpLimits short_time_outs() {
+  HttpLimits limits;
+  limits.idle_timeout = std::chrono::milliseconds(100);
+  limits.header_timeout = std::chrono::milliseconds(200);
+  limits.connections = 3;
+  return limits;
+}
+
+class ShellBridgeShortTimeOuts : public ShellBridge {
+ protected:
+  ShellBridgeShortTimeOuts() : ShellBridge(max_request_body, short_time_outs()) {}
+};
+
+TEST_F(ShellBridgeShortTimeOuts, SlowAndIdleConnectionsAreClosed) {
+  // Sends nothing at all.
+  RawConnection idle(server->port());
+  // Sends part of a header, then nothing.
+  RawConnection stalled(server->port());
+  ASSERT_TRUE(stalled.send("GET / HTTP/1.1\r\nHost: " + host + "\r\n"));
+  // Keeps sending, a byte at a time, and never finishes its header.
+  RawConnection trickle(server->port());
+  std::thread sender([&] {
+    if (!trickle.send("GET / HTTP/1.1\r\nHost: " + host + "\r\nX-Slow: ")) return;
+    while (trickle.send("x")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  for (auto* c : {&idle, &stalled, &trickle}) {
+    c->read_to_end();
+    EXPECT_TRUE(c->closed_by_server());
+  }
+  sender.join();
+  // A connection kept alive between requests closes once idle.
+  RawConnection kept(server->port());
+  ASSERT_TRUE(kept.send("GET /data.json HTTP/1.1\r\nHost: " + host + "\r\n\r\n"));
+  EXPECT_TRUE(kept.read_to_end().starts_with("HTTP/1.1 200"));
+  EXPECT_TRUE(kept.closed_by_server());
+}
+
+TEST_F(ShellBridgeShortTimeOuts, ConnectionsBeyondTheCapWaitForAFreeSlot) {
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(held.back()->send("GET /"));
+  }
+  RawConnection waiting(server->port());
+  ASSERT_TRUE(waiting.send("GET /data.json HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n"));
+  // The held ones time out one by one; the waiting one is then served.
+  EXPECT_TRUE(waiting.read_to_end().starts_with("HTTP/1.1 200"));
+  EXPECT_LE(server->open_connections(), 3u);
 }
 
 }  // namespace

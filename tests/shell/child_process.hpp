@@ -1,5 +1,9 @@
 #pragma once
 // Runs the built program as a child process and reads its output lines.
+// Stopping it sends SIGTERM; a program that has not ended 20 seconds later
+// fails the test (and is killed).
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,6 +57,7 @@ class ChildProcess {
     for (auto& e : env_store) envp.push_back(e.data());
     envp.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
+    program_ = program;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -97,11 +102,17 @@ class ChildProcess {
     if (pid_ <= 0 || exited()) return;
     ::kill(pid_, signal);
     if (!wait_exit(std::chrono::seconds(20))) {
+      ADD_FAILURE() << program_ << " did not end within 20 s of signal " << signal;
       ::kill(pid_, SIGKILL);
       int status = 0;
       ::waitpid(pid_, &status, 0);
       pid_ = -1;
     }
+  }
+
+  // Sends the signal and returns at once.
+  void signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
   }
 
   pid_t pid() const { return pid_; }
@@ -160,6 +171,7 @@ class ChildProcess {
   }
 
   pid_t pid_ = -1;
+  std::string program_;
   int out_ = -1, err_ = -1;
   int exit_code_ = -1;
   std::string out_buffer_, err_buffer_;

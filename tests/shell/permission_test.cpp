@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "shell/permissions.hpp"
 #include "shell/plugins.hpp"
@@ -244,6 +249,70 @@ TEST_F(ShellPermissionHost, SymbolicLinksDoNotLeadOutOfTheScope) {
   EXPECT_FALSE(fs::exists(root.path() / "outside" / "x.txt"));
 }
 
+TEST_F(ShellPermissionHost, AScopesOwnFolderIsNeverWrittenAsAFile) {
+  fs::create_directories(cache / "generated");
+  for (const auto& target : {cache, cache / "generated"}) {
+    const auto a = write(target.string(), "x");
+    EXPECT_EQ(a.kind, CommandAnswer::Kind::Rejected) << target;
+    EXPECT_TRUE(fs::is_directory(target)) << target;
+  }
+  EXPECT_EQ(write(cache.string(), "x").body, "forbidden path: " + cache.string());
+  // Later writes still work.
+  EXPECT_EQ(write((cache / "generated" / "a.pdf").string(), "%PDF-").kind, CommandAnswer::Kind::Success);
+}
+
+TEST_F(ShellPermissionHost, LinksInsideTheScopeAreNeverFollowed) {
+  const auto outside = root.path() / "outside";
+  fs::create_directories(cache);
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, cache / "link");
+  const std::vector<std::pair<std::string, nlohmann::json>> mkdirs{
+      {"into a link", {{"path", (cache / "link" / "sub").string()}, {"options", {{"recursive", true}}}}},
+      {"onto a link", {{"path", (cache / "link").string()}, {"options", {{"recursive", false}}}}},
+  };
+  for (const auto& [name, args] : mkdirs)
+    EXPECT_EQ(call("plugin:fs|mkdir", args).kind, CommandAnswer::Kind::Rejected) << name;
+  // A link as the file's own name is replaced, not followed.
+  std::ofstream(outside / "target.txt") << "outside";
+  fs::create_symlink(outside / "target.txt", cache / "named.txt");
+  EXPECT_EQ(write((cache / "named.txt").string(), "inside").kind, CommandAnswer::Kind::Success);
+  EXPECT_EQ(read(outside / "target.txt"), "outside");
+  EXPECT_FALSE(fs::is_symlink(cache / "named.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+TEST_F(ShellPermissionHost, ALinkSwappedInDuringWritesLeadsNowhereOutside) {
+  // A folder inside the scope and a link to a folder outside swap places
+  // as fast as they can while the page writes into the folder's path.
+  const auto outside = root.path() / "outside";
+  fs::create_directories(cache / "flip");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, cache / "flip.other");
+  std::atomic<bool> done{false};
+  std::atomic<int> swaps{0};
+  std::thread flipper([&] {
+    const auto a = (cache / "flip").string(), b = (cache / "flip.other").string();
+    while (!done) {
+      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 500; ++i)
+    if (write((cache / "flip" / ("f" + std::to_string(i) + ".txt")).string(), "x").kind ==
+        CommandAnswer::Kind::Success)
+      ++written;
+  done = true;
+  flipper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_TRUE(fs::is_empty(outside)) << "a write landed outside the scope";
+  // The writes that went through are all inside.
+  std::size_t inside = 0;
+  for (const auto* name : {"flip", "flip.other"})
+    if (fs::is_directory(fs::symlink_status(cache / name)))
+      inside += static_cast<std::size_t>(std::distance(fs::directory_iterator(cache / name), fs::directory_iterator()));
+  EXPECT_EQ(inside, static_cast<std::size_t>(written));
+}
+
 TEST_F(ShellPermissionHost, SaveDialogAdmitsExactlyThePickedFile) {
   fs::create_directories(root.path() / "Documents");
   const auto picked = root.path() / "Documents" / "export.csv";
@@ -290,16 +359,24 @@ TEST_F(ShellPermissionHost, PickedFolderAdmitsItsEntriesAndTheBatchFolderMadeInI
 TEST_F(ShellPermissionHost, OpenPathOnlyForRegularPdfsBelowGenerated) {
   const auto generated = cache / "generated";
   fs::create_directories(generated / "nested");
-  std::ofstream(generated / "a.pdf") << "%PDF";
-  std::ofstream(generated / "nested" / "b.PDF") << "%PDF";
+  std::ofstream(generated / "a.pdf") << "%PDF-1.7\n";
+  std::ofstream(generated / "nested" / "b.PDF") << "%PDF-1.4\n";
   std::ofstream(generated / "script.sh") << "#!/bin/sh";
-  std::ofstream(cache / "c.pdf") << "%PDF";
+  std::ofstream(generated / "script.pdf") << "#!/bin/sh\n";
+  std::ofstream(generated / "short.pdf") << "%PDF";
+  std::ofstream(cache / "c.pdf") << "%PDF-1.7\n";
   fs::create_symlink(cache / "c.pdf", generated / "link.pdf");
+  fs::create_directories(cache / "elsewhere");
+  std::ofstream(cache / "elsewhere" / "d.pdf") << "%PDF-1.7\n";
+  fs::create_directory_symlink(cache / "elsewhere", generated / "linked");
 
   const std::vector<std::pair<fs::path, bool>> cases{
-      {generated / "a.pdf", true},      {generated / "nested" / "b.PDF", true}, {generated / "script.sh", false},
-      {cache / "c.pdf", false},         {generated / "link.pdf", false},        {generated / "missing.pdf", false},
-      {generated, false},               {fs::path("/etc/passwd"), false},
+      {generated / "a.pdf", true},          {generated / "nested" / "b.PDF", true},
+      {generated / "script.sh", false},     {generated / "script.pdf", false},
+      {generated / "short.pdf", false},     {cache / "c.pdf", false},
+      {generated / "link.pdf", false},      {generated / "linked" / "d.pdf", false},
+      {generated / "missing.pdf", false},   {generated, false},
+      {fs::path("/etc/passwd"), false},
   };
   for (const auto& [path, allowed] : cases) {
     const auto a = call("plugin:opener|open_path", {{"path", path.string()}});

@@ -5,12 +5,16 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "shell/child_process.hpp"
+#include "shell/raw_connection.hpp"
+#include "support/command_harness.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallowen::shell {
@@ -18,9 +22,32 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildProcess;
+using testing::RawConnection;
 using testing::TempDir;
 
 std::string fixture_program() { return std::string(TALLOWEN_BINARY_DIR) + "/tallowen_fixture_program"; }
+
+// A data folder holding a migrated database, so that a start skips the
+// schema steps.
+fs::path seeded(const fs::path& data_dir) {
+  fs::create_directories(data_dir);
+  fs::copy_file(testing::migrated_template(), data_dir / "tallowen.sqlite");
+  return data_dir;
+}
+
+// A field of /proc/PID/status ("VmHWM" -> "123456 kB").
+std::string proc_status(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with(field + ":")) continue;
+    const auto value = line.find_first_not_of(" \t", field.size() + 1);
+    return value == std::string::npos ? std::string() : line.substr(value);
+  }
+  return {};
+}
+
+std::size_t proc_status_kib(pid_t pid, const std::string& field) { return std::stoul(proc_status(pid, field)); }
 
 struct Running {
   std::unique_ptr<ChildProcess> process;
@@ -175,12 +202,8 @@ TEST(ShellProgram, SetUpFailureEndsWithItsMessageAndNothingOnStandardOutput) {
 
 TEST(ShellProgram, AStagedRestoreIsSwappedInAtTheNextStart) {
   TempDir tmp;
-  {
-    auto run = start_headless(tmp.path());
-    ASSERT_GT(run.ready.port, 0);
-    run.process->stop();
-  }
-  fs::copy_file(tmp.path() / "tallowen.sqlite", tmp.path() / "restore.pending.sqlite");
+  seeded(tmp.path());
+  fs::copy_file(testing::migrated_template(), tmp.path() / "restore.pending.sqlite");
   fs::create_directories(tmp.path() / "attachments");
   std::ofstream(tmp.path() / "attachments" / "old.txt") << "old";
   fs::create_directories(tmp.path() / "restore.pending.attachments");
@@ -195,6 +218,59 @@ TEST(ShellProgram, AStagedRestoreIsSwappedInAtTheNextStart) {
   EXPECT_TRUE(fs::exists(tmp.path() / "attachments.pre-restore" / "old.txt"));
   const auto cookie = sign_in(run.ready.port, run.ready.path_and_query);
   EXPECT_EQ(invoke(run.ready.port, cookie, "system_info_get")->status, 200);
+}
+
+TEST(ShellProgram, EndsWhenTerminatedRightAfterTheReadyLine) {
+  // Twenty starts, ten at a time; each gets SIGTERM as soon as its ready
+  // line is read (the server must accept at once). Every one ends, with
+  // success. (The bridge's own start and stop are tried fifty times in its
+  // tests; bench/server_limits.py measures how soon the program ends.)
+  constexpr int starts = 20, together = 10;
+  std::vector<std::chrono::milliseconds> took(starts);
+  std::vector<std::optional<int>> codes(starts);
+  for (int first = 0; first < starts; first += together) {
+    std::vector<std::thread> threads;
+    for (int i = first; i < first + together; ++i) {
+      threads.emplace_back([&, i] {
+        TempDir tmp;
+        ChildProcess child({"--headless", "--data-dir", seeded(tmp.path() / "data").string()},
+                           {{"ASAN_OPTIONS", "detect_leaks=0"}});
+        auto line = child.read_line();
+        const auto ready = line ? testing::parse_ready_line(*line) : std::nullopt;
+        if (!ready) return;
+        RawConnection probe(ready->port);
+        if (!probe.connected()) return;
+        const auto sent = std::chrono::steady_clock::now();
+        child.signal(SIGTERM);
+        codes[i] = child.wait_exit(std::chrono::seconds(10));
+        took[i] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  for (int i = 0; i < starts; ++i) EXPECT_EQ(codes[i], std::optional<int>(0)) << "start " << i;
+  std::sort(took.begin(), took.end());
+  std::printf("ended after SIGTERM: median %lld ms, slowest %lld ms\n", static_cast<long long>(took[starts / 2].count()),
+              static_cast<long long>(took.back().count()));
+}
+
+TEST(ShellProgram, AStreamedRequestIsRefusedWithinASmallBound) {
+  TempDir tmp;
+  auto run = start_headless(seeded(tmp.path()));
+  ASSERT_GT(run.ready.port, 0);
+  const pid_t pid = run.process->pid();
+  std::ofstream(("/proc/" + std::to_string(pid) + "/clear_refs").c_str()) << "5";  // restart the peak
+  const std::size_t before = proc_status_kib(pid, "VmHWM");
+  constexpr std::size_t offered = std::size_t{256} << 20;
+  for (const std::string& head : {std::string("GET /"),
+                                 "POST /ipc/system_info_get HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                     std::to_string(run.ready.port) +
+                                     "\r\nX-Tallowen-Invoke: 1\r\nContent-Length: 268435456\r\n\r\n"}) {
+    RawConnection c(run.ready.port);
+    EXPECT_LT(c.stream(head, offered), offered) << head.substr(0, 20);
+  }
+  // The program grew by a small part of what was offered.
+  EXPECT_LT(proc_status_kib(pid, "VmHWM") - before, std::size_t{32} << 10);
 }
 
 TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) {
@@ -242,39 +318,93 @@ TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) 
   EXPECT_FALSE(fs::exists(opened));
 }
 
+std::string octal_mode(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return "missing";
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
+  return text;
+}
+
+// A stand-in for the desktop's opener (xdg-open first on PATH) that writes
+// what a shell command prints to a file, and a generated PDF for the page to
+// open with it.
+struct OpenerStandIn {
+  OpenerStandIn(const fs::path& root, const std::string& command) : root(root), log(root / "opener.log") {
+    fs::create_directories(root / "bin");
+    fs::create_directories(generated());
+    std::ofstream(generated() / "invoice.pdf") << "%PDF-1.4\n";
+    {
+      std::ofstream script(root / "bin" / "xdg-open");
+      script << "#!/bin/sh\n"
+             << command << " > '" << log.string() << ".tmp'\n"
+             << "mv '" << log.string() << ".tmp' '" << log.string() << "'\n";
+    }
+    fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
+  }
+  fs::path generated() const { return root / "cache" / "com.tallowen.app" / "generated"; }
+  std::map<std::string, std::string> env() const {
+    return {{"PATH", (root / "bin").string() + ":/usr/bin:/bin"}, {"XDG_CACHE_HOME", (root / "cache").string()}};
+  }
+  // Opens the PDF through the page's opener command; what the stand-in wrote.
+  std::string open_pdf(const Running& run) {
+    fs::remove(log);
+    const auto cookie = sign_in(run.ready.port, run.ready.path_and_query);
+    httplib::Client c("127.0.0.1", run.ready.port);
+    auto res = c.Post("/ipc/plugin:opener%7Copen_path", {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}},
+                      nlohmann::json{{"path", (generated() / "invoice.pdf").string()}}.dump(), "application/json");
+    EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+    for (int i = 0; i < 200 && !fs::exists(log); ++i) ::usleep(50000);
+    std::ifstream in(log);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path root;
+  fs::path log;
+};
+
+TEST(ShellProgram, FilesAndFoldersItCreatesAreForItsUserAlone) {
+  TempDir tmp;
+  // A data folder that exists already and that others may read, with a
+  // database that an earlier version left readable by them.
+  const auto shared = tmp.path() / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(0755));
+  fs::copy_file(testing::migrated_template(), shared / "tallowen.sqlite");
+  fs::permissions(shared / "tallowen.sqlite", fs::perms(0644));
+  std::ofstream(shared / "tallowen.sqlite-journal");  // a journal of zero bytes is no hot journal
+  fs::permissions(shared / "tallowen.sqlite-journal", fs::perms(0644));
+  OpenerStandIn opener(tmp.path(), "umask");
+  const mode_t own = ::umask(0);
+  ::umask(own);
+
+  for (const auto& data : {shared, tmp.path() / "new" / "data"}) {
+    SCOPED_TRACE(data.string());
+    auto run = start_headless(data, opener.env());
+    ASSERT_GT(run.ready.port, 0);
+    EXPECT_EQ(proc_status(run.process->pid(), "Umask"), "0077");
+    EXPECT_EQ(octal_mode(data / "tallowen.sqlite"), "0600");
+    if (data != shared) { EXPECT_EQ(octal_mode(data), "0700"); }
+    if (fs::exists(data / "tallowen.sqlite-journal")) { EXPECT_EQ(octal_mode(data / "tallowen.sqlite-journal"), "0600"); }
+    // A program it starts keeps the file-creation mask of its user.
+    const std::string recorded = opener.open_pdf(run);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(std::stoul(recorded, nullptr, 8), own);
+  }
+}
+
 TEST(ShellProgram, AProgramOpenedDuringACommandInheritsNoConnection) {
   TempDir tmp;
-  const auto bin = tmp.path() / "bin";
-  fs::create_directories(bin);
-  const auto generated = tmp.path() / "cache" / "com.tallowen.app" / "generated";
-  fs::create_directories(generated);
-  std::ofstream(generated / "invoice.pdf") << "%PDF-1.4\n";
-  // A stand-in for the desktop's opener: lists the descriptors it was given.
-  const auto log = tmp.path() / "descriptors";
-  {
-    std::ofstream script(bin / "xdg-open");
-    script << "#!/bin/sh\n"
-           << "ls -l /proc/$$/fd > '" << log.string() << ".tmp'\n"
-           << "mv '" << log.string() << ".tmp' '" << log.string() << "'\n";
-  }
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  auto run = start_headless(tmp.path() / "data", {{"PATH", bin.string() + ":/usr/bin:/bin"},
-                                                  {"XDG_CACHE_HOME", (tmp.path() / "cache").string()}});
+  OpenerStandIn opener(tmp.path(), "ls -l /proc/$$/fd");  // the descriptors it was given
+  auto run = start_headless(tmp.path() / "data", opener.env());
   ASSERT_GT(run.ready.port, 0);
-  const auto cookie = sign_in(run.ready.port, run.ready.path_and_query);
-  httplib::Client c("127.0.0.1", run.ready.port);
-  auto res = c.Post("/ipc/plugin:opener%7Copen_path", {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}},
-                    nlohmann::json{{"path", (generated / "invoice.pdf").string()}}.dump(), "application/json");
-  ASSERT_TRUE(res);
-  ASSERT_EQ(res->status, 200) << res->body;
-  for (int i = 0; i < 200 && !fs::exists(log); ++i) ::usleep(50000);
-  std::ifstream in(log);
-  std::ostringstream listing;
-  listing << in.rdbuf();
-  ASSERT_FALSE(listing.str().empty());
+  const std::string listing = opener.open_pdf(run);
+  ASSERT_FALSE(listing.empty());
   // An inherited connection stays open for as long as the opened program
   // (a PDF viewer, a mail application) lives, whatever the server does.
-  EXPECT_EQ(listing.str().find("socket:"), std::string::npos) << listing.str();
+  EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ void encode_append(std::string_view bytes, EncodeSet set, std::string& out) {
   }
 }
 
+}  // namespace
+
 std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
@@ -90,6 +92,8 @@ std::string percent_decode(std::string_view input) {
   }
   return out;
 }
+
+namespace {
 
 // --- hosts --------------------------------------------------------------
 

@@ -60,6 +60,10 @@ std::optional<Host> parse_host(std::string_view input, bool is_opaque);
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 bool is_special_scheme(std::string_view scheme);
 
+// Percent-decoding: every "%" followed by two hex digits becomes that byte;
+// anything else, an incomplete escape included, stays as it is.
+std::string percent_decode(std::string_view input);
+
 // application/x-www-form-urlencoded serialization of name-value pairs.
 std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs);
 
