@@ -7,12 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -21,35 +19,14 @@
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/database/records.hpp"
+#include "support/command_runner.hpp"
 
 namespace {
 
 using namespace tallowen;
 using Clock = std::chrono::steady_clock;
-
-// A data folder of its own, removed when the benchmark ends.
-struct BenchFolder {
-  std::filesystem::path path;
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallowen-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~BenchFolder() { std::filesystem::remove_all(path); }
-};
-
-std::string call(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
-  cmd::CommandAnswer answer;
-  std::promise<cmd::CommandAnswer> done;
-  auto future = done.get_future();
-  d.invoke_text(name, args, [&](cmd::CommandAnswer a) { done.set_value(std::move(a)); });
-  answer = future.get();
-  if (answer.kind != cmd::CommandAnswer::Kind::Success) {
-    std::fprintf(stderr, "%s failed: %s\n", name.c_str(), answer.body.c_str());
-    std::abort();
-  }
-  return answer.body;
-}
+using bench::BenchFolder;
+using bench::call;
 
 void BM_DocumentSaveDraft(benchmark::State& state) {
   const auto lines = static_cast<int>(state.range(0));

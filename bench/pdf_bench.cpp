@@ -1,8 +1,11 @@
-// Cost of writing a printed document as PDF in the back end (lay out, draw,
-// embed the font subset), for 1, 100 and 1000 lines; and, in the same run,
-// the cost of printing the same content as an HTML page with headless
-// Chromium, with the ratio of the two. The comparison is left out when
-// Chromium is not installed.
+// Cost of a document's PDF in the back end for invoices of 1, 100 and 1000
+// lines saved in a database of their own: document_pdf_generate through the
+// dispatcher (load the invoice, lay it out, draw, embed the font subset,
+// Base64 and the JSON answer), and the page writer alone on the same layout.
+// In the same run, headless Chromium prints the same content as an HTML
+// page; its counters give the command's time, Chromium's and the ratio
+// (Chromium over command). The comparison is left out when Chromium is not
+// installed.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,13 +20,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "application/document_output/document_layouts.hpp"
+#include "application/sales_documents/document_record.hpp"
+#include "commands/command_list.hpp"
+#include "commands/dispatcher.hpp"
 #include "domain/printing/document_labels.hpp"
-#include "domain/printing/document_text.hpp"
+#include "infrastructure/database/database.hpp"
+#include "infrastructure/database/records.hpp"
 #include "infrastructure/pdf/document_font.hpp"
 #include "infrastructure/pdf/pdf_writer.hpp"
+#include "support/command_runner.hpp"
 
 extern char** environ;
 
@@ -31,59 +44,136 @@ namespace {
 
 using namespace tallowen;
 
-// An invoice with `lines` lines in MYR for a customer with a Chinese name:
-// descriptions of mixed length in Latin and Chinese, every third line with a
-// detail text.
-pdf::PdfLayout make_invoice(std::int64_t lines) {
-  const printing::DocumentLabels labels = *printing::document_labels("en");
-  pdf::PdfLayout layout;
-  layout.title = labels.invoice;
-  layout.number = "INV-2024-0042";
-  layout.status_label = printing::status_label(labels.locale, "issued");
-  layout.company_name = "Tallowen Trading Sdn. Bhd.";
-  layout.company_details = printing::join_contact_lines(
-      {"Level 12, Menara Ampang, 50450 Kuala Lumpur", "+60 3-2161 0000", "billing@tallowen.example"});
-  layout.party_label = labels.bill_to;
-  layout.party_name = "上海明辉贸易有限公司";
-  layout.party_details = printing::join_contact_lines({"上海市浦东新区世纪大道100号", "+86 21 5888 0000"});
-  layout.meta_rows = {{std::string(labels.issue_date), "2024-03-01"},
-                      {std::string(labels.due_date), "2024-03-31"},
-                      {std::string(labels.currency), "MYR"}};
-  layout.description_heading = labels.description;
-  layout.quantity_heading = labels.quantity;
-  layout.rate_heading = labels.rate;
-  layout.amount_heading = labels.amount;
-  layout.notes_heading = labels.notes;
-  layout.terms_heading = labels.terms;
-  layout.page_label = labels.page;
-  std::int64_t subtotal = 0;
-  for (std::int64_t i = 0; i < lines; ++i) {
-    const std::int64_t quantity = 1'000 + (i % 9) * 250;
-    const std::int64_t price = 990 + (i * 7'919) % 250'000;
-    const std::int64_t amount = price * quantity / 1'000;
-    subtotal += amount;
-    std::string description = "Item " + std::to_string(i + 1) + (i % 2 == 0 ? " 不锈钢配件" : " stainless fitting");
-    if (i % 5 == 0) description += " with installation on site and a two-year service plan 含安装及两年保修服务";
-    layout.rows.push_back(
-        {std::move(description),
-         i % 3 == 0 ? printing::format_line_detail("Batch B-" + std::to_string(i), "pcs", "SST", 600, "exclusive",
-                                                   labels)
-                    : std::string(),
-         printing::format_quantity(quantity, 1'000, "pcs"), printing::format_money(price, "MYR"),
-         printing::format_money(amount, "MYR")});
+// An invoice of `lines` lines in MYR for a customer with a Chinese name,
+// saved through document_save_draft and given a number: descriptions of
+// mixed length in Latin and Chinese, every third line with a sub-description
+// and taxed. Made once per process, with its printed layout.
+class PrintedInvoices {
+ public:
+  static PrintedInvoices& get() {
+    static PrintedInvoices invoices;
+    return invoices;
   }
-  const std::int64_t tax = subtotal * 6 / 100;
-  layout.totals = {pdf::new_totals_row(labels.subtotal, subtotal, "MYR", false),
-                   pdf::new_totals_row(labels.tax, tax, "MYR", false),
-                   pdf::new_totals_row(labels.total, subtotal + tax, "MYR", true)};
-  layout.company_tax_line = printing::format_tax_number_line("C2584563200", labels);
-  layout.notes = "Thank you for your business. 感谢您的惠顾。";
-  layout.terms = "Payment within 30 days by bank transfer.";
-  return layout;
+
+  // The id of the invoice of that many lines (1, 100 or 1000).
+  const std::string& id(std::int64_t lines) const { return ids_.at(lines); }
+  // The arguments of document_pdf_generate for it, A4, "modern", English.
+  std::string pdf_arguments(std::int64_t lines) const {
+    return nlohmann::json{{"input",
+                           {{"companyId", company_},
+                            {"sourceKind", "invoice"},
+                            {"sourceId", id(lines)},
+                            {"template", "modern"},
+                            {"pageSize", "a4"},
+                            {"locale", "en"}}}}
+        .dump();
+  }
+  // What the command prints for it.
+  pdf::PdfLayout layout(std::int64_t lines) const {
+    auto document = sales_documents::load_sales_document(*app_.pool, company_, sales_documents::DocumentKind::Invoice,
+                                                         id(lines));
+    if (!document) std::abort();
+    return document_output::build_sales_document_layout(*document, *printing::document_labels("en"));
+  }
+  cmd::Dispatcher& dispatcher() { return *dispatcher_; }
+
+ private:
+  PrintedInvoices() {
+    auto opened = db::initialize_database((folder_.path / "tallowen.sqlite").string());
+    if (!opened) std::abort();
+    app_.data_dir = folder_.path;
+    app_.pool = *opened;
+    dispatcher_ = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app_, 2);
+    const auto created = nlohmann::json::parse(bench::call(
+        *dispatcher_, "company_create",
+        R"({"input":{"name":"Tallowen Trading Sdn. Bhd.","currencyCode":"MYR","locale":"en-MY"}})"));
+    company_ = created["activeCompanyId"];
+    run_sql("UPDATE companies SET tax_number = 'C2584563200', email = 'billing@tallowen.example', "
+            "phone = '+60 3-2161 0000', business_address = 'Level 12, Menara Ampang, 50450 Kuala Lumpur' WHERE id = ?",
+            company_);
+    run_sql("INSERT INTO customers (id, company_id, customer_type, display_name, phone, currency_code, created_at, "
+            "updated_at) VALUES ('bench-customer', ?, 'company', '上海明辉贸易有限公司', '+86 21 5888 0000', 'MYR', "
+            "'now', 'now')",
+            company_);
+    run_sql("INSERT INTO customer_addresses (id, customer_id, address_type, line_1, city, country_code, is_primary, "
+            "created_at, updated_at) VALUES ('bench-address', 'bench-customer', 'billing', '世纪大道100号', "
+            "'上海市浦东新区', 'CN', 1, 'now', 'now')");
+    run_sql("INSERT INTO taxes (id, company_id, name, rate_basis_points, calculation_type, created_at, updated_at) "
+            "VALUES ('bench-tax', ?, 'SST', 600, 'exclusive', 'now', 'now')",
+            company_);
+    for (std::int64_t lines : {1, 100, 1'000}) ids_[lines] = save_invoice(lines);
+  }
+
+  template <class... Args>
+  void run_sql(std::string_view sql, const Args&... args) {
+    auto conn = app_.pool->acquire();
+    if (!conn || !db::execute(**conn, sql, args...)) std::abort();
+  }
+
+  std::string save_invoice(std::int64_t lines) {
+    nlohmann::json input = {{"companyId", company_},
+                            {"kind", "invoice"},
+                            {"customerId", "bench-customer"},
+                            {"issueDate", "2024-03-01"},
+                            {"dueDate", "2024-03-31"},
+                            {"currencyCode", "MYR"},
+                            {"documentDiscountType", "none"},
+                            {"documentDiscountValue", 0},
+                            {"shippingMinor", 0},
+                            {"roundingMinor", 0},
+                            {"customerNotes", "Thank you for your business. 感谢您的惠顾。"},
+                            {"terms", "Payment within 30 days by bank transfer."},
+                            {"presentation", nlohmann::json::object()},
+                            {"lines", nlohmann::json::array()}};
+    for (std::int64_t i = 0; i < lines; ++i) {
+      std::string description = "Item " + std::to_string(i + 1) + (i % 2 == 0 ? " 不锈钢配件" : " stainless fitting");
+      if (i % 5 == 0) description += " with installation on site and a two-year service plan 含安装及两年保修服务";
+      nlohmann::json line = {{"description", description},
+                             {"unit", "pcs"},
+                             {"quantityScaled", 1'000 + (i % 9) * 250},
+                             {"quantityScale", 1'000},
+                             {"unitPriceMinor", 990 + (i * 7'919) % 250'000},
+                             {"discountBasisPoints", 0}};
+      if (i % 3 == 0) {
+        line["subDescription"] = "Batch B-" + std::to_string(i);
+        line["taxId"] = "bench-tax";
+      }
+      input["lines"].push_back(line);
+    }
+    const auto saved = nlohmann::json::parse(
+        bench::call(*dispatcher_, "document_save_draft", nlohmann::json{{"input", input}}.dump()));
+    const std::string id = saved["id"];
+    run_sql("UPDATE invoices SET invoice_number = ?, status = 'issued', issued_at = 'now' WHERE id = ?",
+            "INV-2024-" + std::to_string(lines), id);
+    return id;
+  }
+
+  bench::BenchFolder folder_;
+  cmd::AppState app_;
+  std::unique_ptr<cmd::Dispatcher> dispatcher_;
+  std::string company_;
+  std::map<std::int64_t, std::string> ids_;
+};
+
+// One document_pdf_generate call; answers the PDF's page count and size.
+std::pair<std::int64_t, std::size_t> generate_pdf(PrintedInvoices& invoices, const std::string& arguments) {
+  const auto answer = nlohmann::json::parse(bench::call(invoices.dispatcher(), "document_pdf_generate", arguments));
+  return {answer["pageCount"].get<std::int64_t>(), answer["dataBase64"].get_ref<const std::string&>().size() / 4 * 3};
 }
 
+void BM_DocumentPdfGenerate(benchmark::State& state) {
+  PrintedInvoices& invoices = PrintedInvoices::get();
+  const std::string arguments = invoices.pdf_arguments(state.range(0));
+  std::pair<std::int64_t, std::size_t> written;
+  for (auto _ : state) written = generate_pdf(invoices, arguments);
+  state.counters["pages"] = static_cast<double>(written.first);
+  state.counters["kB"] = static_cast<double>(written.second) / 1000.0;
+}
+
+BENCHMARK(BM_DocumentPdfGenerate)->Arg(1)->Arg(100)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PdfWriteDocument(benchmark::State& state) {
-  const pdf::PdfLayout layout = make_invoice(state.range(0));
+  const pdf::PdfLayout layout = PrintedInvoices::get().layout(state.range(0));
   // The font is read once per process; this measures every later document.
   if (!pdf::document_font()) {
     state.SkipWithError("the document font is missing");
@@ -183,14 +273,13 @@ bool run_quietly(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The back end's median time for the layout, in seconds.
-double backend_seconds(const pdf::PdfLayout& layout) {
-  if (!pdf::document_font()) return 0;
+// The command's median time for the invoice, in seconds.
+double command_seconds(PrintedInvoices& invoices, std::int64_t lines) {
+  const std::string arguments = invoices.pdf_arguments(lines);
   std::vector<double> runs;
   for (int i = 0; i < 9; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    auto output = pdf::write_pdf_document(layout, pdf::PaperSize::A4, pdf::TemplateStyle::Modern);
-    benchmark::DoNotOptimize(output);
+    benchmark::DoNotOptimize(generate_pdf(invoices, arguments));
     runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(runs.begin(), runs.end());
@@ -198,15 +287,13 @@ double backend_seconds(const pdf::PdfLayout& layout) {
 }
 
 // One Chromium print (a fresh browser, as a caller without a running browser
-// pays it) of the same content; the counters hold both times and their ratio.
+// pays it) of the same content; the counters hold Chromium's time, the
+// command's and their ratio.
 void BM_PdfChromiumPrintToPdf(benchmark::State& state, std::string chromium) {
-  const pdf::PdfLayout layout = make_invoice(state.range(0));
-  char pattern[] = "/tmp/tallowen-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::filesystem::path dir = pattern;
+  PrintedInvoices& invoices = PrintedInvoices::get();
+  const pdf::PdfLayout layout = invoices.layout(state.range(0));
+  const bench::BenchFolder folder;
+  const std::filesystem::path& dir = folder.path;
   const std::filesystem::path page = dir / "document.html";
   const std::filesystem::path output = dir / "document.pdf";
   std::ofstream(page) << html_of(layout);
@@ -227,12 +314,10 @@ void BM_PdfChromiumPrintToPdf(benchmark::State& state, std::string chromium) {
       break;
     }
   }
-  const double backend = backend_seconds(layout);
+  const double command = command_seconds(invoices, state.range(0));
   state.counters["chromium_ms"] = chromium_seconds * 1000.0;
-  state.counters["backend_ms"] = backend * 1000.0;
-  state.counters["ratio"] = backend > 0 ? chromium_seconds / backend : 0.0;
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  state.counters["command_ms"] = command * 1000.0;
+  state.counters["ratio"] = command > 0 ? chromium_seconds / command : 0.0;
 }
 
 const bool chromium_registered = [] {
