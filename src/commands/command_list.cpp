@@ -13,7 +13,8 @@
   X(contact_groups)         \
   X(catalog)                \
   X(invoice_templates)      \
-  X(document_output)
+  X(document_output)        \
+  X(payments)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

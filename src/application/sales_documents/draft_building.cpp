@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "application/financial_common/billing_address.hpp"
 #include "domain/customers/customer_fields.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -15,12 +16,8 @@ namespace tallowen::sales_documents {
 namespace {
 
 constexpr std::string_view customer_sql =
-    "SELECT c.display_name,c.tax_number,c.email,c.phone,(SELECT trim(coalesce(line_1, '') || CASE WHEN line_2 IS "
-    "NOT NULL THEN char(10) || line_2 ELSE '' END || CASE WHEN city IS NOT NULL THEN char(10) || city ELSE '' END "
-    "|| CASE WHEN state IS NOT NULL THEN ', ' || state ELSE '' END || CASE WHEN postal_code IS NOT NULL THEN ' ' "
-    "|| postal_code ELSE '' END || CASE WHEN country_code IS NOT NULL THEN char(10) || country_code ELSE '' END) "
-    "FROM customer_addresses WHERE customer_id = c.id AND address_type = 'billing' AND deleted_at IS NULL ORDER BY "
-    "is_primary DESC, created_at LIMIT 1) AS address FROM customers c WHERE c.id = ? AND c.company_id = ? AND "
+    "SELECT c.display_name,c.tax_number,c.email,c.phone," TALLOWEN_BILLING_ADDRESS_TEXT(
+        "c.id") " AS address FROM customers c WHERE c.id = ? AND c.company_id = ? AND "
     "c.deleted_at IS NULL AND c.is_archived = FALSE";
 
 constexpr std::string_view company_sql =

@@ -1,0 +1,16 @@
+#include "application/payments/payments.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace tallowen::payments {
+
+void register_commands(cmd::CommandTable& table) {
+  using cmd::Mode;
+  table.add<&payment_get>("payment_get", Mode::Async, {"companyId", "paymentId"});
+  table.add<&payment_record>("payment_record", Mode::Async, {"input"});
+  table.add<&payment_allocate>("payment_allocate", Mode::Async, {"input"});
+  table.add<&payment_reverse>("payment_reverse", Mode::Async, {"input"});
+  table.add<&payment_open_invoices>("payment_open_invoices", Mode::Async, {"companyId", "customerId"});
+  table.add<&customer_credit_get>("customer_credit_get", Mode::Async, {"companyId", "customerId", "currencyCode"});
+}
+
+}  // namespace tallowen::payments

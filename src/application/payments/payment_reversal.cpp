@@ -1,0 +1,70 @@
+#include <unordered_set>
+
+#include "application/financial_common/audit_log.hpp"
+#include "application/financial_common/invoice_status.hpp"
+#include "application/payments/payments.hpp"
+#include "application/sales_documents/write_transaction.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::payments {
+
+namespace {
+
+struct GivenBack {
+  std::string invoice_id;
+  std::int64_t amount_minor = 0;
+  static constexpr auto fields = std::make_tuple(field("invoice_id", &GivenBack::invoice_id),
+                                                 field("amount_minor", &GivenBack::amount_minor));
+};
+
+constexpr std::string_view allocations_sql =
+    "SELECT invoice_id, amount_minor FROM payment_allocations WHERE payment_id = ?";
+
+constexpr std::string_view reverse_sql =
+    "UPDATE payments SET status = 'reversed', reversed_at = CURRENT_TIMESTAMP, updated_at = CURRENT_TIMESTAMP, "
+    "revision = revision + 1 WHERE id = ? AND company_id = ? AND status = 'posted' AND revision = ? AND archived_at "
+    "IS NULL AND deleted_at IS NULL";
+
+constexpr std::string_view unpay_invoice_sql =
+    "UPDATE invoices SET paid_minor = paid_minor - ?, balance_minor = balance_minor + ? WHERE id = ? AND "
+    "company_id = ? AND paid_minor >= ? AND status <> 'void' AND deleted_at IS NULL";
+
+}  // namespace
+
+Status validate_payment_selection(const std::vector<PaymentSelectionInput>& payments) {
+  if (payments.empty() || payments.size() > 100)
+    return fail(AppError::validation("payments", "Choose between 1 and 100 payments."));
+  std::unordered_set<std::string_view> seen;
+  for (const auto& selection : payments) {
+    TRY(validation::required_text("paymentId", selection.payment_id, 64));
+    if (!seen.insert(selection.payment_id).second)
+      return fail(AppError::validation("payments", "Each payment can only be selected once."));
+  }
+  return {};
+}
+
+Status reverse_payment_in_transaction(db::Connection& conn, std::string_view company_id,
+                                      std::string_view payment_id, std::int64_t revision) {
+  const auto given_back = TRY(db::query_all<GivenBack>(conn, allocations_sql, payment_id));
+  if (TRY(db::execute(conn, reverse_sql, payment_id, company_id, revision)) != 1) return fail(AppError::conflict());
+  for (const auto& allocation : given_back) {
+    const auto changed = TRY(db::execute(conn, unpay_invoice_sql, allocation.amount_minor, allocation.amount_minor,
+                                         allocation.invoice_id, company_id, allocation.amount_minor));
+    if (changed != 1) return fail(AppError::conflict());
+    TRY(financial_common::refresh_invoice_status(conn, company_id, allocation.invoice_id));
+  }
+  return financial_common::insert_audit_log(conn, company_id, "payment", payment_id, "reversed",
+                                            "Payment reversed; invoice allocations restored");
+}
+
+Result<PaymentDetail> payment_reverse(db::Pool& pool, PaymentActionInput input) {
+  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string payment_id = TRY(validation::required_text("paymentId", input.payment_id, 64));
+  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
+    TRY(reverse_payment_in_transaction(conn, company, payment_id, input.revision));
+    return load_payment_detail(conn, company, payment_id);
+  });
+}
+
+}  // namespace tallowen::payments
