@@ -12,7 +12,7 @@ namespace tallowen::bootstrap {
 namespace {
 
 Result<std::optional<std::string>> read_setting(db::Connection& conn, std::string_view key) {
-  return db::query_value<std::string>(conn, "SELECT value FROM app_settings WHERE key = ?", key);
+  return db::query_value<std::string>(conn, payload_sql::setting, key);
 }
 
 Result<std::int64_t> read_sum(db::Connection& conn, std::string_view sql, const std::string& company_id,
@@ -21,21 +21,6 @@ Result<std::int64_t> read_sum(db::Connection& conn, std::string_view sql, const 
   if (!value) return fail(value.error());
   return value->value_or(0);
 }
-
-// Every sum counts only amounts in the company's own currency: amounts in
-// other currencies cannot be added to them.
-constexpr const char* invoiced_sql =
-    "SELECT COALESCE(SUM(total_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
-    "AND deleted_at IS NULL AND status NOT IN ('draft', 'void')";
-constexpr const char* outstanding_sql =
-    "SELECT COALESCE(SUM(balance_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
-    "AND deleted_at IS NULL AND status IN ('issued', 'partially_paid', 'overdue')";
-constexpr const char* collected_sql =
-    "SELECT COALESCE(SUM(amount_minor), 0) FROM payments WHERE company_id = ? AND currency_code = ? "
-    "AND deleted_at IS NULL AND status = 'posted'";
-constexpr const char* expenses_sql =
-    "SELECT COALESCE(SUM(amount_minor + tax_minor), 0) FROM expenses WHERE company_id = ? AND currency_code = ? "
-    "AND deleted_at IS NULL";
 
 struct MonthTotal {
   std::string month;
@@ -50,37 +35,26 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
   struct MetricDef {
     const char* key;
     const char* label;
-    const char* sql;
+    std::string_view sql;
   };
-  static constexpr MetricDef metric_defs[] = {{"invoiced", "Total invoiced", invoiced_sql},
-                                              {"outstanding", "Outstanding", outstanding_sql},
-                                              {"collected", "Collected", collected_sql},
-                                              {"expenses", "Expenses", expenses_sql}};
+  static constexpr MetricDef metric_defs[] = {{"invoiced", "Total invoiced", payload_sql::invoiced},
+                                              {"outstanding", "Outstanding", payload_sql::outstanding},
+                                              {"collected", "Collected", payload_sql::collected},
+                                              {"expenses", "Expenses", payload_sql::expenses}};
   for (const auto& def : metric_defs) {
     auto sum = read_sum(conn, def.sql, company_id, currency);
     if (!sum) return fail(sum.error());
     summary.metrics.push_back({def.key, def.label, Money{*sum, currency}, std::nullopt});
   }
 
-  auto recent = db::query_all<RecentInvoiceRecord>(
-      conn,
-      "SELECT id, COALESCE(invoice_number, 'Draft') AS invoice_number, customer_name_snapshot AS customer_name, "
-      "issue_date, due_date, total_minor AS total, balance_minor AS balance, currency_code, status "
-      "FROM invoices WHERE company_id = ? AND deleted_at IS NULL ORDER BY updated_at DESC LIMIT 8",
-      company_id);
+  auto recent = db::query_all<RecentInvoiceRecord>(conn, payload_sql::recent_invoices, company_id);
   if (!recent) return fail(recent.error());
   for (auto& r : *recent)
     summary.recent_invoices.push_back({std::move(r.id), std::move(r.invoice_number), std::move(r.customer_name),
                                        std::move(r.issue_date), std::move(r.due_date), Money{r.total, r.currency_code},
                                        Money{r.balance, r.currency_code}, std::move(r.status)});
 
-  auto upcoming = db::query_all<UpcomingInvoiceRecord>(
-      conn,
-      "SELECT id, invoice_number, customer_name_snapshot AS customer_name, due_date, balance_minor AS balance, "
-      "currency_code, CAST(julianday(due_date) - julianday(date('now')) AS INTEGER) AS days_until_due "
-      "FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN ('issued', 'partially_paid') "
-      "AND balance_minor > 0 AND due_date >= date('now') ORDER BY due_date ASC LIMIT 5",
-      company_id);
+  auto upcoming = db::query_all<UpcomingInvoiceRecord>(conn, payload_sql::upcoming_invoices, company_id);
   if (!upcoming) return fail(upcoming.error());
   for (auto& u : *upcoming)
     summary.upcoming_invoices.push_back({std::move(u.id), std::move(u.invoice_number), std::move(u.customer_name),
@@ -92,12 +66,8 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return fail(AppError::internal());
   const auto months = last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1));
-  auto rows = db::query_all<MonthTotal>(
-      conn,
-      "SELECT strftime('%Y-%m', issue_date) AS month, SUM(total_minor) AS total FROM invoices "
-      "WHERE company_id = ? AND currency_code = ? AND deleted_at IS NULL AND status NOT IN ('draft', 'void') "
-      "AND issue_date >= ? GROUP BY month",
-      company_id, currency, months.front() + "-01");
+  auto rows = db::query_all<MonthTotal>(conn, payload_sql::monthly_revenue, company_id, currency,
+                                        months.front() + "-01");
   if (!rows) return fail(rows.error());
   std::map<std::string, std::int64_t> by_month;
   for (const auto& row : *rows) by_month[row.month] = row.total;
@@ -135,17 +105,12 @@ Result<BootstrapPayload> load_bootstrap_payload(db::Pool& pool) {
   if (!active) return fail(active.error());
   payload.active_company_id = *active;
 
-  auto companies = db::query_all<CompanySummaryRecord>(
-      **conn,
-      "SELECT id, name, currency_code, CASE WHEN id = ? THEN TRUE ELSE FALSE END AS is_active "
-      "FROM companies WHERE deleted_at IS NULL ORDER BY name",
-      payload.active_company_id);
+  auto companies = db::query_all<CompanySummaryRecord>(**conn, payload_sql::companies, payload.active_company_id);
   if (!companies) return fail(companies.error());
   payload.companies = std::move(*companies);
 
   if (payload.active_company_id) {
-    auto currency = db::query_value<std::string>(
-        **conn, "SELECT currency_code FROM companies WHERE id = ? AND deleted_at IS NULL", *payload.active_company_id);
+    auto currency = db::query_value<std::string>(**conn, payload_sql::company_currency, *payload.active_company_id);
     if (!currency) return fail(currency.error());
     if (!*currency) return fail(AppError::not_found());
     auto dashboard = load_dashboard(**conn, *payload.active_company_id, **currency);

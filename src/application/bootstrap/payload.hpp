@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -137,6 +138,52 @@ struct BootstrapPayload {
       field("app_version", &BootstrapPayload::app_version), field("locale", &BootstrapPayload::locale),
       field("theme", &BootstrapPayload::theme), field("app_theme", &BootstrapPayload::app_theme));
 };
+
+// The loader's statements, in the order it runs them (the benchmark of the
+// payload runs the same texts raw).
+namespace payload_sql {
+// Parameter: the setting's key.
+inline constexpr std::string_view setting = "SELECT value FROM app_settings WHERE key = ?";
+// Parameter: the active company id (NULL when none).
+inline constexpr std::string_view companies =
+    "SELECT id, name, currency_code, CASE WHEN id = ? THEN TRUE ELSE FALSE END AS is_active "
+    "FROM companies WHERE deleted_at IS NULL ORDER BY name";
+// Parameter: the active company id.
+inline constexpr std::string_view company_currency =
+    "SELECT currency_code FROM companies WHERE id = ? AND deleted_at IS NULL";
+// The four sums; parameters: the company id and its currency. Every sum
+// counts only amounts in the company's own currency: amounts in other
+// currencies cannot be added to them.
+inline constexpr std::string_view invoiced =
+    "SELECT COALESCE(SUM(total_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
+    "AND deleted_at IS NULL AND status NOT IN ('draft', 'void')";
+inline constexpr std::string_view outstanding =
+    "SELECT COALESCE(SUM(balance_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
+    "AND deleted_at IS NULL AND status IN ('issued', 'partially_paid', 'overdue')";
+inline constexpr std::string_view collected =
+    "SELECT COALESCE(SUM(amount_minor), 0) FROM payments WHERE company_id = ? AND currency_code = ? "
+    "AND deleted_at IS NULL AND status = 'posted'";
+inline constexpr std::string_view expenses =
+    "SELECT COALESCE(SUM(amount_minor + tax_minor), 0) FROM expenses WHERE company_id = ? AND currency_code = ? "
+    "AND deleted_at IS NULL";
+// Parameter: the company id.
+inline constexpr std::string_view recent_invoices =
+    "SELECT id, COALESCE(invoice_number, 'Draft') AS invoice_number, customer_name_snapshot AS customer_name, "
+    "issue_date, due_date, total_minor AS total, balance_minor AS balance, currency_code, status "
+    "FROM invoices WHERE company_id = ? AND deleted_at IS NULL ORDER BY updated_at DESC LIMIT 8";
+// Parameter: the company id.
+inline constexpr std::string_view upcoming_invoices =
+    "SELECT id, invoice_number, customer_name_snapshot AS customer_name, due_date, balance_minor AS balance, "
+    "currency_code, CAST(julianday(due_date) - julianday(date('now')) AS INTEGER) AS days_until_due "
+    "FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN ('issued', 'partially_paid') "
+    "AND balance_minor > 0 AND due_date >= date('now') ORDER BY due_date ASC LIMIT 5";
+// Parameters: the company id, its currency and the first day of the oldest
+// month ("%Y-%m-%d").
+inline constexpr std::string_view monthly_revenue =
+    "SELECT strftime('%Y-%m', issue_date) AS month, SUM(total_minor) AS total FROM invoices "
+    "WHERE company_id = ? AND currency_code = ? AND deleted_at IS NULL AND status NOT IN ('draft', 'void') "
+    "AND issue_date >= ? GROUP BY month";
+}  // namespace payload_sql
 
 // Twelve "%Y-%m" month keys ending with the given month, oldest first.
 std::vector<std::string> last_twelve_months(int year, unsigned month);
