@@ -177,12 +177,16 @@ inline constexpr std::string_view upcoming_invoices =
     "currency_code, CAST(julianday(due_date) - julianday(date('now')) AS INTEGER) AS days_until_due "
     "FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN ('issued', 'partially_paid') "
     "AND balance_minor > 0 AND due_date >= date('now') ORDER BY due_date ASC LIMIT 5";
-// Parameters: the company id, its currency and the first day of the oldest
-// month ("%Y-%m-%d").
+// The invoiced value per month key of the issue date; parameters: the
+// company id, its currency and the first day of the oldest month
+// ("%Y-%m-%d"). The inner query sums per issue date in the order of its
+// index, so only a few hundred daily sums are grouped into months, not every
+// invoice.
 inline constexpr std::string_view monthly_revenue =
-    "SELECT strftime('%Y-%m', issue_date) AS month, SUM(total_minor) AS total FROM invoices "
+    "SELECT strftime('%Y-%m', issue_date) AS month, SUM(day_total) AS total FROM ("
+    "SELECT issue_date, SUM(total_minor) AS day_total FROM invoices "
     "WHERE company_id = ? AND currency_code = ? AND deleted_at IS NULL AND status NOT IN ('draft', 'void') "
-    "AND issue_date >= ? GROUP BY month";
+    "AND issue_date >= ? GROUP BY issue_date) GROUP BY month";
 }  // namespace payload_sql
 
 // Twelve "%Y-%m" month keys ending with the given month, oldest first.

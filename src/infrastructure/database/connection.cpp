@@ -7,6 +7,32 @@ namespace tallowen::db {
 namespace {
 constexpr int busy_timeout_ms = 5000;
 
+// Memory, chosen by measurement on generated data (a 100,000-invoice
+// company reads about 15 MB of index pages for the start-up payload, which
+// the page re-reads on every focus of the window):
+// - a 16 MiB page cache per connection: with SQLite's 2 MB default, or any
+//   cache smaller than those pages, every read of the payload fetched them
+//   from the file again and took more than twice as long;
+// - no memory mapping: measured slower here, and every mapped page that a
+//   query passes over counts as resident;
+// - a process-wide soft limit of 40 MiB on SQLite's memory, so that five
+//   warm connections cannot take the program past its memory goal: near the
+//   limit a connection reuses its own cache pages instead of adding more;
+// - a bound on the rows that a statistics pass reads per index (SQLite
+//   3.46 and later bound it themselves).
+constexpr const char* memory_pragmas =
+    "PRAGMA cache_size = -16384; PRAGMA mmap_size = 0; PRAGMA soft_heap_limit = 41943040; "
+    "PRAGMA analysis_limit = 400;";
+// The planner's statistics, kept up to date as SQLite recommends for
+// long-lived connections: when a connection starts keeping them (SQLite 3.46
+// and later then look at every table) and when it closes (the tables it
+// used). A database of less than 4 MiB is left without them: every query is
+// fast there anyway, and a statistics pass is a write that waits for the
+// disk.
+constexpr const char* optimize_on_open = "PRAGMA optimize = 0x10002";
+constexpr const char* optimize_on_close = "PRAGMA optimize";
+constexpr std::int64_t statistics_minimum_bytes = 4 * 1024 * 1024;
+
 AppError sqlite_error(sqlite3* db, std::string_view what) {
   return AppError::database(fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : "out of memory"));
 }
@@ -30,11 +56,36 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
   if (!check) return fail(check.error());
   auto row = check->step();
   if (!row || !*row || check->column_int(0) != 1) return fail(AppError::database("foreign keys could not be enabled"));
+  if (auto s = conn->exec_script(memory_pragmas); !s) return fail(s.error());
   return conn;
+}
+
+void Connection::keep_statistics() {
+  if (keeps_statistics_) return;
+  keeps_statistics_ = true;
+  optimize(optimize_on_open);
+}
+
+void Connection::optimize(const char* pragma) {
+  // Statistics are an optimisation: a database that cannot take them now
+  // (read-only, or locked by a writer) is used without them, and nothing
+  // waits for another connection's lock for them.
+  sqlite3_stmt* size = nullptr;
+  std::int64_t bytes = 0;
+  if (sqlite3_prepare_v2(db_, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
+                         &size, nullptr) == SQLITE_OK &&
+      sqlite3_step(size) == SQLITE_ROW)
+    bytes = sqlite3_column_int64(size, 0);
+  sqlite3_finalize(size);
+  if (bytes < statistics_minimum_bytes) return;
+  sqlite3_busy_timeout(db_, 0);
+  (void)sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, busy_timeout_ms);
 }
 
 Connection::~Connection() {
   for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  if (keeps_statistics_ && autocommit()) optimize(optimize_on_close);
   sqlite3_close_v2(db_);
 }
 

@@ -26,9 +26,20 @@ class Statement;
 class Connection {
  public:
   // Opens (creating when missing) the database file by its path, then sends
-  // the connection pragmas: foreign keys on, synchronous FULL, busy timeout.
+  // the connection pragmas: foreign keys on, synchronous FULL, busy timeout,
+  // then the page cache (16 MiB), no memory mapping, the process-wide soft
+  // limit on SQLite's memory (40 MiB) and the bound of a statistics pass.
+  // A failing pragma is the database error.
   static Result<std::unique_ptr<Connection>> open(const std::string& path);
+  // Finalizes the cached statements; a connection that keeps statistics
+  // brings them up to date first for the tables it used (outside a
+  // transaction only).
   ~Connection();
+
+  // From now on keeps the query planner's statistics up to date: a bounded
+  // PRAGMA optimize now and when the connection closes, on databases of
+  // 4 MiB or more. Never waits for a lock; a pass that cannot run is skipped.
+  void keep_statistics();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -50,6 +61,9 @@ class Connection {
   std::string last_error() const;
 
  private:
+  // Runs an optimize pragma without waiting for locks; failures are ignored.
+  void optimize(const char* pragma);
+  bool keeps_statistics_ = false;
   explicit Connection(sqlite3* db) : db_(db), opened_at_(std::chrono::steady_clock::now()) {}
   sqlite3* db_;
   std::chrono::steady_clock::time_point opened_at_;

@@ -21,6 +21,7 @@ Result<std::shared_ptr<Pool>> initialize_database(const std::string& path, const
     if (auto s = run_migrations(**conn, migrations); !s) return fail(s.error());
   }
   if (auto s = register_installation(**pool); !s) return fail(s.error());
+  (*pool)->keep_statistics();
   return pool;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The database start: opens the pool on the database file, brings the schema
-// up to date and makes sure the installation has its identity.
+// up to date and makes sure the installation has its identity; from then on
+// the pool's connections keep the query planner's statistics up to date.
 
 #include <memory>
 #include <string>

@@ -50,6 +50,7 @@ void Pool::prune_locked(std::chrono::steady_clock::time_point now,
 Result<PooledConnection> Pool::acquire() {
   std::vector<std::unique_ptr<Connection>> closing;
   std::unique_ptr<Connection> conn;
+  bool keep_statistics = false;
   {
     std::unique_lock lock(mutex_);
     const auto ticket = next_ticket_++;
@@ -80,6 +81,7 @@ Result<PooledConnection> Pool::acquire() {
       }
     }
     if (!conn) ++open_;  // a slot is reserved for the connection opened below
+    keep_statistics = keeps_statistics_;
     changed_.notify_all();
   }
   closing.clear();
@@ -93,6 +95,7 @@ Result<PooledConnection> Pool::acquire() {
       return fail(opened.error());
     }
     conn = std::move(*opened);
+    if (keep_statistics) conn->keep_statistics();
   }
   // Test before handing out: a connection must not carry an open transaction.
   if (!conn->autocommit()) {
@@ -104,6 +107,12 @@ Result<PooledConnection> Pool::acquire() {
     }
   }
   return PooledConnection(shared_from_this(), std::move(conn));
+}
+
+void Pool::keep_statistics() {
+  std::lock_guard guard(mutex_);
+  keeps_statistics_ = true;
+  for (auto& idle : idle_) idle.conn->keep_statistics();
 }
 
 void Pool::release(std::unique_ptr<Connection> conn) {

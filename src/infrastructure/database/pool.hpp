@@ -50,6 +50,11 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   Result<PooledConnection> acquire();
 
+  // From now on every connection of the pool, open or opened later, keeps
+  // the query planner's statistics up to date (Connection::keep_statistics).
+  // The database start turns this on once the schema is up to date.
+  void keep_statistics();
+
   const std::string& path() const { return path_; }
   std::size_t open_connections() const;
   std::size_t idle_connections() const;
@@ -75,6 +80,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::size_t open_ = 0;  // idle, in use and being opened
   std::deque<std::uint64_t> waiters_;
   std::uint64_t next_ticket_ = 0;
+  bool keeps_statistics_ = false;
 };
 
 }  // namespace tallowen::db

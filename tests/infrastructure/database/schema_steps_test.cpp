@@ -98,6 +98,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "595db58ca32d33a933498c27d2fba311a07dce5b4751f6adc6848d4b531ec2c250ea4c60697ab36ffb5c3757c73d9d8c"},
     {35, "item sku keys",
      "24d1c17d0418706ee2037681145dd7601b4c5c33cb25b1e711c57484318871a5581bae0642ea99828cee9c1ac439b1fb"},
+    {36, "dashboard indexes",
+     "09974e6df3a6093c2671ff248b0a3f4d03991d27a4855a086a822278cd48eaf84160ab28faeb71eb171e99d7d992d916"},
     {38, "document list indexes",
      "a8e2b4b5a06d4253f2c1df135fe5e0362ffe5f93b5003aee3f3d8d8d5be722b2278070700720008ca9c0d25fc4d03eec"},
   };
@@ -237,7 +239,7 @@ class OlderDatabase : public ::testing::Test {
         bool(db_->exec_script("UPDATE company_settings SET default_chop_style = 'company' WHERE company_id = 'c6'"));
     settings_before_16_ = text_of(*db_, whole_settings_row);
 
-    advance_to(34);
+    advance_to(latest_step());
   }
   static void TearDownTestSuite() { db_.reset(); }
 

@@ -18,6 +18,9 @@
 
 namespace tallowen::db::schema_test {
 
+// The version of the last compiled-in step.
+inline std::int64_t latest_step() { return schema_migrations().back().version; }
+
 inline std::vector<Migration> steps_up_to(std::int64_t last) {
   std::vector<Migration> out;
   for (const auto& m : schema_migrations())
@@ -25,10 +28,10 @@ inline std::vector<Migration> steps_up_to(std::int64_t last) {
   return out;
 }
 
-// A private in-memory database on which the steps 1..last (by default every
-// step) ran through the migration runner; null (with the failure reported)
-// when that fails.
-inline std::unique_ptr<Connection> memory_database(std::int64_t last = schema_migrations().back().version) {
+// A private in-memory database on which the steps 1..last (every step when
+// not given) ran through the migration runner; null (with the failure
+// reported) when that fails.
+inline std::unique_ptr<Connection> memory_database(std::int64_t last = latest_step()) {
   auto conn = Connection::open(":memory:");
   if (!conn) {
     ADD_FAILURE() << conn.error().diagnostic();
