@@ -37,6 +37,55 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.company-dialog');
     },
   },
+  { name: 'contacts', hash: '#customers', ready: '.contacts-page .contacts-table' },
+  {
+    name: 'contact editor',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await page.click('.contacts-page .row-actions .icon-button');
+      await page.click('.contact-editor-dialog .contact-more-toggle[aria-expanded="false"]');
+      await page.focus('.contact-editor-dialog input[name="countryName"]');
+      await page.waitForSelector('.contact-editor-dialog .suggestion-menu:not([hidden])');
+    },
+  },
+  {
+    name: 'contact table and filters',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await page.click('.contacts-toolbar .button');
+      await page.waitForSelector('.table-filters-dialog');
+    },
+  },
+  {
+    name: 'contact variables',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await page.click('.contacts-page .heading-actions .button--secondary');
+      await page.waitForSelector('.variable-dialog .variable-list');
+    },
+  },
+  {
+    name: 'contact selection',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await page.check('.contacts-table thead .row-selector');
+      await page.waitForSelector('.contacts-page .bulk-action-bar');
+    },
+  },
+  {
+    name: 'contact delete confirmation',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await page.click('.contacts-page .row-actions .delete-button');
+      await page.waitForSelector('.confirmation-dialog');
+    },
+  },
+  { name: 'archived contacts', hash: '#customers-archive', ready: '.contacts-page[data-route="customers-archive"] .pagination' },
   { name: 'settings company', hash: '#settings', ready: '.settings-autosave' },
   { name: 'settings appearance', hash: '#settings', ready: '.settings-tabs', tab: 1 },
   { name: 'settings document', hash: '#settings', ready: '.settings-tabs', tab: 2 },
@@ -89,6 +138,34 @@ function command(page, name, args = {}) {
     },
     { name, args },
   );
+}
+
+/** A contact with custom fields for the contact screens, and one archived Variable. */
+async function addContacts(page) {
+  const companyId = await page.evaluate(async () => {
+    const response = await fetch('/ipc/bootstrap_get', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' }, body: '{}' });
+    return (await response.json()).activeCompanyId;
+  });
+  const variable = (label, variableKey, variableType, options = []) =>
+    command(page, 'contact_variable_save', { input: { id: null, companyId, label, variableKey, variableType, options } });
+  await variable('Region', 'region', 'single_select', ['North', 'South']);
+  await variable('Channels', 'channels', 'multi_select', ['Email', 'Post']);
+  await variable('Seats', 'seats', 'number');
+  await command(page, 'customer_create', {
+    input: {
+      companyId,
+      customerType: 'company',
+      firstName: 'Aina',
+      lastName: 'Rahman',
+      displayName: 'Harbour Lane Studio',
+      displayNameCustom: true,
+      email: 'accounts@harbourlane.example',
+      consentStatus: 'unknown',
+      currencyCode: 'MYR',
+      paymentTermsDays: 30,
+      customFields: {},
+    },
+  });
 }
 
 /** Runs axe on the page as it stands and answers its violations. */
@@ -157,6 +234,7 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
     }
 
     await command(page, 'company_create', { input: { name: 'Contrast Check Trading', currencyCode: 'MYR', locale: 'en-MY' } });
+    await addContacts(page);
     for (const look of LOOKS) {
       await command(page, 'preferences_update', { input: look });
       for (const width of [1440, 390]) {

@@ -15,6 +15,7 @@ import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
+import { runContactChecks } from './contacts.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
@@ -137,6 +138,8 @@ async function main() {
     await runTaxChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runFaultChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runContactChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;

@@ -29,6 +29,9 @@ const AboutPage = lazy(() => import('../screens/about/AboutPage').then((module) 
 const CompaniesPage = lazy(() =>
   import('../screens/companies/CompaniesPage').then((module) => ({ default: module.CompaniesPage })),
 );
+const ContactsPage = lazy(() =>
+  import('../screens/customers/ContactsPage').then((module) => ({ default: module.ContactsPage })),
+);
 const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then((module) => ({ default: module.SettingsPage })));
 
 /**
@@ -38,6 +41,8 @@ const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then(
  */
 const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   dashboard: ({ navigate }) => <DashboardPage onNavigate={navigate} />,
+  customers: ({ navigate }) => <ContactsPage key="customers" onNavigate={navigate} />,
+  'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
   companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,
   settings: () => <SettingsPage />,
   about: () => <AboutPage />,

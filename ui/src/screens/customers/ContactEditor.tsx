@@ -1,0 +1,540 @@
+import { ChevronDown, X } from 'lucide-react';
+import { useId, useState, type FormEvent, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { characterCount } from '../common/fieldRules';
+import { useLengthChecks } from '../common/useLengthChecks';
+import {
+  CHECKED_CONTACT_FIELDS,
+  CONTACT_TEXT_LIMITS,
+  PAYMENT_TERM_CHOICES,
+  contactFormProblem,
+  contactPayload,
+  contactStateFrom,
+  keptCustomValues,
+  moreFieldsStartOpen,
+  multiSelectText,
+  multiSelectValues,
+  newContactState,
+  withDisplayName,
+  withNamePart,
+  type CheckedContactField,
+  type ContactFormState,
+} from './contactForm';
+import { customValueText, paymentTermsText } from './contactList';
+import { createCustomer, updateCustomer } from './customerCommands';
+import type { ContactVariable, CustomerRecord } from './customerRecords';
+import { CUSTOMERS_TEXTS } from './customersTexts';
+import { COUNTRY_OPTIONS, LANGUAGE_CHOICES } from './regions';
+import { SuggestionInput } from './SuggestionInput';
+
+export interface ContactEditorProps {
+  companyId: string;
+  /** The currency a new contact starts with. */
+  companyCurrency: string;
+  /** The contact to edit, or null for a new one. */
+  customer: CustomerRecord | null;
+  /** The company's active Variables: one input each. */
+  activeVariables: readonly ContactVariable[];
+  /** Every Variable, archived ones included: labels of values kept from archived ones. */
+  allVariables: readonly ContactVariable[];
+  onClose: () => void;
+  onSaved: (customer: CustomerRecord) => void;
+}
+
+/** Fields shown before "More fields"; a refusal of any other opens that section. */
+const FRONT_FIELDS = new Set(['customerType', 'firstName', 'lastName', 'displayName', 'email', 'phone', 'address']);
+
+/** The form field that shows a refusal the back end names by its input key. */
+function formFieldOf(field: string): string {
+  if (field === 'countryCode') return 'countryName';
+  if (field === 'languageCode') return 'preferredLanguage';
+  return field;
+}
+
+const todayInUtc = () => new Date().toISOString().slice(0, 10);
+
+/** The contact editor: a new contact or an existing one, saved as a whole. */
+export function ContactEditor({
+  companyId,
+  companyCurrency,
+  customer,
+  activeVariables,
+  allVariables,
+  onClose,
+  onSaved,
+}: ContactEditorProps) {
+  const { t } = useLanguage();
+  const own = useTexts(CUSTOMERS_TEXTS);
+  const ids = useId();
+  const id = (name: string) => `${ids}-${name}`;
+  const isNew = customer === null;
+  const [form, setForm] = useState<ContactFormState>(() =>
+    customer === null ? newContactState(companyCurrency) : contactStateFrom(customer),
+  );
+  const [moreOpen, setMoreOpen] = useState(() => moreFieldsStartOpen(form, isNew));
+  const [saving, setSaving] = useState(false);
+  const [formError, setFormError] = useState<string | null>(null);
+  /** Refusals of the last save beside their fields (form field name or custom key). */
+  const [fieldProblems, setFieldProblems] = useState<Record<string, string>>({});
+  const { problems, accept, recheck } = useLengthChecks(CONTACT_TEXT_LIMITS, (field) => id(field));
+  const kept = keptCustomValues(customer?.customFields ?? {}, activeVariables, allVariables);
+
+  const problemOf = (field: string): string | null =>
+    (problems as Record<string, string | undefined>)[field] ?? fieldProblems[field] ?? null;
+
+  const forget = (field: string) => {
+    if (fieldProblems[field] === undefined) return;
+    setFieldProblems((current) => {
+      const rest = { ...current };
+      delete rest[field];
+      return rest;
+    });
+  };
+
+  const update = (field: keyof ContactFormState, next: ContactFormState, text?: string) => {
+    setForm(next);
+    forget(field);
+    if (text !== undefined) recheck(field, text);
+  };
+
+  const setText = (field: CheckedContactField | 'birthday' | 'currencyCode', value: string) =>
+    update(field, { ...form, [field]: value }, value);
+
+  const setCustom = (key: string, value: string) => {
+    setForm((current) => ({ ...current, customFields: { ...current.customFields, [key]: value } }));
+    forget(key);
+  };
+
+  /** The attributes that tie a field to its refusal. */
+  const describe = (field: string, extra?: string) => {
+    const problem = problemOf(field);
+    const describedBy = [problem === null ? null : `${id(field)}-error`, extra ?? null].filter(Boolean).join(' ');
+    return {
+      'aria-invalid': problem === null ? undefined : (true as const),
+      'aria-describedby': describedBy === '' ? undefined : describedBy,
+    };
+  };
+
+  const problemLine = (field: string) => {
+    const problem = problemOf(field);
+    return problem === null ? null : (
+      <small id={`${id(field)}-error`} className="field-error">
+        {problem}
+      </small>
+    );
+  };
+
+  const focusField = (field: string) => {
+    if (!FRONT_FIELDS.has(field)) flushSync(() => setMoreOpen(true));
+    document.getElementById(id(field))?.focus();
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (companyId === '' || saving) return;
+    const problem = contactFormProblem(form);
+    if (problem !== null) {
+      const message = t(problem.key);
+      setFormError(message);
+      setFieldProblems({ [problem.field]: message });
+      focusField(problem.field);
+      return;
+    }
+    // A refused field behind "More fields" is shown before it takes focus.
+    const tooLong = CHECKED_CONTACT_FIELDS.some(
+      (field) => !FRONT_FIELDS.has(field) && characterCount(form[field]) > CONTACT_TEXT_LIMITS[field].max,
+    );
+    if (tooLong) flushSync(() => setMoreOpen(true));
+    if (!accept(form, CHECKED_CONTACT_FIELDS)) {
+      setFormError(null);
+      return;
+    }
+    setSaving(true);
+    setFormError(null);
+    setFieldProblems({});
+    try {
+      const payload = contactPayload(form, companyId);
+      const saved = customer === null ? await createCustomer(payload) : await updateCustomer(customer.id, payload);
+      toast.success(t(isNew ? 'feedback.created' : 'feedback.updated', { item: t('customers.contact') }));
+      onSaved(saved);
+    } catch (error) {
+      const message = toastMessageFrom(error, t('customers.createFailed'));
+      setFormError(message);
+      toast.error(error, t('customers.createFailed'));
+      const field = typeof error === 'object' && error !== null ? (error as { field?: unknown }).field : undefined;
+      if (typeof field === 'string' && field !== '') {
+        const target = formFieldOf(field);
+        setFieldProblems({ [target]: message });
+        focusField(target);
+      }
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const textField = (
+    field: CheckedContactField,
+    label: ReactNode,
+    options: { type?: string; autoComplete?: string; placeholder?: string; help?: string; rows?: number } = {},
+  ) => {
+    const helpId = options.help === undefined ? undefined : `${id(field)}-help`;
+    const common = {
+      id: id(field),
+      name: field,
+      value: form[field],
+      placeholder: options.placeholder,
+      ...describe(field, helpId),
+    };
+    return (
+      <div className="contact-field">
+        <label htmlFor={id(field)}>
+          <span>{label}</span>
+        </label>
+        {options.rows === undefined ? (
+          <input
+            {...common}
+            type={options.type ?? 'text'}
+            autoComplete={options.autoComplete ?? 'off'}
+            onChange={(event) => setText(field, event.target.value)}
+          />
+        ) : (
+          <textarea {...common} rows={options.rows} onChange={(event) => setText(field, event.target.value)} />
+        )}
+        {problemLine(field)}
+        {options.help !== undefined && (
+          <small id={helpId} className="field-hint">
+            {options.help}
+          </small>
+        )}
+      </div>
+    );
+  };
+
+  const nameField = (field: 'firstName' | 'lastName', label: string) => (
+    <div className="contact-field">
+      <label htmlFor={id(field)}>
+        <span>{label}</span>
+      </label>
+      <input
+        id={id(field)}
+        name={field}
+        autoComplete={field === 'firstName' ? 'given-name' : 'family-name'}
+        value={form[field]}
+        {...describe(field, id('nameRequirement'))}
+        onChange={(event) => update(field, withNamePart(form, field, event.target.value), event.target.value)}
+      />
+      {problemLine(field)}
+    </div>
+  );
+
+  const customInput = (variable: ContactVariable) => {
+    const key = variable.variableKey;
+    const value = form.customFields[key] ?? '';
+    const common = { id: id(key), name: `custom.${key}`, ...describe(key) };
+    let input: ReactNode;
+    switch (variable.variableType) {
+      case 'boolean':
+        input = (
+          <select {...common} value={value} onChange={(event) => setCustom(key, event.target.value)}>
+            <option value="" />
+            <option value="true">{t('common.yes')}</option>
+            <option value="false">{t('common.no')}</option>
+          </select>
+        );
+        break;
+      case 'single_select':
+        input = (
+          <select {...common} value={value} onChange={(event) => setCustom(key, event.target.value)}>
+            <option value="" />
+            {variable.options.map((option) => (
+              <option key={option} value={option}>
+                {option}
+              </option>
+            ))}
+          </select>
+        );
+        break;
+      case 'multi_select':
+        input = (
+          <select
+            {...common}
+            multiple
+            value={multiSelectValues(value)}
+            onChange={(event) =>
+              setCustom(key, multiSelectText(Array.from(event.target.selectedOptions, (option) => option.value)))
+            }
+          >
+            {variable.options.map((option) => (
+              <option key={option} value={option}>
+                {option}
+              </option>
+            ))}
+          </select>
+        );
+        break;
+      case 'number':
+        input = <input {...common} type="number" step="any" value={value} onChange={(event) => setCustom(key, event.target.value)} />;
+        break;
+      case 'date':
+        input = <input {...common} type="date" value={value} onChange={(event) => setCustom(key, event.target.value)} />;
+        break;
+      default:
+        input = <input {...common} type="text" value={value} onChange={(event) => setCustom(key, event.target.value)} />;
+    }
+    return (
+      <div className="contact-field" key={key}>
+        <label htmlFor={id(key)}>
+          <span>{variable.label}</span>
+        </label>
+        {input}
+        {problemLine(key)}
+      </div>
+    );
+  };
+
+  const clearKept = (key: string) => {
+    setCustom(key, '');
+    window.requestAnimationFrame(() => document.getElementById(id(`kept-${key}`))?.focus());
+  };
+
+  const termChoices: number[] = PAYMENT_TERM_CHOICES.includes(form.paymentTermsDays as (typeof PAYMENT_TERM_CHOICES)[number])
+    ? [...PAYMENT_TERM_CHOICES]
+    : [...PAYMENT_TERM_CHOICES, form.paymentTermsDays].sort((left, right) => left - right);
+
+  return (
+    <div className="dialog-backdrop" role="presentation">
+      <section className="dialog contact-editor-dialog" role="dialog" aria-modal="true" aria-labelledby={id('title')} aria-describedby={id('hint')}>
+        <div className="dialog-heading">
+          <div>
+            <h2 id={id('title')}>{isNew ? t('customers.new') : t('customers.edit')}</h2>
+            <p id={id('hint')}>{t('customers.dialogHint')}</p>
+          </div>
+          <button type="button" className="icon-button" aria-label={t('customers.closeForm')} data-dialog-close disabled={saving} onClick={onClose}>
+            <X aria-hidden="true" />
+          </button>
+        </div>
+        <form className="entity-form contact-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
+          <div className="contact-field">
+            <label htmlFor={id('customerType')}>
+              <span>{t('customers.type')}</span>
+            </label>
+            <select
+              id={id('customerType')}
+              name="customerType"
+              value={form.customerType}
+              {...describe('customerType')}
+              onChange={(event) => update('customerType', { ...form, customerType: event.target.value === 'individual' ? 'individual' : 'company' })}
+            >
+              <option value="company">{t('customers.company')}</option>
+              <option value="individual">{t('customers.individual')}</option>
+            </select>
+            {problemLine('customerType')}
+          </div>
+          <div className="form-row">
+            {nameField('firstName', t('customers.firstName'))}
+            {nameField('lastName', t('customers.lastName'))}
+          </div>
+          <p id={id('nameRequirement')} className="field-hint">
+            <b aria-hidden="true">* </b>
+            {t('customers.nameRequirement')}
+          </p>
+          <div className="contact-field">
+            <label htmlFor={id('displayName')}>
+              <span>{t('customers.displayName')}</span>
+            </label>
+            <input
+              id={id('displayName')}
+              name="displayName"
+              value={form.displayName}
+              {...describe('displayName', id('displayNameHelp'))}
+              onChange={(event) => update('displayName', withDisplayName(form, event.target.value), event.target.value)}
+            />
+            {problemLine('displayName')}
+            <small id={id('displayNameHelp')} className="field-hint">
+              {t('customers.displayNameHelp')}
+            </small>
+          </div>
+          <div className="form-row">
+            {textField('email', t('customers.email'), { type: 'email', autoComplete: 'email', placeholder: 'name@example.com' })}
+            {textField('phone', t('customers.phone'), { type: 'tel', autoComplete: 'tel', placeholder: '+60123456789' })}
+          </div>
+          {textField('address', t('customers.address'), { rows: 2 })}
+
+          <button
+            type="button"
+            className="text-button contact-more-toggle"
+            aria-expanded={moreOpen}
+            aria-controls={id('more')}
+            onClick={() => setMoreOpen((open) => !open)}
+          >
+            <ChevronDown aria-hidden="true" className={moreOpen ? 'is-open' : undefined} />
+            {t('customers.moreFields')}
+          </button>
+          <div id={id('more')} className="contact-more" hidden={!moreOpen}>
+            <div className="form-row">
+              {textField('postalCode', t('customers.postalCode'), { autoComplete: 'postal-code' })}
+              <SuggestionInput
+                id={id('countryName')}
+                name="countryName"
+                label={t('customers.country')}
+                placeholder={t('customers.countryPlaceholder')}
+                help={t('customers.countryHelp')}
+                noSuggestions={t('customers.noSuggestions')}
+                options={COUNTRY_OPTIONS}
+                value={form.countryName}
+                code={form.countryCode}
+                problem={problemOf('countryName')}
+                onChange={(name, code) => update('countryName', { ...form, countryName: name, countryCode: code })}
+              />
+            </div>
+            <div className="form-row">
+              {textField('company', t('customers.companyField'), { autoComplete: 'organization' })}
+              {textField('jobTitle', t('customers.jobTitle'), { autoComplete: 'organization-title' })}
+            </div>
+            <div className="form-row">
+              <div className="contact-field">
+                <label htmlFor={id('birthday')}>
+                  <span>{t('customers.birthday')}</span>
+                </label>
+                <input
+                  id={id('birthday')}
+                  name="birthday"
+                  type="date"
+                  max={todayInUtc()}
+                  value={form.birthday}
+                  {...describe('birthday')}
+                  onChange={(event) => setText('birthday', event.target.value)}
+                />
+                {problemLine('birthday')}
+              </div>
+              <SuggestionInput
+                id={id('preferredLanguage')}
+                name="preferredLanguage"
+                label={t('customers.language')}
+                placeholder={t('customers.languagePlaceholder')}
+                help={t('customers.languageHelp')}
+                noSuggestions={t('customers.noSuggestions')}
+                options={LANGUAGE_CHOICES}
+                value={form.preferredLanguage}
+                code={form.languageCode}
+                problem={problemOf('preferredLanguage')}
+                onChange={(name, code) => update('preferredLanguage', { ...form, preferredLanguage: name, languageCode: code })}
+              />
+            </div>
+            <div className="form-row">
+              <div className="contact-field">
+                <label htmlFor={id('currencyCode')}>
+                  <span>
+                    {t('customers.currency')} <b aria-hidden="true">*</b>
+                  </span>
+                </label>
+                <input
+                  id={id('currencyCode')}
+                  name="currencyCode"
+                  required
+                  autoComplete="off"
+                  value={form.currencyCode}
+                  {...describe('currencyCode')}
+                  onChange={(event) => setText('currencyCode', event.target.value.toUpperCase())}
+                />
+                {problemLine('currencyCode')}
+              </div>
+              {textField('taxNumber', t('customers.taxNumber'))}
+            </div>
+            <div className="form-row">
+              {textField('leadSource', t('customers.leadSource'))}
+              <div className="contact-field">
+                <label htmlFor={id('consentStatus')}>
+                  <span>{t('customers.consent')}</span>
+                </label>
+                <select
+                  id={id('consentStatus')}
+                  name="consentStatus"
+                  value={form.consentStatus}
+                  {...describe('consentStatus')}
+                  onChange={(event) =>
+                    update('consentStatus', {
+                      ...form,
+                      consentStatus: event.target.value === 'opt_in' || event.target.value === 'opt_out' ? event.target.value : 'unknown',
+                    })
+                  }
+                >
+                  <option value="unknown">{t('customers.consentUnknown')}</option>
+                  <option value="opt_in">{t('customers.consentOptIn')}</option>
+                  <option value="opt_out">{t('customers.consentOptOut')}</option>
+                </select>
+                {problemLine('consentStatus')}
+              </div>
+            </div>
+            <div className="contact-field">
+              <label htmlFor={id('paymentTermsDays')}>
+                <span>{t('customers.paymentTerms')}</span>
+              </label>
+              <select
+                id={id('paymentTermsDays')}
+                name="paymentTermsDays"
+                value={String(form.paymentTermsDays)}
+                {...describe('paymentTermsDays')}
+                onChange={(event) => update('paymentTermsDays', { ...form, paymentTermsDays: Number(event.target.value) })}
+              >
+                {termChoices.map((days) => (
+                  <option key={days} value={String(days)}>
+                    {paymentTermsText(t, days)}
+                  </option>
+                ))}
+              </select>
+              {problemLine('paymentTermsDays')}
+            </div>
+            {activeVariables.length > 0 && <div className="form-row contact-custom-fields">{activeVariables.map(customInput)}</div>}
+            {kept.length > 0 && (
+              <div className="contact-kept-values" role="group" aria-labelledby={id('keptHint')}>
+                <p id={id('keptHint')} className="field-hint">
+                  {own('keptValuesHint')}
+                </p>
+                <ul>
+                  {kept.map((entry) => {
+                    const cleared = (form.customFields[entry.key] ?? '') === '';
+                    return (
+                      <li key={entry.key} id={id(`kept-${entry.key}`)} tabIndex={-1}>
+                        <span className="contact-kept-label">
+                          {entry.label} <span className="pill">{own('archivedMark')}</span>
+                        </span>
+                        <output id={id(entry.key)} aria-label={entry.label}>
+                          {cleared ? own('clearedValue') : customValueText(entry.value, entry.variable)}
+                        </output>
+                        {problemLine(entry.key)}
+                        {!cleared && (
+                          <button type="button" className="button button--secondary" onClick={() => clearKept(entry.key)}>
+                            {own('clearValue', { label: entry.label })}
+                          </button>
+                        )}
+                      </li>
+                    );
+                  })}
+                </ul>
+              </div>
+            )}
+            {textField('notes', t('customers.notes'), { rows: 3 })}
+          </div>
+
+          {formError !== null && (
+            <p className="form-error" role="alert">
+              {formError}
+            </p>
+          )}
+          <div className="dialog-actions">
+            <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
+              {t('common.cancel')}
+            </button>
+            <button type="submit" className="button button--primary" disabled={saving}>
+              {saving ? t('customers.saving') : t('common.save')}
+            </button>
+          </div>
+        </form>
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,192 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { ContactsPage } from './ContactsPage';
+
+vi.mock('../../api/client', () => ({
+  listCustomers: vi.fn(),
+  listContactVariables: vi.fn(),
+  createCustomer: vi.fn(),
+  updateCustomer: vi.fn(),
+  archiveCustomer: vi.fn(),
+  restoreCustomer: vi.fn(),
+  deleteCustomer: vi.fn(),
+  deleteCustomers: vi.fn(),
+  bulkUpdateCustomers: vi.fn(),
+  saveContactVariable: vi.fn(),
+  setContactVariableArchived: vi.fn(),
+  deleteContactVariable: vi.fn(),
+}));
+
+const mocked = vi.mocked(api);
+
+function contact(id: string, name: string, changes: Record<string, unknown> = {}) {
+  return {
+    id,
+    customerType: 'company',
+    firstName: name,
+    lastName: '',
+    displayName: name,
+    displayNameCustom: false,
+    email: `${id}@example.com`,
+    consentStatus: 'unknown',
+    currencyCode: 'MYR',
+    paymentTermsDays: 30,
+    customFields: {},
+    isArchived: false,
+    ...changes,
+  };
+}
+
+const PAGE = {
+  items: [contact('k1', 'Harbour Lane', { customFields: { old_code: 'X1', tier: 'Gold' } }), contact('k2', 'Daniel Tan'), contact('k3', 'Siti')],
+  currencies: ['MYR', 'SGD'],
+  total: 3,
+  limit: 10,
+  offset: 0,
+};
+
+const VARIABLES = [
+  { id: 'v1', label: 'Tier', variableKey: 'tier', variableType: 'single_select', options: ['Gold', 'Silver'], isArchived: false },
+  { id: 'v2', label: 'Old code', variableKey: 'old_code', variableType: 'text', options: [], isArchived: true },
+];
+
+function renderPage(archived = false) {
+  render(
+    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+      <ContactsPage archived={archived} onNavigate={vi.fn()} />
+    </AppContextHarness>,
+  );
+  return userEvent.setup();
+}
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  mocked.listCustomers.mockResolvedValue(PAGE);
+  mocked.listContactVariables.mockResolvedValue(VARIABLES);
+});
+
+describe('the contacts page', () => {
+  it('lists ten rows of the active contacts and starts again from the first page on a new search', async () => {
+    const user = renderPage();
+    await screen.findByRole('row', { name: /Harbour Lane/ });
+    expect(mocked.listCustomers).toHaveBeenLastCalledWith('c1', expect.objectContaining({ archivedOnly: false, limit: 10, offset: 0, search: '' }));
+    expect(screen.getByText('Showing 1–3 of 3')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Next page' })).toBeDisabled();
+
+    await user.type(screen.getByRole('searchbox'), 'ha');
+    await waitFor(() => expect(mocked.listCustomers).toHaveBeenLastCalledWith('c1', expect.objectContaining({ search: 'ha', offset: 0 })));
+  });
+
+  it('shows the archive route’s empty state', async () => {
+    mocked.listCustomers.mockResolvedValue({ ...PAGE, items: [], total: 0 });
+    renderPage(true);
+    expect(await screen.findByText('No archived contacts')).toBeInTheDocument();
+    expect(mocked.listCustomers).toHaveBeenLastCalledWith('c1', expect.objectContaining({ archivedOnly: true }));
+    expect(screen.getByText('No records')).toBeInTheDocument();
+  });
+
+  it('archives the selected rows; when one call fails it shows the error and does not reload', async () => {
+    mocked.archiveCustomer.mockImplementation(async (_company, id) => {
+      if (id === 'k2') throw { code: 'not_found', message: 'The contact was not found.' };
+      return null;
+    });
+    const user = renderPage();
+    await user.click(await screen.findByRole('checkbox', { name: 'Select all contacts on this page' }));
+    const bar = screen.getByRole('region', { name: 'Bulk contact actions' });
+    expect(within(bar).getByText('3 selected')).toBeInTheDocument();
+    await user.click(within(bar).getByRole('button', { name: 'Archive selected' }));
+    const confirm = screen.getByRole('dialog', { name: 'Archive selected' });
+    expect(confirm).toHaveTextContent('Archive 3 selected contacts?');
+    await user.click(within(confirm).getByRole('button', { name: 'Archive' }));
+
+    expect(await screen.findByRole('alert')).toHaveTextContent('The contact was not found.');
+    expect(mocked.archiveCustomer).toHaveBeenCalledTimes(3);
+    expect(mocked.listCustomers).toHaveBeenCalledTimes(1);
+  });
+
+  it('deletes several contacts in one command and answers a refusal with the business-history text', async () => {
+    mocked.deleteCustomers.mockRejectedValueOnce({ code: 'validation', message: 'Contact k2 has documents.' });
+    const user = renderPage();
+    await user.click(await screen.findByRole('checkbox', { name: 'Select Harbour Lane' }));
+    await user.click(screen.getByRole('checkbox', { name: 'Select Daniel Tan' }));
+    await user.click(screen.getByRole('button', { name: 'Delete selected' }));
+    const confirm = screen.getByRole('dialog', { name: 'Delete 2 contacts?' });
+    await user.click(within(confirm).getByRole('button', { name: 'Confirm delete' }));
+
+    expect(await screen.findByRole('alert')).toHaveTextContent('This contact has business history and cannot be deleted. Archive it instead.');
+    expect(mocked.deleteCustomers).toHaveBeenCalledWith('c1', ['k1', 'k2']);
+    expect(confirm).toBeInTheDocument();
+
+    mocked.deleteCustomers.mockResolvedValueOnce(2);
+    await user.click(within(confirm).getByRole('button', { name: 'Confirm delete' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(mocked.listCustomers).toHaveBeenCalledTimes(2);
+  });
+
+  it('bulk-edits the selected contacts in one command', async () => {
+    mocked.bulkUpdateCustomers.mockResolvedValue(1);
+    const user = renderPage();
+    await user.click(await screen.findByRole('checkbox', { name: 'Select Siti' }));
+    await user.click(screen.getByRole('button', { name: 'Edit selected' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit 1 contacts' });
+    await user.selectOptions(within(dialog).getByRole('combobox', { name: 'Contact type' }), 'individual');
+    await user.click(within(dialog).getByRole('button', { name: 'Apply to selected' }));
+    expect(mocked.bulkUpdateCustomers).toHaveBeenCalledWith({ companyId: 'c1', customerIds: ['k3'], customerType: 'individual', currencyCode: null });
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+  });
+});
+
+describe('the contact editor', () => {
+  it('shows an archived field’s value read-only, keeps it on save, and sends it cleared when cleared', async () => {
+    mocked.updateCustomer.mockResolvedValue(PAGE.items[0]);
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Edit Harbour Lane' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit contact' });
+    expect(within(dialog).getByRole('status', { name: 'Old code' })).toHaveTextContent('X1');
+    expect(within(dialog).queryByRole('textbox', { name: 'Old code' })).not.toBeInTheDocument();
+    expect(within(dialog).getByRole('combobox', { name: 'Tier' })).toHaveValue('Gold');
+
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(mocked.updateCustomer).toHaveBeenLastCalledWith(
+      expect.objectContaining({ customerId: 'k1', customFields: { old_code: 'X1', tier: 'Gold' } }),
+    );
+
+    await user.click(await screen.findByRole('button', { name: 'Edit Harbour Lane' }));
+    const again = screen.getByRole('dialog', { name: 'Edit contact' });
+    await user.click(within(again).getByRole('button', { name: 'Clear Old code' }));
+    expect(within(again).getByRole('status', { name: 'Old code' })).toHaveTextContent('Removed when you save.');
+    await user.click(within(again).getByRole('button', { name: 'Save' }));
+    expect(mocked.updateCustomer).toHaveBeenLastCalledWith(expect.objectContaining({ customFields: { old_code: '', tier: 'Gold' } }));
+  });
+
+  it('refuses names and an unknown country before sending, and shows the program’s refusal beside its field', async () => {
+    mocked.createCustomer.mockRejectedValueOnce({ code: 'validation', message: 'Enter a valid email address.', field: 'email' });
+    const user = renderPage();
+    await user.click((await screen.findAllByRole('button', { name: 'New contact' }))[0]!);
+    const dialog = screen.getByRole('dialog', { name: 'New contact' });
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(within(dialog).getByRole('alert')).toHaveTextContent('Enter a First Name or Last Name.');
+    expect(within(dialog).getByRole('textbox', { name: 'First Name' })).toHaveFocus();
+
+    await user.type(within(dialog).getByRole('textbox', { name: 'First Name' }), 'Aina');
+    await user.click(within(dialog).getByRole('button', { name: 'More fields' }));
+    await user.type(within(dialog).getByRole('combobox', { name: 'Country' }), 'Atlantis');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(within(dialog).getByRole('alert')).toHaveTextContent('Choose a valid country from the suggestions.');
+    expect(mocked.createCustomer).not.toHaveBeenCalled();
+
+    const country = within(dialog).getByRole('combobox', { name: 'Country' });
+    await user.clear(country);
+    await user.type(country, 'malays{ArrowDown}{Enter}');
+    expect(country).toHaveValue('Malaysia');
+    await user.type(within(dialog).getByRole('textbox', { name: 'Email' }), 'aina@');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    const email = within(dialog).getByRole('textbox', { name: 'Email' });
+    await waitFor(() => expect(email).toHaveAccessibleDescription('Enter a valid email address.'));
+    expect(email).toHaveValue('aina@');
+    expect(mocked.createCustomer).toHaveBeenCalledWith(expect.objectContaining({ countryName: 'Malaysia', countryCode: 'MY', email: 'aina@' }));
+  });
+});

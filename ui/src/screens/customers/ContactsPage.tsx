@@ -1,0 +1,612 @@
+import {
+  Archive,
+  ArchiveRestore,
+  ArrowLeft,
+  Building2,
+  ChevronLeft,
+  ChevronRight,
+  Pencil,
+  Plus,
+  Search,
+  SlidersHorizontal,
+  Trash2,
+  User,
+  Users,
+  Variable,
+} from 'lucide-react';
+import { useDeferredValue, useEffect, useId, useMemo, useState } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useApp } from '../../app/appContext';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import type { Navigate } from '../../shell/routes';
+import { CONTACT_SYNC_APPLIED_EVENT, GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
+import { BulkEditDialog } from './BulkEditDialog';
+import { ContactEditor } from './ContactEditor';
+import {
+  DEFAULT_VISIBLE_FIELDS,
+  NO_FILTERS,
+  chooserFields,
+  listQuery,
+  nextOffset,
+  pageRange,
+  paymentTermsText,
+  previousOffset,
+  rowDetails,
+  rowName,
+  rowSubtitle,
+  type ContactFilters,
+} from './contactList';
+import {
+  archiveCustomer,
+  deleteCustomer,
+  deleteCustomers,
+  loadContactVariables,
+  loadCustomers,
+  restoreCustomer,
+} from './customerCommands';
+import { readCustomer, type ContactVariable, type CustomerPage, type CustomerRecord } from './customerRecords';
+import { CUSTOMERS_TEXTS } from './customersTexts';
+import { TableFiltersDialog } from './TableFiltersDialog';
+import { VariablesManager } from './VariablesManager';
+import './customers.css';
+
+export interface ContactsPageProps {
+  /** The archived contacts ("customers-archive") rather than the active ones. */
+  archived?: boolean;
+  onNavigate: Navigate;
+}
+
+type Dialog =
+  | { kind: 'editor'; customer: CustomerRecord | null }
+  | { kind: 'filters' }
+  | { kind: 'bulk' }
+  | { kind: 'variables' }
+  | { kind: 'archive'; customers: CustomerRecord[]; bulk: boolean }
+  | { kind: 'delete'; customers: CustomerRecord[] };
+
+/** A failure of a page action, shown until the list is loaded anew. */
+interface ActionError {
+  message: string;
+  page: CustomerPage | undefined;
+}
+
+/** The selected rows, valid only for the page they were chosen on. */
+interface Selection {
+  page: CustomerPage | undefined;
+  ids: ReadonlySet<string>;
+}
+
+/**
+ * The contacts of the active company, or its archived contacts: search,
+ * filters and the table view, paging, selection, and the dialogs that create,
+ * edit, bulk-edit, archive, restore and delete contacts and manage Variables.
+ */
+export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps) {
+  const { bootstrap } = useApp();
+  const { t } = useLanguage();
+  const own = useTexts(CUSTOMERS_TEXTS);
+  const ids = useId();
+  const companyId = bootstrap?.activeCompanyId ?? '';
+  const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode ?? 'MYR';
+
+  const [filters, setFilters] = useState<ContactFilters>(NO_FILTERS);
+  const deferredSearch = useDeferredValue(filters.search);
+  const [visibleFields, setVisibleFields] = useState<readonly string[]>(DEFAULT_VISIBLE_FIELDS);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [actionError, setActionError] = useState<ActionError | null>(null);
+  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
+
+  const query = listQuery({ ...filters, search: deferredSearch }, archived);
+  const listKey = companyId === '' ? null : JSON.stringify([companyId, query]);
+  const list = useCommandQuery<CustomerPage>(listKey, () => loadCustomers(companyId, query));
+  const variables = useCommandQuery<ContactVariable[]>(companyId === '' ? null : `variables:${companyId}`, () =>
+    loadContactVariables(companyId, true),
+  );
+  const allVariables = useMemo(() => variables.data ?? [], [variables.data]);
+  const activeVariables = useMemo(() => allVariables.filter((variable) => !variable.isArchived), [allVariables]);
+  const { reload: reloadList } = list;
+
+  // Contacts changed by the contact exchange: show them.
+  useEffect(() => {
+    window.addEventListener(CONTACT_SYNC_APPLIED_EVENT, reloadList);
+    return () => window.removeEventListener(CONTACT_SYNC_APPLIED_EVENT, reloadList);
+  }, [reloadList]);
+
+  // A contact chosen in the global search: its search text, the first page, and its record.
+  useEffect(() => {
+    if (archived) return undefined;
+    const onOpen = (event: Event) => {
+      const detail = (event as CustomEvent<GlobalSearchOpenDetail>).detail;
+      if (detail?.entity !== 'customer' || detail.route !== 'customers') return;
+      setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
+      if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: readCustomer(detail.customer) });
+    };
+    window.addEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
+    return () => window.removeEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
+  }, [archived]);
+
+  const page = list.data;
+  const items = page?.items ?? [];
+  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
+  const selectedRows = items.filter((customer) => selected.has(customer.id));
+  const visible = useMemo(() => new Set(visibleFields), [visibleFields]);
+  const fields = chooserFields(t, activeVariables);
+
+  let pageError: string | null = null;
+  if (list.error !== null) pageError = toastMessageFrom(list.error, t('customers.loadFailed'));
+  else if (actionError !== null && actionError.page === page) pageError = actionError.message;
+  else if (variables.error !== null) pageError = toastMessageFrom(variables.error, t('variables.loadFailed'));
+
+  const failed = (error: unknown, fallback: string) => {
+    const message = toastMessageFrom(error, fallback);
+    setActionError({ message, page });
+    toast.error(error, fallback);
+  };
+
+  const setFilter = (change: Partial<ContactFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
+
+  const select = (customerId: string, on: boolean) => {
+    const next = new Set(selected);
+    if (on) next.add(customerId);
+    else next.delete(customerId);
+    setSelection({ page, ids: next });
+  };
+  const allSelected = items.length > 0 && items.every((customer) => selected.has(customer.id));
+  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((customer) => customer.id)) : new Set() });
+
+  const archiveRows = async (rows: CustomerRecord[], bulk: boolean) => {
+    setBusy(true);
+    try {
+      await Promise.all(rows.filter((customer) => !customer.isArchived).map((customer) => archiveCustomer(companyId, customer.id)));
+      setDialog(null);
+      reloadList();
+      const [only] = rows;
+      toast.success(
+        !bulk && only !== undefined
+          ? t('feedback.archived', { item: rowName(t, only) })
+          : t('feedback.completed', { action: `${t('common.archive')} (${rows.length})` }),
+      );
+    } catch (error) {
+      setDialog(null);
+      failed(error, t('customers.archiveFailed'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const restoreRows = async (rows: CustomerRecord[], bulk: boolean) => {
+    setBusy(true);
+    try {
+      await Promise.all(rows.map((customer) => restoreCustomer(companyId, customer.id)));
+      reloadList();
+      const [only] = rows;
+      toast.success(
+        !bulk && only !== undefined
+          ? t('customers.restoreSuccess', { name: rowName(t, only) })
+          : t('feedback.completed', { action: t('customers.restoreSelected') }),
+      );
+    } catch (error) {
+      failed(error, t('customers.restoreFailed'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const deleteRows = async (rows: CustomerRecord[]) => {
+    const [only] = rows;
+    if (only === undefined) return;
+    setBusy(true);
+    try {
+      if (rows.length === 1) {
+        await deleteCustomer(companyId, only.id);
+        toast.success(t('customers.deleteSuccess', { name: rowName(t, only) }));
+      } else {
+        const deleted = await deleteCustomers(
+          companyId,
+          rows.map((customer) => customer.id),
+        );
+        toast.success(t('customers.deleteSelectedSuccess', { count: deleted }));
+      }
+      setDialog(null);
+      reloadList();
+    } catch (error) {
+      const code = typeof error === 'object' && error !== null ? (error as { code?: unknown }).code : undefined;
+      const message = code === 'validation' ? t('customers.deleteBlocked') : toastMessageFrom(error, t('customers.deleteFailed'));
+      setActionError({ message, page });
+      toast.error({ message }, message);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const range = pageRange(filters.offset, items.length, page?.total ?? 0);
+  const hasSearch = filters.search.trim() !== '';
+
+  const emptyState = () => {
+    if (archived) return { title: t('customers.noArchived'), hint: t('customers.noArchivedHint'), create: false };
+    if (hasSearch) return { title: t('customers.noMatches'), hint: t('customers.trySearch'), create: false };
+    return { title: t('customers.none'), hint: t('customers.createFirst'), create: true };
+  };
+
+  const dialogView = () => {
+    if (dialog === null) return null;
+    switch (dialog.kind) {
+      case 'editor':
+        return (
+          <ContactEditor
+            companyId={companyId}
+            companyCurrency={companyCurrency}
+            customer={dialog.customer}
+            activeVariables={activeVariables}
+            allVariables={allVariables}
+            onClose={() => setDialog(null)}
+            onSaved={() => {
+              setDialog(null);
+              reloadList();
+            }}
+          />
+        );
+      case 'filters':
+        return (
+          <TableFiltersDialog
+            fields={fields}
+            visible={visibleFields}
+            filters={filters.fieldFilters}
+            onClose={() => setDialog(null)}
+            onApply={(shown, fieldFilters) => {
+              setVisibleFields(shown);
+              setFilter({ fieldFilters });
+              setDialog(null);
+            }}
+          />
+        );
+      case 'bulk':
+        return (
+          <BulkEditDialog
+            companyId={companyId}
+            companyCurrency={companyCurrency}
+            customerIds={selectedRows.map((customer) => customer.id)}
+            onClose={() => setDialog(null)}
+            onUpdated={() => {
+              setDialog(null);
+              reloadList();
+            }}
+          />
+        );
+      case 'variables':
+        return (
+          <VariablesManager
+            companyId={companyId}
+            onClose={() => setDialog(null)}
+            onChanged={() => {
+              variables.reload();
+              reloadList();
+            }}
+          />
+        );
+      case 'archive': {
+        const [only] = dialog.customers;
+        return (
+          <ConfirmDialog
+            title={dialog.bulk ? t('customers.archiveSelected') : t('customers.archive')}
+            message={
+              !dialog.bulk && only !== undefined
+                ? t('customers.archiveConfirm', { name: rowName(t, only) })
+                : t('customers.archiveSelectedConfirm', { count: dialog.customers.length })
+            }
+            confirmLabel={t('common.archive')}
+            cancelLabel={t('common.cancel')}
+            busy={busy}
+            onCancel={() => setDialog(null)}
+            onConfirm={() => void archiveRows(dialog.customers, dialog.bulk)}
+          />
+        );
+      }
+      case 'delete': {
+        const [only] = dialog.customers;
+        return (
+          <ConfirmDialog
+            title={t('customers.deleteSelectedTitle', { count: dialog.customers.length })}
+            message={
+              dialog.customers.length === 1 && only !== undefined
+                ? t('customers.deleteConfirm', { name: rowName(t, only) })
+                : t('customers.deleteSelectedConfirm')
+            }
+            confirmLabel={busy ? t('customers.deleting') : t('customers.confirmDelete')}
+            cancelLabel={t('common.cancel')}
+            busy={busy}
+            onCancel={() => setDialog(null)}
+            onConfirm={() => void deleteRows(dialog.customers)}
+          />
+        );
+      }
+    }
+  };
+
+  const empty = emptyState();
+
+  return (
+    <div className="page contacts-page" data-route={archived ? 'customers-archive' : 'customers'}>
+      <header className="page-heading module-heading">
+        <div>
+          <h1>{archived ? t('customers.archivedTitle') : t('customers.title')}</h1>
+          <p>{archived ? t('customers.archivedSubtitle') : t('customers.subtitle')}</p>
+        </div>
+        <div className="heading-actions">
+          {archived ? (
+            <button type="button" className="button button--secondary" aria-label={t('customers.backToActive')} onClick={() => onNavigate('customers')}>
+              <ArrowLeft aria-hidden="true" />
+              {t('customers.backToActive')}
+            </button>
+          ) : (
+            <>
+              <button
+                type="button"
+                className="button button--secondary"
+                aria-label={t('variables.manage')}
+                disabled={companyId === ''}
+                onClick={() => setDialog({ kind: 'variables' })}
+              >
+                <Variable aria-hidden="true" />
+                {t('variables.manage')}
+              </button>
+              <button type="button" className="button button--secondary" aria-label={t('customers.openArchived')} onClick={() => onNavigate('customers-archive')}>
+                <Archive aria-hidden="true" />
+                {t('customers.openArchived')}
+              </button>
+              <button
+                type="button"
+                className="button button--primary"
+                aria-label={t('customers.new')}
+                disabled={companyId === ''}
+                onClick={() => setDialog({ kind: 'editor', customer: null })}
+              >
+                <Plus aria-hidden="true" />
+                {t('customers.new')}
+              </button>
+            </>
+          )}
+        </div>
+      </header>
+
+      {pageError !== null && (
+        <p className="page-error" role="alert">
+          {pageError}
+        </p>
+      )}
+
+      <div className="module-toolbar contacts-toolbar">
+        <label>
+          <Search aria-hidden="true" />
+          <span className="sr-only">{t('customers.search')}</span>
+          <input
+            type="search"
+            name="search"
+            placeholder={t('customers.search')}
+            value={filters.search}
+            onChange={(event) => setFilter({ search: event.target.value })}
+          />
+        </label>
+        <select
+          name="customerType"
+          aria-label={t('customers.filterType')}
+          value={filters.customerType}
+          onChange={(event) =>
+            setFilter({ customerType: event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '' })
+          }
+        >
+          <option value="">{t('customers.allTypes')}</option>
+          <option value="company">{t('customers.companies')}</option>
+          <option value="individual">{t('customers.individuals')}</option>
+        </select>
+        <select
+          name="currencyCode"
+          aria-label={t('customers.filterCurrency')}
+          value={filters.currencyCode}
+          onChange={(event) => setFilter({ currencyCode: event.target.value })}
+        >
+          <option value="">{t('customers.allCurrencies')}</option>
+          {(page?.currencies ?? []).map((code) => (
+            <option key={code} value={code}>
+              {code}
+            </option>
+          ))}
+          {filters.currencyCode !== '' && !(page?.currencies ?? []).includes(filters.currencyCode) && (
+            <option value={filters.currencyCode}>{filters.currencyCode}</option>
+          )}
+        </select>
+        <button type="button" className="button button--secondary" aria-label={t('customers.tableFilters')} onClick={() => setDialog({ kind: 'filters' })}>
+          <SlidersHorizontal aria-hidden="true" />
+          {t('customers.tableFilters')}
+        </button>
+      </div>
+
+      {selected.size > 0 && (
+        <div className="bulk-action-bar" role="region" aria-label={t('customers.bulkActions')}>
+          <strong>{t('customers.selected', { count: selected.size })}</strong>
+          <button type="button" className="button button--secondary" onClick={() => setDialog({ kind: 'bulk' })}>
+            <Pencil aria-hidden="true" />
+            {t('customers.editSelected')}
+          </button>
+          {archived ? (
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void restoreRows(selectedRows, true)}>
+              <ArchiveRestore aria-hidden="true" />
+              {t('customers.restoreSelected')}
+            </button>
+          ) : (
+            <button type="button" className="button button--secondary" onClick={() => setDialog({ kind: 'archive', customers: selectedRows, bulk: true })}>
+              <Archive aria-hidden="true" />
+              {t('customers.archiveSelected')}
+            </button>
+          )}
+          <button type="button" className="button button--danger" onClick={() => setDialog({ kind: 'delete', customers: selectedRows })}>
+            <Trash2 aria-hidden="true" />
+            {t('customers.deleteSelected')}
+          </button>
+          <button type="button" className="text-button" onClick={() => selectAll(false)}>
+            {t('customers.clearSelection')}
+          </button>
+        </div>
+      )}
+
+      <section className="module-surface contacts-surface" aria-labelledby={`${ids}-list`} aria-busy={list.loading}>
+        <h2 id={`${ids}-list`} className="sr-only">
+          {archived ? t('customers.archivedTitle') : t('customers.title')}
+        </h2>
+        {page === undefined && list.loading && (
+          <div className="module-empty" role="status">
+            <p>{t('customers.loading')}</p>
+          </div>
+        )}
+        {page !== undefined && items.length === 0 && (
+          <div className="module-empty">
+            <div>
+              <Users aria-hidden="true" />
+            </div>
+            <h2>{empty.title}</h2>
+            <p>{empty.hint}</p>
+            {empty.create && (
+              <button type="button" className="button button--primary" onClick={() => setDialog({ kind: 'editor', customer: null })}>
+                <Plus aria-hidden="true" />
+                {t('customers.new')}
+              </button>
+            )}
+          </div>
+        )}
+        {items.length > 0 && (
+          <div className="module-table-wrap">
+            <table className="data-table contacts-table">
+              <thead>
+                <tr>
+                  <th scope="col" className="selection-cell">
+                    <input
+                      type="checkbox"
+                      className="row-selector"
+                      aria-label={t('customers.selectAll')}
+                      checked={allSelected}
+                      onChange={(event) => selectAll(event.target.checked)}
+                    />
+                  </th>
+                  <th scope="col">{t('customers.contact')}</th>
+                  <th scope="col">{t('customers.contactDetails')}</th>
+                  <th scope="col">{t('customers.paymentTerms')}</th>
+                  <th scope="col" className="contacts-actions-heading">
+                    {t('customers.actions')}
+                  </th>
+                </tr>
+              </thead>
+              <tbody>
+                {items.map((customer) => {
+                  const name = rowName(t, customer);
+                  const subtitle = rowSubtitle(t, customer, visible);
+                  const details = rowDetails(t, customer, visible, allVariables);
+                  const Icon = customer.customerType === 'individual' ? User : Building2;
+                  return (
+                    <tr key={customer.id}>
+                      <td className="selection-cell">
+                        <input
+                          type="checkbox"
+                          className="row-selector"
+                          aria-label={t('customers.selectNamed', { name })}
+                          checked={selected.has(customer.id)}
+                          onChange={(event) => select(customer.id, event.target.checked)}
+                        />
+                      </td>
+                      <td>
+                        <div className="contact-cell">
+                          <span className="contact-avatar" aria-hidden="true">
+                            <Icon />
+                          </span>
+                          <span>
+                            <strong>{name}</strong>
+                            {subtitle !== '' && <small>{subtitle}</small>}
+                          </span>
+                        </div>
+                      </td>
+                      <td className="contact-details">
+                        {details.map((line, index) => (
+                          <span key={index}>{line}</span>
+                        ))}
+                      </td>
+                      <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
+                      <td>
+                        <div className="row-actions">
+                          {archived ? (
+                            <button
+                              type="button"
+                              className="icon-button restore-button"
+                              aria-label={t('customers.restoreNamed', { name })}
+                              disabled={busy}
+                              onClick={() => void restoreRows([customer], false)}
+                            >
+                              <ArchiveRestore aria-hidden="true" />
+                            </button>
+                          ) : (
+                            <>
+                              <button
+                                type="button"
+                                className="icon-button"
+                                aria-label={t('customers.editNamed', { name })}
+                                onClick={() => setDialog({ kind: 'editor', customer })}
+                              >
+                                <Pencil aria-hidden="true" />
+                              </button>
+                              <button
+                                type="button"
+                                className="icon-button archive-button"
+                                aria-label={own('archiveNamed', { name })}
+                                onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
+                              >
+                                <Archive aria-hidden="true" />
+                              </button>
+                            </>
+                          )}
+                          <button
+                            type="button"
+                            className="icon-button delete-button"
+                            aria-label={t('customers.deleteNamed', { name })}
+                            onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
+                          >
+                            <Trash2 aria-hidden="true" />
+                          </button>
+                        </div>
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+        )}
+        {page !== undefined && (
+          <nav className="pagination" aria-label={own('pages')}>
+            <span>{range.total === 0 ? t('pagination.empty') : t('pagination.showing', { start: range.start, end: range.end, total: range.total })}</span>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={t('pagination.previous')}
+              disabled={!range.hasPrevious}
+              onClick={() => setFilters((current) => ({ ...current, offset: previousOffset(current.offset) }))}
+            >
+              <ChevronLeft aria-hidden="true" />
+            </button>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={t('pagination.next')}
+              disabled={!range.hasNext}
+              onClick={() => setFilters((current) => ({ ...current, offset: nextOffset(current.offset) }))}
+            >
+              <ChevronRight aria-hidden="true" />
+            </button>
+          </nav>
+        )}
+      </section>
+      {dialogView()}
+    </div>
+  );
+}

@@ -1,0 +1,120 @@
+// The customers screens' commands, answering the records the screens hold.
+// Argument objects are built by the API module; answers are read here.
+import * as api from '../../api/client';
+import {
+  readContactVariable,
+  readContactVariables,
+  readCustomer,
+  readCustomerPage,
+  type ConsentStatus,
+  type ContactVariable,
+  type CustomerPage,
+  type CustomerRecord,
+  type CustomerType,
+  type VariableType,
+} from './customerRecords';
+
+/** What the contacts page asks the list for. */
+export interface CustomerListQuery {
+  search?: string;
+  customerType?: CustomerType | null;
+  currencyCode?: string | null;
+  archivedOnly?: boolean;
+  fieldFilters?: Record<string, string>;
+  limit?: number;
+  offset?: number;
+}
+
+/** The editable fields of a contact as the editor sends them. */
+export interface CustomerPayload {
+  companyId: string;
+  customerType: CustomerType;
+  firstName: string;
+  lastName: string;
+  displayName: string;
+  displayNameCustom: boolean;
+  email?: string;
+  phone?: string;
+  address?: string;
+  postalCode?: string;
+  countryName?: string;
+  countryCode?: string;
+  company?: string;
+  jobTitle?: string;
+  birthday?: string;
+  preferredLanguage?: string;
+  languageCode?: string;
+  taxNumber?: string;
+  leadSource?: string;
+  consentStatus: ConsentStatus;
+  currencyCode: string;
+  paymentTermsDays: number;
+  notes?: string;
+  customFields: Record<string, string>;
+}
+
+export interface ContactVariableInput {
+  id: string | null;
+  companyId: string;
+  label: string;
+  variableKey: string;
+  variableType: VariableType;
+  options: string[];
+}
+
+export async function loadCustomers(companyId: string, query: CustomerListQuery): Promise<CustomerPage> {
+  return readCustomerPage(await api.listCustomers(companyId, { ...query }));
+}
+
+export async function createCustomer(payload: CustomerPayload): Promise<CustomerRecord> {
+  return readCustomer(await api.createCustomer({ ...payload }));
+}
+
+export async function updateCustomer(customerId: string, payload: CustomerPayload): Promise<CustomerRecord> {
+  return readCustomer(await api.updateCustomer({ ...payload, customerId }));
+}
+
+export async function archiveCustomer(companyId: string, customerId: string): Promise<void> {
+  await api.archiveCustomer(companyId, customerId);
+}
+
+export async function restoreCustomer(companyId: string, customerId: string): Promise<void> {
+  await api.restoreCustomer(companyId, customerId);
+}
+
+export async function deleteCustomer(companyId: string, customerId: string): Promise<void> {
+  await api.deleteCustomer(companyId, customerId);
+}
+
+/** Deletes all or none of the contacts; answers how many were deleted. */
+export async function deleteCustomers(companyId: string, customerIds: string[]): Promise<number> {
+  const deleted = await api.deleteCustomers(companyId, customerIds);
+  return typeof deleted === 'number' ? deleted : customerIds.length;
+}
+
+/** Changes the type, the currency or both of every contact named, all or none; answers how many changed. */
+export async function bulkUpdateCustomers(
+  companyId: string,
+  customerIds: string[],
+  customerType: CustomerType | null,
+  currencyCode: string | null,
+): Promise<number> {
+  const changed = await api.bulkUpdateCustomers({ companyId, customerIds, customerType, currencyCode });
+  return typeof changed === 'number' ? changed : 0;
+}
+
+export async function loadContactVariables(companyId: string, includeArchived: boolean): Promise<ContactVariable[]> {
+  return readContactVariables(await api.listContactVariables(companyId, includeArchived));
+}
+
+export async function saveContactVariable(input: ContactVariableInput): Promise<ContactVariable> {
+  return readContactVariable(await api.saveContactVariable({ ...input }));
+}
+
+export async function setContactVariableArchived(companyId: string, variableId: string, archived: boolean): Promise<void> {
+  await api.setContactVariableArchived(companyId, variableId, archived);
+}
+
+export async function deleteContactVariable(companyId: string, variableId: string): Promise<void> {
+  await api.deleteContactVariable(companyId, variableId);
+}

@@ -1,0 +1,51 @@
+// The customers screens' own texts in the three interface languages (the
+// message catalogue holds the rest).
+import { defineTexts } from '../../i18n/texts';
+
+export const CUSTOMERS_TEXTS = defineTexts({
+  en: {
+    closeTableFilters: 'Close table and filters',
+    closeBulkEdit: 'Close bulk edit',
+    closeVariables: 'Close variables',
+    closeGroups: 'Close contact groups',
+    pages: 'Contact pages',
+    keptValuesHint: 'These Variables are archived. Their values are kept when you save unless you clear them.',
+    clearValue: 'Clear {label}',
+    clearedValue: 'Removed when you save.',
+    variableList: 'Variables',
+    archivedMark: 'Archived',
+    filterFor: 'Filter {field}',
+    showField: 'Show {field}',
+    archiveNamed: 'Archive {name}',
+  },
+  'zh-CN': {
+    closeTableFilters: '关闭表格和筛选',
+    closeBulkEdit: '关闭批量编辑',
+    closeVariables: '关闭变量',
+    closeGroups: '关闭联系人分组',
+    pages: '联系人分页',
+    keptValuesHint: '这些变量已归档。保存时会保留其值，除非您将其清除。',
+    clearValue: '清除{label}',
+    clearedValue: '保存时将移除。',
+    variableList: '变量',
+    archivedMark: '已归档',
+    filterFor: '筛选{field}',
+    showField: '显示{field}',
+    archiveNamed: '归档{name}',
+  },
+  'ms-MY': {
+    closeTableFilters: 'Tutup jadual dan penapis',
+    closeBulkEdit: 'Tutup suntingan pukal',
+    closeVariables: 'Tutup pemboleh ubah',
+    closeGroups: 'Tutup kumpulan kenalan',
+    pages: 'Halaman kenalan',
+    keptValuesHint: 'Pemboleh ubah ini telah diarkibkan. Nilainya dikekalkan apabila anda menyimpan melainkan anda mengosongkannya.',
+    clearValue: 'Kosongkan {label}',
+    clearedValue: 'Dibuang apabila anda menyimpan.',
+    variableList: 'Pemboleh ubah',
+    archivedMark: 'Diarkibkan',
+    filterFor: 'Tapis {field}',
+    showField: 'Papar {field}',
+    archiveNamed: 'Arkibkan {name}',
+  },
+});
