@@ -1,6 +1,7 @@
 import { ChevronDown, X } from 'lucide-react';
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
+import { normalizeAppError } from '../../app/normalizeAppError';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -164,8 +165,8 @@ export function ContactEditor({
       const message = toastMessageFrom(error, t('customers.createFailed'));
       setFormError(message);
       toast.error(error, t('customers.createFailed'));
-      const field = typeof error === 'object' && error !== null ? (error as { field?: unknown }).field : undefined;
-      if (typeof field === 'string' && field !== '') {
+      const { field } = normalizeAppError(error);
+      if (field !== undefined && field !== '') {
         const target = formFieldOf(field);
         setFieldProblems({ [target]: message });
         focusField(target);

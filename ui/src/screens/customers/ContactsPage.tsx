@@ -17,6 +17,7 @@ import {
 import { useDeferredValue, useEffect, useId, useMemo, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
+import { normalizeAppError } from '../../app/normalizeAppError';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -214,8 +215,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
       setDialog(null);
       reloadList();
     } catch (error) {
-      const code = typeof error === 'object' && error !== null ? (error as { code?: unknown }).code : undefined;
-      const message = code === 'validation' ? t('customers.deleteBlocked') : toastMessageFrom(error, t('customers.deleteFailed'));
+      const message = normalizeAppError(error).code === 'validation' ? t('customers.deleteBlocked') : toastMessageFrom(error, t('customers.deleteFailed'));
       setActionError({ message, page });
       toast.error({ message }, message);
     } finally {
