@@ -63,8 +63,18 @@ const SHELL_SCREENS = [
     hash: '#customers',
     ready: '.contacts-page .contacts-table',
     open: async (page) => {
-      await page.click('.contacts-page .heading-actions .button--secondary');
+      await page.click('.contacts-page .heading-actions .button--secondary:nth-child(2)');
       await page.waitForSelector('.variable-dialog .variable-list');
+    },
+  },
+  {
+    name: 'contact group editor',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await page.click('.contacts-page .heading-actions .button--secondary');
+      await page.click('.contact-groups-dialog .button--primary');
+      await page.waitForSelector('.contact-groups-dialog .group-member-list input');
     },
   },
   {

@@ -3,7 +3,7 @@
 // contact field of each type, adds a company contact and a person (country
 // and language from the suggestions, every custom field filled), sees a
 // refused e-mail beside its field, filters the list by a custom field,
-// bulk-edits two contacts, archives and restores one, keeps and then clears
+// bulk-edits two contacts, makes a group of them, archives and restores one, keeps and then clears
 // the value of an archived field, deletes a contact without history and is
 // refused for one with a document; then the screen in Chinese. What the page
 // shows is checked against what the program stored. Screenshots go to
@@ -182,6 +182,29 @@ async function bulkEdit(page, companyId) {
   check((await bar.count()) === 0, 'the selection outlived the reload');
 }
 
+async function makeGroup(page, companyId) {
+  await page.getByRole('button', { name: 'Contact groups' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Contact groups' });
+  await dialog.getByText('No contact groups yet').waitFor();
+  await dialog.getByRole('button', { name: 'Create group' }).click();
+  await dialog.getByRole('textbox', { name: /Group name/ }).fill('Retainers');
+  const save = dialog.getByRole('button', { name: 'Save' });
+  check(await save.isDisabled(), 'a group without members can be saved');
+  await dialog.getByRole('searchbox').fill('harbour');
+  await dialog.getByRole('checkbox', { name: /Harbour Lane Studio/ }).check();
+  await dialog.getByRole('searchbox').fill('');
+  await dialog.getByRole('checkbox', { name: /Daniel Tan/ }).check();
+  await dialog.getByText('2 contacts selected').waitFor();
+  await save.click();
+  await page.getByText('Contact group created successfully.').waitFor();
+  await dialog.getByText('2 contacts', { exact: true }).waitFor();
+  const [group] = await command(page, 'contact_group_list', { companyId });
+  check(group.name === 'Retainers' && group.customerIds.length === 2, `the group was stored as ${JSON.stringify(group)}`);
+  await page.screenshot({ path: join(page.resultsDir, 'contacts-groups.png'), fullPage: true });
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+}
+
 async function archiveAndRestore(page, companyId) {
   await page.getByRole('button', { name: 'Archive Daniel Tan' }).click();
   const confirm = page.getByRole('dialog', { name: 'Archive contact' });
@@ -317,6 +340,7 @@ export async function runContactChecks({ browser, startProgram, resultsDir }) {
     await page.screenshot({ path: join(resultsDir, 'contacts-list.png'), fullPage: true });
     await filterByCustomField(page);
     await bulkEdit(page, companyId);
+    await makeGroup(page, companyId);
     await archiveAndRestore(page, companyId);
     await archivedFieldValue(page, companyId, contactId);
     await deleteFlows(page, companyId, contactId);
@@ -328,7 +352,7 @@ export async function runContactChecks({ browser, startProgram, resultsDir }) {
 
     await chineseWalk(page, companyId);
     if (problems.length > 0) throw new Error(problems.join('\n'));
-    console.log('browser test: contacts, their fields of each type, filters, bulk edit, archive, restore and delete work in en and zh-CN');
+    console.log('browser test: contacts, their fields of each type, filters, bulk edit, groups, archive, restore and delete work in en and zh-CN');
   } finally {
     await context.close();
     await program.stop();

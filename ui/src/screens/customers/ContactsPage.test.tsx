@@ -18,6 +18,9 @@ vi.mock('../../api/client', () => ({
   saveContactVariable: vi.fn(),
   setContactVariableArchived: vi.fn(),
   deleteContactVariable: vi.fn(),
+  listContactGroups: vi.fn(),
+  saveContactGroup: vi.fn(),
+  deleteContactGroup: vi.fn(),
 }));
 
 const mocked = vi.mocked(api);
@@ -188,5 +191,55 @@ describe('the contact editor', () => {
     await waitFor(() => expect(email).toHaveAccessibleDescription('Enter a valid email address.'));
     expect(email).toHaveValue('aina@');
     expect(mocked.createCustomer).toHaveBeenCalledWith(expect.objectContaining({ countryName: 'Malaysia', countryCode: 'MY', email: 'aina@' }));
+  });
+});
+
+describe('the contact groups manager', () => {
+  const GROUP = { id: 'g1', name: 'Retainers', description: null, memberCount: 1, revision: 4, customerIds: ['k1'] };
+
+  it('offers one page of contacts at a time, searches, and saves the chosen members of every page', async () => {
+    mocked.listContactGroups.mockResolvedValue([GROUP]);
+    mocked.listCustomers.mockImplementation(async (_company, filters = {}) =>
+      filters.limit === 20 ? { ...PAGE, total: 250, offset: filters.offset } : PAGE,
+    );
+    mocked.saveContactGroup.mockResolvedValue(GROUP);
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Contact groups' }));
+    const dialog = screen.getByRole('dialog', { name: 'Contact groups' });
+    expect(await within(dialog).findByText('1 groups')).toBeInTheDocument();
+    await user.click(within(dialog).getByRole('button', { name: 'Edit: Retainers' }));
+
+    await within(dialog).findByRole('checkbox', { name: /Daniel Tan/ });
+    const memberCalls = () => mocked.listCustomers.mock.calls.filter(([, filters]) => filters?.limit === 20);
+    expect(memberCalls()).toHaveLength(1);
+    expect(memberCalls()[0]![1]).toMatchObject({ search: '', offset: 0, archivedOnly: false });
+    expect(within(dialog).getByRole('checkbox', { name: /Harbour Lane/ })).toBeChecked();
+    expect(within(dialog).getByText('Showing 1–3 of 250')).toBeInTheDocument();
+
+    await user.click(within(dialog).getByRole('checkbox', { name: /Daniel Tan/ }));
+    await user.click(within(dialog).getByRole('button', { name: 'Next page' }));
+    await waitFor(() => expect(memberCalls().at(-1)![1]).toMatchObject({ offset: 20 }));
+    await user.type(within(dialog).getByRole('searchbox'), 'siti');
+    await waitFor(() => expect(memberCalls().at(-1)![1]).toMatchObject({ search: 'siti', offset: 0 }));
+    expect(within(dialog).getByText(/2 contacts selected/)).toBeInTheDocument();
+
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(mocked.saveContactGroup).toHaveBeenCalledWith({ id: 'g1', revision: 4, companyId: 'c1', name: 'Retainers', customerIds: ['k1', 'k2'] });
+    expect(await within(dialog).findByText('1 groups')).toBeInTheDocument();
+    // Only the pages looked at were asked for, never the rest of the 250.
+    expect(memberCalls().every(([, filters]) => filters!.offset === 0 || filters!.offset === 20)).toBe(true);
+  });
+
+  it('deletes a group with its revision after confirming', async () => {
+    mocked.listContactGroups.mockResolvedValue([GROUP]);
+    mocked.deleteContactGroup.mockResolvedValue(null);
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Contact groups' }));
+    await user.click(await screen.findByRole('button', { name: 'Delete: Retainers' }));
+    const confirm = screen.getByRole('dialog', { name: 'Delete' });
+    expect(confirm).toHaveTextContent('Delete Retainers? Existing invoices, quotes, and payments are not affected.');
+    await user.click(within(confirm).getByRole('button', { name: 'Confirm delete' }));
+    expect(mocked.deleteContactGroup).toHaveBeenCalledWith('c1', 'g1', 4);
+    await waitFor(() => expect(mocked.listContactGroups).toHaveBeenCalledTimes(2));
   });
 });

@@ -26,6 +26,7 @@ import type { Navigate } from '../../shell/routes';
 import { CONTACT_SYNC_APPLIED_EVENT, GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
 import { BulkEditDialog } from './BulkEditDialog';
 import { ContactEditor } from './ContactEditor';
+import { GroupsManager } from './GroupsManager';
 import {
   DEFAULT_VISIBLE_FIELDS,
   NO_FILTERS,
@@ -65,6 +66,7 @@ type Dialog =
   | { kind: 'filters' }
   | { kind: 'bulk' }
   | { kind: 'variables' }
+  | { kind: 'groups' }
   | { kind: 'archive'; customers: CustomerRecord[]; bulk: boolean }
   | { kind: 'delete'; customers: CustomerRecord[] };
 
@@ -288,6 +290,8 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             }}
           />
         );
+      case 'groups':
+        return <GroupsManager companyId={companyId} onClose={() => setDialog(null)} />;
       case 'archive': {
         const [only] = dialog.customers;
         return (
@@ -344,6 +348,16 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             </button>
           ) : (
             <>
+              <button
+                type="button"
+                className="button button--secondary"
+                aria-label={t('contactGroups.title')}
+                disabled={companyId === ''}
+                onClick={() => setDialog({ kind: 'groups' })}
+              >
+                <Users aria-hidden="true" />
+                {t('contactGroups.title')}
+              </button>
               <button
                 type="button"
                 className="button button--secondary"

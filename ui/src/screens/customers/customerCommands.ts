@@ -2,11 +2,14 @@
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
 import {
+  readContactGroup,
+  readContactGroups,
   readContactVariable,
   readContactVariables,
   readCustomer,
   readCustomerPage,
   type ConsentStatus,
+  type ContactGroup,
   type ContactVariable,
   type CustomerPage,
   type CustomerRecord,
@@ -117,4 +120,26 @@ export async function setContactVariableArchived(companyId: string, variableId: 
 
 export async function deleteContactVariable(companyId: string, variableId: string): Promise<void> {
   await api.deleteContactVariable(companyId, variableId);
+}
+
+export async function loadContactGroups(companyId: string): Promise<ContactGroup[]> {
+  return readContactGroups(await api.listContactGroups(companyId));
+}
+
+export interface ContactGroupInput {
+  /** The group edited, with the revision it was read at; absent for a new group. */
+  id?: string;
+  revision?: number;
+  companyId: string;
+  name: string;
+  description?: string;
+  customerIds: string[];
+}
+
+export async function saveContactGroup(input: ContactGroupInput): Promise<ContactGroup> {
+  return readContactGroup(await api.saveContactGroup({ ...input }));
+}
+
+export async function deleteContactGroup(companyId: string, group: ContactGroup): Promise<void> {
+  await api.deleteContactGroup(companyId, group.id, group.revision);
 }

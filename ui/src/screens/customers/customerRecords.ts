@@ -136,3 +136,29 @@ export function readContactVariable(value: unknown): ContactVariable {
 export function readContactVariables(value: unknown): ContactVariable[] {
   return Array.isArray(value) ? value.map(readContactVariable) : [];
 }
+
+/** A named list of contacts that the user acts on at once. */
+export interface ContactGroup {
+  id: string;
+  name: string;
+  description: string | null;
+  memberCount: number;
+  revision: number;
+  customerIds: string[];
+}
+
+export function readContactGroup(value: unknown): ContactGroup {
+  const raw = asRecord(value);
+  return {
+    id: text(raw.id),
+    name: text(raw.name),
+    description: textOrNull(raw.description),
+    memberCount: count(raw.memberCount),
+    revision: count(raw.revision),
+    customerIds: Array.isArray(raw.customerIds) ? raw.customerIds.filter((id): id is string => typeof id === 'string') : [],
+  };
+}
+
+export function readContactGroups(value: unknown): ContactGroup[] {
+  return Array.isArray(value) ? value.map(readContactGroup) : [];
+}
