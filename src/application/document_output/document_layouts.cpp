@@ -100,4 +100,42 @@ std::string sales_document_file_stem(const sales_documents::SalesDocument& docum
                                       document.id);
 }
 
+pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& p, const printing::DocumentLabels& labels) {
+  const std::string_view currency = p.currency_code;
+  pdf::PdfLayout layout = layout_with_labels(labels);
+  layout.rate_heading = labels.amount;
+  layout.title = labels.payment_receipt;
+  layout.number = p.payment_number;
+  layout.status_label = printing::status_label(labels.locale, p.status);
+  layout.company_name = p.company_name;
+  layout.company_details = p.company_address.value_or(std::string());
+  layout.party_label = labels.received_from;
+  layout.party_name = p.customer_name;
+  layout.party_details = p.customer_address.value_or(std::string());
+
+  layout.meta_rows.push_back({std::string(labels.payment_date), p.payment_date});
+  layout.meta_rows.push_back(
+      {std::string(labels.payment_method), printing::payment_method_label(labels.locale, p.method)});
+  layout.meta_rows.push_back({std::string(labels.currency), p.currency_code});
+  if (p.reference && !p.reference->empty()) layout.meta_rows.push_back({std::string(labels.reference), *p.reference});
+
+  for (const payments::AllocationRecord& allocation : p.allocations) {
+    const std::string amount = printing::format_money(allocation.amount_minor, currency);
+    layout.rows.push_back({std::string(labels.invoice) + " " + allocation.invoice_number,
+                           std::string(labels.invoice_allocation), "1", amount, amount});
+  }
+  if (p.unallocated_minor != 0 || p.allocations.empty()) {
+    const std::string amount = printing::format_money(p.unallocated_minor, currency);
+    layout.rows.push_back({std::string(labels.unallocated_customer_credit),
+                           std::string(labels.available_customer_credit), "1", amount, amount});
+  }
+  layout.totals = {pdf::new_totals_row(labels.allocated, p.allocated_minor, currency, false),
+                   pdf::new_totals_row(labels.unallocated, p.unallocated_minor, currency, false),
+                   pdf::new_totals_row(labels.amount_received, p.amount_minor, currency, true)};
+  layout.company_tax_line = printing::format_tax_number_line(view(p.company_tax_number), labels);
+  layout.party_tax_line = printing::format_tax_number_line(view(p.customer_tax_number), labels);
+  layout.notes = p.notes;
+  return layout;
+}
+
 }  // namespace tallowen::document_output

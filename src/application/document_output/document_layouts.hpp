@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "application/payments/payments.hpp"
 #include "application/sales_documents/document_record.hpp"
 #include "domain/printing/document_labels.hpp"
 #include "infrastructure/pdf/pdf_layout.hpp"
@@ -34,5 +35,19 @@ pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument&
 // The file stem of a quote or invoice: its number, or "quote-draft-" /
 // "invoice-draft-" and the first eight characters of its id.
 std::string sales_document_file_stem(const sales_documents::SalesDocument& document);
+
+// A payment receipt, in the payment's currency:
+// - header: "PAYMENT RECEIPT", the payment number, the status, the company
+//   name and its address as stored, its tax-number line;
+// - "RECEIVED FROM" the customer's name and address as stored, tax-number line;
+// - meta rows: payment date, payment method, currency, and the reference when
+//   there is one;
+// - headings "Description", "Qty", "Amount", "Amount";
+// - one row per allocation ("INVOICE <number>", "Invoice allocation", 1, the
+//   amount twice), then, when money is left unallocated or nothing is
+//   allocated, one row "Unallocated customer credit" of that amount;
+// - totals: Allocated, Unallocated, Amount received (emphasised);
+// - the payment notes; no terms.
+pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& payment, const printing::DocumentLabels& labels);
 
 }  // namespace tallowen::document_output

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "application/document_output/document_layouts.hpp"
+#include "application/payments/payments.hpp"
 #include "application/sales_documents/document_record.hpp"
 #include "domain/printing/document_labels.hpp"
 #include "domain/printing/document_text.hpp"
@@ -29,6 +30,10 @@ Result<PrintedRecord> load_printed_record(db::Pool& pool, PrintableKind kind, st
           kind == PrintableKind::Quote ? sales_documents::DocumentKind::Quote : sales_documents::DocumentKind::Invoice;
       const auto document = TRY(sales_documents::load_sales_document(pool, company_id, document_kind, source_id));
       return PrintedRecord{build_sales_document_layout(document, labels), sales_document_file_stem(document)};
+    }
+    case PrintableKind::PaymentReceipt: {
+      const auto payment = TRY(payments::load_payment_detail(pool, company_id, source_id));
+      return PrintedRecord{build_receipt_layout(payment, labels), payment.payment_number};
     }
   }
   return fail(AppError::internal());

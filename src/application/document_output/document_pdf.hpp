@@ -1,12 +1,13 @@
 #pragma once
-// document_pdf_generate: the back end's own PDF of a quote or an invoice, in
-// one of the five built-in styles, on A4 or Letter, with the labels of one
-// document locale, answered as Base64 text with its file name.
+// document_pdf_generate: the back end's own PDF of a quote, an invoice or a
+// payment receipt, in one of the five built-in styles, on A4 or Letter, with
+// the labels of one document locale, answered as Base64 text with its file
+// name (the document or receipt number; a draft's kind and id).
 //
-// Input (`input`, every key required): companyId, sourceKind ("quote" or
-// "invoice"), sourceId, template ("modern", "minimal", "corporate",
-// "classic", "compact"), pageSize ("a4", "letter"), locale ("en", "zh-CN",
-// "ms-MY"). A missing key or a value of the wrong type or outside its list is
+// Input (`input`, every key required): companyId, sourceKind ("quote",
+// "invoice" or "payment_receipt"), sourceId, template ("modern", "minimal",
+// "corporate", "classic", "compact"), pageSize ("a4", "letter"), locale
+// ("en", "zh-CN", "ms-MY"). A missing key or a value of the wrong type or outside its list is
 // the shell's plain-text argument error, and nothing runs.
 //
 // Failures, checked in this order:
@@ -16,7 +17,7 @@
 // - a locale other than the three: the validation error on `locale`,
 //   "Use a supported document locale.";
 // - no live record of that kind with that id in that company (another
-//   company's, a quote's id sent as an invoice, a deleted one): the
+//   company's, a quote's id sent as an invoice or a payment, a deleted one): the
 //   not-found error; a failing read: the database error;
 // - the PDF cannot be written: the internal error.
 // Reads only: no row, audit entry or file is written, so a failure leaves
@@ -38,11 +39,11 @@ namespace tallowen::document_output {
 
 using fields::field;
 
-// The kinds of record this command prints: the quote and invoice of the
-// shared SourceKind (delivery.hpp). Payment receipts and credit notes are
-// not read as input until their records can be loaded; until then they are
-// refused like any unknown kind.
-enum class PrintableKind { Quote, Invoice };
+// The kinds of record this command prints, named as in the shared
+// SourceKind (delivery.hpp). Credit notes are not read as input until their
+// records can be loaded; until then "credit_note" is refused like any
+// unknown kind.
+enum class PrintableKind { Quote, Invoice, PaymentReceipt };
 
 struct GeneratePdfInput {
   std::string company_id;
@@ -81,6 +82,6 @@ Result<PdfArtifact> document_pdf_generate(db::Pool& pool, GeneratePdfInput input
 template <>
 struct tallowen::fields::EnumTexts<tallowen::document_output::PrintableKind> {
   using K = tallowen::document_output::PrintableKind;
-  static constexpr std::array<std::pair<std::string_view, K>, 2> values = {
-      {{"quote", K::Quote}, {"invoice", K::Invoice}}};
+  static constexpr std::array<std::pair<std::string_view, K>, 3> values = {
+      {{"quote", K::Quote}, {"invoice", K::Invoice}, {"payment_receipt", K::PaymentReceipt}}};
 };

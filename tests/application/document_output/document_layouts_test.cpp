@@ -192,5 +192,142 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
   }
 }
 
+payments::PaymentDetail sample_payment() {
+  payments::PaymentDetail p;
+  p.id = "0190a1b2-0000-7000-8000-000000000001";
+  p.payment_number = "REC-2025-0003";
+  p.payment_date = "2025-03-10";
+  p.method = "bank_transfer";
+  p.amount_minor = 50'000;
+  p.allocated_minor = 45'000;
+  p.unallocated_minor = 5'000;
+  p.currency_code = "MYR";
+  p.reference = "TT-1";
+  p.notes = "Thank you";
+  p.status = "posted";
+  p.customer_name = "上海明辉贸易有限公司";
+  p.customer_address = " 上海市浦东新区\n世纪大道100号 ";
+  p.customer_tax_number = "T-9";
+  p.company_name = "Acme Trading";
+  p.company_address = "1 Main Road\n\nKuala Lumpur";
+  p.company_tax_number = "C-123";
+  p.allocations = {{"a1", "i1", "INV-0001", 30'000, "2025-03-10"}, {"a2", "i2", "INV-0002", 15'000, "2025-03-10"}};
+  return p;
+}
+
+struct Row {
+  std::string description;
+  std::string detail;
+  std::string quantity;
+  std::string unit_price;
+  std::string amount;
+  bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows_of(const pdf::PdfLayout& layout) {
+  std::vector<Row> out;
+  for (const auto& r : layout.rows) out.push_back({r.description, r.detail, r.quantity, r.unit_price, r.amount});
+  return out;
+}
+
+TEST(ReceiptLayout, PrintsThePaymentItsAllocationsAndWhatIsLeft) {
+  const pdf::PdfLayout layout = build_receipt_layout(sample_payment(), en);
+  EXPECT_EQ(layout.title, "PAYMENT RECEIPT");
+  EXPECT_EQ(layout.number, "REC-2025-0003");
+  EXPECT_EQ(layout.status_label, "POSTED");
+  EXPECT_EQ(layout.company_name, "Acme Trading");
+  EXPECT_EQ(layout.company_details, "1 Main Road\n\nKuala Lumpur");  // as stored
+  EXPECT_EQ(layout.company_tax_line, "Tax no. C-123");
+  EXPECT_EQ(layout.party_label, "RECEIVED FROM");
+  EXPECT_EQ(layout.party_name, "上海明辉贸易有限公司");
+  EXPECT_EQ(layout.party_details, " 上海市浦东新区\n世纪大道100号 ");
+  EXPECT_EQ(layout.party_tax_line, "Tax no. T-9");
+  ASSERT_EQ(layout.meta_rows.size(), 4u);
+  const std::vector<std::pair<std::string, std::string>> meta = {
+      {"Payment date", "2025-03-10"}, {"Payment method", "Bank transfer"}, {"Currency", "MYR"}, {"Reference", "TT-1"}};
+  for (std::size_t i = 0; i < meta.size(); ++i) {
+    EXPECT_EQ(layout.meta_rows[i].label, meta[i].first);
+    EXPECT_EQ(layout.meta_rows[i].value, meta[i].second);
+  }
+  EXPECT_EQ(layout.description_heading, "Description");
+  EXPECT_EQ(layout.quantity_heading, "Qty");
+  EXPECT_EQ(layout.rate_heading, "Amount");
+  EXPECT_EQ(layout.amount_heading, "Amount");
+  EXPECT_EQ(rows_of(layout),
+            (std::vector<Row>{
+                {"INVOICE INV-0001", "Invoice allocation", "1", "MYR 300.00", "MYR 300.00"},
+                {"INVOICE INV-0002", "Invoice allocation", "1", "MYR 150.00", "MYR 150.00"},
+                {"Unallocated customer credit", "Available customer credit", "1", "MYR 50.00", "MYR 50.00"},
+            }));
+  EXPECT_EQ(totals_of(layout), (std::vector<Total>{{"Allocated", "MYR 450.00", false},
+                                                   {"Unallocated", "MYR 50.00", false},
+                                                   {"Amount received", "MYR 500.00", true}}));
+  EXPECT_EQ(layout.notes, "Thank you");
+  EXPECT_EQ(layout.terms, std::nullopt);
+}
+
+TEST(ReceiptLayout, RowsFollowTheAllocations) {
+  struct Case {
+    const char* name;
+    void (*change)(payments::PaymentDetail&);
+    std::vector<std::string> descriptions;
+  };
+  const std::vector<Case> cases = {
+      {"wholly allocated: no credit row",
+       [](payments::PaymentDetail& p) {
+         p.allocated_minor = 50'000;
+         p.unallocated_minor = 0;
+         p.allocations[1].amount_minor = 20'000;
+       },
+       {"INVOICE INV-0001", "INVOICE INV-0002"}},
+      {"nothing allocated and nothing left: one credit row at zero",
+       [](payments::PaymentDetail& p) {
+         p.allocations.clear();
+         p.allocated_minor = 0;
+         p.unallocated_minor = 0;
+       },
+       {"Unallocated customer credit"}},
+      {"an invoice without a number",
+       [](payments::PaymentDetail& p) {
+         p.allocations.resize(1);
+         p.allocations[0].invoice_number = "";
+       },
+       {"INVOICE ", "Unallocated customer credit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    payments::PaymentDetail p = sample_payment();
+    c.change(p);
+    const pdf::PdfLayout layout = build_receipt_layout(p, en);
+    std::vector<std::string> descriptions;
+    for (const auto& row : layout.rows) descriptions.push_back(row.description);
+    EXPECT_EQ(descriptions, c.descriptions);
+    EXPECT_EQ(layout.totals.size(), 3u);
+  }
+}
+
+TEST(ReceiptLayout, LabelsMethodsAndStatusesFollowTheLocale) {
+  payments::PaymentDetail p = sample_payment();
+  p.status = "reversed";
+  p.method = "cash";
+  p.reference.reset();
+  p.company_address.reset();
+  const pdf::PdfLayout zh = build_receipt_layout(p, *printing::document_labels("zh-CN"));
+  EXPECT_EQ(zh.title, "收款收据");
+  EXPECT_EQ(zh.status_label, "已冲销");
+  EXPECT_EQ(zh.party_label, "付款方");
+  EXPECT_EQ(zh.company_details, "");
+  ASSERT_EQ(zh.meta_rows.size(), 3u);
+  EXPECT_EQ(zh.meta_rows[1].label, "付款方式");
+  EXPECT_EQ(zh.meta_rows[1].value, "现金");
+  EXPECT_EQ(zh.rows[0].description, "发票 INV-0001");
+  EXPECT_EQ(zh.rows[0].detail, "发票分配");
+  EXPECT_EQ(zh.totals[2].label, "收到金额");
+  p.method = "paypal";
+  EXPECT_EQ(build_receipt_layout(p, *printing::document_labels("ms-MY")).meta_rows[1].value, "PayPal");
+  p.method = "other";
+  EXPECT_EQ(build_receipt_layout(p, *printing::document_labels("ms-MY")).meta_rows[1].value, "other");
+}
+
 }  // namespace
 }  // namespace tallowen::document_output

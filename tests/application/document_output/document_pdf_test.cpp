@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "application/sales_documents/document_test_support.hpp"
+#include "application/payments/payment_test_support.hpp"
 #include "domain/printing/document_text.hpp"
 #include "infrastructure/pdf/pdf_tools.hpp"
 
@@ -31,7 +31,7 @@ std::string decode_base64(const std::string& text) {
 
 std::string money(std::int64_t minor) { return printing::format_money(minor, "MYR"); }
 
-class DocumentPdfTest : public DocumentsTest {
+class DocumentPdfTest : public payments::PaymentsTest {
  protected:
   Json pdf_input(const std::string& kind, const std::string& id, const std::string& page_size = "a4",
                  const std::string& locale = "en", const std::string& style = "modern") const {
@@ -316,7 +316,6 @@ TEST_F(DocumentPdfTest, MalformedArgumentsAreRefusedBeforeAnythingRuns) {
       {"paper size in capitals", [](Json& in) { in["pageSize"] = "A4"; }, "unknown variant `A4`"},
       {"template", [](Json& in) { in["template"] = "fancy"; }, "unknown variant `fancy`"},
       {"source kind", [](Json& in) { in["sourceKind"] = "estimate"; }, "unknown variant `estimate`"},
-      {"payment receipt", [](Json& in) { in["sourceKind"] = "payment_receipt"; }, "unknown variant `payment_receipt`"},
       {"credit note", [](Json& in) { in["sourceKind"] = "credit_note"; }, "unknown variant `credit_note`"},
       {"missing locale", [](Json& in) { in.erase("locale"); }, "locale"},
       {"source id not text", [](Json& in) { in["sourceId"] = 42; }, "sourceId"},
@@ -332,6 +331,56 @@ TEST_F(DocumentPdfTest, MalformedArgumentsAreRefusedBeforeAnythingRuns) {
   const Reply missing = h.call("document_pdf_generate", Json::object());
   ASSERT_TRUE(missing.rejected());
   EXPECT_NE(missing.text.find("input"), std::string::npos) << missing.text;
+}
+
+TEST_F(DocumentPdfTest, ReceiptsReadBackInEachPaperSizeAndLocale) {
+  const std::string buyer = add_customer("上海明辉贸易有限公司");
+  const std::string first = invoice(30'000, buyer);
+  const std::string second = invoice(15'000, buyer);
+  const OJson payment = recorded(50'000, Json::array({allocation(first, 30'000), allocation(second, 15'000)}), buyer);
+  const std::string number = payment["paymentNumber"];
+  ASSERT_FALSE(number.empty());
+  const std::string first_number = get("invoice", first).json["number"];
+  const std::string second_number = get("invoice", second).json["number"];
+  const struct {
+    std::string page_size;
+    std::string locale;
+    std::string size_line;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"a4",
+       "en",
+       "595.276 x 841.89 pts (A4)",
+       {"PAYMENT RECEIPT", "POSTED", "RECEIVED FROM", "Payment date", "2025-03-10", "Bank transfer", "TT-1",
+        "INVOICE " + first_number, "INVOICE " + second_number, "Invoice allocation", "Unallocated customer credit",
+        "Allocated", "Amount received", "Page 1 / 1"}},
+      {"letter",
+       "zh-CN",
+       "612 x 792 pts (letter)",
+       {"收款收据", "已入账", "付款方", "收款日期", "银行转账", "发票" + first_number, "发票分配", "未分配客户余额",
+        "收到金额", "第1/1"}},
+      {"a4", "ms-MY", "595.276 x 841.89 pts (A4)", {"RESIT BAYARAN", "DITERIMA DARIPADA", "Pindahan bank"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page_size + " " + c.locale);
+    OJson answer;
+    const Reading reading = generated(pdf_input("payment_receipt", payment["id"], c.page_size, c.locale), &answer);
+    EXPECT_EQ(answer["fileName"], printing::pdf_file_name(number));
+    EXPECT_EQ(answer["pageCount"], 1);
+    EXPECT_NE(reading.info.find(c.size_line), std::string::npos) << reading.info;
+    EXPECT_NE(reading.text.find(number), std::string::npos);
+    EXPECT_NE(reading.text.find("上海明辉贸易有限公司"), std::string::npos);
+    for (std::int64_t amount : {30'000, 15'000, 5'000, 45'000, 50'000})
+      EXPECT_NE(reading.text.find(money(amount)), std::string::npos) << amount;
+    const std::string text = without_blanks(reading.text);
+    for (const std::string& label : c.texts) EXPECT_NE(text.find(without_blanks(label)), std::string::npos) << label;
+  }
+  // A payment is found only as a receipt, and a document never as one.
+  EXPECT_EQ(generate(pdf_input("invoice", payment["id"])).json, not_found_error());
+  EXPECT_EQ(generate(pdf_input("payment_receipt", first)).json, not_found_error());
+  Json other = pdf_input("payment_receipt", payment["id"]);
+  other["companyId"] = create_company(h, company_input("Other Co", "MYR"));
+  EXPECT_EQ(generate(other).json, not_found_error());
 }
 
 TEST_F(DocumentPdfTest, EveryStyleWritesAFile) {
