@@ -3,19 +3,24 @@
 #include <variant>
 
 #include "application/customers/customers.hpp"
+#include "domain/text/unicode.hpp"
 #include "domain/validation/validators.hpp"
 
 namespace tallowen::customers {
 
 namespace {
 
-using Param = std::variant<std::string, std::int64_t>;
+using Param = ListParam;
 
 // The list's conditions as SQL built from fixed pieces, with the values they
 // bind in order.
 struct Filter {
   std::string sql;
   std::vector<Param> params;
+  // Whether a condition names its customers as a set (the search index, a
+  // custom-field filter): a count is then cheaper from that set than from
+  // every customer of the company.
+  bool has_candidates = false;
 
   void add(std::string_view piece) { sql += piece; }
   template <class... Values>
@@ -55,9 +60,10 @@ constexpr std::array<ColumnFilter, 18> column_filters = {{
 }};
 
 constexpr std::string_view custom_prefix = "custom.";
+// The customers holding a matching value of the variable with that key.
 constexpr std::string_view custom_filter =
-    " AND EXISTS(SELECT 1 FROM contact_variable_values v JOIN contact_variable_definitions d ON d.id = v.variable_id "
-    "WHERE v.customer_id = c.id AND d.variable_key = ? AND v.value_json LIKE ? ESCAPE '\\')";
+    " AND c.id IN (SELECT v.customer_id FROM contact_variable_definitions d JOIN contact_variable_values v ON "
+    "v.variable_id = d.id WHERE d.variable_key = ? AND v.value_json LIKE ? ESCAPE '\\')";
 
 // The search: eight columns of the contact and three of any live address,
 // each bound to the same pattern.
@@ -68,6 +74,47 @@ constexpr std::string_view search_condition =
     "OR EXISTS(SELECT 1 FROM customer_addresses a WHERE a.customer_id = c.id AND a.deleted_at IS NULL AND "
     "(a.line_1 LIKE ? ESCAPE '\\' OR a.postal_code LIKE ? ESCAPE '\\' OR a.country_name LIKE ? ESCAPE '\\')))";
 constexpr std::size_t search_parameters = 11;
+
+// The customers whose searched text holds every three-character piece of the
+// search text (the trigram index of the schema): a superset of the matches,
+// which the exact condition above then narrows. Texts shorter than three
+// characters have no piece and are matched by the exact condition alone.
+constexpr std::string_view search_candidates =
+    " AND c.id IN (SELECT r.customer_id FROM customer_search s JOIN customer_search_rows r ON r.row_number = s.rowid "
+    "WHERE customer_search MATCH ?)";
+constexpr std::size_t max_search_pieces = 16;
+
+// The index query for a search text: its distinct three-character pieces (at
+// most 16, which still gives a superset), each a quoted string, all required.
+// Empty when the text is shorter than three characters.
+std::string search_pieces_query(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t pos = 0; pos < text.size(); pos += text::decode_at(text, pos).length) starts.push_back(pos);
+  starts.push_back(text.size());
+  std::vector<std::string_view> pieces;
+  for (std::size_t i = 0; i + 3 < starts.size() && pieces.size() < max_search_pieces; ++i) {
+    const std::string_view piece = text.substr(starts[i], starts[i + 3] - starts[i]);
+    if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end()) pieces.push_back(piece);
+  }
+  std::string query;
+  for (const auto piece : pieces) {
+    if (!query.empty()) query += " AND ";
+    query += '"';
+    for (char c : piece) {
+      if (c == '"') query += '"';
+      query += c;
+    }
+    query += '"';
+  }
+  return query;
+}
+
+// The company condition, and the same with the company's index set aside
+// (the unary plus), so that the planner starts from a condition's set.
+constexpr std::string_view company_condition = " WHERE c.company_id = ?";
+constexpr std::string_view company_condition_from_set = " WHERE +c.company_id = ?";
+
+constexpr std::string_view list_order = " ORDER BY c.updated_at DESC, c.id DESC";
 
 std::string contains_pattern(std::string_view text) { return "%" + validation::escape_like_pattern(text) + "%"; }
 
@@ -81,15 +128,22 @@ struct ListFilters {
   std::map<std::string, std::string> field_filters;
 };
 
-// The WHERE clause that the page query and the count share.
+// The WHERE clause that the page query and the count share. Conditions that
+// an input switches off are left out, so the ones that remain can use the
+// list's indexes.
 Result<Filter> list_filter(const ListFilters& f) {
   Filter filter;
-  filter.add(" WHERE c.company_id = ? AND c.deleted_at IS NULL", f.company_id);
-  filter.add(" AND (? = FALSE OR c.is_archived = TRUE)", std::int64_t{f.archived_only});
-  filter.add(" AND (? = FALSE OR c.is_archived = FALSE)", std::int64_t{f.active_only});
-  filter.add(" AND (? = '' OR c.customer_type = ?)", f.customer_type, f.customer_type);
-  filter.add(" AND (? = '' OR c.currency_code = ?)", f.currency_code, f.currency_code);
+  filter.add(company_condition, f.company_id);
+  filter.add(" AND c.deleted_at IS NULL");
+  if (f.archived_only) filter.add(" AND c.is_archived = TRUE");
+  if (f.active_only) filter.add(" AND c.is_archived = FALSE");
+  if (!f.customer_type.empty()) filter.add(" AND c.customer_type = ?", f.customer_type);
+  if (!f.currency_code.empty()) filter.add(" AND c.currency_code = ?", f.currency_code);
   if (!f.search.empty()) {
+    if (auto pieces = search_pieces_query(f.search); !pieces.empty()) {
+      filter.add(search_candidates, std::move(pieces));
+      filter.has_candidates = true;
+    }
     filter.add(search_condition);
     filter.params.insert(filter.params.end(), search_parameters, contains_pattern(f.search));
   }
@@ -103,6 +157,7 @@ Result<Filter> list_filter(const ListFilters& f) {
       filter.add(column->condition, contains_pattern(value));
     } else if (key.starts_with(custom_prefix)) {
       filter.add(custom_filter, key.substr(custom_prefix.size()), contains_pattern(value));
+      filter.has_candidates = true;
     } else {
       return fail(AppError::validation("fieldFilters", "Unsupported contact filter: " + key + "."));
     }
@@ -121,7 +176,7 @@ Result<db::Statement> bound_statement(db::Connection& conn, std::string_view sql
 
 }  // namespace
 
-Result<CustomerPage> list_customers(db::Pool& pool, ListCustomersInput input) {
+Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
   ListFilters f;
   f.company_id = TRY(validation::required_text("companyId", input.company_id, 64));
   f.search = validation::trim_white_space(input.search.value_or(std::string()));
@@ -130,34 +185,68 @@ Result<CustomerPage> list_customers(db::Pool& pool, ListCustomersInput input) {
     return fail(AppError::validation("customerType", customer_type_message));
   const std::string currency(validation::trim_white_space(input.currency_code.value_or(std::string())));
   if (!currency.empty()) f.currency_code = TRY(validation::normalize_currency_code(currency));
-  CustomerPage page;
-  page.limit = input.limit ? std::clamp<std::int64_t>(*input.limit, 1, 100) : 50;
-  page.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+  CustomerListPlan plan;
+  plan.limit = input.limit ? std::clamp<std::int64_t>(*input.limit, 1, 100) : 50;
+  plan.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
   f.archived_only = input.archived_only;
   f.active_only = !input.include_archived && !input.archived_only;
   f.field_filters = std::move(input.field_filters);
 
   const Filter filter = TRY(list_filter(f));
+  // The page's customers are picked first, so that their addresses and
+  // custom fields are read for them alone, however deep the page. They are
+  // picked in the list's order, or, when a condition's set holds few
+  // customers, from that set.
+  const auto page_statement = [&](std::string_view where) {
+    ListStatement page;
+    page.sql = std::string(customer_record_select) + " WHERE c.id IN (SELECT c.id FROM customers c" +
+               std::string(where) + filter.sql.substr(company_condition.size()) + std::string(list_order) +
+               " LIMIT ? OFFSET ?)" + std::string(list_order);
+    page.params = filter.params;
+    page.params.emplace_back(plan.limit);
+    page.params.emplace_back(plan.offset);
+    return page;
+  };
+  plan.page = page_statement(company_condition);
+  plan.count.sql = "SELECT COUNT(*) FROM customers c" + filter.sql;
+  plan.count.params = filter.params;
+  if (filter.has_candidates) {
+    plan.page_from_set = page_statement(company_condition_from_set);
+    plan.count.sql = "SELECT COUNT(*) FROM customers c" + std::string(company_condition_from_set) +
+                     filter.sql.substr(company_condition.size());
+  }
+  // Distinct codes in ascending order, one index seek each.
+  plan.currencies.sql =
+      "WITH RECURSIVE code(value) AS (SELECT MIN(currency_code) FROM customers WHERE company_id = ?1 AND "
+      "deleted_at IS NULL UNION ALL SELECT (SELECT MIN(currency_code) FROM customers WHERE company_id = ?1 AND "
+      "deleted_at IS NULL AND currency_code > code.value) FROM code WHERE code.value IS NOT NULL) "
+      "SELECT value FROM code WHERE value IS NOT NULL";
+  plan.currencies.params = {f.company_id};
+  return plan;
+}
+
+const ListStatement& page_statement_for(const CustomerListPlan& plan, std::int64_t total) {
+  return plan.page_from_set && total <= set_page_limit ? *plan.page_from_set : plan.page;
+}
+
+Result<CustomerPage> list_customers(db::Pool& pool, ListCustomersInput input) {
+  const CustomerListPlan plan = TRY(plan_customer_list(std::move(input)));
+  CustomerPage page;
+  page.limit = plan.limit;
+  page.offset = plan.offset;
   auto conn = TRY(pool.acquire());
   {
-    std::vector<Param> params = filter.params;
-    params.emplace_back(page.limit);
-    params.emplace_back(page.offset);
-    const std::string sql = std::string(customer_record_select) + filter.sql +
-                            " ORDER BY c.updated_at DESC, c.id DESC LIMIT ? OFFSET ?";
-    auto stmt = TRY(bound_statement(*conn, sql, params));
-    while (TRY(stmt.step())) page.items.push_back(customer_record_from_row(TRY(db::read_record<CustomerRow>(stmt))));
-  }
-  {
-    auto stmt = TRY(bound_statement(*conn, "SELECT COUNT(*) FROM customers c" + filter.sql, filter.params));
+    auto stmt = TRY(bound_statement(*conn, plan.count.sql, plan.count.params));
     if (TRY(stmt.step())) page.total = stmt.column_int(0);
   }
   {
-    auto stmt = TRY(db::run_query(*conn,
-                                  "SELECT DISTINCT currency_code FROM customers WHERE company_id = ? AND "
-                                  "deleted_at IS NULL ORDER BY currency_code",
-                                  f.company_id));
-    while (TRY(stmt.step())) page.currencies.push_back(TRY(db::read_value<std::string>(stmt, 0, "currency_code")));
+    const ListStatement& statement = page_statement_for(plan, page.total);
+    auto stmt = TRY(bound_statement(*conn, statement.sql, statement.params));
+    while (TRY(stmt.step())) page.items.push_back(customer_record_from_row(TRY(db::read_record<CustomerRow>(stmt))));
+  }
+  {
+    auto stmt = TRY(bound_statement(*conn, plan.currencies.sql, plan.currencies.params));
+    while (TRY(stmt.step())) page.currencies.push_back(TRY(db::read_value<std::string>(stmt, 0, "value")));
   }
   return page;
 }

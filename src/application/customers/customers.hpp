@@ -19,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "domain/customers/customer_fields.hpp"
@@ -169,6 +170,33 @@ struct CustomerPage : Page<CustomerRecord> {
       std::make_tuple(field("items", &P::items), field("currencies", &P::currencies), field("total", &P::total),
                       field("limit", &P::limit), field("offset", &P::offset));
 };
+
+// The statements of one list call with the values they bind, in order.
+using ListParam = std::variant<std::string, std::int64_t>;
+struct ListStatement {
+  std::string sql;
+  std::vector<ListParam> params;
+};
+struct CustomerListPlan {
+  ListStatement count;       // one row: the number of matching customers
+  ListStatement page;        // the page's customer record rows
+  // The same rows picked from the set that a condition names (the search
+  // index, a custom-field filter), when there is one: quicker while that set
+  // is small.
+  std::optional<ListStatement> page_from_set;
+  ListStatement currencies;  // the company's currencies, one per row
+  std::int64_t limit = 0;
+  std::int64_t offset = 0;
+};
+
+// Up to how many matching customers a page is picked from a condition's set.
+inline constexpr std::int64_t set_page_limit = 1000;
+
+// Checks the input and builds the list's statements (the refusals below).
+Result<CustomerListPlan> plan_customer_list(ListCustomersInput input);
+
+// The page statement to run once the count is known.
+const ListStatement& page_statement_for(const CustomerListPlan& plan, std::int64_t total);
 
 // One page, most recently updated first. Refusals: companyId, a customer type
 // other than company or individual, a currency that is not three letters, a

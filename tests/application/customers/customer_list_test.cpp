@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <variant>
 
 #include "application/customers/customer_test_support.hpp"
+#include "application/customers/customers.hpp"
 
 namespace tallowen::testing::customers {
 namespace {
@@ -160,6 +162,105 @@ TEST_F(CustomerList, SearchMatchesLiterallyInNamesDetailsAndAnyLiveAddress) {
     EXPECT_EQ(name_set({{"search", c.search}}), c.expected);
   }
   EXPECT_EQ(name_set({{"search", "   "}}).size(), 8u);
+}
+
+TEST_F(CustomerList, SearchNeedsTheWholeTextInOneColumn) {
+  add("abcxbcd");
+  add("Split", {{"email", "abc@example.com"}, {"phone", "+60123456789"}});
+  add("Across", {{"address", "Jalan abc"}, {"postalCode", "d1234"}});
+  using S = std::set<std::string>;
+  // Every three-character piece of "abcd" is in each of them, the text itself
+  // in none.
+  EXPECT_EQ(name_set({{"search", "abcd"}}), S{});
+  EXPECT_EQ(name_set({{"search", "bcxb"}}), S{"abcxbcd"});
+}
+
+TEST_F(CustomerList, SearchAnswersWhatTheLikeConditionAloneAnswers) {
+  const char* names[] = {"Ann Lee", "ÅSA Öberg", "Zoë", "50% Off", "a_b\\c", "Mr \"Q\" Smith", "İstanbul Ltd",
+                         "ΟΔΟΣ", "李小龙", "  ", "x"};
+  int n = 0;
+  for (const char* name : names) {
+    add(std::string("N") + std::to_string(n++), {{"company", name}, {"email", "n" + std::to_string(n) + "@Mail.COM"},
+                                                  {"address", std::string(name) + " Road"}});
+  }
+  const char* terms[] = {"ann",  "ANN LEE", "åsa",  "ÅSA", "sa ö", "zoë",   "ZOË",  "50%",  "0% o", "a_b",
+                         "b\\c", "\"Q\"",  "istanbul", "İst", "οδοσ", "ΟΔΟΣ", "小龙",  "李小龙", "@mail.c", "road",
+                         "d r",  "x r",     "mail.com", "n1@", "oad"};
+  for (const char* term : terms) {
+    SCOPED_TRACE(term);
+    // The same condition run on its own, with the pattern escaped as the
+    // list escapes it.
+    std::string escaped = "%";
+    for (char c : std::string(term)) {
+      if (c == '%' || c == '_' || c == '\\') escaped += '\\';
+      escaped += c;
+    }
+    escaped += "%";
+    const auto expected = sql_value<std::int64_t>(
+        h,
+        "SELECT COUNT(*) FROM customers c WHERE c.company_id = ?1 AND c.deleted_at IS NULL AND c.is_archived = 0 AND "
+        "(c.first_name LIKE ?2 ESCAPE '\\' OR c.last_name LIKE ?2 ESCAPE '\\' OR c.display_name LIKE ?2 ESCAPE '\\' OR "
+        "c.email LIKE ?2 ESCAPE '\\' OR c.phone LIKE ?2 ESCAPE '\\' OR c.company_name LIKE ?2 ESCAPE '\\' OR "
+        "c.job_title LIKE ?2 ESCAPE '\\' OR c.lead_source LIKE ?2 ESCAPE '\\' OR EXISTS(SELECT 1 FROM customer_addresses "
+        "a WHERE a.customer_id = c.id AND a.deleted_at IS NULL AND (a.line_1 LIKE ?2 ESCAPE '\\' OR a.postal_code "
+        "LIKE ?2 ESCAPE '\\' OR a.country_name LIKE ?2 ESCAPE '\\')))",
+        company, escaped);
+    EXPECT_EQ(list({{"search", term}}).json["total"], expected);
+  }
+}
+
+TEST_F(CustomerList, SearchFollowsEveryWriterOfCustomersAndAddresses) {
+  const auto id = add("Original", {{"address", "Old Street"}});
+  using S = std::set<std::string>;
+  Json change = customer_input(company, "Renamed", "");
+  change["address"] = "New Avenue";
+  ASSERT_TRUE(h.call("customer_update", {{"input", update_input(company, id, change)}}).ok());
+  EXPECT_EQ(name_set({{"search", "Original"}}), S{});
+  EXPECT_EQ(name_set({{"search", "Old Street"}}), S{});
+  EXPECT_EQ(name_set({{"search", "renamed"}}), S{"Renamed"});
+  EXPECT_EQ(name_set({{"search", "new avenue"}}), S{"Renamed"});
+  // Rows written by other writers (an import, a document draft) are found too.
+  sql_run(h, "INSERT INTO customers (id, company_id, customer_type, first_name, last_name, display_name, "
+             "currency_code, created_at, updated_at) VALUES ('imported', ?, 'company', 'Imported', '', 'Imported', "
+             "'MYR', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+          company);
+  sql_run(h, "INSERT INTO customer_addresses (id, customer_id, address_type, line_1, created_at, updated_at) VALUES "
+             "('ia', 'imported', 'billing', 'Harbour Road', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)");
+  EXPECT_EQ(name_set({{"search", "harbour"}}), S{"Imported"});
+  sql_run(h, "DELETE FROM customer_addresses WHERE id = 'ia'");
+  EXPECT_EQ(name_set({{"search", "harbour"}}), S{});
+}
+
+TEST_F(CustomerList, APageFromAConditionsSetIsThePageInListOrder) {
+  create_variable(h, company, "tier");
+  for (int i = 0; i < 12; ++i)
+    add("Match" + std::to_string(i), {{"customFields", {{"tier", i % 3 ? "gold" : "silver"}}}});
+  sql_run(h, "UPDATE customers SET updated_at = '2024-01-0' || (rowid % 4 + 1) || ' 00:00:00'");
+  tallowen::customers::ListCustomersInput input;
+  input.company_id = company;
+  input.search = "match";
+  input.field_filters = {{"custom.tier", "gold"}};
+  input.limit = 5;
+  input.offset = 2;
+  auto plan = tallowen::customers::plan_customer_list(input);
+  ASSERT_TRUE(plan) << plan.error().diagnostic();
+  ASSERT_TRUE(plan->page_from_set);
+  EXPECT_NE(plan->page.sql, plan->page_from_set->sql);
+  auto ids = [&](const tallowen::customers::ListStatement& statement) {
+    std::vector<std::string> out;
+    auto conn = h.pool().acquire();
+    auto stmt = (*conn)->prepare(statement.sql);
+    EXPECT_TRUE(stmt);
+    for (std::size_t i = 0; i < statement.params.size(); ++i)
+      std::visit([&](const auto& v) { EXPECT_TRUE(stmt->bind(static_cast<int>(i + 1), v)); }, statement.params[i]);
+    while (*stmt->step()) out.emplace_back(stmt->column_text(0));
+    return out;
+  };
+  const auto in_order = ids(plan->page);
+  EXPECT_EQ(in_order.size(), 5u);
+  EXPECT_EQ(ids(*plan->page_from_set), in_order);
+  EXPECT_EQ(&tallowen::customers::page_statement_for(*plan, 8), &*plan->page_from_set);
+  EXPECT_EQ(&tallowen::customers::page_statement_for(*plan, 5000), &plan->page);
 }
 
 TEST_F(CustomerList, SearchFoldsOnlyAsciiCase) {

@@ -100,6 +100,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "24d1c17d0418706ee2037681145dd7601b4c5c33cb25b1e711c57484318871a5581bae0642ea99828cee9c1ac439b1fb"},
     {36, "dashboard indexes",
      "09974e6df3a6093c2671ff248b0a3f4d03991d27a4855a086a822278cd48eaf84160ab28faeb71eb171e99d7d992d916"},
+    {37, "customer search",
+     "bed480ca75d79730bb53864ecb6064d72198055bbffa202f015e1a3d9e093bd984fd1a49dc1fd8e9ff1245326f775dff"},
     {38, "document list indexes",
      "a8e2b4b5a06d4253f2c1df135fe5e0362ffe5f93b5003aee3f3d8d8d5be722b2278070700720008ca9c0d25fc4d03eec"},
   };
@@ -313,6 +315,14 @@ TEST_F(OlderDatabase, Step32MarksServiceItemsBeforeTheTriggersExist) {
   // any item revision moved.
   EXPECT_EQ(int_of(*db_, "SELECT revision FROM product_sync_clock WHERE id = 1"), 0);
   EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM items WHERE revision <> 1"), 0);
+}
+
+TEST_F(OlderDatabase, Step37IndexesTheSearchTextOfTheCustomersWrittenBeforeIt) {
+  EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM customer_search_rows"), 3);
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(r.customer_id) FROM customer_search s JOIN customer_search_rows r ON "
+                    "r.row_number = s.rowid WHERE customer_search MATCH '\"rad\" AND \"adi\"'"),
+            "k2");
 }
 
 }  // namespace
