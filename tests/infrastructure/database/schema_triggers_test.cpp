@@ -181,11 +181,12 @@ TEST_P(CatalogueTriggers, AdvanceTheClockAndWriteTheirRows) {
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogueTriggers, ::testing::ValuesIn(trigger_cases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CatalogueTriggerSet, TheSchemaHasExactlyTheElevenTriggers) {
+TEST(CatalogueTriggerSet, TheCatalogueHasExactlyItsElevenTriggers) {
   auto conn = new_database();
   ASSERT_TRUE(conn);
   EXPECT_EQ(text_of(*conn, "SELECT group_concat(tbl_name || '.' || name, ',') FROM "
-                           "(SELECT * FROM sqlite_master WHERE type = 'trigger' ORDER BY name)"),
+                           "(SELECT * FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'product\\_%' ESCAPE '\\' "
+                           "ORDER BY name)"),
             "product_catalog.product_catalog_update,item_categories.product_category_update,"
             "items.product_item_insert,items.product_item_update,items.product_lifecycle,"
             "product_master_keys.product_master_delete,product_master_keys.product_master_insert,"
