@@ -16,6 +16,7 @@ import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
 import { runContactChecks } from './contacts.mjs';
+import { runDesignChecks } from './designs.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
@@ -142,6 +143,8 @@ async function main() {
     await runContactChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
+    passed += 1;
+    await runDesignChecks({ browser, resultsDir });
     passed += 1;
     const timed = await dataFolderWithCompany(browser);
     try {

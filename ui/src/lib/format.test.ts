@@ -14,6 +14,7 @@ describe('money by currency family', () => {
     ['KWD', 12500, 'KWD 12.500', '12.500'],
     ['KWD', 1000, 'KWD 1.000', '1.000'],
     ['BHD', 1, 'BHD 0.001', '0.001'],
+    ['KWD', Number.MAX_SAFE_INTEGER, 'KWD 9,007,199,254,740.991', '9007199254740.991'],
   ])('%s %i shows as %s and edits as %s', (code, minor, display, input) => {
     expect(formatCurrency({ minorUnits: minor, currencyCode: code })).toBe(display);
     expect(minorUnitsToInput(minor, code)).toBe(input);

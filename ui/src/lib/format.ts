@@ -40,7 +40,8 @@ export const minorUnitsToInput = formatMinorUnits;
 export function formatCurrency(value: MoneyValue, locale: string = DEFAULT_FORMAT_LOCALE): string {
   const formatter = currencyFormatter(locale, value.currencyCode);
   if (formatter === null) return `${value.currencyCode} ${minorUnitsToInput(value.minorUnits, value.currencyCode)}`;
-  const amount = value.minorUnits / 10 ** currencyExponent(value.currencyCode);
+  // The exact decimal text (lib/money), never a binary fraction of it.
+  const amount = minorUnitsToInput(value.minorUnits, value.currencyCode) as `${number}`;
   return formatter.format(amount).replace(NO_BREAK_SPACE, ' ');
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatMinorUnits, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from './money';
+import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from './money';
 
 describe('amount texts', () => {
   it.each([
@@ -82,5 +82,19 @@ describe('percent and quantity texts', () => {
 
   it.each(['0', '0.0004', '-1', '', 'x'])('quantity %j is refused', (text) => {
     expect(parseQuantity(text)).toBeNull();
+  });
+});
+
+describe('scaled quantities as texts', () => {
+  it.each([
+    [2000, 1000, '2'],
+    [1500, 1000, '1.5'],
+    [125, 1000, '0.125'],
+    [7, 1, '7'],
+    [-2500, 1000, '-2.5'],
+    [90071992547409, 1000, '90071992547.409'],
+    [3, 4, '0.75'],
+  ])('%i at scale %i is %s', (scaled, scale, text) => {
+    expect(formatScaledQuantity(scaled, scale)).toBe(text);
   });
 });

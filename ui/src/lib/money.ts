@@ -88,3 +88,18 @@ export function parseQuantity(text: string): ScaledQuantity | null {
   if (scaled === null || scaled <= 0) return null;
   return { quantityScaled: scaled, quantityScale: QUANTITY_SCALE };
 }
+
+/**
+ * A scaled quantity as a plain decimal text: the scaled value divided by its
+ * scale, exact for scales that are powers of ten, without trailing zeros
+ * ("2", "1.5", "0.125"). Other scales divide as numbers.
+ */
+export function formatScaledQuantity(quantityScaled: number, quantityScale: number): string {
+  if (quantityScale <= 0) return String(quantityScaled);
+  const digits = Math.log10(quantityScale);
+  if (!Number.isInteger(digits) || !Number.isSafeInteger(quantityScaled)) return String(quantityScaled / quantityScale);
+  const text = Math.abs(quantityScaled).toString().padStart(digits + 1, '0');
+  const whole = text.slice(0, text.length - digits);
+  const fraction = text.slice(text.length - digits).replace(/0+$/, '');
+  return `${quantityScaled < 0 ? '-' : ''}${whole}${fraction === '' ? '' : `.${fraction}`}`;
+}

@@ -1,0 +1,239 @@
+// A saved quote or invoice (or the company's current profile) as the flat,
+// display-ready data that the sales designs and stored templates are filled
+// with, and the rich-text rules of the HTML fragments it carries.
+import type { SalesDocument } from '../../api/types';
+import type { LanguageCode } from '../../i18n/types';
+import { toIntlLocale } from '../../i18n/language';
+import { formatCurrency } from '../../lib/format';
+import { formatScaledQuantity } from '../../lib/money';
+import type { ChopStyle, CompanyProfile } from '../settings/profile';
+import { escapeHtml } from './documentHtml';
+
+export const DEFAULT_LOGO = '/logo.png';
+
+export interface DocumentPresentation {
+  showLineDiscount: boolean;
+  showDocumentDiscount: boolean;
+  showShipping: boolean;
+  showTax: boolean;
+  showSignature: boolean;
+  chopLabel: string;
+  chopStyle: ChopStyle;
+}
+
+export const DEFAULT_PRESENTATION: Readonly<DocumentPresentation> = Object.freeze({
+  showLineDiscount: true,
+  showDocumentDiscount: true,
+  showShipping: true,
+  showTax: true,
+  showSignature: true,
+  chopLabel: '',
+  chopStyle: 'classic',
+});
+
+export interface CustomField {
+  label: string;
+  value: string;
+}
+
+export interface TemplateLine {
+  description: string;
+  subDescription: string;
+  quantity: string;
+  unitPrice: string;
+  total: string;
+}
+
+/** What a sales renderer fills in; every text already formatted for display. */
+export interface TemplateData {
+  documentType: 'quote' | 'invoice';
+  number: string;
+  issueDate: string;
+  dueDate: string;
+  status: string;
+  currencyCode: string;
+  customerReference: string;
+  companyName: string;
+  companyAddress: string;
+  companyEmail: string;
+  companyPhone: string;
+  companyWebsite: string;
+  companyTaxNumber: string;
+  companyRegistrationNumber: string;
+  /** An image address or data URL. */
+  companyLogo: string;
+  companyCustomFields: CustomField[];
+  customerName: string;
+  customerAddress: string;
+  customerEmail: string;
+  customerPhone: string;
+  customerTaxNumber: string;
+  lines: TemplateLine[];
+  subtotal: string;
+  lineDiscount: string;
+  documentDiscount: string;
+  tax: string;
+  shipping: string;
+  total: string;
+  balance: string;
+  notes: string;
+  terms: string;
+  businessAddressHtml: string;
+  invoiceFooterHtml: string;
+  termsHtml: string;
+  bankDetailsHtml: string;
+  signatureImage: string;
+  companyChopImage: string;
+  showQr: boolean;
+  verificationCode: string;
+  presentation: DocumentPresentation;
+}
+
+// --- rich text -----------------------------------------------------------------------
+
+const INVISIBLE = /[\u00a0\u200b-\u200d\ufeff]/g;
+
+/** The fragment trimmed, or empty when its text is blank (no-break and zero-width spaces count as blank). */
+export function visibleFragment(html: string): string {
+  const trimmed = html.trim();
+  if (trimmed === '') return '';
+  const text = new DOMParser().parseFromString(trimmed, 'text/html').body.textContent ?? '';
+  return text.replace(INVISIBLE, ' ').trim() === '' ? '' : trimmed;
+}
+
+/** Plain text as one escaped paragraph with line breaks; blank gives empty. */
+export function plainTextToFragment(text: string): string {
+  const trimmed = text.trim();
+  if (trimmed === '') return '';
+  return `<p>${escapeHtml(trimmed).replace(/\r\n|\r|\n/g, '<br>')}</p>`;
+}
+
+/** The HTML when it has visible text, else the plain text as a paragraph. */
+function fragmentOf(html: string | null | undefined, text: string | null | undefined): string {
+  const fromHtml = visibleFragment(html ?? '');
+  return fromHtml !== '' ? fromHtml : plainTextToFragment(text ?? '');
+}
+
+// --- parsing stored JSON texts -------------------------------------------------------------
+
+function parseJson(text: string | null | undefined): unknown {
+  if (text === null || text === undefined) return undefined;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return undefined;
+  }
+}
+
+/** A list of label and value pairs; anything else gives no fields. */
+export function parseCustomFields(text: string | null | undefined): CustomField[] {
+  const parsed = parseJson(text);
+  if (!Array.isArray(parsed)) return [];
+  return parsed
+    .filter((entry): entry is Record<string, unknown> => typeof entry === 'object' && entry !== null)
+    .map((entry) => ({
+      label: typeof entry.label === 'string' ? entry.label : '',
+      value: typeof entry.value === 'string' ? entry.value : '',
+    }))
+    .filter((field) => field.label.trim() !== '' || field.value.trim() !== '');
+}
+
+const CHOP_STYLES: readonly ChopStyle[] = ['none', 'classic', 'round', 'minimal', 'bold', 'company'];
+
+/** The defaults with the stored presentation's values of the right type laid over them. */
+export function parsePresentation(text: string | null | undefined): DocumentPresentation {
+  const presentation: DocumentPresentation = { ...DEFAULT_PRESENTATION };
+  const parsed = parseJson(text);
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return presentation;
+  const source = parsed as Record<string, unknown>;
+  for (const key of ['showLineDiscount', 'showDocumentDiscount', 'showShipping', 'showTax', 'showSignature'] as const) {
+    if (typeof source[key] === 'boolean') presentation[key] = source[key];
+  }
+  if (typeof source.chopLabel === 'string') presentation.chopLabel = source.chopLabel;
+  if (CHOP_STYLES.includes(source.chopStyle as ChopStyle)) presentation.chopStyle = source.chopStyle as ChopStyle;
+  return presentation;
+}
+
+// --- mapping -------------------------------------------------------------------------------
+
+const orEmpty = (value: string | null | undefined): string => value ?? '';
+
+/** The document's data in the page's language. */
+export function documentToTemplateData(document: SalesDocument, language: LanguageCode): TemplateData {
+  const locale = toIntlLocale(language);
+  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: document.currencyCode }, locale);
+  return {
+    documentType: document.kind,
+    number: document.number ?? 'Draft',
+    issueDate: document.issueDate,
+    dueDate: document.dueDate,
+    status: document.status.replace(/_/g, ' '),
+    currencyCode: document.currencyCode,
+    customerReference: orEmpty(document.customerReference),
+    companyName: document.companyName,
+    companyAddress: orEmpty(document.companyAddress),
+    companyEmail: orEmpty(document.companyEmail),
+    companyPhone: orEmpty(document.companyPhone),
+    companyWebsite: orEmpty(document.companyWebsite),
+    companyTaxNumber: orEmpty(document.companyTaxNumber),
+    companyRegistrationNumber: orEmpty(document.companyRegistrationNumber),
+    companyLogo: document.companyLogo !== null && document.companyLogo.trim() !== '' ? document.companyLogo : DEFAULT_LOGO,
+    companyCustomFields: parseCustomFields(document.companyCustomFieldsJson),
+    customerName: document.customerName,
+    customerAddress: orEmpty(document.customerAddress),
+    customerEmail: orEmpty(document.customerEmail),
+    customerPhone: orEmpty(document.customerPhone),
+    customerTaxNumber: orEmpty(document.customerTaxNumber),
+    lines: document.lines.map((line) => ({
+      description: line.description,
+      subDescription: orEmpty(line.subDescription),
+      quantity: formatScaledQuantity(line.quantityScaled, line.quantityScale),
+      unitPrice: money(line.unitPriceMinor),
+      total: money(line.totalMinor),
+    })),
+    subtotal: money(document.subtotalMinor),
+    lineDiscount: money(document.lineDiscountMinor),
+    documentDiscount: money(document.documentDiscountMinor),
+    tax: money(document.taxMinor),
+    shipping: money(document.shippingMinor),
+    total: money(document.totalMinor),
+    balance: money(document.balanceMinor),
+    notes: orEmpty(document.customerNotes),
+    terms: orEmpty(document.terms),
+    businessAddressHtml: visibleFragment(fragmentOf(document.companyAddressHtml, document.companyAddress)),
+    termsHtml: visibleFragment(fragmentOf(document.companyTermsHtml, document.terms)),
+    invoiceFooterHtml: visibleFragment(orEmpty(document.companyInvoiceFooterHtml)),
+    bankDetailsHtml: visibleFragment(orEmpty(document.companyBankDetailsHtml)),
+    signatureImage: orEmpty(document.companySignature),
+    companyChopImage: orEmpty(document.companyChop),
+    showQr: document.showInvoiceQr,
+    verificationCode: orEmpty(document.verificationCode),
+    presentation: parsePresentation(document.presentationJson),
+  };
+}
+
+/** The data with the company part taken from the company's current profile. */
+export function applyCompanyProfileToTemplateData(data: TemplateData, profile: CompanyProfile): TemplateData {
+  const logo = profile.logoDataUrl ?? '';
+  return {
+    ...data,
+    currencyCode: profile.currencyCode,
+    companyName: profile.name,
+    companyAddress: orEmpty(profile.businessAddress),
+    companyEmail: orEmpty(profile.email),
+    companyPhone: orEmpty(profile.phone),
+    companyWebsite: orEmpty(profile.website),
+    companyTaxNumber: orEmpty(profile.taxNumber),
+    companyRegistrationNumber: orEmpty(profile.registrationNumber),
+    companyLogo: logo.trim() !== '' ? logo : DEFAULT_LOGO,
+    companyCustomFields: profile.customFields.map((field) => ({ label: field.label, value: field.value })),
+    businessAddressHtml: visibleFragment(fragmentOf(profile.businessAddressHtml, profile.businessAddress)),
+    invoiceFooterHtml: visibleFragment(fragmentOf(profile.invoiceFooterHtml, profile.invoiceFooter)),
+    termsHtml: visibleFragment(fragmentOf(profile.termsAndConditionsHtml, profile.termsAndConditions)),
+    bankDetailsHtml: visibleFragment(fragmentOf(profile.bankDetailsHtml, profile.bankDetails)),
+    terms: (profile.termsAndConditions ?? '').trim(),
+    signatureImage: orEmpty(profile.signatureDataUrl),
+    companyChopImage: orEmpty(profile.companyChopDataUrl),
+    showQr: profile.showInvoiceQr,
+  };
+}
