@@ -16,13 +16,17 @@ namespace tallowen::sales_documents {
 namespace {
 
 // What differs between the two batches.
-struct BatchKind {
+struct BatchTexts {
   std::string_view new_only_message;
   std::string_view batch_action;
   std::string_view batch_summary_tail;
 };
 
-constexpr BatchKind drafts_batch{"A group batch can only create new drafts.", "documents_created", " drafts created"};
+constexpr BatchTexts drafts_texts{"A group batch can only create new drafts.", "documents_created", " drafts created"};
+
+const BatchTexts& texts_of(GroupBatchKind batch) {
+  return drafts_texts;
+}
 
 // A member's validation error, naming the member; other errors unchanged.
 AppError naming_member(AppError error, std::string_view member_name) {
@@ -69,36 +73,43 @@ Result<std::vector<DocumentDraft>> build_member_drafts(db::Pool& pool, const Sav
   return drafts;
 }
 
-Result<GroupDocumentResult> create_group_documents(db::Pool& pool, CreateGroupDocumentsInput input,
-                                                   const BatchKind& batch) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.draft.company_id, 64));
-  const std::string group_id = TRY(validation::required_text("groupId", input.group_id, 64));
-  if (input.draft.id || input.draft.revision) return fail(AppError::validation("draft", batch.new_only_message));
-  const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, company_id, group_id));
-  const auto drafts = TRY(build_member_drafts(pool, input.draft, company_id, members));
+}  // namespace
 
+Result<PreparedGroupBatch> prepare_group_batch(db::Pool& pool, CreateGroupDocumentsInput input, GroupBatchKind batch) {
+  PreparedGroupBatch prepared;
+  prepared.batch = batch;
+  prepared.kind = input.draft.kind;
+  prepared.company_id = TRY(validation::required_text("companyId", input.draft.company_id, 64));
+  prepared.group_id = TRY(validation::required_text("groupId", input.group_id, 64));
+  if (input.draft.id || input.draft.revision)
+    return fail(AppError::validation("draft", texts_of(batch).new_only_message));
+  const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, prepared.company_id, prepared.group_id));
+  prepared.drafts = TRY(build_member_drafts(pool, input.draft, prepared.company_id, members));
+  return prepared;
+}
+
+Result<GroupDocumentResult> write_group_batch(db::Pool& pool, const PreparedGroupBatch& prepared) {
+  const BatchTexts& texts = texts_of(prepared.batch);
   GroupDocumentResult result;
-  result.ids.reserve(drafts.size());
-  for (const auto& draft : drafts) result.ids.push_back(draft.id);
-  result.count = static_cast<std::int64_t>(drafts.size());
-  const std::string summary =
-      std::to_string(result.count) + " " + std::string(kind_text(input.draft.kind)) + std::string(batch.batch_summary_tail);
+  result.ids.reserve(prepared.drafts.size());
+  for (const auto& draft : prepared.drafts) result.ids.push_back(draft.id);
+  result.count = static_cast<std::int64_t>(prepared.drafts.size());
+  const std::string summary = std::to_string(result.count) + " " + std::string(kind_text(prepared.kind)) +
+                              std::string(texts.batch_summary_tail);
 
   TRY(in_write_transaction(pool, [&](db::Connection& conn) -> Status {
-    for (const auto& draft : drafts) {
+    for (const auto& draft : prepared.drafts) {
       auto written = write_document_draft(conn, draft);
       if (!written) return fail(naming_member(std::move(written).error(), draft.customer.name));
     }
-    return financial_common::insert_audit_log(conn, company_id, "contact_group", group_id, batch.batch_action,
-                                              summary);
+    return financial_common::insert_audit_log(conn, prepared.company_id, "contact_group", prepared.group_id,
+                                              texts.batch_action, summary);
   }));
   return result;
 }
 
-}  // namespace
-
 Result<GroupDocumentResult> document_create_group_drafts(db::Pool& pool, CreateGroupDocumentsInput input) {
-  return create_group_documents(pool, std::move(input), drafts_batch);
+  return write_group_batch(pool, TRY(prepare_group_batch(pool, std::move(input), GroupBatchKind::Drafts)));
 }
 
 }  // namespace tallowen::sales_documents

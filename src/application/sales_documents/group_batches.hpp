@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "application/sales_documents/document_inputs.hpp"
+#include "application/sales_documents/draft_building.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::sales_documents {
@@ -59,5 +60,23 @@ struct GroupDocumentResult {
 // group's "documents_created" audit row. A source with an id or revision:
 // "A group batch can only create new drafts." on draft.
 Result<GroupDocumentResult> document_create_group_drafts(db::Pool& pool, CreateGroupDocumentsInput input);
+
+// The two phases of a batch, which the commands run one after the other
+// (apart for measuring the write).
+enum class GroupBatchKind { Drafts, Issued };
+
+struct PreparedGroupBatch {
+  GroupBatchKind batch = GroupBatchKind::Drafts;
+  std::string company_id;
+  std::string group_id;
+  DocumentKind kind = DocumentKind::Invoice;
+  std::vector<DocumentDraft> drafts;  // in member order
+};
+
+// Phase 1 (reads only): every refusal before the write.
+Result<PreparedGroupBatch> prepare_group_batch(db::Pool& pool, CreateGroupDocumentsInput input, GroupBatchKind batch);
+
+// Phase 2: the one write transaction; answers the ids in member order.
+Result<GroupDocumentResult> write_group_batch(db::Pool& pool, const PreparedGroupBatch& prepared);
 
 }  // namespace tallowen::sales_documents

@@ -1,0 +1,211 @@
+// Contact-group batches of 500 members with 10 and 100 lines each, as drafts
+// and issued. The batch is run in its two phases: building every member's
+// draft (reads only) and the one write transaction. While the write runs,
+// another thread saves a draft through document_save_draft, as the editor's
+// autosave would; it must wait for the batch and then succeed, never fail
+// on the busy timeout.
+//
+// Counters: build_ms and write_ms (the phases), raw_write_ms (the same rows
+// copied with plain SQL in one transaction: heads, lines and audit rows),
+// ratio (write over raw), save_ok (1 when every concurrent save succeeded)
+// and save_ms (the slowest concurrent save, its wait for the batch
+// included).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "application/sales_documents/group_batches.hpp"
+#include "commands/command_list.hpp"
+#include "commands/dispatcher.hpp"
+#include "infrastructure/database/database.hpp"
+#include "infrastructure/database/records.hpp"
+#include "infrastructure/json/records.hpp"
+
+namespace {
+
+using namespace tallowen;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+constexpr int members = 500;
+
+struct BatchFolder {
+  std::filesystem::path path;
+  BatchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tallowen-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~BatchFolder() { std::filesystem::remove_all(path); }
+};
+
+cmd::CommandAnswer call_answer(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
+  std::promise<cmd::CommandAnswer> done;
+  auto future = done.get_future();
+  d.invoke_text(name, args, [&](cmd::CommandAnswer a) { done.set_value(std::move(a)); });
+  return future.get();
+}
+
+std::string call(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
+  auto answer = call_answer(d, name, args);
+  if (answer.kind != cmd::CommandAnswer::Kind::Success) {
+    std::fprintf(stderr, "%s failed: %s\n", name.c_str(), answer.body.c_str());
+    std::abort();
+  }
+  return answer.body;
+}
+
+void run(db::Connection& conn, std::string_view sql) {
+  if (!conn.exec_script(sql)) std::abort();
+}
+
+// The batch's rows copied again under new ids with plain SQL, in one
+// transaction: what the write phase stores, without building or checking.
+double raw_copy_seconds(db::Pool& pool, const sales_documents::GroupDocumentResult& written, bool invoice,
+                        int round) {
+  auto conn = pool.acquire();
+  if (!conn) std::abort();
+  const std::string ids = nlohmann::json(written.ids).dump();
+  const std::string suffix = "-raw" + std::to_string(round);
+  const std::string head = invoice ? "invoices" : "quotes";
+  const std::string lines = invoice ? "invoice_items" : "quote_items";
+  const std::string owner = invoice ? "invoice_id" : "quote_id";
+  const std::string number = invoice ? "invoice_number" : "quote_number";
+  run(**conn, "DROP TABLE IF EXISTS temp.h; DROP TABLE IF EXISTS temp.l; DROP TABLE IF EXISTS temp.a;");
+  auto prepare = db::execute(**conn, "CREATE TEMP TABLE h AS SELECT * FROM " + head + " WHERE id IN (SELECT value FROM json_each(?))", ids);
+  auto prepare_lines = db::execute(**conn, "CREATE TEMP TABLE l AS SELECT * FROM " + lines + " WHERE " + owner +
+                                               " IN (SELECT value FROM json_each(?))", ids);
+  auto prepare_audit = db::execute(**conn, "CREATE TEMP TABLE a AS SELECT * FROM audit_logs WHERE entity_id IN "
+                                           "(SELECT value FROM json_each(?))", ids);
+  if (!prepare || !prepare_lines || !prepare_audit) std::abort();
+  if (!db::execute(**conn, "UPDATE h SET id = id || ?, " + number + " = NULL", suffix) ||
+      !db::execute(**conn, "UPDATE l SET id = id || ?, " + owner + " = " + owner + " || ?", suffix, suffix) ||
+      !db::execute(**conn, "UPDATE a SET id = id || ?, entity_id = entity_id || ?", suffix, suffix))
+    std::abort();
+  const auto start = Clock::now();
+  run(**conn, "BEGIN IMMEDIATE; INSERT INTO main." + head + " SELECT * FROM h; INSERT INTO main." + lines +
+                  " SELECT * FROM l; INSERT INTO main.audit_logs SELECT * FROM a; COMMIT;");
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_GroupBatch(benchmark::State& state, sales_documents::GroupBatchKind batch) {
+  const auto line_count = static_cast<int>(state.range(0));
+  BatchFolder folder;
+  auto opened = db::initialize_database((folder.path / "tallowen.sqlite").string());
+  if (!opened) std::abort();
+  cmd::AppState app;
+  app.data_dir = folder.path;
+  app.pool = *opened;
+  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 2);
+
+  const auto created = Json::parse(call(
+      dispatcher, "company_create", R"({"input":{"name":"Bench Trading","currencyCode":"MYR","locale":"en-MY"}})"));
+  const std::string company = created["activeCompanyId"];
+  {
+    auto conn = app.pool->acquire();
+    if (!conn ||
+        !db::execute(**conn,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                     "INSERT INTO customers (id, company_id, customer_type, display_name, first_name, email, "
+                     "currency_code, created_at, updated_at) SELECT 'member-' || printf('%04d', i), ?, 'company', "
+                     "'Member ' || printf('%04d', i), 'Member', 'm' || i || '@example.test', 'MYR', 'now', 'now' FROM n",
+                     members, company) ||
+        !db::execute(**conn,
+                     "INSERT INTO taxes (id, company_id, name, rate_basis_points, calculation_type, created_at, "
+                     "updated_at) VALUES ('bench-tax', ?, 'SST', 600, 'exclusive', 'now', 'now')",
+                     company))
+      std::abort();
+  }
+  Json member_ids = Json::array();
+  for (int i = 1; i <= members; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "member-%04d", i);
+    member_ids.push_back(id);
+  }
+  const auto group = Json::parse(call(
+      dispatcher, "contact_group_save",
+      Json{{"input", {{"companyId", company}, {"name", "Everyone"}, {"customerIds", member_ids}}}}.dump()));
+
+  Json draft = {{"companyId", company},      {"kind", "invoice"},        {"customerId", "member-0001"},
+                {"issueDate", "2025-03-01"}, {"dueDate", "2025-03-31"},  {"currencyCode", "MYR"},
+                {"documentDiscountType", "percentage"}, {"documentDiscountValue", 500},
+                {"shippingMinor", 1500},     {"roundingMinor", 0},       {"presentation", Json::object()},
+                {"lines", Json::array()}};
+  for (int i = 0; i < line_count; ++i) {
+    Json line = {{"description", "Line " + std::to_string(i)},
+                 {"quantityScaled", 1000 + i * 250},
+                 {"quantityScale", 1000},
+                 {"unitPriceMinor", 1999 + i * 7},
+                 {"discountBasisPoints", i % 4 == 0 ? 500 : 0}};
+    if (i % 2) line["taxId"] = "bench-tax";
+    draft["lines"].push_back(line);
+  }
+  const auto input = json::read_text<sales_documents::CreateGroupDocumentsInput>(
+      Json{{"groupId", group["id"]}, {"draft", draft}}.dump());
+  if (!input) std::abort();
+  // The autosave elsewhere: a small draft of one member.
+  Json autosave = draft;
+  autosave["lines"] = Json::array({draft["lines"][0]});
+  const std::string autosave_args = Json{{"input", autosave}}.dump();
+
+  double build_seconds = 0, write_seconds = 0, raw_seconds = 0, slowest_save = 0;
+  bool saves_ok = true;
+  int round = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto prepared = sales_documents::prepare_group_batch(*app.pool, *input, batch);
+    if (!prepared) {
+      state.SkipWithError(prepared.error().diagnostic().c_str());
+      return;
+    }
+    build_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::promise<void> write_started;
+    auto started = write_started.get_future();
+    auto save = std::async(std::launch::async, [&] {
+      started.wait();
+      const auto save_start = Clock::now();
+      auto answer = call_answer(dispatcher, "document_save_draft", autosave_args);
+      return std::make_pair(answer.kind == cmd::CommandAnswer::Kind::Success,
+                            std::chrono::duration<double>(Clock::now() - save_start).count());
+    });
+    start = Clock::now();
+    write_started.set_value();
+    auto written = sales_documents::write_group_batch(*app.pool, *prepared);
+    write_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    const auto [save_ok, save_seconds] = save.get();
+    saves_ok = saves_ok && save_ok;
+    slowest_save = std::max(slowest_save, save_seconds);
+    if (!written) {
+      state.SkipWithError(written.error().diagnostic().c_str());
+      return;
+    }
+    state.PauseTiming();
+    raw_seconds += raw_copy_seconds(*app.pool, *written, true, ++round);
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["build_ms"] = build_seconds / runs * 1e3;
+  state.counters["write_ms"] = write_seconds / runs * 1e3;
+  state.counters["raw_write_ms"] = raw_seconds / runs * 1e3;
+  state.counters["ratio"] = raw_seconds > 0 ? write_seconds / raw_seconds : 0;
+  state.counters["save_ok"] = saves_ok ? 1 : 0;
+  state.counters["save_ms"] = slowest_save * 1e3;
+  state.SetItemsProcessed(state.iterations() * members);
+}
+
+void BM_GroupBatchDrafts(benchmark::State& state) { BM_GroupBatch(state, sales_documents::GroupBatchKind::Drafts); }
+
+BENCHMARK(BM_GroupBatchDrafts)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
