@@ -206,6 +206,9 @@ void BM_GroupBatch(benchmark::State& state, sales_documents::GroupBatchKind batc
 
 void BM_GroupBatchDrafts(benchmark::State& state) { BM_GroupBatch(state, sales_documents::GroupBatchKind::Drafts); }
 
+void BM_GroupBatchIssued(benchmark::State& state) { BM_GroupBatch(state, sales_documents::GroupBatchKind::Issued); }
+
 BENCHMARK(BM_GroupBatchDrafts)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupBatchIssued)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -14,6 +14,7 @@ void register_commands(cmd::CommandTable& table) {
   table.add<&get_document>("document_get", Mode::Async, {"kind", "companyId", "documentId"});
   table.add<&document_save_draft>("document_save_draft", Mode::Async, {"input"});
   table.add<&document_create_group_drafts>("document_create_group_drafts", Mode::Async, {"input"});
+  table.add<&document_create_group_issued>("document_create_group_issued", Mode::Async, {"input"});
   table.add<&document_number_preview>("document_number_preview", Mode::Async, {"companyId", "kind", "issueDate"});
   table.add<&document_issue>("document_issue", Mode::Async, {"input"});
   table.add<&document_list>("document_list", Mode::Async, {"input"});

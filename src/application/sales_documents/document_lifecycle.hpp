@@ -56,6 +56,14 @@ Result<SalesDocument> issue_draft_document(db::Pool& pool, std::string_view comp
 
 Result<SalesDocument> document_issue(db::Pool& pool, DocumentActionInput input);
 
+// The issuing itself, inside the caller's open write transaction (it neither
+// opens nor commits one; on failure the caller drops it): the same steps and
+// failures as issue_draft_document after its two id checks, with
+// `audit_summary` on the "issued" audit row. Used by issue_draft_document
+// and by the issued contact-group batch.
+Status issue_stored_draft(db::Connection& conn, std::string_view company_id, DocumentKind kind,
+                          std::string_view document_id, std::int64_t revision, std::string_view audit_summary);
+
 // --- quotes ---------------------------------------------------------------
 
 // Records the customer's answer to an issued quote that has not expired

@@ -6,6 +6,7 @@
 #include "application/contact_groups/contact_groups.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/sales_documents/draft_building.hpp"
+#include "application/sales_documents/document_lifecycle.hpp"
 #include "application/sales_documents/draft_saving.hpp"
 #include "application/sales_documents/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
@@ -23,9 +24,20 @@ struct BatchTexts {
 };
 
 constexpr BatchTexts drafts_texts{"A group batch can only create new drafts.", "documents_created", " drafts created"};
+constexpr BatchTexts issued_texts{"A group batch can only create new documents.", "documents_issued",
+                                  " documents issued"};
 
 const BatchTexts& texts_of(GroupBatchKind batch) {
-  return drafts_texts;
+  return batch == GroupBatchKind::Issued ? issued_texts : drafts_texts;
+}
+
+// One member's document in the write transaction: the new draft, and for
+// the issued batch its issue right after (revision 1, as just written).
+Status write_member_document(db::Connection& conn, const DocumentDraft& draft, GroupBatchKind batch) {
+  TRY(write_document_draft(conn, draft));
+  if (batch == GroupBatchKind::Issued)
+    TRY(issue_stored_draft(conn, draft.company_id, draft.kind, draft.id, 1, "Document issued in contact-group batch"));
+  return {};
 }
 
 // A member's validation error, naming the member; other errors unchanged.
@@ -99,7 +111,7 @@ Result<GroupDocumentResult> write_group_batch(db::Pool& pool, const PreparedGrou
 
   TRY(in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     for (const auto& draft : prepared.drafts) {
-      auto written = write_document_draft(conn, draft);
+      auto written = write_member_document(conn, draft, prepared.batch);
       if (!written) return fail(naming_member(std::move(written).error(), draft.customer.name));
     }
     return financial_common::insert_audit_log(conn, prepared.company_id, "contact_group", prepared.group_id,
@@ -110,6 +122,10 @@ Result<GroupDocumentResult> write_group_batch(db::Pool& pool, const PreparedGrou
 
 Result<GroupDocumentResult> document_create_group_drafts(db::Pool& pool, CreateGroupDocumentsInput input) {
   return write_group_batch(pool, TRY(prepare_group_batch(pool, std::move(input), GroupBatchKind::Drafts)));
+}
+
+Result<GroupDocumentResult> document_create_group_issued(db::Pool& pool, CreateGroupDocumentsInput input) {
+  return write_group_batch(pool, TRY(prepare_group_batch(pool, std::move(input), GroupBatchKind::Issued)));
 }
 
 }  // namespace tallowen::sales_documents

@@ -61,6 +61,15 @@ struct GroupDocumentResult {
 // "A group batch can only create new drafts." on draft.
 Result<GroupDocumentResult> document_create_group_drafts(db::Pool& pool, CreateGroupDocumentsInput input);
 
+// One issued document (revision 2, numbered, issued_at set, an invoice's
+// tracked stock taken out; "Draft created" and "issued"/"Document issued in
+// contact-group batch" audit rows) per member, and the group's
+// "documents_issued" audit row. A source with an id or revision: "A group
+// batch can only create new documents." on draft. No number sequence: not
+// found; no free number: conflict; stock going negative: the stock
+// sentence on inventory, naming the member.
+Result<GroupDocumentResult> document_create_group_issued(db::Pool& pool, CreateGroupDocumentsInput input);
+
 // The two phases of a batch, which the commands run one after the other
 // (apart for measuring the write).
 enum class GroupBatchKind { Drafts, Issued };

@@ -48,19 +48,24 @@ Result<SalesDocument> issue_draft_document(db::Pool& pool, std::string_view comp
                                            std::string_view document_id, std::int64_t revision) {
   const std::string company = TRY(validation::required_text("companyId", company_id, 64));
   const std::string id = TRY(validation::required_text("documentId", document_id, 64));
-  const bool invoice = kind == DocumentKind::Invoice;
   return in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
-    auto issue_date =
-        TRY(db::query_value<std::string>(conn, invoice ? invoice_draft_sql : quote_draft_sql, id, company, revision));
-    if (!issue_date) return fail(AppError::conflict());
-    const int year = TRY(financial_common::document_year("issueDate", *issue_date));
-    const std::string number = TRY(financial_common::allocate_sequence_number(conn, company, numbered(kind), year));
-    if (TRY(db::execute(conn, invoice ? invoice_issue_sql : quote_issue_sql, number, id, company, revision)) != 1)
-      return fail(AppError::conflict());
-    if (invoice) TRY(operations::apply_invoice_stock_movements(conn, company, id, "invoice", -1));
-    TRY(insert_document_audit_log(conn, company, kind, id, "issued", "Document issued"));
+    TRY(issue_stored_draft(conn, company, kind, id, revision, "Document issued"));
     return load_sales_document(conn, company, kind, id);
   });
+}
+
+Status issue_stored_draft(db::Connection& conn, std::string_view company, DocumentKind kind, std::string_view id,
+                          std::int64_t revision, std::string_view audit_summary) {
+  const bool invoice = kind == DocumentKind::Invoice;
+  auto issue_date =
+      TRY(db::query_value<std::string>(conn, invoice ? invoice_draft_sql : quote_draft_sql, id, company, revision));
+  if (!issue_date) return fail(AppError::conflict());
+  const int year = TRY(financial_common::document_year("issueDate", *issue_date));
+  const std::string number = TRY(financial_common::allocate_sequence_number(conn, company, numbered(kind), year));
+  if (TRY(db::execute(conn, invoice ? invoice_issue_sql : quote_issue_sql, number, id, company, revision)) != 1)
+    return fail(AppError::conflict());
+  if (invoice) TRY(operations::apply_invoice_stock_movements(conn, company, id, "invoice", -1));
+  return insert_document_audit_log(conn, company, kind, id, "issued", audit_summary);
 }
 
 Result<SalesDocument> document_issue(db::Pool& pool, DocumentActionInput input) {

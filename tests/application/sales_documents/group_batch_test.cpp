@@ -32,9 +32,32 @@ class GroupBatches : public DocumentsTest {
   Reply drafts(const std::string& group_id, const Json& source) {
     return batch("document_create_group_drafts", group_id, source);
   }
+  Reply issued(const std::string& group_id, const Json& source) {
+    return batch("document_create_group_issued", group_id, source);
+  }
+  // The numbers of the answered documents, in answer order.
+  std::vector<std::string> numbers_of(const OJson& answer, const std::string& kind = "invoice") {
+    std::vector<std::string> numbers;
+    for (const auto& id : answer["ids"]) numbers.push_back(get(kind, id).json["number"].get<std::string>());
+    return numbers;
+  }
+  std::string sequence(const std::string& type = "invoice") {
+    return sql_value<std::string>(h,
+                                  "SELECT CAST(next_value AS TEXT) FROM company_number_sequences WHERE company_id = ? AND "
+                                  "document_type = ?",
+                                  company, type);
+  }
 
   std::string column(const std::string& table, const std::string& column_name, const std::string& id) {
     return sql_value<std::string>(h, "SELECT " + column_name + " FROM " + table + " WHERE id = ?", id);
+  }
+  static Json with_id(Json source) {
+    source["id"] = "some-draft";
+    return source;
+  }
+  static std::string failure_of_batch(const Reply& r) {
+    if (!r.failed()) return r.text;
+    return r.json.value("field", std::string()) + ": " + r.json["message"].get<std::string>();
   }
   std::int64_t documents_written() {
     return count_rows(h, "invoices") + count_rows(h, "quotes") + count_rows(h, "invoice_items") +
@@ -178,6 +201,111 @@ TEST_F(GroupBatches, AFailingWriteLeavesNoDocumentOfTheBatch) {
   ASSERT_TRUE(r.failed());
   EXPECT_EQ(r.json["code"], "database");
   EXPECT_EQ(documents_written(), 0);
+}
+
+// ---------------------------------------------------------------- issued batches
+
+TEST_F(GroupBatches, AnIssuedBatchNumbersTheDocumentsInMemberOrder) {
+  const auto b = add_customer("B");
+  const auto a = add_customer("a");
+  const auto c = add_customer("C");
+  const auto group = add_group({b, a, c});
+  auto r = issued(group, draft());
+  ASSERT_TRUE(r.ok()) << r.text;
+  ASSERT_EQ(r.json["count"], 3);
+  EXPECT_EQ(numbers_of(r.json), (std::vector<std::string>{"INV-2025-00001", "INV-2025-00002", "INV-2025-00003"}));
+  const std::vector<std::string> expected_customers = {a, b, c};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string id = r.json["ids"][i];
+    auto document = get("invoice", id).json;
+    EXPECT_EQ(document["customerId"], expected_customers[i]);
+    EXPECT_EQ(column("invoices", "status", id), "issued");  // answered as overdue: due in 2025
+    EXPECT_EQ(document["revision"], 2);
+    EXPECT_FALSE(document["issuedAt"].is_null());
+    EXPECT_EQ(sql_value<std::string>(h,
+                                     "SELECT group_concat(action || ':' || summary, ' / ') FROM (SELECT action, "
+                                     "summary FROM audit_logs WHERE entity_id = ? ORDER BY action)",
+                                     id),
+              "created:Draft created / issued:Document issued in contact-group batch");
+  }
+  EXPECT_EQ(sequence(), "4");
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT summary FROM audit_logs WHERE entity_id = ? AND "
+                                      "action = 'documents_issued'",
+                                   group),
+            "3 invoice documents issued");
+}
+
+TEST_F(GroupBatches, AnIssuedQuoteBatchUsesTheQuoteSequence) {
+  const auto group = add_group({customer, add_customer("Second")});
+  auto r = issued(group, draft("quote"));
+  ASSERT_TRUE(r.ok()) << r.text;
+  const auto numbers = numbers_of(r.json, "quote");
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_NE(numbers[0], numbers[1]);
+  EXPECT_EQ(sequence("quote"), "3");
+  EXPECT_EQ(sequence("invoice"), "1");
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT summary FROM audit_logs WHERE action = 'documents_issued'"),
+            "2 quote documents issued");
+  EXPECT_EQ(failure_of_batch(issued(group, with_id(draft()))),
+            "draft: A group batch can only create new documents.");
+}
+
+TEST_F(GroupBatches, IssuedNumbersSkipNumbersAlreadyTaken) {
+  // An issued invoice already bears the second number of the sequence.
+  auto taken = saved(draft());
+  sql_run(h, "UPDATE invoices SET status = 'issued', invoice_number = 'INV-2025-00002' WHERE id = ?",
+          taken["id"].get<std::string>());
+  const auto group = add_group({customer, add_customer("Second"), add_customer("Third")});
+  auto r = issued(group, draft());
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(numbers_of(r.json), (std::vector<std::string>{"INV-2025-00001", "INV-2025-00003", "INV-2025-00004"}));
+}
+
+TEST_F(GroupBatches, RandomisedNumbersNeverCollideWithinTheBatchOrWithIssuedOnes) {
+  std::vector<std::string> members;
+  for (int i = 0; i < 20; ++i) members.push_back(add_customer("Member " + std::to_string(100 + i)));
+  const auto group = add_group(members);
+  sql_run(h,
+          "UPDATE company_number_sequences SET randomize_value = 1, padding = 2, prefix = 'R', reset_yearly = 0 "
+          "WHERE company_id = ? AND document_type = 'invoice'",
+          company);
+  auto first = issued(group, draft());
+  ASSERT_TRUE(first.ok()) << first.text;
+  auto second = issued(group, draft());
+  ASSERT_TRUE(second.ok()) << second.text;
+  std::set<std::string> numbers;
+  for (const auto& answer : {first.json, second.json})
+    for (const auto& number : numbers_of(answer)) numbers.insert(number);
+  EXPECT_EQ(numbers.size(), 40u);
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(DISTINCT invoice_number) FROM invoices"), 40);
+
+  // More members than free numbers: refused whole.
+  sql_run(h, "UPDATE company_number_sequences SET padding = 1 WHERE company_id = ? AND document_type = 'invoice'",
+          company);
+  const auto before = documents_written();
+  EXPECT_EQ(issued(group, draft()).json["code"], "conflict");
+  EXPECT_EQ(documents_written(), before);
+}
+
+TEST_F(GroupBatches, StockThatASecondMemberWouldTakeBelowZeroLeavesNoDocument) {
+  add_item("widget", {}, true);
+  sql_run(h,
+          "INSERT INTO inventory_movements (id, company_id, item_id, movement_type, quantity_scaled, reference_type, "
+          "notes, created_at) VALUES ('move-1', ?, 'widget', 'adjustment', 5000, 'manual', 'count', 'now')",
+          company);
+  const auto group = add_group({add_customer("A first"), add_customer("B second")});
+  Json source = draft();
+  Json line = line_input("Goods", 3000, 1000);
+  line["itemId"] = "widget";
+  source["lines"] = Json::array({line});
+  EXPECT_EQ(issued(group, source).json,
+            validation_error("inventory", "B second: Issuing this invoice would make tracked stock negative."));
+  EXPECT_EQ(documents_written(), 0);
+  EXPECT_EQ(count_rows(h, "inventory_movements"), 1);
+  EXPECT_EQ(sequence(), "1");
+  // The drafts batch moves no stock.
+  ASSERT_TRUE(drafts(group, source).ok());
+  EXPECT_EQ(count_rows(h, "inventory_movements"), 1);
 }
 
 }  // namespace
