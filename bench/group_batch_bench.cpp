@@ -4,6 +4,8 @@
 // another thread saves a draft through document_save_draft, as the editor's
 // autosave would; it must wait for the batch and then succeed, never fail
 // on the busy timeout.
+// The company is the shared generator's (1,000 customers); the group is
+// 500 of its active customers.
 //
 // Counters: build_ms and write_ms (the phases), raw_write_ms (the same rows
 // copied with plain SQL in one transaction: heads, lines and audit rows),
@@ -25,6 +27,8 @@
 #include <nlohmann/json.hpp>
 
 #include "application/sales_documents/group_batches.hpp"
+#include "support/command_runner.hpp"
+#include "support/data_generator.hpp"
 #include "commands/command_list.hpp"
 #include "commands/dispatcher.hpp"
 #include "infrastructure/database/database.hpp"
@@ -39,30 +43,17 @@ using Json = nlohmann::json;
 
 constexpr int members = 500;
 
-struct BatchFolder {
-  std::filesystem::path path;
-  BatchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallowen-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~BatchFolder() { std::filesystem::remove_all(path); }
+struct Id {
+  std::string id;
+  static constexpr auto fields = std::make_tuple(db::field("id", &Id::id));
 };
 
+// A command's answer, failures included (the concurrent save may fail).
 cmd::CommandAnswer call_answer(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
   std::promise<cmd::CommandAnswer> done;
   auto future = done.get_future();
   d.invoke_text(name, args, [&](cmd::CommandAnswer a) { done.set_value(std::move(a)); });
   return future.get();
-}
-
-std::string call(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
-  auto answer = call_answer(d, name, args);
-  if (answer.kind != cmd::CommandAnswer::Kind::Success) {
-    std::fprintf(stderr, "%s failed: %s\n", name.c_str(), answer.body.c_str());
-    std::abort();
-  }
-  return answer.body;
 }
 
 void run(db::Connection& conn, std::string_view sql) {
@@ -100,43 +91,44 @@ double raw_copy_seconds(db::Pool& pool, const sales_documents::GroupDocumentResu
 
 void BM_GroupBatch(benchmark::State& state, sales_documents::GroupBatchKind batch) {
   const auto line_count = static_cast<int>(state.range(0));
-  BatchFolder folder;
+  // A realistic company (customers with addresses, some archived or
+  // deleted, items, taxes, documents), copied so that the batches can write.
+  auto data = bench::generated_database({.companies = 1, .customers_per_company = 1'000});
+  if (!data) {
+    state.SkipWithError(data.error().diagnostic().c_str());
+    return;
+  }
+  bench::BenchFolder folder;
+  std::filesystem::copy_file(data->path, folder.path / "tallowen.sqlite");
   auto opened = db::initialize_database((folder.path / "tallowen.sqlite").string());
   if (!opened) std::abort();
   cmd::AppState app;
   app.data_dir = folder.path;
   app.pool = *opened;
   cmd::Dispatcher dispatcher(cmd::command_table(), &app, 2);
+  const std::string company = data->company_ids.front();
 
-  const auto created = Json::parse(call(
-      dispatcher, "company_create", R"({"input":{"name":"Bench Trading","currencyCode":"MYR","locale":"en-MY"}})"));
-  const std::string company = created["activeCompanyId"];
+  std::vector<Id> customers, taxes;
   {
     auto conn = app.pool->acquire();
-    if (!conn ||
-        !db::execute(**conn,
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                     "INSERT INTO customers (id, company_id, customer_type, display_name, first_name, email, "
-                     "currency_code, created_at, updated_at) SELECT 'member-' || printf('%04d', i), ?, 'company', "
-                     "'Member ' || printf('%04d', i), 'Member', 'm' || i || '@example.test', 'MYR', 'now', 'now' FROM n",
-                     members, company) ||
-        !db::execute(**conn,
-                     "INSERT INTO taxes (id, company_id, name, rate_basis_points, calculation_type, created_at, "
-                     "updated_at) VALUES ('bench-tax', ?, 'SST', 600, 'exclusive', 'now', 'now')",
-                     company))
-      std::abort();
+    if (!conn) std::abort();
+    auto found = db::query_all<Id>(**conn,
+                                   "SELECT id FROM customers WHERE company_id = ? AND deleted_at IS NULL AND "
+                                   "is_archived = FALSE ORDER BY id LIMIT ?",
+                                   company, members);
+    auto tax = db::query_all<Id>(**conn, "SELECT id FROM taxes WHERE company_id = ? AND is_active = TRUE AND "
+                                         "deleted_at IS NULL ORDER BY id LIMIT 1", company);
+    if (!found || found->size() != static_cast<std::size_t>(members) || !tax || tax->empty()) std::abort();
+    customers = std::move(*found);
+    taxes = std::move(*tax);
   }
   Json member_ids = Json::array();
-  for (int i = 1; i <= members; ++i) {
-    char id[16];
-    std::snprintf(id, sizeof id, "member-%04d", i);
-    member_ids.push_back(id);
-  }
-  const auto group = Json::parse(call(
+  for (const auto& customer : customers) member_ids.push_back(customer.id);
+  const auto group = Json::parse(bench::call(
       dispatcher, "contact_group_save",
       Json{{"input", {{"companyId", company}, {"name", "Everyone"}, {"customerIds", member_ids}}}}.dump()));
 
-  Json draft = {{"companyId", company},      {"kind", "invoice"},        {"customerId", "member-0001"},
+  Json draft = {{"companyId", company},      {"kind", "invoice"},        {"customerId", customers.front().id},
                 {"issueDate", "2025-03-01"}, {"dueDate", "2025-03-31"},  {"currencyCode", "MYR"},
                 {"documentDiscountType", "percentage"}, {"documentDiscountValue", 500},
                 {"shippingMinor", 1500},     {"roundingMinor", 0},       {"presentation", Json::object()},
@@ -147,7 +139,7 @@ void BM_GroupBatch(benchmark::State& state, sales_documents::GroupBatchKind batc
                  {"quantityScale", 1000},
                  {"unitPriceMinor", 1999 + i * 7},
                  {"discountBasisPoints", i % 4 == 0 ? 500 : 0}};
-    if (i % 2) line["taxId"] = "bench-tax";
+    if (i % 2) line["taxId"] = taxes.front().id;
     draft["lines"].push_back(line);
   }
   const auto input = json::read_text<sales_documents::CreateGroupDocumentsInput>(
