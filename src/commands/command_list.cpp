@@ -14,7 +14,8 @@
   X(catalog)                \
   X(invoice_templates)      \
   X(document_output)        \
-  X(payments)
+  X(payments)               \
+  X(credit_notes)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

@@ -1,0 +1,269 @@
+#pragma once
+// Credit notes: an amount owed back to a customer, always made from one of
+// its invoices. A credit note starts as a draft (no number, no effect on any
+// other record), is issued under the company's "credit_note" sequence
+// (credited stock goes back on the shelf), and can be voided before any of it
+// was used.
+//
+// Money rules kept by every writer here:
+// - outside "void", available = total - applied - refunded, never negative;
+// - a draft credits at most the invoice total; an issued note credits at most
+//   the invoice total less the totals of the invoice's other issued, partly or
+//   wholly applied notes.
+//
+// Every use case validates its input first (AppError::Validation naming the
+// input key; nothing read or written), then writes in one BEGIN IMMEDIATE
+// transaction on one pooled connection and reads its answer inside that
+// transaction, so a stored change is never answered as a failure. Every
+// guarded UPDATE checks that exactly the expected row changed; a miss is the
+// conflict error and rolls the whole request back. Failures: validation, not
+// found, conflict, the database error (the internal error for amounts outside
+// 64 bits). Reads run on a pooled connection without a transaction. Use cases
+// may run on any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "application/payments/payments.hpp"
+#include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
+#include "infrastructure/database/connection.hpp"
+#include "infrastructure/database/pool.hpp"
+
+namespace tallowen::credit_notes {
+
+using fields::field;
+using payments::AllocationRecord;
+
+// --- the credit-note record ------------------------------------------------------
+
+struct CreditNoteLineRecord {
+  std::string id;
+  std::optional<std::string> invoice_item_id;  // absent for a free line and the charges line
+  std::string description;
+  std::optional<std::string> unit;
+  std::int64_t quantity_scaled = 0;
+  std::int64_t quantity_scale = 1000;
+  std::int64_t unit_price_minor = 0;
+  std::int64_t discount_basis_points = 0;
+  std::optional<std::string> tax_id;
+  std::optional<std::string> tax_name;
+  std::int64_t tax_rate_basis_points = 0;
+  std::string tax_calculation_type;  // "exclusive" or "inclusive"
+  std::int64_t subtotal_minor = 0;
+  std::int64_t discount_minor = 0;
+  std::int64_t taxable_minor = 0;
+  std::int64_t tax_minor = 0;
+  std::int64_t total_minor = 0;
+
+  using R = CreditNoteLineRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("invoice_item_id", &R::invoice_item_id), field("description", &R::description),
+      field("unit", &R::unit), field("quantity_scaled", &R::quantity_scaled),
+      field("quantity_scale", &R::quantity_scale), field("unit_price_minor", &R::unit_price_minor),
+      field("discount_basis_points", &R::discount_basis_points), field("tax_id", &R::tax_id),
+      field("tax_name", &R::tax_name), field("tax_rate_basis_points", &R::tax_rate_basis_points),
+      field("tax_calculation_type", &R::tax_calculation_type), field("subtotal_minor", &R::subtotal_minor),
+      field("discount_minor", &R::discount_minor), field("taxable_minor", &R::taxable_minor),
+      field("tax_minor", &R::tax_minor), field("total_minor", &R::total_minor));
+};
+
+struct RefundRecord {
+  std::string id;
+  std::string refund_date;
+  std::int64_t amount_minor = 0;
+  std::string method;
+  std::optional<std::string> reference;
+  std::optional<std::string> notes;
+  std::string status;  // "posted" or "reversed"
+  std::optional<std::string> reversed_at;
+  std::int64_t revision = 0;
+  std::string created_at;
+
+  using R = RefundRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("refund_date", &R::refund_date), field("amount_minor", &R::amount_minor),
+      field("method", &R::method), field("reference", &R::reference), field("notes", &R::notes),
+      field("status", &R::status), field("reversed_at", &R::reversed_at), field("revision", &R::revision),
+      field("created_at", &R::created_at));
+};
+
+// The stored credit note with its snapshots (the company name falls back to
+// the current company row when its snapshot is missing; nothing else does).
+// The amounts are the stored columns, never recomputed.
+struct CreditNoteHead {
+  std::string id;
+  std::string company_id;
+  std::string customer_id;
+  std::optional<std::string> invoice_id;
+  std::optional<std::string> invoice_number;  // the source invoice's current number
+  std::optional<std::string> credit_note_number;  // absent while a draft
+  std::string status;  // draft, issued, partially_applied, applied, void
+  std::string issue_date;
+  std::string currency_code;
+  std::string customer_name;
+  std::optional<std::string> customer_address;
+  std::optional<std::string> customer_tax_number;
+  std::string company_name;
+  std::optional<std::string> company_address;
+  std::optional<std::string> company_tax_number;
+  std::optional<std::string> reason;
+  std::optional<std::string> notes;
+  std::optional<std::string> internal_notes;
+  std::int64_t subtotal_minor = 0;
+  std::int64_t tax_minor = 0;
+  std::int64_t total_minor = 0;
+  std::int64_t applied_minor = 0;
+  std::int64_t refunded_minor = 0;
+  std::int64_t available_minor = 0;
+  std::optional<std::string> issued_at;
+  std::optional<std::string> voided_at;
+  std::int64_t revision = 0;
+  std::string created_at;
+  std::string updated_at;
+  bool is_archived = false;
+
+  using R = CreditNoteHead;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("company_id", &R::company_id), field("customer_id", &R::customer_id),
+      field("invoice_id", &R::invoice_id), field("invoice_number", &R::invoice_number),
+      field("credit_note_number", &R::credit_note_number), field("status", &R::status),
+      field("issue_date", &R::issue_date), field("currency_code", &R::currency_code),
+      field("customer_name", &R::customer_name), field("customer_address", &R::customer_address),
+      field("customer_tax_number", &R::customer_tax_number), field("company_name", &R::company_name),
+      field("company_address", &R::company_address), field("company_tax_number", &R::company_tax_number),
+      field("reason", &R::reason), field("notes", &R::notes), field("internal_notes", &R::internal_notes),
+      field("subtotal_minor", &R::subtotal_minor), field("tax_minor", &R::tax_minor),
+      field("total_minor", &R::total_minor), field("applied_minor", &R::applied_minor),
+      field("refunded_minor", &R::refunded_minor), field("available_minor", &R::available_minor),
+      field("issued_at", &R::issued_at), field("voided_at", &R::voided_at), field("revision", &R::revision),
+      field("created_at", &R::created_at), field("updated_at", &R::updated_at),
+      field("is_archived", &R::is_archived));
+};
+
+// One credit note as every command acting on one credit note answers it:
+// the head, its lines (by position, then id), its applications to invoices
+// (by creation time, then id; those whose invoice row is missing left out)
+// and its refunds, posted and reversed (newest refund date, then newest row
+// first).
+struct CreditNoteDetail : CreditNoteHead {
+  std::vector<CreditNoteLineRecord> lines;
+  std::vector<AllocationRecord> allocations;
+  std::vector<RefundRecord> refunds;
+
+  static constexpr auto fields = std::tuple_cat(
+      CreditNoteHead::fields,
+      std::make_tuple(field("lines", &CreditNoteDetail::lines), field("allocations", &CreditNoteDetail::allocations),
+                      field("refunds", &CreditNoteDetail::refunds)));
+};
+
+// The live (not deleted) credit note of the company, archived ones included.
+// companyId then creditNoteId: required_text (64), used trimmed. No such
+// credit note: not found; a failing read: the database error.
+// On the caller's connection (a writer reads its answer inside its
+// transaction with this form) ...
+Result<CreditNoteDetail> load_credit_note_detail(db::Connection& conn, std::string_view company_id,
+                                                 std::string_view credit_note_id);
+// ... or on a pooled connection (credit_note_get).
+Result<CreditNoteDetail> load_credit_note_detail(db::Pool& pool, std::string_view company_id,
+                                                 std::string_view credit_note_id);
+
+// Command credit_note_get.
+Result<CreditNoteDetail> credit_note_get(db::Pool& pool, std::string_view company_id,
+                                         std::string_view credit_note_id);
+
+// --- drafts ----------------------------------------------------------------------
+
+struct SaveCreditLineInput {
+  std::optional<std::string> id;
+  std::optional<std::string> invoice_item_id;
+  std::string description;
+  std::optional<std::string> unit;
+  std::int64_t quantity_scaled = 0;
+  std::int64_t quantity_scale = 0;
+  std::int64_t unit_price_minor = 0;
+  std::int64_t discount_basis_points = 0;
+  std::optional<std::string> tax_id;
+
+  using I = SaveCreditLineInput;
+  static constexpr std::string_view record_name = "SaveCreditLineInput";
+  static constexpr auto fields = std::make_tuple(
+      field("id", &I::id), field("invoice_item_id", &I::invoice_item_id), field("description", &I::description),
+      field("unit", &I::unit), field("quantity_scaled", &I::quantity_scaled),
+      field("quantity_scale", &I::quantity_scale), field("unit_price_minor", &I::unit_price_minor),
+      field("discount_basis_points", &I::discount_basis_points), field("tax_id", &I::tax_id));
+};
+
+struct SaveCreditDraftInput {
+  std::optional<std::string> id;
+  std::optional<std::int64_t> revision;  // present: update that draft; absent: insert a new one
+  std::string company_id;
+  std::string invoice_id;
+  std::string issue_date;
+  std::optional<std::string> reason;
+  std::optional<std::string> notes;
+  std::optional<std::string> internal_notes;
+  std::vector<SaveCreditLineInput> lines;
+
+  using I = SaveCreditDraftInput;
+  static constexpr std::string_view record_name = "SaveCreditDraftInput";
+  static constexpr auto fields = std::make_tuple(
+      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id),
+      field("invoice_id", &I::invoice_id), field("issue_date", &I::issue_date), field("reason", &I::reason),
+      field("notes", &I::notes), field("internal_notes", &I::internal_notes), field("lines", &I::lines));
+};
+
+// Command credit_note_create_from_invoice: a draft crediting the whole of an
+// issued, partly paid, paid or overdue invoice of the company. Every invoice
+// line is copied with the amounts it charged; whatever part of the invoice
+// total the lines do not carry (shipping, rounding) becomes one more line,
+// "Invoice charges and rounding", so the draft's total is the invoice total.
+// companyId (64), invoiceId (64), issueDate (10, ISO date). No live invoice of
+// the company: not found; a draft or void invoice, or one without lines:
+// conflict.
+Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::string_view company_id,
+                                                         std::string_view invoice_id, std::string_view issue_date);
+
+// Command credit_note_save_draft: inserts a new draft (no revision) or
+// rewrites the draft at that revision (same company and invoice, unarchived;
+// otherwise conflict) with fresh lines. A line that names an invoice line
+// and keeps its price, discount and tax credits what that line charged, in
+// proportion to the quantity (so a line kept whole carries the invoice line's
+// own amounts, its share of a document discount included); any other line is
+// worked out by the invoice calculator, except that an untaxed line without
+// an invoice line and without a discount may carry a negative price (the
+// charges-and-rounding line of a negative rounding). The total must be above
+// zero and at most the invoice total ("total").
+Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input);
+
+// --- issue and void ------------------------------------------------------------
+
+struct CreditActionInput {
+  std::string company_id;
+  std::string credit_note_id;
+  std::int64_t revision = 0;
+
+  using I = CreditActionInput;
+  static constexpr std::string_view record_name = "CreditActionInput";
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id),
+                                                 field("credit_note_id", &I::credit_note_id),
+                                                 field("revision", &I::revision));
+};
+
+// Command credit_note_issue: the draft at that revision gets the next number
+// of the "credit_note" sequence (dated by its issue date) and status
+// "issued", and credited stock of tracked items goes back. Not a draft at
+// that revision, or archived: conflict; the invoice voided or deleted: not
+// found; more than the invoice's remaining creditable amount: "total".
+Result<CreditNoteDetail> credit_note_issue(db::Pool& pool, CreditActionInput input);
+
+// Command credit_note_void: an issued note at that revision with nothing
+// applied or refunded becomes "void" with nothing available, and the stock
+// it returned is taken out again. Anything else: conflict.
+Result<CreditNoteDetail> credit_note_void(db::Pool& pool, CreditActionInput input);
+
+}  // namespace tallowen::credit_notes
