@@ -288,6 +288,24 @@ async function deleteFlows(page, companyId, contactId) {
   check(stored.length === 1 && stored[0].id === contactId, 'the wrong contact was deleted');
 }
 
+/** A contact chosen in the global search opens on the contacts screen, loaded afresh. */
+async function openFromGlobalSearch(page) {
+  await page.evaluate(() => {
+    window.location.hash = '#dashboard';
+  });
+  await page.reload();
+  await page.waitForSelector('.dashboard-page h1');
+  await page.keyboard.press('Control+k');
+  await page.keyboard.type('harbour');
+  await page.getByRole('option', { name: /^Harbour Lane Studio/ }).click();
+  const dialog = page.getByRole('dialog', { name: 'Edit contact' });
+  await dialog.waitFor();
+  check((await dialog.getByRole('textbox', { name: 'Display name' }).inputValue()) === 'Harbour Lane Studio', 'the search opened another contact');
+  check((await page.locator('.contacts-toolbar input[type="search"]').inputValue()) === 'harbour', 'the search text did not reach the list');
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
 /** The screen in Chinese: a new contact through the Chinese labels. */
 async function chineseWalk(page, companyId) {
   await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
@@ -350,6 +368,7 @@ export async function runContactChecks({ browser, startProgram, resultsDir }) {
     await page.screenshot({ path: join(resultsDir, 'contacts-390.png'), fullPage: true });
     await page.setViewportSize({ width: 1440, height: 900 });
 
+    await openFromGlobalSearch(page);
     await chineseWalk(page, companyId);
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log('browser test: contacts, their fields of each type, filters, bulk edit, groups, archive, restore and delete work in en and zh-CN');

@@ -7,6 +7,7 @@ import { installAndroidBackHandler } from './backButton';
 import { installButtonTitles } from './buttonTitles';
 import { RouteScreen, type TemplateRequest } from './RouteScreen';
 import { pushRouteToHistory, routeFromHash, type Navigate, type RouteId } from './routes';
+import { dropSearchOpenUnless, installSearchOpenInbox } from './searchOpenInbox';
 
 /**
  * The running application once a company is active: keeps the route in the
@@ -46,12 +47,14 @@ export function ShellRouter() {
   // After every change of route, focus goes to the main region.
   const shownRoute = useRef(route);
   useEffect(() => {
+    dropSearchOpenUnless(route);
     if (shownRoute.current === route) return;
     shownRoute.current = route;
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, [route]);
 
   useEffect(() => installAndroidBackHandler(), []);
+  useEffect(() => installSearchOpenInbox(), []);
   useEffect(() => installButtonTitles(document), []);
   useStartupUpdateCheck(bootstrap?.activeCompanyId ?? null, locale);
 

@@ -23,7 +23,8 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { CONTACT_SYNC_APPLIED_EVENT, GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
+import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
+import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
 import { BulkEditDialog } from './BulkEditDialog';
 import { ContactEditor } from './ContactEditor';
 import { GroupsManager } from './GroupsManager';
@@ -120,17 +121,10 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
   }, [reloadList]);
 
   // A contact chosen in the global search: its search text, the first page, and its record.
-  useEffect(() => {
-    if (archived) return undefined;
-    const onOpen = (event: Event) => {
-      const detail = (event as CustomEvent<GlobalSearchOpenDetail>).detail;
-      if (detail?.entity !== 'customer' || detail.route !== 'customers') return;
-      setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
-      if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: readCustomer(detail.customer) });
-    };
-    window.addEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
-    return () => window.removeEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
-  }, [archived]);
+  useGlobalSearchOpen(archived ? null : 'customers', 'customer', (detail) => {
+    setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
+    if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: readCustomer(detail.customer) });
+  });
 
   const page = list.data;
   const items = page?.items ?? [];
@@ -240,6 +234,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
       case 'editor':
         return (
           <ContactEditor
+            key={dialog.customer?.id ?? 'new'}
             companyId={companyId}
             companyCurrency={companyCurrency}
             customer={dialog.customer}
