@@ -6,6 +6,7 @@
 // contrast rule, for the record.
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
+import { command as answeredCommand, issue, saveDraft } from './documents.mjs';
 import { answerUpdateChecksFromStore } from './shell.mjs';
 
 const require = createRequire(import.meta.url);
@@ -26,7 +27,29 @@ const LOOKS = [
 /** Screens of the shell: the route, and what to do once it shows. */
 const SHELL_SCREENS = [
   { name: 'dashboard', hash: '#dashboard', ready: '.dashboard-page h1' },
-  { name: 'invoices frame', hash: '#invoices', ready: '.page[data-route="invoices"] h1' },
+  { name: 'invoices', hash: '#invoices', ready: '.documents-page[data-route="invoices"] .documents-table' },
+  {
+    name: 'invoice selection and delete confirmation',
+    hash: '#invoices',
+    ready: '.documents-page[data-route="invoices"] .documents-table',
+    open: async (page) => {
+      await page.click('.documents-table thead .row-selector');
+      await page.waitForSelector('.documents-page .bulk-action-bar');
+      await page.click('.documents-page .bulk-action-bar .button--danger');
+      await page.waitForSelector('.confirmation-dialog');
+    },
+  },
+  { name: 'quotes', hash: '#quotes', ready: '.documents-page[data-route="quotes"] .documents-table' },
+  {
+    name: 'quote conversion',
+    hash: '#quotes',
+    ready: '.documents-page[data-route="quotes"] .documents-table',
+    open: async (page) => {
+      await page.click('.documents-table .convert-button');
+      await page.waitForSelector('.convert-dialog');
+    },
+  },
+  { name: 'archived invoices', hash: '#invoices-archive', ready: '.documents-page[data-route="invoices-archive"] .pagination' },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',
@@ -176,6 +199,17 @@ async function addContacts(page) {
       customFields: {},
     },
   });
+  await addDocuments(page, companyId);
+}
+
+/** A draft and an issued invoice, and an accepted quote, for the document screens. */
+async function addDocuments(page, companyId) {
+  await saveDraft(page, companyId, 'invoice', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 12000 });
+  const invoice = await saveDraft(page, companyId, 'invoice', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 45000 });
+  await issue(page, companyId, invoice);
+  const quoteDraft = await saveDraft(page, companyId, 'quote', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2099-12-31', unitPriceMinor: 30000 });
+  const quote = await issue(page, companyId, quoteDraft);
+  await answeredCommand(page, 'quote_accept', { input: { companyId, kind: 'quote', documentId: quote.id, revision: quote.revision } });
 }
 
 /** Runs axe on the page as it stands and answers its violations. */

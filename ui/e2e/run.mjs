@@ -17,6 +17,7 @@ import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
 import { runContactChecks } from './contacts.mjs';
 import { runDesignChecks } from './designs.mjs';
+import { runDocumentChecks } from './documents.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
@@ -141,6 +142,8 @@ async function main() {
     await runFaultChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runContactChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runDocumentChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;

@@ -32,6 +32,9 @@ const CompaniesPage = lazy(() =>
 const ContactsPage = lazy(() =>
   import('../screens/customers/ContactsPage').then((module) => ({ default: module.ContactsPage })),
 );
+const DocumentListScreen = lazy(() =>
+  import('../screens/documents/DocumentListScreen').then((module) => ({ default: module.DocumentListScreen })),
+);
 const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then((module) => ({ default: module.SettingsPage })));
 
 /**
@@ -41,6 +44,10 @@ const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then(
  */
 const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   dashboard: ({ navigate }) => <DashboardPage onNavigate={navigate} />,
+  quotes: ({ navigate }) => <DocumentListScreen key="quotes" kind="quote" onNavigate={navigate} />,
+  'quotes-archive': ({ navigate }) => <DocumentListScreen key="quotes-archive" kind="quote" archived onNavigate={navigate} />,
+  invoices: ({ navigate }) => <DocumentListScreen key="invoices" kind="invoice" onNavigate={navigate} />,
+  'invoices-archive': ({ navigate }) => <DocumentListScreen key="invoices-archive" kind="invoice" archived onNavigate={navigate} />,
   customers: ({ navigate }) => <ContactsPage key="customers" onNavigate={navigate} />,
   'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
   companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,

@@ -1,0 +1,624 @@
+import {
+  Archive,
+  ArchiveRestore,
+  ArrowDown,
+  ArrowLeft,
+  ArrowUp,
+  ArrowUpDown,
+  Ban,
+  Check,
+  ChevronLeft,
+  ChevronRight,
+  Copy,
+  FileOutput,
+  FileText,
+  Search,
+  Send,
+  Trash2,
+  X,
+} from 'lucide-react';
+import { useDeferredValue, useEffect, useId, useState, type FormEvent } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useApp } from '../../app/appContext';
+import { StatusBadge } from '../../components/StatusBadge';
+import type { MessageKey } from '../../i18n/catalog';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import type { Navigate } from '../../shell/routes';
+import { GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
+import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
+import {
+  acceptQuote,
+  archiveDocument,
+  archiveDocuments,
+  convertQuote,
+  deleteDocument,
+  deleteDocuments,
+  duplicateDocument,
+  issueDocument,
+  listDocuments,
+  rejectQuote,
+  restoreDocument,
+  restoreDocuments,
+  voidInvoice,
+  type DocumentKind,
+  type DocumentPage,
+  type DocumentRow,
+} from './documentCommands';
+import {
+  KIND_STATUSES,
+  NO_DOCUMENT_FILTERS,
+  ariaSort,
+  listQuery,
+  rowActions,
+  sortedBy,
+  type DocumentFilters,
+  type RowAction,
+  type SortKey,
+} from './documentList';
+import { DOCUMENTS_TEXTS } from './documentsTexts';
+import './documents.css';
+
+export interface DocumentListScreenProps {
+  kind: DocumentKind;
+  /** The archived documents ("quotes-archive", "invoices-archive") rather than the active ones. */
+  archived?: boolean;
+  onNavigate: Navigate;
+}
+
+const STATUS_KEYS: Readonly<Record<string, MessageKey>> = {
+  draft: 'status.draft',
+  issued: 'status.issued',
+  partially_paid: 'status.partiallyPaid',
+  paid: 'status.paid',
+  overdue: 'status.overdue',
+  void: 'status.void',
+  accepted: 'status.accepted',
+  rejected: 'status.rejected',
+  expired: 'status.expired',
+  converted: 'status.converted',
+};
+
+type Dialog = { kind: 'delete'; rows: DocumentRow[] } | { kind: 'void'; row: DocumentRow } | { kind: 'convert'; row: DocumentRow };
+
+/** A failure of an action, shown until the list is loaded anew. */
+interface ActionError {
+  message: string;
+  page: DocumentPage | undefined;
+}
+
+/** The selected rows, valid only for the page they were chosen on. */
+interface Selection {
+  page: DocumentPage | undefined;
+  ids: ReadonlySet<string>;
+}
+
+const ROW_ACTION_ICONS = { issue: Send, accept: Check, reject: X, convert: FileOutput, void: Ban } as const;
+const ROW_ACTION_LABELS = {
+  issue: 'issueNamed',
+  accept: 'acceptNamed',
+  reject: 'rejectNamed',
+  convert: 'convertNamed',
+  void: 'voidNamed',
+} as const;
+
+/**
+ * The quotes or invoices of the active company, or the archived ones: search,
+ * status filter, sortable columns, paging, selection with bulk actions, and
+ * the row actions that duplicate, issue, decide, convert, void, archive,
+ * restore and delete documents.
+ */
+export function DocumentListScreen({ kind, archived = false, onNavigate }: DocumentListScreenProps) {
+  const { bootstrap } = useApp();
+  const { t, intlLocale } = useLanguage();
+  const own = useTexts(DOCUMENTS_TEXTS);
+  const ids = useId();
+  const companyId = bootstrap?.activeCompanyId ?? '';
+  const activeRoute = kind === 'quote' ? 'quotes' : 'invoices';
+  const archiveRoute = kind === 'quote' ? 'quotes-archive' : 'invoices-archive';
+
+  const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
+  const deferredSearch = useDeferredValue(filters.search);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [actionError, setActionError] = useState<ActionError | null>(null);
+  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
+
+  const query = listQuery(filters, deferredSearch, archived);
+  const listKey = companyId === '' ? null : JSON.stringify([companyId, kind, query]);
+  const list = useCommandQuery<DocumentPage>(listKey, () => listDocuments(companyId, kind, query));
+  const { reload } = list;
+
+  // A document chosen in the global search: its search text and the first page.
+  useEffect(() => {
+    if (archived) return undefined;
+    const onOpen = (event: Event) => {
+      const detail = (event as CustomEvent<GlobalSearchOpenDetail>).detail;
+      if (detail?.entity !== 'document' || detail.route !== activeRoute) return;
+      setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
+    };
+    window.addEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
+    return () => window.removeEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
+  }, [archived, activeRoute]);
+
+  const page = list.data;
+  const items = page?.items ?? [];
+  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
+  const selectedRows = items.filter((row) => selected.has(row.id));
+
+  let pageError: string | null = null;
+  if (actionError !== null && actionError.page === page) pageError = actionError.message;
+  else if (list.error !== null) pageError = toastMessageFrom(list.error, t('documents.loadFailed'));
+
+  const numberOf = (row: DocumentRow) => row.number ?? t('status.draft');
+
+  const failed = (error: unknown) => {
+    const message = toastMessageFrom(error, t('documents.actionFailed'));
+    setActionError({ message, page });
+    toast.error(error, t('documents.actionFailed'));
+  };
+
+  /** Runs an action; on success reloads and shows the toast the action names. */
+  const run = async (work: () => Promise<string>) => {
+    if (companyId === '') return;
+    setBusy(true);
+    try {
+      const message = await work();
+      setDialog(null);
+      reload();
+      toast.success(message);
+    } catch (error) {
+      setDialog(null);
+      failed(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const setFilter = (change: Partial<DocumentFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
+  const select = (id: string, on: boolean) => {
+    const next = new Set(selected);
+    if (on) next.add(id);
+    else next.delete(id);
+    setSelection({ page, ids: next });
+  };
+  const allSelected = items.length > 0 && items.every((row) => selected.has(row.id));
+  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((row) => row.id)) : new Set() });
+
+  const completed = (action: string) => t('feedback.completed', { action });
+
+  const duplicateRows = (rows: DocumentRow[], bulk: boolean) =>
+    run(async () => {
+      await Promise.all(rows.map((row) => duplicateDocument(companyId, kind, row)));
+      return completed(bulk ? `${t('documents.duplicate')} (${rows.length})` : t('documents.duplicate'));
+    });
+
+  const archiveRows = (rows: DocumentRow[], bulk: boolean) =>
+    run(async () => {
+      const [only] = rows;
+      if (!bulk && only !== undefined) {
+        await archiveDocument(companyId, kind, only);
+        return t('feedback.archived', { item: numberOf(only) });
+      }
+      const count = await archiveDocuments(companyId, kind, rows);
+      return completed(t('documents.archivedCount', { count }));
+    });
+
+  const restoreRows = (rows: DocumentRow[], bulk: boolean) =>
+    run(async () => {
+      const [only] = rows;
+      if (!bulk && only !== undefined) {
+        await restoreDocument(companyId, kind, only);
+        return t('documents.restoreSuccess', { number: numberOf(only) });
+      }
+      const count = await restoreDocuments(companyId, kind, rows);
+      return completed(t('documents.restoredCount', { count }));
+    });
+
+  const deleteRows = (rows: DocumentRow[]) =>
+    run(async () => {
+      const [only] = rows;
+      if (rows.length === 1 && only !== undefined) await deleteDocument(companyId, kind, only);
+      else await deleteDocuments(companyId, kind, rows);
+      return completed(t('documents.deletedCount', { count: rows.length }));
+    });
+
+  const rowAction = (action: RowAction, row: DocumentRow) => {
+    switch (action) {
+      case 'issue':
+        void run(async () => {
+          await issueDocument(companyId, kind, row);
+          return completed(t('documents.issue'));
+        });
+        return;
+      case 'accept':
+        void run(async () => {
+          await acceptQuote(companyId, row);
+          return completed(t('documents.accept'));
+        });
+        return;
+      case 'reject':
+        void run(async () => {
+          await rejectQuote(companyId, row);
+          return completed(t('documents.reject'));
+        });
+        return;
+      case 'void':
+      case 'convert':
+        setDialog({ kind: action, row });
+    }
+  };
+
+  const range = pageRange(filters.offset, items.length, page?.total ?? 0);
+  const title = archived
+    ? t(kind === 'quote' ? 'documents.archivedQuotes' : 'documents.archivedInvoices')
+    : t(kind === 'quote' ? 'module.quotes.title' : 'module.invoices.title');
+  const description = archived
+    ? t('documents.archiveDescription')
+    : t(kind === 'quote' ? 'module.quotes.description' : 'module.invoices.description');
+
+  const sortHeader = (key: SortKey, label: string, numeric: boolean) => {
+    const order = ariaSort(filters, key);
+    const Icon = order === 'ascending' ? ArrowUp : order === 'descending' ? ArrowDown : ArrowUpDown;
+    return (
+      <th scope="col" aria-sort={order} className={numeric ? 'numeric' : undefined}>
+        <button
+          type="button"
+          className={`table-sort-button${order === 'none' ? '' : ' is-active'}`}
+          onClick={() => setFilters((current) => sortedBy(current, key))}
+        >
+          {label}
+          <Icon aria-hidden="true" />
+        </button>
+      </th>
+    );
+  };
+
+  const dialogView = () => {
+    if (dialog === null) return null;
+    switch (dialog.kind) {
+      case 'delete':
+        return (
+          <ConfirmDialog
+            title={t('documents.deleteTitle', { count: dialog.rows.length })}
+            message={t('documents.deleteConfirm', { count: dialog.rows.length })}
+            confirmLabel={busy ? t('documents.deleting') : t('documents.confirmDelete')}
+            cancelLabel={t('common.cancel')}
+            busy={busy}
+            onCancel={() => setDialog(null)}
+            onConfirm={() => void deleteRows(dialog.rows)}
+          />
+        );
+      case 'void':
+        return (
+          <ConfirmDialog
+            title={own('voidNamed', { number: numberOf(dialog.row) })}
+            message={t('documents.voidConfirm')}
+            confirmLabel={t('documents.void')}
+            cancelLabel={t('common.cancel')}
+            busy={busy}
+            onCancel={() => setDialog(null)}
+            onConfirm={() =>
+              void run(async () => {
+                await voidInvoice(companyId, dialog.row);
+                return completed(t('documents.void'));
+              })
+            }
+          />
+        );
+      case 'convert':
+        return (
+          <ConvertDialog
+            number={numberOf(dialog.row)}
+            busy={busy}
+            defaultDueDate={dialog.row.dueDate >= dialog.row.issueDate ? dialog.row.dueDate : dialog.row.issueDate}
+            onCancel={() => setDialog(null)}
+            onConvert={(dueDate) =>
+              void run(async () => {
+                await convertQuote(companyId, dialog.row, dueDate);
+                return completed(t('documents.convert'));
+              })
+            }
+          />
+        );
+    }
+  };
+
+  const emptyTitle = archived ? t('documents.noArchived') : t(kind === 'quote' ? 'documents.noQuotes' : 'documents.noInvoices');
+  const emptyHint = archived ? t('documents.noArchivedHint') : t('documents.emptyHint');
+
+  return (
+    <div className="page documents-page" data-route={archived ? archiveRoute : activeRoute}>
+      <header className="page-heading module-heading">
+        <div>
+          <h1>{title}</h1>
+          <p>{description}</p>
+        </div>
+        <div className="heading-actions">
+          {archived ? (
+            <button type="button" className="button button--secondary" onClick={() => onNavigate(activeRoute)}>
+              <ArrowLeft aria-hidden="true" />
+              {t('documents.backToActive')}
+            </button>
+          ) : (
+            <button type="button" className="button button--secondary" onClick={() => onNavigate(archiveRoute)}>
+              <Archive aria-hidden="true" />
+              {t('documents.openArchive')}
+            </button>
+          )}
+        </div>
+      </header>
+
+      <div className="module-toolbar documents-toolbar">
+        <label>
+          <Search aria-hidden="true" />
+          <span className="sr-only">{t('documents.search')}</span>
+          <input
+            type="search"
+            name="search"
+            placeholder={t('documents.search')}
+            value={filters.search}
+            onChange={(event) => setFilter({ search: event.target.value })}
+          />
+        </label>
+        <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>
+          <option value="">{t('common.allStatuses')}</option>
+          {KIND_STATUSES[kind].map((status) => (
+            <option key={status} value={status}>
+              {t(STATUS_KEYS[status] ?? 'status.draft')}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      {selected.size > 0 && (
+        <div className="bulk-action-bar" role="region" aria-label={t('documents.bulkActions')}>
+          <strong>{t('documents.selected', { count: selected.size })}</strong>
+          {archived ? (
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void restoreRows(selectedRows, true)}>
+              <ArchiveRestore aria-hidden="true" />
+              {t('documents.restoreSelected')}
+            </button>
+          ) : (
+            <>
+              <button type="button" className="button button--secondary" disabled={busy} onClick={() => void duplicateRows(selectedRows, true)}>
+                <Copy aria-hidden="true" />
+                {t('documents.duplicateSelected')}
+              </button>
+              <button type="button" className="button button--secondary" disabled={busy} onClick={() => void archiveRows(selectedRows, true)}>
+                <Archive aria-hidden="true" />
+                {t('documents.archiveSelected')}
+              </button>
+            </>
+          )}
+          <button type="button" className="button button--danger" disabled={busy} onClick={() => setDialog({ kind: 'delete', rows: selectedRows })}>
+            <Trash2 aria-hidden="true" />
+            {t('documents.deleteSelected')}
+          </button>
+          <button type="button" className="text-button" onClick={() => selectAll(false)}>
+            {t('documents.clearSelection')}
+          </button>
+        </div>
+      )}
+
+      {pageError !== null && (
+        <p className="page-error" role="alert">
+          {pageError}
+        </p>
+      )}
+
+      <section className="module-surface documents-surface" aria-labelledby={`${ids}-list`} aria-busy={list.loading}>
+        <h2 id={`${ids}-list`} className="sr-only">
+          {title}
+        </h2>
+        {page === undefined && list.loading && (
+          <div className="module-empty" role="status">
+            <p>{t('documents.loading')}</p>
+          </div>
+        )}
+        {page !== undefined && items.length === 0 && (
+          <div className="module-empty">
+            <div>
+              <FileText aria-hidden="true" />
+            </div>
+            <h2>{emptyTitle}</h2>
+            <p>{emptyHint}</p>
+          </div>
+        )}
+        {items.length > 0 && (
+          <div className="module-table-wrap">
+            <table className="data-table documents-table">
+              <thead>
+                <tr>
+                  <th scope="col" className="selection-cell">
+                    <input
+                      type="checkbox"
+                      className="row-selector"
+                      aria-label={t('documents.selectAll')}
+                      checked={allSelected}
+                      onChange={(event) => selectAll(event.target.checked)}
+                    />
+                  </th>
+                  <th scope="col">{t('documents.number')}</th>
+                  <th scope="col">{t('table.customer')}</th>
+                  {sortHeader('issue_date', t('table.issueDate'), false)}
+                  {sortHeader('due_date', t('table.dueDate'), false)}
+                  <th scope="col">{t('table.status')}</th>
+                  {sortHeader('total', t('table.total'), true)}
+                  {sortHeader('balance', t('table.balance'), true)}
+                  <th scope="col">
+                    <span className="sr-only">{t('documents.actions')}</span>
+                  </th>
+                </tr>
+              </thead>
+              <tbody>
+                {items.map((row) => {
+                  const number = numberOf(row);
+                  return (
+                    <tr key={row.id}>
+                      <td className="selection-cell">
+                        <input
+                          type="checkbox"
+                          className="row-selector"
+                          aria-label={t('documents.selectNamed', { number })}
+                          checked={selected.has(row.id)}
+                          onChange={(event) => select(row.id, event.target.checked)}
+                        />
+                      </td>
+                      <td>
+                        <strong>{number}</strong>
+                      </td>
+                      <td>{row.customerName}</td>
+                      <td>{formatDate(row.issueDate, intlLocale)}</td>
+                      <td>{formatDate(row.dueDate, intlLocale)}</td>
+                      <td>
+                        <StatusBadge status={row.status} />
+                      </td>
+                      <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+                      <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+                      <td>
+                        <div className="row-actions">
+                          {archived ? (
+                            <button
+                              type="button"
+                              className="icon-button restore-button"
+                              aria-label={t('documents.restoreNamed', { number })}
+                              disabled={busy}
+                              onClick={() => void restoreRows([row], false)}
+                            >
+                              <ArchiveRestore aria-hidden="true" />
+                            </button>
+                          ) : (
+                            <>
+                              {rowActions(kind, row).map((action) => {
+                                const Icon = ROW_ACTION_ICONS[action];
+                                return (
+                                  <button
+                                    key={action}
+                                    type="button"
+                                    className={`icon-button ${action}-button`}
+                                    aria-label={own(ROW_ACTION_LABELS[action], { number })}
+                                    disabled={busy}
+                                    onClick={() => rowAction(action, row)}
+                                  >
+                                    <Icon aria-hidden="true" />
+                                  </button>
+                                );
+                              })}
+                              <button
+                                type="button"
+                                className="icon-button"
+                                aria-label={own('duplicateNamed', { number })}
+                                disabled={busy}
+                                onClick={() => void duplicateRows([row], false)}
+                              >
+                                <Copy aria-hidden="true" />
+                              </button>
+                              <button
+                                type="button"
+                                className="icon-button archive-button"
+                                aria-label={t('documents.archiveNamed', { number })}
+                                disabled={busy}
+                                onClick={() => void archiveRows([row], false)}
+                              >
+                                <Archive aria-hidden="true" />
+                              </button>
+                            </>
+                          )}
+                          <button
+                            type="button"
+                            className="icon-button delete-button"
+                            aria-label={t('documents.deleteNamed', { number })}
+                            disabled={busy}
+                            onClick={() => setDialog({ kind: 'delete', rows: [row] })}
+                          >
+                            <Trash2 aria-hidden="true" />
+                          </button>
+                        </div>
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+        )}
+        {page !== undefined && (
+          <nav className="pagination" aria-label={own('pages')}>
+            <span>{range.total === 0 ? t('pagination.empty') : t('pagination.showing', { start: range.start, end: range.end, total: range.total })}</span>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={t('pagination.previous')}
+              disabled={!range.hasPrevious}
+              onClick={() => setFilters((current) => ({ ...current, offset: previousOffset(current.offset) }))}
+            >
+              <ChevronLeft aria-hidden="true" />
+            </button>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={t('pagination.next')}
+              disabled={!range.hasNext}
+              onClick={() => setFilters((current) => ({ ...current, offset: nextOffset(current.offset) }))}
+            >
+              <ChevronRight aria-hidden="true" />
+            </button>
+          </nav>
+        )}
+      </section>
+      {dialogView()}
+    </div>
+  );
+}
+
+interface ConvertDialogProps {
+  number: string;
+  busy: boolean;
+  defaultDueDate: string;
+  onCancel: () => void;
+  onConvert: (dueDate: string) => void;
+}
+
+/** Asks for the due date of the invoice an accepted quote becomes. */
+function ConvertDialog({ number, busy, defaultDueDate, onCancel, onConvert }: ConvertDialogProps) {
+  const { t } = useLanguage();
+  const own = useTexts(DOCUMENTS_TEXTS);
+  const ids = useId();
+  const [dueDate, setDueDate] = useState(defaultDueDate === '' ? toIsoDate(new Date()) : defaultDueDate);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    onConvert(dueDate);
+  };
+  return (
+    <div className="dialog-backdrop" role="presentation">
+      <form
+        className="dialog convert-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={`${ids}-title`}
+        aria-describedby={`${ids}-hint`}
+        aria-busy={busy || undefined}
+        onSubmit={submit}
+      >
+        <h2 id={`${ids}-title`}>{own('convertTitle', { number })}</h2>
+        <p id={`${ids}-hint`}>{own('convertHint')}</p>
+        <label className="field">
+          <span>{own('invoiceDueDate')}</span>
+          <input type="date" name="dueDate" required value={dueDate} onChange={(event) => setDueDate(event.target.value)} autoFocus />
+        </label>
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={busy} onClick={onCancel}>
+            {t('common.cancel')}
+          </button>
+          <button type="submit" className="button button--primary" disabled={busy || dueDate === ''}>
+            {t('documents.convert')}
+          </button>
+        </div>
+      </form>
+    </div>
+  );
+}

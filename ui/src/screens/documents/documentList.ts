@@ -1,0 +1,68 @@
+// The documents list's rules that need no screen: the statuses each kind can
+// be filtered by, the sortable columns and how a click changes the order, the
+// query of a load, and which row actions a document's status allows.
+import type { DocumentKind, DocumentListQuery, DocumentRow } from './documentCommands';
+
+export const DOCUMENT_PAGE_SIZE = 10;
+
+/** The status filter's choices after "All statuses", in their order. */
+export const KIND_STATUSES: Readonly<Record<DocumentKind, readonly string[]>> = {
+  quote: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted'],
+  invoice: ['draft', 'issued', 'partially_paid', 'paid', 'overdue', 'void'],
+};
+
+export type SortKey = 'issue_date' | 'due_date' | 'total' | 'balance';
+export type SortDirection = 'asc' | 'desc';
+
+export interface DocumentFilters {
+  search: string;
+  status: string;
+  sortBy: SortKey | '';
+  sortDirection: SortDirection;
+  offset: number;
+}
+
+export const NO_DOCUMENT_FILTERS: DocumentFilters = { search: '', status: '', sortBy: '', sortDirection: 'asc', offset: 0 };
+
+/** A click on a sortable header: the active column flips, another becomes active ascending; back to the first page. */
+export function sortedBy(filters: DocumentFilters, key: SortKey): DocumentFilters {
+  const sortDirection: SortDirection = filters.sortBy === key && filters.sortDirection === 'asc' ? 'desc' : 'asc';
+  return { ...filters, sortBy: key, sortDirection, offset: 0 };
+}
+
+/** What a header states to screen readers. */
+export function ariaSort(filters: DocumentFilters, key: SortKey): 'ascending' | 'descending' | 'none' {
+  if (filters.sortBy !== key) return 'none';
+  return filters.sortDirection === 'asc' ? 'ascending' : 'descending';
+}
+
+export function listQuery(filters: DocumentFilters, search: string, archived: boolean): DocumentListQuery {
+  return {
+    search,
+    status: filters.status,
+    archived,
+    sortBy: filters.sortBy,
+    sortDirection: filters.sortDirection,
+    limit: DOCUMENT_PAGE_SIZE,
+    offset: filters.offset,
+  };
+}
+
+export type RowAction = 'issue' | 'accept' | 'reject' | 'convert' | 'void';
+
+/**
+ * The state changes a row offers besides duplicate, archive and delete: a
+ * draft can be issued; an issued quote accepted or rejected, an accepted one
+ * converted; an issued or overdue invoice with nothing paid voided. The
+ * program checks each again against the stored document.
+ */
+export function rowActions(kind: DocumentKind, row: DocumentRow): RowAction[] {
+  if (row.status === 'draft') return ['issue'];
+  if (kind === 'quote') {
+    if (row.status === 'issued') return ['accept', 'reject'];
+    if (row.status === 'accepted') return ['convert'];
+    return [];
+  }
+  if ((row.status === 'issued' || row.status === 'overdue') && row.balanceMinor === row.totalMinor) return ['void'];
+  return [];
+}
