@@ -1,6 +1,7 @@
 #include "infrastructure/system_opener.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,21 +44,26 @@ TEST(SpawnDetached, ChildGetsNullOutputAndNoInheritedDescriptors) {
   // A descriptor of ours without close-on-exec.
   const int leaky = ::open(dir.file("held").c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(leaky, 0);
-  auto pid = spawn_detached({"sleep", "1"});
+  // A child that lives until the test ends it, so that its descriptors can
+  // be read however slowly this test runs.
+  auto pid = spawn_detached({"sleep", "infinity"});
   ::close(leaky);
-  ASSERT_TRUE(pid);
-  // The child's descriptors, seen from here while it sleeps.
-  const auto fds = std::filesystem::path("/proc") / std::to_string(*pid) / "fd";
+  ASSERT_TRUE(pid) << pid.error().diagnostic();
+  struct EndChild {
+    pid_t pid;
+    ~EndChild() { ::kill(pid, SIGKILL); }  // reaped in the background
+  } end_child{*pid};
+  const auto proc = std::filesystem::path("/proc") / std::to_string(*pid);
+  // The start returns once the child has begun running the new program
+  // (posix_spawn reports a failed exec); its name follows a moment later.
+  // Nothing here depends on how long that takes: the child never ends.
+  for (int i = 0; i < 10'000 && read_file(proc / "comm") != "sleep\n"; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(read_file(proc / "comm"), "sleep\n");
   std::set<std::string> names;
-  for (int i = 0; i < 200 && names.empty(); ++i) {
-    // Wait until the child runs sleep rather than our own image.
-    if (read_file(std::filesystem::path("/proc") / std::to_string(*pid) / "comm") == "sleep\n")
-      for (const auto& e : std::filesystem::directory_iterator(fds)) names.insert(e.path().filename().string());
-    if (names.empty()) std::this_thread::sleep_for(5ms);
-  }
+  for (const auto& e : std::filesystem::directory_iterator(proc / "fd")) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"0", "1", "2"}));
-  EXPECT_EQ(std::filesystem::read_symlink(fds / "0"), "/dev/null");
-  EXPECT_EQ(std::filesystem::read_symlink(fds / "1"), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "0"), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "1"), "/dev/null");
 }
 
 TEST(SpawnDetached, ReturnsAtOnceAndReapsTheChild) {
