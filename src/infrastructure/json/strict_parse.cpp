@@ -1,6 +1,11 @@
 #include "infrastructure/json/strict_parse.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
 #include <vector>
+
+#include "domain/text/unicode.hpp"
 
 namespace tallowen::json {
 
@@ -95,6 +100,294 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   std::string error_;
 };
 
+// The reader for documents that are valid: one pass over the text, strings
+// built once in a buffer of their raw length, no copy of any token kept for
+// messages. It accepts only what the builder above accepts and builds the
+// same value (integer classes and repeated-key notes included); at anything
+// else (bad syntax, a byte-order mark, a lone surrogate, nesting too deep) it
+// gives up, and the builder reads the text again to say what is wrong.
+class FastReader {
+ public:
+  FastReader(std::string_view text, ParsedJson& out, int max_depth)
+      : p_(text.data()), end_(text.data() + text.size()), out_(out), max_depth_(max_depth) {}
+
+  bool read() {
+    skip_space();
+    if (!value(out_.value, 0)) return false;
+    skip_space();
+    return p_ == end_;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool value(Json& slot, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(slot, depth + 1);
+      case '[': return array(slot, depth + 1);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        slot = Json(std::move(text));
+        return true;
+      }
+      case 't': slot = true; return literal("true");
+      case 'f': slot = false; return literal("false");
+      case 'n': slot = nullptr; return literal("null");
+      default: return number(slot);
+    }
+  }
+
+  bool object(Json& slot, int depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    slot = Json::object();
+    path_.emplace_back(&slot, std::string());
+    skip_space();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      path_.pop_back();
+      return true;
+    }
+    for (;;) {
+      skip_space();
+      if (p_ == end_ || *p_ != '"') return false;
+      std::string key;
+      if (!string(key)) return false;
+      skip_space();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skip_space();
+      auto& map = slot.get_ref<Json::object_t&>();
+      if (map.contains(key)) out_.duplicate_key_objects.insert(pointer_of_top());
+      path_.back().second = key;
+      Json& member = map[std::move(key)];
+      member = Json();
+      if (!value(member, depth)) return false;
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != '}') return false;
+      ++p_;
+      path_.pop_back();
+      return true;
+    }
+  }
+
+  bool array(Json& slot, int depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    slot = Json::array();
+    path_.emplace_back(&slot, std::string());
+    skip_space();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      path_.pop_back();
+      return true;
+    }
+    for (;;) {
+      skip_space();
+      auto& items = slot.get_ref<Json::array_t&>();
+      items.emplace_back();
+      if (!value(items.back(), depth)) return false;
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != ']') return false;
+      ++p_;
+      path_.pop_back();
+      return true;
+    }
+  }
+
+  // The JSON pointer of the innermost open object (as the builder writes it).
+  std::string pointer_of_top() const {
+    std::string path;
+    for (std::size_t i = 0; i + 1 < path_.size(); ++i) {
+      path += '/';
+      if (path_[i].first->is_array()) path += std::to_string(path_[i].first->size() - 1);
+      else path += escape_pointer_token(path_[i].second);
+    }
+    return path;
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool code_unit(unsigned& unit) {
+    if (end_ - p_ < 4) return false;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int h = hex(p_[i]);
+      if (h < 0) return false;
+      unit = unit * 16 + static_cast<unsigned>(h);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  static void append_utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // One well-formed UTF-8 sequence.
+  bool utf8_sequence() {
+    const text::Decoded d = text::decode_at(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
+    if (!d.valid) return false;
+    p_ += d.length;
+    return true;
+  }
+
+  // A string from its opening quote; `out` gets its text.
+  bool string(std::string& out) {
+    ++p_;
+    // Its raw length bounds its text: a string without escapes is built in
+    // one buffer of exactly its size.
+    const char* close = p_;
+    while (close != end_ && *close != '"') close += *close == '\\' && close + 1 != end_ ? 2 : 1;
+    if (close == end_) return false;
+    out.reserve(static_cast<std::size_t>(close - p_));
+    for (;;) {
+      const char* run = p_;
+      while (p_ != close) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '\\' || c < 0x20) break;
+        if (c < 0x80) {
+          ++p_;
+        } else if (!utf8_sequence()) {
+          return false;
+        }
+      }
+      out.append(run, static_cast<std::size_t>(p_ - run));
+      if (p_ == close) {
+        ++p_;
+        return true;
+      }
+      if (static_cast<unsigned char>(*p_) < 0x20) return false;
+      ++p_;  // the backslash
+      if (p_ == close + 1 || p_ == end_) return false;
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned unit = 0;
+          if (!code_unit(unit)) return false;
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            unsigned second = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!code_unit(second) || second < 0xDC00 || second > 0xDFFF) return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
+          }
+          append_utf8(out, unit);
+          break;
+        }
+        default: return false;
+      }
+      if (p_ > close) return false;  // an escape ran past the quote found above
+    }
+  }
+
+  // A number as the builder reads it: a whole number without sign that fits
+  // 64 bits is unsigned, a negative one that fits is signed, anything else
+  // (fraction, exponent, too large) is a double.
+  bool number(Json& slot) {
+    const char* start = p_;
+    bool fraction = false;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    } else {
+      return false;
+    }
+    if (p_ != end_ && *p_ == '.') {
+      fraction = true;
+      ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      fraction = true;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    const std::string token(start, p_);
+    if (!fraction) {
+      errno = 0;
+      char* stop = nullptr;
+      if (token.front() == '-') {
+        const long long v = std::strtoll(token.c_str(), &stop, 10);
+        if (errno == 0 && stop == token.c_str() + token.size()) {
+          slot = static_cast<Json::number_integer_t>(v);
+          return true;
+        }
+      } else {
+        const unsigned long long v = std::strtoull(token.c_str(), &stop, 10);
+        if (errno == 0 && stop == token.c_str() + token.size()) {
+          slot = static_cast<Json::number_unsigned_t>(v);
+          return true;
+        }
+      }
+    }
+    char* stop = nullptr;
+    const double v = std::strtod(token.c_str(), &stop);
+    if (stop != token.c_str() + token.size()) return false;
+    slot = static_cast<Json::number_float_t>(v);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  ParsedJson& out_;
+  int max_depth_;
+  std::vector<std::pair<Json*, std::string>> path_;  // open containers and, in objects, the current key
+};
+
 }  // namespace
 
 std::string escape_pointer_token(std::string_view key) {
@@ -108,6 +401,10 @@ std::string escape_pointer_token(std::string_view key) {
 }
 
 std::variant<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth) {
+  {
+    ParsedJson parsed;
+    if (FastReader(text, parsed, max_depth).read()) return parsed;
+  }
   ParsedJson parsed;
   StrictBuilder builder(parsed, max_depth);
   bool ok = false;

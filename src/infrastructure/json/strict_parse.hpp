@@ -1,6 +1,11 @@
 #pragma once
 // Strict JSON parsing: nesting up to 128 levels, and a note of every object
 // that repeated a key (readers that refuse duplicate keys look there).
+// Values, integer classes and refusal messages are those of nlohmann's parser.
+// A valid text is read in one pass that builds each string once, so parsing
+// holds little beyond the text and the value it makes (a 100 MiB argument:
+// about 100 MiB more); a refused text is read again to name its fault.
+// Pure and thread-safe.
 
 #include <set>
 #include <string>

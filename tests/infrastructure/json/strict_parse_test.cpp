@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+// Strict parsing: whatever the text, the answer is the one nlohmann's own
+// parser gives (same values, same integer classes, same message for text
+// that is not JSON), with repeated keys noted and nesting bounded.
+
+#include "infrastructure/json/strict_parse.hpp"
+
+#include <set>
+#include <string>
+
+namespace tallowen::json {
+namespace {
+
+using Json = nlohmann::json;
+
+// Equal values of equal types, all the way down.
+bool same(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key()) || !same(it.value(), b.at(it.key()))) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!same(a[i], b[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::set<std::string> repeated = {};  // objects that repeat a key (valid texts only)
+};
+
+class StrictParse : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StrictParse, AnswersWhatTheLibraryParserAnswers) {
+  const Case& c = GetParam();
+  Json expected;
+  std::string library_error;
+  try {
+    expected = Json::parse(c.text);
+  } catch (const Json::parse_error& e) {
+    library_error = e.what();
+  }
+  auto parsed = parse_strict(c.text);
+  if (library_error.empty()) {
+    ASSERT_TRUE(std::holds_alternative<ParsedJson>(parsed)) << std::get<std::string>(parsed);
+    const auto& doc = std::get<ParsedJson>(parsed);
+    EXPECT_TRUE(same(doc.value, expected)) << doc.value.dump() << " vs " << expected.dump();
+    EXPECT_EQ(doc.duplicate_key_objects, c.repeated);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << std::get<ParsedJson>(parsed).value.dump();
+    EXPECT_EQ(std::get<std::string>(parsed), "not valid JSON: " + library_error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StrictParse,
+    ::testing::Values(
+        Case{"EmptyObject", "{}"}, Case{"Spaced", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n"},
+        Case{"Scalars", R"({"t":true,"f":false,"n":null,"s":"x"})"}, Case{"TopLevelScalar", "42"},
+        Case{"Integers", R"([0,-0,1,-1,9223372036854775807,-9223372036854775808,18446744073709551615])"},
+        Case{"IntegersTooLargeAreDoubles", R"([18446744073709551616,-9223372036854775809])"},
+        Case{"Doubles", R"([0.5,-1.25e3,1E-2,1e+2,0.0,123456789.000001])"},
+        Case{"Escapes", R"(["\"\\\/\b\f\n\r\t","\u0041\u00e9\u4e2d\ud83d\ude00","\u0000"])"},
+        Case{"Utf8", "[\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \x7F\"]"},
+        Case{"RepeatedKeyLaterWins", R"({"a":1,"a":2})", {""}},
+        Case{"RepeatedKeysDeepInside", R"({"x/y":[{"b":{"c":1,"c":{"d":1}}},{"e":1,"e":2}]})", {"/x~1y/0/b", "/x~1y/1"}},
+        Case{"RepeatedContainerReplaced", R"({"a":{"b":1},"a":[2]})", {""}},
+        Case{"DeepestAllowed", nested(128)},
+        // Refused texts: the library's own message.
+        Case{"Nothing", ""}, Case{"TrailingText", "{} x"}, Case{"TwoValues", "{}{}"},
+        Case{"LeadingZero", "[01]"}, Case{"BareMinus", "[-]"}, Case{"NoFractionDigits", "[1.]"},
+        Case{"NoExponentDigits", "[1e]"}, Case{"TrailingComma", "[1,]"}, Case{"MissingColon", R"({"a" 1})"},
+        Case{"UnquotedKey", "{a:1}"}, Case{"BadLiteral", "[tru]"}, Case{"UnclosedString", R"(["abc)"},
+        Case{"ControlCharacterInString", "[\"a\nb\"]"}, Case{"BadEscape", R"(["\x"])"},
+        Case{"ShortUnicodeEscape", R"(["\u12"])"}, Case{"LoneLowSurrogate", R"(["\udc00"])"},
+        Case{"LoneHighSurrogate", R"(["\ud800x"])"}, Case{"OverlongUtf8", "[\"\xC0\xAF\"]"},
+        Case{"Utf16SurrogateInUtf8", "[\"\xED\xA0\x80\"]"}, Case{"TruncatedUtf8", "[\"\xE4\xB8\"]"},
+        Case{"BackslashAtEnd", "[\"\\"}, Case{"UnclosedArray", "[1,2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StrictParse, NestingDeeperThanTheLimitIsRefusedWithItsReason) {
+  auto parsed = parse_strict(nested(129));
+  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+  EXPECT_EQ(std::get<std::string>(parsed), "the JSON is nested more than 128 levels deep");
+  EXPECT_TRUE(std::holds_alternative<ParsedJson>(parse_strict(nested(4), 4)));
+  EXPECT_TRUE(std::holds_alternative<std::string>(parse_strict(nested(5), 4)));
+}
+
+TEST(StrictParse, ALongStringArrivesWhole) {
+  std::string text = R"({"data":")";
+  const std::string payload = std::string(3 * 1024 * 1024, 'A') + "\\n" + std::string(1000, 'b');
+  text += payload + "\"}";
+  auto parsed = parse_strict(text);
+  ASSERT_TRUE(std::holds_alternative<ParsedJson>(parsed));
+  const std::string& data = std::get<ParsedJson>(parsed).value.at("data").get_ref<const std::string&>();
+  EXPECT_EQ(data.size(), 3u * 1024 * 1024 + 1 + 1000);
+  EXPECT_EQ(data[3 * 1024 * 1024], '\n');
+}
+
+}  // namespace
+}  // namespace tallowen::json
