@@ -20,6 +20,7 @@
 #include "application/financial_common/document_numbers.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/money/currency.hpp"
+#include "domain/text/text_keys.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/database/migrations.hpp"
@@ -33,7 +34,7 @@ namespace tallowen::bench {
 namespace {
 
 // Raise when the generated rows change, so that cached files are replaced.
-constexpr int generator_version = 1;
+constexpr int generator_version = 2;
 
 namespace chr = std::chrono;
 
@@ -204,8 +205,9 @@ struct Statements {
                        "INSERT INTO contact_variable_values (customer_id, variable_id, value_json, updated_at) "
                        "VALUES (?, ?, ?, ?)"),
         item(db,
-             "INSERT INTO items (id, company_id, item_type, sku, name, description, selling_price_minor, cost_minor, "
-             "currency_code, default_tax_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             "INSERT INTO items (id, company_id, item_type, sku, sku_key, sku_key_source, name, description, "
+             "selling_price_minor, cost_minor, currency_code, default_tax_id, created_at, updated_at) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         invoice(db,
                 "INSERT INTO invoices (id, company_id, customer_id, invoice_number, status, issue_date, due_date, "
                 "currency_code, customer_name_snapshot, customer_address_snapshot, customer_email_snapshot, "
@@ -397,7 +399,8 @@ class CompanyWriter {
       const std::string sku = fmt::format("{}-{:06}", item.service ? "SRV" : "PRD", i + 1);
       const std::string at = created(spread_day(i, counts_.items));
       const std::int64_t cost = item.price * rng_.between(40, 80) / 100;
-      if (auto s = st_.item.run({item.id, c_.id, item.service ? "service" : "product", sku, item.name,
+      const std::string sku_key = text::normalize_sku_key(sku);
+      if (auto s = st_.item.run({item.id, c_.id, item.service ? "service" : "product", sku, sku_key, sku, item.name,
                                  fmt::format("{} for everyday business use", item.name), item.price, cost, c_.currency,
                                  c_.tax_id.empty() ? Insert::Value(nullptr) : Insert::Value(std::string_view(c_.tax_id)),
                                  at, at});

@@ -259,6 +259,17 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input);
 // on that key.
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input);
 
+// The two statements item_list runs for a sort order (the page, then the
+// count), with the parameters ?1 company, ?2 product type ('' for any), ?3
+// status, ?4 category id ('' for any), ?5 and ?6 the search patterns ('' for
+// none) and, for the page, ?7 limit and ?8 offset. For comparing the command
+// with its own SQL; an unknown sort order has none.
+struct ItemListStatements {
+  std::string_view page;
+  std::string_view count;
+};
+std::optional<ItemListStatements> item_list_statements(std::string_view sort);
+
 // item_archive, item_restore, item_delete: move one item of the company from
 // active to archived, archived to active, or either to deleted. An item that
 // does not exist in the company, is deleted or is already in the target

@@ -235,6 +235,12 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
   return item;
 }
 
+std::optional<ItemListStatements> item_list_statements(std::string_view sort) {
+  for (const auto& o : sort_orders())
+    if (o.key == sort) return ItemListStatements{o.page_sql, count_sql};
+  return std::nullopt;
+}
+
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
   const std::string search(validation::trim_white_space(input.search.value_or(std::string())));

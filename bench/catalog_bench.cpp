@@ -1,0 +1,219 @@
+// Cost of the catalogue on a company of 100,000 items: item_list through the
+// dispatcher (argument reading, the page and the count, the records and the
+// JSON answer) against its own two statements run raw on a connection of the
+// same pool, and item_save of a new item against the bare insert of the same
+// row and its read-back in one transaction.
+//
+// Workloads: the first page as the screen opens it (newest first), the page
+// sorted by name, a search, and saving a new item. Reported per workload: the
+// command's time per call (the benchmark's time) and the counters raw_ms (the
+// SQL alone) and ratio (command / raw).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "application/catalog/catalog.hpp"
+#include "commands/command_list.hpp"
+#include "commands/dispatcher.hpp"
+#include "domain/text/text_keys.hpp"
+#include "support/command_runner.hpp"
+#include "support/data_generator.hpp"
+
+namespace {
+
+using namespace tallowen;
+using Clock = std::chrono::steady_clock;
+
+constexpr int items = 100'000;
+
+bench::DataSize catalogue_size() {
+  return {.customers_per_company = 10, .items_per_company = items, .invoices_per_company = 0};
+}
+
+// One prepared statement run to its end, every column of every row read.
+bool run_statement(sqlite3_stmt* stmt) {
+  std::int64_t sink = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+        sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
+      else
+        sink += sqlite3_column_int64(stmt, c);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE;
+}
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  Statement(sqlite3* db, std::string_view sql) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) stmt = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+};
+
+void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+void run_list(benchmark::State& state, const std::string& sort, const std::string& search) {
+  auto data = bench::generated_database(catalogue_size());
+  if (!data) return state.SkipWithError(data.error().diagnostic().c_str());
+  auto pool = bench::open_generated_pool(*data);
+  if (!pool) return state.SkipWithError(pool.error().diagnostic().c_str());
+  bench::BenchFolder folder;
+  cmd::AppState app;
+  app.data_dir = folder.path;
+  app.pool = *pool;
+  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
+
+  const std::string company = data->company_ids.front();
+  nlohmann::json input{{"companyId", company}, {"sort", sort}};
+  if (!search.empty()) input["search"] = search;
+  const std::string arguments = nlohmann::json{{"input", input}}.dump();
+
+  const auto statements = catalog::item_list_statements(sort);
+  if (!statements) return state.SkipWithError("unknown sort order");
+  auto raw_conn = (*pool)->acquire();
+  if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
+  Statement page((*raw_conn)->handle(), statements->page);
+  Statement count((*raw_conn)->handle(), statements->count);
+  if (page.stmt == nullptr || count.stmt == nullptr) return state.SkipWithError("the raw statements do not prepare");
+  std::string pattern, catalog_pattern;
+  if (!search.empty()) {
+    pattern = "%" + search + "%";
+    catalog_pattern = "%" + text::normalize_search_text(search) + "%";
+  }
+  for (sqlite3_stmt* s : {page.stmt, count.stmt}) {
+    bind_text(s, 1, company);
+    bind_text(s, 2, "");
+    bind_text(s, 3, "active");
+    bind_text(s, 4, "");
+    bind_text(s, 5, pattern);
+    bind_text(s, 6, catalog_pattern);
+  }
+  sqlite3_bind_int64(page.stmt, 7, 25);
+  sqlite3_bind_int64(page.stmt, 8, 0);
+  const auto raw = [&] { return run_statement(page.stmt) && run_statement(count.stmt); };
+
+  for (int i = 0; i < 3; ++i) {  // warm both page caches
+    bench::call(dispatcher, "item_list", arguments);
+    if (!raw()) return state.SkipWithError("the raw statements failed");
+  }
+  double command_seconds = 0, raw_seconds = 0;
+  std::int64_t total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const std::string answer = bench::call(dispatcher, "item_list", arguments);
+    const auto t1 = Clock::now();
+    if (!raw()) return state.SkipWithError("the raw statements failed");
+    const auto t2 = Clock::now();
+    command_seconds += std::chrono::duration<double>(t1 - t0).count();
+    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (total == 0) total = nlohmann::json::parse(answer)["total"].get<std::int64_t>();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = raw_seconds / n * 1000;
+  state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+  state.counters["total"] = static_cast<double>(total);
+}
+
+void BM_ItemListFirstPage(benchmark::State& state) { run_list(state, "newest", ""); }
+void BM_ItemListByName(benchmark::State& state) { run_list(state, "name", ""); }
+void BM_ItemListSearch(benchmark::State& state) { run_list(state, "newest", "PRD-004242"); }
+
+// Saving new items into a copy of the generated database (the cached one is
+// never written).
+void BM_ItemSaveNew(benchmark::State& state) {
+  auto data = bench::generated_database(catalogue_size());
+  if (!data) return state.SkipWithError(data.error().diagnostic().c_str());
+  bench::BenchFolder folder;
+  bench::GeneratedDatabase copy{folder.path / "catalogue.db", data->company_ids};
+  std::filesystem::copy_file(data->path, copy.path);
+  auto pool = bench::open_generated_pool(copy);
+  if (!pool) return state.SkipWithError(pool.error().diagnostic().c_str());
+  cmd::AppState app;
+  app.data_dir = folder.path;
+  app.pool = *pool;
+  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
+  const std::string company = copy.company_ids.front();
+
+  auto raw_conn = (*pool)->acquire();
+  if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
+  sqlite3* db = (*raw_conn)->handle();
+  Statement insert(db,
+                   "INSERT INTO items (id, company_id, item_type, sku, sku_key, sku_key_source, name, description, "
+                   "selling_price_minor, currency_code, is_active, revision, created_at, updated_at) "
+                   "VALUES (?1, ?2, 'product', ?3, ?4, ?3, ?5, 'Benchmark item', 1250, 'MYR', 1, 1, "
+                   "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)");
+  Statement read_back(db, "SELECT * FROM items WHERE id = ?1 AND company_id = ?2");
+  if (insert.stmt == nullptr || read_back.stmt == nullptr) return state.SkipWithError("the raw statements do not prepare");
+
+  const auto save_arguments = [&](std::int64_t n) {
+    return nlohmann::json{{"input",
+                           {{"companyId", company},
+                            {"itemType", "product"},
+                            {"sku", "BENCH-" + std::to_string(n)},
+                            {"name", "Benchmark item " + std::to_string(n)},
+                            {"description", "Benchmark item"},
+                            {"sellingPriceMinor", 1250},
+                            {"currencyCode", "MYR"},
+                            {"isActive", true}}}}
+        .dump();
+  };
+  for (std::int64_t warm = -3; warm < 0; ++warm) bench::call(dispatcher, "item_save", save_arguments(warm));
+
+  std::int64_t n = 0;
+  double command_seconds = 0, raw_seconds = 0;
+  for (auto _ : state) {
+    ++n;
+    const std::string arguments = save_arguments(n);
+    const auto t0 = Clock::now();
+    bench::call(dispatcher, "item_save", arguments);
+    const auto t1 = Clock::now();
+
+    const std::string raw_id = "raw-" + std::to_string(n);
+    const std::string raw_sku = "RAW-" + std::to_string(n);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bind_text(insert.stmt, 1, raw_id);
+    bind_text(insert.stmt, 2, company);
+    bind_text(insert.stmt, 3, raw_sku);
+    bind_text(insert.stmt, 4, text::normalize_sku_key(raw_sku));
+    bind_text(insert.stmt, 5, "Raw item " + std::to_string(n));
+    bool ok = run_statement(insert.stmt);
+    bind_text(read_back.stmt, 1, raw_id);
+    bind_text(read_back.stmt, 2, company);
+    ok = ok && run_statement(read_back.stmt);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const auto t2 = Clock::now();
+    if (!ok) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return state.SkipWithError(sqlite3_errmsg(db));
+    }
+    command_seconds += std::chrono::duration<double>(t1 - t0).count();
+    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double count = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = raw_seconds / count * 1000;
+  state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+}
+
+BENCHMARK(BM_ItemListFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListByName)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemSaveNew)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
