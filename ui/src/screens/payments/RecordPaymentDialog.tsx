@@ -1,0 +1,315 @@
+import { X } from 'lucide-react';
+import { useEffect, useId, useMemo, useState, type FormEvent } from 'react';
+import { useTexts } from '../../i18n/texts';
+import { currencyExponent } from '../../lib/currency';
+import { formatCurrency, toIsoDate } from '../../lib/format';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { loadCustomers } from '../customers/customerCommands';
+import type { CustomerRecord } from '../customers/customerRecords';
+import { getCustomerCredit, listOpenInvoices, recordPayment } from './paymentCommands';
+import { autoAllocate, checkPaymentForm, type PaymentFormProblem, type PaymentFormState } from './paymentForm';
+import { PAYMENT_METHODS, type CustomerCredit, type OpenInvoice, type PaymentDetail, type PaymentMethod } from './paymentRecords';
+import { PAYMENTS_TEXTS } from './paymentsTexts';
+import './payments.css';
+
+export interface PaymentCustomer {
+  id: string;
+  displayName: string;
+  currencyCode: string;
+}
+
+export interface RecordPaymentDialogProps {
+  companyId: string;
+  /** The customer to pay, when the dialog opens from one. */
+  customer?: PaymentCustomer;
+  onClose: () => void;
+  onRecorded: (payment: PaymentDetail) => void;
+}
+
+const isMethod = (value: string): value is PaymentMethod => (PAYMENT_METHODS as readonly string[]).includes(value);
+
+/**
+ * Records one payment of a customer in the customer's currency and allocates
+ * it to the customer's open invoices; what is not allocated stays as credit.
+ */
+export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }: RecordPaymentDialogProps) {
+  const own = useTexts(PAYMENTS_TEXTS);
+  const ids = useId();
+  const [search, setSearch] = useState('');
+  const [found, setFound] = useState<CustomerRecord[]>([]);
+  const [chosen, setChosen] = useState<PaymentCustomer | null>(customer ?? null);
+  const [invoices, setInvoices] = useState<OpenInvoice[]>([]);
+  const [credit, setCredit] = useState<CustomerCredit | null>(null);
+  const [form, setForm] = useState<PaymentFormState>({
+    customerId: customer?.id ?? '',
+    currencyCode: customer?.currencyCode ?? '',
+    amountText: '',
+    paymentDate: toIsoDate(new Date()),
+    method: 'bank_transfer',
+    reference: '',
+    notes: '',
+    allocationTexts: {},
+  });
+  const [showProblems, setShowProblems] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (customer !== undefined) return undefined;
+    let current = true;
+    loadCustomers(companyId, { search, limit: 20, offset: 0 })
+      .then((page) => {
+        if (current) setFound(page.items);
+      })
+      .catch(() => {
+        if (current) setFound([]);
+      });
+    return () => {
+      current = false;
+    };
+  }, [companyId, customer, search]);
+
+  useEffect(() => {
+    if (chosen === null) return undefined;
+    let current = true;
+    Promise.all([listOpenInvoices(companyId, chosen.id), getCustomerCredit(companyId, chosen.id, chosen.currencyCode)])
+      .then(([open, onAccount]) => {
+        if (!current) return;
+        setInvoices(open.filter((invoice) => invoice.currencyCode === chosen.currencyCode));
+        setCredit(onAccount);
+      })
+      .catch((failure: unknown) => {
+        if (current) setError(toastMessageFrom(failure, own('recordFailed')));
+      });
+    return () => {
+      current = false;
+    };
+  }, [companyId, chosen, own]);
+
+  const checked = useMemo(() => checkPaymentForm(companyId, form, invoices), [companyId, form, invoices]);
+  const currency = form.currencyCode;
+  const money = (minorUnits: number) => (currency === '' ? '' : formatCurrency({ minorUnits, currencyCode: currency }));
+  const problemText = (problem: PaymentFormProblem | undefined): string | null => {
+    if (!showProblems || problem === undefined) return null;
+    switch (problem.kind) {
+      case 'required':
+        return problem.field === 'customerId' ? own('requiredCustomer') : own('requiredDate');
+      case 'notAmount':
+        return own('notAmount', { digits: currency === '' ? 2 : currencyExponent(currency) });
+      default:
+        return own(problem.kind);
+    }
+  };
+  const problemOf = (field: PaymentFormProblem['field'], invoiceId?: string) =>
+    problemText(checked.problems.find((problem) => problem.field === field && (invoiceId === undefined || ('invoiceId' in problem && problem.invoiceId === invoiceId))));
+
+  const update = (patch: Partial<PaymentFormState>) => setForm((previous) => ({ ...previous, ...patch }));
+  const choose = (customerId: string) => {
+    const record = found.find((entry) => entry.id === customerId);
+    const next = record === undefined ? null : { id: record.id, displayName: record.displayName, currencyCode: record.currencyCode };
+    setChosen(next);
+    setInvoices([]);
+    setCredit(null);
+    update({ customerId: next?.id ?? '', currencyCode: next?.currencyCode ?? '', allocationTexts: {} });
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    setShowProblems(true);
+    if (checked.input === null || saving) return;
+    setSaving(true);
+    setError(null);
+    try {
+      const payment = await recordPayment(checked.input);
+      toast.success(own('recorded', { number: payment.paymentNumber }));
+      onRecorded(payment);
+    } catch (failure) {
+      setError(toastMessageFrom(failure, own('recordFailed')));
+      setSaving(false);
+    }
+  };
+
+  const amountProblem = problemOf('amount');
+  const dateProblem = problemOf('paymentDate');
+  const customerProblem = problemOf('customerId');
+  const totalProblem = problemOf('allocations');
+
+  return (
+    <div className="dialog-backdrop" role="presentation">
+      <section className="dialog payment-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`}>
+        <div className="dialog-heading">
+          <h2 id={`${ids}-title`}>{own('recordTitle')}</h2>
+          <button type="button" className="icon-button" aria-label={own('close')} data-dialog-close disabled={saving} onClick={onClose}>
+            <X aria-hidden="true" />
+          </button>
+        </div>
+        <form className="entity-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
+          {customer === undefined ? (
+            <fieldset className="payment-customer">
+              <legend>{own('customer')}</legend>
+              <label>
+                <span>{own('customerSearch')}</span>
+                <input type="search" name="customerSearch" autoComplete="off" value={search} onChange={(event) => setSearch(event.target.value)} />
+              </label>
+              <label>
+                <span>{own('chooseCustomer')}</span>
+                <select
+                  name="customerId"
+                  value={form.customerId}
+                  aria-invalid={customerProblem !== null}
+                  aria-describedby={customerProblem !== null ? `${ids}-customer-problem` : undefined}
+                  onChange={(event) => choose(event.target.value)}
+                >
+                  <option value="">{own('chooseCustomer')}</option>
+                  {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
+                  {found.map((entry) => (
+                    <option key={entry.id} value={entry.id}>
+                      {entry.displayName} ({entry.currencyCode})
+                    </option>
+                  ))}
+                </select>
+                {customerProblem !== null ? (
+                  <small id={`${ids}-customer-problem`} className="field-error">
+                    {customerProblem}
+                  </small>
+                ) : null}
+              </label>
+            </fieldset>
+          ) : (
+            <p className="payment-customer-name">
+              {own('customer')}: <strong>{customer.displayName}</strong>
+            </p>
+          )}
+          {credit !== null && credit.totalCreditMinor > 0 ? <p className="payment-credit">{own('customerCredit', { amount: money(credit.totalCreditMinor) })}</p> : null}
+          <div className="payment-terms">
+            <label>
+              <span>{own('amount', { currency })}</span>
+              <input
+                name="amount"
+                inputMode="decimal"
+                autoComplete="off"
+                value={form.amountText}
+                aria-invalid={amountProblem !== null}
+                aria-describedby={amountProblem !== null ? `${ids}-amount-problem` : undefined}
+                onChange={(event) => update({ amountText: event.target.value })}
+              />
+              {amountProblem !== null ? (
+                <small id={`${ids}-amount-problem`} className="field-error">
+                  {amountProblem}
+                </small>
+              ) : null}
+            </label>
+            <label>
+              <span>{own('paymentDate')}</span>
+              <input
+                type="date"
+                name="paymentDate"
+                value={form.paymentDate}
+                aria-invalid={dateProblem !== null}
+                aria-describedby={dateProblem !== null ? `${ids}-date-problem` : undefined}
+                onChange={(event) => update({ paymentDate: event.target.value })}
+              />
+              {dateProblem !== null ? (
+                <small id={`${ids}-date-problem`} className="field-error">
+                  {dateProblem}
+                </small>
+              ) : null}
+            </label>
+            <label>
+              <span>{own('method')}</span>
+              <select name="method" value={form.method} onChange={(event) => isMethod(event.target.value) && update({ method: event.target.value })}>
+                {PAYMENT_METHODS.map((method) => (
+                  <option key={method} value={method}>
+                    {own(`method_${method}`)}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label>
+              <span>{own('reference')}</span>
+              <input name="reference" maxLength={160} autoComplete="off" value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
+            </label>
+          </div>
+          {chosen !== null ? (
+            <fieldset className="payment-allocations">
+              <legend>{own('openInvoices')}</legend>
+              {invoices.length === 0 ? (
+                <p>{own('noOpenInvoices')}</p>
+              ) : (
+                <>
+                  <button type="button" className="button button--secondary" onClick={() => update({ allocationTexts: autoAllocate(form.amountText, currency, invoices) })}>
+                    {own('fillOldestFirst')}
+                  </button>
+                  <table>
+                    <thead>
+                      <tr>
+                        <th scope="col">{own('invoiceColumn')}</th>
+                        <th scope="col">{own('dueColumn')}</th>
+                        <th scope="col">{own('balanceColumn')}</th>
+                        <th scope="col">{own('allocateColumn')}</th>
+                      </tr>
+                    </thead>
+                    <tbody>
+                      {invoices.map((invoice) => {
+                        const problem = problemOf('allocation', invoice.id);
+                        return (
+                          <tr key={invoice.id}>
+                            <th scope="row">{invoice.invoiceNumber}</th>
+                            <td>{invoice.dueDate}</td>
+                            <td>{money(invoice.balanceMinor)}</td>
+                            <td>
+                              <input
+                                name={`allocation-${invoice.id}`}
+                                inputMode="decimal"
+                                autoComplete="off"
+                                aria-label={own('allocateTo', { invoice: invoice.invoiceNumber })}
+                                aria-invalid={problem !== null}
+                                aria-describedby={problem !== null ? `${ids}-${invoice.id}-problem` : undefined}
+                                value={form.allocationTexts[invoice.id] ?? ''}
+                                onChange={(event) => update({ allocationTexts: { ...form.allocationTexts, [invoice.id]: event.target.value } })}
+                              />
+                              {problem !== null ? (
+                                <small id={`${ids}-${invoice.id}-problem`} className="field-error">
+                                  {problem}
+                                </small>
+                              ) : null}
+                            </td>
+                          </tr>
+                        );
+                      })}
+                    </tbody>
+                  </table>
+                </>
+              )}
+              <p aria-live="polite">
+                {own('allocated', { amount: money(checked.allocatedMinor) })} · {own('keptAsCredit', { amount: money(checked.unallocatedMinor) })}
+              </p>
+              {totalProblem !== null ? (
+                <p className="field-error" role="alert">
+                  {totalProblem}
+                </p>
+              ) : null}
+            </fieldset>
+          ) : null}
+          <label>
+            <span>{own('notes')}</span>
+            <textarea name="notes" maxLength={4000} value={form.notes} onChange={(event) => update({ notes: event.target.value })} />
+          </label>
+          {error !== null ? (
+            <p className="form-error" role="alert">
+              {error}
+            </p>
+          ) : null}
+          <div className="dialog-actions">
+            <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
+              {own('cancel')}
+            </button>
+            <button type="submit" className="button button--primary" disabled={saving}>
+              {own('save')}
+            </button>
+          </div>
+        </form>
+      </section>
+    </div>
+  );
+}
