@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <variant>
 
 #include "application/customers/customers.hpp"
 #include "domain/text/unicode.hpp"
@@ -165,15 +164,6 @@ Result<Filter> list_filter(const ListFilters& f) {
   return filter;
 }
 
-Result<db::Statement> bound_statement(db::Connection& conn, std::string_view sql, const std::vector<Param>& params) {
-  auto stmt = TRY(conn.prepare(sql));
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int index = static_cast<int>(i + 1);
-    TRY(std::visit([&](const auto& value) { return stmt.bind(index, value); }, params[i]));
-  }
-  return stmt;
-}
-
 }  // namespace
 
 Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
@@ -236,16 +226,16 @@ Result<CustomerPage> list_customers(db::Pool& pool, ListCustomersInput input) {
   page.offset = plan.offset;
   auto conn = TRY(pool.acquire());
   {
-    auto stmt = TRY(bound_statement(*conn, plan.count.sql, plan.count.params));
+    auto stmt = TRY(db::run_bound(*conn, plan.count.sql, plan.count.params));
     if (TRY(stmt.step())) page.total = stmt.column_int(0);
   }
   {
     const ListStatement& statement = page_statement_for(plan, page.total);
-    auto stmt = TRY(bound_statement(*conn, statement.sql, statement.params));
+    auto stmt = TRY(db::run_bound(*conn, statement.sql, statement.params));
     while (TRY(stmt.step())) page.items.push_back(customer_record_from_row(TRY(db::read_record<CustomerRow>(stmt))));
   }
   {
-    auto stmt = TRY(bound_statement(*conn, plan.currencies.sql, plan.currencies.params));
+    auto stmt = TRY(db::run_bound(*conn, plan.currencies.sql, plan.currencies.params));
     while (TRY(stmt.step())) page.currencies.push_back(TRY(db::read_value<std::string>(stmt, 0, "value")));
   }
   return page;

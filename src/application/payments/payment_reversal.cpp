@@ -67,4 +67,14 @@ Result<PaymentDetail> payment_reverse(db::Pool& pool, PaymentActionInput input) 
   });
 }
 
+Result<std::int64_t> payment_bulk_reverse(db::Pool& pool, BulkPaymentActionInput input) {
+  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validate_payment_selection(input.payments));
+  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+    for (const auto& selection : input.payments)
+      TRY(reverse_payment_in_transaction(conn, company, selection.payment_id, selection.revision));
+    return static_cast<std::int64_t>(input.payments.size());
+  });
+}
+
 }  // namespace tallowen::payments

@@ -268,6 +268,42 @@ Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input);
 // active payment at the given revision (else conflict).
 Result<PaymentDetail> payment_allocate(db::Pool& pool, AllocatePaymentInput input);
 
+// --- group payments ------------------------------------------------------------
+
+struct RecordGroupPaymentsInput {
+  std::string company_id;
+  std::string group_id;
+  std::string payment_date;
+  std::string method;
+  std::int64_t amount_minor = 0;
+  std::string currency_code;
+  std::optional<std::string> reference;
+  std::optional<std::string> notes;
+
+  using I = RecordGroupPaymentsInput;
+  static constexpr std::string_view record_name = "RecordGroupPaymentsInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("group_id", &I::group_id), field("payment_date", &I::payment_date),
+      field("method", &I::method), field("amount_minor", &I::amount_minor),
+      field("currency_code", &I::currency_code), field("reference", &I::reference), field("notes", &I::notes));
+};
+
+// The new payments of a group, in member order.
+struct GroupPaymentsResult {
+  std::vector<std::string> ids;
+  std::int64_t count = 0;
+
+  static constexpr auto fields = std::make_tuple(field("ids", &GroupPaymentsResult::ids),
+                                                 field("count", &GroupPaymentsResult::count));
+};
+
+// Command payment_record_group: one unallocated payment of the full amount
+// for every active member of the contact group (members read before the
+// transaction, by display name), each with its own receipt number drawn in
+// member order and its own snapshots; all or none. A member in another
+// currency refuses the whole group.
+Result<GroupPaymentsResult> payment_record_group(db::Pool& pool, RecordGroupPaymentsInput input);
+
 // --- reversal and selections -------------------------------------------------------
 
 struct PaymentActionInput {

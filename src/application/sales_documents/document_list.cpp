@@ -1,7 +1,6 @@
 #include "application/sales_documents/document_list.hpp"
 
 #include <algorithm>
-#include <variant>
 #include <vector>
 
 #include "domain/validation/validators.hpp"
@@ -67,19 +66,6 @@ constexpr std::string_view default_order = "updated_at DESC";
 constexpr std::int64_t default_limit = 25;
 constexpr std::int64_t max_limit = 100;
 
-using Bound = std::variant<std::string, std::int64_t>;
-
-template <class Record>
-Result<std::vector<Record>> query_bound(db::Connection& conn, const std::string& sql, const std::vector<Bound>& values) {
-  auto stmt = TRY(conn.prepare(sql));
-  int index = 0;
-  for (const auto& value : values)
-    TRY(std::visit([&](const auto& v) { return stmt.bind(++index, v); }, value));
-  std::vector<Record> rows;
-  while (TRY(stmt.step())) rows.push_back(TRY(db::read_record<Record>(stmt)));
-  return rows;
-}
-
 struct CountRow {
   std::int64_t count = 0;
   static constexpr auto fields = std::make_tuple(db::field("count", &CountRow::count));
@@ -115,7 +101,7 @@ Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInpu
 
   // The filters, from fixed pieces, and their values in order.
   std::string filters(archived ? "archived_at IS NOT NULL" : "archived_at IS NULL");
-  std::vector<Bound> values{company};
+  std::vector<db::Bound> values{company};
   if (!status.empty()) {
     if (status == pieces.derived_status) {
       filters += pieces.derived_filter;
@@ -131,15 +117,15 @@ Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInpu
   }
 
   auto conn = TRY(pool.acquire());
-  std::vector<Bound> page_values = values;
+  std::vector<db::Bound> page_values = values;
   page_values.emplace_back(limit);
   page_values.emplace_back(offset);
   Page<DocumentListRecord> page;
-  page.items = TRY(query_bound<DocumentListRecord>(
+  page.items = TRY(db::query_all_bound<DocumentListRecord>(
       *conn,
       std::string(pieces.select) + filters + " ORDER BY " + std::string(order) + ", id DESC LIMIT ? OFFSET ?",
       page_values));
-  const auto counted = TRY(query_bound<CountRow>(*conn, std::string(pieces.count) + filters, values));
+  const auto counted = TRY(db::query_all_bound<CountRow>(*conn, std::string(pieces.count) + filters, values));
   page.total = counted.empty() ? 0 : counted.front().count;
   page.limit = limit;
   page.offset = offset;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "domain/record_fields.hpp"
@@ -94,10 +95,32 @@ Result<Statement> run_query(Connection& conn, std::string_view sql, const Args&.
   return stmt;
 }
 
+// A value of a statement whose parameters depend on the input (a list's
+// filters): the SQL is built from fixed pieces and its values collected in
+// order beside it.
+using Bound = std::variant<std::string, std::int64_t>;
+
+// Prepares the statement and binds the values in order.
+inline Result<Statement> run_bound(Connection& conn, std::string_view sql, const std::vector<Bound>& values) {
+  auto stmt = TRY(conn.prepare(sql));
+  int index = 0;
+  for (const auto& value : values) TRY(std::visit([&](const auto& v) { return stmt.bind(++index, v); }, value));
+  return stmt;
+}
+
 // Every row, in the query's order.
 template <class Record, class... Args>
 Result<std::vector<Record>> query_all(Connection& conn, std::string_view sql, const Args&... args) {
   auto stmt = TRY(run_query(conn, sql, args...));
+  std::vector<Record> out;
+  while (TRY(stmt.step())) out.push_back(TRY(read_record<Record>(stmt)));
+  return out;
+}
+
+// Every row of a statement with collected values, in the query's order.
+template <class Record>
+Result<std::vector<Record>> query_all_bound(Connection& conn, std::string_view sql, const std::vector<Bound>& values) {
+  auto stmt = TRY(run_bound(conn, sql, values));
   std::vector<Record> out;
   while (TRY(stmt.step())) out.push_back(TRY(read_record<Record>(stmt)));
   return out;

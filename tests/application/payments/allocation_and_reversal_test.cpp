@@ -130,11 +130,12 @@ TEST_F(ReversalTest, AVoidedOrArchivedTargetRefusesTheReversal) {
 // One operation on the payments of a scenario: payments are named by the
 // order in which they were recorded, invoices by their index in `totals`.
 struct Op {
-  enum Kind { Record, Allocate, Reverse } kind;
-  int payment = 0;                                // Allocate, Reverse
-  std::int64_t amount = 0;                        // Record
+  enum Kind { Record, Allocate, Reverse, BulkReverse, Update, Archive, Restore } kind;
+  int payment = 0;                                   // Allocate, Reverse, Update
+  std::int64_t amount = 0;                           // Record
   std::vector<std::pair<int, std::int64_t>> shares;  // Record, Allocate
   std::string expected = "ok";
+  std::vector<int> payments = {};                    // BulkReverse, Archive, Restore
 };
 
 Op record_op(std::int64_t amount, std::vector<std::pair<int, std::int64_t>> shares, std::string expected = "ok") {
@@ -144,6 +145,10 @@ Op allocate_op(int payment, std::vector<std::pair<int, std::int64_t>> shares, st
   return {Op::Allocate, payment, 0, std::move(shares), std::move(expected)};
 }
 Op reverse_op(int payment, std::string expected = "ok") { return {Op::Reverse, payment, 0, {}, std::move(expected)}; }
+Op update_op(int payment, std::string expected = "ok") { return {Op::Update, payment, 0, {}, std::move(expected)}; }
+Op bulk_op(Op::Kind kind, std::vector<int> payments, std::string expected = "ok") {
+  return {kind, 0, 0, {}, std::move(expected), std::move(payments)};
+}
 
 struct Scenario {
   const char* name;
@@ -187,6 +192,30 @@ class MoneyRulesTest : public PaymentsTest, public ::testing::WithParamInterface
           r = reverse(id, revision_of(id));
           break;
         }
+        case Op::Update: {
+          const std::string& id = payment_ids.at(op.payment);
+          r = h.call("payment_update", {{"input",
+                                         {{"companyId", company},
+                                          {"paymentId", id},
+                                          {"revision", revision_of(id)},
+                                          {"paymentDate", "2025-05-05"},
+                                          {"method", "card"}}}});
+          break;
+        }
+        case Op::BulkReverse:
+        case Op::Archive:
+        case Op::Restore: {
+          Json selection = Json::array();
+          for (int index : op.payments) {
+            const std::string& id = payment_ids.at(index);
+            selection.push_back({{"paymentId", id}, {"revision", revision_of(id)}});
+          }
+          const char* command = op.kind == Op::BulkReverse ? "payment_bulk_reverse"
+                                : op.kind == Op::Archive   ? "payment_archive"
+                                                           : "payment_restore";
+          r = h.call(command, {{"input", {{"companyId", company}, {"payments", selection}}}});
+          break;
+        }
       }
       EXPECT_EQ(failure_of(r), op.expected);
       expect_sound_ledger();
@@ -219,6 +248,18 @@ const std::vector<Scenario> scenarios = {
      {record_op(2500, {{2, 2500}}), reverse_op(0), allocate_op(0, {{2, 1}}, "conflict"), reverse_op(0, "conflict"),
       record_op(2500, {{2, 2500}})},
      {{"issued", 0, 10000}, {"issued", 0, 5000}, {"paid", 2500, 0}}},
+    {"edits and archiving move no money; an archived payment is not reversed until restored",
+     {record_op(3000, {{0, 1000}, {2, 2000}}), update_op(0), bulk_op(Op::Archive, {0}), reverse_op(0, "conflict"),
+      allocate_op(0, {{1, 10}}, "conflict"), bulk_op(Op::Restore, {0}), reverse_op(0)},
+     {{"issued", 0, 10000}, {"issued", 0, 5000}, {"issued", 0, 2500}}},
+    {"bulk reversal: all or nothing, then all",
+     {record_op(4000, {{0, 4000}}), record_op(5000, {{0, 5000}}), record_op(2500, {{2, 2500}}),
+      reverse_op(1), bulk_op(Op::BulkReverse, {0, 1, 2}, "conflict"), bulk_op(Op::BulkReverse, {0, 2})},
+     {{"issued", 0, 10000}, {"issued", 0, 5000}, {"issued", 0, 2500}}},
+    {"a reversed payment keeps its shares out of the invoice while others stay",
+     {record_op(4000, {{0, 4000}}), record_op(6000, {{0, 6000}}), bulk_op(Op::BulkReverse, {1}),
+      record_op(6000, {{0, 6000}})},
+     {{"paid", 10000, 0}, {"issued", 0, 5000}, {"issued", 0, 2500}}},
     {"over-allocation by a second payment is refused",
      {record_op(5000, {{1, 5000}}), record_op(1, {{1, 1}}, over_balance)},
      {{"issued", 0, 10000}, {"paid", 5000, 0}, {"issued", 0, 2500}}},

@@ -18,15 +18,16 @@ namespace tallowen::testing::payments {
 using documents::DocumentsTest;
 using namespace tallowen::testing::companies;
 
-// Issues a saved invoice draft: the number from the company's invoice
-// sequence and status "issued", as issuing does.
+// Issues a saved invoice draft through document_issue (a refusal fails the
+// test).
 inline void issue_invoice(CommandHarness& h, const std::string& company_id, const std::string& invoice_id,
-                          std::int64_t /*revision*/) {
-  static int issued = 0;
-  sql_run(h,
-          "UPDATE invoices SET status = 'issued', invoice_number = ?, issued_at = CURRENT_TIMESTAMP, revision = "
-          "revision + 1, updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND status = 'draft'",
-          "INV-T" + std::to_string(++issued), invoice_id, company_id);
+                          std::int64_t revision) {
+  auto r = h.call("document_issue", {{"input",
+                                      {{"companyId", company_id},
+                                       {"kind", "invoice"},
+                                       {"documentId", invoice_id},
+                                       {"revision", revision}}}});
+  ASSERT_TRUE(r.ok()) << r.text;
 }
 
 // "field: message" of a failed answer, "code" for errors without a field,

@@ -1,0 +1,105 @@
+#include <algorithm>
+#include <array>
+
+#include "application/payments/payments.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::payments {
+
+namespace {
+
+// The six orderings: (sortBy, sortDirection) to the ORDER BY text. Every one
+// ends on the creation time.
+struct Ordering {
+  std::string_view sort_by;
+  std::string_view direction;
+  std::string_view sql;
+};
+constexpr std::array<Ordering, 6> orderings = {{
+    {"payment_date", "desc", "payment_date DESC, created_at DESC"},
+    {"payment_date", "asc", "payment_date ASC, created_at ASC"},
+    {"amount", "desc", "amount_minor DESC, payment_date DESC, created_at DESC"},
+    {"amount", "asc", "amount_minor ASC, payment_date ASC, created_at ASC"},
+    {"unallocated", "desc", "(amount_minor - allocated_minor) DESC, payment_date DESC, created_at DESC"},
+    {"unallocated", "asc", "(amount_minor - allocated_minor) ASC, payment_date ASC, created_at ASC"},
+}};
+
+// The filter's fixed pieces; a piece is added only when its filter is in
+// use, so the planner sees the plain conditions of the indexes.
+constexpr std::string_view active_filter = " WHERE company_id = ? AND deleted_at IS NULL AND archived_at IS NULL";
+constexpr std::string_view archived_filter =
+    " WHERE company_id = ? AND deleted_at IS NULL AND archived_at IS NOT NULL";
+constexpr std::string_view status_filter = " AND status = ?";
+constexpr std::string_view method_filter = " AND method = ?";
+constexpr std::string_view search_filter =
+    " AND (payment_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\' OR reference LIKE ? "
+    "ESCAPE '\\')";
+
+// The page's rows are picked first (by rowid, through the filter and the
+// ordering alone); only those rows are then read whole, with the customer
+// name's fall-back, and put in the same order.
+constexpr std::string_view page_head =
+    "SELECT p.id, COALESCE(p.payment_number, '') AS payment_number, p.payment_date, "
+    "COALESCE(p.customer_name_snapshot, (SELECT display_name FROM customers WHERE id = p.customer_id)) AS "
+    "customer_name, p.method, p.amount_minor, p.allocated_minor, p.amount_minor - p.allocated_minor AS "
+    "unallocated_minor, p.currency_code, p.reference, p.status, p.revision, p.updated_at, (p.archived_at IS NOT "
+    "NULL) AS is_archived FROM payments p WHERE p.rowid IN (SELECT rowid FROM payments";
+
+}  // namespace
+
+Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput input) {
+  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string search =
+      TRY(validation::optional_text("search", std::move(input.search), 160)).value_or(std::string());
+  const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
+  if (!status.empty() && status != "posted" && status != "reversed")
+    return fail(AppError::validation("status", "Choose a supported payment status."));
+  const std::string method =
+      TRY(validation::optional_text("method", std::move(input.method), 80)).value_or(std::string());
+  const std::string sort_by = input.sort_by.value_or("payment_date");
+  if (sort_by != "payment_date" && sort_by != "amount" && sort_by != "unallocated")
+    return fail(AppError::validation("sortBy", "Choose a supported payment sort field."));
+  const std::string direction = input.sort_direction.value_or("desc");
+  if (direction != "asc" && direction != "desc")
+    return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
+  const auto ordering = std::find_if(orderings.begin(), orderings.end(), [&](const Ordering& o) {
+    return o.sort_by == sort_by && o.direction == direction;
+  });
+
+  Page<PaymentListRecord> page;
+  page.limit = input.limit ? std::clamp<std::int64_t>(*input.limit, 1, 100) : 20;
+  page.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+
+  std::string filter(input.archived.value_or(false) ? archived_filter : active_filter);
+  std::vector<db::Bound> params{company};
+  if (!status.empty()) {
+    filter += status_filter;
+    params.emplace_back(status);
+  }
+  if (!method.empty()) {
+    filter += method_filter;
+    params.emplace_back(method);
+  }
+  if (!search.empty()) {
+    filter += search_filter;
+    const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    params.insert(params.end(), 3, pattern);
+  }
+
+  auto conn = TRY(pool.acquire());
+  {
+    auto stmt = TRY(db::run_bound(*conn, "SELECT COUNT(*) FROM payments" + filter, params));
+    if (TRY(stmt.step())) page.total = stmt.column_int(0);
+  }
+  std::vector<db::Bound> page_params = params;
+  page_params.emplace_back(page.limit);
+  page_params.emplace_back(page.offset);
+  const std::string order(ordering->sql);
+  const std::string sql =
+      std::string(page_head) + filter + " ORDER BY " + order + " LIMIT ? OFFSET ?) ORDER BY " + order;
+  page.items = TRY(db::query_all_bound<PaymentListRecord>(*conn, sql, page_params));
+  return page;
+}
+
+}  // namespace tallowen::payments

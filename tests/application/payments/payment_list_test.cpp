@@ -1,0 +1,165 @@
+// The payment list: filters, sorts, paging and its checks.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "application/payments/payment_test_support.hpp"
+
+namespace tallowen::testing::payments {
+namespace {
+
+class PaymentListTest : public PaymentsTest {
+ protected:
+  void SetUp() override {
+    PaymentsTest::SetUp();
+    const std::string other = add_customer("Zed Shop");
+    // name, date, method, amount, allocated, reference, customer
+    struct Row {
+      const char* key;
+      const char* date;
+      const char* method;
+      std::int64_t amount;
+      std::int64_t allocated;
+      std::optional<std::string> reference;
+      std::string customer_id;
+    };
+    const std::vector<Row> rows = {
+        {"p1", "2025-01-10", "cash", 5000, 5000, "50% deposit", customer},
+        {"p2", "2025-02-10", "bank_transfer", 2000, 0, "INV_77", customer},
+        {"p3", "2025-02-10", "cash", 9000, 1000, std::nullopt, other},
+        {"p4", "2025-03-01", "wire", 1000, 0, "500 down", other},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      sql_run(h,
+              "INSERT INTO payments (id, company_id, customer_id, payment_number, payment_date, method, "
+              "amount_minor, allocated_minor, currency_code, reference, status, customer_name_snapshot, revision, "
+              "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'MYR', ?, 'posted', ?, 1, ?, ?)",
+              std::string(r.key), company, r.customer_id, "REC-" + std::to_string(i + 1), r.date, r.method, r.amount,
+              r.allocated, r.reference, r.customer_id == customer ? "Bright Buyer" : "Zed Shop",
+              "2025-04-0" + std::to_string(i + 1) + " 10:00:00", "2025-04-01 10:00:00");
+    }
+    sql_run(h, "UPDATE payments SET status = 'reversed' WHERE id = 'p3'");
+  }
+
+  Reply list(Json extra = Json::object()) {
+    Json input = {{"companyId", company}};
+    input.update(extra);
+    return h.call("payment_list", {{"input", input}});
+  }
+  std::vector<std::string> ids(Json extra = Json::object()) {
+    auto r = list(std::move(extra));
+    EXPECT_TRUE(r.ok()) << r.text;
+    std::vector<std::string> out;
+    for (const auto& item : r.json["items"]) out.push_back(item["id"].get<std::string>());
+    return out;
+  }
+  using Ids = std::vector<std::string>;
+};
+
+TEST_F(PaymentListTest, DefaultsToTheNewestActivePaymentsWithTheirRecord) {
+  auto r = list();
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(keys_of(r.json), (std::vector<std::string>{"items", "total", "limit", "offset"}));
+  EXPECT_EQ(r.json["total"], 4);
+  EXPECT_EQ(r.json["limit"], 20);
+  EXPECT_EQ(r.json["offset"], 0);
+  EXPECT_EQ(ids(), (Ids{"p4", "p3", "p2", "p1"}));
+  const OJson& first = r.json["items"][0];
+  EXPECT_EQ(keys_of(first), (std::vector<std::string>{"id", "paymentNumber", "paymentDate", "customerName", "method",
+                                                      "amountMinor", "allocatedMinor", "unallocatedMinor",
+                                                      "currencyCode", "reference", "status", "revision", "updatedAt",
+                                                      "isArchived"}));
+  EXPECT_EQ(first["paymentNumber"], "REC-4");
+  EXPECT_EQ(first["customerName"], "Zed Shop");
+  EXPECT_EQ(first["unallocatedMinor"], 1000);
+  EXPECT_EQ(first["isArchived"], false);
+  EXPECT_TRUE(r.json["items"][1]["reference"].is_null());
+}
+
+TEST_F(PaymentListTest, FiltersAndSorts) {
+  struct Case {
+    const char* name;
+    Json input;
+    Ids expected;
+  };
+  const std::vector<Case> cases = {
+      {"posted, spaced", {{"status", " posted "}}, {"p4", "p2", "p1"}},
+      {"reversed", {{"status", "reversed"}}, {"p3"}},
+      {"method exactly", {{"method", "cash"}}, {"p3", "p1"}},
+      {"unknown method", {{"method", "wire"}}, {"p4"}},
+      {"search by number", {{"search", "rec-2"}}, {"p2"}},
+      {"search by snapshot name", {{"search", "zed"}}, {"p4", "p3"}},
+      {"percent is literal", {{"search", "50%"}}, {"p1"}},
+      {"underscore is literal", {{"search", "V_7"}}, {"p2"}},
+      {"date ascending", {{"sortDirection", "asc"}}, {"p1", "p2", "p3", "p4"}},
+      {"amount descending", {{"sortBy", "amount"}}, {"p3", "p1", "p2", "p4"}},
+      {"amount ascending", {{"sortBy", "amount"}, {"sortDirection", "asc"}}, {"p4", "p2", "p1", "p3"}},
+      {"unallocated descending, ties by date", {{"sortBy", "unallocated"}}, {"p3", "p2", "p4", "p1"}},
+      {"unallocated ascending", {{"sortBy", "unallocated"}, {"sortDirection", "asc"}}, {"p1", "p4", "p2", "p3"}},
+      {"archive only", {{"archived", true}}, {}},
+      {"page", {{"limit", 2}, {"offset", 1}}, {"p3", "p2"}},
+      {"beyond the end", {{"offset", 10}}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(c.input), c.expected) << c.name;
+  EXPECT_EQ(list({{"offset", 10}}).json["total"], 4);
+  EXPECT_EQ(list({{"search", "zed"}}).json["total"], 2);
+}
+
+TEST_F(PaymentListTest, ArchivedPaymentsAreListedOnlyInTheArchive) {
+  sql_run(h, "UPDATE payments SET archived_at = CURRENT_TIMESTAMP WHERE id IN ('p1', 'p3')");
+  EXPECT_EQ(ids({{"archived", true}}), (Ids{"p3", "p1"}));
+  EXPECT_EQ(ids({{"archived", false}}), (Ids{"p4", "p2"}));
+  EXPECT_EQ(list({{"archived", true}}).json["items"][0]["isArchived"], true);
+  sql_run(h, "UPDATE payments SET deleted_at = CURRENT_TIMESTAMP WHERE id = 'p4'");
+  EXPECT_EQ(ids(), (Ids{"p2"}));
+}
+
+TEST_F(PaymentListTest, ShowsTheCurrentNameWhereTheSnapshotIsMissingButSearchesOnlySnapshots) {
+  sql_run(h, "UPDATE payments SET customer_name_snapshot = NULL WHERE id = 'p2'");
+  auto items = list({{"status", "posted"}}).json["items"];
+  EXPECT_EQ(items[1]["customerName"], "Bright Buyer");
+  EXPECT_EQ(ids({{"search", "bright"}}), (Ids{"p1"}));
+}
+
+TEST_F(PaymentListTest, BoundsAndChecks) {
+  struct Bounds {
+    Json input;
+    std::int64_t limit;
+    std::int64_t offset;
+  };
+  for (const auto& b : std::vector<Bounds>{{{{"limit", 0}}, 1, 0},
+                                           {{{"limit", -3}}, 1, 0},
+                                           {{{"limit", 500}}, 100, 0},
+                                           {{{"offset", -5}}, 20, 0},
+                                           {{{"limit", nullptr}, {"offset", 3}}, 20, 3}}) {
+    auto r = list(b.input);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(r.json["limit"], b.limit) << b.input.dump();
+    EXPECT_EQ(r.json["offset"], b.offset) << b.input.dump();
+  }
+  EXPECT_EQ(list({{"limit", 0}}).json["items"].size(), 1u);
+
+  struct Case {
+    Json input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"companyId", " "}}, "companyId: " + required_sentence},
+      {{{"search", std::string(161, 's')}}, "search: " + length_sentence(160)},
+      {{{"status", "Posted"}}, "status: Choose a supported payment status."},
+      {{{"method", std::string(81, 'm')}}, "method: " + length_sentence(80)},
+      {{{"sortBy", "amount "}}, "sortBy: Choose a supported payment sort field."},
+      {{{"sortBy", "customer"}}, "sortBy: Choose a supported payment sort field."},
+      {{{"sortDirection", "DESC"}}, "sortDirection: Choose ascending or descending order."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_of(list(c.input)), c.expected) << c.input.dump();
+  // An identifier of no company answers an empty page.
+  auto none = h.call("payment_list", {{"input", {{"companyId", "no-such-company"}}}});
+  EXPECT_EQ(none.json["total"], 0);
+  EXPECT_TRUE(none.json["items"].empty());
+}
+
+}  // namespace
+}  // namespace tallowen::testing::payments
