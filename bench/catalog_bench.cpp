@@ -161,11 +161,11 @@ void BM_ItemSaveNew(benchmark::State& state) {
   Statement read_back(db, "SELECT * FROM items WHERE id = ?1 AND company_id = ?2");
   if (insert.stmt == nullptr || read_back.stmt == nullptr) return state.SkipWithError("the raw statements do not prepare");
 
-  const auto save_arguments = [&](std::int64_t n) {
+  const auto save_arguments = [&](std::int64_t n, std::string_view prefix) {
     return nlohmann::json{{"input",
                            {{"companyId", company},
                             {"itemType", "product"},
-                            {"sku", "BENCH-" + std::to_string(n)},
+                            {"sku", std::string(prefix) + std::to_string(n)},
                             {"name", "Benchmark item " + std::to_string(n)},
                             {"description", "Benchmark item"},
                             {"sellingPriceMinor", 1250},
@@ -173,13 +173,13 @@ void BM_ItemSaveNew(benchmark::State& state) {
                             {"isActive", true}}}}
         .dump();
   };
-  for (std::int64_t warm = -3; warm < 0; ++warm) bench::call(dispatcher, "item_save", save_arguments(warm));
+  for (std::int64_t warm = 1; warm <= 3; ++warm) bench::call(dispatcher, "item_save", save_arguments(warm, "WARM-"));
 
   std::int64_t n = 0;
   double command_seconds = 0, raw_seconds = 0;
   for (auto _ : state) {
     ++n;
-    const std::string arguments = save_arguments(n);
+    const std::string arguments = save_arguments(n, "BENCH-");
     const auto t0 = Clock::now();
     bench::call(dispatcher, "item_save", arguments);
     const auto t1 = Clock::now();
