@@ -40,7 +40,7 @@ class BootstrapDashboard : public ::testing::Test {
     std::int64_t balance = 0;
     std::string updated_at = "2025-01-01 00:00:00";
     bool deleted = false;
-    std::string company;  // empty: the active company
+    std::string company{};  // empty: the active company
   };
 
   void add(const Invoice& i) {
