@@ -72,6 +72,14 @@ using Status = Result<void>;
 
 inline std::unexpected<AppError> fail(AppError error) { return std::unexpected(std::move(error)); }
 
+// The result, with a failure replaced by what `replace` makes of it:
+//   TRY(map_error(db::execute(conn, sql), as_database_error));
+template <class T, class Replace>
+Result<T> map_error(Result<T>&& result, Replace&& replace) {
+  if (!result) return fail(replace(result.error()));
+  return std::move(result);
+}
+
 namespace detail {
 template <class T>
 T try_value(std::expected<T, AppError>&& result) {

@@ -90,8 +90,7 @@ void keep_created_files_private() {
 }
 
 Status xdg_open_url(const std::string& url) {
-  auto pid = spawn_detached({"xdg-open", url});
-  if (!pid) return fail(pid.error());
+  TRY(spawn_detached({"xdg-open", url}));
   return {};
 }
 

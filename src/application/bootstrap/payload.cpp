@@ -17,9 +17,7 @@ Result<std::optional<std::string>> read_setting(db::Connection& conn, std::strin
 
 Result<std::int64_t> read_sum(db::Connection& conn, std::string_view sql, const std::string& company_id,
                               const std::string& currency) {
-  auto value = db::query_value<std::int64_t>(conn, sql, company_id, currency);
-  if (!value) return fail(value.error());
-  return value->value_or(0);
+  return TRY(db::query_value<std::int64_t>(conn, sql, company_id, currency)).value_or(0);
 }
 
 struct MonthTotal {
@@ -42,21 +40,18 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
                                               {"collected", "Collected", payload_sql::collected},
                                               {"expenses", "Expenses", payload_sql::expenses}};
   for (const auto& def : metric_defs) {
-    auto sum = read_sum(conn, def.sql, company_id, currency);
-    if (!sum) return fail(sum.error());
-    summary.metrics.push_back({def.key, def.label, Money{*sum, currency}, std::nullopt});
+    const std::int64_t sum = TRY(read_sum(conn, def.sql, company_id, currency));
+    summary.metrics.push_back({def.key, def.label, Money{sum, currency}, std::nullopt});
   }
 
-  auto recent = db::query_all<RecentInvoiceRecord>(conn, payload_sql::recent_invoices, company_id);
-  if (!recent) return fail(recent.error());
-  for (auto& r : *recent)
+  auto recent = TRY(db::query_all<RecentInvoiceRecord>(conn, payload_sql::recent_invoices, company_id));
+  for (auto& r : recent)
     summary.recent_invoices.push_back({std::move(r.id), std::move(r.invoice_number), std::move(r.customer_name),
                                        std::move(r.issue_date), std::move(r.due_date), Money{r.total, r.currency_code},
                                        Money{r.balance, r.currency_code}, std::move(r.status)});
 
-  auto upcoming = db::query_all<UpcomingInvoiceRecord>(conn, payload_sql::upcoming_invoices, company_id);
-  if (!upcoming) return fail(upcoming.error());
-  for (auto& u : *upcoming)
+  auto upcoming = TRY(db::query_all<UpcomingInvoiceRecord>(conn, payload_sql::upcoming_invoices, company_id));
+  for (auto& u : upcoming)
     summary.upcoming_invoices.push_back({std::move(u.id), std::move(u.invoice_number), std::move(u.customer_name),
                                          std::move(u.due_date), Money{u.balance, u.currency_code}, u.days_until_due});
 
@@ -66,11 +61,10 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return fail(AppError::internal());
   const auto months = last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1));
-  auto rows = db::query_all<MonthTotal>(conn, payload_sql::monthly_revenue, company_id, currency,
-                                        months.front() + "-01");
-  if (!rows) return fail(rows.error());
+  const auto rows =
+      TRY(db::query_all<MonthTotal>(conn, payload_sql::monthly_revenue, company_id, currency, months.front() + "-01"));
   std::map<std::string, std::int64_t> by_month;
-  for (const auto& row : *rows) by_month[row.month] = row.total;
+  for (const auto& row : rows) by_month[row.month] = row.total;
   for (const auto& key : months) {
     auto it = by_month.find(key);
     summary.monthly_revenue.push_back(it == by_month.end() ? 0 : it->second);
@@ -91,38 +85,32 @@ std::vector<std::string> last_twelve_months(int year, unsigned month) {
 }
 
 Result<BootstrapPayload> load_bootstrap_payload(db::Pool& pool) {
-  auto conn = pool.acquire();
-  if (!conn) return fail(conn.error());
+  auto conn = TRY(pool.acquire());
+  return load_bootstrap_payload(*conn);
+}
+
+Result<BootstrapPayload> load_bootstrap_payload(db::Connection& conn) {
   BootstrapPayload payload;
 
-  auto locale = read_setting(**conn, "locale");
-  if (!locale) return fail(locale.error());
-  auto theme = read_setting(**conn, "theme");
-  if (!theme) return fail(theme.error());
-  auto app_theme = read_setting(**conn, "app_theme");
-  if (!app_theme) return fail(app_theme.error());
-  auto active = read_setting(**conn, "active_company_id");
-  if (!active) return fail(active.error());
-  payload.active_company_id = *active;
+  const auto locale = TRY(read_setting(conn, "locale"));
+  const auto theme = TRY(read_setting(conn, "theme"));
+  const auto app_theme = TRY(read_setting(conn, "app_theme"));
+  payload.active_company_id = TRY(read_setting(conn, "active_company_id"));
 
-  auto companies = db::query_all<CompanySummaryRecord>(**conn, payload_sql::companies, payload.active_company_id);
-  if (!companies) return fail(companies.error());
-  payload.companies = std::move(*companies);
+  payload.companies = TRY(db::query_all<CompanySummaryRecord>(conn, payload_sql::companies, payload.active_company_id));
 
   if (payload.active_company_id) {
-    auto currency = db::query_value<std::string>(**conn, payload_sql::company_currency, *payload.active_company_id);
-    if (!currency) return fail(currency.error());
-    if (!*currency) return fail(AppError::not_found());
-    auto dashboard = load_dashboard(**conn, *payload.active_company_id, **currency);
-    if (!dashboard) return fail(dashboard.error());
-    payload.dashboard = std::move(*dashboard);
+    const auto currency =
+        TRY(db::query_value<std::string>(conn, payload_sql::company_currency, *payload.active_company_id));
+    if (!currency) return fail(AppError::not_found());
+    payload.dashboard = TRY(load_dashboard(conn, *payload.active_company_id, *currency));
   }
 
   payload.platform = app_platform;
   payload.app_version = app_version;
-  payload.locale = locale->value_or("en");
-  payload.theme = theme->value_or("light");
-  payload.app_theme = app_theme->value_or("office");
+  payload.locale = locale.value_or("en");
+  payload.theme = theme.value_or("light");
+  payload.app_theme = app_theme.value_or("office");
   return payload;
 }
 

@@ -192,7 +192,10 @@ inline constexpr std::string_view monthly_revenue =
 // Twelve "%Y-%m" month keys ending with the given month, oldest first.
 std::vector<std::string> last_twelve_months(int year, unsigned month);
 
-// Reads the whole payload; writes nothing.
+// Reads the whole payload; writes nothing. On the caller's connection (a
+// writer answering the payload reads it inside its own transaction) or on a
+// connection of the pool.
+Result<BootstrapPayload> load_bootstrap_payload(db::Connection& conn);
 Result<BootstrapPayload> load_bootstrap_payload(db::Pool& pool);
 
 }  // namespace tallowen::bootstrap

@@ -1,6 +1,8 @@
 #pragma once
 // Companies: creation, the company profile, number sequences and the active
-// company.
+// company. Each use case first runs its input through its pure checks (the
+// validate_* functions below, in validation.cpp: no database), then reads
+// and stores.
 
 #include <cstdint>
 #include <optional>
@@ -63,6 +65,16 @@ struct CreateCompanyInput {
       field("default_show_shipping", &I::default_show_shipping), field("default_show_tax", &I::default_show_tax),
       field("default_rounding_minor", &I::default_rounding_minor), field("default_tax", &I::default_tax));
 };
+
+// The checks of company_create, in this order: name (160), currency code,
+// locale (35), logo image (on logoDataUrl), registration and tax numbers
+// (80), e-mail (254), phone (50), address (1000 characters, several lines),
+// the four built-in template choices (blank takes the default design), the
+// rounding adjustment (-100,000,000 to 100,000,000), and, when documents
+// show tax, the default tax (name 80, rate 0 to 100,000 basis points,
+// exclusive or inclusive). Answers the input cleaned, with every default
+// filled in (show flags true, rounding 0, no tax when tax is not shown).
+Result<CreateCompanyInput> validate_new_company(CreateCompanyInput input);
 
 Result<bootstrap::BootstrapPayload> create_company(db::Pool& pool, CreateCompanyInput input);
 
@@ -168,15 +180,18 @@ struct UpdateCompanyProfileInput : CompanyProfileContent {
                      CompanyProfileContent::fields, std::make_tuple(field("custom_fields", &I::custom_fields)));
 };
 
+// A company id as a command gives it: trimmed, 1 to 64 characters, one line.
+Result<std::string> validate_company_id(std::string_view company_id);
+
+// The checks of company_profile_update, in the order of the fields (the logo
+// last, reported on "logo"; the extra fields' labels on customFieldLabel and
+// values on customFieldValue). Answers the input cleaned: texts trimmed,
+// blank optional texts absent, the currency code upper-cased. Whether a
+// chosen template exists is checked when storing.
+Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileInput input);
+
 Result<CompanyProfile> load_company_profile(db::Pool& pool, std::string_view company_id);
 Result<CompanyProfile> update_company_profile(db::Pool& pool, UpdateCompanyProfileInput input);
-
-// Absent, or the trimmed rich text; refused when it holds an unsafe element.
-Result<std::optional<std::string>> validate_rich_text(std::string_view field, std::optional<std::string> value,
-                                                      std::size_t limit);
-// Absent, or the trimmed data URL of a PNG, JPEG or WebP image.
-Result<std::optional<std::string>> validate_company_image_data_url(std::string_view field,
-                                                                   std::optional<std::string> value);
 
 // --- number sequences ---
 
@@ -218,6 +233,12 @@ struct UpdateNumberSequenceInput {
       field("randomize_value", &I::randomize_value), field("reset_yearly", &I::reset_yearly),
       field("revision", &I::revision));
 };
+
+// The checks of company_number_sequence_update: company and sequence ids, the
+// prefix (1 to 40 characters), then padding 1 to 12, next value 1 to
+// 999,999,999 and a suffix of at most 40 characters (one sentence on
+// numberSequence). Answers the input with its texts trimmed.
+Result<UpdateNumberSequenceInput> validate_sequence_update(UpdateNumberSequenceInput input);
 
 Result<std::vector<NumberSequenceRecord>> list_number_sequences(db::Pool& pool, std::string_view company_id);
 Result<NumberSequenceRecord> update_number_sequence(db::Pool& pool, UpdateNumberSequenceInput input);

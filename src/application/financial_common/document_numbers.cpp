@@ -113,9 +113,7 @@ Result<Candidate> first_free_number(db::Connection& conn, std::string_view compa
       candidate.value = counted;
     }
     candidate.number = format_document_number(row.prefix, row.suffix, padding, candidate.value, year, row.reset_yearly);
-    auto taken = document_number_taken(conn, company_id, document, candidate.number);
-    if (!taken) return fail(taken.error());
-    if (!*taken) return candidate;
+    if (!TRY(document_number_taken(conn, company_id, document, candidate.number))) return candidate;
   }
   return fail(AppError::conflict());
 }
@@ -123,25 +121,22 @@ Result<Candidate> first_free_number(db::Connection& conn, std::string_view compa
 Result<std::string> allocate_in_transaction(db::Connection& conn, std::string_view company_id,
                                             NumberedDocument document, int year) {
   const NumberRegister place = register_of(document);
-  auto claimed = db::query_optional<SequenceRow>(conn, claim_sequence_sql, company_id, place.sequence_type);
-  if (!claimed) return fail(claimed.error());
-  if (!*claimed) return fail(AppError::not_found());
-  const SequenceRow& row = **claimed;
+  const auto claimed = TRY(db::query_optional<SequenceRow>(conn, claim_sequence_sql, company_id, place.sequence_type));
+  if (!claimed) return fail(AppError::not_found());
+  const SequenceRow& row = *claimed;
   const std::optional<std::int64_t> current_year =
       restarts(row, year) ? std::optional<std::int64_t>(year) : row.current_year;
 
-  auto found = first_free_number(conn, company_id, document, row, year);
-  if (!found) return fail(found.error());
+  Candidate found = TRY(first_free_number(conn, company_id, document, row, year));
 
   // A randomised sequence keeps its next value.
   std::int64_t next_value = row.next_value;
   if (!row.randomize_value) {
-    if (found->value == std::numeric_limits<std::int64_t>::max()) return fail(AppError::conflict());
-    next_value = found->value + 1;
+    if (found.value == std::numeric_limits<std::int64_t>::max()) return fail(AppError::conflict());
+    next_value = found.value + 1;
   }
-  auto stored = db::execute(conn, store_sequence_sql, next_value, current_year, company_id, place.sequence_type);
-  if (!stored) return fail(stored.error());
-  return std::move(found->number);
+  TRY(db::execute(conn, store_sequence_sql, next_value, current_year, company_id, place.sequence_type));
+  return std::move(found.number);
 }
 
 }  // namespace
@@ -198,7 +193,7 @@ std::int64_t draw_random_sequence_value(int padding) {
 }
 
 Result<int> document_year(std::string_view field, std::string_view date) {
-  if (auto valid = validation::validate_iso_date(field, date); !valid) return fail(valid.error());
+  TRY(validation::validate_iso_date(field, date));
   int year = 0;
   for (char c : date.substr(0, 4)) year = year * 10 + (c - '0');
   return year;
@@ -206,39 +201,32 @@ Result<int> document_year(std::string_view field, std::string_view date) {
 
 Result<bool> document_number_taken(db::Connection& conn, std::string_view company_id, NumberedDocument document,
                                    std::string_view number) {
-  auto exists = db::query_value<bool>(conn, register_of(document).taken_sql, company_id, number);
-  if (!exists) return fail(exists.error());
-  return exists->value_or(false);
+  return TRY(db::query_value<bool>(conn, register_of(document).taken_sql, company_id, number)).value_or(false);
 }
 
 Result<std::string> allocate_sequence_number(db::Connection& conn, std::string_view company_id,
                                              NumberedDocument document, int year) {
   if (!conn.autocommit()) return allocate_in_transaction(conn, company_id, document, year);
-  auto transaction = db::Transaction::begin(conn);
-  if (!transaction) return fail(transaction.error());
-  auto number = allocate_in_transaction(conn, company_id, document, year);
-  if (!number) return number;
-  if (auto committed = transaction->commit(); !committed) return fail(committed.error());
+  auto transaction = TRY(db::Transaction::begin(conn));
+  std::string number = TRY(allocate_in_transaction(conn, company_id, document, year));
+  TRY(transaction.commit());
   return number;
 }
 
 Result<std::string> preview_sequence_number(db::Connection& conn, std::string_view company_id,
                                             NumberedDocument document, int year) {
-  auto row = db::query_optional<SequenceRow>(conn, read_sequence_sql, company_id, sequence_document_type(document));
-  if (!row) return fail(row.error());
-  if (!*row) return fail(AppError::not_found());
-  if ((*row)->randomize_value)
-    return format_document_number((*row)->prefix, (*row)->suffix, padding_of(**row),
-                                  draw_random_sequence_value(padding_of(**row)), year, (*row)->reset_yearly);
-  auto found = first_free_number(conn, company_id, document, **row, year);
-  if (!found) return fail(found.error());
-  return std::move(found->number);
+  const auto row =
+      TRY(db::query_optional<SequenceRow>(conn, read_sequence_sql, company_id, sequence_document_type(document)));
+  if (!row) return fail(AppError::not_found());
+  if (row->randomize_value)
+    return format_document_number(row->prefix, row->suffix, padding_of(*row),
+                                  draw_random_sequence_value(padding_of(*row)), year, row->reset_yearly);
+  return TRY(first_free_number(conn, company_id, document, *row, year)).number;
 }
 
 Result<std::string> allocate_document_number(db::Connection& conn, std::string_view company_id,
                                              std::string_view document_type, std::string_view document_date) {
-  auto year = document_year("date", document_date);
-  if (!year) return fail(year.error());
+  const int year = TRY(document_year("date", document_date));
   NumberedDocument document;
   if (document_type == "receipt") {
     document = NumberedDocument::receipt;
@@ -247,7 +235,7 @@ Result<std::string> allocate_document_number(db::Connection& conn, std::string_v
   } else {
     return fail(AppError::validation("documentType", "Choose a supported number sequence."));
   }
-  return allocate_sequence_number(conn, company_id, document, *year);
+  return allocate_sequence_number(conn, company_id, document, year);
 }
 
 }  // namespace tallowen::financial_common

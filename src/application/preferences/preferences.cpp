@@ -8,48 +8,55 @@
 namespace tallowen::preferences {
 
 Status upsert_app_setting(db::Connection& conn, std::string_view key, std::string_view value) {
-  auto r = db::execute(conn,
-                       "INSERT INTO app_settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = CURRENT_TIMESTAMP",
-                       key, value);
-  if (!r) return fail(r.error());
+  TRY(db::execute(conn,
+                  "INSERT INTO app_settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP) "
+                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = CURRENT_TIMESTAMP",
+                  key, value));
   return {};
 }
 
-Result<bootstrap::BootstrapPayload> update_preferences(db::Pool& pool, const UpdatePreferencesInput& input) {
-  if (!input.locale && !input.theme && !input.app_theme)
-    return fail(AppError::validation("preferences", "Choose at least one preference to update."));
+namespace {
 
-  struct Choice {
-    const std::optional<std::string>& value;
-    const char* field;
-    const char* key;
-    std::array<std::string_view, 3> allowed;
-    const char* message;
-  };
-  const Choice choices[] = {
+// Each preference: its input, its app_settings key and its accepted values.
+struct Choice {
+  const std::optional<std::string>& value;
+  const char* field;
+  const char* key;
+  std::array<std::string_view, 3> allowed;
+  const char* message;
+};
+
+std::array<Choice, 3> choices_of(const UpdatePreferencesInput& input) {
+  return {{
       {input.locale, "locale", "locale", {"en", "zh-CN", "ms-MY"},
        "Choose English, Simplified Chinese, or Malay (Malaysia)."},
       {input.theme, "theme", "theme", {"light", "dark", ""}, "Choose light or dark mode."},
       {input.app_theme, "appTheme", "app_theme", {"classic", "office", ""}, "Choose the Classic or Office app theme."},
-  };
-  for (const auto& c : choices) {
+  }};
+}
+
+}  // namespace
+
+Status validate_preferences(const UpdatePreferencesInput& input) {
+  if (!input.locale && !input.theme && !input.app_theme)
+    return fail(AppError::validation("preferences", "Choose at least one preference to update."));
+  for (const auto& c : choices_of(input)) {
     if (!c.value) continue;
-    const bool ok = !c.value->empty() && std::find(c.allowed.begin(), c.allowed.end(), *c.value) != c.allowed.end();
+    const bool ok = !c.value->empty() && std::ranges::find(c.allowed, *c.value) != c.allowed.end();
     if (!ok) return fail(AppError::validation(c.field, c.message));
   }
+  return {};
+}
 
-  {
-    auto conn = pool.acquire();
-    if (!conn) return fail(conn.error());
-    auto tx = db::Transaction::begin(**conn);
-    if (!tx) return fail(tx.error());
-    for (const auto& c : choices)
-      if (c.value)
-        if (auto s = upsert_app_setting(**conn, c.key, *c.value); !s) return fail(s.error());
-    if (auto s = tx->commit(); !s) return fail(s.error());
-  }
-  return bootstrap::load_bootstrap_payload(pool);
+Result<bootstrap::BootstrapPayload> update_preferences(db::Pool& pool, const UpdatePreferencesInput& input) {
+  TRY(validate_preferences(input));
+  auto conn = TRY(pool.acquire());
+  auto tx = TRY(db::Transaction::begin(*conn));
+  for (const auto& c : choices_of(input))
+    if (c.value) TRY(upsert_app_setting(*conn, c.key, *c.value));
+  auto payload = TRY(bootstrap::load_bootstrap_payload(*conn));
+  TRY(tx.commit());
+  return payload;
 }
 
 }  // namespace tallowen::preferences

@@ -27,6 +27,11 @@ struct UpdatePreferencesInput {
 // Inserts or replaces one app_settings value.
 Status upsert_app_setting(db::Connection& conn, std::string_view key, std::string_view value);
 
+// The checks of preferences_update: at least one preference, each one of its
+// accepted values (language en, zh-CN or ms-MY; theme light or dark;
+// application theme classic or office).
+Status validate_preferences(const UpdatePreferencesInput& input);
+
 Result<bootstrap::BootstrapPayload> update_preferences(db::Pool& pool, const UpdatePreferencesInput& input);
 
 }  // namespace tallowen::preferences

@@ -23,15 +23,11 @@ Result<url::Url> approve(url::Url link, bool page_link, const ServiceConfig& con
 }  // namespace
 
 Result<url::Url> validate_approved_url(std::string_view text, bool page_link, const ServiceConfig& config) {
-  auto link = parse_link(text);
-  if (!link) return link;
-  return approve(std::move(*link), page_link, config);
+  return approve(TRY(parse_link(text)), page_link, config);
 }
 
 Result<url::Url> validate_approved_url(std::string_view text, bool page_link) {
-  auto link = parse_link(text);
-  if (!link) return link;
-  return approve(std::move(*link), page_link, ServiceConfig::global());
+  return approve(TRY(parse_link(text)), page_link, ServiceConfig::global());
 }
 
 }  // namespace tallowen::updates

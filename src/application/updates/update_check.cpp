@@ -51,10 +51,9 @@ Result<std::string> fetch(const ServiceConfig& config, const http::ClientOptions
   auto client = http::HttpsClient::create(options);
   if (!client) return fail(update_failure("update_network", not_prepared));
 
-  auto endpoint = validate_approved_url(config.update_check_url, false, config);
-  if (!endpoint) return fail(endpoint.error());
-  url::append_query_pairs(*endpoint, {{"product", update_product_name}, {"current_version", installed.text()}});
-  std::string current = endpoint->href();
+  url::Url endpoint = TRY(validate_approved_url(config.update_check_url, false, config));
+  url::append_query_pairs(endpoint, {{"product", update_product_name}, {"current_version", installed.text()}});
+  std::string current = endpoint.href();
 
   for (int attempt = 0;; ++attempt) {
     std::optional<http::ResponseHead> head;
@@ -89,9 +88,7 @@ Result<std::string> fetch(const ServiceConfig& config, const http::ClientOptions
         return fail(invalid_response("The update service returned an invalid redirect."));
       const auto target = url::parse(*location, &*base);
       if (!target) return fail(invalid_response("The update service returned an invalid redirect."));
-      auto approved = validate_approved_url(target->href(), false, config);
-      if (!approved) return fail(approved.error());
-      current = approved->href();
+      current = TRY(validate_approved_url(target->href(), false, config)).href();
       continue;
     }
     if (head->status != 200) return fail(update_failure("update_service", unavailable));
@@ -118,28 +115,17 @@ Result<CheckedRelease> check_answer(const UpdateApiResponse& answer, const Relea
     if (answer.available != out.newer) return fail(invalid_response("The update availability result is inconsistent."));
     out.latest_version = latest->text();
   }
-  if (answer.download_url) {
-    auto link = validate_approved_url(*answer.download_url, false, config);
-    if (!link) return fail(link.error());
-    out.download_url = link->href();
-  }
-  auto notes = limit_update_text(answer.notes, "release notes");
-  if (!notes) return fail(notes.error());
-  auto published = limit_update_text(answer.published_at, "publication date");
-  if (!published) return fail(published.error());
-  auto message = limit_update_text(answer.message, "message");
-  if (!message) return fail(message.error());
-  out.notes = std::move(*notes);
-  out.published_at = std::move(*published);
-  out.message = std::move(**message);
+  if (answer.download_url) out.download_url = TRY(validate_approved_url(*answer.download_url, false, config)).href();
+  out.notes = TRY(limit_update_text(answer.notes, "release notes"));
+  out.published_at = TRY(limit_update_text(answer.published_at, "publication date"));
+  out.message = *TRY(limit_update_text(answer.message, "message"));
   return out;
 }
 
 Result<CheckedRelease> check_with_service(const ServiceConfig& config, const http::ClientOptions& options,
                                           const ReleaseVersion& installed) {
-  auto body = fetch(config, options, installed);
-  if (!body) return fail(body.error());
-  auto answer = deserialize_update_api_response(*body);
+  const std::string body = TRY(fetch(config, options, installed));
+  const auto answer = deserialize_update_api_response(body);
   if (!answer) return fail(invalid_response("The update service returned an unsupported response."));
   return check_answer(*answer, installed, config);
 }
@@ -178,10 +164,8 @@ Result<std::optional<std::string>> limit_update_text(std::optional<std::string> 
 }
 
 Status record_failed_update_check(db::Pool& pool, const std::string& checked_at, const AppError& failure) {
-  auto conn = pool.acquire();
-  if (!conn) return fail(as_database_error(conn.error()));
-  auto changed = db::execute(**conn, record_failure_sql, checked_at, failure.text());
-  if (!changed) return fail(as_database_error(changed.error()));
+  auto conn = TRY(connect_for_updates(pool));
+  TRY(map_error(db::execute(*conn, record_failure_sql, checked_at, failure.text()), as_database_error));
   return {};
 }
 
@@ -193,41 +177,37 @@ Result<UpdateStatus> run_update_check(db::Pool& pool, std::mutex& lock, bool man
     return environment.config ? *environment.config : ServiceConfig::global();
   };
 
-  auto record = load_update_state(pool);
-  if (!record) return fail(record.error());
+  const UpdateStateRecord record = TRY(load_update_state(pool));
 
   // Automatic checks pause for a day after a success (a success dated in the
   // future holds them back too); failed checks do not count.
-  if (!manual && record->last_success_at) {
-    if (const auto last_success = parse_rfc3339(*record->last_success_at)) {
+  if (!manual && record.last_success_at) {
+    if (const auto last_success = parse_rfc3339(*record.last_success_at)) {
       const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(current_time(environment) - *last_success);
-      if (elapsed < update_check_interval) return build_update_status(*record, config());
+      if (elapsed < update_check_interval) return build_update_status(record, config());
     }
   }
 
   const std::string checked_at = format_check_time(current_time(environment));
-  auto installed = installed_version();
-  if (!installed) return fail(installed.error());
-  const std::string current_version = installed->text();
+  const ReleaseVersion installed = TRY(installed_version());
 
-  auto release = check_with_service(config(), environment.client, *installed);
+  auto release = check_with_service(config(), environment.client, installed);
   if (!release) {
-    if (auto recorded = record_failed_update_check(pool, checked_at, release.error()); !recorded)
-      return fail(recorded.error());
+    TRY(record_failed_update_check(pool, checked_at, release.error()));
     return fail(release.error());
   }
 
-  {
-    auto conn = pool.acquire();
-    if (!conn) return fail(as_database_error(conn.error()));
-    auto stored = db::execute(**conn, store_success_sql, checked_at, checked_at, current_version,
-                              release->latest_version, release->newer, release->notes, release->published_at,
-                              release->download_url, release->message);
-    if (!stored) return fail(as_database_error(stored.error()));
-  }
-  auto reloaded = load_update_state(pool);
-  if (!reloaded) return fail(reloaded.error());
-  return build_update_status(*reloaded, config());
+  // The stored outcome is answered as it was stored: a change meanwhile
+  // (an ignored release) waits for the transaction.
+  auto conn = TRY(connect_for_updates(pool));
+  auto tx = TRY(map_error(db::Transaction::begin(*conn), as_database_error));
+  TRY(map_error(db::execute(*conn, store_success_sql, checked_at, checked_at, installed.text(), release->latest_version,
+                            release->newer, release->notes, release->published_at, release->download_url,
+                            release->message),
+                as_database_error));
+  const UpdateStateRecord stored = TRY(load_update_state(*conn));
+  TRY(map_error(tx.commit(), as_database_error));
+  return build_update_status(stored, config());
 }
 
 }  // namespace tallowen::updates

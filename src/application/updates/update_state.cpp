@@ -15,14 +15,6 @@ constexpr const char* set_ignored_sql =
 constexpr const char* clear_ignored_sql =
     "UPDATE update_state SET ignored_version = NULL, updated_at = CURRENT_TIMESTAMP WHERE id = 1";
 
-Status run_statement(db::Pool& pool, const char* sql, const std::optional<std::string>& value) {
-  auto conn = pool.acquire();
-  if (!conn) return fail(as_database_error(conn.error()));
-  Result<std::int64_t> changed = value ? db::execute(**conn, sql, *value) : db::execute(**conn, sql);
-  if (!changed) return fail(as_database_error(changed.error()));
-  return {};
-}
-
 }  // namespace
 
 AppError as_database_error(const AppError& error) {
@@ -30,21 +22,26 @@ AppError as_database_error(const AppError& error) {
   return AppError::database(error.diagnostic());
 }
 
+Result<db::PooledConnection> connect_for_updates(db::Pool& pool) {
+  return map_error(pool.acquire(), as_database_error);
+}
+
+Result<UpdateStateRecord> load_update_state(db::Connection& conn) {
+  auto row = TRY(map_error(db::query_optional<UpdateStateRecord>(conn, select_state_sql), as_database_error));
+  if (!row) return fail(AppError::database("the update state row is missing"));
+  return std::move(*row);
+}
+
 Result<UpdateStateRecord> load_update_state(db::Pool& pool) {
-  auto conn = pool.acquire();
-  if (!conn) return fail(as_database_error(conn.error()));
-  auto row = db::query_optional<UpdateStateRecord>(**conn, select_state_sql);
-  if (!row) return fail(as_database_error(row.error()));
-  if (!*row) return fail(AppError::database("the update state row is missing"));
-  return std::move(**row);
+  auto conn = TRY(connect_for_updates(pool));
+  return load_update_state(*conn);
 }
 
 Result<UpdateStatus> build_update_status(const UpdateStateRecord& record, const ServiceConfig& config) {
-  auto installed = installed_version();
-  if (!installed) return fail(installed.error());
+  const ReleaseVersion installed = TRY(installed_version());
   UpdateStatus status;
   status.configured = true;
-  status.current_version = installed->text();
+  status.current_version = installed.text();
   status.latest_version = record.latest_version;
   status.ignored = record.latest_version && record.ignored_version && *record.latest_version == *record.ignored_version;
   status.available = record.available && !status.ignored;
@@ -69,26 +66,33 @@ Result<UpdateStatus> build_update_status(const UpdateStateRecord& record) {
 }
 
 Result<UpdateStatus> read_update_status(db::Pool& pool, const ServiceConfig& config) {
-  auto record = load_update_state(pool);
-  if (!record) return fail(record.error());
-  return build_update_status(*record, config);
+  return build_update_status(TRY(load_update_state(pool)), config);
 }
 
 Result<UpdateStatus> ignore_update(db::Pool& pool, std::string_view version, const ServiceConfig& config) {
-  auto parsed = parse_release_version(version);
+  const auto parsed = parse_release_version(version);
   if (!parsed) return fail(AppError::validation("version", ignore_version_invalid));
   const std::string canonical = parsed->text();
-  auto record = load_update_state(pool);
-  if (!record) return fail(record.error());
+  auto conn = TRY(connect_for_updates(pool));
+  // The check, the change and the answer see one state: a check finishing
+  // meanwhile waits.
+  auto tx = TRY(map_error(db::Transaction::begin(*conn), as_database_error));
+  const UpdateStateRecord before = TRY(load_update_state(*conn));
   // Only the release that the last successful check reported can be ignored.
-  if (!record->latest_version || *record->latest_version != canonical) return fail(AppError::conflict());
-  if (auto s = run_statement(pool, set_ignored_sql, canonical); !s) return fail(s.error());
-  return read_update_status(pool, config);
+  if (!before.latest_version || *before.latest_version != canonical) return fail(AppError::conflict());
+  TRY(map_error(db::execute(*conn, set_ignored_sql, canonical), as_database_error));
+  const UpdateStateRecord after = TRY(load_update_state(*conn));
+  TRY(map_error(tx.commit(), as_database_error));
+  return build_update_status(after, config);
 }
 
 Result<UpdateStatus> clear_ignored_update(db::Pool& pool, const ServiceConfig& config) {
-  if (auto s = run_statement(pool, clear_ignored_sql, std::nullopt); !s) return fail(s.error());
-  return read_update_status(pool, config);
+  auto conn = TRY(connect_for_updates(pool));
+  auto tx = TRY(map_error(db::Transaction::begin(*conn), as_database_error));
+  TRY(map_error(db::execute(*conn, clear_ignored_sql), as_database_error));
+  const UpdateStateRecord after = TRY(load_update_state(*conn));
+  TRY(map_error(tx.commit(), as_database_error));
+  return build_update_status(after, config);
 }
 
 }  // namespace tallowen::updates

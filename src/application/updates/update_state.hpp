@@ -69,11 +69,18 @@ struct UpdateStatus {
       fields::field("last_error", &S::last_error));
 };
 
+// A connection of the pool; its failure as the database error.
+Result<db::PooledConnection> connect_for_updates(db::Pool& pool);
+
+// The update row, read on the connection (inside the caller's transaction
+// when it has one) or on a connection of the pool.
+Result<UpdateStateRecord> load_update_state(db::Connection& conn);
 Result<UpdateStateRecord> load_update_state(db::Pool& pool);
 Result<UpdateStatus> build_update_status(const UpdateStateRecord& record, const ServiceConfig& config);
 Result<UpdateStatus> build_update_status(const UpdateStateRecord& record);
 
-// The use cases behind the commands, against a given configuration.
+// The use cases behind the commands, against a given configuration. A
+// writer reads its answer inside its own transaction.
 Result<UpdateStatus> read_update_status(db::Pool& pool, const ServiceConfig& config);
 Result<UpdateStatus> ignore_update(db::Pool& pool, std::string_view version, const ServiceConfig& config);
 Result<UpdateStatus> clear_ignored_update(db::Pool& pool, const ServiceConfig& config);

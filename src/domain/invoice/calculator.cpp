@@ -100,9 +100,7 @@ Result<std::int64_t> resolve_document_discount(DiscountType type, std::int64_t v
       break;
     case DiscountType::Percentage: {
       if (!rate_in_range(value)) return fail(rate_out_of_range());
-      auto percentage = apply_basis_points(discounted_line_sum, value);
-      if (!percentage) return fail(std::move(percentage.error()));
-      amount = *percentage;
+      amount = TRY(apply_basis_points(discounted_line_sum, value));
       break;
     }
   }
@@ -136,33 +134,29 @@ Result<std::vector<std::int64_t>> allocate_document_discount(std::int64_t amount
   for (std::size_t i = 0; i < discounted.size(); ++i) {
     const int128 product = static_cast<int128>(amount) * discounted[i];
     const int128 share = product / divisor;  // truncated toward zero
-    auto narrowed = money::narrow(share);
-    if (!narrowed) return fail(std::move(narrowed.error()));
-    shares[i] = *narrowed;
-    allocated.add(*narrowed);
+    const auto narrowed = TRY(money::narrow(share));
+    shares[i] = narrowed;
+    allocated.add(narrowed);
     remainders.push_back({product - share * divisor, i});
   }
   if (!allocated.ok()) return fail(AppError::internal());
 
-  auto leftover = money::checked_sub(amount, allocated.value());
-  if (!leftover) return fail(std::move(leftover.error()));
+  const auto leftover = TRY(money::checked_sub(amount, allocated.value()));
   // Each share is within one unit of its exact value, so the leftover is
   // below the number of lines; a negative one (possible only with negative
   // line amounts) cannot be given back.
-  if (*leftover < 0 || static_cast<std::uint64_t>(*leftover) > remainders.size()) return fail(AppError::internal());
-  if (*leftover == 0) return shares;
+  if (leftover < 0 || static_cast<std::uint64_t>(leftover) > remainders.size()) return fail(AppError::internal());
+  if (leftover == 0) return shares;
 
   // Largest remainder first; equal remainders by ascending position. Only
   // the first `leftover` places matter.
-  const auto first_after = remainders.begin() + static_cast<std::ptrdiff_t>(*leftover);
+  const auto first_after = remainders.begin() + static_cast<std::ptrdiff_t>(leftover);
   std::partial_sort(remainders.begin(), first_after, remainders.end(), [](const Remainder& a, const Remainder& b) {
     if (a.remainder != b.remainder) return a.remainder > b.remainder;
     return a.position < b.position;
   });
   for (auto it = remainders.begin(); it != first_after; ++it) {
-    auto bumped = money::checked_add(shares[it->position], 1);
-    if (!bumped) return fail(std::move(bumped.error()));
-    shares[it->position] = *bumped;
+    shares[it->position] = TRY(money::checked_add(shares[it->position], 1));
   }
   return shares;
 }
@@ -180,8 +174,7 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
   if (input.rounding_minor < -kMaxRoundingMinor || input.rounding_minor > kMaxRoundingMinor) {
     return fail(AppError::validation("roundingMinor", "The rounding adjustment is outside the supported range."));
   }
-  auto currency = validation::normalize_currency_code(input.currency_code);
-  if (!currency) return fail(std::move(currency.error()));
+  std::string currency = TRY(validation::normalize_currency_code(input.currency_code));
 
   const std::size_t count = input.lines.size();
   std::vector<LineWork> work(count);
@@ -196,63 +189,52 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
       return fail(AppError::validation("unitPriceMinor", "Unit price cannot be negative."));
     }
 
-    auto subtotal =
-        divide_rounded(static_cast<int128>(line.quantity_scaled) * line.unit_price_minor, line.quantity_scale);
-    if (!subtotal) return fail(std::move(subtotal.error()));
+    const auto subtotal =
+        TRY(divide_rounded(static_cast<int128>(line.quantity_scaled) * line.unit_price_minor, line.quantity_scale));
 
     if (!line_discount_in_range(line.discount_basis_points)) return fail(rate_out_of_range());
-    auto discount = apply_basis_points(*subtotal, line.discount_basis_points);
-    if (!discount) return fail(std::move(discount.error()));
-    auto after_discount = money::checked_sub(*subtotal, *discount);
-    if (!after_discount) return fail(std::move(after_discount.error()));
+    const auto discount = TRY(apply_basis_points(subtotal, line.discount_basis_points));
+    const auto after_discount = TRY(money::checked_sub(subtotal, discount));
 
     if (!rate_in_range(line.tax_rate_basis_points)) return fail(rate_out_of_range());
 
-    work[i] = {*subtotal, *discount};
-    discounted[i] = *after_discount;
+    work[i] = {subtotal, discount};
+    discounted[i] = after_discount;
   }
 
   CheckedSum discounted_sum;
   for (const std::int64_t value : discounted) discounted_sum.add(value);
   if (!discounted_sum.ok()) return fail(AppError::internal());
 
-  auto document_discount =
-      resolve_document_discount(input.document_discount_type, input.document_discount_value, discounted_sum.value());
-  if (!document_discount) return fail(std::move(document_discount.error()));
-
-  auto shares = allocate_document_discount(*document_discount, discounted);
-  if (!shares) return fail(std::move(shares.error()));
+  const std::int64_t document_discount = TRY(
+      resolve_document_discount(input.document_discount_type, input.document_discount_value, discounted_sum.value()));
+  const std::vector<std::int64_t> shares = TRY(allocate_document_discount(document_discount, discounted));
 
   DocumentCalculation result;
   result.lines.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const CalculateLineInput& line = input.lines[i];
     LineAmounts& amounts = result.lines[i];
-    const std::int64_t share = (*shares)[i];
+    const std::int64_t share = shares[i];
 
-    auto base = money::checked_sub(discounted[i], share);
-    if (!base) return fail(std::move(base.error()));
+    const auto base = TRY(money::checked_sub(discounted[i], share));
 
     amounts.subtotal_minor = work[i].subtotal;
     amounts.discount_minor = work[i].discount;
     amounts.document_discount_minor = share;
     if (line.tax_calculation_type == TaxCalculationType::Exclusive) {
-      auto tax = apply_basis_points(*base, line.tax_rate_basis_points);
-      if (!tax) return fail(std::move(tax.error()));
-      auto total = money::checked_add(*base, *tax);
-      if (!total) return fail(std::move(total.error()));
-      amounts.taxable_minor = *base;
-      amounts.tax_minor = *tax;
-      amounts.total_minor = *total;
+      const auto tax = TRY(apply_basis_points(base, line.tax_rate_basis_points));
+      const auto total = TRY(money::checked_add(base, tax));
+      amounts.taxable_minor = base;
+      amounts.tax_minor = tax;
+      amounts.total_minor = total;
     } else {
-      auto taxable = divide_rounded(static_cast<int128>(*base) * kBasisPointDivisor,
-                                    static_cast<int128>(kBasisPointDivisor) + line.tax_rate_basis_points);
-      if (!taxable) return fail(std::move(taxable.error()));
-      auto tax = money::checked_sub(*base, *taxable);
-      if (!tax) return fail(std::move(tax.error()));
-      amounts.taxable_minor = *taxable;
-      amounts.tax_minor = *tax;
-      amounts.total_minor = *base;
+      const auto taxable = TRY(divide_rounded(static_cast<int128>(base) * kBasisPointDivisor,
+                                              static_cast<int128>(kBasisPointDivisor) + line.tax_rate_basis_points));
+      const auto tax = TRY(money::checked_sub(base, taxable));
+      amounts.taxable_minor = taxable;
+      amounts.tax_minor = tax;
+      amounts.total_minor = base;
     }
   }
 
@@ -268,20 +250,18 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
     return fail(AppError::internal());
   }
 
-  auto with_shipping = money::checked_add(line_total_sum.value(), input.shipping_minor);
-  if (!with_shipping) return fail(std::move(with_shipping.error()));
-  auto total = money::checked_add(*with_shipping, input.rounding_minor);
-  if (!total) return fail(std::move(total.error()));
-  if (*total < 0) return fail(AppError::validation("total", "The document total cannot be negative."));
+  const auto with_shipping = TRY(money::checked_add(line_total_sum.value(), input.shipping_minor));
+  const auto total = TRY(money::checked_add(with_shipping, input.rounding_minor));
+  if (total < 0) return fail(AppError::validation("total", "The document total cannot be negative."));
 
-  result.currency_code = std::move(*currency);
+  result.currency_code = std::move(currency);
   result.subtotal_minor = subtotal_sum.value();
   result.line_discount_minor = line_discount_sum.value();
-  result.document_discount_minor = *document_discount;
+  result.document_discount_minor = document_discount;
   result.tax_minor = tax_sum.value();
   result.shipping_minor = input.shipping_minor;
   result.rounding_minor = input.rounding_minor;
-  result.total_minor = *total;
+  result.total_minor = total;
   return result;
 }
 

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::string_view currency_field = "currencyCode";
 constexpr std::string_view csv_currency_field = "currency_code";
-constexpr std::string_view image_field = "imageDataUrl";
-constexpr std::size_t image_limit = 2'000'000;
 
 constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr bool is_ascii_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -27,10 +25,91 @@ Result<std::string> three_letter_code(std::string_view field, std::string_view t
 }
 
 Result<std::string> required_currency_code(std::string_view field, std::string_view value) {
-  auto text = required_text(field, value, 3);
-  if (!text) return fail(text.error());
-  return three_letter_code(field, *text);
+  return three_letter_code(field, TRY(required_text(field, value, 3)));
 }
+
+// Which control characters a kind of text refuses: every one (a single
+// line), only NUL (several lines), or none (checked otherwise).
+enum class Controls { Refused, NulRefused, Unchecked };
+
+bool holds_refused_control(std::string_view text, Controls controls) {
+  if (controls == Controls::Unchecked) return false;
+  if (controls == Controls::NulRefused) return text.find('\0') != std::string_view::npos;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const text::Decoded c = text::decode_at(text, pos);
+    if (c.valid && text::is_control(c.code_point)) return true;
+    pos += c.length;
+  }
+  return false;
+}
+
+// The trimmed text checked for its length and control characters.
+Status check_text(std::string_view field, std::string_view trimmed, std::size_t maximum, Controls controls) {
+  if (count_characters(trimmed) > maximum) return fail(AppError::validation(field, length_message(maximum)));
+  if (holds_refused_control(trimmed, controls)) return fail(AppError::validation(field, control_character_message));
+  return {};
+}
+
+Result<std::optional<std::string>> optional_text_of(std::string_view field, std::optional<std::string> value,
+                                                    std::size_t maximum, Controls controls) {
+  if (!value) return std::optional<std::string>();
+  const std::string_view trimmed = trim_white_space(*value);
+  if (trimmed.empty()) return std::optional<std::string>();
+  TRY(check_text(field, trimmed, maximum, controls));
+  if (trimmed.size() == value->size()) return std::optional<std::string>(std::move(value));
+  return std::optional<std::string>(std::string(trimmed));
+}
+
+constexpr std::array<std::string_view, 11> unsafe_rich_text = {
+    "<script", "<iframe", "<object", "<embed", "<form", "javascript:", "data:text/html",
+    " onload=", " onclick=", " onerror=", "@import"};
+
+// The value of one standard base64 character, or -1.
+constexpr int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The first `wanted` bytes that standard padded base64 text decodes to (fewer
+// when it holds fewer), or nothing when the text is not such base64.
+std::optional<std::string> base64_head(std::string_view text, std::size_t wanted) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  if (text.ends_with("==")) padding = 2;
+  else if (text.ends_with('=')) padding = 1;
+  std::string head;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : text.substr(0, text.size() - padding)) {
+    const int value = base64_value(c);
+    if (value < 0) return std::nullopt;
+    if (head.size() == wanted) continue;  // the rest is only checked
+    bits = ((bits << 6) | static_cast<std::uint32_t>(value)) & 0xFFFFu;
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      head.push_back(static_cast<char>((bits >> count) & 0xFFu));
+    }
+  }
+  return head;
+}
+
+struct ImageKind {
+  std::string_view prefix;
+  // Whether the first decoded bytes are the type's signature.
+  bool (*signed_by)(std::string_view head);
+};
+
+constexpr std::array<ImageKind, 3> image_kinds = {{
+    {"data:image/png;base64,", [](std::string_view h) { return h.starts_with("\x89PNG\r\n\x1A\n"); }},
+    {"data:image/jpeg;base64,", [](std::string_view h) { return h.starts_with("\xFF\xD8\xFF"); }},
+    {"data:image/webp;base64,",
+     [](std::string_view h) { return h.size() >= 12 && h.starts_with("RIFF") && h.substr(8, 4) == "WEBP"; }},
+}};
 
 }  // namespace
 
@@ -42,18 +121,29 @@ std::string length_message(std::size_t maximum) {
 Result<std::string> required_text(std::string_view field, std::string_view value, std::size_t maximum) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed.empty()) return fail(AppError::validation(field, required_message));
-  if (count_characters(trimmed) > maximum) return fail(AppError::validation(field, length_message(maximum)));
+  TRY(check_text(field, trimmed, maximum, Controls::Refused));
   return std::string(trimmed);
 }
 
 Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,
                                                  std::size_t maximum) {
-  if (!value) return std::optional<std::string>();
-  const std::string_view trimmed = trim_white_space(*value);
-  if (trimmed.empty()) return std::optional<std::string>();
-  if (count_characters(trimmed) > maximum) return fail(AppError::validation(field, length_message(maximum)));
-  if (trimmed.size() == value->size()) return std::optional<std::string>(std::move(value));
-  return std::optional<std::string>(std::string(trimmed));
+  return optional_text_of(field, std::move(value), maximum, Controls::Refused);
+}
+
+Result<std::optional<std::string>> optional_multiline_text(std::string_view field, std::optional<std::string> value,
+                                                           std::size_t maximum) {
+  return optional_text_of(field, std::move(value), maximum, Controls::NulRefused);
+}
+
+Result<std::optional<std::string>> validate_rich_text(std::string_view field, std::optional<std::string> value,
+                                                      std::size_t maximum) {
+  auto text = TRY(optional_multiline_text(field, std::move(value), maximum));
+  if (!text) return text;
+  std::string lowered = *text;
+  for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (std::string_view unsafe : unsafe_rich_text)
+    if (lowered.find(unsafe) != std::string::npos) return fail(AppError::validation(field, rich_text_message));
+  return text;
 }
 
 Result<std::string> normalize_currency_code(std::string_view value) {
@@ -117,15 +207,17 @@ Status validate_iso_date(std::string_view field, std::string_view value) {
   return {};
 }
 
-Result<std::optional<std::string>> validate_image_data_url(std::optional<std::string> value) {
-  auto text = optional_text(image_field, std::move(value), image_limit);
-  if (!text || !*text) return text;
-  static constexpr std::array<std::string_view, 3> prefixes{
-      "data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,"};
-  for (std::string_view prefix : prefixes) {
-    if ((*text)->starts_with(prefix)) return text;
+Result<std::optional<std::string>> validate_image_data_url(std::string_view field, std::optional<std::string> value) {
+  // Control characters are not base64: they fail as the image does.
+  auto text = TRY(optional_text_of(field, std::move(value), image_data_url_limit, Controls::Unchecked));
+  if (!text) return text;
+  for (const ImageKind& kind : image_kinds) {
+    if (!text->starts_with(kind.prefix)) continue;
+    const auto head = base64_head(std::string_view(*text).substr(kind.prefix.size()), 12);
+    if (head && kind.signed_by(*head)) return text;
+    break;
   }
-  return fail(AppError::validation(image_field, image_message));
+  return fail(AppError::validation(field, image_message));
 }
 
 std::string escape_like_pattern(std::string_view text) {

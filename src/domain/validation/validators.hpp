@@ -1,13 +1,17 @@
 #pragma once
-// The shared argument validators. Every command runs its arguments through
-// these before it touches the database. Each one answers the cleaned value or
-// the validation error (AppError::Validation with the field named by the
-// caller, or fixed where said, and one fixed sentence). They are pure,
-// stateless and thread-safe.
+// The shared argument validators. Every use case runs its input through
+// these (and its own pure checks) before it touches the database; no check
+// here is written again elsewhere. Each one answers the cleaned value or the
+// validation error (AppError::Validation with the field named by the caller,
+// or fixed where said, and one fixed sentence). They are pure, stateless and
+// thread-safe.
 //
 // Text is UTF-8. To trim is to remove characters with the Unicode White_Space
 // property from both ends; length limits count Unicode scalar values of the
-// trimmed text, never bytes.
+// trimmed text, never bytes. A single-line text (a name, a number prefix, an
+// identifier, a code) holds no control character (U+0000-U+001F,
+// U+007F-U+009F) after trimming; a multi-line text (an address, a footer)
+// holds no NUL. Either fault is "Remove control characters from this field."
 
 #include <chrono>
 #include <cstddef>
@@ -29,6 +33,11 @@ inline constexpr std::string_view currency_code_message = "Use a three-letter IS
 inline constexpr std::string_view minor_amount_message = "Use a non-negative whole minor-unit amount.";
 inline constexpr std::string_view iso_date_message = "Use a valid ISO date.";
 inline constexpr std::string_view image_message = "Use a PNG, JPEG, or WebP image.";
+inline constexpr std::string_view control_character_message = "Remove control characters from this field.";
+inline constexpr std::string_view rich_text_message = "Rich text contains an unsupported or unsafe element.";
+
+// The longest image data URL, in characters.
+inline constexpr std::size_t image_data_url_limit = 2'000'000;
 
 // "Use 64 characters or fewer." for a limit of 64 (plain decimal digits).
 std::string length_message(std::size_t maximum);
@@ -38,14 +47,29 @@ using text::count_characters;
 using text::is_white_space;
 using text::trim_white_space;
 
-// The trimmed text, or "This field is required." when nothing is left, or the
-// length sentence when it has more than `maximum` characters.
+// A single-line text: the trimmed text, or "This field is required." when
+// nothing is left, or the length sentence when it has more than `maximum`
+// characters, or the control-character sentence.
 Result<std::string> required_text(std::string_view field, std::string_view value, std::size_t maximum);
 
-// Absent or blank: absent (no error). Otherwise the trimmed text, or the
-// length sentence when it has more than `maximum` characters.
+// A single-line text that may be left out. Absent or blank: absent (no
+// error). Otherwise as required_text.
 Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,
                                                  std::size_t maximum);
+
+// A multi-line text that may be left out: as optional_text, except that line
+// breaks, tabs and other controls are kept; only NUL is refused.
+Result<std::optional<std::string>> optional_multiline_text(std::string_view field, std::optional<std::string> value,
+                                                           std::size_t maximum);
+
+// Rich text (user HTML, stored as written): as optional_multiline_text, then
+// refused with "Rich text contains an unsupported or unsafe element." when it
+// holds, in any letter case, one of: <script, <iframe, <object, <embed,
+// <form, javascript:, data:text/html, " onload=", " onclick=", " onerror=",
+// @import. (The page shows it only after its sanitiser; this is a first
+// gate, not the sanitiser.)
+Result<std::optional<std::string>> validate_rich_text(std::string_view field, std::optional<std::string> value,
+                                                      std::size_t maximum);
 
 // Trimmed, ASCII upper-cased, exactly three ASCII letters; anything else
 // (the empty text included) is "Use a three-letter ISO currency code." on
@@ -71,10 +95,16 @@ Result<std::optional<std::int64_t>> parse_minor_amount(std::string_view cell, st
 // `field`.
 Status validate_iso_date(std::string_view field, std::string_view value);
 
-// optional_text("imageDataUrl", value, 2000000), then the text must begin
-// with "data:image/png;base64,", "data:image/jpeg;base64," or
-// "data:image/webp;base64," (exact case; the payload is not examined).
-Result<std::optional<std::string>> validate_image_data_url(std::optional<std::string> value);
+// An image given as a data URL, which may be left out: absent or blank is
+// absent; more than 2,000,000 characters (after trimming) is the length
+// sentence. Otherwise the text must be "data:image/png;base64,",
+// "data:image/jpeg;base64," or "data:image/webp;base64," (exact case)
+// followed by standard padded base64 (A-Z, a-z, 0-9, "+", "/"; a whole number
+// of four-character groups; "=" only to pad the last) whose bytes begin with
+// the signature of the declared type: PNG 89 50 4E 47 0D 0A 1A 0A, JPEG
+// FF D8 FF, WebP "RIFF", four bytes, "WEBP". Anything else is "Use a PNG,
+// JPEG, or WebP image." Every failure names `field`.
+Result<std::optional<std::string>> validate_image_data_url(std::string_view field, std::optional<std::string> value);
 
 // Escapes "\", "%" and "_" with a backslash, so that
 // `LIKE '%' || ? || '%' ESCAPE '\'` (or a pattern built as "%" + result + "%")

@@ -159,9 +159,7 @@ Result<bool> Statement::step() {
 
 Status Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return fail(row.error());
-    if (!*row) return {};
+    if (!TRY(step())) return {};
   }
 }
 
@@ -195,7 +193,7 @@ std::string_view Statement::column_blob(int index) const {
 }
 
 Result<Transaction> Transaction::begin(Connection& conn) {
-  if (auto s = conn.exec_script("BEGIN IMMEDIATE"); !s) return fail(s.error());
+  TRY(conn.exec_script("BEGIN IMMEDIATE"));
   return Transaction(&conn);
 }
 

@@ -13,41 +13,32 @@ Result<std::shared_ptr<Pool>> initialize_database(const std::string& path, const
                                                   PoolOptions options) {
   if (sqlite3_libversion_number() < minimum_sqlite_version)
     return fail(AppError::database("SQLite library too old"));
-  auto pool = Pool::open(path, options);
-  if (!pool) return fail(pool.error());
+  auto pool = TRY(Pool::open(path, options));
   {
-    auto conn = (*pool)->acquire();
-    if (!conn) return fail(conn.error());
-    if (auto s = run_migrations(**conn, migrations); !s) return fail(s.error());
+    auto conn = TRY(pool->acquire());
+    TRY(run_migrations(*conn, migrations));
   }
-  if (auto s = register_installation(**pool); !s) return fail(s.error());
-  (*pool)->keep_statistics();
+  TRY(register_installation(*pool));
+  pool->keep_statistics();
   return pool;
 }
 
 Status register_installation(Pool& pool) {
-  auto conn = pool.acquire();
-  if (!conn) return fail(conn.error());
-  auto existing = query_value<std::string>(**conn, "SELECT value FROM app_settings WHERE key = 'installation_id'");
+  auto conn = TRY(pool.acquire());
+  auto existing = query_value<std::string>(*conn, "SELECT value FROM app_settings WHERE key = 'installation_id'");
   if (!existing) return fail(AppError::database(existing.error().message));
   if (*existing) return {};
 
   const std::string id = crypto::uuid_v4();
-  auto tx = Transaction::begin(**conn);
-  if (!tx) return fail(tx.error());
-  if (auto r = execute(**conn,
-                       "INSERT INTO devices (id, display_name, platform, created_at, updated_at) "
-                       "VALUES (?, 'This device', 'linux', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-                       id);
-      !r)
-    return fail(r.error());
-  if (auto r = execute(**conn,
-                       "INSERT INTO app_settings (key, value, updated_at) "
-                       "VALUES ('installation_id', ?, CURRENT_TIMESTAMP)",
-                       id);
-      !r)
-    return fail(r.error());
-  return tx->commit();
+  auto tx = TRY(Transaction::begin(*conn));
+  TRY(execute(*conn,
+              "INSERT INTO devices (id, display_name, platform, created_at, updated_at) "
+              "VALUES (?, 'This device', 'linux', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+              id));
+  TRY(execute(*conn,
+              "INSERT INTO app_settings (key, value, updated_at) VALUES ('installation_id', ?, CURRENT_TIMESTAMP)",
+              id));
+  return tx.commit();
 }
 
 }  // namespace tallowen::db

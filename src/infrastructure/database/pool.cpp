@@ -22,10 +22,9 @@ Result<std::shared_ptr<Pool>> Pool::open(std::string path, PoolOptions options) 
   if (options.max_connections == 0) options.max_connections = 1;
   options.min_connections = std::clamp<std::size_t>(options.min_connections, 1, options.max_connections);
   auto pool = std::make_shared<Pool>(std::move(path), options);
-  auto first = Connection::open(pool->path_);
-  if (!first) return fail(first.error());
+  auto first = TRY(Connection::open(pool->path_));
   std::lock_guard guard(pool->mutex_);
-  pool->idle_.push_back({std::move(*first), std::chrono::steady_clock::now()});
+  pool->idle_.push_back({std::move(first), std::chrono::steady_clock::now()});
   pool->open_ = 1;
   return pool;
 }

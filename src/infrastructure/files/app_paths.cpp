@@ -29,9 +29,7 @@ Result<std::filesystem::path> resolve_data_dir(const std::optional<std::string>&
 Status ensure_private_dir(const std::filesystem::path& dir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return {};
-  if (dir.has_parent_path() && dir.parent_path() != dir) {
-    if (auto s = ensure_private_dir(dir.parent_path()); !s) return s;
-  }
+  if (dir.has_parent_path() && dir.parent_path() != dir) TRY(ensure_private_dir(dir.parent_path()));
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return fail(AppError::file("cannot create folder " + dir.string()));
   if (!std::filesystem::is_directory(dir, ec)) return fail(AppError::file("not a folder: " + dir.string()));

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "application/companies/company_test_support.hpp"
+#include "support/intruding_writer.hpp"
 
 namespace tallowen::testing::companies {
 namespace {
@@ -150,7 +154,7 @@ TEST(CompanyCreate, StoresEveryGivenChoiceAndTheDefaultTax) {
   CommandHarness h;
   const Json input = {
       {"name", "Kedai Maju"},
-      {"logoDataUrl", " data:image/png;base64,iVBOR "},
+      {"logoDataUrl", " data:image/png;base64,iVBORw0KGgo= "},
       {"registrationNumber", " 2020-01 "},
       {"taxNumber", "T-9"},
       {"email", " hello@example.com "},
@@ -175,7 +179,7 @@ TEST(CompanyCreate, StoresEveryGivenChoiceAndTheDefaultTax) {
                                    "email || '|' || phone || '|' || business_address || '|' || locale "
                                    "FROM companies WHERE id = ?",
                                    id),
-            "data:image/png;base64,iVBOR|2020-01|T-9|hello@example.com|+60 3 1234|1 Jalan Satu|ms-MY");
+            "data:image/png;base64,iVBORw0KGgo=|2020-01|T-9|hello@example.com|+60 3 1234|1 Jalan Satu|ms-MY");
   EXPECT_EQ(sql_value<std::string>(h,
                                    "SELECT default_invoice_template_id || '|' || default_quote_template_id || '|' || "
                                    "default_receipt_template_id || '|' || default_credit_note_template_id || '|' || "
@@ -228,6 +232,7 @@ const std::string rounding_sentence = "Default rounding adjustment is outside th
 const std::string iso_sentence = "Use a three-letter ISO currency code.";
 const std::string rate_sentence = "Use a tax rate between 0% and 1000%.";
 const std::string calculation_sentence = "Choose exclusive or inclusive tax.";
+const std::string control_sentence = "Remove control characters from this field.";
 
 INSTANTIATE_TEST_SUITE_P(
     CompanyCreate, CompanyCreateChecks,
@@ -245,6 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Use a PNG, JPEG, or WebP image."},
         CreateCase{"LogoBeforeTexts", R"({"logoDataUrl":"x","email":")" + std::string(255, 'e') + R"("})",
                    "logoDataUrl", "Use a PNG, JPEG, or WebP image."},
+        CreateCase{"LogoPrefixWithMarkup", R"({"logoDataUrl":"data:image/png;base64,\"><script>"})", "logoDataUrl",
+                   "Use a PNG, JPEG, or WebP image."},
+        CreateCase{"NameWithNul", R"({"name":"Acme\u0000"})", "name", control_sentence},
+        CreateCase{"PhoneWithLineBreak", R"({"phone":"+60\n3"})", "phone", control_sentence},
+        CreateCase{"TaxNameWithNul",
+                   R"({"defaultTax":{"name":"S\u0000ST","rateBasisPoints":600,"calculationType":"exclusive"}})",
+                   "defaultTaxName", control_sentence},
+        CreateCase{"AddressLinesKept", R"({"address":"1 Jalan Satu\n50450 Kuala Lumpur"})", "", ""},
         CreateCase{"RegistrationNumberTooLong", (R"({"registrationNumber":")" + std::string(81, 'r') + R"("})"),
                    "registrationNumber", length_sentence(80)},
         CreateCase{"TaxNumberTooLong", (R"({"taxNumber":")" + std::string(81, 't') + R"("})"), "taxNumber",
@@ -518,13 +531,39 @@ TEST(Preferences, AreSavedAllOrNone) {
   EXPECT_EQ(count_rows(h, "app_settings " + preference_keys), 0);
 }
 
-TEST(Preferences, AreSavedEvenWhenThePayloadCannotBeLoaded) {
+TEST(PayloadWriters, ReadTheirAnswerInsideTheirTransaction) {
+  CommandHarness h;
+  const auto first = create_company(h, company_input("First"));
+  IntrudingWriter intruder(h.pool(), "SELECT value FROM app_settings",
+                           "INSERT INTO app_settings (key, value) VALUES ('theme', ?) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                           "intruder");
+  const std::vector<std::pair<const char*, Json>> calls = {
+      {"preferences_update", {{"input", {{"locale", "ms-MY"}}}}},
+      {"company_set_active", {{"companyId", first}}},
+      {"company_create", {{"input", company_input("Second")}}},
+  };
+  for (const auto& [command, args] : calls) {
+    SCOPED_TRACE(command);
+    const int attempted = intruder.attempts();
+    intruder.arm();
+    auto r = h.call(command, args);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(intruder.attempts(), attempted + 1);
+    EXPECT_EQ(intruder.intrusions(), 0) << "the answer was read after the write lock was given up";
+    EXPECT_EQ(r.json["theme"], "light");
+  }
+}
+
+TEST(Preferences, AreNotSavedWhenTheirAnswerCannotBeRead) {
+  // The payload is read inside the saving transaction: a command that
+  // answers a failure has changed nothing.
   CommandHarness h;
   sql_run(h, "INSERT INTO app_settings (key, value) VALUES ('active_company_id', 'vanished')");
   auto r = h.call("preferences_update", {{"input", {{"theme", "dark"}}}});
   ASSERT_TRUE(r.failed()) << r.text;
   EXPECT_EQ(r.json, not_found_error());
-  EXPECT_EQ(sql_value<std::string>(h, "SELECT value FROM app_settings WHERE key = 'theme'"), "dark");
+  EXPECT_EQ(count_rows(h, "app_settings WHERE key = 'theme'"), 0);
 }
 
 // ---------------------------------------------------------------- number sequences
@@ -648,6 +687,10 @@ TEST_F(NumberSequences, UpdateRefusesOutOfRangeValues) {
       {{{"prefix", "  "}}, validation_error("prefix", required_sentence)},
       {{{"prefix", std::string(41, 'P')}}, validation_error("prefix", length_sentence(40))},
       {{{"prefix", ""}, {"padding", 0}}, validation_error("prefix", required_sentence)},
+      {{{"prefix", std::string("INV\0", 4)}}, validation_error("prefix", control_sentence)},
+      {{{"prefix", "IN\x1BV"}}, validation_error("prefix", control_sentence)},
+      {{{"suffix", "/\tKL"}}, validation_error("suffix", control_sentence)},
+      {{{"suffix", std::string(1, '\0')}}, validation_error("suffix", control_sentence)},
       {{{"suffix", chinese41}}, validation_error("numberSequence", range_sentence)},
       {{{"padding", 0}}, validation_error("numberSequence", range_sentence)},
       {{{"padding", 13}}, validation_error("numberSequence", range_sentence)},
@@ -683,6 +726,53 @@ TEST_F(NumberSequences, UpdateConflictsUnlessItNamesTheCurrentRowOfTheCompany) {
   EXPECT_EQ(sql_value<std::string>(h_, "SELECT prefix || revision FROM company_number_sequences WHERE id = ?",
                                    listed_[0]["id"].get<std::string>()),
             "A2");
+}
+
+TEST_F(NumberSequences, TheAnswerIsReadInsideTheUpdatingTransaction) {
+  const std::string id = listed_[0]["id"];
+  IntrudingWriter intruder(
+      h_.pool(), "SELECT id, document_type, prefix",
+      "UPDATE company_number_sequences SET prefix = 'INTRUDER', revision = revision + 1 WHERE id = ?", id);
+  intruder.arm();
+  auto r = update(update_of(0, {{"prefix", "MINE"}}));
+  ASSERT_TRUE(r.ok()) << r.text;
+  ASSERT_EQ(intruder.attempts(), 1);
+  EXPECT_EQ(intruder.intrusions(), 0) << "the answer was read after the write lock was given up";
+  EXPECT_EQ(r.json["prefix"], "MINE");
+  EXPECT_EQ(r.json["revision"], 2);
+}
+
+TEST_F(NumberSequences, EachOfManyConcurrentUpdatesAnswersWhatItSaved) {
+  // Twenty writers each update the invoice sequence until their own edit
+  // lands; each answer must be the row as that writer's transaction left
+  // it.
+  constexpr int writers = 20;
+  std::vector<std::future<std::optional<OJson>>> runs;
+  for (int w = 0; w < writers; ++w)
+    runs.push_back(std::async(std::launch::async, [this, w]() -> std::optional<OJson> {
+      const std::string prefix = "W" + std::to_string(w);
+      for (int attempt = 0; attempt < 200; ++attempt) {
+        auto listed = h_.call("company_number_sequences_list", {{"companyId", company_}});
+        if (!listed.ok()) return std::nullopt;
+        const auto held = listed.json[0]["revision"].get<std::int64_t>();
+        auto r = update(update_of(0, {{"prefix", prefix}, {"nextValue", w + 1}, {"revision", held}}));
+        if (r.ok()) {
+          EXPECT_EQ(r.json["revision"], held + 1) << prefix;
+          return r.json;
+        }
+        EXPECT_EQ(r.json, conflict_error()) << r.text;
+      }
+      return std::nullopt;
+    }));
+  std::set<std::int64_t> revisions;
+  for (int w = 0; w < writers; ++w) {
+    const auto answer = runs[static_cast<std::size_t>(w)].get();
+    ASSERT_TRUE(answer) << "writer " << w << " never saved";
+    EXPECT_EQ((*answer)["prefix"], "W" + std::to_string(w));
+    EXPECT_EQ((*answer)["nextValue"], w + 1);
+    revisions.insert((*answer)["revision"].get<std::int64_t>());
+  }
+  EXPECT_EQ(revisions.size(), static_cast<std::size_t>(writers));
 }
 
 TEST_F(NumberSequences, ANumberAllocatedSinceTheListingMakesTheEditStale) {

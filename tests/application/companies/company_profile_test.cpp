@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "application/companies/companies.hpp"
 #include "application/companies/company_test_support.hpp"
+#include "support/intruding_writer.hpp"
 
 namespace tallowen::testing::companies {
 namespace {
@@ -225,7 +227,7 @@ TEST_F(CompanyProfile, SavingReplacesEveryColumnAndClearsAbsentOptionals) {
                      {"bankDetails", "Maybank 1234"},
                      {"bankDetailsHtml", "<p>Maybank 1234</p>"},
                      {"signatureDataUrl", "data:image/jpeg;base64,/9j/"},
-                     {"companyChopDataUrl", "data:image/webp;base64,UklG"},
+                     {"companyChopDataUrl", "data:image/webp;base64,UklGRgAAAABXRUJQ"},
                      {"showInvoiceQr", true},
                      {"templateContentScope", "all_templates"},
                      {"defaultPaymentTermsDays", 14},
@@ -354,6 +356,7 @@ Json custom_fields(std::size_t n, const std::string& label = "Label") {
 
 const std::string rich_sentence = "Rich text contains an unsupported or unsafe element.";
 const std::string image_sentence = "Use a PNG, JPEG, or WebP image.";
+const std::string control_sentence = "Remove control characters from this field.";
 const std::string iso_sentence = "Use a three-letter ISO currency code.";
 const std::string month_sentence = "Choose a month from 1 to 12.";
 const std::string terms_sentence = "Payment terms must be between 0 and 3650 days.";
@@ -383,6 +386,17 @@ INSTANTIATE_TEST_SUITE_P(
             "TermsAboveTenYears", {{"defaultPaymentTermsDays", 3651}}, "defaultPaymentTermsDays", terms_sentence},
         ProfileCase{"LocaleBlank", {{"locale", " "}}, "locale", required_sentence},
         ProfileCase{"LocaleTooLong", {{"locale", chars(36)}}, "locale", length_sentence(35)},
+        // Control characters: refused in single-line texts, NUL in any.
+        ProfileCase{"NameWithNul", {{"name", std::string("Acme\0Trading", 12)}}, "name", control_sentence},
+        ProfileCase{"NameWithEscape", {{"name", "Acme\x1B[2J"}}, "name", control_sentence},
+        ProfileCase{"TaxNumberWithLineBreak", {{"taxNumber", "W10\n1808"}}, "taxNumber", control_sentence},
+        ProfileCase{"CustomFieldLabelWithTab",
+                    {{"customFields", Json::array({Json::array({"SST\tNo", "1"})})}},
+                    "customFieldLabel",
+                    control_sentence},
+        ProfileCase{
+            "FooterWithNul", {{"invoiceFooter", std::string("Thanks\0", 7)}}, "invoiceFooter", control_sentence},
+        ProfileCase{"FooterLinesKept", {{"invoiceFooter", "Thank you\r\nfor your business"}}, "", ""},
         // Texts.
         ProfileCase{
             "RegistrationTooLong", {{"registrationNumber", chars(81)}}, "registrationNumber", length_sentence(80)},
@@ -487,45 +501,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"TermsHtmlAtLimit", {{"termsAndConditionsHtml", chars(32000)}}, "", ""},
         ProfileCase{"PlainTextIsNotScanned", {{"invoiceFooter", "<script>alert(1)</script>"}}, "", ""},
         ProfileCase{"EventWordWithoutSpaceOrEquals", {{"invoiceFooterHtml", "<p>onclick handlers: none</p>"}}, "", ""},
-        ProfileCase{"PrefixAloneIsAnImage", {{"logoDataUrl", "data:image/webp;base64,"}}, "", ""},
-        ProfileCase{"CompanyChopWithImage",
-                    {{"defaultChopStyle", "company"}, {"companyChopDataUrl", "data:image/png;base64,x"}},
-                    "",
-                    ""},
+        ProfileCase{"PrefixAloneIsNoImage", {{"logoDataUrl", "data:image/webp;base64,"}}, "logo", image_sentence},
+        ProfileCase{"PayloadNotBase64", {{"signatureDataUrl", R"(data:image/png;base64,"><script>)"}},
+                    "signatureDataUrl", image_sentence},
+        ProfileCase{"PayloadOfAnotherType", {{"companyChopDataUrl", "data:image/png;base64,/9j/4A=="}},
+                    "companyChopDataUrl", image_sentence},
+        ProfileCase{"CompanyChopWithImage", {{"defaultChopStyle", "company"}, {"companyChopDataUrl", png}}, "", ""},
         ProfileCase{"TwentyCustomFields", {{"customFields", custom_fields(20)}}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(CompanyImages, AreWholeDataUrlsOfThreeTypesUpToTwoMillionCharacters) {
-  using tallowen::companies::validate_company_image_data_url;
-  const std::string at_limit = png + chars(2'000'000 - png.size(), 'A');
-  struct Case {
-    std::optional<std::string> value;
-    std::optional<std::string> stored;  // when accepted
-    const char* message;                // when refused
-  };
-  const Case cases[] = {
-      {std::nullopt, std::nullopt, nullptr},
-      {" \t ", std::nullopt, nullptr},
-      {" " + at_limit + "\n", at_limit, nullptr},
-      {"data:image/jpeg;base64,", "data:image/jpeg;base64,", nullptr},
-      {"data:image/webp;base64,UklG", "data:image/webp;base64,UklG", nullptr},
-      {at_limit + "A", std::nullopt, "Use 2000000 characters or fewer."},
-      {"data:image/jpg;base64,/9j/", std::nullopt, "Use a PNG, JPEG, or WebP image."},
-      {"DATA:image/png;base64,x", std::nullopt, "Use a PNG, JPEG, or WebP image."},
-      {"data:image/png,rawbytes", std::nullopt, "Use a PNG, JPEG, or WebP image."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? c.value->substr(0, 40) : "<absent>");
-    auto checked = validate_company_image_data_url("signatureDataUrl", c.value);
-    if (c.message == nullptr) {
-      ASSERT_TRUE(checked) << checked.error().diagnostic();
-      EXPECT_EQ(*checked, c.stored);
-    } else {
-      ASSERT_FALSE(checked);
-      EXPECT_EQ(checked.error(), AppError::validation("signatureDataUrl", c.message));
-    }
-  }
-}
 
 TEST_F(CompanyProfile, TemplateChoicesOtherThanBuiltInDesignsMustBeTheCompanysOwn) {
   const auto other = create_company(h_, company_input("Other"));
@@ -591,6 +574,55 @@ TEST_F(CompanyProfile, OfEditsMadeAgainstOneRevisionExactlyOneIsSaved) {
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(stored_revision(), 2);
   EXPECT_EQ(update_audit_rows(), 1);
+}
+
+TEST_F(CompanyProfile, TheAnswerIsReadInsideTheSavingTransaction) {
+  IntrudingWriter intruder(h_.pool(), "SELECT c.id, c.name, c.logo_path",
+                           "UPDATE companies SET name = 'Intruder', revision = revision + 1 WHERE id = ?", company_);
+  const auto held = profile();
+  intruder.arm();
+  auto r = update(input_from(held, {{"name", "Mine"}}));
+  ASSERT_TRUE(r.ok()) << r.text;
+  ASSERT_EQ(intruder.attempts(), 1);
+  EXPECT_EQ(intruder.intrusions(), 0) << "the answer was read after the write lock was given up";
+  EXPECT_EQ(r.json["name"], "Mine");
+  EXPECT_EQ(r.json["revision"], 2);
+  EXPECT_EQ(stored_revision(), 2);
+}
+
+TEST_F(CompanyProfile, EachOfManyConcurrentSavesAnswersWhatItSaved) {
+  // Twenty writers each save until their own edit lands; every answer must
+  // be the profile as that writer's transaction left it, never a later
+  // writer's.
+  constexpr int writers = 20;
+  std::vector<std::future<std::vector<OJson>>> runs;
+  for (int w = 0; w < writers; ++w)
+    runs.push_back(std::async(std::launch::async, [this, w] {
+      std::vector<OJson> answers;
+      const std::string name = "Writer " + std::to_string(w);
+      for (int attempt = 0; attempt < 200 && answers.empty(); ++attempt) {
+        const auto held = profile();
+        auto r = update(input_from(held, {{"name", name}, {"phone", std::to_string(w)}}));
+        if (r.ok()) {
+          EXPECT_EQ(r.json["revision"], held["revision"].get<std::int64_t>() + 1) << name;
+          answers.push_back(r.json);
+        } else {
+          EXPECT_EQ(r.json, conflict_error()) << r.text;
+        }
+      }
+      return answers;
+    }));
+  std::set<std::int64_t> revisions;
+  for (int w = 0; w < writers; ++w) {
+    const auto answers = runs[static_cast<std::size_t>(w)].get();
+    ASSERT_EQ(answers.size(), 1u) << "writer " << w << " never saved";
+    EXPECT_EQ(answers[0]["name"], "Writer " + std::to_string(w));
+    EXPECT_EQ(answers[0]["phone"], std::to_string(w));
+    revisions.insert(answers[0]["revision"].get<std::int64_t>());
+  }
+  EXPECT_EQ(revisions.size(), static_cast<std::size_t>(writers));  // each answer its own revision
+  EXPECT_EQ(stored_revision(), 1 + writers);
+  EXPECT_EQ(update_audit_rows(), writers);
 }
 
 TEST_F(CompanyProfile, AGoneCompanyCannotBeSaved) {

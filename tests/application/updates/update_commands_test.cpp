@@ -7,6 +7,7 @@
 #include "application/updates/update_test_support.hpp"
 #include "infrastructure/system_opener.hpp"
 #include "support/command_harness.hpp"
+#include "support/intruding_writer.hpp"
 
 namespace tallowen::updates::test {
 namespace {
@@ -57,6 +58,22 @@ TEST_F(UpdateCommands, IgnoringAndClearingTheLatestRelease) {
 
   // Clearing again changes nothing.
   EXPECT_EQ(h.call("update_clear_ignored").json, cleared.json);
+}
+
+TEST_F(UpdateCommands, IgnoringAndClearingReadTheirAnswerInsideTheirTransaction) {
+  sql("UPDATE update_state SET latest_version = '1.3.0', available = 1 WHERE id = 1");
+  tallowen::testing::IntrudingWriter intruder(h.pool(), "SELECT last_checked_at, last_success_at",
+                                              "UPDATE update_state SET message = ? WHERE id = 1", "Intruder");
+  for (const char* command : {"update_ignore", "update_clear_ignored"}) {
+    SCOPED_TRACE(command);
+    intruder.arm();
+    const int attempted = intruder.attempts();
+    auto reply = std::string(command) == "update_ignore" ? h.call(command, {{"version", "1.3.0"}}) : h.call(command);
+    ASSERT_TRUE(reply.ok()) << reply.text;
+    EXPECT_EQ(intruder.attempts(), attempted + 1);
+    EXPECT_EQ(intruder.intrusions(), 0);
+    EXPECT_EQ(reply.json["message"], "Check for the latest Tallowen release.");
+  }
 }
 
 TEST_F(UpdateCommands, OnlyTheReportedReleaseCanBeIgnored) {

@@ -241,35 +241,129 @@ TEST(ValidateIsoDate, ChecksShapeMonthAndDayOfMonth) {
   }
 }
 
-TEST(ValidateImageDataUrl, AcceptsThreeImageKindsByPrefix) {
+// Data URLs of each kind whose bytes begin with the type's signature.
+const std::string png_url = "data:image/png;base64,iVBORw0KGgo=";  // the 8-byte PNG signature
+const std::string jpeg_url = "data:image/jpeg;base64,/9j/4A==";    // FF D8 FF E0
+const std::string webp_url = "data:image/webp;base64,UklGRgAAAABXRUJQ";  // RIFF, size, WEBP
+
+TEST(ValidateImageDataUrl, AcceptsPaddedBase64WithTheDeclaredTypesSignature) {
   const std::string bad = "Use a PNG, JPEG, or WebP image.";
   const struct {
+    const char* what;
     std::optional<std::string> value;
     Outcome expected;
   } cases[] = {
-      {std::nullopt, ok(std::nullopt)},
-      {"   ", ok(std::nullopt)},
-      {"data:image/png;base64,", ok("data:image/png;base64,")},
-      {" data:image/jpeg;base64,/9j/4AAQ\n", ok("data:image/jpeg;base64,/9j/4AAQ")},
-      {"data:image/webp;base64,UklGR", ok("data:image/webp;base64,UklGR")},
-      {"data:image/gif;base64,R0lGOD", refused("imageDataUrl", bad)},
-      {"DATA:image/png;base64,iVBOR", refused("imageDataUrl", bad)},
-      {"data:image/png,iVBOR", refused("imageDataUrl", bad)},
-      {"https://example.com/a.png", refused("imageDataUrl", bad)},
+      {"absent", std::nullopt, ok(std::nullopt)},
+      {"blank", " \t ", ok(std::nullopt)},
+      {"png", png_url, ok(png_url)},
+      {"trimmed", " " + jpeg_url + "\n", ok(jpeg_url)},
+      {"jpeg of three bytes", "data:image/jpeg;base64,/9j/", ok("data:image/jpeg;base64,/9j/")},
+      {"webp", webp_url, ok(webp_url)},
+      {"png with more bytes", "data:image/png;base64,iVBORw0KGgoAAAAA", ok("data:image/png;base64,iVBORw0KGgoAAAAA")},
+      {"no payload", "data:image/png;base64,", refused("signatureDataUrl", bad)},
+      {"gif", "data:image/gif;base64,R0lGODlh", refused("signatureDataUrl", bad)},
+      {"jpg is not a type", "data:image/jpg;base64,/9j/4A==", refused("signatureDataUrl", bad)},
+      {"upper-case scheme", "DATA:image/png;base64,iVBORw0KGgo=", refused("signatureDataUrl", bad)},
+      {"upper-case type", "data:image/PNG;base64,iVBORw0KGgo=", refused("signatureDataUrl", bad)},
+      {"not base64", "data:image/png,rawbytes", refused("signatureDataUrl", bad)},
+      {"a web address", "https://example.com/a.png", refused("signatureDataUrl", bad)},
+      {"markup", R"~(data:image/png;base64,"><script>alert(1)</script>)~", refused("signatureDataUrl", bad)},
+      {"one character", "data:image/png;base64,x", refused("signatureDataUrl", bad)},
+      {"unpadded", "data:image/png;base64,iVBORw0KGgo", refused("signatureDataUrl", bad)},
+      {"padding inside", "data:image/png;base64,iVBO=w0KGgo=", refused("signatureDataUrl", bad)},
+      {"three padding characters", "data:image/png;base64,iVBORw0K====", refused("signatureDataUrl", bad)},
+      {"URL-safe alphabet", "data:image/jpeg;base64,_9j_4A==", refused("signatureDataUrl", bad)},
+      {"white space inside", "data:image/png;base64,iVBO Rw0KGgo=", refused("signatureDataUrl", bad)},
+      {"NUL inside", std::string("data:image/png;base64,iVBO\0Rw0KGgo=", 35), refused("signatureDataUrl", bad)},
+      {"png signature cut short", "data:image/png;base64,iVBORw0KGg==", refused("signatureDataUrl", bad)},
+      {"jpeg bytes declared as png", "data:image/png;base64,/9j/4A==", refused("signatureDataUrl", bad)},
+      {"png bytes declared as webp", "data:image/webp;base64,iVBORw0KGgo=", refused("signatureDataUrl", bad)},
+      {"riff without webp", "data:image/webp;base64,UklGRgAAAABBVkkg", refused("signatureDataUrl", bad)},
+      {"webp cut short", "data:image/webp;base64,UklG", refused("signatureDataUrl", bad)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(validate_image_data_url(c.value)), c.expected) << c.value.value_or("<absent>");
+    EXPECT_EQ(outcome(validate_image_data_url("signatureDataUrl", c.value)), c.expected) << c.what;
   }
 }
 
 TEST(ValidateImageDataUrl, LimitIsTwoMillionCharacters) {
-  const std::string prefix = "data:image/png;base64,";
-  const std::string at_limit = prefix + std::string(2000000 - prefix.size(), 'A');
-  auto accepted = validate_image_data_url(" " + at_limit + " ");
-  ASSERT_TRUE(accepted && *accepted);
-  EXPECT_EQ(**accepted, at_limit);
-  EXPECT_EQ(outcome(validate_image_data_url(at_limit + "A")),
-            refused("imageDataUrl", "Use 2000000 characters or fewer."));
+  // A PNG signature and a zero byte, then zero bytes three at a time: the
+  // longest such data URL that fits, 1,999,998 characters.
+  const std::string largest = "data:image/png;base64,iVBORw0KGgoA" + repeat("AAAA", 499'991);
+  ASSERT_EQ(largest.size(), 1'999'998u);
+  EXPECT_EQ(outcome(validate_image_data_url("logo", " " + largest + " ")), ok(largest));
+  // The length is checked first, on the trimmed text.
+  EXPECT_EQ(outcome(validate_image_data_url("logo", largest + "AAA")),
+            refused("logo", "Use 2000000 characters or fewer."));
+  EXPECT_EQ(outcome(validate_image_data_url("logo", std::string(2'000'001, 'x'))),
+            refused("logo", "Use 2000000 characters or fewer."));
+}
+
+TEST(SingleLineTexts, RefuseControlCharactersAfterTrimming) {
+  const std::string sentence = "Remove control characters from this field.";
+  const struct {
+    const char* what;
+    std::string value;
+    Outcome expected;
+  } cases[] = {
+      {"NUL", std::string("Acme\0Trading", 12), refused("name", sentence)},
+      {"NUL alone", std::string(1, '\0'), refused("name", sentence)},
+      {"bell", "Acme\aTrading", refused("name", sentence)},
+      {"escape", "Acme\x1B[31m", refused("name", sentence)},
+      {"tab inside", "Acme\tTrading", refused("name", sentence)},
+      {"line feed inside", "Acme\nTrading", refused("name", sentence)},
+      {"delete", "Acme\x7F", refused("name", sentence)},
+      {"C1 control U+0090", "Acme" + utf8(0x90) + "x", refused("name", sentence)},
+      {"next line inside", "Acme" + utf8(0x85) + "Trading", refused("name", sentence)},
+      {"white space at the ends is trimmed", "\t\r\nAcme Trading\n" + utf8(0x85), ok("Acme Trading")},
+      {"format characters are not controls", "Acme" + utf8(0x200B) + "x", ok("Acme" + utf8(0x200B) + "x")},
+      {"the length is checked first", std::string(65, 'a') + '\0', refused("name", "Use 64 characters or fewer.")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(required_text("name", c.value, 64)), c.expected) << c.what;
+    std::optional<std::string> maybe = c.value;
+    EXPECT_EQ(outcome(optional_text("name", maybe, 64)), c.expected) << c.what;
+  }
+}
+
+TEST(MultiLineTexts, KeepLineBreaksAndRefuseOnlyNul) {
+  const std::string sentence = "Remove control characters from this field.";
+  const struct {
+    const char* what;
+    std::optional<std::string> value;
+    Outcome expected;
+  } cases[] = {
+      {"lines and tabs", " 1 Jalan Ampang\r\n50450\tKuala Lumpur ", ok("1 Jalan Ampang\r\n50450\tKuala Lumpur")},
+      {"form feed kept", "Page\fTwo", ok("Page\fTwo")},
+      {"NUL", std::string("1 Jalan\0Ampang", 14), refused("businessAddress", sentence)},
+      {"blank", "\n\n", ok(std::nullopt)},
+      {"too long", std::string(41, 'a'), refused("businessAddress", "Use 40 characters or fewer.")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(optional_multiline_text("businessAddress", c.value, 40)), c.expected) << c.what;
+  }
+}
+
+TEST(RichText, RefusesUnsafeElementsInAnyCase) {
+  const std::string unsafe = "Rich text contains an unsupported or unsafe element.";
+  const struct {
+    const char* what;
+    std::string value;
+    Outcome expected;
+  } cases[] = {
+      {"paragraph", "<p>1 <b>Jalan</b>\nAmpang</p>", ok("<p>1 <b>Jalan</b>\nAmpang</p>")},
+      {"script", "<SCRIPT>x</SCRIPT>", refused("invoiceFooterHtml", unsafe)},
+      {"tag beginning with script", "<scripted>Hi</scripted>", refused("invoiceFooterHtml", unsafe)},
+      {"javascript link", R"~(<a href="JavaScript:go()">x</a>)~", refused("invoiceFooterHtml", unsafe)},
+      {"event attribute", R"~(<img src=x onerror=alert(1)>)~", refused("invoiceFooterHtml", unsafe)},
+      {"event word without attribute", "<p>onclick handlers: none</p>", ok("<p>onclick handlers: none</p>")},
+      {"import", "<style>@import url(x)</style>", refused("invoiceFooterHtml", unsafe)},
+      {"NUL", std::string("<p>a\0</p>", 9), refused("invoiceFooterHtml", "Remove control characters from this field.")},
+      {"too long", std::string(101, 'a'), refused("invoiceFooterHtml", "Use 100 characters or fewer.")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(validate_rich_text("invoiceFooterHtml", c.value, 100)), c.expected) << c.what;
+  }
 }
 
 TEST(EscapeLikePattern, EscapesTheThreeSpecialCharactersOnly) {
