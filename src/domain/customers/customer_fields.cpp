@@ -91,6 +91,8 @@ Result<CustomerNames> validate_customer_names(std::string_view first_name, std::
   if (names.first_name.empty() && names.last_name.empty()) return fail(refusal("firstName", names_required_message));
   if (count_characters(names.first_name) > 80 || count_characters(names.last_name) > 80)
     return fail(refusal("firstName", name_part_length_message));
+  TRY(validation::check_single_line("firstName", names.first_name));
+  TRY(validation::check_single_line("lastName", names.last_name));
   if (custom) {
     names.display_name = TRY(required_text("displayName", display_name, 160));
     return names;
@@ -202,8 +204,7 @@ Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::ch
   out.payment_terms_days = in.payment_terms_days;
   out.email = TRY(validate_customer_email(std::move(in.email)));
   out.phone = TRY(validate_customer_phone(std::move(in.phone)));
-  out.address = std::move(in.address);
-  TRY(optional_field("address", out.address, 1000));
+  out.address = TRY(validation::optional_multiline_text("address", std::move(in.address), 1000));
   out.postal_code = std::move(in.postal_code);
   TRY(optional_field("postalCode", out.postal_code, 30));
   auto country = TRY(validate_name_and_code("countryName", "countryCode", std::move(in.country_name),
@@ -224,8 +225,7 @@ Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::ch
   out.lead_source = std::move(in.lead_source);
   TRY(optional_field("leadSource", out.lead_source, 120));
   out.consent_status = TRY(validate_consent_status(in.consent_status));
-  out.notes = std::move(in.notes);
-  TRY(optional_field("notes", out.notes, 4000));
+  out.notes = TRY(validation::optional_multiline_text("notes", std::move(in.notes), 4000));
   return out;
 }
 

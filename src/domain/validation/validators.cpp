@@ -130,6 +130,12 @@ Result<std::optional<std::string>> optional_text(std::string_view field, std::op
   return optional_text_of(field, std::move(value), maximum, Controls::Refused);
 }
 
+Status check_single_line(std::string_view field, std::string_view text) {
+  if (holds_refused_control(text, Controls::Refused))
+    return fail(AppError::validation(field, control_character_message));
+  return {};
+}
+
 Result<std::optional<std::string>> optional_multiline_text(std::string_view field, std::optional<std::string> value,
                                                            std::size_t maximum) {
   return optional_text_of(field, std::move(value), maximum, Controls::NulRefused);

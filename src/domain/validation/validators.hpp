@@ -57,6 +57,10 @@ Result<std::string> required_text(std::string_view field, std::string_view value
 Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,
                                                  std::size_t maximum);
 
+// The control-character rule of single-line texts alone, for a text that is
+// trimmed and measured by a rule of its own.
+Status check_single_line(std::string_view field, std::string_view text);
+
 // A multi-line text that may be left out: as optional_text, except that line
 // breaks, tabs and other controls are kept; only NUL is refused.
 Result<std::optional<std::string>> optional_multiline_text(std::string_view field, std::optional<std::string> value,

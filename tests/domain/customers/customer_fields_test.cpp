@@ -49,6 +49,9 @@ TEST(CustomerNames, BuildTheDisplayNameOrTakeTheTypedOne) {
       {"A", "B", chars(161), true, "displayName: Use 160 characters or fewer."},
       {"A", "B", "  Chosen Name ", true, "A|B|Chosen Name"},
       {chars(80, "é"), "", "", false, chars(80, "é") + "||" + chars(80, "é")},
+      {std::string("Al\0pha", 6), "", "", false, "firstName: Remove control characters from this field."},
+      {"Alpha", "Be\tta", "", false, "lastName: Remove control characters from this field."},
+      {"A", "B", "Chosen\x1BName", true, "displayName: Remove control characters from this field."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first + "/" + c.last);
@@ -99,7 +102,7 @@ TEST(CustomerPhone, KeepsPlusAndSevenToFifteenDigits) {
       {"+0123456789", message},
       {"+60.123.456", message},
       {"+60/123456789", message},
-      {"+60\t123456789", message},
+      {"+60\t123456789", "phone: Remove control characters from this field."},
       {"+６０123456789", message},
       {"+60" + chars(38, " ") + "123456789", "=+60123456789"},
       {"+60" + chars(39, " ") + "123456789", "phone: Use 50 characters or fewer."},
@@ -225,7 +228,7 @@ TEST(CustomerFieldRules, NormaliseEveryField) {
   CustomerFieldsInput in = valid_input();
   in.email = "ANN@EXAMPLE.COM";
   in.phone = "+60 12-345 6789";
-  in.address = " 1 Jalan Ampang ";
+  in.address = " 1 Jalan Ampang\n50450 Kuala Lumpur ";
   in.postal_code = " ";
   in.country_name = "Malaysia";
   in.country_code = "my";
@@ -238,7 +241,7 @@ TEST(CustomerFieldRules, NormaliseEveryField) {
   EXPECT_EQ(r->currency_code, "MYR");
   EXPECT_EQ(r->email, "ann@example.com");
   EXPECT_EQ(r->phone, "+60123456789");
-  EXPECT_EQ(r->address, "1 Jalan Ampang");
+  EXPECT_EQ(r->address, "1 Jalan Ampang\n50450 Kuala Lumpur");  // several lines
   EXPECT_EQ(r->postal_code, std::nullopt);
   EXPECT_EQ(r->country_code, "MY");
   EXPECT_EQ(r->language_code, "en");
@@ -276,6 +279,12 @@ TEST(CustomerFieldRules, RefuseInTheirOrder) {
       {"consent before notes", [](CustomerFieldsInput& i) { i.consent_status = "yes"; i.notes = chars(4001); },
        "consentStatus: Choose Unknown, Opt-in, or Opt-out."},
       {"notes", [](CustomerFieldsInput& i) { i.notes = chars(4001); }, "notes: Use 4000 characters or fewer."},
+      {"company with a line break", [](CustomerFieldsInput& i) { i.company = "Acme\nTrading"; },
+       "company: Remove control characters from this field."},
+      {"address with NUL", [](CustomerFieldsInput& i) { i.address = std::string("1 Jalan\0", 8); },
+       "address: Remove control characters from this field."},
+      {"notes with NUL", [](CustomerFieldsInput& i) { i.notes = std::string("a\0b", 3); },
+       "notes: Remove control characters from this field."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
