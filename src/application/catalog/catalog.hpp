@@ -115,6 +115,14 @@ struct SaveTaxInput {
       field("tax_category", &I::tax_category), field("is_default", &I::is_default));
 };
 
+// The writers' pure checks of their own fields (the company id and the
+// company are checked before them), answering the input trimmed and
+// normalised or the first failure, in the order the writers below list.
+// No database; thread-safe.
+Result<SaveUnitInput> validate_unit_input(SaveUnitInput input);
+Result<SaveCategoryInput> validate_category_input(SaveCategoryInput input);
+Result<SaveTaxInput> validate_tax_input(SaveTaxInput input);
+
 // catalog_get: the lookups of the company. No company check: an unknown or
 // deleted company answers three empty lists.
 Result<CatalogLookups> get_catalog(db::Pool& pool, std::string_view company_id);
@@ -239,15 +247,20 @@ using ItemPage = Page<CatalogItemRecord>;
 // item_save: creates or updates one item (last writer wins) and answers it.
 // Checks in order: company id, the company (not found), itemType ("product"
 // or "service" after trimming), name (160), sku (required, 80), description
-// (4000), image data URL, currency code, prices ("Prices cannot be
-// negative." on `price`), then the unit, category and tax named (live rows
-// of the company, the tax also active; else "Choose an active company
-// record." on the key). Another item of the company, deleted and archived
+// (4000, several lines), image data URL, currency code, prices ("Prices
+// cannot be negative." on `price`), then the unit, category and tax named
+// (live rows of the company, the tax also active; else "Choose an active
+// company record." on the key). Another item of the company, deleted and archived
 // ones included, whose SKU has the same SKU key (text::normalize_sku_key;
 // an empty key is not compared): conflict. An item the product workspace
 // masters: the product-sync error "masterConflict". An id of a deleted item
 // or of another company's item: database error (the id is taken).
 Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input);
+
+// item_save's pure checks, from itemType to the prices: the input with
+// itemType, name, sku, description, image and currency code trimmed (the
+// code upper-cased; blank optional texts absent), or the first failure.
+Result<SaveItemInput> validate_item_input(SaveItemInput input);
 
 // item_list: one page of the company's live items, leaving out the item
 // rows of product variants; filters by effective product type ("product"

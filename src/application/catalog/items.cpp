@@ -169,30 +169,22 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
   auto tx = TRY(db::Transaction::begin(*conn));
   TRY(financial_common::ensure_company_exists(*conn, company_id));
 
-  const std::string item_type = TRY(validation::required_text("itemType", input.item_type, 20));
-  if (item_type != "product" && item_type != "service")
-    return fail(AppError::validation("itemType", "Choose product or service."));
-  const std::string name = TRY(validation::required_text("name", input.name, 160));
-  const std::string sku = TRY(validation::required_text("sku", input.sku.value_or(std::string()), 80));
-  const auto description = TRY(validation::optional_text("description", std::move(input.description), 4000));
-  const auto image = TRY(validation::validate_image_data_url(std::move(input.image_data_url)));
-  const std::string currency = TRY(validation::require_currency_code(input.currency_code));
-  if (input.selling_price_minor < 0 || (input.cost_minor && *input.cost_minor < 0))
-    return fail(AppError::validation("price", "Prices cannot be negative."));
+  const SaveItemInput in = TRY(validate_item_input(std::move(input)));
 
   TRY(check_reference(*conn, "unitId",
                       "SELECT EXISTS(SELECT 1 FROM units WHERE id = ? AND company_id = ? AND deleted_at IS NULL)",
-                      input.unit_id, company_id));
+                      in.unit_id, company_id));
   TRY(check_reference(
       *conn, "categoryId",
       "SELECT EXISTS(SELECT 1 FROM item_categories WHERE id = ? AND company_id = ? AND deleted_at IS NULL)",
-      input.category_id, company_id));
+      in.category_id, company_id));
   TRY(check_reference(*conn, "defaultTaxId",
                       "SELECT EXISTS(SELECT 1 FROM taxes WHERE id = ? AND company_id = ? AND deleted_at IS NULL "
                       "AND is_active = TRUE)",
-                      input.default_tax_id, company_id));
+                      in.default_tax_id, company_id));
 
-  const std::string item_id = financial_common::take_or_generate_id(std::move(input.id));
+  const std::string item_id = financial_common::take_or_generate_id(in.id);
+  const std::string& sku = *in.sku;
   const std::string sku_key = text::normalize_sku_key(sku);
   if (TRY(sku_key_taken(*conn, company_id, item_id, sku_key))) return fail(AppError::conflict());
 
@@ -204,16 +196,16 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
     if (TRY(query_flag(*conn, "SELECT EXISTS(SELECT 1 FROM product_catalog WHERE item_id = ? AND company_id = ?)",
                        item_id, company_id)))
       return fail(AppError::product_sync("masterConflict"));
-    const std::string_view product_type = item_type == "service" ? "service" : "physical";
+    const std::string_view product_type = in.item_type == "service" ? "service" : "physical";
     const auto changed = TRY(db::execute(
         *conn,
         "UPDATE items SET item_type = ?, product_type = ?, sku = ?, sku_key = ?, sku_key_source = ?, name = ?, "
         "description = ?, image_path = ?, unit_id = ?, category_id = ?, selling_price_minor = ?, cost_minor = ?, "
         "currency_code = ?, default_tax_id = ?, is_active = ?, revision = revision + 1, "
         "updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND deleted_at IS NULL",
-        item_type, product_type, sku, sku_key, sku, name, description, image, input.unit_id, input.category_id,
-        input.selling_price_minor, input.cost_minor, currency, input.default_tax_id, input.is_active, item_id,
-        company_id));
+        in.item_type, product_type, sku, sku_key, sku, in.name, in.description, in.image_data_url, in.unit_id,
+        in.category_id, in.selling_price_minor, in.cost_minor, in.currency_code, in.default_tax_id, in.is_active,
+        item_id, company_id));
     if (changed != 1) return fail(AppError::conflict());
   } else {
     const auto origin = TRY(financial_common::load_installation_id(*conn));
@@ -223,9 +215,9 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
                     "default_tax_id, is_active, revision, origin_device_id, created_at, updated_at) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, CURRENT_TIMESTAMP, "
                     "CURRENT_TIMESTAMP)",
-                    item_id, company_id, item_type, sku, sku_key, sku, name, description, image, input.unit_id,
-                    input.category_id, input.selling_price_minor, input.cost_minor, currency,
-                    input.default_tax_id, input.is_active, origin));
+                    item_id, company_id, in.item_type, sku, sku_key, sku, in.name, in.description,
+                    in.image_data_url, in.unit_id, in.category_id, in.selling_price_minor, in.cost_minor,
+                    in.currency_code, in.default_tax_id, in.is_active, origin));
   }
   const std::string_view action = exists ? "updated" : "created";
   TRY(financial_common::insert_audit_log(*conn, company_id, "item", item_id, action,

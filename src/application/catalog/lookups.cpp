@@ -13,9 +13,6 @@ namespace tallowen::catalog {
 
 namespace {
 
-constexpr std::size_t name_limit = 80;
-constexpr std::size_t symbol_limit = 20;
-
 // One lookup list as its writers see it. Every SQL text is fixed here; the
 // name clash test folds the case of ASCII letters only (SQLite's lower()).
 struct LookupList {
@@ -134,42 +131,34 @@ Result<CatalogLookups> get_catalog(db::Pool& pool, std::string_view company_id_a
 Result<CatalogLookups> save_unit(db::Pool& pool, SaveUnitInput input) {
   return change_lookups(pool, input.company_id, [&](db::Connection& conn, const std::string& company_id) -> Status {
     TRY(financial_common::ensure_company_exists(conn, company_id));
-    const std::string name = TRY(validation::required_text("name", input.name, name_limit));
-    const std::string symbol = TRY(validation::required_text("symbol", input.symbol, symbol_limit));
-    const std::string id = financial_common::take_or_generate_id(std::move(input.id));
-    return write_entry(conn, units_list, company_id, id, name, no_step, symbol);
+    const SaveUnitInput in = TRY(validate_unit_input(std::move(input)));
+    const std::string id = financial_common::take_or_generate_id(in.id);
+    return write_entry(conn, units_list, company_id, id, in.name, no_step, in.symbol);
   });
 }
 
 Result<CatalogLookups> save_category(db::Pool& pool, SaveCategoryInput input) {
   return change_lookups(pool, input.company_id, [&](db::Connection& conn, const std::string& company_id) -> Status {
     TRY(financial_common::ensure_company_exists(conn, company_id));
-    const std::string name = TRY(validation::required_text("name", input.name, name_limit));
-    const std::string id = financial_common::take_or_generate_id(std::move(input.id));
-    return write_entry(conn, categories_list, company_id, id, name, no_step);
+    const SaveCategoryInput in = TRY(validate_category_input(std::move(input)));
+    const std::string id = financial_common::take_or_generate_id(in.id);
+    return write_entry(conn, categories_list, company_id, id, in.name, no_step);
   });
 }
 
 Result<CatalogLookups> save_tax(db::Pool& pool, SaveTaxInput input) {
   return change_lookups(pool, input.company_id, [&](db::Connection& conn, const std::string& company_id) -> Status {
     TRY(financial_common::ensure_company_exists(conn, company_id));
-    const std::string name = TRY(validation::required_text("name", input.name, name_limit));
-    if (input.rate_basis_points < 0 || input.rate_basis_points > 100'000)
-      return fail(AppError::validation("rateBasisPoints", "Use a rate between 0% and 1000%."));
-    if (input.calculation_type != "exclusive" && input.calculation_type != "inclusive")
-      return fail(AppError::validation("calculationType", "Choose exclusive or inclusive tax."));
-    static constexpr std::array<std::string_view, 3> categories = {"standard", "zero_rated", "exempt"};
-    if (std::find(categories.begin(), categories.end(), input.tax_category) == categories.end())
-      return fail(AppError::validation("taxCategory", "Choose a supported tax category."));
-    const std::string id = financial_common::take_or_generate_id(std::move(input.id));
+    const SaveTaxInput in = TRY(validate_tax_input(std::move(input)));
+    const std::string id = financial_common::take_or_generate_id(in.id);
     // The single default: the flag leaves every other tax before this one is
     // written, in the same transaction.
     auto take_default = [&](const std::string& tax_id) -> Status {
-      if (input.is_default) TRY(db::execute(conn, clear_default_sql, company_id, tax_id));
+      if (in.is_default) TRY(db::execute(conn, clear_default_sql, company_id, tax_id));
       return {};
     };
-    return write_entry(conn, taxes_list, company_id, id, name, take_default, input.rate_basis_points,
-                       input.calculation_type, input.tax_category, input.is_default);
+    return write_entry(conn, taxes_list, company_id, id, in.name, take_default, in.rate_basis_points,
+                       in.calculation_type, in.tax_category, in.is_default);
   });
 }
 

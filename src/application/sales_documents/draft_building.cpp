@@ -153,14 +153,17 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   draft.currency_code = TRY(validation::require_currency_code(input.currency_code));
   draft.customer_reference =
       TRY(validation::optional_text("customerReference", std::move(input.customer_reference), 120));
-  draft.customer_notes = TRY(validation::optional_text("customerNotes", std::move(input.customer_notes), 4000));
-  draft.internal_notes = TRY(validation::optional_text("internalNotes", std::move(input.internal_notes), 4000));
-  draft.terms = TRY(validation::optional_text("terms", std::move(input.terms), 8000));
+  draft.customer_notes =
+      TRY(validation::optional_multiline_text("customerNotes", std::move(input.customer_notes), 4000));
+  draft.internal_notes =
+      TRY(validation::optional_multiline_text("internalNotes", std::move(input.internal_notes), 4000));
+  draft.terms = TRY(validation::optional_multiline_text("terms", std::move(input.terms), 8000));
   if (input.customer_id) input.customer_id = TRY(validation::required_text("customerId", *input.customer_id, 64));
   input.customer_name = TRY(validation::optional_text("customerName", std::move(input.customer_name), 160));
   input.customer_email = TRY(validation::optional_text("customerEmail", std::move(input.customer_email), 254));
   input.customer_phone = TRY(validation::optional_text("customerPhone", std::move(input.customer_phone), 50));
-  input.customer_address = TRY(validation::optional_text("customerAddress", std::move(input.customer_address), 1000));
+  input.customer_address =
+      TRY(validation::optional_multiline_text("customerAddress", std::move(input.customer_address), 1000));
   input.customer_tax_number =
       TRY(validation::optional_text("customerTaxNumber", std::move(input.customer_tax_number), 80));
   if (!input.customer_id && !input.customer_name)
@@ -192,8 +195,9 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   calculator_lines.reserve(input.lines.size());
   for (auto& line : input.lines) {
     DraftLine out;
-    out.description = TRY(validation::required_text("description", line.description, 4000));
-    out.sub_description = TRY(validation::optional_text("subDescription", std::move(line.sub_description), 4000));
+    out.description = TRY(validation::required_multiline_text("description", line.description, 4000));
+    out.sub_description =
+        TRY(validation::optional_multiline_text("subDescription", std::move(line.sub_description), 4000));
     out.item_id = TRY(validation::optional_text("itemId", std::move(line.item_id), 64));
     out.unit = TRY(validation::optional_text("unit", std::move(line.unit), 80));
     auto tax_id = TRY(validation::optional_text("taxId", std::move(line.tax_id), 64));

@@ -14,11 +14,12 @@
 //       "The due or expiry date cannot be before the issue date." (dueDate);
 //  5    currencyCode: required_text (3), then three ASCII letters, upper-cased
 //       ("Use a three-letter ISO currency code.");
-//  6    customerReference (120), customerNotes (4000), internalNotes (4000),
-//       terms (8000): optional_text;
+//  6    customerReference (120): optional_text; customerNotes (4000),
+//       internalNotes (4000), terms (8000): optional_multiline_text;
 //  7    customerId, when present: required_text (64);
 //  8    customerName (160), customerEmail (254), customerPhone (50),
-//       customerAddress (1000), customerTaxNumber (80): optional_text;
+//       customerTaxNumber (80): optional_text; customerAddress (1000):
+//       optional_multiline_text;
 //  9    neither customer id nor name: "Enter a customer name or choose a saved
 //       customer." (customerName);
 //  10   a new customer (no customerId) passes the customer field rules: the
@@ -36,8 +37,9 @@
 //  15   the company's active taxes;
 //  16   every distinct itemId, as sent, must be a live item of the company
 //       (not found);
-//  17   each line in order: description (4000) required, subDescription
-//       (4000), itemId (64), unit (80), taxId (64) optional;
+//  17   each line in order: description (4000, several lines) required,
+//       subDescription (4000, several lines), itemId (64), unit (80), taxId
+//       (64) optional;
 //  18   a line's tax must be an active tax of the company (not found);
 //  19   a line id sent twice: "Each line item can appear only once." (lines);
 //  20   the calculator's own refusals, unchanged;

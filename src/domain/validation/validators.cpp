@@ -50,6 +50,14 @@ Status check_text(std::string_view field, std::string_view trimmed, std::size_t 
   return {};
 }
 
+Result<std::string> required_text_of(std::string_view field, std::string_view value, std::size_t maximum,
+                                     Controls controls) {
+  const std::string_view trimmed = trim_white_space(value);
+  if (trimmed.empty()) return fail(AppError::validation(field, required_message));
+  TRY(check_text(field, trimmed, maximum, controls));
+  return std::string(trimmed);
+}
+
 Result<std::optional<std::string>> optional_text_of(std::string_view field, std::optional<std::string> value,
                                                     std::size_t maximum, Controls controls) {
   if (!value) return std::optional<std::string>();
@@ -119,10 +127,11 @@ std::string length_message(std::size_t maximum) {
 
 
 Result<std::string> required_text(std::string_view field, std::string_view value, std::size_t maximum) {
-  const std::string_view trimmed = trim_white_space(value);
-  if (trimmed.empty()) return fail(AppError::validation(field, required_message));
-  TRY(check_text(field, trimmed, maximum, Controls::Refused));
-  return std::string(trimmed);
+  return required_text_of(field, value, maximum, Controls::Refused);
+}
+
+Result<std::string> required_multiline_text(std::string_view field, std::string_view value, std::size_t maximum) {
+  return required_text_of(field, value, maximum, Controls::NulRefused);
 }
 
 Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,

@@ -61,8 +61,9 @@ Result<std::optional<std::string>> optional_text(std::string_view field, std::op
 // trimmed and measured by a rule of its own.
 Status check_single_line(std::string_view field, std::string_view text);
 
-// A multi-line text that may be left out: as optional_text, except that line
+// Multi-line texts: as required_text and optional_text, except that line
 // breaks, tabs and other controls are kept; only NUL is refused.
+Result<std::string> required_multiline_text(std::string_view field, std::string_view value, std::size_t maximum);
 Result<std::optional<std::string>> optional_multiline_text(std::string_view field, std::optional<std::string> value,
                                                            std::size_t maximum);
 

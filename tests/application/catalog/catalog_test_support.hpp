@@ -24,6 +24,7 @@ using companies::length_sentence;
 using companies::not_found_error;
 using companies::OJson;
 using companies::plain_error;
+using companies::control_sentence;
 using companies::required_sentence;
 using companies::sql_run;
 using companies::sql_value;

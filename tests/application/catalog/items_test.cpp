@@ -28,8 +28,8 @@ TEST(ItemSave, CreatesTheItemWithItsReferencesAndAnswersTheRecord) {
   const auto tax = id_named(ok(save_tax(h, tax_input(company, "GST")))["taxes"], "GST");
   Json input = item_input(company, " HM-01 ", "  Hammer ");
   input.update({{"itemType", " service "},
-                {"description", " Steel head "},
-                {"imageDataUrl", "data:image/png;base64,"},
+                {"description", " Steel head\n\tOak handle "},
+                {"imageDataUrl", "data:image/png;base64,iVBORw0KGgo="},
                 {"unitId", unit},
                 {"categoryId", category},
                 {"sellingPriceMinor", 0},
@@ -45,8 +45,8 @@ TEST(ItemSave, CreatesTheItemWithItsReferencesAndAnswersTheRecord) {
   EXPECT_EQ(item["itemType"], "service");
   EXPECT_EQ(item["sku"], "HM-01");
   EXPECT_EQ(item["name"], "Hammer");
-  EXPECT_EQ(item["description"], "Steel head");
-  EXPECT_EQ(item["imageDataUrl"], "data:image/png;base64,");
+  EXPECT_EQ(item["description"], "Steel head\n\tOak handle");
+  EXPECT_EQ(item["imageDataUrl"], "data:image/png;base64,iVBORw0KGgo=");
   EXPECT_EQ(item["unitName"], "Box");
   EXPECT_EQ(item["unitSymbol"], "bx");
   EXPECT_EQ(item["categoryName"], "Tools");
@@ -157,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                  validation_error("imageDataUrl", "Use a PNG, JPEG, or WebP image.")},
         SaveCase{"UpperCaseImagePrefix", {{"imageDataUrl", "DATA:image/png;base64,AA"}},
                  validation_error("imageDataUrl", "Use a PNG, JPEG, or WebP image.")},
+        SaveCase{"ImageOfAnotherType", {{"imageDataUrl", "data:image/png;base64,/9j/4A=="}},
+                 validation_error("imageDataUrl", "Use a PNG, JPEG, or WebP image.")},
+        SaveCase{"NameWithNul", {{"name", std::string("Ham\0mer", 7)}},
+                 validation_error("name", control_sentence)},
         SaveCase{"CurrencyWithDigit", {{"currencyCode", "MY1"}}, currency_error},
         SaveCase{"CurrencyOfFourLetters", {{"currencyCode", "MYRR"}}, validation_error("currencyCode", length_sentence(3))},
         SaveCase{"NegativePrice", {{"sellingPriceMinor", -1}}, price_error},

@@ -232,7 +232,6 @@ const std::string rounding_sentence = "Default rounding adjustment is outside th
 const std::string iso_sentence = "Use a three-letter ISO currency code.";
 const std::string rate_sentence = "Use a tax rate between 0% and 1000%.";
 const std::string calculation_sentence = "Choose exclusive or inclusive tax.";
-const std::string control_sentence = "Remove control characters from this field.";
 
 INSTANTIATE_TEST_SUITE_P(
     CompanyCreate, CompanyCreateChecks,

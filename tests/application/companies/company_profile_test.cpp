@@ -356,7 +356,6 @@ Json custom_fields(std::size_t n, const std::string& label = "Label") {
 
 const std::string rich_sentence = "Rich text contains an unsupported or unsafe element.";
 const std::string image_sentence = "Use a PNG, JPEG, or WebP image.";
-const std::string control_sentence = "Remove control characters from this field.";
 const std::string iso_sentence = "Use a three-letter ISO currency code.";
 const std::string month_sentence = "Choose a month from 1 to 12.";
 const std::string terms_sentence = "Payment terms must be between 0 and 3650 days.";

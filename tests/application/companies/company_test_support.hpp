@@ -20,6 +20,7 @@ using OJson = nlohmann::ordered_json;
 using Json = nlohmann::json;
 
 inline const std::string required_sentence = "This field is required.";
+inline const std::string control_sentence = "Remove control characters from this field.";
 inline std::string length_sentence(int limit) { return "Use " + std::to_string(limit) + " characters or fewer."; }
 
 // The keys of an answered object, in the order written.

@@ -180,12 +180,12 @@ TEST_F(DocumentsTest, SnapshotsCopyTheCustomerAndCompanyAsTheyAreAtTheSave) {
 
 TEST_F(DocumentsTest, AQuoteDraftIsStoredInTheQuoteTablesAndReadsAsAQuote) {
   Json input = draft("quote");
-  input["customerNotes"] = "Valid for thirty days";
+  input["customerNotes"] = "Valid for thirty days\nPrices in euros";
   auto d = saved(input);
   EXPECT_EQ(d["kind"], "quote");
   EXPECT_EQ(d["status"], "draft");
   EXPECT_EQ(d["dueDate"], "2025-03-31");
-  EXPECT_EQ(d["customerNotes"], "Valid for thirty days");
+  EXPECT_EQ(d["customerNotes"], "Valid for thirty days\nPrices in euros");
   EXPECT_EQ(d["paidMinor"], 0);
   EXPECT_EQ(d["creditMinor"], 0);
   EXPECT_EQ(d["balanceMinor"], d["totalMinor"]);
@@ -194,7 +194,7 @@ TEST_F(DocumentsTest, AQuoteDraftIsStoredInTheQuoteTablesAndReadsAsAQuote) {
   EXPECT_TRUE(d["convertedInvoiceId"].is_null());
   const std::string id = d["id"];
   EXPECT_EQ(sql_value<std::string>(h, "SELECT expiry_date || '|' || notes FROM quotes WHERE id = ?", id),
-            "2025-03-31|Valid for thirty days");
+            "2025-03-31|Valid for thirty days\nPrices in euros");
   EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM quote_items WHERE quote_id = ?", id), 2);
   EXPECT_EQ(count_rows(h, "invoices"), 0);
   EXPECT_EQ(get("quote", id).text, d.dump());
@@ -477,6 +477,10 @@ TEST_F(DocumentsTest, EveryCheckAnswersItsSentenceAndField) {
       {"internalNotes", [](Json& in) { in["internalNotes"] = text_of(4001); },
        validation_error("internalNotes", length_sentence(4000))},
       {"terms", [](Json& in) { in["terms"] = text_of(8001); }, validation_error("terms", length_sentence(8000))},
+      {"customerReference with a tab", [](Json& in) { in["customerReference"] = "PO\t7"; },
+       validation_error("customerReference", control_sentence)},
+      {"terms with NUL", [](Json& in) { in["terms"] = std::string("Net\0 30", 7); },
+       validation_error("terms", control_sentence)},
       {"customerId blank", [](Json& in) { in["customerId"] = " "; },
        validation_error("customerId", required_sentence)},
       {"customerName", [](Json& in) { in["customerName"] = text_of(161); },
@@ -487,6 +491,8 @@ TEST_F(DocumentsTest, EveryCheckAnswersItsSentenceAndField) {
        validation_error("customerPhone", length_sentence(50))},
       {"customerAddress", [](Json& in) { in["customerAddress"] = text_of(1001); },
        validation_error("customerAddress", length_sentence(1000))},
+      {"customerName with a line break", [](Json& in) { in["customerName"] = "Ann\nLee"; },
+       validation_error("customerName", control_sentence)},
       {"customerTaxNumber", [](Json& in) { in["customerTaxNumber"] = text_of(81); },
        validation_error("customerTaxNumber", length_sentence(80))},
       {"no customer at all",
@@ -516,6 +522,10 @@ TEST_F(DocumentsTest, EveryCheckAnswersItsSentenceAndField) {
        validation_error("description", length_sentence(4000))},
       {"subDescription", [](Json& in) { in["lines"][0]["subDescription"] = text_of(4001); },
        validation_error("subDescription", length_sentence(4000))},
+      {"description with NUL", [](Json& in) { in["lines"][0]["description"] = std::string("Desk\0", 5); },
+       validation_error("description", control_sentence)},
+      {"unit with a control", [](Json& in) { in["lines"][0]["unit"] = "pc\x7F"; },
+       validation_error("unit", control_sentence)},
       {"unit", [](Json& in) { in["lines"][0]["unit"] = text_of(81); }, validation_error("unit", length_sentence(80))},
       {"taxId long", [](Json& in) { in["lines"][0]["taxId"] = text_of(65); },
        validation_error("taxId", length_sentence(64))},
