@@ -81,25 +81,27 @@ Result<T> map_error(Result<T>&& result, Replace&& replace) {
 }
 
 namespace detail {
-template <class T>
-T try_value(std::expected<T, AppError>&& result) {
+template <class T, class E>
+T try_value(std::expected<T, E>&& result) {
   return std::move(*result);
 }
-inline void try_value(std::expected<void, AppError>&&) {}
+template <class E>
+void try_value(std::expected<void, E>&&) {}
 }  // namespace detail
 
 }  // namespace tallowen
 
 // Passes a failure up and yields the value otherwise, in a function that
-// returns a Result or Status:
+// returns a Result or Status (or any std::expected whose error type takes
+// the expression's error):
 //
 //   CompanyProfile profile = TRY(load_company_profile(pool, id));
 //   TRY(commit(conn));  // a Status
 //
 // The expression is evaluated once; its value is moved out.
-#define TRY(...)                                                                    \
-  __extension__({                                                                   \
-    auto tallowen_try_result_ = (__VA_ARGS__);                                      \
-    if (!tallowen_try_result_) return ::tallowen::fail(std::move(tallowen_try_result_).error()); \
-    ::tallowen::detail::try_value(std::move(tallowen_try_result_));                 \
+#define TRY(...)                                                                      \
+  __extension__({                                                                     \
+    auto tallowen_try_result_ = (__VA_ARGS__);                                        \
+    if (!tallowen_try_result_) return std::unexpected(std::move(tallowen_try_result_).error()); \
+    ::tallowen::detail::try_value(std::move(tallowen_try_result_));                   \
   })

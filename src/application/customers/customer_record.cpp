@@ -1,8 +1,7 @@
-#include <nlohmann/json.hpp>
-
 #include <ctime>
 
 #include "application/customers/customers.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::customers {
 
@@ -39,16 +38,8 @@ const std::string_view customer_record_select = record_select;
 
 CustomerRecord customer_record_from_row(CustomerRow row) {
   CustomerRecord record = std::move(static_cast<CustomerRecord&>(row));
-  const auto parsed = nlohmann::json::parse(row.custom_fields_json, nullptr, false);
-  if (parsed.is_object()) {
-    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
-      if (!it.value().is_string()) {
-        record.custom_fields.clear();
-        break;
-      }
-      record.custom_fields.insert_or_assign(it.key(), it.value().get<std::string>());
-    }
-  }
+  // Stored values that are not all texts read as none.
+  record.custom_fields = json::read_text<CustomFieldMap>(row.custom_fields_json).value_or(CustomFieldMap());
   return record;
 }
 

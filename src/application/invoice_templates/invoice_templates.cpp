@@ -67,7 +67,7 @@ Result<CheckedSave> check_save(SaveInvoiceTemplateInput input) {
   checked.document_type = TRY(templates::validate_document_type(input.document_type));
   checked.name = TRY(required_text("name", input.name, 120));
   checked.description = TRY(optional_text("description", std::move(input.description), 500));
-  checked.html = TRY(required_text("htmlContent", input.html_content, 200000));
+  checked.html = TRY(validation::required_multiline_text("htmlContent", input.html_content, 200000));
   checked.css = TRY(templates::validate_template_css(input.css_content));
   TRY(templates::check_template_markup(checked.html, checked.css));
   if (input.id) {

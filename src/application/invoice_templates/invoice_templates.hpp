@@ -85,7 +85,8 @@ Result<std::vector<InvoiceTemplateRecord>> list_invoice_templates(db::Pool& pool
 // (its id and revision; name, description, HTML and CSS change, the type
 // never does). Checks in this order: companyId (64), documentType, name
 // (120), description (500, blank is absent), htmlContent (200,000
-// characters), cssContent (100,000 bytes), the markup check, id (64); an
+// characters, several lines: only NUL is refused), cssContent (100,000
+// bytes), the markup check, id (64); an
 // update without revision is refused on revision. Texts are stored trimmed.
 // Audit row "created" or "updated".
 Result<InvoiceTemplateRecord> save_invoice_template(db::Pool& pool, SaveInvoiceTemplateInput input);

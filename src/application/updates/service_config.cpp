@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "application/updates/build_config.hpp"
+#include "domain/app_error.hpp"
 #include "domain/text/unicode.hpp"
 #include "infrastructure/json/records.hpp"
 
@@ -121,10 +122,9 @@ std::expected<std::string, std::string> resolve_destination(std::string_view bas
   } else {
     return std::unexpected("Destinations must be /root-relative paths or absolute HTTPS URLs");
   }
-  auto parsed = parse_service_url(absolute);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (api && parsed->query) return std::unexpected("API destinations must not include query parameters");
-  return parsed->href();
+  const url::Url parsed = TRY(parse_service_url(absolute));
+  if (api && parsed.query) return std::unexpected("API destinations must not include query parameters");
+  return parsed.href();
 }
 
 std::string url_host(std::string_view text) {
@@ -134,47 +134,36 @@ std::string url_host(std::string_view text) {
 }
 
 std::expected<ServiceConfig, std::string> ServiceConfig::parse(std::string_view text) {
-  auto config = json::read_text<ConfigText>(text);
-  if (!config) return std::unexpected(config.error());
-  if (config->schema_version != 1) return std::unexpected("Unsupported services.json schemaVersion");
+  const ConfigText config = TRY(json::read_text<ConfigText>(text));
+  if (config.schema_version != 1) return std::unexpected("Unsupported services.json schemaVersion");
 
-  auto website = parse_service_url(config->website_base_url);
-  if (!website) return std::unexpected(website.error());
-  if (website->pathname() != "/" || website->query)
+  const url::Url website = TRY(parse_service_url(config.website_base_url));
+  if (website.pathname() != "/" || website.query)
     return std::unexpected("websiteBaseUrl must be an origin, without a path or query");
-  const std::string base = website->href();
+  const std::string base = website.href();
 
   ServiceConfig out;
-  auto update_check = resolve_destination(base, config->api.update_check, true);
-  if (!update_check) return std::unexpected(update_check.error());
-  out.update_check_url = *update_check;
-
-  auto support = resolve_destination(base, config->pages.support, false);
-  if (!support) return std::unexpected(support.error());
-  auto download = resolve_destination(base, config->pages.download, false);
-  if (!download) return std::unexpected(download.error());
-  out.download_page_url = *download;
+  out.update_check_url = TRY(resolve_destination(base, config.api.update_check, true));
+  const std::string support = TRY(resolve_destination(base, config.pages.support, false));
+  out.download_page_url = TRY(resolve_destination(base, config.pages.download, false));
 
   out.update_hosts.insert(url_host(base));
   out.update_hosts.insert(url_host(out.update_check_url));
   out.update_hosts.insert(url_host(out.download_page_url));
 
-  for (const auto& entry : config->additional_update_hosts) {
+  for (const auto& entry : config.additional_update_hosts) {
     if (entry.find('*') != std::string::npos) return std::unexpected("Wildcard update hosts are not permitted");
-    auto parsed = parse_service_url("https://" + entry);
-    if (!parsed) return std::unexpected(parsed.error());
-    if (*parsed->host != ascii_lower(entry) || parsed->port || parsed->pathname() != "/" || parsed->query)
+    const url::Url parsed = TRY(parse_service_url("https://" + entry));
+    if (*parsed.host != ascii_lower(entry) || parsed.port || parsed.pathname() != "/" || parsed.query)
       return std::unexpected("additionalUpdateHosts must contain exact hostnames, not URLs, wildcards or ports");
-    out.update_hosts.insert(*parsed->host);
+    out.update_hosts.insert(*parsed.host);
   }
 
   out.link_hosts = out.update_hosts;
-  out.link_hosts.insert(url_host(*support));
-  for (const HelpLinks* language : config->help.languages()) {
+  out.link_hosts.insert(url_host(support));
+  for (const HelpLinks* language : config.help.languages()) {
     for (const std::string* destination : language->links()) {
-      auto link = resolve_destination(base, *destination, false);
-      if (!link) return std::unexpected(link.error());
-      out.link_hosts.insert(url_host(*link));
+      out.link_hosts.insert(url_host(TRY(resolve_destination(base, *destination, false))));
     }
   }
   return out;

@@ -49,14 +49,12 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
   }
   std::unique_ptr<Connection> conn(new Connection(raw));
   sqlite3_busy_timeout(raw, busy_timeout_ms);
-  if (auto s = conn->exec_script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"); !s) return fail(s.error());
+  TRY(conn->exec_script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"));
   // The pragma silently does nothing inside a transaction or when the
   // library lacks foreign keys; make sure it took.
-  auto check = conn->prepare("PRAGMA foreign_keys");
-  if (!check) return fail(check.error());
-  auto row = check->step();
-  if (!row || !*row || check->column_int(0) != 1) return fail(AppError::database("foreign keys could not be enabled"));
-  if (auto s = conn->exec_script(memory_pragmas); !s) return fail(s.error());
+  auto check = TRY(conn->prepare("PRAGMA foreign_keys"));
+  if (!TRY(check.step()) || check.column_int(0) != 1) return fail(AppError::database("foreign keys could not be enabled"));
+  TRY(conn->exec_script(memory_pragmas));
   return conn;
 }
 

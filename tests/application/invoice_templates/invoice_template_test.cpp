@@ -12,6 +12,7 @@ namespace tallowen::testing::invoice_templates {
 namespace {
 
 using companies::conflict_error;
+using companies::control_sentence;
 using companies::create_company;
 using companies::Json;
 using companies::keys_of;
@@ -91,6 +92,8 @@ TEST_F(TemplateStore, SaveChecksEachKeyInOrderWithItsMessage) {
       {"blank name", "name", "\t", "name: " + required_sentence},
       {"long name", "name", repeat("n", 121), "name: " + length_sentence(120)},
       {"long description", "description", repeat("d", 501), "description: " + length_sentence(500)},
+      {"name with a tab", "name", "Pro\tposal", "name: " + control_sentence},
+      {"html with NUL", "htmlContent", std::string("<p>\0</p>", 8), "htmlContent: " + control_sentence},
       {"blank html", "htmlContent", "  ", "htmlContent: " + required_sentence},
       {"html of 200,000 characters", "htmlContent", repeat("汉", 200000), ""},
       {"html of 200,001 characters", "htmlContent", repeat("x", 200001), "htmlContent: " + length_sentence(200000)},
@@ -149,7 +152,7 @@ TEST_F(TemplateStore, FirstFailingCheckIsAnswered) {
 TEST_F(TemplateStore, CreateStoresTrimmedTextsAndAnswersTheRecord) {
   Json in = input(" quote ", "  Proposal  ");
   in["description"] = "   ";
-  in["htmlContent"] = "\n <p>{{invoice.number}}</p> \n";
+  in["htmlContent"] = "\n <main>\n\t<p>{{invoice.number}}</p>\n</main> \n";
   in["cssContent"] = " \n\t ";
   const auto record = saved(in);
   EXPECT_EQ(keys_of(record), (std::vector<std::string>{"id", "companyId", "documentType", "name", "description",
@@ -160,7 +163,7 @@ TEST_F(TemplateStore, CreateStoresTrimmedTextsAndAnswersTheRecord) {
   EXPECT_EQ(record["documentType"], "quote");
   EXPECT_EQ(record["name"], "Proposal");
   EXPECT_TRUE(record["description"].is_null());
-  EXPECT_EQ(record["htmlContent"], "<p>{{invoice.number}}</p>");
+  EXPECT_EQ(record["htmlContent"], "<main>\n\t<p>{{invoice.number}}</p>\n</main>");
   EXPECT_EQ(record["cssContent"], "");
   EXPECT_EQ(record["revision"], 1);
   EXPECT_EQ(sql_value<std::string>(h, "SELECT summary FROM audit_logs WHERE entity_id = ? AND action = 'created'",
