@@ -97,11 +97,11 @@ void Dispatcher::invoke_text(std::string name, std::string_view argument_text, R
     return;
   }
   auto parsed = json::parse_strict(argument_text.empty() ? std::string_view("{}") : argument_text);
-  if (auto* reason = std::get_if<std::string>(&parsed)) {
-    respond({CommandAnswer::Kind::Rejected, "invalid args for command `" + name + "`: " + *reason});
+  if (!parsed) {
+    respond({CommandAnswer::Kind::Rejected, "invalid args for command `" + name + "`: " + parsed.error()});
     return;
   }
-  auto& args = std::get<ParsedArguments>(parsed);
+  ParsedArguments& args = *parsed;
   if (!args.value.is_object()) {
     respond({CommandAnswer::Kind::Rejected, "invalid args for command `" + name + "`: expected a JSON object"});
     return;

@@ -6,6 +6,7 @@
 #include "shell/app_config.hpp"
 #include "shell/page_serving.hpp"
 #include "shell/secrets.hpp"
+#include "domain/app_error.hpp"
 
 namespace tallowen::shell {
 
@@ -101,9 +102,7 @@ BridgeServer::BridgeServer(const AssetStore& assets, cmd::Dispatcher& dispatcher
 BridgeServer::~BridgeServer() { stop(); }
 
 std::expected<void, std::string> BridgeServer::start() {
-  auto bound = server_.start(options_.port);
-  if (!bound) return std::unexpected(bound.error());
-  port_ = *bound;
+  port_ = TRY(server_.start(options_.port));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "shell/page_serving.hpp"
 #include "shell/secrets.hpp"
 #include "shell/setup.hpp"
+#include "domain/app_error.hpp"
 
 namespace tallowen::shell {
 
@@ -149,9 +150,7 @@ bool ends_with_pdf(const fs::path& path) {
 }  // namespace
 
 std::expected<void, std::string> write_file_in(int folder, const std::string& name, std::string_view bytes) {
-  auto suffix = random_bytes(6);
-  if (!suffix) return std::unexpected(suffix.error());
-  const std::string temp = "." + name + ".tmp-" + hex_encode(*suffix);
+  const std::string temp = "." + name + ".tmp-" + hex_encode(TRY(random_bytes(6)));
   const int fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(os_error(errno));
   std::size_t written = 0;
@@ -202,9 +201,8 @@ CommandAnswer PluginHost::invoke(const PluginRequest& request) {
   Json args = Json::object();
   if (!request.raw_body) {
     auto parsed = json::parse_strict(request.body.empty() ? std::string_view("{}") : request.body);
-    if (auto* reason = std::get_if<std::string>(&parsed))
-      return refuse("invalid args for command `" + key->command + "`: " + *reason);
-    args = std::move(std::get<json::ParsedJson>(parsed).value);
+    if (!parsed) return refuse("invalid args for command `" + key->command + "`: " + parsed.error());
+    args = std::move(parsed->value);
     if (!args.is_object()) return refuse("invalid args for command `" + key->command + "`: expected a JSON object");
   }
 

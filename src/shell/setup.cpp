@@ -8,6 +8,7 @@
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/files/app_paths.hpp"
 #include "shell/restore.hpp"
+#include "domain/app_error.hpp"
 
 namespace tallowen::shell {
 
@@ -52,7 +53,7 @@ std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
     const std::optional<std::string>& data_dir) {
   auto dir = files::resolve_data_dir(data_dir);
   if (!dir) return std::unexpected(std::string("unable to resolve the data folder: no home folder is known"));
-  if (auto created = create_private_folder(*dir); !created) return std::unexpected(created.error());
+  TRY(create_private_folder(*dir));
   if (auto swapped = apply_pending_restore(*dir); !swapped) return std::unexpected(swapped.error().text());
   make_database_files_private(*dir);
   auto pool = db::initialize_database((*dir / files::database_file_name).string());

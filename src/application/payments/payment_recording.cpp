@@ -106,7 +106,7 @@ Result<PaymentTerms> validate_payment_terms(std::string_view party_field, std::s
   if (amount_minor <= 0)
     return fail(AppError::validation("amount", "Enter a payment amount greater than zero."));
   terms.reference = TRY(validation::optional_text("reference", std::move(reference), 160));
-  terms.notes = TRY(validation::optional_text("notes", std::move(notes), 4000));
+  terms.notes = TRY(validation::optional_multiline_text("notes", std::move(notes), 4000));
   return terms;
 }
 

@@ -189,7 +189,9 @@ struct PaymentTerms {
 // The checks of a new payment, in order, the first failure answered:
 // companyId (64), `party_field` (64), paymentDate, method (80), the
 // three-letter currencyCode, an amount above zero ("amount"), reference
-// (160), notes (4000). Texts trimmed; blank optional texts are absent.
+// (160), notes (4000, several lines: only NUL is refused; every other text
+// refuses control characters). Texts trimmed; blank optional texts are
+// absent.
 Result<PaymentTerms> validate_payment_terms(std::string_view party_field, std::string_view company_id,
                                             std::string_view party_id, std::string_view payment_date,
                                             std::string_view method, std::int64_t amount_minor,

@@ -43,6 +43,7 @@
 #include <variant>
 #include <vector>
 
+#include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/json/strict_parse.hpp"
 
@@ -305,9 +306,7 @@ template <class T>
 std::expected<T, std::string> read_text(std::string_view text, const TextRules& rules = {}) {
   if (rules.refuse_byte_order_mark && text.starts_with("\xEF\xBB\xBF"))
     return std::unexpected(std::string("unexpected byte-order mark"));
-  auto parsed = parse_strict(text, rules.max_depth);
-  if (auto* reason = std::get_if<std::string>(&parsed)) return std::unexpected(std::move(*reason));
-  const auto& document = std::get<ParsedJson>(parsed);
+  const ParsedJson document = TRY(parse_strict(text, rules.max_depth));
   if (rules.refuse_repeated_keys && !document.duplicate_key_objects.empty())
     return std::unexpected(std::string("duplicate key"));
   T value{};

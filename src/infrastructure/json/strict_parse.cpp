@@ -400,7 +400,7 @@ std::string escape_pointer_token(std::string_view key) {
   return out;
 }
 
-std::variant<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth) {
+std::expected<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth) {
   {
     ParsedJson parsed;
     if (FastReader(text, parsed, max_depth).read()) return parsed;
@@ -411,9 +411,9 @@ std::variant<ParsedJson, std::string> parse_strict(std::string_view text, int ma
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true);
   } catch (const Json::exception& e) {
-    return std::string("not valid JSON: ") + e.what();
+    return std::unexpected(std::string("not valid JSON: ") + e.what());
   }
-  if (!ok) return builder.error().empty() ? std::string("not valid JSON") : builder.error();
+  if (!ok) return std::unexpected(builder.error().empty() ? std::string("not valid JSON") : builder.error());
   return parsed;
 }
 

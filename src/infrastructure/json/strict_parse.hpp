@@ -7,10 +7,10 @@
 // about 100 MiB more); a refused text is read again to name its fault.
 // Pure and thread-safe.
 
+#include <expected>
 #include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,7 @@ struct ParsedJson {
 };
 
 // The parsed value, or a plain-text reason why the text is not JSON.
-std::variant<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth = max_json_depth);
+std::expected<ParsedJson, std::string> parse_strict(std::string_view text, int max_depth = max_json_depth);
 
 // The JSON pointer token of an object key.
 std::string escape_pointer_token(std::string_view key);

@@ -114,6 +114,8 @@ TEST_F(PaymentRecordTest, ChecksEachFieldInOrder) {
       {"negative amount", [](Json& i) { i["amountMinor"] = -5; }, "amount: Enter a payment amount greater than zero."},
       {"long reference", [](Json& i) { i["reference"] = std::string(161, 'r'); }, "reference: " + length_sentence(160)},
       {"long notes", [](Json& i) { i["notes"] = std::string(4001, 'n'); }, "notes: " + length_sentence(4000)},
+      {"notes with NUL", [](Json& i) { i["notes"] = std::string("Paid\0", 5); }, "notes: " + control_sentence},
+      {"method with a line break", [](Json& i) { i["method"] = "cash\ncard"; }, "method: " + control_sentence},
       {"blank invoice id", [&](Json& i) { i["allocations"] = Json::array({allocation(" ", 5)}); },
        "invoiceId: " + required_sentence},
       {"zero share first", [&](Json& i) { i["allocations"] = Json::array({allocation(a, 0), allocation(a, 5)}); },
@@ -193,13 +195,13 @@ TEST_F(PaymentRecordTest, StoresTrimmedTextsAndTakesArchivedCustomers) {
   Json input = record_input(900);
   input["method"] = "  wire ";
   input["reference"] = "   ";
-  input["notes"] = " Paid at the counter ";
+  input["notes"] = " Paid at the counter\nby cheque ";
   input["paymentDate"] = "2024-02-29";
   auto r = record(input);
   ASSERT_TRUE(r.ok()) << r.text;
   EXPECT_EQ(r.json["method"], "wire");
   EXPECT_TRUE(r.json["reference"].is_null());
-  EXPECT_EQ(r.json["notes"], "Paid at the counter");
+  EXPECT_EQ(r.json["notes"], "Paid at the counter\nby cheque");
   EXPECT_EQ(r.json["paymentNumber"], "REC-2024-00001");
 }
 

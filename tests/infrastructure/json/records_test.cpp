@@ -67,8 +67,8 @@ struct Row {
 template <class R>
 std::optional<std::string> read(std::string_view text, R& out) {
   auto parsed = parse_strict(text);
-  if (auto* reason = std::get_if<std::string>(&parsed)) return *reason;
-  auto& doc = std::get<ParsedJson>(parsed);
+  if (!parsed) return parsed.error();
+  const ParsedJson& doc = *parsed;
   ReadContext ctx{&doc.duplicate_key_objects};
   auto err = read_value(doc.value, out, ctx, Path{});
   if (err) return err->message;

@@ -53,13 +53,13 @@ TEST_P(StrictParse, AnswersWhatTheLibraryParserAnswers) {
   }
   auto parsed = parse_strict(c.text);
   if (library_error.empty()) {
-    ASSERT_TRUE(std::holds_alternative<ParsedJson>(parsed)) << std::get<std::string>(parsed);
-    const auto& doc = std::get<ParsedJson>(parsed);
+    ASSERT_TRUE(parsed) << parsed.error();
+    const auto& doc = *parsed;
     EXPECT_TRUE(same(doc.value, expected)) << doc.value.dump() << " vs " << expected.dump();
     EXPECT_EQ(doc.duplicate_key_objects, c.repeated);
   } else {
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << std::get<ParsedJson>(parsed).value.dump();
-    EXPECT_EQ(std::get<std::string>(parsed), "not valid JSON: " + library_error);
+    ASSERT_FALSE(parsed) << parsed->value.dump();
+    EXPECT_EQ(parsed.error(), "not valid JSON: " + library_error);
   }
 }
 
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StrictParse, NestingDeeperThanTheLimitIsRefusedWithItsReason) {
   auto parsed = parse_strict(nested(129));
-  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-  EXPECT_EQ(std::get<std::string>(parsed), "the JSON is nested more than 128 levels deep");
-  EXPECT_TRUE(std::holds_alternative<ParsedJson>(parse_strict(nested(4), 4)));
-  EXPECT_TRUE(std::holds_alternative<std::string>(parse_strict(nested(5), 4)));
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), "the JSON is nested more than 128 levels deep");
+  EXPECT_TRUE(parse_strict(nested(4), 4));
+  EXPECT_FALSE(parse_strict(nested(5), 4));
 }
 
 TEST(StrictParse, ALongStringArrivesWhole) {
@@ -102,8 +102,8 @@ TEST(StrictParse, ALongStringArrivesWhole) {
   const std::string payload = std::string(3 * 1024 * 1024, 'A') + "\\n" + std::string(1000, 'b');
   text += payload + "\"}";
   auto parsed = parse_strict(text);
-  ASSERT_TRUE(std::holds_alternative<ParsedJson>(parsed));
-  const std::string& data = std::get<ParsedJson>(parsed).value.at("data").get_ref<const std::string&>();
+  ASSERT_TRUE(parsed);
+  const std::string& data = parsed->value.at("data").get_ref<const std::string&>();
   EXPECT_EQ(data.size(), 3u * 1024 * 1024 + 1 + 1000);
   EXPECT_EQ(data[3 * 1024 * 1024], '\n');
 }
