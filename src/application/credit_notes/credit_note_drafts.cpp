@@ -231,8 +231,9 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
   const std::string date = TRY(validation::required_text("issueDate", input.issue_date, 10));
   TRY(validation::validate_iso_date("issueDate", date));
   const auto reason = TRY(validation::optional_text("reason", std::move(input.reason), 500));
-  const auto notes = TRY(validation::optional_text("notes", std::move(input.notes), 4000));
-  const auto internal_notes = TRY(validation::optional_text("internalNotes", std::move(input.internal_notes), 4000));
+  const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
+  const auto internal_notes =
+      TRY(validation::optional_multiline_text("internalNotes", std::move(input.internal_notes), 4000));
   if (input.lines.empty()) return fail(AppError::validation("lines", "Add at least one credit-note line."));
 
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
@@ -248,7 +249,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
     invoice::CalculateInvoiceInput calculation_input{source.currency_code, {}};
     for (auto& given : input.lines) {
       CreditNoteLineRecord line;
-      line.description = TRY(validation::required_text("description", given.description, 4000));
+      line.description = TRY(validation::required_multiline_text("description", given.description, 4000));
       line.invoice_item_id = TRY(validation::optional_text("invoiceItemId", std::move(given.invoice_item_id), 64));
       std::optional<CreditableInvoiceLine> invoice_line;
       if (line.invoice_item_id) {

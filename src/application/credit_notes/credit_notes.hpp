@@ -237,7 +237,9 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
 // worked out by the invoice calculator, except that an untaxed line without
 // an invoice line and without a discount may carry a negative price (the
 // charges-and-rounding line of a negative rounding). The total must be above
-// zero and at most the invoice total ("total").
+// zero and at most the invoice total ("total"). The notes, internal notes
+// and line descriptions keep their lines (only NUL is refused); the other
+// texts refuse control characters.
 Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input);
 
 // --- issue and void ------------------------------------------------------------

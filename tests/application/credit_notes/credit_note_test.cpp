@@ -164,6 +164,10 @@ TEST_F(CreditNotesTest, DraftRulesAnswerTheirFieldAndSentence) {
       {"blank company", [](Json& i) { i["companyId"] = " "; }, "companyId: This field is required."},
       {"bad date", [](Json& i) { i["issueDate"] = "2025-02-30"; }, "issueDate"},
       {"long reason", [](Json& i) { i["reason"] = std::string(501, 'r'); }, "reason"},
+      {"reason with a line break", [](Json& i) { i["reason"] = "Returned\ngoods"; },
+       "reason: Remove control characters from this field."},
+      {"notes with NUL", [](Json& i) { i["notes"] = std::string("Sorry\0", 6); },
+       "notes: Remove control characters from this field."},
       {"no lines", [](Json& i) { i["lines"] = Json::array(); }, "lines: Add at least one credit-note line."},
       {"blank description", [](Json& i) { i["lines"][0]["description"] = ""; },
        "description: This field is required."},
@@ -178,7 +182,11 @@ TEST_F(CreditNotesTest, DraftRulesAnswerTheirFieldAndSentence) {
       {"one unit over the invoice",
        [total](Json& i) { i["lines"] = Json::array({documents::line_input("x", 1000, total + 1)}); },
        "total: The credit total must be positive and cannot exceed the source invoice total."},
-      {"exactly the invoice", [total](Json& i) { i["lines"] = Json::array({documents::line_input("x", 1000, total)}); },
+      {"exactly the invoice, notes on two lines",
+       [total](Json& i) {
+         i["lines"] = Json::array({documents::line_input("x\nfull refund", 1000, total)});
+         i["notes"] = "Returned in full.\nThank you.";
+       },
        "ok"},
       {"unknown invoice line", [](Json& i) { i["lines"][0]["invoiceItemId"] = "nope"; }, "not_found"},
       {"unknown tax", [](Json& i) { i["lines"][0]["taxId"] = "nope"; }, "not_found"},

@@ -341,6 +341,10 @@ TEST(MultiLineTexts, KeepLineBreaksAndRefuseOnlyNul) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(optional_multiline_text("businessAddress", c.value, 40)), c.expected) << c.what;
+    // The required form answers the same, except that blank is refused.
+    const Outcome required = c.expected == ok(std::nullopt) ? refused("businessAddress", "This field is required.")
+                                                             : c.expected;
+    EXPECT_EQ(outcome(required_multiline_text("businessAddress", *c.value, 40)), required) << c.what;
   }
 }
 
