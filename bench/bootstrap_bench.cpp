@@ -27,6 +27,7 @@
 #include "commands/command_list.hpp"
 #include "commands/dispatcher.hpp"
 #include "support/data_generator.hpp"
+#include "support/raw_sql.hpp"
 
 namespace {
 
@@ -61,29 +62,14 @@ class RawPayload {
  private:
   bool step_all(std::size_t index, std::string_view sql, std::initializer_list<std::string_view> params) {
     if (statements_.size() <= index) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                             nullptr) != SQLITE_OK)
-        return false;
+      sqlite3_stmt* stmt = bench::prepare_persistent(db_, sql);
+      if (stmt == nullptr) return false;
       statements_.push_back(stmt);
     }
     sqlite3_stmt* stmt = statements_[index];
     int i = 0;
     for (auto p : params) sqlite3_bind_text(stmt, ++i, p.data(), static_cast<int>(p.size()), SQLITE_STATIC);
-    int rc = SQLITE_ROW;
-    std::int64_t sink = 0;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      const int columns = sqlite3_column_count(stmt);
-      for (int c = 0; c < columns; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-          sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
-        else
-          sink += sqlite3_column_int64(stmt, c);
-      }
-    }
-    benchmark::DoNotOptimize(sink);
-    sqlite3_reset(stmt);
-    return rc == SQLITE_DONE;
+    return bench::read_all_rows(stmt);
   }
 
   sqlite3* db_;

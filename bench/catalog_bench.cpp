@@ -24,6 +24,7 @@
 #include "domain/text/text_keys.hpp"
 #include "support/command_runner.hpp"
 #include "support/data_generator.hpp"
+#include "support/raw_sql.hpp"
 
 namespace {
 
@@ -36,28 +37,9 @@ bench::DataSize catalogue_size() {
   return {.customers_per_company = 10, .items_per_company = items, .invoices_per_company = 0};
 }
 
-// One prepared statement run to its end, every column of every row read.
-bool run_statement(sqlite3_stmt* stmt) {
-  std::int64_t sink = 0;
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-        sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
-      else
-        sink += sqlite3_column_int64(stmt, c);
-    }
-  }
-  benchmark::DoNotOptimize(sink);
-  sqlite3_reset(stmt);
-  return rc == SQLITE_DONE;
-}
-
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
-  Statement(sqlite3* db, std::string_view sql) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) stmt = nullptr;
-  }
+  Statement(sqlite3* db, std::string_view sql) : stmt(bench::prepare_persistent(db, sql)) {}
   ~Statement() { sqlite3_finalize(stmt); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -105,7 +87,7 @@ void run_list(benchmark::State& state, const std::string& sort, const std::strin
   }
   sqlite3_bind_int64(page.stmt, 7, 25);
   sqlite3_bind_int64(page.stmt, 8, 0);
-  const auto raw = [&] { return run_statement(page.stmt) && run_statement(count.stmt); };
+  const auto raw = [&] { return bench::read_all_rows(page.stmt) && bench::read_all_rows(count.stmt); };
 
   for (int i = 0; i < 3; ++i) {  // warm both page caches
     bench::call(dispatcher, "item_list", arguments);
@@ -192,10 +174,10 @@ void BM_ItemSaveNew(benchmark::State& state) {
     bind_text(insert.stmt, 3, raw_sku);
     bind_text(insert.stmt, 4, text::normalize_sku_key(raw_sku));
     bind_text(insert.stmt, 5, "Raw item " + std::to_string(n));
-    bool ok = run_statement(insert.stmt);
+    bool ok = bench::read_all_rows(insert.stmt);
     bind_text(read_back.stmt, 1, raw_id);
     bind_text(read_back.stmt, 2, company);
-    ok = ok && run_statement(read_back.stmt);
+    ok = ok && bench::read_all_rows(read_back.stmt);
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     const auto t2 = Clock::now();
     if (!ok) {

@@ -26,6 +26,7 @@
 #include "commands/dispatcher.hpp"
 #include "infrastructure/json/records.hpp"
 #include "support/data_generator.hpp"
+#include "support/raw_sql.hpp"
 
 namespace {
 
@@ -56,10 +57,8 @@ class RawList {
   bool step_all(std::size_t index, const customers::ListStatement& statement, std::int64_t* first = nullptr) {
     if (statements_.size() <= index) statements_.resize(index + 1, nullptr);
     if (statements_[index] == nullptr) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db_, statement.sql.data(), static_cast<int>(statement.sql.size()),
-                             SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-        return false;
+      sqlite3_stmt* stmt = bench::prepare_persistent(db_, statement.sql);
+      if (stmt == nullptr) return false;
       statements_[index] = stmt;
     }
     sqlite3_stmt* stmt = statements_[index];
@@ -71,21 +70,7 @@ class RawList {
       else
         sqlite3_bind_int64(stmt, i, std::get<std::int64_t>(param));
     }
-    int rc = SQLITE_ROW;
-    std::int64_t sink = 0;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      if (first != nullptr) *first = sqlite3_column_int64(stmt, 0);
-      const int columns = sqlite3_column_count(stmt);
-      for (int c = 0; c < columns; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-          sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
-        else
-          sink += sqlite3_column_int64(stmt, c);
-      }
-    }
-    benchmark::DoNotOptimize(sink);
-    sqlite3_reset(stmt);
-    return rc == SQLITE_DONE;
+    return bench::read_all_rows(stmt, first);
   }
 
   sqlite3* db_;
