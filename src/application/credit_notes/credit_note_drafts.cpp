@@ -3,6 +3,7 @@
 #include "application/credit_notes/credit_notes.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
+#include "application/sales_documents/draft_building.hpp"
 #include "application/sales_documents/write_transaction.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/validation/validators.hpp"
@@ -68,17 +69,7 @@ struct CreditableInvoiceLine {
       field("tax_minor", &R::tax_minor), field("total_minor", &R::total_minor));
 };
 
-struct TaxRateRecord {
-  std::string id;
-  std::string name;
-  std::int64_t rate_basis_points = 0;
-  std::string calculation_type;
-
-  using R = TaxRateRecord;
-  static constexpr auto fields =
-      std::make_tuple(field("id", &R::id), field("name", &R::name), field("rate_basis_points", &R::rate_basis_points),
-                      field("calculation_type", &R::calculation_type));
-};
+using sales_documents::TaxRateRecord;
 
 constexpr std::string_view source_invoice_sql =
     "SELECT customer_id, currency_code, status, total_minor, customer_name_snapshot AS customer_name, "
@@ -87,21 +78,21 @@ constexpr std::string_view source_invoice_sql =
     "company_tax_number_snapshot AS company_tax_number FROM invoices WHERE id = ? AND company_id = ? AND "
     "deleted_at IS NULL";
 
-constexpr std::string_view invoice_lines_sql =
-    "SELECT id AS invoice_item_id, position, description_snapshot AS description, unit_snapshot AS unit, "
-    "quantity_scaled, quantity_scale, unit_price_minor, discount_basis_points, tax_id, tax_name_snapshot AS "
-    "tax_name, tax_rate_basis_points, COALESCE(tax_calculation_type, 'exclusive') AS tax_calculation_type, "
-    "line_subtotal_minor AS subtotal_minor, line_discount_minor + line_document_discount_minor AS discount_minor, "
-    "line_taxable_minor AS taxable_minor, line_tax_minor AS tax_minor, line_total_minor AS total_minor "
-    "FROM invoice_items WHERE invoice_id = ? ORDER BY position, id";
+// An invoice's lines as a credit note copies them: what each line charged.
+#define TALLOWEN_CREDITABLE_LINE_SELECT                                                                          \
+  "SELECT id AS invoice_item_id, position, description_snapshot AS description, unit_snapshot AS unit, "         \
+  "quantity_scaled, quantity_scale, unit_price_minor, discount_basis_points, tax_id, tax_name_snapshot AS "      \
+  "tax_name, tax_rate_basis_points, COALESCE(tax_calculation_type, 'exclusive') AS tax_calculation_type, "       \
+  "line_subtotal_minor AS subtotal_minor, line_discount_minor + line_document_discount_minor AS discount_minor, " \
+  "line_taxable_minor AS taxable_minor, line_tax_minor AS tax_minor, line_total_minor AS total_minor "          \
+  "FROM invoice_items "
 
-constexpr std::string_view invoice_line_sql =
-    "SELECT id AS invoice_item_id, position, description_snapshot AS description, unit_snapshot AS unit, "
-    "quantity_scaled, quantity_scale, unit_price_minor, discount_basis_points, tax_id, tax_name_snapshot AS "
-    "tax_name, tax_rate_basis_points, COALESCE(tax_calculation_type, 'exclusive') AS tax_calculation_type, "
-    "line_subtotal_minor AS subtotal_minor, line_discount_minor + line_document_discount_minor AS discount_minor, "
-    "line_taxable_minor AS taxable_minor, line_tax_minor AS tax_minor, line_total_minor AS total_minor "
-    "FROM invoice_items WHERE id = ? AND invoice_id = ?";
+constexpr std::string_view invoice_lines_sql =
+    TALLOWEN_CREDITABLE_LINE_SELECT "WHERE invoice_id = ? ORDER BY position, id";
+
+constexpr std::string_view invoice_line_sql = TALLOWEN_CREDITABLE_LINE_SELECT "WHERE id = ? AND invoice_id = ?";
+
+#undef TALLOWEN_CREDITABLE_LINE_SELECT
 
 constexpr std::string_view company_taxes_sql =
     "SELECT id, name, rate_basis_points, calculation_type FROM taxes WHERE company_id = ? AND deleted_at IS NULL";
