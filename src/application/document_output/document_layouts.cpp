@@ -24,6 +24,40 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return std::string_view(*text);
 }
 
+// The printed number: the record's number, or the label "DRAFT" without one.
+std::string number_or_draft(const std::optional<std::string>& number, const printing::DocumentLabels& labels) {
+  return number && !number->empty() ? *number : std::string(labels.draft);
+}
+
+// The table row of a document or credit-note line: its description; the
+// sub-description (when given), unit and tax as the detail; the quantity with
+// its unit; the unit price and the line total.
+template <class Line>
+pdf::PdfRow printed_line(const Line& line, std::optional<std::string_view> sub_description, std::string_view currency,
+                         const printing::DocumentLabels& labels) {
+  return {line.description,
+          printing::format_line_detail(sub_description, view(line.unit), view(line.tax_name),
+                                       line.tax_rate_basis_points, line.tax_calculation_type, labels),
+          printing::format_quantity(line.quantity_scaled, line.quantity_scale, view(line.unit)),
+          printing::format_money(line.unit_price_minor, currency), printing::format_money(line.total_minor, currency)};
+}
+
+// The issuer and counter-party blocks of a receipt or a credit note: the
+// company name, its address as stored (empty when absent) and its tax-number
+// line; `party_label`, the customer name, address as stored and tax-number
+// line.
+template <class Record>
+void print_stored_parties(pdf::PdfLayout& layout, const Record& r, std::string_view party_label,
+                          const printing::DocumentLabels& labels) {
+  layout.company_name = r.company_name;
+  layout.company_details = r.company_address.value_or(std::string());
+  layout.company_tax_line = printing::format_tax_number_line(view(r.company_tax_number), labels);
+  layout.party_label = party_label;
+  layout.party_name = r.customer_name;
+  layout.party_details = r.customer_address.value_or(std::string());
+  layout.party_tax_line = printing::format_tax_number_line(view(r.customer_tax_number), labels);
+}
+
 // The layout fields every kind fills the same way from the labels.
 pdf::PdfLayout layout_with_labels(const printing::DocumentLabels& labels) {
   pdf::PdfLayout layout;
@@ -46,7 +80,7 @@ pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument&
   pdf::PdfLayout layout = layout_with_labels(labels);
 
   layout.title = quote ? labels.quote : labels.invoice;
-  layout.number = d.number && !d.number->empty() ? *d.number : std::string(labels.draft);
+  layout.number = number_or_draft(d.number, labels);
   layout.status_label = printing::status_label(labels.locale, d.status);
   layout.company_name = d.company_name;
   layout.company_details = printing::join_contact_lines(
@@ -63,14 +97,8 @@ pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument&
     layout.meta_rows.push_back({std::string(labels.reference), *d.customer_reference});
 
   layout.rows.reserve(d.lines.size());
-  for (const sales_documents::DocumentLineRecord& line : d.lines) {
-    layout.rows.push_back(
-        {line.description,
-         printing::format_line_detail(view(line.sub_description), view(line.unit), view(line.tax_name),
-                                      line.tax_rate_basis_points, line.tax_calculation_type, labels),
-         printing::format_quantity(line.quantity_scaled, line.quantity_scale, view(line.unit)),
-         printing::format_money(line.unit_price_minor, currency), printing::format_money(line.total_minor, currency)});
-  }
+  for (const sales_documents::DocumentLineRecord& line : d.lines)
+    layout.rows.push_back(printed_line(line, view(line.sub_description), currency, labels));
 
   auto add_total = [&](std::string_view label, std::int64_t amount, bool emphasised = false) {
     layout.totals.push_back(pdf::new_totals_row(label, amount, currency, emphasised));
@@ -107,11 +135,7 @@ pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& p, const prin
   layout.title = labels.payment_receipt;
   layout.number = p.payment_number;
   layout.status_label = printing::status_label(labels.locale, p.status);
-  layout.company_name = p.company_name;
-  layout.company_details = p.company_address.value_or(std::string());
-  layout.party_label = labels.received_from;
-  layout.party_name = p.customer_name;
-  layout.party_details = p.customer_address.value_or(std::string());
+  print_stored_parties(layout, p, labels.received_from, labels);
 
   layout.meta_rows.push_back({std::string(labels.payment_date), p.payment_date});
   layout.meta_rows.push_back(
@@ -132,10 +156,41 @@ pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& p, const prin
   layout.totals = {pdf::new_totals_row(labels.allocated, p.allocated_minor, currency, false),
                    pdf::new_totals_row(labels.unallocated, p.unallocated_minor, currency, false),
                    pdf::new_totals_row(labels.amount_received, p.amount_minor, currency, true)};
-  layout.company_tax_line = printing::format_tax_number_line(view(p.company_tax_number), labels);
-  layout.party_tax_line = printing::format_tax_number_line(view(p.customer_tax_number), labels);
   layout.notes = p.notes;
   return layout;
+}
+
+pdf::PdfLayout build_credit_note_layout(const credit_notes::CreditNoteDetail& c,
+                                        const printing::DocumentLabels& labels) {
+  const std::string_view currency = c.currency_code;
+  pdf::PdfLayout layout = layout_with_labels(labels);
+  layout.title = labels.credit_note;
+  layout.number = number_or_draft(c.credit_note_number, labels);
+  layout.status_label = printing::status_label(labels.locale, c.status);
+  print_stored_parties(layout, c, labels.credit_to, labels);
+
+  layout.meta_rows.push_back({std::string(labels.issue_date), c.issue_date});
+  layout.meta_rows.push_back({std::string(labels.currency), c.currency_code});
+  if (c.invoice_number && !c.invoice_number->empty())
+    layout.meta_rows.push_back({std::string(labels.source_invoice), *c.invoice_number});
+  if (c.reason && !c.reason->empty()) layout.meta_rows.push_back({std::string(labels.reason), *c.reason});
+
+  layout.rows.reserve(c.lines.size());
+  for (const credit_notes::CreditNoteLineRecord& line : c.lines)
+    layout.rows.push_back(printed_line(line, std::nullopt, currency, labels));
+
+  layout.totals = {pdf::new_totals_row(labels.subtotal, c.subtotal_minor, currency, false),
+                   pdf::new_totals_row(labels.tax, c.tax_minor, currency, false),
+                   pdf::new_totals_row(labels.total_credit, c.total_minor, currency, true),
+                   pdf::new_totals_row(labels.applied, negated(c.applied_minor), currency, false),
+                   pdf::new_totals_row(labels.refunded, negated(c.refunded_minor), currency, false),
+                   pdf::new_totals_row(labels.available_credit, c.available_minor, currency, true)};
+  layout.notes = c.notes;
+  return layout;
+}
+
+std::string credit_note_file_stem(const credit_notes::CreditNoteDetail& credit_note) {
+  return printing::document_file_stem(view(credit_note.credit_note_number), "credit-note-draft-", credit_note.id);
 }
 
 }  // namespace tallowen::document_output

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "application/credit_notes/credit_notes.hpp"
 #include "application/payments/payments.hpp"
 #include "application/sales_documents/document_record.hpp"
 #include "domain/printing/document_labels.hpp"
@@ -49,5 +50,24 @@ std::string sales_document_file_stem(const sales_documents::SalesDocument& docum
 // - totals: Allocated, Unallocated, Amount received (emphasised);
 // - the payment notes; no terms.
 pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& payment, const printing::DocumentLabels& labels);
+
+// A credit note, in its currency:
+// - header: "CREDIT NOTE", the number (the label "DRAFT" without one), the
+//   status, the company name and its address as stored, its tax-number line;
+// - "CREDIT TO" the customer's name and address as stored, tax-number line;
+// - meta rows: issue date, currency, and the source invoice's number and the
+//   reason when there are such;
+// - one row per line in line order (description; unit and tax as the detail;
+//   quantity with unit; unit price; line total);
+// - totals, always all six, zeros included: Subtotal, Tax, Total credit
+//   (emphasised), Applied and Refunded (negative), Available credit
+//   (emphasised);
+// - the notes (never the internal notes); no terms.
+pdf::PdfLayout build_credit_note_layout(const credit_notes::CreditNoteDetail& credit_note,
+                                        const printing::DocumentLabels& labels);
+
+// The file stem of a credit note: its number, or "credit-note-draft-" and the
+// first eight characters of its id.
+std::string credit_note_file_stem(const credit_notes::CreditNoteDetail& credit_note);
 
 }  // namespace tallowen::document_output

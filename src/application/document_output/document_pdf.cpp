@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "application/credit_notes/credit_notes.hpp"
 #include "application/document_output/document_layouts.hpp"
 #include "application/payments/payments.hpp"
 #include "application/sales_documents/document_record.hpp"
@@ -34,6 +35,10 @@ Result<PrintedRecord> load_printed_record(db::Pool& pool, PrintableKind kind, st
     case PrintableKind::PaymentReceipt: {
       const auto payment = TRY(payments::load_payment_detail(pool, company_id, source_id));
       return PrintedRecord{build_receipt_layout(payment, labels), payment.payment_number};
+    }
+    case PrintableKind::CreditNote: {
+      const auto credit_note = TRY(credit_notes::credit_note_get(pool, company_id, source_id));
+      return PrintedRecord{build_credit_note_layout(credit_note, labels), credit_note_file_stem(credit_note)};
     }
   }
   return fail(AppError::internal());

@@ -1,14 +1,16 @@
 #pragma once
-// document_pdf_generate: the back end's own PDF of a quote, an invoice or a
-// payment receipt, in one of the five built-in styles, on A4 or Letter, with
-// the labels of one document locale, answered as Base64 text with its file
-// name (the document or receipt number; a draft's kind and id).
+// document_pdf_generate: the back end's own PDF of a quote, an invoice, a
+// payment receipt or a credit note, in one of the five built-in styles, on A4
+// or Letter, with the labels of one document locale, answered as Base64 text
+// with its file name (the document, receipt or credit-note number; a draft's
+// kind and id).
 //
 // Input (`input`, every key required): companyId, sourceKind ("quote",
-// "invoice" or "payment_receipt"), sourceId, template ("modern", "minimal",
-// "corporate", "classic", "compact"), pageSize ("a4", "letter"), locale
-// ("en", "zh-CN", "ms-MY"). A missing key or a value of the wrong type or outside its list is
-// the shell's plain-text argument error, and nothing runs.
+// "invoice", "payment_receipt" or "credit_note"), sourceId, template
+// ("modern", "minimal", "corporate", "classic", "compact"), pageSize ("a4",
+// "letter"), locale ("en", "zh-CN", "ms-MY"). A missing key or a value of the
+// wrong type or outside its list is the shell's plain-text argument error,
+// and nothing runs.
 //
 // Failures, checked in this order:
 // - companyId, then sourceId, empty after trimming ("This field is
@@ -17,8 +19,8 @@
 // - a locale other than the three: the validation error on `locale`,
 //   "Use a supported document locale.";
 // - no live record of that kind with that id in that company (another
-//   company's, a quote's id sent as an invoice or a payment, a deleted one): the
-//   not-found error; a failing read: the database error;
+//   company's, a quote's id sent as an invoice, a payment or a credit note, a
+//   deleted one): the not-found error; a failing read: the database error;
 // - the PDF cannot be written: the internal error.
 // Reads only: no row, audit entry or file is written, so a failure leaves
 // nothing behind. Archived records are printed.
@@ -40,10 +42,8 @@ namespace tallowen::document_output {
 using fields::field;
 
 // The kinds of record this command prints, named as in the shared
-// SourceKind (delivery.hpp). Credit notes are not read as input until their
-// records can be loaded; until then "credit_note" is refused like any
-// unknown kind.
-enum class PrintableKind { Quote, Invoice, PaymentReceipt };
+// SourceKind (delivery.hpp).
+enum class PrintableKind { Quote, Invoice, PaymentReceipt, CreditNote };
 
 struct GeneratePdfInput {
   std::string company_id;
@@ -82,6 +82,8 @@ Result<PdfArtifact> document_pdf_generate(db::Pool& pool, GeneratePdfInput input
 template <>
 struct tallowen::fields::EnumTexts<tallowen::document_output::PrintableKind> {
   using K = tallowen::document_output::PrintableKind;
-  static constexpr std::array<std::pair<std::string_view, K>, 3> values = {
-      {{"quote", K::Quote}, {"invoice", K::Invoice}, {"payment_receipt", K::PaymentReceipt}}};
+  static constexpr std::array<std::pair<std::string_view, K>, 4> values = {{{"quote", K::Quote},
+                                                                             {"invoice", K::Invoice},
+                                                                             {"payment_receipt", K::PaymentReceipt},
+                                                                             {"credit_note", K::CreditNote}}};
 };

@@ -63,6 +63,12 @@ std::vector<Total> totals_of(const pdf::PdfLayout& layout) {
 
 const printing::DocumentLabels en = *printing::document_labels("en");
 
+std::vector<std::pair<std::string, std::string>> meta_of(const pdf::PdfLayout& layout) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& row : layout.meta_rows) out.emplace_back(row.label, row.value);
+  return out;
+}
+
 TEST(SalesDocumentLayout, HeaderPartyMetaAndRowsComeFromTheRecord) {
   SalesDocument d = sample_document("invoice");
   d.customer_reference = "PO-77";
@@ -77,13 +83,9 @@ TEST(SalesDocumentLayout, HeaderPartyMetaAndRowsComeFromTheRecord) {
   EXPECT_EQ(layout.party_name, "上海明辉贸易有限公司");
   EXPECT_EQ(layout.party_details, "上海市浦东新区世纪大道100号\nbuyer@example.test");
   EXPECT_EQ(layout.party_tax_line, std::nullopt);
-  ASSERT_EQ(layout.meta_rows.size(), 4u);
   const std::vector<std::pair<std::string, std::string>> meta = {
       {"Issue date", "2025-03-01"}, {"Due date", "2025-03-31"}, {"Currency", "MYR"}, {"Reference", "PO-77"}};
-  for (std::size_t i = 0; i < meta.size(); ++i) {
-    EXPECT_EQ(layout.meta_rows[i].label, meta[i].first);
-    EXPECT_EQ(layout.meta_rows[i].value, meta[i].second);
-  }
+  EXPECT_EQ(meta_of(layout), meta);
   EXPECT_EQ(layout.description_heading, "Description");
   EXPECT_EQ(layout.quantity_heading, "Qty");
   EXPECT_EQ(layout.rate_heading, "Rate");
@@ -242,13 +244,9 @@ TEST(ReceiptLayout, PrintsThePaymentItsAllocationsAndWhatIsLeft) {
   EXPECT_EQ(layout.party_name, "上海明辉贸易有限公司");
   EXPECT_EQ(layout.party_details, " 上海市浦东新区\n世纪大道100号 ");
   EXPECT_EQ(layout.party_tax_line, "Tax no. T-9");
-  ASSERT_EQ(layout.meta_rows.size(), 4u);
   const std::vector<std::pair<std::string, std::string>> meta = {
       {"Payment date", "2025-03-10"}, {"Payment method", "Bank transfer"}, {"Currency", "MYR"}, {"Reference", "TT-1"}};
-  for (std::size_t i = 0; i < meta.size(); ++i) {
-    EXPECT_EQ(layout.meta_rows[i].label, meta[i].first);
-    EXPECT_EQ(layout.meta_rows[i].value, meta[i].second);
-  }
+  EXPECT_EQ(meta_of(layout), meta);
   EXPECT_EQ(layout.description_heading, "Description");
   EXPECT_EQ(layout.quantity_heading, "Qty");
   EXPECT_EQ(layout.rate_heading, "Amount");
@@ -327,6 +325,150 @@ TEST(ReceiptLayout, LabelsMethodsAndStatusesFollowTheLocale) {
   EXPECT_EQ(build_receipt_layout(p, *printing::document_labels("ms-MY")).meta_rows[1].value, "PayPal");
   p.method = "other";
   EXPECT_EQ(build_receipt_layout(p, *printing::document_labels("ms-MY")).meta_rows[1].value, "other");
+}
+
+credit_notes::CreditNoteDetail sample_credit_note() {
+  credit_notes::CreditNoteDetail c;
+  c.id = "0190ffee-0000-7000-8000-000000000009";
+  c.invoice_id = "i1";
+  c.invoice_number = "INV/2025/0007";
+  c.credit_note_number = "CN-2025-0002";
+  c.status = "partially_applied";
+  c.issue_date = "2025-04-01";
+  c.currency_code = "MYR";
+  c.customer_name = "上海明辉贸易有限公司";
+  c.customer_address = "上海市浦东新区\n世纪大道100号";
+  c.customer_tax_number = "T-9";
+  c.company_name = "Acme Trading";
+  c.company_address = "1 Main Road\nKuala Lumpur";
+  c.company_tax_number = "C-123";
+  c.reason = "Returned goods";
+  c.notes = "Credit for the returned fittings";
+  c.internal_notes = "Warehouse checked the boxes";
+  c.subtotal_minor = 30'000;
+  c.tax_minor = 1'800;
+  c.total_minor = 31'800;
+  c.applied_minor = 10'000;
+  c.refunded_minor = 1'800;
+  c.available_minor = 20'000;
+  credit_notes::CreditNoteLineRecord line;
+  line.description = "Stainless fitting";
+  line.unit = "pcs";
+  line.quantity_scaled = 2'500;
+  line.quantity_scale = 1'000;
+  line.unit_price_minor = 12'000;
+  line.tax_name = "SST";
+  line.tax_rate_basis_points = 600;
+  line.tax_calculation_type = "exclusive";
+  line.total_minor = 31'800;
+  credit_notes::CreditNoteLineRecord charges;
+  charges.description = "Invoice charges and rounding";
+  charges.quantity_scaled = 1'000;
+  charges.quantity_scale = 1'000;
+  charges.unit_price_minor = -3;
+  charges.tax_calculation_type = "exclusive";
+  charges.total_minor = -3;
+  c.lines = {line, charges};
+  return c;
+}
+
+TEST(CreditNoteLayout, PrintsTheNoteItsSourceInvoiceLinesAndAllSixTotals) {
+  const std::string minus = "\u2212";
+  const pdf::PdfLayout layout = build_credit_note_layout(sample_credit_note(), en);
+  EXPECT_EQ(layout.title, "CREDIT NOTE");
+  EXPECT_EQ(layout.number, "CN-2025-0002");
+  EXPECT_EQ(layout.status_label, "PARTIALLY APPLIED");
+  EXPECT_EQ(layout.company_name, "Acme Trading");
+  EXPECT_EQ(layout.company_details, "1 Main Road\nKuala Lumpur");
+  EXPECT_EQ(layout.company_tax_line, "Tax no. C-123");
+  EXPECT_EQ(layout.party_label, "CREDIT TO");
+  EXPECT_EQ(layout.party_name, "上海明辉贸易有限公司");
+  EXPECT_EQ(layout.party_details, "上海市浦东新区\n世纪大道100号");
+  EXPECT_EQ(layout.party_tax_line, "Tax no. T-9");
+  const std::vector<std::pair<std::string, std::string>> meta = {{"Issue date", "2025-04-01"},
+                                                                 {"Currency", "MYR"},
+                                                                 {"Source invoice", "INV/2025/0007"},
+                                                                 {"Reason", "Returned goods"}};
+  EXPECT_EQ(meta_of(layout), meta);
+  EXPECT_EQ(layout.description_heading, "Description");
+  EXPECT_EQ(layout.quantity_heading, "Qty");
+  EXPECT_EQ(layout.rate_heading, "Rate");
+  EXPECT_EQ(layout.amount_heading, "Amount");
+  EXPECT_EQ(rows_of(layout),
+            (std::vector<Row>{
+                {"Stainless fitting", "pcs · SST 6% exclusive", "2.5 pcs", "MYR 120.00", "MYR 318.00"},
+                {"Invoice charges and rounding", "", "1", "MYR " + minus + "0.03", "MYR " + minus + "0.03"},
+            }));
+  EXPECT_EQ(totals_of(layout), (std::vector<Total>{{"Subtotal", "MYR 300.00", false},
+                                                   {"Tax", "MYR 18.00", false},
+                                                   {"Total credit", "MYR 318.00", true},
+                                                   {"Applied", "MYR " + minus + "100.00", false},
+                                                   {"Refunded", "MYR " + minus + "18.00", false},
+                                                   {"Available credit", "MYR 200.00", true}}));
+  EXPECT_EQ(layout.notes, "Credit for the returned fittings");  // never the internal notes
+  EXPECT_EQ(layout.terms, std::nullopt);
+  EXPECT_EQ(layout.page_label, "Page");
+  EXPECT_EQ(credit_note_file_stem(sample_credit_note()), "CN-2025-0002");
+}
+
+TEST(CreditNoteLayout, ADraftWithoutInvoiceOrReasonInEachLocale) {
+  credit_notes::CreditNoteDetail c = sample_credit_note();
+  c.credit_note_number.reset();
+  c.invoice_number.reset();
+  c.reason = "";
+  c.notes.reset();
+  c.status = "draft";
+  c.company_address.reset();
+  c.customer_tax_number.reset();
+  c.tax_minor = 0;
+  c.applied_minor = 0;
+  c.refunded_minor = 0;
+  c.available_minor = c.total_minor;
+  struct Case {
+    std::string locale;
+    std::vector<std::string> header;  // title, number, status, party label
+    std::vector<std::string> meta_labels;
+    std::vector<std::string> total_labels;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"en",
+       {"CREDIT NOTE", "DRAFT", "DRAFT", "CREDIT TO"},
+       {"Issue date", "Currency"},
+       {"Subtotal", "Tax", "Total credit", "Applied", "Refunded", "Available credit"},
+       "pcs · SST 6% exclusive"},
+      {"zh-CN",
+       {"贷项通知单", "草稿", "草稿", "贷记给"},
+       {"开具日期", "货币"},
+       {"小计", "税额", "贷项总额", "已使用", "已退款", "可用贷项"},
+       "pcs · SST 6% 不含税"},
+      {"ms-MY",
+       {"NOTA KREDIT", "DRAF", "Draf", "KREDIT KEPADA"},
+       {"Tarikh keluaran", "Mata wang"},
+       {"Subjumlah", "Cukai", "Jumlah kredit", "Digunakan", "Dibayar balik", "Kredit tersedia"},
+       "pcs · SST 6% eksklusif"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.locale);
+    const pdf::PdfLayout layout = build_credit_note_layout(c, *printing::document_labels(k.locale));
+    EXPECT_EQ((std::vector<std::string>{layout.title, layout.number, layout.status_label, layout.party_label}),
+              k.header);
+    std::vector<std::string> meta_labels;
+    for (const auto& row : layout.meta_rows) meta_labels.push_back(row.label);
+    EXPECT_EQ(meta_labels, k.meta_labels);
+    std::vector<std::string> total_labels;
+    for (const auto& row : layout.totals) total_labels.push_back(row.label);
+    EXPECT_EQ(total_labels, k.total_labels);
+    // Zero amounts are printed too.
+    EXPECT_EQ(layout.totals[1].value, "MYR 0.00");
+    EXPECT_EQ(layout.totals[3].value, "MYR 0.00");
+    EXPECT_EQ(layout.totals[4].value, "MYR 0.00");
+    EXPECT_EQ(layout.rows[0].detail, k.detail);
+    EXPECT_EQ(layout.company_details, "");
+    EXPECT_EQ(layout.party_tax_line, std::nullopt);
+    EXPECT_EQ(layout.notes, std::nullopt);
+  }
+  EXPECT_EQ(credit_note_file_stem(c), "credit-note-draft-0190ffee");
 }
 
 }  // namespace

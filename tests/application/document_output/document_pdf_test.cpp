@@ -64,9 +64,21 @@ class DocumentPdfTest : public payments::PaymentsTest {
 
   // A saved draft of the kind for `customer_id`, given a number, the status
   // and a due or expiry date a month ahead by hand (as issuing would);
-  // answers its id.
+  // answers its id. A credit note is the issued credit of such an invoice,
+  // renumbered by hand, with a reason.
   std::string issued(const std::string& kind, const std::string& number, const std::string& customer_id,
                      Json input = {}) {
+    if (kind == "credit_note") {
+      const auto note = credit_note_draft(issued("invoice", "INV-FOR-" + number, customer_id, input));
+      const Reply r = h.call("credit_note_issue", {{"input",
+                                                    {{"companyId", company},
+                                                     {"creditNoteId", note["id"]},
+                                                     {"revision", note["revision"]}}}});
+      EXPECT_TRUE(r.ok()) << r.text;
+      sql_run(h, "UPDATE credit_notes SET credit_note_number = ?, reason = ? WHERE id = ?", number,
+              "退货：包装破损", note["id"].get<std::string>());
+      return note["id"];
+    }
     if (input.is_null()) input = draft(kind);
     input["customerId"] = customer_id;
     const OJson document = saved(input);
@@ -85,9 +97,20 @@ class DocumentPdfTest : public payments::PaymentsTest {
     return id;
   }
 
-  // Every amount of the stored document: line prices and totals, and the totals.
+  // A draft crediting the whole of the invoice.
+  OJson credit_note_draft(const std::string& invoice_id) {
+    const Reply r = h.call("credit_note_create_from_invoice",
+                           {{"companyId", company}, {"invoiceId", invoice_id}, {"issueDate", "2025-04-01"}});
+    EXPECT_TRUE(r.ok()) << r.text;
+    return r.json;
+  }
+
+  // Every amount of the stored document or credit note: line prices and
+  // totals, and the totals.
   std::vector<std::string> amounts_of(const std::string& kind, const std::string& id) {
-    const OJson document = get(kind, id).json;
+    const OJson document = kind == "credit_note"
+                               ? h.call("credit_note_get", {{"companyId", company}, {"creditNoteId", id}}).json
+                               : get(kind, id).json;
     std::vector<std::string> amounts;
     for (const auto& line : document["lines"]) {
       amounts.push_back(money(line["unitPriceMinor"].get<std::int64_t>()));
@@ -110,6 +133,7 @@ TEST_F(DocumentPdfTest, EachKindAndPaperSizeReadsBack) {
     std::string size_line;
     std::vector<std::string> texts;
     std::vector<std::string> absent;
+    std::string locale = "en";
   } cases[] = {
       {"invoice",
        "INV/2025/0007",
@@ -125,12 +149,28 @@ TEST_F(DocumentPdfTest, EachKindAndPaperSizeReadsBack) {
        {"QUOTE", "ISSUED", "BILL TO", "Expiry date", "Total"},
        {"Due date", "Paid", "Balance due"}},
       {"quote", "QUO-2025-0002", "letter", "612 x 792 pts (letter)", {"QUOTE", "Expiry date"}, {}},
+      {"credit_note",
+       "CN/2025/0003",
+       "a4",
+       "595.276 x 841.89 pts (A4)",
+       {"CREDIT NOTE", "ISSUED", "CREDIT TO", "Issue date", "2025-04-01", "Source invoice", "INV-FOR-CN/2025/0003",
+        "Reason", "退货：包装破损", "Total credit", "Applied", "Refunded", "Available credit", "MYR 0.00",
+        "Tax no. C-123", "Tax no. T-9", "Page 1 / 1"},
+       {"BILL TO", "Due date", "Balance due", "DRAFT"}},
+      {"credit_note",
+       "CN/2025/0004",
+       "letter",
+       "612 x 792 pts (letter)",
+       {"贷项通知单", "已开具", "贷记给", "开具日期", "来源发票", "INV-FOR-CN/2025/0004", "原因", "退货：包装破损",
+        "小计", "税额", "贷项总额", "已使用", "已退款", "可用贷项", "SST 6% 不含税", "第1/1"},
+       {"CREDIT NOTE", "Total credit"},
+       "zh-CN"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind + " " + c.page_size);
+    SCOPED_TRACE(c.kind + " " + c.page_size + " " + c.locale);
     const std::string id = issued(c.kind, c.number, buyer);
     OJson answer;
-    const Reading reading = generated(pdf_input(c.kind, id, c.page_size), &answer);
+    const Reading reading = generated(pdf_input(c.kind, id, c.page_size, c.locale), &answer);
     EXPECT_EQ(answer["fileName"], printing::pdf_file_name(c.number));
     EXPECT_EQ(answer["pageCount"], 1);
     EXPECT_NE(reading.info.find(c.size_line), std::string::npos) << reading.info;
@@ -139,23 +179,34 @@ TEST_F(DocumentPdfTest, EachKindAndPaperSizeReadsBack) {
     EXPECT_NE(reading.text.find("Acme Trading"), std::string::npos);
     for (const std::string& amount : amounts_of(c.kind, id))
       EXPECT_NE(reading.text.find(amount), std::string::npos) << amount;
-    for (const std::string& text : c.texts) EXPECT_NE(reading.text.find(text), std::string::npos) << text;
-    for (const std::string& text : c.absent) EXPECT_EQ(reading.text.find(text), std::string::npos) << text;
+    const std::string text = without_blanks(reading.text);
+    for (const std::string& t : c.texts) EXPECT_NE(text.find(without_blanks(t)), std::string::npos) << t;
+    for (const std::string& t : c.absent) EXPECT_EQ(text.find(without_blanks(t)), std::string::npos) << t;
   }
   EXPECT_EQ(printing::pdf_file_name("INV/2025/0007"), "INV-2025-0007.pdf");
+  EXPECT_EQ(printing::pdf_file_name("CN/2025/0003"), "CN-2025-0003.pdf");
 }
 
 TEST_F(DocumentPdfTest, DraftsPrintTheDraftLabelAndAreNamedByTheirId) {
-  for (const std::string kind : {"invoice", "quote"}) {
-    SCOPED_TRACE(kind);
-    const std::string id = saved(draft(kind))["id"];
+  const struct {
+    std::string kind;
+    std::string file_prefix;
+    std::string title;
+  } cases[] = {
+      {"invoice", "invoice-draft-", "INVOICE"},
+      {"quote", "quote-draft-", "QUOTE"},
+      {"credit_note", "credit-note-draft-", "CREDIT NOTE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string id = c.kind == "credit_note"
+                               ? credit_note_draft(issued("invoice", "INV-CREDITED-1", customer))["id"]
+                               : saved(draft(c.kind))["id"];
     OJson answer;
-    const Reading reading = generated(pdf_input(kind, id, "a4", "en", "corporate"), &answer);
-    EXPECT_EQ(answer["fileName"], kind + "-draft-" + id.substr(0, 8) + ".pdf");
+    const Reading reading = generated(pdf_input(c.kind, id, "a4", "en", "corporate"), &answer);
+    EXPECT_EQ(answer["fileName"], c.file_prefix + id.substr(0, 8) + ".pdf");
     EXPECT_NE(reading.text.find("DRAFT"), std::string::npos);
-    EXPECT_NE(reading.info.find("Title:           " + std::string(kind == "quote" ? "QUOTE" : "INVOICE") + " DRAFT"),
-              std::string::npos)
-        << reading.info;
+    EXPECT_NE(reading.info.find("Title:           " + c.title + " DRAFT"), std::string::npos) << reading.info;
   }
 }
 
@@ -316,7 +367,7 @@ TEST_F(DocumentPdfTest, MalformedArgumentsAreRefusedBeforeAnythingRuns) {
       {"paper size in capitals", [](Json& in) { in["pageSize"] = "A4"; }, "unknown variant `A4`"},
       {"template", [](Json& in) { in["template"] = "fancy"; }, "unknown variant `fancy`"},
       {"source kind", [](Json& in) { in["sourceKind"] = "estimate"; }, "unknown variant `estimate`"},
-      {"credit note", [](Json& in) { in["sourceKind"] = "credit_note"; }, "unknown variant `credit_note`"},
+      {"source kind in capitals", [](Json& in) { in["sourceKind"] = "CREDIT_NOTE"; }, "unknown variant `CREDIT_NOTE`"},
       {"missing locale", [](Json& in) { in.erase("locale"); }, "locale"},
       {"source id not text", [](Json& in) { in["sourceId"] = 42; }, "sourceId"},
   };
@@ -375,9 +426,18 @@ TEST_F(DocumentPdfTest, ReceiptsReadBackInEachPaperSizeAndLocale) {
     const std::string text = without_blanks(reading.text);
     for (const std::string& label : c.texts) EXPECT_NE(text.find(without_blanks(label)), std::string::npos) << label;
   }
-  // A payment is found only as a receipt, and a document never as one.
+  // A payment is found only as a receipt, and a document or credit note never
+  // as one.
   EXPECT_EQ(generate(pdf_input("invoice", payment["id"])).json, not_found_error());
+  EXPECT_EQ(generate(pdf_input("credit_note", payment["id"])).json, not_found_error());
   EXPECT_EQ(generate(pdf_input("payment_receipt", first)).json, not_found_error());
+  const std::string note = credit_note_draft(first)["id"];
+  EXPECT_TRUE(generate(pdf_input("credit_note", note)).ok());
+  for (const std::string kind : {"invoice", "quote", "payment_receipt"})
+    EXPECT_EQ(generate(pdf_input(kind, note)).json, not_found_error()) << kind;
+  Json others_note = pdf_input("credit_note", note);
+  others_note["companyId"] = create_company(h, company_input("Third Co", "MYR"));
+  EXPECT_EQ(generate(others_note).json, not_found_error());
   Json other = pdf_input("payment_receipt", payment["id"]);
   other["companyId"] = create_company(h, company_input("Other Co", "MYR"));
   EXPECT_EQ(generate(other).json, not_found_error());
