@@ -11,6 +11,9 @@ void register_commands(cmd::CommandTable& table) {
   table.add<&credit_note_save_draft>("credit_note_save_draft", Mode::Async, {"input"});
   table.add<&credit_note_issue>("credit_note_issue", Mode::Async, {"input"});
   table.add<&credit_note_void>("credit_note_void", Mode::Async, {"input"});
+  table.add<&credit_note_apply>("credit_note_apply", Mode::Async, {"input"});
+  table.add<&credit_note_refund>("credit_note_refund", Mode::Async, {"input"});
+  table.add<&credit_note_refund_reverse>("credit_note_refund_reverse", Mode::Async, {"input"});
 }
 
 }  // namespace tallowen::credit_notes

@@ -181,8 +181,7 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
                                                          std::string_view invoice_id, std::string_view issue_date) {
   const std::string company = TRY(validation::required_text("companyId", company_id, 64));
   const std::string invoice = TRY(validation::required_text("invoiceId", invoice_id, 64));
-  const std::string date = TRY(validation::required_text("issueDate", issue_date, 10));
-  TRY(validation::validate_iso_date("issueDate", date));
+  const std::string date = TRY(validation::required_iso_date("issueDate", issue_date));
   const std::string id = crypto::uuid_v7();
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));
@@ -219,8 +218,7 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
 Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string invoice = TRY(validation::required_text("invoiceId", input.invoice_id, 64));
-  const std::string date = TRY(validation::required_text("issueDate", input.issue_date, 10));
-  TRY(validation::validate_iso_date("issueDate", date));
+  const std::string date = TRY(validation::required_iso_date("issueDate", input.issue_date));
   const auto reason = TRY(validation::optional_text("reason", std::move(input.reason), 500));
   const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
   const auto internal_notes =

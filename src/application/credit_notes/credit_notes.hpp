@@ -3,10 +3,15 @@
 // its invoices. A credit note starts as a draft (no number, no effect on any
 // other record), is issued under the company's "credit_note" sequence
 // (credited stock goes back on the shelf), and can be voided before any of it
-// was used.
+// was used. Its available credit is then applied to open invoices of the
+// same customer and currency or refunded to the customer.
 //
 // Money rules kept by every writer here:
 // - outside "void", available = total - applied - refunded, never negative;
+//   applied is the sum of the note's allocation rows, refunded the sum of
+//   its posted refunds, and an invoice's credit the sum of the allocations
+//   to it;
+// - a void note has nothing applied, refunded or available;
 // - a draft credits at most the invoice total; an issued note credits at most
 //   the invoice total less the totals of the invoice's other issued, partly or
 //   wholly applied notes.
@@ -267,5 +272,96 @@ Result<CreditNoteDetail> credit_note_issue(db::Pool& pool, CreditActionInput inp
 // applied or refunded becomes "void" with nothing available, and the stock
 // it returned is taken out again. Anything else: conflict.
 Result<CreditNoteDetail> credit_note_void(db::Pool& pool, CreditActionInput input);
+
+// --- applying credit and refunds ---------------------------------------------
+//
+// Credit leaves an issued note in two ways, each by increments guarded by
+// the amount it needs: applied to an open invoice of the same customer and
+// currency (final: nothing takes applied credit back) or refunded (a posted
+// refund row, which can be reversed once). Either way the note becomes
+// "applied" when nothing is left available and "partially_applied"
+// otherwise; an archived or deleted note takes neither. Refunds touch no
+// invoice and no stock.
+
+struct ApplyCreditInput {
+  std::string company_id;
+  std::string credit_note_id;
+  std::string invoice_id;
+  std::int64_t amount_minor = 0;
+  std::int64_t revision = 0;  // the credit note's
+
+  using I = ApplyCreditInput;
+  static constexpr std::string_view record_name = "ApplyCreditInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("credit_note_id", &I::credit_note_id),
+      field("invoice_id", &I::invoice_id), field("amount_minor", &I::amount_minor), field("revision", &I::revision));
+};
+
+struct RecordRefundInput {
+  std::string company_id;
+  std::string credit_note_id;
+  std::string refund_date;
+  std::int64_t amount_minor = 0;
+  std::string method;
+  std::optional<std::string> reference;
+  std::optional<std::string> notes;
+  std::int64_t revision = 0;  // the credit note's
+
+  using I = RecordRefundInput;
+  static constexpr std::string_view record_name = "RecordRefundInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("credit_note_id", &I::credit_note_id),
+      field("refund_date", &I::refund_date), field("amount_minor", &I::amount_minor), field("method", &I::method),
+      field("reference", &I::reference), field("notes", &I::notes), field("revision", &I::revision));
+};
+
+struct RefundActionInput {
+  std::string company_id;
+  std::string refund_id;
+  std::int64_t revision = 0;  // the refund's own
+
+  using I = RefundActionInput;
+  static constexpr std::string_view record_name = "RefundActionInput";
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id),
+                                                 field("refund_id", &I::refund_id), field("revision", &I::revision));
+};
+
+// Command credit_note_apply: moves `amountMinor` of the note's available
+// credit onto the invoice (the invoice's credit grows and its balance
+// shrinks by it; its status is re-derived and its revision raised) and
+// records it as the note's allocation to that invoice (a second application
+// to the same invoice adds to the first row, which keeps its id and time).
+// Two audit rows: the note's "applied", the invoice's "credit_applied".
+// Checks in order, the first failure answered, nothing read before the
+// fourth: companyId, creditNoteId, invoiceId (required_text, 64, used
+// trimmed); an amount of 0 or less ("amount"). Then: no live note of the
+// company at that revision, a note neither "issued" nor "partially_applied",
+// or less available than the amount: conflict; no live invoice of the
+// company: not found; an invoice of another customer or currency, not open
+// ("issued", "partially_paid", "overdue") or with a balance below the amount:
+// "invoiceId" ("Choose an open invoice for the same customer and
+// currency."); an archived note, or any guarded update missing its row:
+// conflict.
+Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput input);
+
+// Command credit_note_refund: a "posted" refund row (revision 1, the local
+// device as its origin) and the amount moved from the note's available to
+// its refunded amount; audit row "refunded". Checks in order, before
+// anything is read: companyId, creditNoteId (64), refundDate (10, ISO date),
+// an amount of 0 or less ("amount"), method (80; any text, not checked
+// against a list), reference (160) and notes (4000, several lines; only NUL
+// is refused), trimmed, blank optional texts stored as NULL. A note that is
+// not live at that revision, not "issued" or "partially_applied", archived,
+// or with less available than the amount: conflict.
+Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput input);
+
+// Command credit_note_refund_reverse: marks a posted refund of the company
+// at its revision "reversed" (for good) and gives its amount back to its
+// note, whose status becomes "issued" when nothing is applied or refunded
+// any more and "partially_applied" otherwise; audit row "refund_reversed";
+// answers the refund's note. companyId, refundId (64, trimmed). No posted
+// refund of the company at that revision, or its note archived or deleted:
+// conflict.
+Result<CreditNoteDetail> credit_note_refund_reverse(db::Pool& pool, RefundActionInput input);
 
 }  // namespace tallowen::credit_notes

@@ -87,9 +87,7 @@ std::int64_t allocation_total(const std::vector<PaymentAllocationInput>& allocat
 }  // namespace
 
 Result<std::string> validate_payment_date(std::string_view payment_date) {
-  std::string date = TRY(validation::required_text("paymentDate", payment_date, 10));
-  TRY(validation::validate_iso_date("paymentDate", date));
-  return date;
+  return validation::required_iso_date("paymentDate", payment_date);
 }
 
 Result<PaymentTerms> validate_payment_terms(std::string_view party_field, std::string_view company_id,
@@ -133,19 +131,30 @@ Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& a
   return {};
 }
 
+Result<InvoiceFit> invoice_fit(db::Connection& conn, std::string_view company_id, std::string_view invoice_id,
+                               std::string_view customer_id, std::string_view currency_code,
+                               std::int64_t amount_minor) {
+  auto invoice = TRY(db::query_optional<AllocationInvoice>(conn, allocation_invoice_sql, invoice_id, company_id));
+  if (!invoice) return fail(AppError::not_found());
+  if (invoice->customer_id != customer_id || invoice->currency_code != currency_code) return InvoiceFit::other_party;
+  const bool open = invoice->status == "issued" || invoice->status == "partially_paid" || invoice->status == "overdue";
+  if (!open || invoice->balance_minor < amount_minor) return InvoiceFit::not_open;
+  return InvoiceFit::fits;
+}
+
 Status check_allocation_invoices(db::Connection& conn, std::string_view company_id, std::string_view customer_id,
                                  std::string_view currency_code,
                                  const std::vector<PaymentAllocationInput>& allocations) {
   for (const auto& allocation : allocations) {
-    auto invoice =
-        TRY(db::query_optional<AllocationInvoice>(conn, allocation_invoice_sql, allocation.invoice_id, company_id));
-    if (!invoice) return fail(AppError::not_found());
-    if (invoice->customer_id != customer_id || invoice->currency_code != currency_code)
-      return fail(AppError::validation("allocations", invoice_match_message));
-    const bool open =
-        invoice->status == "issued" || invoice->status == "partially_paid" || invoice->status == "overdue";
-    if (!open || invoice->balance_minor < allocation.amount_minor)
-      return fail(AppError::validation("allocations", open_balance_message));
+    switch (TRY(invoice_fit(conn, company_id, allocation.invoice_id, customer_id, currency_code,
+                            allocation.amount_minor))) {
+      case InvoiceFit::fits:
+        break;
+      case InvoiceFit::other_party:
+        return fail(AppError::validation("allocations", invoice_match_message));
+      case InvoiceFit::not_open:
+        return fail(AppError::validation("allocations", open_balance_message));
+    }
   }
   return {};
 }

@@ -222,6 +222,12 @@ Status validate_iso_date(std::string_view field, std::string_view value) {
   return {};
 }
 
+Result<std::string> required_iso_date(std::string_view field, std::string_view value) {
+  std::string date = TRY(required_text(field, value, 10));
+  TRY(validate_iso_date(field, date));
+  return date;
+}
+
 Result<std::optional<std::string>> validate_image_data_url(std::string_view field, std::optional<std::string> value) {
   // Control characters are not base64: they fail as the image does.
   auto text = TRY(optional_text_of(field, std::move(value), image_data_url_limit, Controls::Unchecked));

@@ -100,6 +100,10 @@ Result<std::optional<std::int64_t>> parse_minor_amount(std::string_view cell, st
 // `field`.
 Status validate_iso_date(std::string_view field, std::string_view value);
 
+// A required business date: required_text(field, value, 10), then
+// validate_iso_date on the trimmed text; answers the trimmed date.
+Result<std::string> required_iso_date(std::string_view field, std::string_view value);
+
 // An image given as a data URL, which may be left out: absent or blank is
 // absent; more than 2,000,000 characters (after trimming) is the length
 // sentence. Otherwise the text must be "data:image/png;base64,",

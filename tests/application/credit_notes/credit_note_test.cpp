@@ -6,78 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "application/payments/payment_test_support.hpp"
+#include "application/credit_notes/credit_note_test_support.hpp"
 
 namespace tallowen::testing::credit_notes {
-
-using namespace tallowen::testing::companies;
-using payments::failure_of;
-
-class CreditNotesTest : public payments::PaymentsTest {
- protected:
-  // An issued invoice built from the fixture's draft with `change` applied.
-  std::string issued_invoice(const std::function<void(Json&)>& change = {}) {
-    Json input = draft();
-    if (change) change(input);
-    const auto d = saved(input);
-    auto r = act("document_issue", "invoice", documents::id_of(d), d["revision"].get<std::int64_t>());
-    EXPECT_TRUE(r.ok()) << r.text;
-    return documents::id_of(d);
-  }
-  std::int64_t invoice_total(const std::string& id) {
-    return sql_value<std::int64_t>(h, "SELECT total_minor FROM invoices WHERE id = ?", id);
-  }
-  Reply create(const std::string& invoice_id, const std::string& date = "2025-04-01") {
-    return h.call("credit_note_create_from_invoice",
-                  {{"companyId", company}, {"invoiceId", invoice_id}, {"issueDate", date}});
-  }
-  OJson created(const std::string& invoice_id) {
-    auto r = create(invoice_id);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
-  }
-  // The save input that repeats a stored draft as it stands.
-  Json save_input(const OJson& note) const {
-    Json lines = Json::array();
-    for (const auto& l : note["lines"]) {
-      Json line = {{"id", l["id"]},
-                   {"description", l["description"]},
-                   {"quantityScaled", l["quantityScaled"]},
-                   {"quantityScale", l["quantityScale"]},
-                   {"unitPriceMinor", l["unitPriceMinor"]},
-                   {"discountBasisPoints", l["discountBasisPoints"]}};
-      if (!l["invoiceItemId"].is_null()) line["invoiceItemId"] = l["invoiceItemId"];
-      if (!l["taxId"].is_null()) line["taxId"] = l["taxId"];
-      lines.push_back(line);
-    }
-    return {{"id", note["id"]},
-            {"revision", note["revision"]},
-            {"companyId", company},
-            {"invoiceId", note["invoiceId"]},
-            {"issueDate", note["issueDate"]},
-            {"reason", "Returned goods"},
-            {"lines", lines}};
-  }
-  Reply save_note(const Json& input) { return h.call("credit_note_save_draft", {{"input", input}}); }
-  Reply action(const std::string& command, const std::string& id, std::int64_t revision) {
-    return h.call(command, {{"input", {{"companyId", company}, {"creditNoteId", id}, {"revision", revision}}}});
-  }
-  Reply issue(const OJson& note) {
-    return action("credit_note_issue", note["id"].get<std::string>(), note["revision"].get<std::int64_t>());
-  }
-  static std::int64_t line_sum(const OJson& note) {
-    std::int64_t sum = 0;
-    for (const auto& l : note["lines"]) sum += l["totalMinor"].get<std::int64_t>();
-    return sum;
-  }
-  // A draft of one free untaxed line of `amount` on the invoice.
-  Reply free_draft(const std::string& invoice_id, std::int64_t amount) {
-    return save_note({{"companyId", company},
-                      {"invoiceId", invoice_id},
-                      {"issueDate", "2025-04-02"},
-                      {"lines", Json::array({documents::line_input("Refund", 1000, amount)})}});
-  }
-};
 
 struct FullCreditCase {
   const char* name;
