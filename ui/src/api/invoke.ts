@@ -47,13 +47,31 @@ export async function invokeCommand<T = unknown>(
   args: CommandArgs = {},
   options: InvokeOptions = {},
 ): Promise<T> {
+  return post<T>(name, { 'Content-Type': 'application/json' }, JSON.stringify(args), options);
+}
+
+/**
+ * Invokes a command whose argument is raw bytes (the file plug-in's
+ * write_file): the bytes are the request body, the other arguments travel as
+ * headers. Answers and failures as invokeCommand.
+ */
+export async function invokeWithBytes<T = unknown>(
+  name: string,
+  bytes: Uint8Array,
+  headers: Record<string, string>,
+  options: InvokeOptions = {},
+): Promise<T> {
+  return post<T>(name, { ...headers, 'Content-Type': 'application/octet-stream' }, bytes as BodyInit, options);
+}
+
+async function post<T>(name: string, headers: Record<string, string>, body: BodyInit, options: InvokeOptions): Promise<T> {
   let response: Response;
   try {
     response = await fetch('/ipc/' + encodeURIComponent(name), {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' },
+      headers: { ...headers, 'X-Tallowen-Invoke': '1' },
       credentials: 'same-origin',
-      body: JSON.stringify(args),
+      body,
       signal: options.signal,
     });
   } catch (error) {

@@ -1,0 +1,168 @@
+// Handing a finished PDF to the user: save it where the user chooses, open it
+// for printing, share it, or write it into a folder. The program's file
+// dialogs, file writing and opener are its plug-ins ("plugin:dialog|save",
+// "plugin:fs|write_file", "plugin:opener|open_path", ...). Where the program
+// has no dialogs (the page opened in a browser, or served headless) and in a
+// plain browser, files are downloaded instead.
+//
+// Failures of the plug-ins reach the caller as they come (plain text); a
+// cancelled dialog is no failure. Every function runs on the page's thread;
+// each writes only the file it names.
+import { invokeCommand, invokeWithBytes, isDesktopRuntime } from '../../api/invoke';
+import { base64ToBytes, type PdfArtifact } from './pdfPaging';
+
+export const EXPORT_DIALOG_TITLE = 'Export PDF';
+export const FOLDER_DIALOG_TITLE = 'Choose a folder for the PDF files';
+export const NO_FOLDER_MESSAGE = 'Choose a folder before exporting PDF files.';
+const PDF_FILTER = { name: 'PDF document', extensions: ['pdf'] };
+/** The number by which the program names its cache folder. */
+const APP_CACHE_DIRECTORY = 16;
+/** What the program answers when it has no file dialogs. */
+const NO_DIALOGS = 'plugin dialog not found';
+const MOBILE_PLATFORMS = new Set(['android', 'ios']);
+
+export type ShareOutcome = 'shared' | 'exported' | 'cancelled';
+export type PrintOutcome = ShareOutcome | 'opened';
+
+const plugin = <T>(module: string, command: string, args: Record<string, unknown>) =>
+  invokeCommand<T>(`plugin:${module}|${command}`, args);
+
+/** Answers the dialog's choice, or `undefined` when the program has no dialogs. */
+async function dialog<T>(command: 'save' | 'open', options: Record<string, unknown>): Promise<T | null | undefined> {
+  if (!isDesktopRuntime()) return undefined;
+  try {
+    return await plugin<T | null>('dialog', command, { options });
+  } catch (error) {
+    if (error === NO_DIALOGS) return undefined;
+    throw error;
+  }
+}
+
+function pdfBlob(artifact: PdfArtifact): Blob {
+  return new Blob([base64ToBytes(artifact.dataBase64) as BlobPart], { type: 'application/pdf' });
+}
+
+/** A browser download of the file under its name. */
+export function downloadPdf(artifact: PdfArtifact): void {
+  const address = URL.createObjectURL(pdfBlob(artifact));
+  const link = document.createElement('a');
+  link.href = address;
+  link.download = artifact.fileName;
+  link.rel = 'noopener';
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(address), 60_000);
+}
+
+async function writeBytes(path: string, artifact: PdfArtifact): Promise<void> {
+  await invokeWithBytes('plugin:fs|write_file', base64ToBytes(artifact.dataBase64), { path: encodeURIComponent(path) });
+}
+
+const joinPaths = (...paths: string[]) => plugin<string>('path', 'join', { paths });
+
+/** The save dialog, then the bytes written to the chosen path; false when cancelled. A download where there are no dialogs. */
+export async function exportPdf(artifact: PdfArtifact): Promise<boolean> {
+  const path = await dialog<string>('save', { title: EXPORT_DIALOG_TITLE, defaultPath: artifact.fileName, filters: [PDF_FILTER] });
+  if (path === undefined) {
+    downloadPdf(artifact);
+    return true;
+  }
+  if (path === null || path === '') return false;
+  await writeBytes(path, artifact);
+  return true;
+}
+
+/** The system's file sharing when it takes the file, else an export. */
+export async function sharePdf(artifact: PdfArtifact): Promise<ShareOutcome> {
+  const share = typeof navigator === 'undefined' ? undefined : navigator.share?.bind(navigator);
+  if (share !== undefined && typeof File !== 'undefined') {
+    const file = new File([pdfBlob(artifact)], artifact.fileName, { type: 'application/pdf' });
+    const data = { files: [file], title: artifact.fileName };
+    if (typeof navigator.canShare !== 'function' || navigator.canShare(data)) {
+      await share(data);
+      return 'shared';
+    }
+  }
+  return (await exportPdf(artifact)) ? 'exported' : 'cancelled';
+}
+
+/** Shows the PDF in a hidden frame and calls the browser's print once it has loaded. */
+function printInBrowser(artifact: PdfArtifact): void {
+  const address = URL.createObjectURL(pdfBlob(artifact));
+  const frame = document.createElement('iframe');
+  frame.setAttribute('aria-hidden', 'true');
+  frame.tabIndex = -1;
+  Object.assign(frame.style, { position: 'fixed', width: '0', height: '0', border: '0', right: '0', bottom: '0' });
+  frame.addEventListener(
+    'load',
+    () => {
+      frame.contentWindow?.print();
+      setTimeout(() => {
+        frame.remove();
+        URL.revokeObjectURL(address);
+      }, 1000);
+    },
+    { once: true },
+  );
+  frame.src = address;
+  document.body.append(frame);
+}
+
+/**
+ * On a desktop: the file written to the cache folder "generated" under its
+ * name (an earlier one of that name is replaced) and opened with the default
+ * application. On Android and iOS: shared.
+ */
+export async function printPdf(artifact: PdfArtifact, platform: string): Promise<PrintOutcome> {
+  if (MOBILE_PLATFORMS.has(platform)) return sharePdf(artifact);
+  if (!isDesktopRuntime()) {
+    printInBrowser(artifact);
+    return 'opened';
+  }
+  const folder = await plugin<string>('path', 'resolve_directory', { directory: APP_CACHE_DIRECTORY, path: 'generated' });
+  await plugin('fs', 'mkdir', { path: folder, options: { recursive: true } });
+  const path = await joinPaths(folder, artifact.fileName);
+  await writeBytes(path, artifact);
+  await plugin('opener', 'open_path', { path });
+  return 'opened';
+}
+
+/** Where a batch of files goes: a folder, no choice (cancelled), or browser downloads. */
+export type FolderChoice = { kind: 'folder'; path: string } | { kind: 'cancelled' } | { kind: 'downloads' };
+
+/** The folder dialog; downloads where there are no dialogs. */
+export async function choosePdfFolder(): Promise<FolderChoice> {
+  const path = await dialog<string>('open', { title: FOLDER_DIALOG_TITLE, directory: true, multiple: false });
+  if (path === undefined) return { kind: 'downloads' };
+  if (path === null || path === '') return { kind: 'cancelled' };
+  return { kind: 'folder', path };
+}
+
+/** The current UTC time as "20261216-131500-123". */
+export function batchTimestamp(now: Date): string {
+  return now.toISOString().replace(/[-:]/g, '').replace('T', '-').replace('Z', '').replace('.', '-');
+}
+
+/** The name of a batch's own folder: "Tallowen-Invoices-" or "Tallowen-Quotes-" and the time stamp. */
+export function batchFolderName(kind: 'quote' | 'invoice', now: Date): string {
+  return `Tallowen-${kind === 'invoice' ? 'Invoices' : 'Quotes'}-${batchTimestamp(now)}`;
+}
+
+/** Makes the batch's folder (with its parents) inside the chosen one; answers its path. */
+export async function makeBatchFolder(folder: string, kind: 'quote' | 'invoice', now: Date = new Date()): Promise<string> {
+  const path = await joinPaths(folder, batchFolderName(kind, now));
+  await plugin('fs', 'mkdir', { path, options: { recursive: true } });
+  return path;
+}
+
+/** Writes the file into the folder under its name; downloads it when the batch goes to downloads. */
+export async function writePdfIntoFolder(target: FolderChoice, artifact: PdfArtifact): Promise<void> {
+  if (target.kind === 'downloads') {
+    downloadPdf(artifact);
+    return;
+  }
+  if (target.kind !== 'folder' || target.path === '') throw new Error(NO_FOLDER_MESSAGE);
+  await writeBytes(await joinPaths(target.path, artifact.fileName), artifact);
+}
