@@ -19,6 +19,7 @@ import { runContactChecks } from './contacts.mjs';
 import { runDesignChecks } from './designs.mjs';
 import { runDocumentChecks } from './documents.mjs';
 import { runFaultChecks } from './faults.mjs';
+import { runPreviewChecks } from './preview.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
 import { runTaxChecks } from './tax.mjs';
@@ -144,6 +145,8 @@ async function main() {
     await runContactChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runDocumentChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runPreviewChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;

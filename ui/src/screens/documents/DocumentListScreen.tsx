@@ -10,6 +10,8 @@ import {
   ChevronLeft,
   ChevronRight,
   Copy,
+  Eye,
+  FileDown,
   FileOutput,
   FileText,
   Search,
@@ -30,6 +32,8 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
 import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
+import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
+import { PREVIEW_TEXTS } from '../preview/previewTexts';
 import {
   acceptQuote,
   archiveDocument,
@@ -82,7 +86,12 @@ const STATUS_KEYS: Readonly<Record<string, MessageKey>> = {
   converted: 'status.converted',
 };
 
-type Dialog = { kind: 'delete'; rows: DocumentRow[] } | { kind: 'void'; row: DocumentRow } | { kind: 'convert'; row: DocumentRow };
+type Dialog =
+  | { kind: 'delete'; rows: DocumentRow[] }
+  | { kind: 'void'; row: DocumentRow }
+  | { kind: 'convert'; row: DocumentRow }
+  | { kind: 'preview'; row: DocumentRow }
+  | { kind: 'pdf'; rows: DocumentRow[] };
 
 /** A failure of an action, shown until the list is loaded anew. */
 interface ActionError {
@@ -115,6 +124,7 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(DOCUMENTS_TEXTS);
+  const previewTexts = useTexts(PREVIEW_TEXTS);
   const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
   const activeRoute = kind === 'quote' ? 'quotes' : 'invoices';
@@ -309,6 +319,30 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
             }
           />
         );
+      case 'preview':
+        return (
+          <DocumentPreviewDialog
+            companyId={companyId}
+            sourceKind={kind}
+            sourceId={dialog.row.id}
+            displayNumber={numberOf(dialog.row)}
+            platform={bootstrap?.platform ?? 'unknown'}
+            onClose={() => setDialog(null)}
+          />
+        );
+      case 'pdf':
+        return (
+          <BatchPdfDialog
+            companyId={companyId}
+            kind={kind}
+            documents={dialog.rows.map((row) => ({ id: row.id, displayNumber: numberOf(row) }))}
+            onClose={() => setDialog(null)}
+            onComplete={() => {
+              setDialog(null);
+              selectAll(false);
+            }}
+          />
+        );
       case 'convert':
         return (
           <ConvertDialog
@@ -394,6 +428,10 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
               </button>
             </>
           )}
+          <button type="button" className="button button--secondary" disabled={busy} onClick={() => setDialog({ kind: 'pdf', rows: selectedRows })}>
+            <FileDown aria-hidden="true" />
+            {t('documents.bulkPdf')}
+          </button>
           <button type="button" className="button button--danger" disabled={busy} onClick={() => setDialog({ kind: 'delete', rows: selectedRows })}>
             <Trash2 aria-hidden="true" />
             {t('documents.deleteSelected')}
@@ -481,6 +519,14 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
                       <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
                       <td>
                         <div className="row-actions">
+                          <button
+                            type="button"
+                            className="icon-button preview-button"
+                            aria-label={previewTexts('previewNamed', { number })}
+                            onClick={() => setDialog({ kind: 'preview', row })}
+                          >
+                            <Eye aria-hidden="true" />
+                          </button>
                           {archived ? (
                             <button
                               type="button"

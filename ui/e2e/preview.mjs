@@ -1,0 +1,192 @@
+/* global document */
+// Document preview and PDF files in the browser, on a fresh program: a user
+// opens an issued invoice's preview, exports its PDF (downloaded, as the
+// headless program has no file dialogs) and finds the invoice number in the
+// file's text; exports three drafts of one name in one batch and gets three
+// distinct files; previews an invoice with a Chinese customer. Then the PDF
+// of a 200-line invoice is made and its time and the page's peak memory are
+// printed (measured, not asserted). Files and screenshots go to test-results/.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { command, issue } from './documents.mjs';
+import { answerUpdateChecksFromStore } from './shell.mjs';
+
+function check(condition, message) {
+  if (!condition) throw new Error(`preview: ${message}`);
+}
+
+function line(index) {
+  return { description: `Line item ${index}`, quantityScaled: 1000, quantityScale: 1000, unitPriceMinor: 1000 + index, discountBasisPoints: 0 };
+}
+
+function saveInvoice(page, companyId, customerName, lineCount) {
+  return command(page, 'document_save_draft', {
+    input: {
+      companyId,
+      kind: 'invoice',
+      customerName,
+      issueDate: '2026-12-01',
+      dueDate: '2026-12-31',
+      currencyCode: 'MYR',
+      documentDiscountType: 'none',
+      documentDiscountValue: 0,
+      shippingMinor: 0,
+      roundingMinor: 0,
+      presentation: {},
+      lines: Array.from({ length: lineCount }, (_, index) => line(index + 1)),
+    },
+  });
+}
+
+async function openInvoices(page, search) {
+  await page.evaluate(() => {
+    document.location.hash = '#invoices';
+  });
+  await page.waitForSelector('.documents-page[data-route="invoices"] .documents-surface:not([aria-busy="true"]) .pagination');
+  await page.getByRole('searchbox').fill(search);
+}
+
+/** Opens a row's preview and waits for its PDF; answers the dialog. */
+async function openPreview(page, number) {
+  await page.getByRole('button', { name: `Preview ${number}` }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Document preview' });
+  await dialog.locator('.preview-page-count', { hasText: /page\(s\)/ }).waitFor({ timeout: 60_000 });
+  return dialog;
+}
+
+function pdfText(path) {
+  return execFileSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' });
+}
+
+function pdfPages(path) {
+  const info = execFileSync('pdfinfo', [path], { encoding: 'utf8' });
+  return Number(/Pages:\s+(\d+)/.exec(info)?.[1]);
+}
+
+async function exportInvoice(page, resultsDir, invoice) {
+  await openInvoices(page, invoice.number);
+  const dialog = await openPreview(page, invoice.number);
+  const frame = page.frameLocator('.preview-dialog iframe');
+  await frame.getByText(invoice.number).first().waitFor();
+  await page.screenshot({ path: join(resultsDir, 'preview-invoice.png') });
+  const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export PDF' }).click()]);
+  check(download.suggestedFilename() === `${invoice.number}.pdf`, `the file is named ${download.suggestedFilename()}`);
+  const path = join(resultsDir, download.suggestedFilename());
+  await download.saveAs(path);
+  check(readFileSync(path).subarray(0, 5).toString('latin1') === '%PDF-', 'the exported file is no PDF');
+  check(pdfText(path).includes(invoice.number), 'pdftotext does not find the invoice number');
+  await page.locator('.app-toast-region').getByText('PDF exported successfully.').waitFor();
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+async function batchOfDrafts(page, resultsDir) {
+  await openInvoices(page, 'Same Name Buyer');
+  await page.getByText('Showing 1–3 of 3').waitFor();
+  await page.getByRole('checkbox', { name: 'Select all' }).check();
+  await page.getByRole('button', { name: 'Create PDFs' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Create 3 PDF files' });
+  const start = dialog.getByRole('button', { name: 'Create 3 PDFs' });
+  await start.waitFor();
+  await page.waitForFunction(() => !document.querySelector('.bulk-pdf-dialog select[name="template"]')?.disabled);
+  const names = [];
+  const saved = new Promise((resolve) => {
+    page.on('download', async function onDownload(download) {
+      const path = join(resultsDir, `batch-${download.suggestedFilename()}`);
+      await download.saveAs(path);
+      names.push(download.suggestedFilename());
+      check(readFileSync(path).subarray(0, 5).toString('latin1') === '%PDF-', `${path} is no PDF`);
+      if (names.length === 3) {
+        page.off('download', onDownload);
+        resolve();
+      }
+    });
+  });
+  await start.click();
+  await saved;
+  await page.locator('.app-toast-region').getByText('Created 3 PDF files successfully.').waitFor({ timeout: 60_000 });
+  await dialog.waitFor({ state: 'detached' });
+  check(JSON.stringify(names.sort()) === JSON.stringify(['Draft (2).pdf', 'Draft (3).pdf', 'Draft.pdf']), `the batch wrote ${names}`);
+}
+
+async function chinesePreview(page, resultsDir, invoice) {
+  await openInvoices(page, invoice.number);
+  const dialog = await openPreview(page, invoice.number);
+  await page.frameLocator('.preview-dialog iframe').getByText('上海星河贸易有限公司').first().waitFor();
+  await page.screenshot({ path: join(resultsDir, 'preview-chinese.png') });
+  const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export PDF' }).click()]);
+  await download.saveAs(join(resultsDir, 'chinese-invoice.pdf'));
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+}
+
+/** The highest resident memory of the browser's page processes so far, in MiB. */
+async function rendererPeakMiB(browser) {
+  const session = await browser.newBrowserCDPSession();
+  const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+  await session.detach();
+  let peak = 0;
+  for (const process of processInfo.filter((entry) => entry.type === 'renderer')) {
+    try {
+      const status = readFileSync(`/proc/${process.id}/status`, 'utf8');
+      peak = Math.max(peak, Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0) / 1024);
+    } catch {
+      // The process has ended.
+    }
+  }
+  return peak;
+}
+
+async function measureLongInvoice(page, browser, resultsDir, invoice) {
+  await openInvoices(page, invoice.number);
+  const before = await rendererPeakMiB(browser);
+  const started = Date.now();
+  const dialog = await openPreview(page, invoice.number);
+  const seconds = (Date.now() - started) / 1000;
+  const peak = await rendererPeakMiB(browser);
+  const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export PDF' }).click()]);
+  const path = join(resultsDir, 'invoice-200-lines.pdf');
+  await download.saveAs(path);
+  const pages = pdfPages(path);
+  const text = pdfText(path);
+  check(pages > 1 && text.includes('Line item 200') && text.includes(invoice.number), `the 200-line PDF has ${pages} pages and lacks its last line`);
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+  console.log(
+    `browser measure: a 200-line invoice previewed as a ${pages}-page PDF (${Math.round(readFileSync(path).length / 1024)} KiB) in ${seconds.toFixed(1)} s; ` +
+      `page process peak resident memory ${Math.round(peak)} MiB (before: ${Math.round(before)} MiB)`,
+  );
+}
+
+export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
+  const program = await startProgram();
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
+  await answerUpdateChecksFromStore(context);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().includes('the server responded with a status of 4')) problems.push(`console error: ${message.text()}`);
+  });
+  try {
+    await page.goto(await program.address);
+    await page.waitForSelector('html[data-app-stage="onboarding"]', { timeout: 20_000 });
+    await command(page, 'company_create', { input: { name: 'Preview Check Trading', currencyCode: 'MYR', locale: 'en-MY' } });
+    const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
+    const invoice = await issue(page, companyId, await saveInvoice(page, companyId, 'Preview Buyer', 3));
+    for (let index = 0; index < 3; index += 1) await saveInvoice(page, companyId, 'Same Name Buyer', 1);
+    const chinese = await issue(page, companyId, await saveInvoice(page, companyId, '上海星河贸易有限公司', 2));
+    const long = await issue(page, companyId, await saveInvoice(page, companyId, 'Long Invoice Buyer', 200));
+    await page.reload();
+    await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
+
+    await exportInvoice(page, resultsDir, invoice);
+    await batchOfDrafts(page, resultsDir);
+    await chinesePreview(page, resultsDir, chinese);
+    await measureLongInvoice(page, browser, resultsDir, long);
+    if (problems.length > 0) throw new Error(problems.join('\n'));
+    console.log('browser test: an invoice previewed and exported as a PDF with its number as text; three drafts of one name exported as three files');
+  } finally {
+    await context.close();
+    await program.stop();
+  }
+}

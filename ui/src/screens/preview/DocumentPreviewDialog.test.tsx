@@ -1,0 +1,80 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { salesDocument } from '../templates/testing';
+import { DocumentPreviewDialog } from './DocumentPreviewDialog';
+import * as engine from './pdfEngine';
+import { catchDownloads } from './testing';
+
+vi.mock('./pdfEngine', () => ({ createHtmlTemplatePdfArtifact: vi.fn() }));
+vi.mock('../templates/templateCommands', () => ({ loadTemplates: vi.fn(async () => []), recordDelivery: vi.fn() }));
+
+const make = vi.mocked(engine.createHtmlTemplatePdfArtifact);
+let downloads: string[];
+
+beforeEach(() => {
+  downloads = catchDownloads();
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  make.mockReset();
+});
+
+function show(props: Partial<Parameters<typeof DocumentPreviewDialog>[0]> = {}) {
+  const onClose = vi.fn();
+  render(
+    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+      <DocumentPreviewDialog companyId="c1" sourceKind="invoice" sourceId="doc-1" displayNumber="INV-0042" onClose={onClose} {...props} />
+    </AppContextHarness>,
+  );
+  return onClose;
+}
+
+const ARTIFACT = { fileName: 'INV-0042.pdf', mediaType: 'application/pdf' as const, dataBase64: btoa('%PDF-1.4'), pageCount: 2 };
+
+describe('DocumentPreviewDialog', () => {
+  it('shows the document in its design, makes the PDF in the page and exports it', async () => {
+    make.mockResolvedValue(ARTIFACT);
+    show({ document: salesDocument({ number: 'INV-0042' }) });
+    await screen.findByText('2 page(s)');
+    expect(screen.getByText(/^INV-0042 · /)).toBeInTheDocument();
+    expect(screen.getByTitle('Preview of INV-0042')).toHaveAttribute('sandbox', 'allow-same-origin');
+    const request = make.mock.calls[0]?.[0];
+    expect(request).toMatchObject({ fileName: 'INV-0042', pageSize: 'a4', templateId: 'builtin:default' });
+    expect(request?.html).toContain('INV-0042');
+
+    await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Paper size' }), 'letter');
+    await waitFor(() => expect(make).toHaveBeenLastCalledWith(expect.objectContaining({ pageSize: 'letter' })));
+    await userEvent.click(await screen.findByRole('button', { name: 'Export PDF' }));
+    await waitFor(() => expect(downloads).toEqual(['INV-0042.pdf']));
+  });
+
+  it('uses the program’s PDF when the page cannot make it, and says so', async () => {
+    make.mockRejectedValue(new Error('The selected template took too long to render.'));
+    const generate = vi.spyOn(api, 'generateDocumentPdf');
+    show({ document: salesDocument({ number: 'INV-0042' }) });
+    await screen.findByText('1 page(s)');
+    expect(generate).toHaveBeenCalledWith({ companyId: 'c1', sourceKind: 'invoice', sourceId: 'doc-1', template: 'modern', pageSize: 'a4', locale: 'en' });
+    expect(screen.getByText(/standard layout/)).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Print' })).toBeEnabled();
+  });
+
+  it('shows the program’s PDF when no document could be had', async () => {
+    show({ document: null });
+    await screen.findByText('1 page(s)');
+    expect(make).not.toHaveBeenCalled();
+    expect(screen.getByRole('link', { name: 'Open PDF preview' })).toHaveAttribute('href', 'blob:test');
+  });
+
+  it('exports once by itself when opened to export', async () => {
+    make.mockResolvedValue(ARTIFACT);
+    show({ document: salesDocument({ number: 'INV-0042' }), initialAction: 'export' });
+    await waitFor(() => expect(downloads).toEqual(['INV-0042.pdf']));
+    await screen.findByText('2 page(s)');
+    expect(downloads).toHaveLength(1);
+  });
+});

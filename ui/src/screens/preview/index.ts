@@ -1,0 +1,4 @@
+// The document preview and batch PDF dialogs, for the screens that open them.
+export { BatchPdfDialog, type BatchPdfDialogProps } from './BatchPdfDialog';
+export { DocumentPreviewDialog, type DocumentPreviewDialogProps } from './DocumentPreviewDialog';
+export type { PdfArtifact, PaperSize } from './pdfPaging';

@@ -1,0 +1,52 @@
+// What the preview dialog's three buttons do with a finished PDF, apart from
+// the screen: the delivery through the file operations, the delivery record
+// it leaves, and the message it shows. A cancelled dialog answers null and
+// records nothing.
+import type { DeliveryAction, DeliverySourceKind } from '../../api/types';
+import type { MessageKey } from '../../i18n/catalog';
+import { toastMessageFrom } from '../../lib/toast';
+import type { PdfArtifact } from './pdfPaging';
+import type { PrintOutcome, ShareOutcome } from './pdfDelivery';
+
+export type PreviewAction = 'export' | 'share' | 'print';
+
+export interface DeliveryServices {
+  exportPdf(artifact: PdfArtifact): Promise<boolean>;
+  sharePdf(artifact: PdfArtifact): Promise<ShareOutcome>;
+  printPdf(artifact: PdfArtifact, platform: string): Promise<PrintOutcome>;
+  /** Records the delivery; absent where nothing is recorded (the page outside the program). */
+  record?: (sourceKind: DeliverySourceKind, sourceId: string, action: DeliveryAction) => Promise<void>;
+}
+
+export interface DeliveryDone {
+  recorded: DeliveryAction;
+  message: MessageKey;
+}
+
+/** Runs one action; answers what was done, or null when the user cancelled. Failures pass up. */
+export async function deliverPdf(
+  services: DeliveryServices,
+  action: PreviewAction,
+  artifact: PdfArtifact,
+  source: { kind: DeliverySourceKind; id: string; platform: string },
+): Promise<DeliveryDone | null> {
+  let done: DeliveryDone | null = null;
+  if (action === 'export') {
+    if (await services.exportPdf(artifact)) done = { recorded: 'export', message: 'pdf.exported' };
+  } else if (action === 'share') {
+    const outcome = await services.sharePdf(artifact);
+    if (outcome === 'shared') done = { recorded: 'share', message: 'pdf.shared' };
+    else if (outcome === 'exported') done = { recorded: 'export', message: 'pdf.shareFallback' };
+  } else {
+    const outcome = await services.printPdf(artifact, source.platform);
+    if (outcome !== 'cancelled') done = { recorded: 'print', message: 'pdf.printOpened' };
+  }
+  if (done !== null && source.id !== '') await services.record?.(source.kind, source.id, done.recorded);
+  return done;
+}
+
+/** A failure's text: an error's message, a plain-text refusal, else the fallback. */
+export function failureText(error: unknown, fallback: string): string {
+  if (typeof error === 'string' && error.trim() !== '' && error !== 'aborted') return error;
+  return toastMessageFrom(error, fallback);
+}
