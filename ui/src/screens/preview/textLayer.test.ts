@@ -3,8 +3,8 @@ import { collectWords, wordsOnPage, type PlacedWord } from './textLayer';
 
 describe('wordsOnPage', () => {
   const words: PlacedWord[] = [
-    { text: 'INV-1', left: 100, top: 10, height: 20 },
-    { text: 'Total', left: 0, top: 1300, height: 20 },
+    { text: 'INV-1', left: 100, top: 10, width: 50, height: 20 },
+    { text: 'Total', left: 0, top: 1300, width: 40, height: 20 },
   ];
 
   it('places the words whose top falls in the slice, relative to the slice', () => {
@@ -12,6 +12,7 @@ describe('wordsOnPage', () => {
     expect(first).toHaveLength(1);
     expect(first[0]?.text).toBe('INV-1');
     expect(first[0]?.x).toBeCloseTo(20);
+    expect(first[0]?.width).toBeCloseTo(10);
     expect(first[0]?.y).toBeCloseTo((20 + 32) * 0.1);
     const second = wordsOnPage(words, { offset: 2545, rows: 2545, across: 0.1, down: 0.1 }, 2);
     expect(second.map((word) => [word.text, Math.round(word.y * 10)])).toEqual([['Total', 2600 - 2545 + 32]]);

@@ -9,6 +9,7 @@ export interface PlacedWord {
   text: string;
   left: number;
   top: number;
+  width: number;
   height: number;
 }
 
@@ -30,7 +31,7 @@ export function collectWords(doc: Document): PlacedWord[] {
       range.setEnd(node, match.index + match[0].length);
       const box = range.getClientRects()[0];
       if (box === undefined || box.width === 0 || box.height === 0) continue;
-      words.push({ text: match[0], left: box.left, top: box.top, height: box.height });
+      words.push({ text: match[0], left: box.left, top: box.top, width: box.width, height: box.height });
     }
   }
   return words;
@@ -52,6 +53,8 @@ export interface PageWord {
   /** Millimetres from the page's left edge and from its top edge to the word's baseline. */
   x: number;
   y: number;
+  /** Millimetres across that the word's painting takes. */
+  width: number;
   /** Font size in points. */
   size: number;
 }
@@ -69,6 +72,7 @@ export function wordsOnPage(words: readonly PlacedWord[], slice: PlacedSlice, sc
     placed.push({
       text: word.text,
       x: word.left * scale * slice.across,
+      width: word.width * scale * slice.across,
       y: (row - slice.offset + word.height * scale * BASELINE) * slice.down,
       size: Math.max(1, word.height * scale * slice.down * POINTS_PER_MM * BASELINE),
     });
