@@ -2,7 +2,9 @@
 // One page of a list, as list commands answer it: {items, total, limit,
 // offset}, where total counts every matching row.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -20,5 +22,17 @@ struct Page {
       std::make_tuple(fields::field("items", &Page::items), fields::field("total", &Page::total),
                       fields::field("limit", &Page::limit), fields::field("offset", &Page::offset));
 };
+
+// A page without rows yet, at the window a list was asked for: the given
+// limit held to 1..100, else `default_limit`; the given offset when above 0,
+// else 0.
+template <class T>
+Page<T> page_window(std::optional<std::int64_t> limit, std::optional<std::int64_t> offset,
+                    std::int64_t default_limit) {
+  Page<T> page;
+  page.limit = limit ? std::clamp<std::int64_t>(*limit, 1, 100) : default_limit;
+  page.offset = std::max<std::int64_t>(offset.value_or(0), 0);
+  return page;
+}
 
 }  // namespace tallowen

@@ -14,6 +14,11 @@ void register_commands(cmd::CommandTable& table) {
   table.add<&credit_note_apply>("credit_note_apply", Mode::Async, {"input"});
   table.add<&credit_note_refund>("credit_note_refund", Mode::Async, {"input"});
   table.add<&credit_note_refund_reverse>("credit_note_refund_reverse", Mode::Async, {"input"});
+  table.add<&credit_note_list>("credit_note_list", Mode::Async, {"input"});
+  table.add<&credit_note_archive>("credit_note_archive", Mode::Async, {"input"});
+  table.add<&credit_note_restore>("credit_note_restore", Mode::Async, {"input"});
+  table.add<&credit_note_archive_many>("credit_note_archive_many", Mode::Async, {"input"});
+  table.add<&credit_note_restore_many>("credit_note_restore_many", Mode::Async, {"input"});
 }
 
 }  // namespace tallowen::credit_notes

@@ -35,6 +35,7 @@
 
 #include "application/payments/payments.hpp"
 #include "domain/app_error.hpp"
+#include "domain/page.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
@@ -363,5 +364,112 @@ Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput in
 // refund of the company at that revision, or its note archived or deleted:
 // conflict.
 Result<CreditNoteDetail> credit_note_refund_reverse(db::Pool& pool, RefundActionInput input);
+
+// --- archive and restore -----------------------------------------------------------
+//
+// Archiving hides a credit note of any status from the live list and freezes
+// its money (apply, refund, refund reversal, issue and void refuse it) until
+// it is restored; nothing but archived_at, revision and updated_at changes.
+
+struct CreditSelectionInput {
+  std::string credit_note_id;
+  std::int64_t revision = 0;
+
+  using I = CreditSelectionInput;
+  static constexpr std::string_view record_name = "CreditSelectionInput";
+  static constexpr auto fields =
+      std::make_tuple(field("credit_note_id", &I::credit_note_id), field("revision", &I::revision));
+};
+
+struct BulkCreditArchiveInput {
+  std::string company_id;
+  std::vector<CreditSelectionInput> credits;
+
+  using I = BulkCreditArchiveInput;
+  static constexpr std::string_view record_name = "BulkCreditArchiveInput";
+  static constexpr auto fields =
+      std::make_tuple(field("company_id", &I::company_id), field("credits", &I::credits));
+};
+
+// Archives (or restores) every selected credit note at its revision, in the
+// order given, in one transaction, with one audit row each ("archived" /
+// "restored"); answers the number changed. Checks before the transaction, in
+// order: companyId (64); 1 to 100 selections ("credits": "Select between 1
+// and 100 credit notes."); each creditNoteId (64, trimmed). Then a selection
+// that is not a live note of the company at that revision, archiving an
+// archived note or restoring an active one (so also a note selected twice):
+// conflict, and nothing of the request is kept.
+Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, std::string_view company_id,
+                                               const std::vector<CreditSelectionInput>& credits, bool archived);
+// The same for one note (CreditActionInput), answering nothing.
+Status set_credit_note_archived(db::Pool& pool, const CreditActionInput& input, bool archived);
+
+// Commands credit_note_archive, credit_note_restore (null) and
+// credit_note_archive_many, credit_note_restore_many (the count).
+Status credit_note_archive(db::Pool& pool, CreditActionInput input);
+Status credit_note_restore(db::Pool& pool, CreditActionInput input);
+Result<std::int64_t> credit_note_archive_many(db::Pool& pool, BulkCreditArchiveInput input);
+Result<std::int64_t> credit_note_restore_many(db::Pool& pool, BulkCreditArchiveInput input);
+
+// --- list ----------------------------------------------------------------------------
+
+struct ListCreditNotesInput {
+  std::string company_id;
+  std::optional<std::string> search;
+  std::optional<std::string> status;
+  std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> offset;
+  std::optional<bool> archived;
+  std::optional<std::string> sort_by;
+  std::optional<std::string> sort_direction;
+
+  using I = ListCreditNotesInput;
+  static constexpr std::string_view record_name = "ListCreditNotesInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("search", &I::search), field("status", &I::status),
+      field("limit", &I::limit), field("offset", &I::offset), field("archived", &I::archived),
+      field("sort_by", &I::sort_by), field("sort_direction", &I::sort_direction));
+};
+
+struct CreditNoteListRecord {
+  std::string id;
+  std::optional<std::string> credit_note_number;  // absent for drafts
+  std::string status;
+  std::string issue_date;
+  std::string customer_name;
+  std::optional<std::string> invoice_number;  // the source invoice's current number
+  std::string currency_code;
+  std::int64_t total_minor = 0;
+  std::int64_t available_minor = 0;
+  std::int64_t revision = 0;
+  std::string updated_at;
+  bool is_archived = false;
+
+  using R = CreditNoteListRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("credit_note_number", &R::credit_note_number), field("status", &R::status),
+      field("issue_date", &R::issue_date), field("customer_name", &R::customer_name),
+      field("invoice_number", &R::invoice_number), field("currency_code", &R::currency_code),
+      field("total_minor", &R::total_minor), field("available_minor", &R::available_minor),
+      field("revision", &R::revision), field("updated_at", &R::updated_at), field("is_archived", &R::is_archived));
+};
+
+// Command credit_note_list: one page of the company's live (or, with
+// `archived`, archived) credit notes that are not deleted, optionally of one
+// status and matching a search of the number, the customer-name snapshot and
+// the reason (a literal substring, ASCII letters without regard to case);
+// sorted by "credit_date" (issue date), "total" or "available", "desc" or
+// "asc", ties newest row first in both directions. Checks in order, before
+// anything is read: companyId (64); search (160; blank is no search);
+// status, trimmed, empty or one of draft, issued, partially_applied,
+// applied, void ("status": "Choose a supported credit-note status."); sortBy
+// exactly one of the three keys ("sortBy": "Choose a supported credit-note
+// sort field."); sortDirection exactly "desc" or "asc" ("sortDirection":
+// "Choose ascending or descending order."). Limit 20 by default, held to
+// 1..100; an offset below 1 is 0; both answered as used. `total` counts
+// every match; the count and the page are two reads on one pooled
+// connection without a transaction, so a change committed between them can
+// make them disagree by that change. A failing read: the database error.
+Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNotesInput input);
 
 }  // namespace tallowen::credit_notes

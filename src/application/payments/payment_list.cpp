@@ -67,9 +67,7 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
     return o.sort_by == sort_by && o.direction == direction;
   });
 
-  Page<PaymentListRecord> page;
-  page.limit = input.limit ? std::clamp<std::int64_t>(*input.limit, 1, 100) : 20;
-  page.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+  auto page = page_window<PaymentListRecord>(input.limit, input.offset, 20);
 
   std::string filter(input.archived.value_or(false) ? archived_filter : active_filter);
   std::vector<db::Bound> params{company};
@@ -88,10 +86,8 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
   }
 
   auto conn = TRY(pool.acquire());
-  {
-    auto stmt = TRY(db::run_bound(*conn, "SELECT COUNT(*) FROM payments" + filter, params));
-    if (TRY(stmt.step())) page.total = stmt.column_int(0);
-  }
+  page.total = TRY(db::query_value_bound<std::int64_t>(*conn, "SELECT COUNT(*) FROM payments" + filter, params))
+                   .value_or(0);
   std::vector<db::Bound> page_params = params;
   page_params.emplace_back(page.limit);
   page_params.emplace_back(page.offset);

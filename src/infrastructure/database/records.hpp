@@ -142,6 +142,15 @@ Result<std::optional<T>> query_value(Connection& conn, std::string_view sql, con
   return std::optional<T>(TRY(read_value<T>(stmt, 0, stmt.column_name(0))));
 }
 
+// The first column of the first row of a statement with collected values
+// (a list's count), when there is a row.
+template <class T>
+Result<std::optional<T>> query_value_bound(Connection& conn, std::string_view sql, const std::vector<Bound>& values) {
+  auto stmt = TRY(run_bound(conn, sql, values));
+  if (!TRY(stmt.step())) return std::optional<T>();
+  return std::optional<T>(TRY(read_value<T>(stmt, 0, stmt.column_name(0))));
+}
+
 // Runs a statement that returns no rows; answers the number of rows changed.
 template <class... Args>
 Result<std::int64_t> execute(Connection& conn, std::string_view sql, const Args&... args) {

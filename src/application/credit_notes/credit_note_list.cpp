@@ -1,0 +1,91 @@
+#include <algorithm>
+#include <array>
+
+#include "application/credit_notes/credit_notes.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::credit_notes {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> list_statuses = {"draft", "issued", "partially_applied", "applied",
+                                                           "void"};
+
+// sortBy to the column ordered by; the direction word comes from the same
+// kind of fixed table, never from the input.
+struct SortColumn {
+  std::string_view key;
+  std::string_view column;
+};
+constexpr std::array<SortColumn, 3> sort_columns = {{
+    {"credit_date", "cn.issue_date"},
+    {"total", "cn.total_minor"},
+    {"available", "cn.available_minor"},
+}};
+
+// Ties fall back to the newest row first in both directions; the
+// time-ordered id settles rows created within the same second.
+constexpr std::string_view tie_order = ", cn.created_at DESC, cn.id DESC";
+
+// The filter's fixed pieces; a piece is added only when its filter is in
+// use, so the planner sees the plain conditions of the indexes.
+constexpr std::string_view live_filter =
+    " WHERE cn.company_id = ? AND cn.deleted_at IS NULL AND cn.archived_at IS NULL";
+constexpr std::string_view archived_filter =
+    " WHERE cn.company_id = ? AND cn.deleted_at IS NULL AND cn.archived_at IS NOT NULL";
+constexpr std::string_view status_filter = " AND cn.status = ?";
+constexpr std::string_view search_filter =
+    " AND (cn.credit_note_number LIKE ? ESCAPE '\\' OR cn.customer_name_snapshot LIKE ? ESCAPE '\\' OR cn.reason "
+    "LIKE ? ESCAPE '\\')";
+
+constexpr std::string_view count_head = "SELECT COUNT(*) FROM credit_notes cn";
+constexpr std::string_view page_head =
+    "SELECT cn.id, cn.credit_note_number, cn.status, cn.issue_date, cn.customer_name_snapshot AS customer_name, "
+    "i.invoice_number, cn.currency_code, cn.total_minor, cn.available_minor, cn.revision, cn.updated_at, "
+    "(cn.archived_at IS NOT NULL) AS is_archived FROM credit_notes cn LEFT JOIN invoices i ON i.id = cn.invoice_id";
+
+}  // namespace
+
+Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNotesInput input) {
+  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string search =
+      TRY(validation::optional_text("search", std::move(input.search), 160)).value_or(std::string());
+  const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
+  if (!status.empty() && std::find(list_statuses.begin(), list_statuses.end(), status) == list_statuses.end())
+    return fail(AppError::validation("status", "Choose a supported credit-note status."));
+  const std::string sort_by = input.sort_by.value_or("credit_date");
+  const auto sort = std::find_if(sort_columns.begin(), sort_columns.end(),
+                                 [&](const SortColumn& c) { return c.key == sort_by; });
+  if (sort == sort_columns.end())
+    return fail(AppError::validation("sortBy", "Choose a supported credit-note sort field."));
+  const std::string direction = input.sort_direction.value_or("desc");
+  if (direction != "desc" && direction != "asc")
+    return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
+
+  auto page = page_window<CreditNoteListRecord>(input.limit, input.offset, 20);
+
+  std::string filter(input.archived.value_or(false) ? archived_filter : live_filter);
+  std::vector<db::Bound> values{company};
+  if (!status.empty()) {
+    filter += status_filter;
+    values.emplace_back(status);
+  }
+  if (!search.empty()) {
+    filter += search_filter;
+    const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    values.insert(values.end(), 3, pattern);
+  }
+
+  auto conn = TRY(pool.acquire());
+  page.total =
+      TRY(db::query_value_bound<std::int64_t>(*conn, std::string(count_head) + filter, values)).value_or(0);
+  values.emplace_back(page.limit);
+  values.emplace_back(page.offset);
+  const std::string sql = std::string(page_head) + filter + " ORDER BY " + std::string(sort->column) +
+                          (direction == "asc" ? " ASC" : " DESC") + std::string(tie_order) + " LIMIT ? OFFSET ?";
+  page.items = TRY(db::query_all_bound<CreditNoteListRecord>(*conn, sql, values));
+  return page;
+}
+
+}  // namespace tallowen::credit_notes
