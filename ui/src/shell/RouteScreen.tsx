@@ -35,6 +35,12 @@ const ContactsPage = lazy(() =>
 const DocumentListScreen = lazy(() =>
   import('../screens/documents/DocumentListScreen').then((module) => ({ default: module.DocumentListScreen })),
 );
+const InvoiceTemplatesPage = lazy(() =>
+  import('../screens/templates/InvoiceTemplatesPage').then((module) => ({ default: module.InvoiceTemplatesPage })),
+);
+const TemplateEditorPage = lazy(() =>
+  import('../screens/templates/TemplateEditorPage').then((module) => ({ default: module.TemplateEditorPage })),
+);
 const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then((module) => ({ default: module.SettingsPage })));
 
 /**
@@ -52,6 +58,15 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
   companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,
   settings: () => <SettingsPage />,
+  templates: ({ templateRequest, editTemplate }) => (
+    <InvoiceTemplatesPage
+      initialType={typeof templateRequest?.documentType === 'string' ? templateRequest.documentType : undefined}
+      onEditTemplate={(request) => editTemplate({ ...request })}
+    />
+  ),
+  'template-editor': ({ templateRequest, navigate }) => (
+    <TemplateEditorPage key={JSON.stringify(templateRequest)} request={templateRequest} onBack={() => navigate('templates')} />
+  ),
   about: () => <AboutPage />,
 };
 

@@ -3,6 +3,7 @@ import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
+import { nextTabIndex } from '../common/tabKeys';
 import { AppearanceTab } from './AppearanceTab';
 import { CompanyTab } from './CompanyTab';
 import { FieldProblemsContext, useFieldProblems } from './fieldProblems';
@@ -52,24 +53,6 @@ const withoutBlankRows = (profile: CompanyProfile): CompanyProfile => ({
   ...profile,
   customFields: profile.customFields.filter((field) => field.label.trim() !== '' || field.value.trim() !== ''),
 });
-
-/** The tab that an arrow, Home or End key moves to, or null for other keys. */
-function nextTabIndex(key: string, index: number, count: number): number | null {
-  switch (key) {
-    case 'ArrowRight':
-    case 'ArrowDown':
-      return (index + 1) % count;
-    case 'ArrowLeft':
-    case 'ArrowUp':
-      return (index - 1 + count) % count;
-    case 'Home':
-      return 0;
-    case 'End':
-      return count - 1;
-    default:
-      return null;
-  }
-}
 
 export interface SettingsPageProps {
   /** The tab shown first. */
