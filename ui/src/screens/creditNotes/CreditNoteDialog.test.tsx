@@ -1,0 +1,221 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { CreditNoteDialog } from './CreditNoteDialog';
+import { readCreditNoteDetail, type CreditNoteDetail } from './creditNoteRecords';
+
+vi.mock('../../api/client', () => ({
+  listOpenInvoices: vi.fn(),
+  saveCreditNoteDraft: vi.fn(),
+  issueCreditNote: vi.fn(),
+  applyCreditNote: vi.fn(),
+  refundCreditNote: vi.fn(),
+  reverseCreditRefund: vi.fn(),
+  voidCreditNote: vi.fn(),
+  generateDocumentPdf: vi.fn(),
+}));
+
+const mocked = vi.mocked(api);
+
+const stored = (changes: Record<string, unknown> = {}) => ({
+  id: 'cn1',
+  companyId: 'c1',
+  customerId: 'cu1',
+  invoiceId: 'inv1',
+  invoiceNumber: 'INV-0001',
+  creditNoteNumber: 'CN-0001',
+  status: 'issued',
+  issueDate: '2026-03-01',
+  currencyCode: 'JPY',
+  customerName: 'Sakura KK',
+  totalMinor: 5000,
+  appliedMinor: 0,
+  refundedMinor: 0,
+  availableMinor: 5000,
+  revision: 2,
+  lines: [
+    { id: 'l1', invoiceItemId: 'ii1', description: 'Tea set', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 2500, discountBasisPoints: 0, totalMinor: 5000 },
+  ],
+  allocations: [],
+  refunds: [],
+  ...changes,
+});
+
+const openInvoice = (id: string, number: string, balanceMinor: number, currencyCode = 'JPY') => ({
+  id,
+  invoiceNumber: number,
+  issueDate: '2026-02-01',
+  dueDate: '2026-02-28',
+  currencyCode,
+  totalMinor: balanceMinor,
+  balanceMinor,
+});
+
+/** The dialog as the screen holds it: every answered record replaces the shown one. */
+function Holder({ initial, onChanged }: { initial: CreditNoteDetail; onChanged: (credit: CreditNoteDetail) => void }) {
+  const [credit, setCredit] = useState(initial);
+  return (
+    <CreditNoteDialog
+      credit={credit}
+      onChanged={(next) => {
+        setCredit(next);
+        onChanged(next);
+      }}
+      onClose={vi.fn()}
+    />
+  );
+}
+
+const show = (changes: Record<string, unknown> = {}, locale: 'en' | 'zh-CN' = 'en') => {
+  const onChanged = vi.fn();
+  render(
+    <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
+      <Holder initial={readCreditNoteDetail(stored(changes))} onChanged={onChanged} />
+    </AppContextHarness>,
+  );
+  return { onChanged, user: userEvent.setup() };
+};
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  mocked.listOpenInvoices.mockResolvedValue([openInvoice('i1', 'INV-0002', 3000), openInvoice('i9', 'INV-USD', 9000, 'USD')]);
+});
+
+describe('CreditNoteDialog workspace', () => {
+  it('applies whole yen to an open invoice of the same currency and shows the answered record', async () => {
+    mocked.applyCreditNote.mockResolvedValue(
+      stored({ status: 'partially_applied', appliedMinor: 3000, availableMinor: 2000, revision: 3, allocations: [{ id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-0002', amountMinor: 3000 }] }),
+    );
+    const { onChanged, user } = show();
+    const apply = await screen.findByRole('form', { name: 'Apply to an open invoice' });
+    const choice = within(apply).getByLabelText('Invoice');
+    expect(within(choice).queryByText(/INV-USD/)).toBeNull();
+    await user.selectOptions(choice, 'i1');
+    await user.type(within(apply).getByLabelText('Amount'), '3000');
+    await user.click(within(apply).getByRole('button', { name: 'Apply credit' }));
+
+    await waitFor(() => expect(onChanged).toHaveBeenCalled());
+    expect(mocked.applyCreditNote).toHaveBeenCalledWith({ companyId: 'c1', creditNoteId: 'cn1', invoiceId: 'i1', amountMinor: 3000, revision: 2 });
+    expect(await screen.findByText('Applied to INV-0002')).toBeTruthy();
+    expect(screen.getByText('Partially applied')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Void credit note' })).toBeNull();
+  });
+
+  it('refuses an amount above the credit or in wrong digits without sending, and shows the back end sentence beside its field', async () => {
+    mocked.applyCreditNote.mockRejectedValue({ code: 'validation', field: 'invoiceId', message: 'Choose an open invoice for the same customer and currency.' });
+    const { user } = show();
+    const apply = await screen.findByRole('form', { name: 'Apply to an open invoice' });
+    await user.selectOptions(within(apply).getByLabelText('Invoice'), 'i1');
+    const amount = within(apply).getByLabelText('Amount');
+    for (const typed of ['5001', '10.5', '1,000']) {
+      await user.clear(amount);
+      await user.type(amount, typed);
+      await user.click(within(apply).getByRole('button', { name: 'Apply credit' }));
+      expect(screen.getByText('The action could not be completed.')).toBeTruthy();
+    }
+    expect(mocked.applyCreditNote).not.toHaveBeenCalled();
+
+    await user.clear(amount);
+    await user.type(amount, '4000');
+    await user.click(within(apply).getByRole('button', { name: 'Apply credit' }));
+    const sentence = await within(apply).findByText('Choose an open invoice for the same customer and currency.');
+    expect(within(apply).getByLabelText('Invoice').getAttribute('aria-describedby')).toBe(sentence.id);
+    expect((amount as HTMLInputElement).value).toBe('4000');
+    expect(mocked.applyCreditNote).toHaveBeenCalledWith(expect.objectContaining({ amountMinor: 4000 }));
+  });
+
+  it('records a refund without notes or blank reference, then reverses it with the refund revision after confirming', async () => {
+    const refunded = stored({
+      status: 'partially_applied',
+      refundedMinor: 1200,
+      availableMinor: 3800,
+      revision: 3,
+      refunds: [{ id: 'r1', refundDate: '2026-03-02', amountMinor: 1200, method: 'cash', status: 'posted', revision: 1 }],
+    });
+    mocked.refundCreditNote.mockResolvedValue(refunded);
+    mocked.reverseCreditRefund.mockResolvedValue(stored({ revision: 4, refunds: [{ id: 'r1', refundDate: '2026-03-02', amountMinor: 1200, method: 'cash', status: 'reversed', revision: 2 }] }));
+    const { user } = show();
+    const refund = await screen.findByRole('form', { name: 'Record refund' });
+    expect((within(refund).getByLabelText('Method') as HTMLSelectElement).value).toBe('cash');
+    await user.clear(within(refund).getByLabelText('Refund date'));
+    await user.type(within(refund).getByLabelText('Refund date'), '2026-03-02');
+    await user.type(within(refund).getByLabelText('Amount'), '1200');
+    await user.click(within(refund).getByRole('button', { name: 'Record refund' }));
+    await waitFor(() => expect(mocked.refundCreditNote).toHaveBeenCalled());
+    expect(mocked.refundCreditNote).toHaveBeenCalledWith({ companyId: 'c1', creditNoteId: 'cn1', refundDate: '2026-03-02', amountMinor: 1200, method: 'cash', revision: 2 });
+
+    await user.click(await screen.findByRole('button', { name: /^Reverse:/ }));
+    const confirm = screen.getByRole('dialog', { name: 'Reverse' });
+    expect(within(confirm).getByText('Reverse this refund record? Its audit history will be retained.')).toBeTruthy();
+    await user.click(within(confirm).getByRole('button', { name: 'Reverse' }));
+    await waitFor(() => expect(mocked.reverseCreditRefund).toHaveBeenCalledWith('c1', 'r1', 1));
+    expect(await screen.findByText('Reversed')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Void credit note' })).toBeTruthy();
+  });
+
+  it.each([
+    ['issued with nothing used', {}, true, true],
+    ['partially applied', { status: 'partially_applied', appliedMinor: 1000, availableMinor: 4000 }, false, true],
+    ['applied', { status: 'applied', appliedMinor: 5000, availableMinor: 0 }, false, false],
+    ['void', { status: 'void', availableMinor: 0 }, false, false],
+  ])('for a credit note %s shows the void button: %s, the refund form: %s', async (_name, changes, voidShown, formsShown) => {
+    show(changes);
+    expect(await screen.findByText('Applications and refunds')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Void credit note' }) !== null).toBe(voidShown);
+    expect(screen.queryByRole('form', { name: 'Record refund' }) !== null).toBe(formsShown);
+  });
+
+  it('voids an unused credit note after a confirmation, in Chinese', async () => {
+    mocked.voidCreditNote.mockResolvedValue(stored({ status: 'void', availableMinor: 0, revision: 3 }));
+    const { user } = show({}, 'zh-CN');
+    await user.click(await screen.findByRole('button', { name: '作废贷项通知单' }));
+    await user.click(within(screen.getByRole('dialog', { name: '作废贷项通知单' })).getByRole('button', { name: '作废贷项通知单' }));
+    await waitFor(() => expect(mocked.voidCreditNote).toHaveBeenCalledWith('c1', 'cn1', 2));
+  });
+});
+
+describe('CreditNoteDialog draft editor', () => {
+  const draft = { status: 'draft', creditNoteNumber: null, currencyCode: 'KWD', unitPriceMinor: 2500, reason: 'Damaged' };
+
+  it('refuses a quantity of 0 and keeps what was typed', async () => {
+    const { user } = show(draft);
+    const quantity = screen.getByLabelText('Qty, line 1');
+    await user.clear(quantity);
+    await user.type(quantity, '0');
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    expect(await screen.findByText('The action could not be completed.')).toBeTruthy();
+    expect(screen.getByText('Enter a quantity above 0.')).toBeTruthy();
+    expect(mocked.saveCreditNoteDraft).not.toHaveBeenCalled();
+    expect((quantity as HTMLInputElement).value).toBe('0');
+  });
+
+  it('issues by saving first and issuing with the revision the save answered', async () => {
+    const saved = stored({ ...draft, revision: 5, totalMinor: 3750, lines: [{ id: 'l9', invoiceItemId: 'ii1', description: 'Tea set', quantityScaled: 1500, quantityScale: 1000, unitPriceMinor: 2500, totalMinor: 3750 }] });
+    mocked.saveCreditNoteDraft.mockResolvedValue(saved);
+    mocked.issueCreditNote.mockResolvedValue(stored({ revision: 6, totalMinor: 3750, availableMinor: 3750 }));
+    const { onChanged, user } = show(draft);
+    expect((screen.getByLabelText('Unit price, line 1') as HTMLInputElement).value).toBe('2.500');
+    const quantity = screen.getByLabelText('Qty, line 1');
+    await user.clear(quantity);
+    await user.type(quantity, '1.5');
+    await user.click(screen.getByRole('button', { name: 'Issue credit note' }));
+
+    await waitFor(() => expect(mocked.issueCreditNote).toHaveBeenCalledWith('c1', 'cn1', 5));
+    expect(mocked.saveCreditNoteDraft).toHaveBeenCalledWith(
+      expect.objectContaining({ id: 'cn1', revision: 2, reason: 'Damaged', lines: [expect.objectContaining({ id: 'l1', quantityScaled: 1500, unitPriceMinor: 2500 })] }),
+    );
+    expect(onChanged).toHaveBeenCalledTimes(2);
+    expect(await screen.findByText('Total credit')).toBeTruthy();
+  });
+
+  it('shows the date sentence of a refused save beside the date', async () => {
+    mocked.saveCreditNoteDraft.mockRejectedValue({ code: 'validation', field: 'total', message: 'The credit may not exceed the invoice total.' });
+    const { user } = show(draft);
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    expect(await screen.findByText('The credit may not exceed the invoice total.')).toBeTruthy();
+    expect(screen.queryByText('The action could not be completed.')).toBeNull();
+  });
+});

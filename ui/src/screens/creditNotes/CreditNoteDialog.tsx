@@ -1,0 +1,680 @@
+import { Download, X } from 'lucide-react';
+import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useApp } from '../../app/appContext';
+import { StatusBadge } from '../../components/StatusBadge';
+import type { MessageKey } from '../../i18n/catalog';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { currencyExponent, minorUnitStep } from '../../lib/currency';
+import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { listOpenInvoices } from '../payments/paymentCommands';
+import type { OpenInvoice } from '../payments/paymentRecords';
+import { exportPdf as deliverPdf } from '../preview/pdfDelivery';
+import {
+  applyCreditNote,
+  generateCreditNotePdf,
+  issueCreditNote,
+  refundCreditNote,
+  reverseCreditRefund,
+  saveCreditNoteDraft,
+  voidCreditNote,
+} from './creditNoteCommands';
+import {
+  amountText,
+  checkApplyForm,
+  checkDraftForm,
+  checkRefundForm,
+  draftFormState,
+  mayBeNegative,
+  validationField,
+  type FormProblem,
+  type ApplyFormState,
+  type DraftFormState,
+  type DraftLineField,
+  type DraftLineProblem,
+  type RefundFormState,
+} from './creditNoteForm';
+import { REFUND_METHODS, type CreditNoteDetail, type RefundMethod, type RefundRecord } from './creditNoteRecords';
+import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
+import './creditNotes.css';
+
+export interface CreditNoteDialogProps {
+  credit: CreditNoteDetail;
+  /** Every record a command answered, in order. */
+  onChanged: (credit: CreditNoteDetail) => void;
+  onClose: () => void;
+}
+
+type FormName = 'draft' | 'apply' | 'refund';
+
+/** A failure shown beside the field the command named, or as the form's error. */
+interface Failure {
+  form: FormName | null;
+  field: string | null;
+  message: string;
+}
+
+type Pending = { kind: 'void' } | { kind: 'refund'; refund: RefundRecord };
+
+const isRefundMethod = (value: string): value is RefundMethod => (REFUND_METHODS as readonly string[]).includes(value);
+
+/**
+ * One credit note: a draft's editor that saves and issues it, or the
+ * workspace of an issued credit note with its figures and history, where
+ * credit is applied to an open invoice of the customer in the same currency,
+ * refunded, a refund reversed, or the unused credit note voided. Every
+ * command's answer replaces the shown record through `onChanged`; a failure
+ * keeps everything typed.
+ */
+export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialogProps) {
+  const { bootstrap } = useApp();
+  const { t, intlLocale, locale } = useLanguage();
+  const ids = useId();
+  const companyId = bootstrap?.activeCompanyId ?? credit.companyId;
+  const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<Failure | null>(null);
+  const [pending, setPending] = useState<Pending | null>(null);
+
+  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: credit.currencyCode }, intlLocale);
+  const title = credit.creditNoteNumber ?? t('credits.draft');
+
+  /** Runs one action; answers whether it succeeded. */
+  const act = async (form: FormName | null, action: string, fallback: string, work: () => Promise<CreditNoteDetail>) => {
+    if (busy) return false;
+    setBusy(true);
+    setFailure(null);
+    try {
+      onChanged(await work());
+      toast.success(t('feedback.completed', { action }));
+      return true;
+    } catch (error) {
+      const named = validationField(error);
+      setFailure({ form, field: named?.field ?? null, message: toastMessageFrom(error, fallback) });
+      toast.error(error, fallback);
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  /** The dialog's own check failed: nothing is sent. */
+  const refuse = () => setFailure({ form: null, field: null, message: t('feedback.failed') });
+
+  const fieldError = (form: FormName, field: string) => (failure !== null && failure.form === form && failure.field === field ? failure.message : null);
+  const placedFields: Record<FormName, readonly string[]> = {
+    draft: ['issueDate', 'reason', 'notes', 'total', 'lines'],
+    apply: ['invoiceId', 'amount'],
+    refund: ['refundDate', 'amount', 'reference', 'method'],
+  };
+  const formError =
+    failure !== null && (failure.form === null || failure.field === null || !placedFields[failure.form].includes(failure.field)) ? failure.message : null;
+
+  const exportPdf = async () => {
+    if (busy) return;
+    setBusy(true);
+    try {
+      if (await deliverPdf(await generateCreditNotePdf(companyId, credit.id, locale))) toast.success(t('pdf.exported'));
+    } catch (error) {
+      toast.error(error, t('pdf.generateFailed'));
+      setFailure({ form: null, field: null, message: toastMessageFrom(error, t('pdf.generateFailed')) });
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const confirmPending = () => {
+    const current = pending;
+    setPending(null);
+    if (current === null) return;
+    if (current.kind === 'void') {
+      void act(null, t('credits.void'), t('credits.voidFailed'), () => voidCreditNote(companyId, credit));
+    } else {
+      void act(null, t('credits.reverseRefund'), t('credits.reverseRefundFailed'), () => reverseCreditRefund(companyId, current.refund));
+    }
+  };
+
+  return (
+    <>
+      <div className="dialog-backdrop" role="presentation">
+        <section
+          className="dialog credit-note-dialog"
+          role="dialog"
+          aria-modal="true"
+          aria-labelledby={`${ids}-title`}
+          aria-describedby={`${ids}-invoice`}
+          aria-busy={busy || undefined}
+        >
+          <div className="dialog-heading">
+            <div className="credit-note-title">
+              <h2 id={`${ids}-title`}>{title}</h2>
+              <p id={`${ids}-invoice`}>{t('credits.forInvoice', { invoice: credit.invoiceNumber ?? '—' })}</p>
+              <StatusBadge status={credit.status} />
+            </div>
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void exportPdf()}>
+              <Download aria-hidden="true" />
+              {t('pdf.export')}
+            </button>
+            <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
+              <X aria-hidden="true" />
+            </button>
+          </div>
+          {credit.status === 'draft' ? (
+            <DraftEditor
+              key={`${credit.id}:${credit.revision}`}
+              credit={credit}
+              busy={busy}
+              fieldError={(field) => fieldError('draft', field)}
+              onSave={(form, issue) => {
+                const checked = checkDraftForm(companyId, credit, form);
+                if (checked.input === null) {
+                  refuse();
+                  return Promise.resolve(checked.problems);
+                }
+                const input = checked.input;
+                const done = issue
+                  ? act('draft', t('credits.issue'), t('credits.issueFailed'), async () => {
+                      const saved = await saveCreditNoteDraft(input);
+                      onChanged(saved);
+                      return issueCreditNote(companyId, saved);
+                    })
+                  : act('draft', t('common.save'), t('credits.saveFailed'), () => saveCreditNoteDraft(input));
+                return done.then(() => []);
+              }}
+            />
+          ) : (
+            <Workspace
+              credit={credit}
+              companyId={companyId}
+              busy={busy}
+              fieldError={fieldError}
+              onApply={(form) => {
+                const checked = checkApplyForm(companyId, credit, form);
+                if (checked.input === null) {
+                  refuse();
+                  return Promise.resolve(checked.problem);
+                }
+                const input = checked.input;
+                return act('apply', t('credits.apply'), t('credits.applyFailed'), () => applyCreditNote(input)).then((ok) => (ok ? 'done' : null));
+              }}
+              onRefund={(form) => {
+                const checked = checkRefundForm(companyId, credit, form);
+                if (checked.input === null) {
+                  refuse();
+                  return Promise.resolve(checked.problem);
+                }
+                const input = checked.input;
+                return act('refund', t('credits.refund'), t('credits.refundFailed'), () => refundCreditNote(input)).then((ok) => (ok ? 'done' : null));
+              }}
+              onReverse={(refund) => setPending({ kind: 'refund', refund })}
+              onVoid={() => setPending({ kind: 'void' })}
+              onClose={onClose}
+              money={money}
+            />
+          )}
+          {formError !== null && (
+            <p className="form-error" role="alert">
+              {formError}
+            </p>
+          )}
+        </section>
+      </div>
+      {pending !== null && (
+        <ConfirmDialog
+          title={pending.kind === 'void' ? t('credits.void') : t('credits.reverseRefund')}
+          message={pending.kind === 'void' ? t('credits.voidConfirm') : t('credits.reverseRefundConfirm')}
+          confirmLabel={pending.kind === 'void' ? t('credits.void') : t('credits.reverseRefund')}
+          cancelLabel={t('common.cancel')}
+          busy={busy}
+          onCancel={() => setPending(null)}
+          onConfirm={confirmPending}
+        />
+      )}
+    </>
+  );
+}
+
+/** A labelled field with the error text under it; the label names the control alone. */
+function Labelled({ label, errorId, error, children }: { label: string; errorId: string; error: string | null; children: ReactNode }) {
+  return (
+    <div className="credit-field">
+      <label>
+        <span>{label}</span>
+        {children}
+      </label>
+      <FieldError id={errorId} text={error} />
+    </div>
+  );
+}
+
+/** A field's error text under it, tied to the field by `id`. */
+function FieldError({ id, text }: { id: string; text: string | null }) {
+  if (text === null) return null;
+  return (
+    <small id={id} className="field-error" role="alert">
+      {text}
+    </small>
+  );
+}
+
+const describedBy = (id: string, text: string | null) => (text === null ? undefined : id);
+
+interface DraftEditorProps {
+  credit: CreditNoteDetail;
+  busy: boolean;
+  fieldError: (field: string) => string | null;
+  /** Saves (and with `issue`, then issues) the typed draft; answers the lines' problems when nothing was sent. */
+  onSave: (form: DraftFormState, issue: boolean) => Promise<DraftLineProblem[]>;
+}
+
+const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
+  description: 'documents.item',
+  quantity: 'invoice.quantity',
+  price: 'documents.price',
+};
+
+/** The draft's editor: date, reason, the lines' description, quantity and price, notes; Save and Issue. */
+function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
+  const { t, intlLocale } = useLanguage();
+  const own = useTexts(CREDIT_NOTES_TEXTS);
+  const ids = useId();
+  const [form, setForm] = useState<DraftFormState>(() => draftFormState(credit));
+  const [problems, setProblems] = useState<DraftLineProblem[]>([]);
+  const issueNext = useRef(false);
+  const currency = credit.currencyCode;
+  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: currency }, intlLocale);
+  const digits = currencyExponent(currency);
+
+  const setLine = (index: number, patch: Partial<DraftFormState['lines'][number]>) =>
+    setForm((current) => ({ ...current, lines: current.lines.map((line, at) => (at === index ? { ...line, ...patch } : line)) }));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy) return;
+    setProblems(await onSave(form, issueNext.current));
+  };
+
+  const lineProblem = (line: number, field: DraftLineField): string | null => {
+    if (!problems.some((problem) => problem.line === line && problem.field === field)) return null;
+    if (field === 'description') return own('lineDescription');
+    if (field === 'quantity') return own('lineQuantity');
+    return own('linePrice', { digits });
+  };
+
+  const dateError = problems.some((problem) => problem.field === 'issueDate') ? own('requiredDate') : fieldError('issueDate');
+  const reasonError = fieldError('reason');
+  const notesError = fieldError('notes');
+  const totalError = fieldError('total') ?? fieldError('lines');
+
+  return (
+    <form noValidate className="entity-form credit-note-editor" aria-busy={busy} onSubmit={(event) => void submit(event)}>
+      <div className="credit-note-terms">
+        <Labelled label={t('credits.issueDate')} errorId={`${ids}-date-error`} error={dateError}>
+          <input
+            type="date"
+            name="issueDate"
+            required
+            value={form.issueDate}
+            aria-invalid={dateError !== null}
+            aria-describedby={describedBy(`${ids}-date-error`, dateError)}
+            onChange={(event) => setForm((current) => ({ ...current, issueDate: event.target.value }))}
+          />
+        </Labelled>
+        <Labelled label={t('credits.reason')} errorId={`${ids}-reason-error`} error={reasonError}>
+          <input
+            name="reason"
+            maxLength={500}
+            autoComplete="off"
+            value={form.reason}
+            aria-invalid={reasonError !== null}
+            aria-describedby={describedBy(`${ids}-reason-error`, reasonError)}
+            onChange={(event) => setForm((current) => ({ ...current, reason: event.target.value }))}
+          />
+        </Labelled>
+      </div>
+      <div className="credit-note-lines-wrap">
+        <table className="credit-note-lines">
+          <caption className="sr-only">{own('lines')}</caption>
+          <thead>
+            <tr>
+              <th scope="col">{t('documents.item')}</th>
+              <th scope="col">{t('invoice.quantity')}</th>
+              <th scope="col">{t('documents.price')}</th>
+              <th scope="col" className="numeric">
+                {t('invoice.amount')}
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {credit.lines.map((line, index) => {
+              const typed = form.lines[index];
+              if (typed === undefined) return null;
+              const cell = (field: DraftLineField, input: (props: { id: string; error: string | null; label: string }) => ReactNode) => {
+                const error = lineProblem(index, field);
+                const id = `${ids}-${index}-${field}`;
+                return (
+                  <td>
+                    {input({ id, error, label: own('lineField', { field: t(LINE_FIELD_LABELS[field]), line: index + 1 }) })}
+                    <FieldError id={`${id}-error`} text={error} />
+                  </td>
+                );
+              };
+              return (
+                <tr key={line.id}>
+                  {cell('description', ({ id, error, label }) => (
+                    <textarea
+                      id={id}
+                      name={`description-${index}`}
+                      rows={1}
+                      required
+                      maxLength={4000}
+                      aria-label={label}
+                      aria-invalid={error !== null}
+                      aria-describedby={describedBy(`${id}-error`, error)}
+                      value={typed.description}
+                      onChange={(event) => setLine(index, { description: event.target.value })}
+                    />
+                  ))}
+                  {cell('quantity', ({ id, error, label }) => (
+                    <input
+                      id={id}
+                      name={`quantity-${index}`}
+                      type="number"
+                      min="0.001"
+                      step="0.001"
+                      required
+                      inputMode="decimal"
+                      aria-label={label}
+                      aria-invalid={error !== null}
+                      aria-describedby={describedBy(`${id}-error`, error)}
+                      value={typed.quantityText}
+                      onChange={(event) => setLine(index, { quantityText: event.target.value })}
+                    />
+                  ))}
+                  {cell('price', ({ id, error, label }) => (
+                    <input
+                      id={id}
+                      name={`price-${index}`}
+                      required
+                      inputMode={mayBeNegative(line) ? 'text' : 'decimal'}
+                      autoComplete="off"
+                      aria-label={label}
+                      aria-invalid={error !== null}
+                      aria-describedby={describedBy(`${id}-error`, error)}
+                      value={typed.priceText}
+                      onChange={(event) => setLine(index, { priceText: event.target.value })}
+                    />
+                  ))}
+                  <td className="numeric amount">{money(line.totalMinor)}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </div>
+      <Labelled label={t('credits.customerNotes')} errorId={`${ids}-notes-error`} error={notesError}>
+        <textarea
+          name="notes"
+          rows={3}
+          maxLength={4000}
+          value={form.notes}
+          aria-invalid={notesError !== null}
+          aria-describedby={describedBy(`${ids}-notes-error`, notesError)}
+          onChange={(event) => setForm((current) => ({ ...current, notes: event.target.value }))}
+        />
+      </Labelled>
+      <dl className="credit-note-figures" aria-describedby={describedBy(`${ids}-total-error`, totalError)}>
+        <dt>{t('invoice.subtotal')}</dt>
+        <dd>{money(credit.subtotalMinor)}</dd>
+        <dt>{t('invoice.tax')}</dt>
+        <dd>{money(credit.taxMinor)}</dd>
+        <dt>{t('invoice.total')}</dt>
+        <dd className="is-highlighted">{money(credit.totalMinor)}</dd>
+      </dl>
+      <FieldError id={`${ids}-total-error`} text={totalError} />
+      <div className="dialog-actions">
+        <button type="submit" className="button button--secondary" disabled={busy} onClick={() => (issueNext.current = false)}>
+          {t('common.save')}
+        </button>
+        <button type="submit" className="button button--primary" disabled={busy} onClick={() => (issueNext.current = true)}>
+          {t('credits.issue')}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+interface WorkspaceProps {
+  credit: CreditNoteDetail;
+  companyId: string;
+  busy: boolean;
+  fieldError: (form: FormName, field: string) => string | null;
+  /** Answers "done" after a success, the dialog's own refusal, or null after the command failed. */
+  onApply: (form: ApplyFormState) => Promise<'done' | FormProblem | null>;
+  onRefund: (form: RefundFormState) => Promise<'done' | FormProblem | null>;
+  onReverse: (refund: RefundRecord) => void;
+  onVoid: () => void;
+  onClose: () => void;
+  money: (minorUnits: number) => string;
+}
+
+/** An issued, applied or void credit note: figures, history, and the forms that use the credit. */
+function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onReverse, onVoid, onClose, money }: WorkspaceProps) {
+  const { t, intlLocale } = useLanguage();
+  const own = useTexts(CREDIT_NOTES_TEXTS);
+  const ids = useId();
+  const currency = credit.currencyCode;
+  const usable = (credit.status === 'issued' || credit.status === 'partially_applied') && credit.availableMinor > 0;
+  const invoicesKey = usable ? JSON.stringify([companyId, credit.customerId, credit.status, credit.availableMinor]) : null;
+  const openInvoices = useCommandQuery<OpenInvoice[]>(invoicesKey, () => listOpenInvoices(companyId, credit.customerId));
+  const invoices = (openInvoices.data ?? []).filter((invoice) => invoice.currencyCode === currency);
+  const invoicesError = openInvoices.error === null ? null : toastMessageFrom(openInvoices.error, t('credits.applyFailed'));
+
+  const [apply, setApply] = useState<ApplyFormState>({ invoiceId: '', amountText: '' });
+  const [refund, setRefund] = useState<RefundFormState>({ refundDate: toIsoDate(new Date()), method: REFUND_METHODS[0], amountText: '', reference: '' });
+  const [applyProblem, setApplyProblem] = useState<FormProblem | null>(null);
+  const [refundProblem, setRefundProblem] = useState<FormProblem | null>(null);
+  const chosenInvoice = invoices.some((invoice) => invoice.id === apply.invoiceId) ? apply.invoiceId : '';
+
+  const problemText = (problem: FormProblem | null): string | null => {
+    switch (problem) {
+      case null:
+        return null;
+      case 'required':
+        return own('requiredInvoice');
+      case 'requiredDate':
+        return own('requiredDate');
+      case 'notAmount':
+        return own('notAmount', { digits: currencyExponent(currency) });
+      case 'notPositive':
+        return own('notPositive');
+      case 'overAvailable':
+        return own('overAvailable', { amount: money(credit.availableMinor) });
+    }
+  };
+
+  const submitApply = async (event: FormEvent) => {
+    event.preventDefault();
+    const outcome = await onApply({ ...apply, invoiceId: chosenInvoice });
+    setApplyProblem(outcome === 'done' ? null : outcome);
+    if (outcome === 'done') setApply({ invoiceId: '', amountText: '' });
+  };
+  const submitRefund = async (event: FormEvent) => {
+    event.preventDefault();
+    const outcome = await onRefund(refund);
+    setRefundProblem(outcome === 'done' ? null : outcome);
+    if (outcome === 'done') setRefund((current) => ({ ...current, amountText: '', reference: '' }));
+  };
+
+  const applyAmountError = applyProblem === 'required' ? null : (problemText(applyProblem) ?? fieldError('apply', 'amount'));
+  const applyInvoiceError = applyProblem === 'required' ? problemText('required') : fieldError('apply', 'invoiceId');
+  const refundAmountError = refundProblem === 'requiredDate' ? fieldError('refund', 'amount') : (problemText(refundProblem) ?? fieldError('refund', 'amount'));
+  const refundDateError = refundProblem === 'requiredDate' ? problemText(refundProblem) : fieldError('refund', 'refundDate');
+  const referenceError = fieldError('refund', 'reference');
+  const placeholder = amountText(credit.availableMinor, currency);
+  const step = minorUnitStep(currency);
+  const hasActivity = credit.allocations.length > 0 || credit.refunds.length > 0;
+
+  return (
+    <div className="credit-note-workspace">
+      <dl className="credit-note-figures" aria-label={own('figures')}>
+        <dt>{t('credits.totalCredit')}</dt>
+        <dd>{money(credit.totalMinor)}</dd>
+        <dt>{t('credits.applied')}</dt>
+        <dd>{money(credit.appliedMinor)}</dd>
+        <dt>{t('credits.refunded')}</dt>
+        <dd>{money(credit.refundedMinor)}</dd>
+        <dt>{t('credits.available')}</dt>
+        <dd className="is-highlighted">{money(credit.availableMinor)}</dd>
+      </dl>
+      <section aria-labelledby={`${ids}-activity`}>
+        <h3 id={`${ids}-activity`}>{t('credits.activity')}</h3>
+        {hasActivity ? (
+          <ul className="credit-note-activity">
+            {credit.allocations.map((allocation) => (
+              <li key={allocation.id}>
+                <span>{t('credits.appliedTo', { invoice: allocation.invoiceNumber === '' ? '—' : allocation.invoiceNumber })}</span>
+                <span className="amount">{money(allocation.amountMinor)}</span>
+              </li>
+            ))}
+            {credit.refunds.map((entry) => (
+              <li key={entry.id}>
+                <span>{t('credits.refundOn', { date: formatDate(entry.refundDate, intlLocale) })}</span>
+                <StatusBadge status={entry.status} />
+                <span className="amount">{money(entry.amountMinor)}</span>
+                {entry.status === 'posted' && (
+                  <button
+                    type="button"
+                    className="button button--secondary"
+                    aria-label={`${t('credits.reverseRefund')}: ${t('credits.refundOn', { date: formatDate(entry.refundDate, intlLocale) })}, ${money(entry.amountMinor)}`}
+                    disabled={busy}
+                    onClick={() => onReverse(entry)}
+                  >
+                    {t('credits.reverseRefund')}
+                  </button>
+                )}
+              </li>
+            ))}
+          </ul>
+        ) : (
+          <p>{t('credits.noActivity')}</p>
+        )}
+      </section>
+      {usable && invoices.length > 0 && (
+        <form noValidate className="entity-form credit-note-use" aria-labelledby={`${ids}-apply`} aria-busy={busy} onSubmit={(event) => void submitApply(event)}>
+          <h3 id={`${ids}-apply`}>{t('credits.applyCredit')}</h3>
+          <Labelled label={t('table.invoice')} errorId={`${ids}-invoice-error`} error={applyInvoiceError}>
+            <select
+              name="invoiceId"
+              required
+              value={chosenInvoice}
+              aria-invalid={applyInvoiceError !== null}
+              aria-describedby={describedBy(`${ids}-invoice-error`, applyInvoiceError)}
+              onChange={(event) => setApply((current) => ({ ...current, invoiceId: event.target.value }))}
+            >
+              <option value="">{t('table.invoice')}</option>
+              {invoices.map((invoice) => (
+                <option key={invoice.id} value={invoice.id}>
+                  {invoice.invoiceNumber} · {formatCurrency({ minorUnits: invoice.balanceMinor, currencyCode: invoice.currencyCode }, intlLocale)}
+                </option>
+              ))}
+            </select>
+          </Labelled>
+          <Labelled label={t('credits.amount')} errorId={`${ids}-apply-amount-error`} error={applyAmountError}>
+            <input
+              name="applyAmount"
+              required
+              inputMode={step === '1' ? 'numeric' : 'decimal'}
+              autoComplete="off"
+              placeholder={placeholder}
+              value={apply.amountText}
+              aria-invalid={applyAmountError !== null}
+              aria-describedby={describedBy(`${ids}-apply-amount-error`, applyAmountError)}
+              onChange={(event) => setApply((current) => ({ ...current, amountText: event.target.value }))}
+            />
+          </Labelled>
+          <button type="submit" className="button button--primary" disabled={busy}>
+            {t('credits.apply')}
+          </button>
+        </form>
+      )}
+      {usable && (
+        <form noValidate className="entity-form credit-note-use" aria-labelledby={`${ids}-refund`} aria-busy={busy} onSubmit={(event) => void submitRefund(event)}>
+          <h3 id={`${ids}-refund`}>{t('credits.recordRefund')}</h3>
+          <Labelled label={t('credits.refundDate')} errorId={`${ids}-refund-date-error`} error={refundDateError}>
+            <input
+              type="date"
+              name="refundDate"
+              required
+              value={refund.refundDate}
+              aria-invalid={refundDateError !== null}
+              aria-describedby={describedBy(`${ids}-refund-date-error`, refundDateError)}
+              onChange={(event) => setRefund((current) => ({ ...current, refundDate: event.target.value }))}
+            />
+          </Labelled>
+          <label>
+            <span>{t('payments.method')}</span>
+            <select
+              name="method"
+              value={refund.method}
+              onChange={(event) => {
+                const method = event.target.value;
+                if (isRefundMethod(method)) setRefund((current) => ({ ...current, method }));
+              }}
+            >
+              {REFUND_METHODS.map((method) => (
+                <option key={method} value={method}>
+                  {t(`payments.method.${method}` as const)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <Labelled label={t('credits.amount')} errorId={`${ids}-refund-amount-error`} error={refundAmountError}>
+            <input
+              name="refundAmount"
+              required
+              inputMode={step === '1' ? 'numeric' : 'decimal'}
+              autoComplete="off"
+              placeholder={placeholder}
+              value={refund.amountText}
+              aria-invalid={refundAmountError !== null}
+              aria-describedby={describedBy(`${ids}-refund-amount-error`, refundAmountError)}
+              onChange={(event) => setRefund((current) => ({ ...current, amountText: event.target.value }))}
+            />
+          </Labelled>
+          <Labelled label={t('payments.reference')} errorId={`${ids}-reference-error`} error={referenceError}>
+            <input
+              name="reference"
+              maxLength={160}
+              autoComplete="off"
+              value={refund.reference}
+              aria-invalid={referenceError !== null}
+              aria-describedby={describedBy(`${ids}-reference-error`, referenceError)}
+              onChange={(event) => setRefund((current) => ({ ...current, reference: event.target.value }))}
+            />
+          </Labelled>
+          <button type="submit" className="button button--primary" disabled={busy}>
+            {t('credits.refund')}
+          </button>
+        </form>
+      )}
+      {invoicesError !== null && (
+        <p className="form-error" role="alert">
+          {invoicesError}
+        </p>
+      )}
+      <div className="dialog-actions">
+        <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+          {t('common.cancel')}
+        </button>
+        {credit.status === 'issued' && credit.appliedMinor === 0 && credit.refundedMinor === 0 && (
+          <button type="button" className="button button--danger" disabled={busy} onClick={onVoid}>
+            {t('credits.void')}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}

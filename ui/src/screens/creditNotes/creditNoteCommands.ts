@@ -1,0 +1,77 @@
+// The credit-note screens' commands, answering the records the screens hold.
+// Argument objects are built by the API module and the forms; answers are
+// read here.
+import * as api from '../../api/client';
+import type { PdfArtifact } from '../preview';
+import { readCreditNoteDetail, readCreditNotePage, type CreditNoteDetail, type CreditNotePage, type CreditNoteRow } from './creditNoteRecords';
+import type { ApplyCreditInput, RefundCreditInput, SaveCreditDraftInput } from './creditNoteForm';
+
+/** What the list screen asks for. */
+export interface CreditNoteListQuery {
+  search: string;
+  status: string;
+  archived: boolean;
+  sortBy: 'credit_date' | 'total' | 'available';
+  sortDirection: 'asc' | 'desc';
+  limit: number;
+  offset: number;
+}
+
+export async function listCreditNotes(companyId: string, query: CreditNoteListQuery): Promise<CreditNotePage> {
+  return readCreditNotePage(await api.listCreditNotes(companyId, { ...query }));
+}
+
+export async function getCreditNote(companyId: string, creditNoteId: string): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.getCreditNote(companyId, creditNoteId));
+}
+
+export async function createCreditNoteFromInvoice(companyId: string, invoiceId: string, issueDate: string): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.createCreditNoteFromInvoice(companyId, invoiceId, issueDate));
+}
+
+export async function saveCreditNoteDraft(input: SaveCreditDraftInput): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.saveCreditNoteDraft({ ...input }));
+}
+
+export async function issueCreditNote(companyId: string, credit: { id: string; revision: number }): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.issueCreditNote(companyId, credit.id, credit.revision));
+}
+
+export async function voidCreditNote(companyId: string, credit: { id: string; revision: number }): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.voidCreditNote(companyId, credit.id, credit.revision));
+}
+
+export async function applyCreditNote(input: ApplyCreditInput): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.applyCreditNote({ ...input }));
+}
+
+export async function refundCreditNote(input: RefundCreditInput): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.refundCreditNote({ ...input }));
+}
+
+export async function reverseCreditRefund(companyId: string, refund: { id: string; revision: number }): Promise<CreditNoteDetail> {
+  return readCreditNoteDetail(await api.reverseCreditRefund(companyId, refund.id, refund.revision));
+}
+
+/** Archives (or restores) one row; the command answers nothing. */
+export async function setCreditNoteArchived(companyId: string, row: CreditNoteRow, archived: boolean): Promise<void> {
+  await api.setCreditNoteArchived(companyId, row, archived);
+}
+
+/** Archives (or restores) the rows together; answers how many the command changed. */
+export async function setCreditNotesArchived(companyId: string, rows: readonly CreditNoteRow[], archived: boolean): Promise<number> {
+  const count = await api.setCreditNotesArchived(companyId, [...rows], archived);
+  return typeof count === 'number' ? count : rows.length;
+}
+
+/** The program's PDF of the credit note (its number, or a draft's kind and id, as the file name). */
+export async function generateCreditNotePdf(companyId: string, creditNoteId: string, locale: string): Promise<PdfArtifact> {
+  return (await api.generateDocumentPdf({
+    companyId,
+    sourceKind: 'credit_note',
+    sourceId: creditNoteId,
+    template: 'modern',
+    pageSize: 'a4',
+    locale,
+  })) as PdfArtifact;
+}
