@@ -32,6 +32,9 @@ const CompaniesPage = lazy(() =>
 const ContactsPage = lazy(() =>
   import('../screens/customers/ContactsPage').then((module) => ({ default: module.ContactsPage })),
 );
+const CreditNotesScreen = lazy(() =>
+  import('../screens/creditNotes/CreditNotesScreen').then((module) => ({ default: module.CreditNotesScreen })),
+);
 const DocumentListScreen = lazy(() =>
   import('../screens/documents/DocumentListScreen').then((module) => ({ default: module.DocumentListScreen })),
 );
@@ -54,6 +57,9 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   'quotes-archive': ({ navigate }) => <DocumentListScreen key="quotes-archive" kind="quote" archived onNavigate={navigate} />,
   invoices: ({ navigate }) => <DocumentListScreen key="invoices" kind="invoice" onNavigate={navigate} />,
   'invoices-archive': ({ navigate }) => <DocumentListScreen key="invoices-archive" kind="invoice" archived onNavigate={navigate} />,
+  // One key for both views: moving between them keeps the search, filter, sort, page and selection.
+  'credit-notes': ({ navigate }) => <CreditNotesScreen key="credit-notes" onNavigate={navigate} />,
+  'credit-notes-archive': ({ navigate }) => <CreditNotesScreen key="credit-notes" archived onNavigate={navigate} />,
   customers: ({ navigate }) => <ContactsPage key="customers" onNavigate={navigate} />,
   'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
   companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,
