@@ -50,6 +50,25 @@ const SHELL_SCREENS = [
     },
   },
   { name: 'archived invoices', hash: '#invoices-archive', ready: '.documents-page[data-route="invoices-archive"] .pagination' },
+  { name: 'payments', hash: '#payments', ready: '.payments-page .payments-table' },
+  {
+    name: 'payment record dialog',
+    hash: '#payments',
+    ready: '.payments-page .payments-table',
+    open: async (page) => {
+      await page.click('.payments-page .heading-actions .button--primary');
+      await page.waitForSelector('.payment-dialog input[name="amount"]');
+    },
+  },
+  {
+    name: 'payment receipt',
+    hash: '#payments',
+    ready: '.payments-page .payments-table',
+    open: async (page) => {
+      await page.click('.payments-table .table-link');
+      await page.waitForSelector('.receipt-dialog .payment-receipt');
+    },
+  },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',
@@ -184,7 +203,7 @@ async function addContacts(page) {
   await variable('Region', 'region', 'single_select', ['North', 'South']);
   await variable('Channels', 'channels', 'multi_select', ['Email', 'Post']);
   await variable('Seats', 'seats', 'number');
-  await command(page, 'customer_create', {
+  const customer = await answeredCommand(page, 'customer_create', {
     input: {
       companyId,
       customerType: 'company',
@@ -200,6 +219,9 @@ async function addContacts(page) {
     },
   });
   await addDocuments(page, companyId);
+  await answeredCommand(page, 'payment_record', {
+    input: { companyId, customerId: customer.id, paymentDate: '2026-12-02', method: 'cash', amountMinor: 2500, currencyCode: 'MYR', reference: 'Counter 3', allocations: [] },
+  });
 }
 
 /** A draft and an issued invoice, and an accepted quote, for the document screens. */

@@ -20,6 +20,7 @@ import { runDesignChecks } from './designs.mjs';
 import { runDocumentChecks } from './documents.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runPreviewChecks } from './preview.mjs';
+import { runPaymentChecks } from './payments.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
 import { runTaxChecks } from './tax.mjs';
@@ -147,6 +148,8 @@ async function main() {
     await runDocumentChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runPreviewChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runPaymentChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;

@@ -44,6 +44,7 @@ const InvoiceTemplatesPage = lazy(() =>
 const TemplateEditorPage = lazy(() =>
   import('../screens/templates/TemplateEditorPage').then((module) => ({ default: module.TemplateEditorPage })),
 );
+const PaymentsPage = lazy(() => import('../screens/payments/PaymentsPage').then((module) => ({ default: module.PaymentsPage })));
 const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then((module) => ({ default: module.SettingsPage })));
 
 /**
@@ -60,6 +61,7 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   // One key for both views: moving between them keeps the search, filter, sort, page and selection.
   'credit-notes': ({ navigate }) => <CreditNotesScreen key="credit-notes" onNavigate={navigate} />,
   'credit-notes-archive': ({ navigate }) => <CreditNotesScreen key="credit-notes" archived onNavigate={navigate} />,
+  payments: () => <PaymentsPage />,
   customers: ({ navigate }) => <ContactsPage key="customers" onNavigate={navigate} />,
   'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
   companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,

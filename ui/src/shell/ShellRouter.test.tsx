@@ -44,7 +44,7 @@ describe('routes', () => {
     expect(within(sidebar()).getByRole('button', { name: 'Invoices' })).toHaveAttribute('aria-current', 'page');
     await user.click(within(sidebar()).getByRole('button', { name: 'Payments' }));
     expect(window.location.hash).toBe('#payments');
-    expect(heading()).toHaveTextContent('Payments');
+    await waitFor(() => expect(heading()).toHaveTextContent('Payments'));
     expect(main()).toHaveFocus();
     expect(within(sidebar()).getByRole('button', { name: 'Payments' })).toHaveClass('is-active');
     expect(within(sidebar()).getByRole('button', { name: 'Invoices' })).not.toHaveAttribute('aria-current');

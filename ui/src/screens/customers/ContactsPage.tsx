@@ -3,8 +3,6 @@ import {
   ArchiveRestore,
   ArrowLeft,
   Building2,
-  ChevronLeft,
-  ChevronRight,
   Pencil,
   Plus,
   Search,
@@ -25,18 +23,17 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
+import { ListPagination } from '../common/ListControls';
 import { BulkEditDialog } from './BulkEditDialog';
 import { ContactEditor } from './ContactEditor';
 import { GroupsManager } from './GroupsManager';
 import {
   DEFAULT_VISIBLE_FIELDS,
   NO_FILTERS,
+  PAGE_SIZE,
   chooserFields,
   listQuery,
-  nextOffset,
-  pageRange,
   paymentTermsText,
-  previousOffset,
   rowDetails,
   rowName,
   rowSubtitle,
@@ -219,7 +216,6 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
     }
   };
 
-  const range = pageRange(filters.offset, items.length, page?.total ?? 0);
   const hasSearch = filters.search.trim() !== '';
 
   const emptyState = () => {
@@ -592,27 +588,14 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           </div>
         )}
         {page !== undefined && (
-          <nav className="pagination" aria-label={own('pages')}>
-            <span>{range.total === 0 ? t('pagination.empty') : t('pagination.showing', { start: range.start, end: range.end, total: range.total })}</span>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t('pagination.previous')}
-              disabled={!range.hasPrevious}
-              onClick={() => setFilters((current) => ({ ...current, offset: previousOffset(current.offset) }))}
-            >
-              <ChevronLeft aria-hidden="true" />
-            </button>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t('pagination.next')}
-              disabled={!range.hasNext}
-              onClick={() => setFilters((current) => ({ ...current, offset: nextOffset(current.offset) }))}
-            >
-              <ChevronRight aria-hidden="true" />
-            </button>
-          </nav>
+          <ListPagination
+            label={own('pages')}
+            offset={filters.offset}
+            rows={items.length}
+            total={page.total}
+            pageSize={PAGE_SIZE}
+            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
+          />
         )}
       </section>
       {dialogView()}

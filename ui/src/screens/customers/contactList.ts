@@ -99,8 +99,8 @@ export function pageRange(offset: number, rows: number, total: number): PageRang
   return { start: offset + 1, end, total, hasPrevious: offset > 0, hasNext: end < total };
 }
 
-export const previousOffset = (offset: number) => Math.max(0, offset - PAGE_SIZE);
-export const nextOffset = (offset: number) => offset + PAGE_SIZE;
+export const previousOffset = (offset: number, size: number = PAGE_SIZE) => Math.max(0, offset - size);
+export const nextOffset = (offset: number, size: number = PAGE_SIZE) => offset + size;
 
 /** "Due on receipt" for 0 days, else "Net {days}". */
 export function paymentTermsText(t: Translate<MessageKey>, days: number): string {

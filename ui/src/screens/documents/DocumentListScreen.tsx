@@ -1,14 +1,9 @@
 import {
   Archive,
   ArchiveRestore,
-  ArrowDown,
   ArrowLeft,
-  ArrowUp,
-  ArrowUpDown,
   Ban,
   Check,
-  ChevronLeft,
-  ChevronRight,
   Copy,
   Eye,
   FileDown,
@@ -31,7 +26,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
-import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
+import { ListPagination, SortableHeader } from '../common/ListControls';
 import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
 import { PREVIEW_TEXTS } from '../preview/previewTexts';
 import {
@@ -53,6 +48,7 @@ import {
   type DocumentRow,
 } from './documentCommands';
 import {
+  DOCUMENT_PAGE_SIZE,
   KIND_STATUSES,
   NO_DOCUMENT_FILTERS,
   ariaSort,
@@ -262,7 +258,6 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
     }
   };
 
-  const range = pageRange(filters.offset, items.length, page?.total ?? 0);
   const title = archived
     ? t(kind === 'quote' ? 'documents.archivedQuotes' : 'documents.archivedInvoices')
     : t(kind === 'quote' ? 'module.quotes.title' : 'module.invoices.title');
@@ -270,22 +265,9 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
     ? t('documents.archiveDescription')
     : t(kind === 'quote' ? 'module.quotes.description' : 'module.invoices.description');
 
-  const sortHeader = (key: SortKey, label: string, numeric: boolean) => {
-    const order = ariaSort(filters, key);
-    const Icon = order === 'ascending' ? ArrowUp : order === 'descending' ? ArrowDown : ArrowUpDown;
-    return (
-      <th scope="col" aria-sort={order} className={numeric ? 'numeric' : undefined}>
-        <button
-          type="button"
-          className={`table-sort-button${order === 'none' ? '' : ' is-active'}`}
-          onClick={() => setFilters((current) => sortedBy(current, key))}
-        >
-          {label}
-          <Icon aria-hidden="true" />
-        </button>
-      </th>
-    );
-  };
+  const sortHeader = (key: SortKey, label: string, numeric: boolean) => (
+    <SortableHeader label={label} order={ariaSort(filters, key)} numeric={numeric} onSort={() => setFilters((current) => sortedBy(current, key))} />
+  );
 
   const dialogView = () => {
     if (dialog === null) return null;
@@ -468,7 +450,7 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
         )}
         {items.length > 0 && (
           <div className="module-table-wrap">
-            <table className="data-table documents-table">
+            <table className="data-table sortable-table documents-table">
               <thead>
                 <tr>
                   <th scope="col" className="selection-cell">
@@ -593,27 +575,14 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
           </div>
         )}
         {page !== undefined && (
-          <nav className="pagination" aria-label={own('pages')}>
-            <span>{range.total === 0 ? t('pagination.empty') : t('pagination.showing', { start: range.start, end: range.end, total: range.total })}</span>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t('pagination.previous')}
-              disabled={!range.hasPrevious}
-              onClick={() => setFilters((current) => ({ ...current, offset: previousOffset(current.offset) }))}
-            >
-              <ChevronLeft aria-hidden="true" />
-            </button>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t('pagination.next')}
-              disabled={!range.hasNext}
-              onClick={() => setFilters((current) => ({ ...current, offset: nextOffset(current.offset) }))}
-            >
-              <ChevronRight aria-hidden="true" />
-            </button>
-          </nav>
+          <ListPagination
+            label={own('pages')}
+            offset={filters.offset}
+            rows={items.length}
+            total={page.total}
+            pageSize={DOCUMENT_PAGE_SIZE}
+            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
+          />
         )}
       </section>
       {dialogView()}

@@ -24,14 +24,21 @@ export interface DocumentFilters {
 
 export const NO_DOCUMENT_FILTERS: DocumentFilters = { search: '', status: '', sortBy: '', sortDirection: 'asc', offset: 0 };
 
+/** The sort part of a list's filters. */
+export interface ListSorting<K extends string> {
+  sortBy: K | '';
+  sortDirection: SortDirection;
+  offset: number;
+}
+
 /** A click on a sortable header: the active column flips, another becomes active ascending; back to the first page. */
-export function sortedBy(filters: DocumentFilters, key: SortKey): DocumentFilters {
+export function sortedBy<F extends ListSorting<string>>(filters: F, key: Exclude<F['sortBy'], ''>): F {
   const sortDirection: SortDirection = filters.sortBy === key && filters.sortDirection === 'asc' ? 'desc' : 'asc';
   return { ...filters, sortBy: key, sortDirection, offset: 0 };
 }
 
 /** What a header states to screen readers. */
-export function ariaSort(filters: DocumentFilters, key: SortKey): 'ascending' | 'descending' | 'none' {
+export function ariaSort<F extends ListSorting<string>>(filters: F, key: Exclude<F['sortBy'], ''>): 'ascending' | 'descending' | 'none' {
   if (filters.sortBy !== key) return 'none';
   return filters.sortDirection === 'asc' ? 'ascending' : 'descending';
 }

@@ -1,19 +1,18 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ReactElement } from 'react';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { PaymentDetailDialog } from './PaymentDetailDialog';
 import { RecordPaymentDialog } from './RecordPaymentDialog';
-import { readPaymentDetail } from './paymentRecords';
 
 vi.mock('../../api/client', () => ({
   listCustomers: vi.fn(),
+  listContactGroups: vi.fn(),
+  recordGroupPayments: vi.fn(),
   listOpenInvoices: vi.fn(),
   getCustomerCredit: vi.fn(),
   recordPayment: vi.fn(),
-  reversePayment: vi.fn(),
 }));
 
 const mocked = vi.mocked(api);
@@ -56,6 +55,7 @@ const stored = (changes: Record<string, unknown> = {}) => ({
 
 beforeEach(() => {
   vi.clearAllMocks();
+  mocked.listContactGroups.mockResolvedValue([{ id: 'g1', name: 'Tea clubs', memberCount: 3, revision: 1, customerIds: [] }]);
   mocked.getCustomerCredit.mockResolvedValue({ unallocatedPaymentMinor: 700, availableCreditNoteMinor: 0, totalCreditMinor: 700, currencyCode: 'JPY' });
 });
 
@@ -98,21 +98,53 @@ describe('RecordPaymentDialog', () => {
     expect(mocked.recordPayment).not.toHaveBeenCalled();
     expect(amount.value).toBe('12.5005');
   });
-});
 
-describe('PaymentDetailDialog', () => {
-  it('reverses a posted payment after the confirmation', async () => {
-    mocked.reversePayment.mockResolvedValue(stored({ status: 'reversed', revision: 2 }));
-    const onChanged = vi.fn();
+  it('finds the customer as the user types and records in the currency of that customer', async () => {
+    const customers = [
+      { id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' },
+      { id: 'c8', displayName: 'Kyoto Tea', currencyCode: 'JPY' },
+    ];
+    mocked.listCustomers.mockImplementation(async (_company, filters = {}) => {
+      const search = String(filters.search ?? '').toLowerCase();
+      return { items: customers.filter((entry) => entry.displayName.toLowerCase().includes(search)), total: 2, currencies: [], limit: 20, offset: 0 };
+    });
+    mocked.listOpenInvoices.mockResolvedValue([]);
+    mocked.recordPayment.mockResolvedValue(stored({ currencyCode: 'KWD' }));
     const user = userEvent.setup();
-    show(<PaymentDetailDialog companyId="co" payment={readPaymentDetail(stored())} onClose={vi.fn()} onChanged={onChanged} />);
+    show(<RecordPaymentDialog companyId="co" onClose={vi.fn()} onRecorded={vi.fn()} />);
 
-    await user.click(screen.getByRole('button', { name: 'Reverse payment' }));
-    expect(screen.getByRole('dialog', { name: 'Reverse this payment?' })).toBeTruthy();
-    const buttons = screen.getAllByRole('button', { name: 'Reverse payment' });
-    await user.click(buttons[buttons.length - 1] as HTMLElement);
+    await user.type(screen.getByLabelText('Find customer'), 'kuw');
+    await waitFor(() => expect(mocked.listCustomers).toHaveBeenLastCalledWith('co', expect.objectContaining({ search: 'kuw' })));
+    const choice = screen.getByRole('combobox', { name: 'Choose a customer' });
+    await waitFor(() => expect(within(choice).queryByRole('option', { name: /Kyoto Tea/ })).toBeNull());
+    await user.selectOptions(choice, 'c7');
+    await user.type(await screen.findByLabelText('Amount (KWD)'), '12.500');
+    await user.click(screen.getByRole('button', { name: 'Record payment' }));
 
-    await waitFor(() => expect(onChanged).toHaveBeenCalledWith(expect.objectContaining({ status: 'reversed' })));
-    expect(mocked.reversePayment).toHaveBeenCalledWith('co', 'p1', 1);
+    await waitFor(() => expect(mocked.recordPayment).toHaveBeenCalled());
+    expect(mocked.recordPayment).toHaveBeenCalledWith(expect.objectContaining({ customerId: 'c7', amountMinor: 12500, currencyCode: 'KWD', allocations: [] }));
+    expect(mocked.getCustomerCredit).toHaveBeenCalledWith('co', 'c7', 'KWD');
+  });
+
+  it('records one payment per member of a contact group in the company currency, and none without a group', async () => {
+    mocked.listCustomers.mockResolvedValue({ items: [], total: 0, currencies: [], limit: 20, offset: 0 });
+    mocked.recordGroupPayments.mockResolvedValue({ ids: ['p1', 'p2', 'p3'], count: 3 });
+    const onRecorded = vi.fn();
+    const user = userEvent.setup();
+    show(<RecordPaymentDialog companyId="co" companyCurrency="KWD" onClose={vi.fn()} onRecorded={onRecorded} />);
+
+    await user.click(screen.getByRole('radio', { name: 'Contact group' }));
+    const group = screen.getByRole('combobox', { name: 'Contact group' });
+    expect(group).toHaveAccessibleDescription('One unallocated payment will be recorded per active contact. Every member must use this payment currency.');
+    await user.type(screen.getByLabelText('Amount (KWD)'), '1.5');
+    await user.click(screen.getByRole('button', { name: 'Record payment' }));
+    expect(screen.getByText('Choose a contact group.', { selector: '.field-error' })).toBeInTheDocument();
+    expect(mocked.recordGroupPayments).not.toHaveBeenCalled();
+
+    await user.selectOptions(group, 'g1');
+    await user.click(screen.getByRole('button', { name: 'Record payment' }));
+    await waitFor(() => expect(onRecorded).toHaveBeenCalledWith(null));
+    expect(mocked.recordGroupPayments).toHaveBeenCalledWith(expect.objectContaining({ companyId: 'co', groupId: 'g1', amountMinor: 1500, currencyCode: 'KWD', method: 'bank_transfer' }));
+    expect(mocked.recordPayment).not.toHaveBeenCalled();
   });
 });

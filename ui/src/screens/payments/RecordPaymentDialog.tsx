@@ -1,14 +1,15 @@
 import { X } from 'lucide-react';
-import { useEffect, useId, useMemo, useState, type FormEvent } from 'react';
+import { useDeferredValue, useEffect, useId, useMemo, useState, type FormEvent } from 'react';
 import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent } from '../../lib/currency';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
-import { loadCustomers } from '../customers/customerCommands';
-import type { CustomerRecord } from '../customers/customerRecords';
-import { getCustomerCredit, listOpenInvoices, recordPayment } from './paymentCommands';
-import { autoAllocate, checkPaymentForm, type PaymentFormProblem, type PaymentFormState } from './paymentForm';
-import { PAYMENT_METHODS, type CustomerCredit, type OpenInvoice, type PaymentDetail, type PaymentMethod } from './paymentRecords';
+import { loadContactGroups, loadCustomers } from '../customers/customerCommands';
+import type { ContactGroup, CustomerRecord } from '../customers/customerRecords';
+import { getCustomerCredit, listOpenInvoices, recordGroupPayments, recordPayment } from './paymentCommands';
+import { autoAllocate, checkGroupPaymentForm, checkPaymentForm, matchingInvoices, type PaymentFormProblem, type PaymentFormState } from './paymentForm';
+import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type CustomerCredit, type OpenInvoice, type PaymentDetail } from './paymentRecords';
 import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
 
@@ -20,26 +21,40 @@ export interface PaymentCustomer {
 
 export interface RecordPaymentDialogProps {
   companyId: string;
-  /** The customer to pay, when the dialog opens from one. */
+  /** The customer to pay, when the dialog opens from one; otherwise a customer or a contact group is chosen. */
   customer?: PaymentCustomer;
+  /** The currency of a contact group's payments: the company's. */
+  companyCurrency?: string;
   onClose: () => void;
-  onRecorded: (payment: PaymentDetail) => void;
+  /** After recording: the payment of a single customer, or null for a contact group's payments. */
+  onRecorded: (payment: PaymentDetail | null) => void;
 }
 
-const isMethod = (value: string): value is PaymentMethod => (PAYMENT_METHODS as readonly string[]).includes(value);
+type Recipient = 'contact' | 'group';
+
+/** Lists with more open invoices than this offer a box that narrows them by number. */
+const INVOICE_FILTER_FROM = 6;
 
 /**
  * Records one payment of a customer in the customer's currency and allocates
  * it to the customer's open invoices; what is not allocated stays as credit.
+ * For a contact group it records one unallocated payment in the company's
+ * currency for every active member.
  */
-export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }: RecordPaymentDialogProps) {
+export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MYR', onClose, onRecorded }: RecordPaymentDialogProps) {
   const own = useTexts(PAYMENTS_TEXTS);
+  const { t, intlLocale } = useLanguage();
   const ids = useId();
   const [search, setSearch] = useState('');
+  const deferredSearch = useDeferredValue(search);
+  const [invoiceFilter, setInvoiceFilter] = useState('');
   const [found, setFound] = useState<CustomerRecord[]>([]);
   const [chosen, setChosen] = useState<PaymentCustomer | null>(customer ?? null);
   const [invoices, setInvoices] = useState<OpenInvoice[]>([]);
   const [credit, setCredit] = useState<CustomerCredit | null>(null);
+  const [recipient, setRecipient] = useState<Recipient>('contact');
+  const [groups, setGroups] = useState<ContactGroup[]>([]);
+  const [groupId, setGroupId] = useState('');
   const [form, setForm] = useState<PaymentFormState>({
     customerId: customer?.id ?? '',
     currencyCode: customer?.currencyCode ?? '',
@@ -57,7 +72,7 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
   useEffect(() => {
     if (customer !== undefined) return undefined;
     let current = true;
-    loadCustomers(companyId, { search, limit: 20, offset: 0 })
+    loadCustomers(companyId, { search: deferredSearch, limit: 20, offset: 0 })
       .then((page) => {
         if (current) setFound(page.items);
       })
@@ -67,7 +82,22 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
     return () => {
       current = false;
     };
-  }, [companyId, customer, search]);
+  }, [companyId, customer, deferredSearch]);
+
+  useEffect(() => {
+    if (customer !== undefined) return undefined;
+    let current = true;
+    loadContactGroups(companyId)
+      .then((answer) => {
+        if (current) setGroups(answer);
+      })
+      .catch((failure: unknown) => {
+        if (current) setError(toastMessageFrom(failure, own('recordFailed')));
+      });
+    return () => {
+      current = false;
+    };
+  }, [companyId, customer, own]);
 
   useEffect(() => {
     if (chosen === null) return undefined;
@@ -87,13 +117,16 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
   }, [companyId, chosen, own]);
 
   const checked = useMemo(() => checkPaymentForm(companyId, form, invoices), [companyId, form, invoices]);
+  const checkedGroup = useMemo(() => checkGroupPaymentForm(companyId, groupId, form), [companyId, groupId, form]);
+  const problems = recipient === 'group' ? checkedGroup.problems : checked.problems;
   const currency = form.currencyCode;
-  const money = (minorUnits: number) => (currency === '' ? '' : formatCurrency({ minorUnits, currencyCode: currency }));
+  const money = (minorUnits: number) => (currency === '' ? '' : formatCurrency({ minorUnits, currencyCode: currency }, intlLocale));
   const problemText = (problem: PaymentFormProblem | undefined): string | null => {
     if (!showProblems || problem === undefined) return null;
     switch (problem.kind) {
       case 'required':
-        return problem.field === 'customerId' ? own('requiredCustomer') : own('requiredDate');
+        if (problem.field === 'customerId') return own('requiredCustomer');
+        return problem.field === 'groupId' ? t('contactGroups.chooseGroup') : own('requiredDate');
       case 'notAmount':
         return own('notAmount', { digits: currency === '' ? 2 : currencyExponent(currency) });
       default:
@@ -101,9 +134,17 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
     }
   };
   const problemOf = (field: PaymentFormProblem['field'], invoiceId?: string) =>
-    problemText(checked.problems.find((problem) => problem.field === field && (invoiceId === undefined || ('invoiceId' in problem && problem.invoiceId === invoiceId))));
+    problemText(problems.find((problem) => problem.field === field && (invoiceId === undefined || ('invoiceId' in problem && problem.invoiceId === invoiceId))));
 
   const update = (patch: Partial<PaymentFormState>) => setForm((previous) => ({ ...previous, ...patch }));
+  const chooseRecipient = (next: Recipient) => {
+    setRecipient(next);
+    setChosen(null);
+    setInvoices([]);
+    setCredit(null);
+    setGroupId('');
+    update({ customerId: '', currencyCode: next === 'group' ? companyCurrency : '', allocationTexts: {} });
+  };
   const choose = (customerId: string) => {
     const record = found.find((entry) => entry.id === customerId);
     const next = record === undefined ? null : { id: record.id, displayName: record.displayName, currencyCode: record.currencyCode };
@@ -116,35 +157,86 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     setShowProblems(true);
-    if (checked.input === null || saving) return;
+    const single = recipient === 'contact' ? checked.input : null;
+    const group = recipient === 'group' ? checkedGroup.input : null;
+    if ((single === null && group === null) || saving) return;
     setSaving(true);
     setError(null);
     try {
-      const payment = await recordPayment(checked.input);
-      toast.success(own('recorded', { number: payment.paymentNumber }));
-      onRecorded(payment);
+      if (group !== null) {
+        const count = await recordGroupPayments(group);
+        toast.success(t('contactGroups.paymentsCreated', { count }));
+        onRecorded(null);
+      } else if (single !== null) {
+        const payment = await recordPayment(single);
+        toast.success(t('feedback.completed', { action: t('payments.record') }));
+        onRecorded(payment);
+      }
     } catch (failure) {
       setError(toastMessageFrom(failure, own('recordFailed')));
+      toast.error(failure, own('recordFailed'));
       setSaving(false);
     }
   };
 
+  // Invoices with a typed allocation stay in view whatever the filter.
+  const matching = new Set(matchingInvoices(invoices, invoiceFilter));
+  const shownInvoices = invoices.filter((invoice) => matching.has(invoice) || (form.allocationTexts[invoice.id] ?? '').trim() !== '');
+
   const amountProblem = problemOf('amount');
   const dateProblem = problemOf('paymentDate');
   const customerProblem = problemOf('customerId');
+  const groupProblem = problemOf('groupId');
   const totalProblem = problemOf('allocations');
 
   return (
     <div className="dialog-backdrop" role="presentation">
       <section className="dialog payment-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`}>
         <div className="dialog-heading">
-          <h2 id={`${ids}-title`}>{own('recordTitle')}</h2>
+          <h2 id={`${ids}-title`}>{t('payments.record')}</h2>
           <button type="button" className="icon-button" aria-label={own('close')} data-dialog-close disabled={saving} onClick={onClose}>
             <X aria-hidden="true" />
           </button>
         </div>
         <form className="entity-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
           {customer === undefined ? (
+            <fieldset className="payment-recipient">
+              <legend>{t('contactGroups.recipientMode')}</legend>
+              {(['contact', 'group'] as const).map((mode) => (
+                <label key={mode} className="payment-recipient-choice">
+                  <input type="radio" name="recipient" value={mode} checked={recipient === mode} onChange={() => chooseRecipient(mode)} />
+                  <span>{t(mode === 'contact' ? 'contactGroups.singleContact' : 'contactGroups.contactGroup')}</span>
+                </label>
+              ))}
+            </fieldset>
+          ) : null}
+          {customer === undefined && recipient === 'group' ? (
+            <div className="payment-group">
+              <label>
+                <span>{t('contactGroups.contactGroup')}</span>
+                <select
+                  name="groupId"
+                  value={groupId}
+                  aria-invalid={groupProblem !== null}
+                  aria-describedby={`${ids}-group-hint${groupProblem !== null ? ` ${ids}-group-problem` : ''}`}
+                  onChange={(event) => setGroupId(event.target.value)}
+                >
+                  <option value="">{t('contactGroups.chooseGroup')}</option>
+                  {groups.map((group) => (
+                    <option key={group.id} value={group.id}>
+                      {group.name} ({group.memberCount})
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <small id={`${ids}-group-hint`}>{t('contactGroups.paymentHint')}</small>
+              {groupProblem !== null ? (
+                <small id={`${ids}-group-problem`} className="field-error">
+                  {groupProblem}
+                </small>
+              ) : null}
+            </div>
+          ) : customer === undefined ? (
             <fieldset className="payment-customer">
               <legend>{own('customer')}</legend>
               <label>
@@ -217,10 +309,10 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
             </label>
             <label>
               <span>{own('method')}</span>
-              <select name="method" value={form.method} onChange={(event) => isMethod(event.target.value) && update({ method: event.target.value })}>
+              <select name="method" value={form.method} onChange={(event) => isPaymentMethod(event.target.value) && update({ method: event.target.value })}>
                 {PAYMENT_METHODS.map((method) => (
                   <option key={method} value={method}>
-                    {own(`method_${method}`)}
+                    {t(methodLabelKey(method))}
                   </option>
                 ))}
               </select>
@@ -240,6 +332,12 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
                   <button type="button" className="button button--secondary" onClick={() => update({ allocationTexts: autoAllocate(form.amountText, currency, invoices) })}>
                     {own('fillOldestFirst')}
                   </button>
+                  {invoices.length > INVOICE_FILTER_FROM ? (
+                    <label>
+                      <span>{own('findInvoice')}</span>
+                      <input type="search" name="invoiceSearch" autoComplete="off" value={invoiceFilter} onChange={(event) => setInvoiceFilter(event.target.value)} />
+                    </label>
+                  ) : null}
                   <table>
                     <thead>
                       <tr>
@@ -250,7 +348,7 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
                       </tr>
                     </thead>
                     <tbody>
-                      {invoices.map((invoice) => {
+                      {shownInvoices.map((invoice) => {
                         const problem = problemOf('allocation', invoice.id);
                         return (
                           <tr key={invoice.id}>
@@ -302,10 +400,10 @@ export function RecordPaymentDialog({ companyId, customer, onClose, onRecorded }
           ) : null}
           <div className="dialog-actions">
             <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
-              {own('cancel')}
+              {t('common.cancel')}
             </button>
             <button type="submit" className="button button--primary" disabled={saving}>
-              {own('save')}
+              {saving ? t('payments.recording') : t('payments.record')}
             </button>
           </div>
         </form>

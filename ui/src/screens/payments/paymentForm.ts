@@ -31,6 +31,7 @@ export interface RecordPaymentInput {
 
 export type PaymentFormProblem =
   | { field: 'customerId'; kind: 'required' }
+  | { field: 'groupId'; kind: 'required' }
   | { field: 'amount'; kind: 'notAmount' | 'notPositive' }
   | { field: 'paymentDate'; kind: 'required' }
   | { field: 'allocation'; invoiceId: string; kind: 'notAmount' | 'overBalance' }
@@ -65,14 +66,35 @@ export interface CheckedPayment {
   unallocatedMinor: number;
 }
 
-/** Checks the form against the open invoices and builds the command input when nothing is wrong. */
-export function checkPaymentForm(companyId: string, state: PaymentFormState, invoices: readonly OpenInvoice[]): CheckedPayment {
-  const problems: PaymentFormProblem[] = [];
-  if (state.customerId === '') problems.push({ field: 'customerId', kind: 'required' });
+/** The terms every payment shares: date, method, amount, currency, reference and notes trimmed (blank ones left out). */
+export type PaymentTerms = Omit<RecordPaymentInput, 'customerId' | 'allocations'>;
+
+/** The date and the amount checked; the terms when both read. */
+function checkTerms(companyId: string, state: PaymentFormState, problems: PaymentFormProblem[]): PaymentTerms | null {
   if (state.paymentDate.trim() === '') problems.push({ field: 'paymentDate', kind: 'required' });
   const amountMinor = paymentAmountMinor(state.amountText, state.currencyCode);
   if (amountMinor === null) problems.push({ field: 'amount', kind: 'notAmount' });
   else if (amountMinor <= 0) problems.push({ field: 'amount', kind: 'notPositive' });
+  if (amountMinor === null || amountMinor <= 0 || state.paymentDate.trim() === '') return null;
+  const reference = state.reference.trim();
+  const notes = state.notes.trim();
+  return {
+    companyId,
+    paymentDate: state.paymentDate.trim(),
+    method: state.method,
+    amountMinor,
+    currencyCode: state.currencyCode,
+    ...(reference === '' ? {} : { reference }),
+    ...(notes === '' ? {} : { notes }),
+  };
+}
+
+/** Checks the form against the open invoices and builds the command input when nothing is wrong. */
+export function checkPaymentForm(companyId: string, state: PaymentFormState, invoices: readonly OpenInvoice[]): CheckedPayment {
+  const problems: PaymentFormProblem[] = [];
+  if (state.customerId === '') problems.push({ field: 'customerId', kind: 'required' });
+  const terms = checkTerms(companyId, state, problems);
+  const amountMinor = paymentAmountMinor(state.amountText, state.currencyCode);
 
   const allocations: RecordPaymentInput['allocations'] = [];
   for (const invoice of invoices) {
@@ -90,24 +112,35 @@ export function checkPaymentForm(companyId: string, state: PaymentFormState, inv
   const allocatedMinor = allocations.reduce((sum, entry) => sum + entry.amountMinor, 0);
   if (amountMinor !== null && allocatedMinor > amountMinor) problems.push({ field: 'allocations', kind: 'overAmount' });
   const unallocatedMinor = amountMinor !== null ? Math.max(amountMinor - allocatedMinor, 0) : 0;
-  if (problems.length > 0 || amountMinor === null) return { input: null, problems, allocatedMinor, unallocatedMinor };
+  if (problems.length > 0 || terms === null) return { input: null, problems, allocatedMinor, unallocatedMinor };
+  return { input: { ...terms, customerId: state.customerId, allocations }, problems, allocatedMinor, unallocatedMinor };
+}
 
-  const reference = state.reference.trim();
-  const notes = state.notes.trim();
-  return {
-    input: {
-      companyId,
-      customerId: state.customerId,
-      paymentDate: state.paymentDate.trim(),
-      method: state.method,
-      amountMinor,
-      currencyCode: state.currencyCode,
-      ...(reference === '' ? {} : { reference }),
-      ...(notes === '' ? {} : { notes }),
-      allocations,
-    },
-    problems,
-    allocatedMinor,
-    unallocatedMinor,
-  };
+export interface RecordGroupPaymentsInput extends PaymentTerms {
+  groupId: string;
+}
+
+/**
+ * Checks the form of a contact group's payments: one unallocated payment of
+ * the amount for every active member, so no allocation is read.
+ */
+export function checkGroupPaymentForm(
+  companyId: string,
+  groupId: string,
+  state: PaymentFormState,
+): { input: RecordGroupPaymentsInput | null; problems: PaymentFormProblem[] } {
+  const problems: PaymentFormProblem[] = [];
+  if (groupId === '') problems.push({ field: 'groupId', kind: 'required' });
+  const terms = checkTerms(companyId, state, problems);
+  return { input: problems.length > 0 || terms === null ? null : { ...terms, groupId }, problems };
+}
+
+/**
+ * The invoices whose number holds the typed text (any letter case; a blank
+ * text keeps all), so a long list of open invoices narrows as the user types.
+ */
+export function matchingInvoices(invoices: readonly OpenInvoice[], text: string): OpenInvoice[] {
+  const wanted = text.trim().toLocaleLowerCase();
+  if (wanted === '') return [...invoices];
+  return invoices.filter((invoice) => invoice.invoiceNumber.toLocaleLowerCase().includes(wanted));
 }

@@ -1,9 +1,18 @@
 // The payment records as the payments screens hold them, read from the
 // commands' answers into complete records (absent texts as null, absent
 // amounts 0), so the screens never meet a half-filled answer.
+import type { MessageKey } from '../../i18n/catalog';
 
-export const PAYMENT_METHODS = ['bank_transfer', 'cash', 'card', 'cheque', 'e_wallet', 'paypal'] as const;
+/** The payment methods in the order every list of them shows. */
+export const PAYMENT_METHODS = ['cash', 'bank_transfer', 'card', 'cheque', 'e_wallet', 'paypal', 'other'] as const;
 export type PaymentMethod = (typeof PAYMENT_METHODS)[number];
+
+export const isPaymentMethod = (value: string): value is PaymentMethod => (PAYMENT_METHODS as readonly string[]).includes(value);
+
+/** The catalogue key of a method's label; a stored method outside the list reads as "Other". */
+export function methodLabelKey(method: string): MessageKey {
+  return `payments.method.${isPaymentMethod(method) ? method : 'other'}`;
+}
 
 export interface PaymentAllocation {
   id: string;
@@ -12,23 +21,37 @@ export interface PaymentAllocation {
   amountMinor: number;
 }
 
-/** One payment as every command that acts on one payment answers it. */
-export interface PaymentDetail {
+/** One row of the payments list. */
+export interface PaymentRow {
   id: string;
-  customerId: string;
   paymentNumber: string;
   paymentDate: string;
+  customerName: string;
   method: string;
   amountMinor: number;
   allocatedMinor: number;
   unallocatedMinor: number;
   currencyCode: string;
   reference: string | null;
-  notes: string | null;
   status: 'posted' | 'reversed';
-  customerName: string;
-  reversedAt: string | null;
   revision: number;
+  isArchived: boolean;
+}
+
+/** One page of the payments list with the number of matching payments. */
+export interface PaymentPage {
+  items: PaymentRow[];
+  total: number;
+}
+
+/** One payment as every command that acts on one payment answers it. */
+export interface PaymentDetail extends PaymentRow {
+  customerId: string;
+  notes: string | null;
+  customerEmail: string | null;
+  companyName: string;
+  companyAddress: string | null;
+  reversedAt: string | null;
   allocations: PaymentAllocation[];
 }
 
@@ -58,24 +81,40 @@ const text = (value: unknown): string => (typeof value === 'string' ? value : ''
 const textOrNull = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 const count = (value: unknown): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : 0);
 
-export function readPaymentDetail(value: unknown): PaymentDetail {
+export function readPaymentRow(value: unknown): PaymentRow {
   const raw = asRecord(value);
   return {
     id: text(raw.id),
-    customerId: text(raw.customerId),
     paymentNumber: text(raw.paymentNumber),
     paymentDate: text(raw.paymentDate),
+    customerName: text(raw.customerName),
     method: text(raw.method),
     amountMinor: count(raw.amountMinor),
     allocatedMinor: count(raw.allocatedMinor),
     unallocatedMinor: count(raw.unallocatedMinor),
     currencyCode: text(raw.currencyCode),
     reference: textOrNull(raw.reference),
-    notes: textOrNull(raw.notes),
     status: raw.status === 'reversed' ? 'reversed' : 'posted',
-    customerName: text(raw.customerName),
-    reversedAt: textOrNull(raw.reversedAt),
     revision: count(raw.revision),
+    isArchived: raw.isArchived === true,
+  };
+}
+
+export function readPaymentPage(value: unknown): PaymentPage {
+  const raw = asRecord(value);
+  return { items: Array.isArray(raw.items) ? raw.items.map(readPaymentRow) : [], total: count(raw.total) };
+}
+
+export function readPaymentDetail(value: unknown): PaymentDetail {
+  const raw = asRecord(value);
+  return {
+    ...readPaymentRow(raw),
+    customerId: text(raw.customerId),
+    notes: textOrNull(raw.notes),
+    customerEmail: textOrNull(raw.customerEmail),
+    companyName: text(raw.companyName),
+    companyAddress: textOrNull(raw.companyAddress),
+    reversedAt: textOrNull(raw.reversedAt),
     allocations: Array.isArray(raw.allocations)
       ? raw.allocations.map((entry) => {
           const allocation = asRecord(entry);

@@ -1,0 +1,199 @@
+import { X } from 'lucide-react';
+import { useId, useState, type FormEvent, type ReactNode } from 'react';
+import { useLanguage } from '../../i18n/useLanguage';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { bulkUpdatePayments, updatePayment, type PaymentRef } from './paymentCommands';
+import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type PaymentDetail } from './paymentRecords';
+import './payments.css';
+
+interface DialogFrameProps {
+  title: string;
+  hint: string;
+  busy: boolean;
+  error: string | null;
+  submitLabel: string;
+  onClose: () => void;
+  onSubmit: () => void;
+  children: ReactNode;
+}
+
+/** The frame both edit dialogs share: title and hint, the fields, the form error, cancel and submit. */
+function EditDialogFrame({ title, hint, busy, error, submitLabel, onClose, onSubmit, children }: DialogFrameProps) {
+  const { t } = useLanguage();
+  const ids = useId();
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!busy) onSubmit();
+  };
+  return (
+    <div className="dialog-backdrop" role="presentation">
+      <section className="dialog payment-edit-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`}>
+        <div className="dialog-heading">
+          <div>
+            <h2 id={`${ids}-title`}>{title}</h2>
+            <p id={`${ids}-hint`}>{hint}</p>
+          </div>
+          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
+            <X aria-hidden="true" />
+          </button>
+        </div>
+        <form className="entity-form" noValidate aria-busy={busy} onSubmit={submit}>
+          {children}
+          {error !== null && (
+            <p className="form-error" role="alert">
+              {error}
+            </p>
+          )}
+          <div className="dialog-actions">
+            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+              {t('common.cancel')}
+            </button>
+            <button type="submit" className="button button--primary" disabled={busy}>
+              {submitLabel}
+            </button>
+          </div>
+        </form>
+      </section>
+    </div>
+  );
+}
+
+/** Runs a save: busy meanwhile; a failure shows in the form and as a toast and keeps what was typed. */
+function useSave(fallback: string) {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const save = async (work: () => Promise<void>) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await work();
+    } catch (failure) {
+      setError(toastMessageFrom(failure, fallback));
+      toast.error(failure, fallback);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { busy, error, setError, save };
+}
+
+export interface PaymentEditDialogProps {
+  companyId: string;
+  payment: PaymentDetail;
+  onClose: () => void;
+  /** After saving, with the stored payment. */
+  onSaved: (payment: PaymentDetail) => void;
+}
+
+/** The descriptive details of one posted payment: date, method, reference and notes. */
+export function PaymentEditDialog({ companyId, payment, onClose, onSaved }: PaymentEditDialogProps) {
+  const { t } = useLanguage();
+  const [paymentDate, setPaymentDate] = useState(payment.paymentDate);
+  const [method, setMethod] = useState(payment.method);
+  const [reference, setReference] = useState(payment.reference ?? '');
+  const [notes, setNotes] = useState(payment.notes ?? '');
+  const { busy, error, save } = useSave(t('payments.editFailed'));
+  const methods: readonly string[] = isPaymentMethod(method) ? PAYMENT_METHODS : [method, ...PAYMENT_METHODS];
+
+  const submit = () =>
+    void save(async () => {
+      const stored = await updatePayment(companyId, payment, { paymentDate, method, reference, notes });
+      toast.success(t('feedback.saved'));
+      onSaved(stored);
+    });
+
+  return (
+    <EditDialogFrame
+      title={`${t('payments.edit')} ${payment.paymentNumber}`}
+      hint={t('payments.editHint')}
+      busy={busy}
+      error={error}
+      submitLabel={busy ? t('payments.recording') : t('common.save')}
+      onClose={onClose}
+      onSubmit={submit}
+    >
+      <div className="payment-terms">
+        <label>
+          <span>{t('payments.date')}</span>
+          <input type="date" name="paymentDate" required value={paymentDate} onChange={(event) => setPaymentDate(event.target.value)} />
+        </label>
+        <label>
+          <span>{t('payments.method')}</span>
+          <select name="method" value={method} onChange={(event) => setMethod(event.target.value)}>
+            {methods.map((entry) => (
+              <option key={entry} value={entry}>
+                {t(methodLabelKey(entry))}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          <span>{t('payments.reference')}</span>
+          <input name="reference" maxLength={160} autoComplete="off" value={reference} onChange={(event) => setReference(event.target.value)} />
+        </label>
+      </div>
+      <label>
+        <span>{t('payments.notes')}</span>
+        <textarea name="notes" maxLength={4000} value={notes} onChange={(event) => setNotes(event.target.value)} />
+      </label>
+    </EditDialogFrame>
+  );
+}
+
+export interface PaymentBulkEditDialogProps {
+  companyId: string;
+  payments: readonly PaymentRef[];
+  onClose: () => void;
+  onApplied: () => void;
+}
+
+/** A common date, method or both for the selected payments. */
+export function PaymentBulkEditDialog({ companyId, payments, onClose, onApplied }: PaymentBulkEditDialogProps) {
+  const { t } = useLanguage();
+  const [paymentDate, setPaymentDate] = useState('');
+  const [method, setMethod] = useState('');
+  const { busy, error, setError, save } = useSave(t('payments.bulkEditFailed'));
+  const hint = t('payments.editSelectedHint');
+
+  const submit = () => {
+    if (paymentDate.trim() === '' && method === '') {
+      setError(hint);
+      return;
+    }
+    void save(async () => {
+      await bulkUpdatePayments(companyId, payments, paymentDate, method);
+      toast.success(t('feedback.updated', { item: t('module.payments.title') }));
+      onApplied();
+    });
+  };
+
+  return (
+    <EditDialogFrame
+      title={t('payments.editSelectedTitle', { count: payments.length })}
+      hint={hint}
+      busy={busy}
+      error={error}
+      submitLabel={t('payments.applySelected')}
+      onClose={onClose}
+      onSubmit={submit}
+    >
+      <div className="payment-terms">
+        <label>
+          <span>{t('payments.date')}</span>
+          <input type="date" name="paymentDate" value={paymentDate} onChange={(event) => setPaymentDate(event.target.value)} />
+        </label>
+        <label>
+          <span>{t('payments.method')}</span>
+          <select name="method" value={method} onChange={(event) => setMethod(event.target.value)}>
+            <option value="">{t('payments.keepCurrent')}</option>
+            {PAYMENT_METHODS.map((entry) => (
+              <option key={entry} value={entry}>
+                {t(methodLabelKey(entry))}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+    </EditDialogFrame>
+  );
+}
