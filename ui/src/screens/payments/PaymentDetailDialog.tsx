@@ -12,7 +12,7 @@ import { allocatePayment, listOpenInvoices, reversePayment } from './paymentComm
 import { matchingInvoices, paymentAmountMinor } from './paymentForm';
 import { methodLabelKey, type OpenInvoice, type PaymentDetail } from './paymentRecords';
 import { PAYMENTS_TEXTS } from './paymentsTexts';
-import { deliverFile, generateReceipt } from './receiptFile';
+import { exportReceipt } from './receiptFile';
 import './payments.css';
 
 export interface PaymentDetailDialogProps {
@@ -61,11 +61,10 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
     }
   };
 
-  const exportReceipt = async () => {
+  const exportFile = async () => {
     setExporting(true);
     try {
-      deliverFile(await generateReceipt(companyId, payment, locale));
-      toast.success(t('pdf.exported'));
+      if (await exportReceipt(companyId, payment, locale)) toast.success(t('pdf.exported'));
     } catch (failure) {
       setError(toastMessageFrom(failure, t('pdf.generateFailed')));
       toast.error(failure, t('pdf.generateFailed'));
@@ -142,7 +141,7 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
             </p>
           )}
           <div className="dialog-actions">
-            <button type="button" className="button button--secondary" aria-busy={exporting} disabled={exporting} onClick={() => void exportReceipt()}>
+            <button type="button" className="button button--secondary" aria-busy={exporting} disabled={exporting} onClick={() => void exportFile()}>
               <FileDown aria-hidden="true" />
               {exporting ? t('pdf.exporting') : own('exportReceipt')}
             </button>

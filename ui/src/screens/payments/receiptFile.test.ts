@@ -1,19 +1,27 @@
-import { describe, expect, it } from 'vitest';
-import { base64Bytes, receiptFileName } from './receiptFile';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { generateReceipt } from './receiptFile';
+
+vi.mock('../../api/client', () => ({ generateDocumentPdf: vi.fn() }));
+
+const mocked = vi.mocked(api);
+
+beforeEach(() => vi.clearAllMocks());
 
 describe('the receipt file', () => {
   it.each([
-    ['RCPT-0001.pdf', 'RCPT-0001', 'RCPT-0001.pdf'],
-    ['', 'RCPT-0002', 'RCPT-0002.pdf'],
-    ['收据 7/8.pdf', 'R', '收据-7-8.pdf'],
-    ['../../etc/passwd', 'R', '..-..-etc-passwd.pdf'],
-    ['', '', 'receipt.pdf'],
-  ])('answered name %j of receipt %j is saved as %j', (answered, number, expected) => {
-    expect(receiptFileName(answered, number)).toBe(expected);
+    ['REC-2026-00001.pdf', 'REC-2026-00001.pdf'],
+    ['', 'RCPT 7.pdf'],
+    ['收据 7/8', '收据 7-8.pdf'],
+  ])('the answered name %j is saved as %j', async (fileName, expected) => {
+    mocked.generateDocumentPdf.mockResolvedValue({ fileName, mediaType: 'application/pdf', dataBase64: 'JVBERi0=', pageCount: 1 });
+    const artifact = await generateReceipt('co', { id: 'p1', paymentNumber: 'RCPT 7' }, 'zh-CN');
+    expect(artifact).toEqual({ fileName: expected, mediaType: 'application/pdf', dataBase64: 'JVBERi0=', pageCount: 1 });
+    expect(mocked.generateDocumentPdf).toHaveBeenCalledWith({ companyId: 'co', sourceKind: 'payment_receipt', sourceId: 'p1', template: 'modern', pageSize: 'a4', locale: 'zh-CN' });
   });
 
-  it('reads Base64 into bytes and refuses what is not Base64', () => {
-    expect(Array.from(base64Bytes('JVBERi0=') ?? [])).toEqual([37, 80, 68, 70, 45]);
-    expect(base64Bytes('%%%')).toBeNull();
+  it('refuses an answer without a PDF', async () => {
+    mocked.generateDocumentPdf.mockResolvedValue({ fileName: 'x.pdf' });
+    await expect(generateReceipt('co', { id: 'p1', paymentNumber: 'R' }, 'en')).rejects.toEqual({ code: 'internal', message: '' });
   });
 });
