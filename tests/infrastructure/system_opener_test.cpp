@@ -59,9 +59,17 @@ TEST(SpawnDetached, ChildGetsNullOutputAndNoInheritedDescriptors) {
   // Nothing here depends on how long that takes: the child never ends.
   for (int i = 0; i < 10'000 && read_file(proc / "comm") != "sleep\n"; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(read_file(proc / "comm"), "sleep\n");
+  // Right after the exec the dynamic loader and the locale set-up still hold
+  // files of their own for a moment; an inherited descriptor never goes away.
+  const std::set<std::string> standard{"0", "1", "2"};
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(proc / "fd")) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"0", "1", "2"}));
+  for (int i = 0; i < 5'000; ++i) {
+    names.clear();
+    for (const auto& e : std::filesystem::directory_iterator(proc / "fd")) names.insert(e.path().filename().string());
+    if (names == standard) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(names, standard);
   EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "0"), "/dev/null");
   EXPECT_EQ(std::filesystem::read_symlink(proc / "fd" / "1"), "/dev/null");
 }
