@@ -3,7 +3,8 @@
 // an issued invoice are made through the program's commands; a user records
 // a part payment through the record dialog (whole yen, allocated to the
 // invoice), exports its receipt, then switches to Chinese, records the rest,
-// and reverses that payment from its receipt. What the page shows is
+// reverses that payment from its receipt, archives it from its row and
+// restores it from the archive view. What the page shows is
 // checked against what the program stored. Screenshots go to test-results/.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -38,6 +39,12 @@ const LABELS = {
     exportReceipt: '导出收据',
     closeReceipt: '关闭收据',
     reverse: '冲销收款',
+    archive: '归档',
+    archiveSelected: '归档所选',
+    restore: '恢复',
+    restoreSelected: '恢复所选',
+    openArchive: '已归档的收款',
+    backToActive: '返回收款',
   },
 };
 
@@ -185,8 +192,28 @@ export async function runPaymentChecks({ browser, startProgram, resultsDir }) {
     check(reversed.status === 'reversed', `the reversed payment is ${reversed.status}`);
     open = await command(page, 'payment_open_invoices', { companyId, customerId: customer.id });
     check(open.length === 1 && open[0].balanceMinor === 7000, `after the reversal the invoice is ${JSON.stringify(open)}`);
+
+    // The reversed payment into the archive and back, from the keyboard.
+    await page.getByRole('button', { name: `${zh.archive} ${second.paymentNumber}` }).focus();
+    await page.keyboard.press('Enter');
+    let confirm = page.getByRole('dialog', { name: zh.archiveSelected });
+    await confirm.getByRole('button', { name: zh.archive, exact: true }).click();
+    await confirm.waitFor({ state: 'detached' });
+    await page.getByRole('row', { name: new RegExp(second.paymentNumber) }).waitFor({ state: 'detached' });
+    check((await storedPayments(page, companyId)).length === 1, 'the archived payment is still in the active list');
+    await page.getByRole('button', { name: zh.openArchive }).click();
+    await page.getByRole('heading', { level: 1, name: zh.openArchive }).waitFor();
+    await page.getByRole('button', { name: `${zh.restore} ${second.paymentNumber}` }).click();
+    confirm = page.getByRole('dialog', { name: zh.restoreSelected });
+    await confirm.getByRole('button', { name: zh.restore, exact: true }).click();
+    await confirm.waitFor({ state: 'detached' });
+    await page.getByRole('row', { name: new RegExp(second.paymentNumber) }).waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: zh.backToActive }).click();
+    await page.getByRole('row', { name: new RegExp(second.paymentNumber) }).locator('.status--reversed').waitFor();
+    const restored = await command(page, 'payment_get', { companyId, paymentId: second.id });
+    check(restored.status === 'reversed' && restored.isArchived === false, `the restored payment is ${restored.status}, archived ${restored.isArchived}`);
     if (problems.length > 0) throw new Error(problems.join('\n'));
-    console.log('browser test: payments are recorded in whole yen through the dialog, their receipts exported as PDF and one reversed, in en and zh-CN');
+    console.log('browser test: payments are recorded in whole yen through the dialog, their receipts exported as PDF, one reversed, archived and restored, in en and zh-CN');
   } finally {
     await context.close();
     await program.stop();

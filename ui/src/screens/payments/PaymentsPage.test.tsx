@@ -194,6 +194,20 @@ describe('the payments list', () => {
     expect(screen.queryByRole('dialog', { name: /Edit payment details/ })).toBeNull();
   });
 
+  it('shows the conflict of a stale edit in the edit dialog and keeps what was typed', async () => {
+    mocked.getPayment.mockResolvedValue(detail(1));
+    mocked.updatePayment.mockRejectedValue({ code: 'conflict', message: 'That change conflicts with the current record state.' });
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Edit payment details RCPT-0001' }));
+    const edit = await screen.findByRole('dialog', { name: 'Edit payment details RCPT-0001' });
+    await user.type(within(edit).getByLabelText('Internal notes'), 'Paid at the counter');
+    await user.click(within(edit).getByRole('button', { name: 'Save' }));
+
+    expect(await within(edit).findByRole('alert')).toHaveTextContent('That change conflicts with the current record state.');
+    expect(within(edit).getByLabelText('Internal notes')).toHaveValue('Paid at the counter');
+    expect(screen.queryByRole('dialog', { name: 'Payment receipt' })).toBeNull();
+  });
+
   it('applies a common method to the selection and refuses an empty bulk edit', async () => {
     mocked.bulkUpdatePayments.mockResolvedValue(1);
     const user = renderPage();
