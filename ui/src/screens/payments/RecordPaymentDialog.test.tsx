@@ -92,8 +92,8 @@ describe('RecordPaymentDialog', () => {
     await user.click(screen.getByRole('button', { name: 'Record payment' }));
 
     expect(amount.getAttribute('aria-invalid')).toBe('true');
-    expect(amount.getAttribute('aria-describedby')).toBeTruthy();
-    expect(screen.getByText('Enter an amount with at most 3 decimals.')).toBeTruthy();
+    expect(amount).toHaveAccessibleName('Amount (KWD)');
+    expect(amount).toHaveAccessibleDescription('Enter an amount with at most 3 decimals.');
     expect(screen.getByText('More than the invoice balance.')).toBeTruthy();
     expect(mocked.recordPayment).not.toHaveBeenCalled();
     expect(amount.value).toBe('12.5005');

@@ -211,7 +211,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
             </fieldset>
           ) : null}
           {customer === undefined && recipient === 'group' ? (
-            <div className="payment-group">
+            <div className="payment-field">
               <label>
                 <span>{t('contactGroups.contactGroup')}</span>
                 <select
@@ -243,29 +243,31 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
                 <span>{own('customerSearch')}</span>
                 <input type="search" name="customerSearch" autoComplete="off" value={search} onChange={(event) => setSearch(event.target.value)} />
               </label>
-              <label>
-                <span>{own('chooseCustomer')}</span>
-                <select
-                  name="customerId"
-                  value={form.customerId}
-                  aria-invalid={customerProblem !== null}
-                  aria-describedby={customerProblem !== null ? `${ids}-customer-problem` : undefined}
-                  onChange={(event) => choose(event.target.value)}
-                >
-                  <option value="">{own('chooseCustomer')}</option>
-                  {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
-                  {found.map((entry) => (
-                    <option key={entry.id} value={entry.id}>
-                      {entry.displayName} ({entry.currencyCode})
-                    </option>
-                  ))}
-                </select>
+              <div className="payment-field">
+                <label>
+                  <span>{own('chooseCustomer')}</span>
+                  <select
+                    name="customerId"
+                    value={form.customerId}
+                    aria-invalid={customerProblem !== null}
+                    aria-describedby={customerProblem !== null ? `${ids}-customer-problem` : undefined}
+                    onChange={(event) => choose(event.target.value)}
+                  >
+                    <option value="">{own('chooseCustomer')}</option>
+                    {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
+                    {found.map((entry) => (
+                      <option key={entry.id} value={entry.id}>
+                        {entry.displayName} ({entry.currencyCode})
+                      </option>
+                    ))}
+                  </select>
+                </label>
                 {customerProblem !== null ? (
                   <small id={`${ids}-customer-problem`} className="field-error">
                     {customerProblem}
                   </small>
                 ) : null}
-              </label>
+              </div>
             </fieldset>
           ) : (
             <p className="payment-customer-name">
@@ -274,39 +276,43 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
           )}
           {credit !== null && credit.totalCreditMinor > 0 ? <p className="payment-credit">{own('customerCredit', { amount: money(credit.totalCreditMinor) })}</p> : null}
           <div className="payment-terms">
-            <label>
-              <span>{own('amount', { currency })}</span>
-              <input
-                name="amount"
-                inputMode="decimal"
-                autoComplete="off"
-                value={form.amountText}
-                aria-invalid={amountProblem !== null}
-                aria-describedby={amountProblem !== null ? `${ids}-amount-problem` : undefined}
-                onChange={(event) => update({ amountText: event.target.value })}
-              />
+            <div className="payment-field">
+              <label>
+                <span>{own('amount', { currency })}</span>
+                <input
+                  name="amount"
+                  inputMode="decimal"
+                  autoComplete="off"
+                  value={form.amountText}
+                  aria-invalid={amountProblem !== null}
+                  aria-describedby={amountProblem !== null ? `${ids}-amount-problem` : undefined}
+                  onChange={(event) => update({ amountText: event.target.value })}
+                />
+              </label>
               {amountProblem !== null ? (
                 <small id={`${ids}-amount-problem`} className="field-error">
                   {amountProblem}
                 </small>
               ) : null}
-            </label>
-            <label>
-              <span>{own('paymentDate')}</span>
-              <input
-                type="date"
-                name="paymentDate"
-                value={form.paymentDate}
-                aria-invalid={dateProblem !== null}
-                aria-describedby={dateProblem !== null ? `${ids}-date-problem` : undefined}
-                onChange={(event) => update({ paymentDate: event.target.value })}
-              />
+            </div>
+            <div className="payment-field">
+              <label>
+                <span>{own('paymentDate')}</span>
+                <input
+                  type="date"
+                  name="paymentDate"
+                  value={form.paymentDate}
+                  aria-invalid={dateProblem !== null}
+                  aria-describedby={dateProblem !== null ? `${ids}-date-problem` : undefined}
+                  onChange={(event) => update({ paymentDate: event.target.value })}
+                />
+              </label>
               {dateProblem !== null ? (
                 <small id={`${ids}-date-problem`} className="field-error">
                   {dateProblem}
                 </small>
               ) : null}
-            </label>
+            </div>
             <label>
               <span>{own('method')}</span>
               <select name="method" value={form.method} onChange={(event) => isPaymentMethod(event.target.value) && update({ method: event.target.value })}>
