@@ -1,8 +1,9 @@
 // The four default document templates of a company and the built-in designs
 // every company starts with. The design catalogues with their previews live
-// with the document output screens; these screens only name the choices.
+// with the template screens, loaded on demand.
 
 import type { MessageKey } from '../../i18n/catalog';
+import type { CompanyProfile } from '../settings/profile';
 
 export type TemplateKind = 'invoice' | 'quote' | 'credit_note' | 'receipt';
 
@@ -19,19 +20,6 @@ export const DEFAULT_TEMPLATE_SELECTIONS: Readonly<TemplateSelections> = Object.
   receipt: 'receipt:classic',
 });
 
-/** Names of the starting designs, by kind and id. */
-const STARTING_DESIGN_NAMES: Readonly<Record<TemplateKind, Readonly<Record<string, string>>>> = {
-  invoice: { 'builtin:default': 'Default' },
-  quote: { 'builtin:default': 'Classic Quote' },
-  credit_note: { 'credit:classic': 'Classic Credit' },
-  receipt: { 'receipt:classic': 'Classic Receipt' },
-};
-
-/** The name of a starting design, or null for any other template. */
-export function startingDesignName(kind: TemplateKind, id: string | null | undefined): string | null {
-  return STARTING_DESIGN_NAMES[kind][id ?? DEFAULT_TEMPLATE_SELECTIONS[kind]] ?? null;
-}
-
 /** Message key of the document name of each kind ("invoice", "credit note" ...). */
 export const TEMPLATE_KIND_MESSAGE_KEYS: Readonly<Record<TemplateKind, MessageKey>> = {
   invoice: 'onboarding.invoice',
@@ -39,3 +27,11 @@ export const TEMPLATE_KIND_MESSAGE_KEYS: Readonly<Record<TemplateKind, MessageKe
   credit_note: 'onboarding.creditNote',
   receipt: 'onboarding.receipt',
 };
+
+/** The profile field that holds the company's default template of each kind. */
+export const DEFAULT_TEMPLATE_FIELDS = {
+  invoice: 'defaultInvoiceTemplateId',
+  quote: 'defaultQuoteTemplateId',
+  credit_note: 'defaultCreditNoteTemplateId',
+  receipt: 'defaultReceiptTemplateId',
+} as const satisfies Record<TemplateKind, keyof CompanyProfile>;

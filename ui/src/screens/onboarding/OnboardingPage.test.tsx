@@ -36,7 +36,7 @@ describe('first-time setup', () => {
     await user.click(screen.getByRole('button', { name: /Continue/ }));
 
     expect(screen.getByRole('heading', { name: 'Set up your documents' })).toHaveFocus();
-    expect(screen.getByText('Default invoice template')).toBeInTheDocument();
+    expect(await screen.findByText('Default invoice template')).toBeInTheDocument();
     expect(screen.getByText('Classic Receipt')).toBeInTheDocument();
     await user.click(screen.getByRole('checkbox', { name: /Line discount/ }));
     await user.selectOptions(screen.getByRole('combobox', { name: 'Default tax' }), 'custom');
@@ -70,6 +70,32 @@ describe('first-time setup', () => {
       defaultRoundingMinor: -5,
       defaultTax: { name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive' },
     });
+  });
+
+  it('picks the default templates from previews carrying the typed name and currency', async () => {
+    const { actions, user } = renderPage();
+    await user.type(screen.getByRole('textbox', { name: /Company name/ }), 'Borneo Crafts');
+    await user.selectOptions(screen.getByRole('combobox', { name: 'Default currency' }), 'USD');
+    await user.click(screen.getByRole('button', { name: /Continue/ }));
+    await user.click(await screen.findByRole('button', { name: 'Choose the default credit note template' }));
+    const picker = screen.getByRole('dialog', { name: 'Select credit note template' });
+    expect(screen.getByText('10 templates')).toBeInTheDocument();
+    const modern = screen.getByRole('button', { name: /Modern Credit/ });
+    const preview = modern.querySelector('iframe');
+    expect(preview).toHaveAttribute('sandbox', 'allow-same-origin');
+    expect(preview?.getAttribute('srcdoc')).toContain('Borneo Crafts');
+    expect(preview?.getAttribute('srcdoc')).toContain('USD 106.00');
+    await user.type(screen.getByRole('searchbox'), 'no design has this name');
+    await waitFor(() => expect(screen.getByText('0 templates')).toBeInTheDocument());
+    await user.clear(screen.getByRole('searchbox'));
+    await user.click(await screen.findByRole('button', { name: /Modern Credit/ }));
+    expect(picker).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Choose the default credit note template' })).toHaveTextContent('Modern Credit');
+
+    await user.click(screen.getByRole('button', { name: 'Create company' }));
+    expect(actions.addCompany).toHaveBeenCalledWith(
+      expect.objectContaining({ defaultCreditNoteTemplateId: 'credit:modern', defaultInvoiceTemplateId: 'builtin:default' }),
+    );
   });
 
   it.each([

@@ -1,13 +1,14 @@
 import { ArrowLeft, ArrowRight, Database, ShieldCheck } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
 import { useApp } from '../../app/appContext';
 import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { FileUploadField } from '../../components/FileUploadField';
 import { PreferenceControls } from '../../components/PreferenceControls';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
-import { TemplateChoices } from '../common/TemplateChoices';
 import { useLengthChecks, type LengthLimit } from '../common/useLengthChecks';
+import { useModalFocusTrap } from '../../shell/useModalFocusTrap';
+import { LazyTemplatePreviewSelector } from '../templates/LazyTemplatePreviewSelector';
 import {
   buildCreateCompanyInput,
   INITIAL_ONBOARDING_VALUES,
@@ -17,6 +18,7 @@ import {
 import './onboarding.css';
 
 type Step = 'company' | 'document';
+
 
 /** The typed fields whose length the page checks; the name counts without its surrounding spaces. */
 type CheckedField = 'name' | 'registrationNumber' | 'email' | 'taxName';
@@ -78,6 +80,7 @@ export function OnboardingPage() {
   const headingRef = useRef<HTMLHeadingElement>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   const movedRef = useRef(false);
+  useModalFocusTrap();
 
   const set = <Key extends keyof OnboardingValues>(key: Key, value: OnboardingValues[Key]) => {
     setValues((current) => ({ ...current, [key]: value }));
@@ -149,6 +152,12 @@ export function OnboardingPage() {
   /** Marks a step-2 field that the alert refuses. */
   const refusedBy = (input: 'taxName' | 'taxRate') =>
     refusedInput === input ? { 'aria-invalid': true as const, 'aria-describedby': field('alert') } : {};
+
+  const { showLineDiscount, showDocumentDiscount, showShipping, showTax } = values;
+  const presentation = useMemo(
+    () => ({ showLineDiscount, showDocumentDiscount, showShipping, showTax }),
+    [showLineDiscount, showDocumentDiscount, showShipping, showTax],
+  );
 
   const alertText = localError !== '' ? localError : step === 'document' ? (error?.message ?? '') : '';
 
@@ -295,7 +304,17 @@ export function OnboardingPage() {
               <p>{t('onboarding.setupInvoiceHint')}</p>
             </header>
 
-            <TemplateChoices selections={values.templates} />
+            <LazyTemplatePreviewSelector
+              loadingText={t('onboarding.loadingTemplates')}
+              companyName={values.name}
+              currencyCode={values.currencyCode}
+              logoDataUrl={values.logoDataUrl}
+              selections={values.templates}
+              presentation={presentation}
+              onChange={(kind, templateId) =>
+                setValues((current) => ({ ...current, templates: { ...current.templates, [kind]: templateId } }))
+              }
+            />
 
             <fieldset className="onboarding__display">
               <legend>{t('onboarding.documentDisplay')}</legend>

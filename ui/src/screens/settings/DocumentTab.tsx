@@ -1,6 +1,9 @@
-import { useId } from 'react';
-import { TemplateChoices } from '../common/TemplateChoices';
-import { DEFAULT_TEMPLATE_SELECTIONS } from '../common/templateChoices';
+import { useEffect, useId, useMemo } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { toast } from '../../lib/toast';
+import { DEFAULT_TEMPLATE_FIELDS, DEFAULT_TEMPLATE_SELECTIONS, TEMPLATE_KINDS, type TemplateKind } from '../common/templateChoices';
+import { LazyTemplatePreviewSelector } from '../templates/LazyTemplatePreviewSelector';
+import { loadTemplates } from '../templates/templateCommands';
 import { describedBy } from './fieldIds';
 import { AmountInput, FieldFrame } from './fields';
 import type { ProfileTabProps } from './CompanyTab';
@@ -39,6 +42,8 @@ const CHOP_STYLES: readonly { value: ChopStyle; label: SettingsTextKey }[] = [
   { value: 'company', label: 'chopCompany' },
 ];
 
+const templateCatalog = () => import('../templates/templateCatalog');
+
 /** What new documents start from: default templates, what they show, discount, charges and chop. */
 export function DocumentTab({ profile, t, update, flush, errorFor }: ProfileTabProps) {
   const ids = useId();
@@ -50,6 +55,36 @@ export function DocumentTab({ profile, t, update, flush, errorFor }: ProfileTabP
     (style) => style.value !== 'company' || profile.companyChopDataUrl !== null || profile.defaultChopStyle === 'company',
   );
   const shippingError = errorFor('defaultShippingMinor');
+
+  // The built-in designs of each kind with the company's own templates, read
+  // when the tab opens; without them the built-in designs alone are offered.
+  const templates = useCommandQuery(profile.id, async () => {
+    const [{ catalogEntries }, ...stored] = await Promise.all([
+      templateCatalog(),
+      ...TEMPLATE_KINDS.map((kind) => loadTemplates(profile.id, kind)),
+    ]);
+    return Object.fromEntries(TEMPLATE_KINDS.map((kind, index) => [kind, catalogEntries(kind, stored[index] ?? [])]));
+  });
+  const templatesFailed = templates.error !== null && templates.data === undefined;
+  useEffect(() => {
+    if (templatesFailed) toast.error(null, t('templatesFailed'));
+  }, [templatesFailed, t]);
+  const selections = useMemo(
+    () =>
+      Object.fromEntries(
+        TEMPLATE_KINDS.map((kind) => [kind, profile[DEFAULT_TEMPLATE_FIELDS[kind]] ?? DEFAULT_TEMPLATE_SELECTIONS[kind]]),
+      ) as Record<TemplateKind, string>,
+    [profile],
+  );
+  const presentation = useMemo(
+    () => ({
+      showLineDiscount: profile.defaultShowLineDiscount,
+      showDocumentDiscount: profile.defaultShowDocumentDiscount,
+      showShipping: profile.defaultShowShipping,
+      showTax: profile.defaultShowTax,
+    }),
+    [profile.defaultShowLineDiscount, profile.defaultShowDocumentDiscount, profile.defaultShowShipping, profile.defaultShowTax],
+  );
   const roundingError = errorFor('defaultRoundingMinor');
 
   return (
@@ -61,14 +96,20 @@ export function DocumentTab({ profile, t, update, flush, errorFor }: ProfileTabP
             <p>{t('documentHint')}</p>
           </div>
         </div>
-        <TemplateChoices
-          selections={{
-            invoice: profile.defaultInvoiceTemplateId ?? DEFAULT_TEMPLATE_SELECTIONS.invoice,
-            quote: profile.defaultQuoteTemplateId ?? DEFAULT_TEMPLATE_SELECTIONS.quote,
-            credit_note: profile.defaultCreditNoteTemplateId ?? DEFAULT_TEMPLATE_SELECTIONS.credit_note,
-            receipt: profile.defaultReceiptTemplateId ?? DEFAULT_TEMPLATE_SELECTIONS.receipt,
+        <LazyTemplatePreviewSelector
+          loadingText={t('loadingTemplates')}
+          loading={templates.data === undefined && !templatesFailed}
+          companyName={profile.name}
+          currencyCode={profile.currencyCode}
+          logoDataUrl={profile.logoDataUrl ?? ''}
+          companyProfile={profile}
+          {...(templates.data === undefined ? {} : { catalogs: templates.data })}
+          selections={selections}
+          presentation={presentation}
+          onChange={(kind, templateId) => {
+            set(DEFAULT_TEMPLATE_FIELDS[kind], templateId);
+            flush();
           }}
-          otherTemplateLabel={t('savedTemplate')}
         />
         {errorFor('defaultInvoiceTemplateId', 'defaultQuoteTemplateId', 'defaultReceiptTemplateId', 'defaultCreditNoteTemplateId') ? (
           <small className="field-error">

@@ -13,6 +13,7 @@ const client = vi.hoisted(() => ({
   listNumberSequences: vi.fn(),
   updateCompanyProfile: vi.fn(),
   updateNumberSequence: vi.fn(),
+  listInvoiceTemplates: vi.fn(),
 }));
 vi.mock('../../api/client', () => client);
 
@@ -94,6 +95,7 @@ beforeEach(() => {
   for (const fn of Object.values(client)) fn.mockReset();
   client.getCompanyProfile.mockResolvedValue(profile());
   client.listNumberSequences.mockResolvedValue(SEQUENCES);
+  client.listInvoiceTemplates.mockResolvedValue([]);
   client.updateCompanyProfile.mockImplementation(async (input: CompanyProfile) => ({ ...input, revision: input.revision + 1 }));
 });
 
@@ -299,11 +301,42 @@ describe('the document tab', () => {
     await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
     const chop = screen.getByRole('combobox', { name: 'Default chop design' });
     expect(within(chop).queryByRole('option', { name: 'Company chop' })).not.toBeInTheDocument();
-    expect(screen.getByText('Default')).toBeInTheDocument();
+    expect(await screen.findByText('Default')).toBeInTheDocument();
     expect(screen.getByText('Classic Quote')).toBeInTheDocument();
     await user.click(screen.getByRole('checkbox', { name: /Show invoice verification QR/ }));
     await user.tab();
     await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ showInvoiceQr: true }));
+  });
+});
+
+describe('the default templates of the document tab', () => {
+  it('offers the built-in designs with the company’s own templates and saves the choice at once', async () => {
+    client.listInvoiceTemplates.mockImplementation(async (_companyId: string, type: string) =>
+      type === 'quote'
+        ? [{ id: 't7', companyId: 'c1', documentType: 'quote', name: 'Acme Quote', description: null, htmlContent: '<p>{{company.name}}</p>', cssContent: '', revision: 1, updatedAt: '' }]
+        : [],
+    );
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
+    await user.click(await screen.findByRole('button', { name: 'Choose the default quote template' }));
+    const picker = screen.getByRole('dialog', { name: 'Select quote template' });
+    expect(within(picker).getByText('11 templates')).toBeInTheDocument();
+    expect(within(picker).getByRole('button', { name: /Classic Quote/ })).toHaveAttribute('aria-pressed', 'true');
+    await user.type(within(picker).getByRole('searchbox'), 'acme');
+    await waitFor(() => expect(within(picker).getByText('1 templates')).toBeInTheDocument());
+    await user.click(within(picker).getByRole('button', { name: /Acme Quote/ }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ defaultQuoteTemplateId: 't7' }));
+    expect(screen.getByRole('button', { name: 'Choose the default quote template' })).toHaveTextContent('Acme Quote');
+  });
+
+  it('offers the built-in designs alone when the company’s templates cannot be read', async () => {
+    client.listInvoiceTemplates.mockRejectedValue(new Error(''));
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
+    await user.click(await screen.findByRole('button', { name: 'Choose the default receipt template' }));
+    expect(within(screen.getByRole('dialog')).getByText('10 templates')).toBeInTheDocument();
+    expect(toasts).toContainEqual(expect.objectContaining({ kind: 'error', message: 'Templates could not be loaded.' }));
   });
 });
 

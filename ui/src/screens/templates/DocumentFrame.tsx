@@ -9,12 +9,14 @@ export interface DocumentFrameProps {
   /** The frame's accessible name. */
   title: string;
   className?: string;
+  /** -1 keeps the frame out of the keyboard order (a preview inside a button). */
+  tabIndex?: number;
 }
 
 /** The sandbox of every document frame: no allow-scripts, ever. */
 export const DOCUMENT_FRAME_SANDBOX = 'allow-same-origin';
 
-export function DocumentFrame({ html, title, className }: DocumentFrameProps) {
+export function DocumentFrame({ html, title, className, tabIndex }: DocumentFrameProps) {
   return (
     <iframe
       className={className}
@@ -23,6 +25,7 @@ export function DocumentFrame({ html, title, className }: DocumentFrameProps) {
       sandbox={DOCUMENT_FRAME_SANDBOX}
       referrerPolicy="no-referrer"
       loading="lazy"
+      tabIndex={tabIndex}
     />
   );
 }

@@ -4,6 +4,7 @@
 // type, the rendering of an entry with preview data, the editable starting
 // source of an entry, and the company's default of each type.
 import type { InvoiceTemplateRecord, TemplateDocumentType } from '../../api/types';
+import { DEFAULT_TEMPLATE_FIELDS } from '../common/templateChoices';
 import type { CompanyProfile } from '../settings/profile';
 import {
   combineCreditNoteTemplates,
@@ -90,14 +91,6 @@ export function builtInDefaultId(type: TemplateDocumentType): string {
   if (type === 'credit_note') return 'credit:classic';
   return 'builtin:default';
 }
-
-/** The profile field that holds the company's default of each type. */
-export const DEFAULT_TEMPLATE_FIELDS = {
-  quote: 'defaultQuoteTemplateId',
-  invoice: 'defaultInvoiceTemplateId',
-  receipt: 'defaultReceiptTemplateId',
-  credit_note: 'defaultCreditNoteTemplateId',
-} as const satisfies Record<TemplateDocumentType, keyof CompanyProfile>;
 
 /** The company's chosen default of the type, or null when none is chosen (or it was archived). */
 export function companyDefaultId(profile: CompanyProfile | null | undefined, type: TemplateDocumentType): string | null {

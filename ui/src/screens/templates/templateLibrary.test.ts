@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { InvoiceTemplateRecord, TemplateDocumentType } from '../../api/types';
 import { normalizeCompanyProfile, type CompanyProfile } from '../settings/profile';
+import { searchTemplates, selectorSamples } from './selectorPreview';
 import { catalogEntries, companySamples, profileWithDefault, renderCatalogEntry } from './templateCatalog';
 import {
   copyOfRecord,
@@ -214,5 +215,40 @@ describe('the editor working copy', () => {
     writeDraft(key, copy);
     removeDraft(key);
     expect(readDraft(key)).toBeNull();
+  });
+});
+
+describe('the preview data of the default-template selector', () => {
+  const input = {
+    companyName: '  ',
+    currencyCode: 'SGD',
+    logoDataUrl: '',
+    presentation: { showLineDiscount: false, showDocumentDiscount: true, showShipping: false, showTax: true },
+  };
+
+  it('shows a neutral company, the currency on every amount and the display choices', () => {
+    const samples = selectorSamples(input);
+    const quote = samples.sales('quote');
+    expect(quote).toMatchObject({ companyName: 'Your Company', companyLogo: '/logo.png', number: 'QUO-2026-00001', total: 'SGD 530.00' });
+    expect(quote.presentation).toMatchObject({ showLineDiscount: false, showShipping: false, showTax: true });
+    expect(quote.lines.every((line) => line.unitPrice === 'SGD 250.00' && line.total === 'SGD 500.00')).toBe(true);
+    expect(samples.sales('invoice').number).toBe('INV-2026-00001');
+    expect(samples.receipt()).toMatchObject({ amount: 'SGD 530.00', unallocated: 'SGD 0.00', companyName: 'Your Company' });
+    expect(samples.creditNote().lines[0]).toMatchObject({ tax: 'SST 6% · SGD 6.00', total: 'SGD 106.00' });
+  });
+
+  it('applies the saved profile in the settings screen', () => {
+    const samples = selectorSamples({ ...input, companyName: 'Acme Trading', companyProfile: profile() });
+    expect(samples.sales('invoice')).toMatchObject({ companyName: 'Acme Trading', companyTaxNumber: 'TX-77', currencyCode: 'MYR' });
+    expect(samples.receipt()).toMatchObject({ companyAddress: '1 Jalan Sentral', companyTaxNumber: 'TX-77' });
+  });
+
+  it('searches name and description and sorts by name', () => {
+    const entries = catalogEntries('receipt', []);
+    expect(searchTemplates(entries, '', 'en')).toHaveLength(10);
+    const found = searchTemplates(entries, 'MODERN', 'en').map((entry) => entry.name);
+    expect(found).toContain('Modern Receipt');
+    expect(found).toEqual([...found].sort((a, b) => a.localeCompare(b)));
+    expect(searchTemplates(entries, 'zzz', 'en')).toEqual([]);
   });
 });
