@@ -184,10 +184,14 @@ async function chineseWalk(page) {
 }
 
 /**
- * Runs the walk. `startProgram` starts `tallowen --headless` on a fresh data
+ * Starts a fresh program, makes a company named `companyName`, lets
+ * `prepare(page, companyId)` store what the walk starts from, reloads onto
+ * the shell and runs `walk(page, companyId)`. Any page error or console error
+ * (other than a refused command's 4xx answer, which the walk checks itself)
+ * fails the walk. `startProgram` starts `tallowen --headless` on a fresh data
  * folder and answers { address, stop }.
  */
-export async function runDocumentChecks({ browser, startProgram, resultsDir }) {
+export async function walkCompany({ browser, startProgram, resultsDir }, companyName, prepare, walk) {
   const program = await startProgram();
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   await answerUpdateChecksFromStore(context);
@@ -201,27 +205,40 @@ export async function runDocumentChecks({ browser, startProgram, resultsDir }) {
   try {
     await page.goto(await program.address);
     await page.waitForSelector('html[data-app-stage="onboarding"]', { timeout: 20_000 });
-    await command(page, 'company_create', { input: { name: 'Documents Check Trading', currencyCode: 'MYR', locale: 'en-MY' } });
+    await command(page, 'company_create', { input: { name: companyName, currencyCode: 'MYR', locale: 'en-MY' } });
     const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
-    for (let index = 1; index <= 11; index += 1) {
-      await saveDraft(page, companyId, 'invoice', { customerName: `Customer ${index}`, issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 1000 * index });
-    }
-    const source = await saveDraft(page, companyId, 'invoice', { customerName: 'Copy Source', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 98765 });
-    const issued = await issue(page, companyId, source);
-    const quoteDraft = await saveDraft(page, companyId, 'quote', { customerName: 'Quote Buyer', issueDate: '2026-12-01', dueDate: '2099-12-31', unitPriceMinor: 50000 });
-    const quote = await issue(page, companyId, quoteDraft);
+    await prepare(page, companyId);
     await page.reload();
     await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
-
-    await pagingSearchAndSort(page, issued);
-    await voidDuplicateAndIssue(page, companyId, issued);
-    await quoteDecisions(page, companyId, quote);
-    await archiveRestoreDelete(page, companyId);
-    await chineseWalk(page);
+    await walk(page, companyId);
     if (problems.length > 0) throw new Error(problems.join('\n'));
-    console.log('browser test: the documents list pages, searches, sorts, filters, voids, duplicates, issues, converts, archives, restores and deletes in en and zh-CN');
   } finally {
     await context.close();
     await program.stop();
   }
+}
+
+/** Runs the walk (see walkCompany). */
+export async function runDocumentChecks(options) {
+  await walkCompany(
+    options,
+    'Documents Check Trading',
+    async (page, companyId) => {
+      for (let index = 1; index <= 11; index += 1) {
+        await saveDraft(page, companyId, 'invoice', { customerName: `Customer ${index}`, issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 1000 * index });
+      }
+      const source = await saveDraft(page, companyId, 'invoice', { customerName: 'Copy Source', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 98765 });
+      page.issued = await issue(page, companyId, source);
+      const quoteDraft = await saveDraft(page, companyId, 'quote', { customerName: 'Quote Buyer', issueDate: '2026-12-01', dueDate: '2099-12-31', unitPriceMinor: 50000 });
+      page.quote = await issue(page, companyId, quoteDraft);
+    },
+    async (page, companyId) => {
+      await pagingSearchAndSort(page, page.issued);
+      await voidDuplicateAndIssue(page, companyId, page.issued);
+      await quoteDecisions(page, companyId, page.quote);
+      await archiveRestoreDelete(page, companyId);
+      await chineseWalk(page);
+    },
+  );
+  console.log('browser test: the documents list pages, searches, sorts, filters, voids, duplicates, issues, converts, archives, restores and deletes in en and zh-CN');
 }

@@ -17,6 +17,7 @@ import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
 import { runContactChecks } from './contacts.mjs';
 import { runDesignChecks } from './designs.mjs';
+import { runDocumentEditorChecks } from './documentEditor.mjs';
 import { runDocumentChecks } from './documents.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runPreviewChecks } from './preview.mjs';
@@ -150,6 +151,8 @@ async function main() {
     await runPreviewChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runPaymentChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;

@@ -58,6 +58,9 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   'quotes-archive': ({ navigate }) => <DocumentListScreen key="quotes-archive" kind="quote" archived onNavigate={navigate} />,
   invoices: ({ navigate }) => <DocumentListScreen key="invoices" kind="invoice" onNavigate={navigate} />,
   'invoices-archive': ({ navigate }) => <DocumentListScreen key="invoices-archive" kind="invoice" archived onNavigate={navigate} />,
+  'invoice-new': ({ navigate }) => (
+    <DocumentListScreen key="invoice-new" kind="invoice" startNew onExitEditor={() => navigate('invoices')} onNavigate={navigate} />
+  ),
   // One key for both views: moving between them keeps the search, filter, sort, page and selection.
   'credit-notes': ({ navigate }) => <CreditNotesScreen key="credit-notes" onNavigate={navigate} />,
   'credit-notes-archive': ({ navigate }) => <CreditNotesScreen key="credit-notes" archived onNavigate={navigate} />,

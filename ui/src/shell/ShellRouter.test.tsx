@@ -34,9 +34,9 @@ describe('routes', () => {
     ['#nowhere', 'Dashboard'],
     ['', 'Dashboard'],
     ['#invoice-new', 'New invoice'],
-  ])('opening the page at %j shows %s', (hash, title) => {
+  ])('opening the page at %j shows %s', async (hash, title) => {
     start(hash);
-    expect(heading()).toHaveTextContent(title);
+    await waitFor(() => expect(heading()).toHaveTextContent(title));
   });
 
   it('navigates from the sidebar, focuses the main region and follows the history back', async () => {

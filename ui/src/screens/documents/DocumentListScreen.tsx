@@ -9,12 +9,14 @@ import {
   FileDown,
   FileOutput,
   FileText,
+  FolderOpen,
+  Plus,
   Search,
   Send,
   Trash2,
   X,
 } from 'lucide-react';
-import { useDeferredValue, useEffect, useId, useState, type FormEvent } from 'react';
+import { useDeferredValue, useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -25,7 +27,7 @@ import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from '../../shell/windowEvents';
+import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { ListPagination, SortableHeader } from '../common/ListControls';
 import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
 import { PREVIEW_TEXTS } from '../preview/previewTexts';
@@ -59,6 +61,7 @@ import {
   type RowAction,
   type SortKey,
 } from './documentList';
+import { DocumentEditorScreen } from './DocumentEditorScreen';
 import { DOCUMENTS_TEXTS } from './documentsTexts';
 import './documents.css';
 
@@ -66,7 +69,17 @@ export interface DocumentListScreenProps {
   kind: DocumentKind;
   /** The archived documents ("quotes-archive", "invoices-archive") rather than the active ones. */
   archived?: boolean;
+  /** Opens straight on a new document ("invoice-new"). */
+  startNew?: boolean;
+  /** Closing the editor leaves the screen (with startNew) instead of showing the list. */
+  onExitEditor?: () => void;
   onNavigate: Navigate;
+}
+
+/** The document shown in the editor: its kind and id, none for a new one. */
+interface EditorTarget {
+  kind: DocumentKind;
+  id: string | null;
 }
 
 const STATUS_KEYS: Readonly<Record<string, MessageKey>> = {
@@ -116,7 +129,7 @@ const ROW_ACTION_LABELS = {
  * the row actions that duplicate, issue, decide, convert, void, archive,
  * restore and delete documents.
  */
-export function DocumentListScreen({ kind, archived = false, onNavigate }: DocumentListScreenProps) {
+export function DocumentListScreen({ kind, archived = false, startNew = false, onExitEditor, onNavigate }: DocumentListScreenProps) {
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(DOCUMENTS_TEXTS);
@@ -132,23 +145,18 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
   const [busy, setBusy] = useState(false);
   const [actionError, setActionError] = useState<ActionError | null>(null);
   const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
+  const [editor, setEditor] = useState<EditorTarget | null>(startNew ? { kind, id: null } : null);
 
   const query = listQuery(filters, deferredSearch, archived);
-  const listKey = companyId === '' ? null : JSON.stringify([companyId, kind, query]);
+  // Nothing loads while the editor is shown; closing it loads the list afresh.
+  const listKey = companyId === '' || editor !== null ? null : JSON.stringify([companyId, kind, query]);
   const list = useCommandQuery<DocumentPage>(listKey, () => listDocuments(companyId, kind, query));
   const { reload } = list;
 
-  // A document chosen in the global search: its search text and the first page.
-  useEffect(() => {
-    if (archived) return undefined;
-    const onOpen = (event: Event) => {
-      const detail = (event as CustomEvent<GlobalSearchOpenDetail>).detail;
-      if (detail?.entity !== 'document' || detail.route !== activeRoute) return;
-      setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
-    };
-    window.addEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
-    return () => window.removeEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
-  }, [archived, activeRoute]);
+  // A document chosen in the global search opens in the editor.
+  useGlobalSearchOpen(archived ? null : activeRoute, 'document', (detail) => {
+    if (detail.id !== undefined && detail.id !== '') setEditor({ kind, id: detail.id });
+  });
 
   const page = list.data;
   const items = page?.items ?? [];
@@ -343,6 +351,28 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
     }
   };
 
+  if (editor !== null) {
+    return (
+      <DocumentEditorScreen
+        key={`${editor.kind}:${editor.id ?? 'new'}`}
+        kind={editor.kind}
+        documentId={editor.id}
+        onClose={() => {
+          if (startNew && onExitEditor !== undefined) {
+            onExitEditor();
+            return;
+          }
+          setEditor(null);
+          reload();
+        }}
+        onOpenDocument={(nextKind, id) => setEditor({ kind: nextKind, id })}
+      />
+    );
+  }
+
+  const newLabel = t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice');
+  const openNew = () => setEditor({ kind, id: null });
+
   const emptyTitle = archived ? t('documents.noArchived') : t(kind === 'quote' ? 'documents.noQuotes' : 'documents.noInvoices');
   const emptyHint = archived ? t('documents.noArchivedHint') : t('documents.emptyHint');
 
@@ -360,10 +390,16 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
               {t('documents.backToActive')}
             </button>
           ) : (
-            <button type="button" className="button button--secondary" onClick={() => onNavigate(archiveRoute)}>
-              <Archive aria-hidden="true" />
-              {t('documents.openArchive')}
-            </button>
+            <>
+              <button type="button" className="button button--secondary" onClick={() => onNavigate(archiveRoute)}>
+                <Archive aria-hidden="true" />
+                {t('documents.openArchive')}
+              </button>
+              <button type="button" className="button button--primary" onClick={openNew}>
+                <Plus aria-hidden="true" />
+                {newLabel}
+              </button>
+            </>
           )}
         </div>
       </header>
@@ -446,6 +482,12 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
             </div>
             <h2>{emptyTitle}</h2>
             <p>{emptyHint}</p>
+            {!archived && (
+              <button type="button" className="button button--primary" onClick={openNew}>
+                <Plus aria-hidden="true" />
+                {newLabel}
+              </button>
+            )}
           </div>
         )}
         {items.length > 0 && (
@@ -489,7 +531,13 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
                         />
                       </td>
                       <td>
-                        <strong>{number}</strong>
+                        {archived ? (
+                          <strong>{number}</strong>
+                        ) : (
+                          <button type="button" className="link-button document-number-link" onClick={() => setEditor({ kind, id: row.id })}>
+                            <strong>{number}</strong>
+                          </button>
+                        )}
                       </td>
                       <td>{row.customerName}</td>
                       <td>{formatDate(row.issueDate, intlLocale)}</td>
@@ -521,6 +569,14 @@ export function DocumentListScreen({ kind, archived = false, onNavigate }: Docum
                             </button>
                           ) : (
                             <>
+                              <button
+                                type="button"
+                                className="icon-button"
+                                aria-label={t('documents.open')}
+                                onClick={() => setEditor({ kind, id: row.id })}
+                              >
+                                <FolderOpen aria-hidden="true" />
+                              </button>
                               {rowActions(kind, row).map((action) => {
                                 const Icon = ROW_ACTION_ICONS[action];
                                 return (

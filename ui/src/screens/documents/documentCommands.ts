@@ -1,6 +1,9 @@
 // The documents list's commands, answering the records the screen holds.
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
+import { taxesOf, type TaxRecord } from '../settings/taxRates';
+import { readCalculation, readSalesDocument, type DocumentCalculation, type SalesDocument } from './documentRecords';
+import type { CalculateInvoiceInput, SaveDocumentDraftInput } from './editorForm';
 
 export type DocumentKind = 'quote' | 'invoice';
 
@@ -73,11 +76,6 @@ export function readDocumentPage(raw: unknown): DocumentPage {
   };
 }
 
-/** The id of the document a command answered (a duplicate, a converted invoice). */
-function answeredId(raw: unknown): string {
-  return text(((raw ?? {}) as Record<string, unknown>).id);
-}
-
 const action = (companyId: string, kind: DocumentKind, document: DocumentRef) => ({
   companyId,
   kind,
@@ -95,9 +93,9 @@ export async function listDocuments(companyId: string, kind: DocumentKind, query
   return readDocumentPage(await api.listDocuments(companyId, kind, { ...query }));
 }
 
-/** Answers the id of the new draft. */
-export async function duplicateDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<string> {
-  return answeredId(await api.duplicateDocument(action(companyId, kind, document)));
+/** Answers the new draft. */
+export async function duplicateDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<SalesDocument> {
+  return readSalesDocument(await api.duplicateDocument(action(companyId, kind, document)));
 }
 
 export async function archiveDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<void> {
@@ -125,23 +123,145 @@ export async function deleteDocuments(companyId: string, kind: DocumentKind, doc
   return api.deleteDocuments(batch(companyId, kind, documents));
 }
 
-export async function issueDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<void> {
-  await api.issueDocument(action(companyId, kind, document));
+// The status actions answer the document as they left it.
+
+export async function issueDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<SalesDocument> {
+  return readSalesDocument(await api.issueDocument(action(companyId, kind, document)));
 }
 
-export async function voidInvoice(companyId: string, document: DocumentRef): Promise<void> {
-  await api.voidInvoice(action(companyId, 'invoice', document));
+export async function voidInvoice(companyId: string, document: DocumentRef): Promise<SalesDocument> {
+  return readSalesDocument(await api.voidInvoice(action(companyId, 'invoice', document)));
 }
 
-export async function acceptQuote(companyId: string, document: DocumentRef): Promise<void> {
-  await api.acceptQuote(action(companyId, 'quote', document));
+export async function acceptQuote(companyId: string, document: DocumentRef): Promise<SalesDocument> {
+  return readSalesDocument(await api.acceptQuote(action(companyId, 'quote', document)));
 }
 
-export async function rejectQuote(companyId: string, document: DocumentRef): Promise<void> {
-  await api.rejectQuote(action(companyId, 'quote', document));
+export async function rejectQuote(companyId: string, document: DocumentRef): Promise<SalesDocument> {
+  return readSalesDocument(await api.rejectQuote(action(companyId, 'quote', document)));
 }
 
-/** Turns an accepted quote into an invoice draft due on `dueDate`; answers the invoice's id. */
-export async function convertQuote(companyId: string, document: DocumentRef, dueDate: string): Promise<string> {
-  return answeredId(await api.convertQuote(companyId, document.id, document.revision, dueDate));
+/** Turns an accepted quote into an invoice draft due on `dueDate`; answers the invoice. */
+export async function convertQuote(companyId: string, document: DocumentRef, dueDate: string): Promise<SalesDocument> {
+  return readSalesDocument(await api.convertQuote(companyId, document.id, document.revision, dueDate));
+}
+
+// The editor's reads and its save.
+
+export async function getDocument(companyId: string, kind: DocumentKind, documentId: string): Promise<SalesDocument> {
+  return readSalesDocument(await api.getDocument(companyId, kind, documentId));
+}
+
+export async function saveDocumentDraft(input: SaveDocumentDraftInput): Promise<SalesDocument> {
+  return readSalesDocument(await api.saveDocumentDraft({ ...input }));
+}
+
+export async function calculateDocument(input: CalculateInvoiceInput): Promise<DocumentCalculation> {
+  return readCalculation(await api.calculateInvoicePreview({ ...input }));
+}
+
+/** The number the next issue would take; "" when the answer has none. */
+export async function documentNumberPreview(companyId: string, kind: DocumentKind, issueDate: string): Promise<string> {
+  const answer = (await api.getDocumentNumberPreview(companyId, kind, issueDate)) as { value?: unknown } | null;
+  return typeof answer?.value === 'string' ? answer.value : '';
+}
+
+/** The company's taxes that lines may use: the catalogue's, without archived ones. */
+export async function loadLineTaxes(companyId: string): Promise<TaxRecord[]> {
+  const lookups = await api.getCatalog(companyId);
+  const taxes = (lookups as { taxes?: unknown } | null)?.taxes;
+  const archived = new Set(
+    (Array.isArray(taxes) ? taxes : [])
+      .filter((tax): tax is { id: string; isArchived: true } => typeof tax === 'object' && tax !== null && tax.isArchived === true)
+      .map((tax) => tax.id),
+  );
+  return taxesOf(lookups).filter((tax) => !archived.has(tax.id));
+}
+
+/** A customer as the editor's picker offers it. */
+export interface CustomerChoice {
+  id: string;
+  displayName: string;
+  email: string;
+  phone: string;
+  address: string;
+  taxNumber: string;
+}
+
+const choiceText = (value: unknown) => (typeof value === 'string' ? value : '');
+
+function readCustomerChoices(answer: unknown): { items: CustomerChoice[]; total: number } {
+  const page = (answer ?? {}) as { items?: unknown; total?: unknown };
+  const items = Array.isArray(page.items) ? page.items : [];
+  return {
+    items: items.map((raw) => {
+      const customer = (raw ?? {}) as Record<string, unknown>;
+      const first = choiceText(customer.firstName);
+      const last = choiceText(customer.lastName);
+      return {
+        id: choiceText(customer.id),
+        displayName: choiceText(customer.displayName).trim() || `${first} ${last}`.trim(),
+        email: choiceText(customer.email),
+        phone: choiceText(customer.phone),
+        address: choiceText(customer.address),
+        taxNumber: choiceText(customer.taxNumber),
+      };
+    }),
+    total: typeof page.total === 'number' ? page.total : 0,
+  };
+}
+
+/** Active customers whose details hold the text, most recently changed first. */
+export async function searchCustomers(companyId: string, search: string, limit = 8): Promise<CustomerChoice[]> {
+  return readCustomerChoices(await api.listCustomers(companyId, { search, limit, offset: 0 })).items;
+}
+
+const NAME_PAGE = 100;
+const NAME_PAGES = 10;
+
+/**
+ * The active customer whose display name is `name` (ignoring case and outer
+ * spaces), looked for among every customer the search for that name finds.
+ */
+export async function findCustomerByName(companyId: string, name: string): Promise<CustomerChoice | null> {
+  const wanted = name.trim().toLocaleLowerCase();
+  if (wanted === '') return null;
+  for (let page = 0; page < NAME_PAGES; page += 1) {
+    const answer = readCustomerChoices(await api.listCustomers(companyId, { search: name.trim(), limit: NAME_PAGE, offset: page * NAME_PAGE }));
+    const found = answer.items.find((customer) => customer.displayName.trim().toLocaleLowerCase() === wanted);
+    if (found !== undefined) return found;
+    if ((page + 1) * NAME_PAGE >= answer.total) return null;
+  }
+  return null;
+}
+
+/** A catalogue item as a line takes it. */
+export interface ItemChoice {
+  id: string;
+  name: string;
+  sku: string;
+  description: string;
+  unit: string;
+  sellingPriceMinor: number;
+  currencyCode: string;
+  defaultTaxId: string;
+}
+
+/** Active catalogue items whose name or SKU holds the text, by name. */
+export async function searchItems(companyId: string, search: string, limit = 8): Promise<ItemChoice[]> {
+  const answer = (await api.listItems(companyId, { search, limit, offset: 0, sort: 'name', status: 'active' })) as { items?: unknown } | null;
+  const items = Array.isArray(answer?.items) ? answer.items : [];
+  return items.map((raw) => {
+    const item = (raw ?? {}) as Record<string, unknown>;
+    return {
+      id: choiceText(item.id),
+      name: choiceText(item.name),
+      sku: choiceText(item.sku),
+      description: choiceText(item.description),
+      unit: choiceText(item.unitSymbol) || choiceText(item.unitName),
+      sellingPriceMinor: typeof item.sellingPriceMinor === 'number' && Number.isSafeInteger(item.sellingPriceMinor) ? item.sellingPriceMinor : 0,
+      currencyCode: choiceText(item.currencyCode),
+      defaultTaxId: choiceText(item.defaultTaxId),
+    };
+  });
 }

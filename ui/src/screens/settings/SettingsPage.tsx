@@ -13,8 +13,8 @@ import { TaxTab } from './TaxTab';
 import { mergeSavedProfile, type CompanyProfile } from './profile';
 import { loadCompanyProfile, loadNumberSequences, saveCompanyProfile } from './settingsCommands';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
-import { useAutosave } from './useAutosave';
-import type { AutosaveStatus } from './autosave';
+import { useAutosave } from '../../lib/useAutosave';
+import type { AutosaveStatus } from '../../lib/autosave';
 import './settings.css';
 
 export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers';

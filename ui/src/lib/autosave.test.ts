@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AutosaveController, type AutosaveStatus } from './autosave';
+import { AutosaveController, AutosaveIncompleteError, type AutosaveStatus } from './autosave';
 
 interface Rec {
   id: string;
@@ -14,7 +14,7 @@ interface PendingSave {
 }
 
 /** A controller whose saves wait until the test answers them. */
-function setup(delay = 700) {
+function setup(delay = 700, canSave?: (value: Rec) => boolean) {
   const saves: PendingSave[] = [];
   const statuses: AutosaveStatus[] = [];
   const onSaved = vi.fn();
@@ -28,6 +28,7 @@ function setup(delay = 700) {
     merge: (saved, pending) => ({ ...pending, id: saved.id, revision: saved.revision }),
     onSaved,
     onError,
+    canSave,
   });
   controller.subscribe(() => {
     const status = controller.getSnapshot().status;
@@ -213,5 +214,51 @@ describe('autosave', () => {
       expect(controller.getSnapshot().status).toBe('saved');
       expect(controller.getSnapshot().value).toEqual(stored);
     }
+  });
+
+  it('sends nothing while the value cannot be saved, and saves once an edit completes it', async () => {
+    const { controller, saves, statuses, type } = setup(700, (value) => value.name.trim() !== '');
+    controller.reset({ id: '', name: '', revision: 0 });
+    type(' ');
+    await vi.advanceTimersByTimeAsync(2000);
+    controller.flush();
+    expect(saves).toHaveLength(0);
+    expect(controller.getSnapshot().status).toBe('waiting');
+    await expect(controller.settle()).rejects.toBeInstanceOf(AutosaveIncompleteError);
+    type('Acme');
+    await vi.advanceTimersByTimeAsync(700);
+    expect(saves.map((save) => save.sent.name)).toEqual(['Acme']);
+    expect(statuses).toEqual(['idle', 'waiting', 'saving']);
+  });
+
+  it('settle waits for the save under way, saves the later edits with its revision, and answers the stored value', async () => {
+    const { controller, saves, answer, type } = setup();
+    controller.reset({ id: '', name: '', revision: 0 });
+    type('A');
+    await vi.advanceTimersByTimeAsync(700);
+    type('AB');
+    let settled: Rec | null | undefined;
+    void controller.settle().then((value) => (settled = value));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(saves).toHaveLength(1);
+    await answer(0, { id: 'd1' });
+    expect(saves[1]!.sent).toEqual({ id: 'd1', name: 'AB', revision: 1 });
+    expect(settled).toBeUndefined();
+    await answer(1);
+    expect(settled).toEqual({ id: 'd1', name: 'AB', revision: 2 });
+    expect(saves).toHaveLength(2);
+  });
+
+  it('settle answers at once when nothing is unsaved, and passes on the failure of the save it started', async () => {
+    const { controller, saves, fail, type } = setup();
+    controller.reset({ id: 'c1', name: 'Acme', revision: 3 });
+    await expect(controller.settle()).resolves.toEqual({ id: 'c1', name: 'Acme', revision: 3 });
+    type('Acme Ltd');
+    const settling = controller.settle();
+    const outcome = expect(settling).rejects.toEqual({ code: 'conflict' });
+    await fail(0, { code: 'conflict' });
+    await outcome;
+    expect(saves).toHaveLength(1);
+    expect(controller.getSnapshot()).toEqual({ value: { id: 'c1', name: 'Acme Ltd', revision: 3 }, status: 'error' });
   });
 });

@@ -1,4 +1,5 @@
-// The autosave state machine of the settings screen: edits are saved a moment
+// The autosave state machine of the screens that save as the user types (the
+// settings screen, the document editor): edits are saved a moment
 // after the last one, one save at a time. An edit made while a save runs waits
 // for that save's answer and is then saved at once, carrying the identity and
 // revision of the answer, so fast typing never loses an edit and never runs
@@ -17,6 +18,23 @@ export interface AutosaveOptions<T> {
   onSaved?: (saved: T) => void;
   /** Runs after a failed save; the edits stay and are saved by the next edit or flush. */
   onError?: (error: unknown) => void;
+  /**
+   * Whether a value is complete enough to be saved (a draft missing a required
+   * field is not). An incomplete value stays unsaved ("waiting") until an edit
+   * completes it; no save is sent for it. Every value can be saved when absent.
+   */
+  canSave?: (value: T) => boolean;
+}
+
+/** The outcome of the save that is running, once it has answered. */
+type SaveOutcome = { ok: true } | { ok: false; error: unknown };
+
+/** What settle answers for a value that cannot be saved yet. */
+export class AutosaveIncompleteError extends Error {
+  constructor() {
+    super('The value is not complete enough to be saved.');
+    this.name = 'AutosaveIncompleteError';
+  }
 }
 
 export interface AutosaveSnapshot<T> {
@@ -41,6 +59,8 @@ export class AutosaveController<T> {
   private inFlight = false;
   /** A save was asked for while another ran. */
   private rerun = false;
+  /** Settles when the running save has answered. */
+  private running: Promise<SaveOutcome> = Promise.resolve({ ok: true });
 
   constructor(options: AutosaveOptions<T>) {
     this.options = options;
@@ -74,6 +94,30 @@ export class AutosaveController<T> {
     this.run();
   };
 
+  /**
+   * Saves whatever is not saved yet and answers the value once no save runs
+   * and nothing is left unsaved: waits for the save under way, then saves the
+   * edits that came after it (one save at a time, as ever). Used before an
+   * action that needs the stored record. Rejects with the failure of a save
+   * it started, or with AutosaveIncompleteError when the unsaved value cannot
+   * be saved yet; the edits stay in both cases.
+   */
+  readonly settle = async (): Promise<T | null> => {
+    let started = false;
+    for (;;) {
+      if (this.inFlight) {
+        const outcome = await this.running;
+        if (!outcome.ok && started && !this.inFlight) throw outcome.error;
+        continue;
+      }
+      const value = this.snapshot.value;
+      if (!this.dirty || value === null) return value;
+      if (!this.saveable(value)) throw new AutosaveIncompleteError();
+      started = true;
+      this.run();
+    }
+  };
+
   /** Starts over with a value (or none): pending edits and late answers are forgotten. */
   readonly reset = (value: T | null): void => {
     this.clearTimer();
@@ -104,9 +148,14 @@ export class AutosaveController<T> {
     this.timer = null;
   }
 
+  private saveable(value: T): boolean {
+    return this.options.canSave?.(value) ?? true;
+  }
+
   private run(): void {
     this.clearTimer();
     if (!this.dirty || this.snapshot.value === null) return;
+    if (!this.saveable(this.snapshot.value)) return;
     if (this.inFlight) {
       this.rerun = true;
       return;
@@ -125,6 +174,10 @@ export class AutosaveController<T> {
     } catch (error) {
       request = Promise.reject(error);
     }
+    let finish: (outcome: SaveOutcome) => void = () => undefined;
+    this.running = new Promise<SaveOutcome>((resolve) => {
+      finish = resolve;
+    });
     request.then(
       (saved) => {
         this.inFlight = false;
@@ -140,6 +193,7 @@ export class AutosaveController<T> {
             this.publish(this.options.merge(saved, pending), this.snapshot.status);
           }
         }
+        finish({ ok: true });
         this.continueAfterAnswer();
       },
       (error: unknown) => {
@@ -149,6 +203,7 @@ export class AutosaveController<T> {
           this.publish(this.snapshot.value, 'error');
           this.options.onError?.(error);
         }
+        finish({ ok: false, error });
         this.continueAfterAnswer();
       },
     );

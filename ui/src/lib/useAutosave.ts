@@ -7,6 +7,8 @@ export interface AutosaveHandle<T> {
   reset: (value: T | null) => void;
   update: (change: T | ((current: T) => T)) => void;
   flush: () => void;
+  /** Saves what is unsaved and answers the value once nothing is (see AutosaveController.settle). */
+  settle: () => Promise<T | null>;
 }
 
 /**
@@ -27,5 +29,6 @@ export function useAutosave<T>(options: AutosaveOptions<T>): AutosaveHandle<T> {
     reset: controller.reset,
     update: controller.update,
     flush: controller.flush,
+    settle: controller.settle,
   };
 }

@@ -1,0 +1,232 @@
+/* global window */
+// The document editor in the browser, on a fresh program: a user writes a new
+// invoice with the keyboard (a customer created by typing its name, three
+// lines with a line discount, a tax, a document discount and shipping),
+// compares the totals shown with what the program stored, issues it, finds
+// it in the list, voids and duplicates it; then writes a quote for the same
+// customer (no second customer), issues, accepts and converts it; then a
+// shorter walk in Chinese. Screenshots go to test-results/.
+import { join } from 'node:path';
+import { command, walkCompany } from './documents.mjs';
+
+function check(condition, message) {
+  if (!condition) throw new Error(`document editor: ${message}`);
+}
+
+/** An amount of sen as the page shows it in en-MY: "MYR 1,234.56". */
+function ringgit(minor) {
+  const sign = minor < 0 ? '-' : '';
+  const abs = Math.abs(minor);
+  const whole = String(Math.trunc(abs / 100)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return `${sign}MYR ${whole}.${String(abs % 100).padStart(2, '0')}`;
+}
+
+async function stored(page, companyId, kind, search = '') {
+  const answer = await command(page, 'document_list', {
+    input: { companyId, kind, search, status: '', archived: false, sortBy: '', sortDirection: 'asc', limit: 100, offset: 0 },
+  });
+  return answer.items;
+}
+
+async function customersNamed(page, companyId, name) {
+  const answer = await command(page, 'customer_list', {
+    input: { companyId, search: name, customerType: null, currencyCode: null, includeArchived: false, archivedOnly: false, limit: 100, offset: 0, fieldFilters: {} },
+  });
+  return answer.items.filter((customer) => customer.displayName === name);
+}
+
+async function openRoute(page, route) {
+  await page.evaluate((hash) => {
+    window.location.hash = hash;
+  }, `#${route}`);
+  await page.waitForSelector(`.documents-page[data-route="${route}"] .documents-surface:not([aria-busy="true"])`);
+}
+
+const editor = (page) => page.locator('.document-editor');
+const totalShown = (page, name) => editor(page).locator(`[data-total="${name}"] dd`).textContent();
+
+/** Types into the customer field and takes the option named `option` with the keyboard. */
+async function chooseCustomer(page, label, typed, option) {
+  const field = page.getByRole('combobox', { name: label });
+  await field.fill(typed);
+  await page.getByRole('option', { name: option }).waitFor();
+  const options = await page.getByRole('option').allTextContents();
+  const index = options.findIndex((text) => text.includes(option));
+  for (let step = 0; step <= index; step += 1) await field.press('ArrowDown');
+  await field.press('Enter');
+}
+
+/** Fills line `index` (0-based) cell by cell, moving with Tab as a keyboard user does. */
+async function fillLine(page, index, { description, quantity, price, discount, tax }, labels) {
+  const line = index + 1;
+  const cell = (field) => page.getByLabel(`${field}, line ${line}`, { exact: true });
+  await cell(labels.description).fill(description);
+  await cell(labels.quantity).fill(quantity);
+  await cell(labels.price).fill(price);
+  if (discount !== undefined) await cell(labels.discount).fill(discount);
+  if (tax !== undefined) await cell(labels.tax).selectOption({ label: tax });
+}
+
+const EN = { description: 'Description', quantity: 'Qty', price: 'Unit price', discount: 'Discount (%)', tax: 'Tax' };
+
+async function writeInvoice(page, companyId) {
+  await openRoute(page, 'invoices');
+  await page.getByRole('button', { name: 'New invoice' }).first().click();
+  await editor(page).getByRole('heading', { name: 'New invoice', level: 1 }).waitFor();
+  await editor(page).getByText('Ready', { exact: true }).waitFor();
+
+  await chooseCustomer(page, 'Customer', 'Editor Buyer Sdn Bhd', 'Create customer “Editor Buyer Sdn Bhd”');
+
+  await fillLine(page, 0, { description: 'Design work', quantity: '2', price: '150.00', discount: '10', tax: 'SST (6%)' }, EN);
+  // Enter in a cell of the last line adds a line and moves to the same cell of it.
+  await page.getByLabel('Unit price, line 1', { exact: true }).press('Enter');
+  const price2 = page.getByLabel('Unit price, line 2', { exact: true });
+  await price2.waitFor();
+  check(await price2.evaluate((element) => element === window.document.activeElement), 'Enter did not move to the new line');
+  await fillLine(page, 1, { description: 'Hosting', quantity: '1.5', price: '40.00', tax: 'SST (6%)' }, EN);
+  await page.getByRole('button', { name: 'Add line item' }).click();
+  await fillLine(page, 2, { description: 'Support hours', quantity: '3', price: '25.50', tax: 'No tax' }, EN);
+
+  await page.getByLabel('Document discount type').selectOption('percentage');
+  await page.getByLabel('Discount value').fill('5');
+  await page.getByRole('textbox', { name: 'Shipping / charges' }).fill('12.00');
+
+  await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });
+  const drafts = await stored(page, companyId, 'invoice', 'Editor Buyer');
+  check(drafts.length === 1, `one draft expected, found ${drafts.length}`);
+  const document = await command(page, 'document_get', { companyId, kind: 'invoice', documentId: drafts[0].id });
+  check(document.lines.length === 3, `the stored draft has ${document.lines.length} lines`);
+  check(document.lines[1].quantityScaled === 1500 && document.lines[1].quantityScale === 1000, 'the quantity 1.5 is not stored as 1500/1000');
+  check(document.lines[0].discountBasisPoints === 1000 && document.documentDiscountType === 'percentage', 'the discounts are not stored');
+  check(document.taxMinor > 0 && document.shippingMinor === 1200, `tax ${document.taxMinor}, shipping ${document.shippingMinor}`);
+  // The figures shown are the stored ones.
+  await editor(page).locator('[data-total="total"] dd').getByText(ringgit(document.totalMinor)).waitFor();
+  for (const [name, key, sign] of [
+    ['subtotal', 'subtotalMinor', ''],
+    ['lineDiscount', 'lineDiscountMinor', '− '],
+    ['documentDiscount', 'documentDiscountMinor', '− '],
+    ['tax', 'taxMinor', ''],
+    ['shipping', 'shippingMinor', ''],
+    ['total', 'totalMinor', ''],
+  ]) {
+    const shown = await totalShown(page, name);
+    check(shown === `${sign}${ringgit(document[key])}`, `${name} shows ${shown}, stored ${document[key]}`);
+  }
+  for (const [index, line] of document.lines.entries()) {
+    const shown = await editor(page).locator(`[data-line-amount="${index}"]`).textContent();
+    check(shown === ringgit(line.totalMinor), `line ${index + 1} shows ${shown}, stored ${line.totalMinor}`);
+  }
+  check((await customersNamed(page, companyId, 'Editor Buyer Sdn Bhd')).length === 1, 'the typed customer was not created exactly once');
+  await page.screenshot({ path: join(page.resultsDir, 'document-editor-draft.png'), fullPage: true });
+
+  // Ctrl+Enter issues.
+  await page.getByLabel('Customer-facing notes').fill('Thank you for your business.');
+  await page.getByLabel('Customer-facing notes').press('Control+Enter');
+  await editor(page).locator('.status--issued').waitFor();
+  const issued = await command(page, 'document_get', { companyId, kind: 'invoice', documentId: drafts[0].id });
+  check(issued.status === 'issued' && typeof issued.number === 'string', `the invoice is ${issued.status}`);
+  check(issued.customerNotes === 'Thank you for your business.', 'the notes typed just before issuing were not saved first');
+  await editor(page).getByRole('heading', { name: issued.number, level: 1 }).waitFor();
+  check(await page.getByLabel('Description, line 1', { exact: true }).isDisabled(), 'the issued invoice is still editable');
+  await page.screenshot({ path: join(page.resultsDir, 'document-editor-issued.png'), fullPage: true });
+  return issued;
+}
+
+async function findVoidDuplicate(page, companyId, issued) {
+  await page.getByRole('button', { name: 'Close editor' }).click();
+  await page.getByRole('searchbox').fill(issued.number);
+  await page.getByText('Showing 1–1 of 1').waitFor();
+  await page.getByRole('row', { name: new RegExp(issued.number) }).getByRole('button', { name: issued.number, exact: true }).click();
+  await editor(page).getByRole('heading', { name: issued.number, level: 1 }).waitFor();
+  await page.getByRole('button', { name: 'Close editor' }).click();
+
+  // The global search opens the invoice in the editor from another screen.
+  await page.evaluate(() => {
+    window.location.hash = '#customers';
+  });
+  const search = page.locator('#global-search-input');
+  await search.fill(issued.number);
+  await page.getByRole('option', { name: new RegExp(issued.number) }).waitFor();
+  await search.press('Enter');
+  await editor(page).getByRole('heading', { name: issued.number, level: 1 }).waitFor();
+  check((await page.evaluate(() => window.location.hash)) === '#invoices', 'the global search did not open the invoices route');
+
+  await editor(page).getByRole('button', { name: 'Void invoice' }).click();
+  const confirm = page.getByRole('dialog', { name: 'Void invoice' });
+  await confirm.getByRole('button', { name: 'Void invoice' }).click();
+  await editor(page).locator('.status--void').waitFor();
+  const voided = await command(page, 'document_get', { companyId, kind: 'invoice', documentId: issued.id });
+  check(voided.status === 'void', `the voided invoice is ${voided.status}`);
+
+  await editor(page).getByRole('button', { name: 'Duplicate' }).click();
+  await page.locator('.app-toast-region').getByText('Duplicate completed successfully.').waitFor();
+  await editor(page).locator('.status--draft').waitFor();
+  const invoices = await stored(page, companyId, 'invoice', 'Editor Buyer');
+  const copy = invoices.find((row) => row.id !== issued.id);
+  check(invoices.length === 2 && copy?.status === 'draft' && copy.totalMinor === issued.totalMinor, `after duplicating: ${JSON.stringify(invoices)}`);
+  check(!(await page.getByLabel('Description, line 1', { exact: true }).isDisabled()), 'the copy is not editable');
+}
+
+async function quoteWalk(page, companyId) {
+  await openRoute(page, 'quotes');
+  await page.getByRole('button', { name: 'New quote' }).first().click();
+  await editor(page).getByRole('heading', { name: 'New quote', level: 1 }).waitFor();
+  await chooseCustomer(page, 'Customer', 'Editor Buy', 'Editor Buyer Sdn Bhd');
+  await fillLine(page, 0, { description: 'Retainer', quantity: '1', price: '800.00' }, EN);
+  await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });
+  await editor(page).getByRole('button', { name: 'Issue' }).click();
+  await editor(page).locator('.status--issued').waitFor();
+  await editor(page).getByRole('button', { name: 'Accept' }).click();
+  await editor(page).locator('.status--accepted').waitFor();
+  await editor(page).getByRole('button', { name: 'Convert to invoice' }).click();
+  await editor(page).getByText('Created from an accepted quote').waitFor();
+  const [quote] = await stored(page, companyId, 'quote', 'Editor Buyer');
+  check(quote?.status === 'converted', `the quote is ${quote?.status}`);
+  const invoices = await stored(page, companyId, 'invoice', 'Editor Buyer');
+  const converted = invoices.find((row) => row.totalMinor === 80000);
+  check(converted?.status === 'draft', `the converted invoice is ${JSON.stringify(converted)}`);
+  check((await customersNamed(page, companyId, 'Editor Buyer Sdn Bhd')).length === 1, 'choosing the customer for the quote created another one');
+}
+
+async function chineseWalk(page, companyId) {
+  await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
+  await page.reload();
+  await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
+  await openRoute(page, 'invoices');
+  await page.getByRole('button', { name: '新建发票' }).first().click();
+  await editor(page).getByRole('heading', { name: '新建发票', level: 1 }).waitFor();
+  await chooseCustomer(page, '客户', '林氏贸易', '创建客户“林氏贸易”');
+  const cell = (field) => page.getByLabel(`${field}，第 1 行`, { exact: true });
+  await cell('描述').fill('咨询服务');
+  await cell('数量').fill('2.5');
+  await cell('单价').fill('100.00');
+  await cell('税额').selectOption({ label: 'SST (6%)' });
+  await editor(page).getByText('已保存到本地', { exact: true }).waitFor({ timeout: 15_000 });
+  const [draft] = await stored(page, companyId, 'invoice', '林氏贸易');
+  const document = await command(page, 'document_get', { companyId, kind: 'invoice', documentId: draft.id });
+  check(document.subtotalMinor === 25000 && document.taxMinor === 1500, `the Chinese draft stored ${document.subtotalMinor} + ${document.taxMinor}`);
+  await editor(page).locator('[data-total="total"] dd').getByText(/265\.00/).waitFor();
+  await editor(page).getByRole('button', { name: '开具' }).click();
+  await editor(page).locator('.status--issued').getByText('已开具').waitFor();
+  await page.screenshot({ path: join(page.resultsDir, 'document-editor-zh-CN.png'), fullPage: true });
+}
+
+/** Runs the walk (see walkCompany). */
+export async function runDocumentEditorChecks(options) {
+  await walkCompany(
+    options,
+    'Editor Check Trading',
+    async (page, companyId) => {
+      await command(page, 'tax_save', {
+        input: { companyId, name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: false },
+      });
+    },
+    async (page, companyId) => {
+      const issued = await writeInvoice(page, companyId);
+      await findVoidDuplicate(page, companyId, issued);
+      await quoteWalk(page, companyId);
+      await chineseWalk(page, companyId);
+    },
+  );
+  console.log('browser test: the document editor creates a customer by typing, calculates, saves, issues, voids, duplicates and converts in en and zh-CN');
+}

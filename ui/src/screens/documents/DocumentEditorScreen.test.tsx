@@ -1,0 +1,233 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { DocumentEditorScreen } from './DocumentEditorScreen';
+
+vi.mock('../../api/client', () => ({
+  getCompanyProfile: vi.fn(),
+  getCatalog: vi.fn(),
+  getDocument: vi.fn(),
+  getDocumentNumberPreview: vi.fn(),
+  calculateInvoicePreview: vi.fn(),
+  saveDocumentDraft: vi.fn(),
+  listCustomers: vi.fn(),
+  listItems: vi.fn(),
+  issueDocument: vi.fn(),
+  voidInvoice: vi.fn(),
+  acceptQuote: vi.fn(),
+  rejectQuote: vi.fn(),
+  convertQuote: vi.fn(),
+  duplicateDocument: vi.fn(),
+}));
+
+const mocked = vi.mocked(api);
+
+/** A stored document as the program answers it. */
+function stored(changes: Record<string, unknown> = {}) {
+  return {
+    id: 'd1',
+    kind: 'invoice',
+    number: null,
+    status: 'draft',
+    companyId: 'c1',
+    customerId: 'cu1',
+    customerName: 'Acme Sdn Bhd',
+    issueDate: '2026-03-01',
+    dueDate: '2026-03-31',
+    currencyCode: 'MYR',
+    presentationJson: '{}',
+    documentDiscountType: 'none',
+    documentDiscountValue: 0,
+    subtotalMinor: 30000,
+    totalMinor: 31800,
+    taxMinor: 1800,
+    revision: 1,
+    lines: [{ id: 'l1', description: 'Design', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 15000, discountBasisPoints: 0, taxId: 'sst', totalMinor: 31800 }],
+    ...changes,
+  };
+}
+
+interface PendingSave {
+  input: Record<string, unknown>;
+  resolve: (answer: unknown) => void;
+}
+
+let saves: PendingSave[] = [];
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  saves = [];
+  mocked.getCompanyProfile.mockResolvedValue({ id: 'c1', name: 'Tallowen Test', currencyCode: 'MYR' });
+  mocked.getCatalog.mockResolvedValue({
+    units: [],
+    categories: [],
+    taxes: [
+      { id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', isDefault: true, isArchived: false },
+      { id: 'old', name: 'Old tax', rateBasisPoints: 500, calculationType: 'exclusive', isDefault: false, isArchived: true },
+    ],
+  });
+  mocked.getDocumentNumberPreview.mockResolvedValue({ kind: 'invoice', value: 'INV-2026-00001' });
+  mocked.calculateInvoicePreview.mockImplementation(async (input) => {
+    const lines = (input as { lines: { quantityScaled: number; unitPriceMinor: number }[] }).lines;
+    const totals = lines.map((line) => (line.quantityScaled * line.unitPriceMinor) / 1000);
+    const subtotalMinor = totals.reduce((sum, value) => sum + value, 0);
+    return { currencyCode: 'MYR', lines: totals.map((totalMinor) => ({ totalMinor })), subtotalMinor, totalMinor: subtotalMinor };
+  });
+  mocked.listCustomers.mockResolvedValue({ items: [], total: 0 });
+  mocked.listItems.mockResolvedValue({ items: [], total: 0 });
+  mocked.saveDocumentDraft.mockImplementation(
+    (input) =>
+      new Promise((resolve) => {
+        saves.push({ input: input as Record<string, unknown>, resolve });
+      }),
+  );
+});
+
+function renderEditor(documentId: string | null = null, onOpenDocument = vi.fn()) {
+  render(
+    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+      <DocumentEditorScreen kind="invoice" documentId={documentId} onClose={vi.fn()} onOpenDocument={onOpenDocument} />
+    </AppContextHarness>,
+  );
+  return userEvent.setup();
+}
+
+/** Answers save `index` as the program would: the draft with its ids and the next revision. */
+function answerSave(index: number, id = 'd1') {
+  const { input, resolve } = saves[index]!;
+  const lines = (input.lines as Record<string, unknown>[]).map((line, position) => ({ ...line, id: line.id ?? `l${position + 1}` }));
+  resolve(stored({ ...input, id, customerId: input.customerId ?? 'cu-new', revision: ((input.revision as number | undefined) ?? 0) + 1, lines }));
+}
+
+const saveState = () => screen.getByRole('status');
+
+describe('the document editor', () => {
+  it('saves a new invoice once the customer is confirmed; an edit made meanwhile goes out next with the answered id and revision', async () => {
+    const user = renderEditor();
+    await screen.findByRole('heading', { name: 'New invoice', level: 1 });
+    expect(screen.getByText('INV-2026-00001')).toBeInTheDocument();
+
+    const customer = screen.getByRole('combobox', { name: 'Customer' });
+    await user.type(customer, 'New Buyer');
+    await user.type(screen.getByLabelText('Description, line 1'), 'Design');
+    await user.clear(screen.getByLabelText('Unit price, line 1'));
+    await user.type(screen.getByLabelText('Unit price, line 1'), '150.00');
+    // Leaving the customer field confirmed the name; the save follows 750 ms after the last edit.
+    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    expect(saves[0]!.input).toMatchObject({ customerName: 'New Buyer', lines: [{ description: 'Design', unitPriceMinor: 15000, quantityScaled: 1000, taxId: 'sst' }] });
+    expect(saves[0]!.input).not.toHaveProperty('id');
+    expect(saves[0]!.input).not.toHaveProperty('customerId');
+    expect(saveState()).toHaveTextContent('Saving locally…');
+
+    await user.type(screen.getByLabelText('Description, line 1'), ' work');
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    expect(saves).toHaveLength(1);
+    answerSave(0);
+    await waitFor(() => expect(saves).toHaveLength(2));
+    expect(saves[1]!.input).toMatchObject({ id: 'd1', revision: 1, customerId: 'cu-new', lines: [{ id: 'l1', description: 'Design work' }] });
+    answerSave(1);
+    await waitFor(() => expect(saveState()).toHaveTextContent('Saved locally'));
+    expect(saves).toHaveLength(2);
+    expect(screen.getByText('MYR 150.00', { selector: '[data-total="total"] strong' })).toBeInTheDocument();
+  });
+
+  it('names an existing customer whose name is typed instead of creating a second one', async () => {
+    mocked.listCustomers.mockResolvedValue({ items: [{ id: 'cu-old', displayName: 'acme sdn bhd', email: 'a@acme.example' }], total: 1 });
+    const user = renderEditor();
+    const customer = await screen.findByRole('combobox', { name: 'Customer' });
+    await user.type(customer, 'Acme Sdn Bhd ');
+    await user.keyboard('{Enter}');
+    await user.type(screen.getByLabelText('Description, line 1'), 'Design');
+    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    expect(saves[0]!.input).toMatchObject({ customerId: 'cu-old' });
+  });
+
+  it('offers to create a customer only when no found customer has the typed name, and picks one with the keyboard', async () => {
+    mocked.listCustomers.mockResolvedValue({ items: [{ id: 'cu-1', displayName: 'Harbour Lane', email: 'x@harbour.example', phone: '012', taxNumber: 'T-1' }], total: 1 });
+    const user = renderEditor();
+    const customer = await screen.findByRole('combobox', { name: 'Customer' });
+    await user.type(customer, 'Harbour');
+    const list = await screen.findByRole('listbox', { name: 'Customer' });
+    await within(list).findByRole('option', { name: /Harbour Lane/ });
+    expect(within(list).getByRole('option', { name: /Create customer “Harbour”/ })).toBeInTheDocument();
+    await user.keyboard('{ArrowDown}{Enter}');
+    expect(customer).toHaveValue('Harbour Lane');
+    expect(screen.getByLabelText('Email')).toHaveValue('x@harbour.example');
+    expect(screen.getByLabelText('Tax number')).toHaveValue('T-1');
+  });
+
+  it('stops the calculation and saving while a line is incomplete, and offers only the company’s active taxes', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    await waitFor(() => expect(mocked.calculateInvoicePreview).toHaveBeenCalled());
+    const options = within(screen.getByLabelText('Tax, line 1')).getAllByRole('option').map((option) => option.textContent);
+    expect(options).toEqual(['No tax', 'SST (6%)']);
+    await user.clear(screen.getByLabelText('Qty, line 1'));
+    await user.type(screen.getByLabelText('Qty, line 1'), '0');
+    expect(screen.getByRole('button', { name: 'Issue' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Save draft' })).toBeDisabled();
+    expect(screen.getByText('—', { selector: '[data-line-amount="0"]' })).toBeInTheDocument();
+    // The totals fall back to the stored document's.
+    expect(screen.getByText('MYR 318.00', { selector: '[data-total="total"] strong' })).toBeInTheDocument();
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    expect(saves).toHaveLength(0);
+  });
+
+  it('issues after saving unsaved edits, then shows the issued document read-only', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    mocked.issueDocument.mockResolvedValue(stored({ status: 'issued', number: 'INV-2026-00009', revision: 3 }));
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    await user.type(screen.getByLabelText('Customer reference / PO'), 'PO-7');
+    await user.keyboard('{Control>}{Enter}{/Control}');
+    await waitFor(() => expect(saves).toHaveLength(1));
+    expect(saves[0]!.input).toMatchObject({ id: 'd1', revision: 1, customerReference: 'PO-7' });
+    expect(mocked.issueDocument).not.toHaveBeenCalled();
+    answerSave(0);
+    await waitFor(() => expect(mocked.issueDocument).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 2 }));
+    await screen.findByRole('heading', { name: 'INV-2026-00009', level: 1 });
+    expect(screen.getByText('Issued', { selector: '.status' })).toBeInTheDocument();
+    expect(screen.getByLabelText('Description, line 1')).toBeDisabled();
+    expect(screen.queryByRole('button', { name: 'Issue' })).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Void invoice' })).toBeEnabled();
+  });
+
+  it('voids an issued invoice only after confirmation, at the revision it shows', async () => {
+    mocked.getDocument.mockResolvedValue(stored({ status: 'issued', number: 'INV-1', revision: 4 }));
+    mocked.voidInvoice.mockResolvedValue(stored({ status: 'void', number: 'INV-1', revision: 5 }));
+    const user = renderEditor('d1');
+    await user.click(await screen.findByRole('button', { name: 'Void invoice' }));
+    const dialog = screen.getByRole('dialog');
+    await user.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(mocked.voidInvoice).not.toHaveBeenCalled();
+    await user.click(screen.getByRole('button', { name: 'Void invoice' }));
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Void invoice' }));
+    await waitFor(() => expect(mocked.voidInvoice).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 4 }));
+    await screen.findByText('Void', { selector: '.status' });
+    expect(saves).toHaveLength(0);
+  });
+
+  it('duplicates and opens the copy', async () => {
+    mocked.getDocument.mockResolvedValue(stored({ status: 'issued', number: 'INV-1', revision: 2 }));
+    mocked.duplicateDocument.mockResolvedValue(stored({ id: 'd2' }));
+    const onOpenDocument = vi.fn();
+    const user = renderEditor('d1', onOpenDocument);
+    await user.click(await screen.findByRole('button', { name: 'Duplicate' }));
+    await waitFor(() => expect(onOpenDocument).toHaveBeenCalledWith('invoice', 'd2'));
+    expect(mocked.duplicateDocument).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 2 });
+  });
+
+  it('moves between line cells with Enter and adds a line at the end', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const user = renderEditor('d1');
+    const quantity = await screen.findByLabelText('Qty, line 1');
+    await user.click(quantity);
+    await user.keyboard('{Enter}');
+    const second = await screen.findByLabelText('Qty, line 2');
+    await waitFor(() => expect(second).toHaveFocus());
+    expect(second).toHaveValue('1');
+  });
+});

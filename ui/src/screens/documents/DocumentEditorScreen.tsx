@@ -1,0 +1,916 @@
+import { ArrowLeft, Ban, Check, Copy, FileOutput, Plus, Save, Send, Trash2, X } from 'lucide-react';
+import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useApp } from '../../app/appContext';
+import { StatusBadge } from '../../components/StatusBadge';
+import type { MessageKey } from '../../i18n/catalog';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { AutosaveIncompleteError } from '../../lib/autosave';
+import { formatCurrency, toIsoDate } from '../../lib/format';
+import { formatMinorUnits } from '../../lib/money';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { useAutosave } from '../../lib/useAutosave';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import type { CompanyProfile } from '../settings/profile';
+import { loadCompanyProfile } from '../settings/settingsCommands';
+import type { TaxRecord } from '../settings/taxRates';
+import {
+  acceptQuote,
+  calculateDocument,
+  convertQuote,
+  documentNumberPreview,
+  duplicateDocument,
+  findCustomerByName,
+  getDocument,
+  issueDocument,
+  loadLineTaxes,
+  rejectQuote,
+  saveDocumentDraft,
+  searchCustomers,
+  searchItems,
+  voidInvoice,
+  type DocumentKind,
+  type CustomerChoice,
+  type DocumentRef,
+  type ItemChoice,
+} from './documentCommands';
+import { storedCalculation, type DiscountType, type DocumentCalculation, type SalesDocument } from './documentRecords';
+import {
+  calculationInput,
+  canAutosave,
+  changeCurrency,
+  conversionDueDate,
+  draftInput,
+  formAfterSave,
+  formFromDocument,
+  isCurrencyCode,
+  mergeSavedForm,
+  newDocumentForm,
+  newLine,
+  percentText,
+  statusActions,
+  type EditorAction,
+  type EditorCustomer,
+  type EditorForm,
+  type EditorLine,
+} from './editorForm';
+import type { DocumentPresentation } from '../templates/salesTemplateData';
+import { EDITOR_TEXTS } from './editorTexts';
+import { SearchCombobox } from './SearchCombobox';
+import './documentEditor.css';
+
+export interface DocumentEditorScreenProps {
+  kind: DocumentKind;
+  /** The document to open; null for a new one. */
+  documentId: string | null;
+  onClose: () => void;
+  /** Shows another document instead (a duplicate, the invoice a quote became). */
+  onOpenDocument: (kind: DocumentKind, documentId: string) => void;
+}
+
+export const AUTOSAVE_DELAY_MS = 750;
+export const CALCULATION_DELAY_MS = 150;
+
+interface Loaded {
+  profile: CompanyProfile | null;
+  taxes: TaxRecord[];
+}
+
+const SAVE_STATE_KEYS: Record<string, MessageKey> = {
+  saving: 'documents.saving',
+  saved: 'documents.saved',
+  error: 'documents.saveError',
+  waiting: 'documents.unsaved',
+  idle: 'documents.ready',
+};
+
+const ACTION_KEYS: Record<EditorAction, MessageKey> = {
+  issue: 'documents.issue',
+  accept: 'documents.accept',
+  reject: 'documents.reject',
+  convert: 'documents.convert',
+  void: 'documents.void',
+};
+
+const ACTION_ICONS = { issue: Send, accept: Check, reject: X, convert: FileOutput, void: Ban } as const;
+
+/** The plain texts of the form that a field edits. */
+type FormText = 'issueDate' | 'dueDate' | 'reference' | 'customerNotes' | 'terms' | 'internalNotes' | 'discountValue' | 'shipping' | 'rounding';
+/** The texts of a line that a cell edits. */
+type LineText = 'description' | 'quantity' | 'unitPrice' | 'discount';
+
+interface FieldOptions {
+  type?: 'text' | 'date';
+  /** A text area of this many rows. */
+  rows?: number;
+  decimal?: boolean;
+  required?: boolean;
+  min?: string;
+  maxLength?: number;
+}
+
+/** The key of the option that confirms a typed name as a new customer. */
+const CREATE_OPTION = '\u0000create';
+
+const sameText = (left: string, right: string) => left.trim().toLocaleLowerCase() === right.trim().toLocaleLowerCase();
+
+/**
+ * One quote or invoice: a draft is edited in place with a live calculation
+ * from the program's calculator and saved as the user types (one save at a
+ * time); an issued document is shown read-only with the actions of its
+ * status.
+ */
+export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument }: DocumentEditorScreenProps) {
+  const { bootstrap } = useApp();
+  const { t, intlLocale } = useLanguage();
+  const own = useTexts(EDITOR_TEXTS);
+  const ids = useId();
+  const companyId = bootstrap?.activeCompanyId ?? '';
+
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [document, setDocument] = useState<SalesDocument | null>(null);
+  const [calculation, setCalculation] = useState<{ key: string; figures: DocumentCalculation } | null>(null);
+  const [numberPreview, setNumberPreview] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [actionError, setActionError] = useState<string | null>(null);
+  const [saveError, setSaveError] = useState<string | null>(null);
+  const [confirmVoid, setConfirmVoid] = useState(false);
+  const [currencyHint, setCurrencyHint] = useState(false);
+  const foundCustomers = useRef(new Map<string, CustomerChoice>());
+  const taxes = loaded?.taxes ?? [];
+  const editable = loaded !== null && (document === null || document.status === 'draft');
+
+  const autosave = useAutosave<EditorForm>({
+    delay: AUTOSAVE_DELAY_MS,
+    canSave: (value) => editable && canAutosave(value, companyId, taxes),
+    save: async (value) => {
+      let sending = value;
+      // A typed name that some customer already bears names that customer:
+      // saving never makes a second customer of the same name.
+      if (value.customer.id === null) {
+        const existing = await findCustomerByName(companyId, value.customer.name);
+        if (existing !== null) sending = { ...value, customer: { ...value.customer, id: existing.id } };
+      }
+      const input = draftInput(sending, companyId, taxes);
+      if (input === null) throw { code: 'validation', message: own('incomplete') };
+      const saved = await saveDocumentDraft(input);
+      setDocument(saved);
+      setSaveError(null);
+      return formAfterSave(sending, saved);
+    },
+    merge: mergeSavedForm,
+    onError: (error) => setSaveError(toastMessageFrom(error, own('draftFailed'))),
+  });
+  const form = autosave.value;
+  const { reset, update, flush, settle } = autosave;
+
+  // Opening: the company's profile and taxes, and the document when one is named.
+  useEffect(() => {
+    if (companyId === '') return undefined;
+    let gone = false;
+    Promise.all([
+      loadCompanyProfile(companyId).catch(() => null),
+      loadLineTaxes(companyId),
+      documentId === null ? Promise.resolve(null) : getDocument(companyId, kind, documentId),
+    ]).then(
+      ([profile, lineTaxes, stored]) => {
+        if (gone) return;
+        setLoaded({ profile, taxes: lineTaxes });
+        setDocument(stored);
+        reset(stored === null ? newDocumentForm(kind, toIsoDate(new Date()), profile, lineTaxes) : formFromDocument(stored));
+      },
+      (error: unknown) => {
+        if (!gone) setLoadError(toastMessageFrom(error, t('documents.loadFailed')));
+      },
+    );
+    return () => {
+      gone = true;
+    };
+  }, [companyId, kind, documentId, reset, t]);
+
+  // The live calculation, 150 ms after its input last changed; older answers are dropped.
+  const calcInput = form !== null && editable ? calculationInput(form, taxes) : null;
+  const calcKey = calcInput === null ? null : JSON.stringify(calcInput);
+  useEffect(() => {
+    if (calcKey === null) return undefined;
+    let stale = false;
+    const timer = window.setTimeout(() => {
+      calculateDocument(JSON.parse(calcKey)).then(
+        (figures) => {
+          if (!stale) setCalculation({ key: calcKey, figures });
+        },
+        () => {
+          if (!stale) setCalculation(null);
+        },
+      );
+    }, CALCULATION_DELAY_MS);
+    return () => {
+      stale = true;
+      window.clearTimeout(timer);
+    };
+  }, [calcKey]);
+
+  // The number the next issue would take, while the document has none.
+  const issueDate = form?.issueDate ?? '';
+  useEffect(() => {
+    if (!editable || companyId === '' || issueDate === '') return undefined;
+    let stale = false;
+    documentNumberPreview(companyId, kind, issueDate).then(
+      (value) => {
+        if (!stale) setNumberPreview(value);
+      },
+      () => {
+        if (!stale) setNumberPreview('');
+      },
+    );
+    return () => {
+      stale = true;
+    };
+  }, [editable, companyId, kind, issueDate]);
+
+  // Hiding the page saves what is unsaved.
+  useEffect(() => {
+    const save = () => flush();
+    const onVisibility = () => {
+      if (window.document.visibilityState === 'hidden') flush();
+    };
+    window.addEventListener('pagehide', save);
+    window.document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      window.removeEventListener('pagehide', save);
+      window.document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [flush]);
+
+  const close = () => {
+    flush();
+    onClose();
+  };
+
+  const edit = useCallback((change: (current: EditorForm) => EditorForm) => update(change), [update]);
+  const editLine = (key: string, change: Partial<EditorLine>) =>
+    edit((current) => ({ ...current, lines: current.lines.map((line) => (line.key === key ? { ...line, ...change } : line)) }));
+  const editCustomer = (change: Partial<EditorCustomer>) => edit((current) => ({ ...current, customer: { ...current.customer, ...change } }));
+  const editPresentation = (change: Partial<DocumentPresentation>) =>
+    edit((current) => ({ ...current, presentation: { ...current.presentation, ...change } }));
+
+  const focusCell = (lineIndex: number, column: string) => {
+    window.requestAnimationFrame(() => {
+      const cell = window.document.querySelector<HTMLElement>(`[data-line="${lineIndex}"][data-column="${column}"]`);
+      cell?.focus();
+    });
+  };
+
+  const addLine = (focusColumn: string = 'description') => {
+    if (form === null) return;
+    const index = form.lines.length;
+    edit((current) => ({ ...current, lines: [...current.lines, newLine(taxes)] }));
+    focusCell(index, focusColumn);
+  };
+
+  const removeLine = (key: string) =>
+    edit((current) => (current.lines.length <= 1 ? current : { ...current, lines: current.lines.filter((line) => line.key !== key) }));
+
+  /** The stored document to act on: the unsaved edits saved first. */
+  const savedRef = async (): Promise<DocumentRef> => {
+    if (!editable && document !== null) return document;
+    if (form?.customerPending === true) update((current) => ({ ...current, customerPending: false }));
+    let settled: EditorForm | null;
+    try {
+      settled = await settle();
+    } catch (error) {
+      if (error instanceof AutosaveIncompleteError) throw { code: 'validation', message: own('incomplete') };
+      throw error;
+    }
+    if (settled === null || settled.id === null || settled.revision === null) throw { code: 'validation', message: own('incomplete') };
+    return { id: settled.id, revision: settled.revision };
+  };
+
+  /** Runs an action on the stored document; the answer becomes the document shown. */
+  const act = async (name: string, work: (target: DocumentRef) => Promise<SalesDocument>, after?: (result: SalesDocument) => void) => {
+    if (companyId === '' || busy) return;
+    setBusy(true);
+    setActionError(null);
+    try {
+      const target = await savedRef();
+      const result = await work(target);
+      toast.success(t('feedback.completed', { action: name }));
+      if (after !== undefined) {
+        after(result);
+      } else {
+        setDocument(result);
+        reset(formFromDocument(result));
+      }
+    } catch (error) {
+      const message = toastMessageFrom(error, t('documents.actionFailed'));
+      setActionError(message);
+      toast.error(error, t('documents.actionFailed'));
+    } finally {
+      setBusy(false);
+      setConfirmVoid(false);
+    }
+  };
+
+  const runStatusAction = (action: EditorAction) => {
+    const name = t(ACTION_KEYS[action]);
+    switch (action) {
+      case 'issue':
+        return void act(name, (target) => issueDocument(companyId, kind, target));
+      case 'accept':
+        return void act(name, (target) => acceptQuote(companyId, target));
+      case 'reject':
+        return void act(name, (target) => rejectQuote(companyId, target));
+      case 'convert':
+        return void act(
+          name,
+          (target) => convertQuote(companyId, target, conversionDueDate(toIsoDate(new Date()), document?.issueDate ?? '')),
+          (invoice) => onOpenDocument('invoice', invoice.id),
+        );
+      case 'void':
+        setConfirmVoid(true);
+    }
+  };
+
+  const saveNow = async () => {
+    if (busy) return;
+    setBusy(true);
+    setActionError(null);
+    try {
+      await savedRef();
+      toast.success(t('feedback.saved'));
+    } catch (error) {
+      setActionError(toastMessageFrom(error, own('draftFailed')));
+      toast.error(error, own('draftFailed'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  if (loadError !== null || form === null || loaded === null) {
+    return (
+      <div className="page document-editor">
+        <header className="page-heading editor-topbar">
+          <button type="button" className="icon-button" aria-label={t('documents.close')} onClick={onClose}>
+            <ArrowLeft aria-hidden="true" />
+          </button>
+          {documentId === null && (
+            <div className="editor-title">
+              <h1>{t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice')}</h1>
+            </div>
+          )}
+        </header>
+        {loadError !== null ? (
+          <p className="page-error" role="alert">
+            {loadError}
+          </p>
+        ) : (
+          <div className="module-empty" role="status">
+            <p>{t('documents.loading')}</p>
+          </div>
+        )}
+      </div>
+    );
+  }
+
+  const currency = isCurrencyCode(form.currencyCode) ? form.currencyCode : (loaded.profile?.currencyCode ?? 'MYR');
+  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: currency }, intlLocale);
+  // Read-only documents show their stored figures; drafts the live calculation,
+  // with the stored totals (not line amounts) while there is none.
+  const live = calcKey !== null && calculation?.key === calcKey ? calculation.figures : null;
+  const stored = document === null ? null : storedCalculation(document);
+  const figures = live ?? stored;
+  const lineTotals = editable ? (live?.lineTotals ?? []) : (stored?.lineTotals ?? []);
+  const canDraft = draftInput(form, companyId, taxes) !== null;
+  const status = document?.status ?? null;
+  const actions = statusActions(kind, status);
+  const title = document?.number ?? t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice');
+  const saveState = editable ? t(SAVE_STATE_KEYS[autosave.status] ?? 'documents.ready') : '';
+  const banner = actionError ?? (autosave.status === 'error' ? saveError : null);
+  const profile = loaded.profile;
+  const fieldId = (name: string) => `${ids}-${name}`;
+  const lineLabel = (field: string, index: number) => own('lineField', { field, line: index + 1 });
+
+  const onEditorKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && editable && actions.includes('issue') && canDraft && !busy) {
+      event.preventDefault();
+      runStatusAction('issue');
+    }
+  };
+
+  const onLinesKeyDown = (event: KeyboardEvent<HTMLTableSectionElement>) => {
+    if (event.key !== 'Enter' || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
+    const target = event.target as HTMLElement;
+    const line = target.dataset.line;
+    const column = target.dataset.column;
+    if (line === undefined || column === undefined || target.tagName === 'TEXTAREA' || target.tagName === 'BUTTON') return;
+    event.preventDefault();
+    const next = Number(line) + 1;
+    if (next >= form.lines.length) addLine(column);
+    else focusCell(next, column);
+  };
+
+  const chooseItem = (key: string, item: ItemChoice) => {
+    const samePriceCurrency = item.currencyCode === '' || item.currencyCode.toUpperCase() === form.currencyCode;
+    const taxKnown = taxes.some((tax) => tax.id === item.defaultTaxId);
+    editLine(key, {
+      itemId: item.id,
+      description: item.name,
+      unit: item.unit,
+      unitPrice: samePriceCurrency ? formatMinorUnits(item.sellingPriceMinor, form.currencyCode) : formatMinorUnits(0, form.currencyCode),
+      taxId: taxKnown ? item.defaultTaxId : '',
+      ...(item.description.trim() === '' ? {} : { subDescription: item.description, showSubDescription: true }),
+    });
+    if (!samePriceCurrency) toast.error({ message: own('otherCurrencyPrice', { currency: item.currencyCode, documentCurrency: form.currencyCode }) });
+  };
+
+  /** A found customer fills the customer fields; none confirms the typed name as a new customer. */
+  const chooseCustomer = (customer: CustomerChoice | undefined) =>
+    edit((current) => ({
+      ...current,
+      customerPending: false,
+      customer:
+        customer === undefined
+          ? current.customer
+          : { id: customer.id, name: customer.displayName, email: customer.email, phone: customer.phone, address: customer.address, taxNumber: customer.taxNumber },
+    }));
+
+  const customerField = (name: keyof Omit<EditorCustomer, 'id' | 'name' | 'address'>, labelKey: MessageKey, type = 'text') => (
+    <label className="field">
+      <span>{t(labelKey)}</span>
+      <input
+        type={type}
+        name={`customer-${name}`}
+        value={form.customer[name]}
+        disabled={!editable}
+        onChange={(event) => editCustomer({ [name]: event.target.value })}
+      />
+    </label>
+  );
+
+  /** A labelled input (or, with rows, a text area) of one text of the form. */
+  const formField = (label: string, name: FormText, options: FieldOptions = {}) => {
+    const shared = {
+      name,
+      value: form[name],
+      disabled: !editable,
+      onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+        const value = event.target.value;
+        edit((current) => ({ ...current, [name]: value }));
+      },
+    };
+    return (
+      <label className="field">
+        <span>{label}</span>
+        {options.rows === undefined ? (
+          <input
+            {...shared}
+            type={options.type ?? 'text'}
+            inputMode={options.decimal === true ? 'decimal' : undefined}
+            required={options.required}
+            min={options.min}
+            maxLength={options.maxLength}
+          />
+        ) : (
+          <textarea {...shared} rows={options.rows} />
+        )}
+      </label>
+    );
+  };
+
+  /** A text cell of a line that Enter moves between. */
+  const lineInput = (line: EditorLine, index: number, name: LineText, column: string, label: string, decimal = true) => (
+    <input
+      type="text"
+      inputMode={decimal ? 'decimal' : undefined}
+      data-line={index}
+      data-column={column}
+      aria-label={lineLabel(label, index)}
+      maxLength={name === 'description' ? 500 : undefined}
+      value={line[name]}
+      disabled={!editable}
+      onChange={(event) => editLine(line.key, { [name]: event.target.value })}
+    />
+  );
+
+  return (
+    <div className="page document-editor" data-kind={kind} onKeyDown={onEditorKeyDown}>
+      <header className="page-heading editor-topbar">
+        <button type="button" className="icon-button" aria-label={t('documents.close')} onClick={close}>
+          <ArrowLeft aria-hidden="true" />
+        </button>
+        <div className="editor-title">
+          <h1>{title}</h1>
+          <p className="editor-save-state" role="status">
+            {saveState}
+          </p>
+        </div>
+        {status !== null && <StatusBadge status={status} />}
+        <div className="heading-actions">
+          {document !== null && (
+            <button
+              type="button"
+              className="button button--secondary"
+              disabled={busy}
+              onClick={() => void act(t('documents.duplicate'), (target) => duplicateDocument(companyId, kind, target), (copy) => onOpenDocument(kind, copy.id))}
+            >
+              <Copy aria-hidden="true" />
+              {t('documents.duplicate')}
+            </button>
+          )}
+          {editable && (
+            <button type="button" className="button button--secondary" disabled={busy || !canDraft} onClick={() => void saveNow()}>
+              <Save aria-hidden="true" />
+              {t('documents.saveDraft')}
+            </button>
+          )}
+          {actions.map((action) => {
+            const Icon = ACTION_ICONS[action];
+            const danger = action === 'void' || action === 'reject';
+            return (
+              <button
+                key={action}
+                type="button"
+                className={`button ${danger ? 'button--danger' : 'button--primary'}`}
+                disabled={busy || (action === 'issue' && !canDraft)}
+                aria-keyshortcuts={action === 'issue' ? 'Control+Enter' : undefined}
+                onClick={() => runStatusAction(action)}
+              >
+                <Icon aria-hidden="true" />
+                {t(ACTION_KEYS[action])}
+              </button>
+            );
+          })}
+        </div>
+      </header>
+
+      {banner !== null && (
+        <p className="page-error" role="alert">
+          {banner}
+        </p>
+      )}
+
+      <div className="editor-layout">
+        <section className="module-surface document-canvas" aria-labelledby={fieldId('details')}>
+          <h2 id={fieldId('details')} className="sr-only">
+            {own('details')}
+          </h2>
+          <div className="canvas-header">
+            <strong className="canvas-kind">{t(kind === 'quote' ? 'documents.quote' : 'documents.invoice')}</strong>
+            <span className="canvas-number">{document?.number ?? (numberPreview || t('documents.assignedOnIssue'))}</span>
+          </div>
+          {document?.sourceQuoteId !== null && document?.sourceQuoteId !== undefined && <p className="canvas-note">{t('documents.convertedFrom')}</p>}
+
+          <div className="canvas-parties">
+            <div className="canvas-party">
+              <h3>{t('invoice.billFrom')}</h3>
+              <p>
+                <strong>{document?.companyName ?? profile?.name ?? ''}</strong>
+              </p>
+              {profile !== null && document === null && (
+                <p>{[profile.businessAddress, profile.phone, profile.email, profile.website].filter((part) => part !== null && part !== '').join(' · ')}</p>
+              )}
+            </div>
+            <fieldset className="canvas-party" disabled={!editable}>
+              <legend>{t('invoice.billTo')}</legend>
+              <div className="field">
+                <label htmlFor={fieldId('customer')}>{own('customer')}</label>
+                <SearchCombobox
+                  id={fieldId('customer')}
+                  label={own('customer')}
+                  value={form.customer.name}
+                  disabled={!editable}
+                  placeholder={own('customerSearch')}
+                  emptyText={own('noCustomers')}
+                  search={async (text) => {
+                    const customers = await searchCustomers(companyId, text);
+                    for (const customer of customers) foundCustomers.current.set(customer.id, customer);
+                    return customers.map((customer) => ({ key: customer.id, label: customer.displayName, detail: customer.email }));
+                  }}
+                  extraOptions={(found, text) =>
+                    found.some((option) => sameText(option.label, text)) ? [] : [{ key: CREATE_OPTION, label: own('createCustomer', { name: text }), detail: own('newCustomerHint') }]
+                  }
+                  onType={(name) => edit((current) => ({ ...current, customer: { ...current.customer, id: null, name }, customerPending: true }))}
+                  onPick={(option) => chooseCustomer(foundCustomers.current.get(option.key))}
+                  onCommit={(typed, found) => {
+                    const match = found.find((option) => sameText(option.label, typed));
+                    chooseCustomer(match === undefined ? undefined : foundCustomers.current.get(match.key));
+                  }}
+                />
+              </div>
+              {customerField('email', 'customers.email', 'email')}
+              {customerField('phone', 'customers.phone', 'tel')}
+              <label className="field">
+                <span>{t('customers.address')}</span>
+                <textarea
+                  name="customer-address"
+                  rows={2}
+                  value={form.customer.address}
+                  disabled={!editable}
+                  onChange={(event) => editCustomer({ address: event.target.value })}
+                />
+              </label>
+              {customerField('taxNumber', 'customers.taxNumber')}
+            </fieldset>
+          </div>
+
+          <div className="canvas-meta">
+            {formField(t('invoice.issueDate'), 'issueDate', { type: 'date', required: true })}
+            {formField(t(kind === 'quote' ? 'documents.expiryDate' : 'table.dueDate'), 'dueDate', { type: 'date', required: true, min: form.issueDate })}
+            {formField(t('documents.reference'), 'reference', { maxLength: 120 })}
+          </div>
+
+          <div className="module-table-wrap editor-lines">
+            <table className="data-table editor-lines-table">
+              <caption className="sr-only">{own('lines')}</caption>
+              <thead>
+                <tr>
+                  <th scope="col">{t('documents.item')}</th>
+                  <th scope="col">{t('invoice.itemDescription')}</th>
+                  <th scope="col" className="numeric">
+                    {t('invoice.quantity')}
+                  </th>
+                  <th scope="col" className="numeric">
+                    {t('documents.price')}
+                  </th>
+                  {form.presentation.showLineDiscount && (
+                    <th scope="col" className="numeric">
+                      {t('documents.discountShort')}
+                    </th>
+                  )}
+                  {form.presentation.showTax && <th scope="col">{t('invoice.tax')}</th>}
+                  <th scope="col" className="numeric">
+                    {t('invoice.amount')}
+                  </th>
+                  <th scope="col">
+                    <span className="sr-only">{t('invoice.removeLine')}</span>
+                  </th>
+                </tr>
+              </thead>
+              <tbody onKeyDown={onLinesKeyDown}>
+                {form.lines.map((line, index) => {
+                  const total = lineTotals[index];
+                  return (
+                    <tr key={line.key}>
+                      <td>
+                        <LineItemPicker
+                          id={`${fieldId('item')}-${line.key}`}
+                          label={lineLabel(t('documents.item'), index)}
+                          line={line}
+                          index={index}
+                          disabled={!editable}
+                          placeholder={own('itemSearch')}
+                          emptyText={own('noItems')}
+                          companyId={companyId}
+                          onUnlink={() => editLine(line.key, { itemId: null })}
+                          onChoose={(item) => chooseItem(line.key, item)}
+                        />
+                      </td>
+                      <td>
+                        {lineInput(line, index, 'description', 'description', t('invoice.itemDescription'), false)}
+                        {line.showSubDescription && (
+                          <textarea
+                            rows={2}
+                            aria-label={lineLabel(t('documents.subDescription'), index)}
+                            placeholder={t('documents.subDescriptionPlaceholder')}
+                            maxLength={4000}
+                            value={line.subDescription}
+                            disabled={!editable}
+                            onChange={(event) => editLine(line.key, { subDescription: event.target.value })}
+                          />
+                        )}
+                        {editable && (
+                          <button
+                            type="button"
+                            className="text-button"
+                            onClick={() =>
+                              editLine(line.key, line.showSubDescription ? { showSubDescription: false, subDescription: '' } : { showSubDescription: true })
+                            }
+                          >
+                            {t(line.showSubDescription ? 'documents.removeSubDescription' : 'documents.addSubDescription')}
+                          </button>
+                        )}
+                      </td>
+                      <td className="numeric">
+                        {lineInput(line, index, 'quantity', 'quantity', t('invoice.quantity'))}
+                      </td>
+                      <td className="numeric">
+                        {lineInput(line, index, 'unitPrice', 'price', t('documents.price'))}
+                      </td>
+                      {form.presentation.showLineDiscount && (
+                        <td className="numeric">
+                          {lineInput(line, index, 'discount', 'discount', t('documents.discountPercent'))}
+                        </td>
+                      )}
+                      {form.presentation.showTax && (
+                        <td>
+                          <select
+                            data-line={index}
+                            data-column="tax"
+                            aria-label={lineLabel(t('invoice.tax'), index)}
+                            value={line.taxId}
+                            disabled={!editable}
+                            onChange={(event) => editLine(line.key, { taxId: event.target.value })}
+                          >
+                            <option value="">{t('products.noTax')}</option>
+                            {taxes.map((tax) => (
+                              <option key={tax.id} value={tax.id}>
+                                {`${tax.name} (${percentText(tax.rateBasisPoints)}%)`}
+                              </option>
+                            ))}
+                            {line.taxId !== '' && !taxes.some((tax) => tax.id === line.taxId) && (
+                              <option value={line.taxId}>{document?.lines.find((stored) => stored.id === line.id)?.taxName ?? line.taxId}</option>
+                            )}
+                          </select>
+                        </td>
+                      )}
+                      <td className="numeric amount" data-line-amount={index}>
+                        {total === undefined ? '—' : money(total)}
+                      </td>
+                      <td>
+                        {editable && (
+                          <button
+                            type="button"
+                            className="icon-button"
+                            aria-label={own('removeLineNamed', { line: index + 1 })}
+                            disabled={form.lines.length <= 1}
+                            onClick={() => removeLine(line.key)}
+                          >
+                            <Trash2 aria-hidden="true" />
+                          </button>
+                        )}
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+          {editable && (
+            <div className="editor-line-actions">
+              <button type="button" className="button button--secondary" onClick={() => addLine()}>
+                <Plus aria-hidden="true" />
+                {t('invoice.addLine')}
+              </button>
+              <p className="field-hint">{own('keyboardHint')}</p>
+            </div>
+          )}
+
+          <div className="canvas-footer">
+            <div className="canvas-notes">
+              {formField(t('invoice.customerNotes'), 'customerNotes', { rows: 3 })}
+              {formField(t('documents.terms'), 'terms', { rows: 3 })}
+            </div>
+            <section className="canvas-totals" aria-labelledby={fieldId('totals')}>
+              <h3 id={fieldId('totals')} className="sr-only">
+                {own('totals')}
+              </h3>
+              <dl>
+                <TotalRow name="subtotal" label={t('invoice.subtotal')} value={money(figures?.subtotalMinor ?? 0)} />
+                {form.presentation.showLineDiscount && (
+                  <TotalRow name="lineDiscount" label={t('documents.lineDiscount')} value={`− ${money(figures?.lineDiscountMinor ?? 0)}`} />
+                )}
+                {form.presentation.showDocumentDiscount && (
+                  <TotalRow name="documentDiscount" label={t('documents.documentDiscount')} value={`− ${money(figures?.documentDiscountMinor ?? 0)}`} />
+                )}
+                {form.presentation.showTax && <TotalRow name="tax" label={t('invoice.tax')} value={money(figures?.taxMinor ?? 0)} />}
+                {form.presentation.showShipping && <TotalRow name="shipping" label={t('invoice.shipping')} value={money(figures?.shippingMinor ?? 0)} />}
+                {(figures?.roundingMinor ?? 0) !== 0 && <TotalRow name="rounding" label={t('documents.rounding')} value={money(figures?.roundingMinor ?? 0)} />}
+                <TotalRow name="total" label={t('invoice.total')} value={money(figures?.totalMinor ?? 0)} strong />
+              </dl>
+              <p className="field-hint">{t('documents.authoritativeTotals')}</p>
+            </section>
+          </div>
+        </section>
+
+        <aside className="module-surface editor-settings" aria-labelledby={fieldId('settings')}>
+          <h2 id={fieldId('settings')}>{t('invoice.settings')}</h2>
+          <label className="field">
+            <span>{t('invoice.currency')}</span>
+            <input
+              type="text"
+              name="currencyCode"
+              maxLength={3}
+              value={form.currencyCode}
+              disabled={!editable}
+              aria-invalid={!isCurrencyCode(form.currencyCode) || undefined}
+              onChange={(event) => {
+                const typed = event.target.value;
+                edit((current) => {
+                  const next = changeCurrency(current, typed);
+                  if (next.lines !== current.lines) setCurrencyHint(true);
+                  return next;
+                });
+              }}
+            />
+            {!isCurrencyCode(form.currencyCode) && <small className="field-problem">{t('documents.currencyCodeHint')}</small>}
+            {currencyHint && <small className="field-hint">{t('productStandard.currencyChangeHint')}</small>}
+          </label>
+          <fieldset className="field editor-display-flags" disabled={!editable}>
+            <legend>{t('documents.displayOnDocument')}</legend>
+            {(
+              [
+                ['showLineDiscount', 'documents.lineDiscount'],
+                ['showDocumentDiscount', 'documents.documentDiscount'],
+                ['showShipping', 'invoice.shipping'],
+                ['showTax', 'invoice.tax'],
+                ['showSignature', 'documents.signature'],
+              ] as const
+            ).map(([flag, labelKey]) => (
+              <label key={flag} className="checkbox-field">
+                <input type="checkbox" checked={form.presentation[flag]} onChange={(event) => editPresentation({ [flag]: event.target.checked })} />
+                <span>{t(labelKey)}</span>
+              </label>
+            ))}
+          </fieldset>
+          <label className="field">
+            <span>{t('documents.discountType')}</span>
+            <select
+              name="discountType"
+              value={form.discountType}
+              disabled={!editable}
+              onChange={(event) => edit((current) => ({ ...current, discountType: event.target.value as DiscountType }))}
+            >
+              <option value="none">{t('documents.noDiscount')}</option>
+              <option value="fixed">{t('documents.fixedDiscount')}</option>
+              <option value="percentage">{t('documents.percentageDiscount')}</option>
+            </select>
+          </label>
+          {form.discountType !== 'none' && formField(t('documents.discountValue'), 'discountValue', { decimal: true })}
+          {formField(t('invoice.shipping'), 'shipping', { decimal: true })}
+          {formField(t('documents.rounding'), 'rounding', { decimal: true })}
+          {formField(t('invoice.internalNotes'), 'internalNotes', { rows: 3 })}
+          <h3>{t('invoice.integrity')}</h3>
+          <p className="field-hint">{t('documents.integrityHint')}</p>
+        </aside>
+      </div>
+
+      {confirmVoid && (
+        <ConfirmDialog
+          title={t('documents.void')}
+          message={t('documents.voidConfirm')}
+          confirmLabel={t('documents.void')}
+          cancelLabel={t('common.cancel')}
+          busy={busy}
+          onCancel={() => setConfirmVoid(false)}
+          onConfirm={() => void act(t('documents.void'), (target) => voidInvoice(companyId, target))}
+        />
+      )}
+    </div>
+  );
+}
+
+function TotalRow({ name, label, value, strong = false }: { name: string; label: string; value: string; strong?: boolean }) {
+  return (
+    <div className={`total-row${strong ? ' total-row--grand' : ''}`} data-total={name}>
+      <dt>{label}</dt>
+      <dd>{strong ? <strong>{value}</strong> : value}</dd>
+    </div>
+  );
+}
+
+interface LineItemPickerProps {
+  id: string;
+  label: string;
+  line: EditorLine;
+  index: number;
+  disabled: boolean;
+  placeholder: string;
+  emptyText: string;
+  companyId: string;
+  onUnlink: () => void;
+  onChoose: (item: ItemChoice) => void;
+}
+
+/** The item box of a line: searches the catalogue; choosing an item fills the line. */
+function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyText, companyId, onUnlink, onChoose }: LineItemPickerProps) {
+  const [text, setText] = useState<string | null>(null);
+  const shown = text ?? (line.itemId === null ? '' : line.description);
+  const found = useRef(new Map<string, ItemChoice>());
+  return (
+    <SearchCombobox
+        id={id}
+        cell={{ line: index, column: 'item' }}
+        label={label}
+        value={shown}
+        disabled={disabled}
+        placeholder={placeholder}
+        emptyText={emptyText}
+        search={async (query) => {
+          const items = await searchItems(companyId, query);
+          for (const item of items) found.current.set(item.id, item);
+          return items.map((item) => ({ key: item.id, label: item.name, detail: item.sku }));
+        }}
+        onType={(typed) => {
+          setText(typed);
+          if (line.itemId !== null) onUnlink();
+        }}
+        onPick={(option) => {
+          const item = found.current.get(option.key);
+          setText(null);
+          if (item !== undefined) onChoose(item);
+        }}
+        onCommit={() => setText(null)}
+      />
+  );
+}

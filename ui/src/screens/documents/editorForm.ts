@@ -1,0 +1,485 @@
+// The document editor's form and the pure rules around it: the form of a new
+// or stored document, the calculation input and the draft input formed from
+// it (or none while a field is incomplete), and how a saved answer folds
+// into edits made while it was being saved. Amount texts are converted with
+// the currency's own digits (lib/money); quantities are thousandths; nothing
+// here uses floating point on an amount.
+import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from '../../lib/money';
+import type { CompanyProfile } from '../settings/profile';
+import type { TaxRecord } from '../settings/taxRates';
+import { DEFAULT_PRESENTATION, parsePresentation, type DocumentPresentation } from '../templates/salesTemplateData';
+import type { DocumentKind } from './documentCommands';
+import type { DiscountType, SalesDocument } from './documentRecords';
+
+export interface EditorLine {
+  /** Stable while the editor lives: the stored id of a loaded line, else a fresh key. */
+  key: string;
+  /** The stored line's id; null until the line has been saved. */
+  id: string | null;
+  itemId: string | null;
+  description: string;
+  subDescription: string;
+  showSubDescription: boolean;
+  unit: string;
+  quantity: string;
+  unitPrice: string;
+  discount: string;
+  /** "" for no tax. */
+  taxId: string;
+}
+
+export interface EditorCustomer {
+  /** A saved customer; null while the name is typed (a new customer is created from it on save). */
+  id: string | null;
+  name: string;
+  email: string;
+  phone: string;
+  address: string;
+  taxNumber: string;
+}
+
+export interface EditorForm {
+  id: string | null;
+  revision: number | null;
+  kind: DocumentKind;
+  customer: EditorCustomer;
+  /**
+   * The customer name is being typed and not yet confirmed (by choosing a
+   * suggestion, Enter, or leaving the field). Autosave waits meanwhile, so a
+   * half-typed name never becomes a customer.
+   */
+  customerPending: boolean;
+  issueDate: string;
+  dueDate: string;
+  reference: string;
+  currencyCode: string;
+  discountType: DiscountType;
+  discountValue: string;
+  shipping: string;
+  rounding: string;
+  customerNotes: string;
+  internalNotes: string;
+  terms: string;
+  templateId: string | null;
+  presentation: DocumentPresentation;
+  lines: EditorLine[];
+}
+
+export interface CalculateLineInput {
+  quantityScaled: number;
+  quantityScale: number;
+  unitPriceMinor: number;
+  discountBasisPoints: number;
+  taxRateBasisPoints: number;
+  taxCalculationType: 'exclusive' | 'inclusive';
+}
+
+export interface CalculateInvoiceInput {
+  currencyCode: string;
+  lines: CalculateLineInput[];
+  documentDiscountType: DiscountType;
+  documentDiscountValue: number;
+  shippingMinor: number;
+  roundingMinor: number;
+}
+
+export interface DraftLineInput {
+  id?: string;
+  itemId?: string;
+  description: string;
+  subDescription?: string;
+  unit?: string;
+  quantityScaled: number;
+  quantityScale: number;
+  unitPriceMinor: number;
+  discountBasisPoints: number;
+  taxId?: string;
+}
+
+export interface SaveDocumentDraftInput {
+  id?: string;
+  revision?: number;
+  companyId: string;
+  kind: DocumentKind;
+  customerId?: string;
+  customerName: string;
+  customerEmail?: string;
+  customerPhone?: string;
+  customerAddress?: string;
+  customerTaxNumber?: string;
+  issueDate: string;
+  dueDate: string;
+  customerReference: string;
+  currencyCode: string;
+  documentDiscountType: DiscountType;
+  documentDiscountValue: number;
+  shippingMinor: number;
+  roundingMinor: number;
+  customerNotes?: string;
+  internalNotes?: string;
+  terms?: string;
+  invoiceTemplateId?: string;
+  presentation: DocumentPresentation;
+  lines: DraftLineInput[];
+}
+
+const CURRENCY_CODE = /^[A-Z]{3}$/;
+
+export const isCurrencyCode = (code: string): boolean => CURRENCY_CODE.test(code);
+
+/** The date `days` after an ISO date, counted at local noon so a change of daylight saving never moves the day. */
+export function addDaysToIsoDate(isoDate: string, days: number): string {
+  const [year, month, day] = isoDate.split('-').map(Number);
+  if (year === undefined || month === undefined || day === undefined) return isoDate;
+  const date = new Date(year, month - 1, day, 12);
+  if (Number.isNaN(date.getTime())) return isoDate;
+  date.setDate(date.getDate() + days);
+  return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
+}
+
+/** Days from the issue date to the proposed due date (the expiry date of a quote). */
+export const termDays = (kind: DocumentKind): number => (kind === 'quote' ? 14 : 30);
+
+let keyCounter = 0;
+/** A fresh client key for a new line. */
+export function newLineKey(): string {
+  keyCounter += 1;
+  return `new-line-${keyCounter}`;
+}
+
+/** The first tax marked default, for new lines; "" when there is none. */
+export function defaultTaxId(taxes: readonly TaxRecord[]): string {
+  return taxes.find((tax) => tax.isDefault)?.id ?? '';
+}
+
+export function newLine(taxes: readonly TaxRecord[]): EditorLine {
+  return {
+    key: newLineKey(),
+    id: null,
+    itemId: null,
+    description: '',
+    subDescription: '',
+    showSubDescription: false,
+    unit: '',
+    quantity: '1',
+    unitPrice: '0.00',
+    discount: '0',
+    taxId: defaultTaxId(taxes),
+  };
+}
+
+const EMPTY_CUSTOMER: EditorCustomer = { id: null, name: '', email: '', phone: '', address: '', taxNumber: '' };
+
+/** Safe money text of a stored amount (0 when the currency's digits cannot show it). */
+function amountText(minorUnits: number, currencyCode: string): string {
+  try {
+    return formatMinorUnits(minorUnits, currencyCode);
+  } catch {
+    return '0';
+  }
+}
+
+/** A percent text of basis points: "10", "12.5", "0.25". */
+export function percentText(basisPoints: number): string {
+  return formatScaledQuantity(basisPoints, 100);
+}
+
+/** The form of a new document, on `today`, with the company's defaults. */
+export function newDocumentForm(
+  kind: DocumentKind,
+  today: string,
+  profile: CompanyProfile | null,
+  taxes: readonly TaxRecord[],
+): EditorForm {
+  const currencyCode = profile?.currencyCode ?? 'MYR';
+  return {
+    id: null,
+    revision: null,
+    kind,
+    customer: { ...EMPTY_CUSTOMER },
+    customerPending: false,
+    issueDate: today,
+    dueDate: addDaysToIsoDate(today, termDays(kind)),
+    reference: '',
+    currencyCode,
+    discountType: profile?.defaultDocumentDiscountType ?? 'none',
+    discountValue: amountText(0, currencyCode),
+    shipping: amountText(profile?.defaultShippingMinor ?? 0, currencyCode),
+    rounding: amountText(profile?.defaultRoundingMinor ?? 0, currencyCode),
+    customerNotes: '',
+    internalNotes: '',
+    terms: profile?.termsAndConditions ?? '',
+    templateId: null,
+    presentation:
+      profile === null
+        ? { ...DEFAULT_PRESENTATION }
+        : {
+            ...DEFAULT_PRESENTATION,
+            showLineDiscount: profile.defaultShowLineDiscount,
+            showDocumentDiscount: profile.defaultShowDocumentDiscount,
+            showShipping: profile.defaultShowShipping,
+            showTax: profile.defaultShowTax,
+            showSignature: profile.defaultShowSignature,
+            chopStyle: profile.defaultChopStyle,
+          },
+    lines: [newLine(taxes)],
+  };
+}
+
+/** The form showing a stored document. */
+export function formFromDocument(document: SalesDocument): EditorForm {
+  const currency = document.currencyCode;
+  return {
+    id: document.id,
+    revision: document.revision,
+    kind: document.kind,
+    customer: {
+      id: document.customerId === '' ? null : document.customerId,
+      name: document.customerName,
+      email: document.customerEmail ?? '',
+      phone: document.customerPhone ?? '',
+      address: document.customerAddress ?? '',
+      taxNumber: document.customerTaxNumber ?? '',
+    },
+    customerPending: false,
+    issueDate: document.issueDate,
+    dueDate: document.dueDate,
+    reference: document.customerReference ?? '',
+    currencyCode: currency,
+    discountType: document.documentDiscountType,
+    discountValue:
+      document.documentDiscountType === 'percentage'
+        ? percentText(document.documentDiscountValue)
+        : amountText(document.documentDiscountValue, currency),
+    shipping: amountText(document.shippingMinor, currency),
+    rounding: amountText(document.roundingMinor, currency),
+    customerNotes: document.customerNotes ?? '',
+    internalNotes: document.internalNotes ?? '',
+    terms: document.terms ?? '',
+    templateId: document.invoiceTemplateId,
+    presentation: parsePresentation(document.presentationJson),
+    lines: document.lines.map((line) => ({
+      key: line.id,
+      id: line.id,
+      itemId: line.itemId,
+      description: line.description,
+      subDescription: line.subDescription ?? '',
+      showSubDescription: line.subDescription !== null,
+      unit: line.unit ?? '',
+      quantity: formatScaledQuantity(line.quantityScaled, line.quantityScale),
+      unitPrice: amountText(line.unitPriceMinor, currency),
+      discount: percentText(line.discountBasisPoints),
+      taxId: line.taxId ?? '',
+    })),
+  };
+}
+
+/** Minor units of the document discount value for its type, or null when the text is not one. */
+function discountValueOf(form: EditorForm): number | null {
+  if (form.discountType === 'none') return 0;
+  if (form.discountType === 'percentage') return parsePercentToBasisPoints(form.discountValue);
+  return parseMinorUnits(form.discountValue, form.currencyCode);
+}
+
+/**
+ * What the calculation preview is sent, or null while the form cannot be
+ * calculated: a currency that is not three capital letters, an amount that
+ * does not parse, a negative shipping, or a line with a blank description,
+ * a quantity that is not above 0, a price or discount that does not parse,
+ * or a tax the company no longer offers.
+ */
+export function calculationInput(form: EditorForm, taxes: readonly TaxRecord[]): CalculateInvoiceInput | null {
+  if (!isCurrencyCode(form.currencyCode)) return null;
+  const documentDiscountValue = discountValueOf(form);
+  const shippingMinor = parseMinorUnits(form.shipping, form.currencyCode);
+  const roundingMinor = parseMinorUnits(form.rounding, form.currencyCode, { allowNegative: true });
+  if (documentDiscountValue === null || shippingMinor === null || roundingMinor === null) return null;
+  if (form.lines.length === 0) return null;
+  const lines: CalculateLineInput[] = [];
+  for (const line of form.lines) {
+    if (line.description.trim() === '') return null;
+    const quantity = parseQuantity(line.quantity);
+    const unitPriceMinor = parseMinorUnits(line.unitPrice, form.currencyCode);
+    const discountBasisPoints = parsePercentToBasisPoints(line.discount);
+    if (quantity === null || unitPriceMinor === null || discountBasisPoints === null) return null;
+    let tax: TaxRecord | undefined;
+    if (line.taxId !== '') {
+      tax = taxes.find((candidate) => candidate.id === line.taxId);
+      if (tax === undefined) return null;
+    }
+    lines.push({
+      ...quantity,
+      unitPriceMinor,
+      discountBasisPoints,
+      taxRateBasisPoints: tax?.rateBasisPoints ?? 0,
+      taxCalculationType: tax?.calculationType ?? 'exclusive',
+    });
+  }
+  return {
+    currencyCode: form.currencyCode,
+    lines,
+    documentDiscountType: form.discountType,
+    documentDiscountValue,
+    shippingMinor,
+    roundingMinor,
+  };
+}
+
+const optional = (value: string): string | undefined => {
+  const trimmed = value.trim();
+  return trimmed === '' ? undefined : trimmed;
+};
+
+/**
+ * What document_save_draft is sent, or null while the draft is incomplete: no
+ * company, no calculation input, a missing date, or neither a chosen customer
+ * nor a typed name.
+ */
+export function draftInput(form: EditorForm, companyId: string, taxes: readonly TaxRecord[]): SaveDocumentDraftInput | null {
+  if (companyId === '') return null;
+  const calculation = calculationInput(form, taxes);
+  if (calculation === null) return null;
+  if (form.issueDate === '' || form.dueDate === '') return null;
+  const customerName = form.customer.name.trim();
+  if (form.customer.id === null && customerName === '') return null;
+  const input: SaveDocumentDraftInput = {
+    companyId,
+    kind: form.kind,
+    customerName,
+    issueDate: form.issueDate,
+    dueDate: form.dueDate,
+    customerReference: form.reference.trim(),
+    currencyCode: calculation.currencyCode,
+    documentDiscountType: calculation.documentDiscountType,
+    documentDiscountValue: calculation.documentDiscountValue,
+    shippingMinor: calculation.shippingMinor,
+    roundingMinor: calculation.roundingMinor,
+    presentation: { ...form.presentation },
+    lines: form.lines.map((line, index) => {
+      const amounts = calculation.lines[index]!;
+      const sent: DraftLineInput = {
+        description: line.description.trim(),
+        quantityScaled: amounts.quantityScaled,
+        quantityScale: amounts.quantityScale,
+        unitPriceMinor: amounts.unitPriceMinor,
+        discountBasisPoints: amounts.discountBasisPoints,
+      };
+      if (line.id !== null) sent.id = line.id;
+      if (line.itemId !== null) sent.itemId = line.itemId;
+      const subDescription = optional(line.subDescription);
+      if (subDescription !== undefined) sent.subDescription = subDescription;
+      const unit = optional(line.unit);
+      if (unit !== undefined) sent.unit = unit;
+      if (line.taxId !== '') sent.taxId = line.taxId;
+      return sent;
+    }),
+  };
+  if (form.id !== null && form.revision !== null) {
+    input.id = form.id;
+    input.revision = form.revision;
+  }
+  if (form.customer.id !== null) input.customerId = form.customer.id;
+  const texts = {
+    customerEmail: optional(form.customer.email),
+    customerPhone: optional(form.customer.phone),
+    customerAddress: optional(form.customer.address),
+    customerTaxNumber: optional(form.customer.taxNumber),
+    customerNotes: optional(form.customerNotes),
+    internalNotes: optional(form.internalNotes),
+    terms: optional(form.terms),
+    invoiceTemplateId: form.templateId ?? undefined,
+  };
+  for (const [key, value] of Object.entries(texts)) {
+    if (value !== undefined) (input as unknown as Record<string, string>)[key] = value;
+  }
+  return input;
+}
+
+/** Autosave may send the form: it forms a draft input and no customer name is half-typed. */
+export function canAutosave(form: EditorForm, companyId: string, taxes: readonly TaxRecord[]): boolean {
+  return !form.customerPending && draftInput(form, companyId, taxes) !== null;
+}
+
+const sameName = (left: string, right: string) => left.trim().toLocaleLowerCase() === right.trim().toLocaleLowerCase();
+
+/**
+ * The form that was sent, with what its save stored: the document's id and
+ * revision, its customer (a customer created from a typed name included) and
+ * the ids the lines were stored under, by position.
+ */
+export function formAfterSave(sent: EditorForm, saved: SalesDocument): EditorForm {
+  return {
+    ...sent,
+    id: saved.id,
+    revision: saved.revision,
+    customer: { ...sent.customer, id: saved.customerId === '' ? sent.customer.id : saved.customerId },
+    lines: sent.lines.map((line, index) => ({ ...line, id: saved.lines[index]?.id ?? line.id })),
+  };
+}
+
+/**
+ * Edits made while a save ran, on top of that save's answer: the pending
+ * form keeps every text, and takes the saved id, revision, the stored ids of
+ * its lines (matched by key) and the saved customer, unless the user has
+ * meanwhile chosen or typed another one.
+ */
+export function mergeSavedForm(saved: EditorForm, pending: EditorForm): EditorForm {
+  const storedIds = new Map(saved.lines.map((line) => [line.key, line.id]));
+  let customerId = pending.customer.id;
+  if (customerId === null && sameName(pending.customer.name, saved.customer.name)) customerId = saved.customer.id;
+  return {
+    ...pending,
+    id: saved.id,
+    revision: saved.revision,
+    customer: { ...pending.customer, id: customerId },
+    lines: pending.lines.map((line) => ({ ...line, id: line.id ?? storedIds.get(line.key) ?? null })),
+  };
+}
+
+/** The one customer of `candidates` whose name is `name` (ignoring case and outer spaces), if any. */
+export function customerNamed<T extends { displayName: string }>(candidates: readonly T[], name: string): T | undefined {
+  return candidates.find((candidate) => sameName(candidate.displayName, name));
+}
+
+export type EditorAction = 'issue' | 'accept' | 'reject' | 'convert' | 'void';
+
+/** The status actions a document offers: issue on an editable one, the quote's answers and conversion, the invoice's void. */
+export function statusActions(kind: DocumentKind, status: string | null): EditorAction[] {
+  if (status === null || status === 'draft') return ['issue'];
+  if (kind === 'quote') {
+    if (status === 'issued') return ['reject', 'accept'];
+    if (status === 'accepted') return ['convert'];
+    return [];
+  }
+  return status === 'issued' || status === 'overdue' ? ['void'] : [];
+}
+
+/** The due date of the invoice a quote converts into: 30 days from today, never before the quote's issue date. */
+export function conversionDueDate(today: string, quoteIssueDate: string): string {
+  const due = addDaysToIsoDate(today, 30);
+  return due < quoteIssueDate ? quoteIssueDate : due;
+}
+
+/**
+ * The currency field: letters only, upper-cased, at most three. Replacing a
+ * valid code by another unlinks catalogue lines and clears their price and
+ * tax (an amount is never relabelled); typed amounts stay as typed, except
+ * zeros, which are written anew in the new currency's digits ("0.00" → "0").
+ */
+export function changeCurrency(form: EditorForm, typed: string): EditorForm {
+  const code = typed.replace(/[^a-z]/gi, '').toUpperCase().slice(0, 3);
+  const relabels = isCurrencyCode(form.currencyCode) && isCurrencyCode(code) && code !== form.currencyCode;
+  if (!relabels) return { ...form, currencyCode: code };
+  const zero = formatMinorUnits(0, code);
+  const rewriteZero = (text: string) => (parseMinorUnits(text, form.currencyCode, { allowNegative: true }) === 0 ? zero : text);
+  return {
+    ...form,
+    currencyCode: code,
+    discountValue: form.discountType === 'fixed' ? rewriteZero(form.discountValue) : form.discountValue,
+    shipping: rewriteZero(form.shipping),
+    rounding: rewriteZero(form.rounding),
+    lines: form.lines.map((line) =>
+      line.itemId === null ? { ...line, unitPrice: rewriteZero(line.unitPrice) } : { ...line, itemId: null, taxId: '', unitPrice: zero },
+    ),
+  };
+}
