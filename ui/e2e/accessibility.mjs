@@ -49,6 +49,27 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.convert-dialog');
     },
   },
+  { name: 'new invoice editor', hash: '#invoice-new', ready: '.document-editor .editor-lines-table' },
+  {
+    name: 'draft invoice editor with suggestions',
+    hash: '#invoices',
+    ready: '.documents-page[data-route="invoices"] .documents-table',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Draft', exact: true }).first().click();
+      await page.waitForSelector('.document-editor .editor-lines-table');
+      await page.getByRole('combobox', { name: 'Customer' }).fill('Harbour');
+      await page.waitForSelector('.search-combobox-list [role="option"]');
+    },
+  },
+  {
+    name: 'issued invoice editor',
+    hash: '#invoices',
+    ready: '.documents-page[data-route="invoices"] .documents-table',
+    open: async (page) => {
+      await page.locator('.documents-table tr', { has: page.locator('.status--issued') }).locator('.document-number-link').click();
+      await page.waitForSelector('.document-editor .status--issued');
+    },
+  },
   { name: 'archived invoices', hash: '#invoices-archive', ready: '.documents-page[data-route="invoices-archive"] .pagination' },
   { name: 'payments', hash: '#payments', ready: '.payments-page .payments-table' },
   {

@@ -620,7 +620,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             {formField(t('documents.reference'), 'reference', { maxLength: 120 })}
           </div>
 
-          <div className="module-table-wrap editor-lines">
+          {/* The table scrolls sideways on narrow windows; the region takes focus so the keyboard can scroll it. */}
+          <div className="module-table-wrap editor-lines" role="region" aria-label={own('lines')} tabIndex={0}>
             <table className="data-table editor-lines-table">
               <caption className="sr-only">{own('lines')}</caption>
               <thead>
@@ -817,7 +818,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                 ['showSignature', 'documents.signature'],
               ] as const
             ).map(([flag, labelKey]) => (
-              <label key={flag} className="checkbox-field">
+              <label key={flag} className="checkbox-label">
                 <input type="checkbox" checked={form.presentation[flag]} onChange={(event) => editPresentation({ [flag]: event.target.checked })} />
                 <span>{t(labelKey)}</span>
               </label>
