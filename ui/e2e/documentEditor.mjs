@@ -128,6 +128,14 @@ async function writeInvoice(page, companyId) {
   check(issued.customerNotes === 'Thank you for your business.', 'the notes typed just before issuing were not saved first');
   await editor(page).getByRole('heading', { name: issued.number, level: 1 }).waitFor();
   check(await page.getByLabel('Description, line 1', { exact: true }).isDisabled(), 'the issued invoice is still editable');
+
+  // The preview shows the stored invoice with its number.
+  await editor(page).getByRole('button', { name: 'Document preview' }).click();
+  const preview = page.getByRole('dialog', { name: 'Document preview' });
+  await preview.locator('.preview-page-count', { hasText: /page\(s\)/ }).waitFor({ timeout: 60_000 });
+  await page.frameLocator('.preview-dialog iframe').getByText(issued.number).first().waitFor();
+  await preview.getByRole('button', { name: 'Close document preview' }).click();
+  await preview.waitFor({ state: 'detached' });
   await page.screenshot({ path: join(page.resultsDir, 'document-editor-issued.png'), fullPage: true });
   return issued;
 }

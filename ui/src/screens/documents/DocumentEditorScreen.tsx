@@ -1,4 +1,4 @@
-import { ArrowLeft, Ban, Check, Copy, FileOutput, Plus, Save, Send, Trash2, X } from 'lucide-react';
+import { ArrowLeft, Ban, Check, Copy, Download, Eye, FileOutput, Plus, Save, Send, Trash2, X } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -11,6 +11,7 @@ import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { DocumentPreviewDialog } from '../preview';
 import type { CompanyProfile } from '../settings/profile';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import type { TaxRecord } from '../settings/taxRates';
@@ -136,6 +137,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [actionError, setActionError] = useState<string | null>(null);
   const [saveError, setSaveError] = useState<string | null>(null);
   const [confirmVoid, setConfirmVoid] = useState(false);
+  /** The preview dialog, started on export for "Download PDF". */
+  const [preview, setPreview] = useState<{ exporting: boolean } | null>(null);
   const [currencyHint, setCurrencyHint] = useState(false);
   const foundCustomers = useRef(new Map<string, CustomerChoice>());
   const taxes = loaded?.taxes ?? [];
@@ -347,6 +350,18 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     }
   };
 
+  /** Opens the preview of the stored document, saving unsaved edits first when they can be saved. */
+  const openPreview = async (exporting: boolean) => {
+    if (editable) {
+      try {
+        await settle();
+      } catch {
+        // The preview shows the stored draft; the banner reports a failed save.
+      }
+    }
+    setPreview({ exporting });
+  };
+
   if (loadError !== null || form === null || loaded === null) {
     return (
       <div className="page document-editor">
@@ -507,6 +522,18 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         </div>
         {status !== null && <StatusBadge status={status} />}
         <div className="heading-actions">
+          {document !== null && (
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void openPreview(false)}>
+              <Eye aria-hidden="true" />
+              {t('pdf.title')}
+            </button>
+          )}
+          {document !== null && !editable && (
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void openPreview(true)}>
+              <Download aria-hidden="true" />
+              {t('pdf.download')}
+            </button>
+          )}
           {document !== null && (
             <button
               type="button"
@@ -846,6 +873,18 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         </aside>
       </div>
 
+      {preview !== null && document !== null && (
+        <DocumentPreviewDialog
+          companyId={companyId}
+          sourceKind={kind}
+          sourceId={document.id}
+          displayNumber={document.number ?? t('status.draft')}
+          selectedTemplateId={form.templateId}
+          initialAction={preview.exporting ? 'export' : undefined}
+          platform={bootstrap?.platform ?? 'unknown'}
+          onClose={() => setPreview(null)}
+        />
+      )}
       {confirmVoid && (
         <ConfirmDialog
           title={t('documents.void')}
