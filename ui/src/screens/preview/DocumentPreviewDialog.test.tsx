@@ -3,15 +3,19 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { salesDocument } from '../templates/testing';
+import { normalizeCompanyProfile } from '../settings/profile';
+import * as settings from '../settings/settingsCommands';
+import { creditNoteDetail, paymentDetail, salesDocument } from '../templates/testing';
 import { DocumentPreviewDialog } from './DocumentPreviewDialog';
 import * as engine from './pdfEngine';
 import { catchDownloads } from './testing';
 
 vi.mock('./pdfEngine', () => ({ createHtmlTemplatePdfArtifact: vi.fn() }));
 vi.mock('../templates/templateCommands', () => ({ loadTemplates: vi.fn(async () => []), recordDelivery: vi.fn() }));
+vi.mock('../settings/settingsCommands', () => ({ loadCompanyProfile: vi.fn() }));
 
 const make = vi.mocked(engine.createHtmlTemplatePdfArtifact);
+const loadProfile = vi.mocked(settings.loadCompanyProfile);
 let downloads: string[];
 
 beforeEach(() => {
@@ -76,5 +80,22 @@ describe('DocumentPreviewDialog', () => {
     await waitFor(() => expect(downloads).toEqual(['INV-0042.pdf']));
     await screen.findByText('2 page(s)');
     expect(downloads).toHaveLength(1);
+  });
+
+  it.each([
+    ['a receipt in the company’s default design', { payment: paymentDetail() }, { defaultReceiptTemplateId: 'receipt:modern' }, 'receipt:modern', 'REC-2026-00007'],
+    ['a receipt whose default design is gone, in the first of the list', { payment: paymentDetail() }, { defaultReceiptTemplateId: 'gone' }, 'receipt:bold', 'REC-2026-00007'],
+    ['a receipt without company details, in the classic design', { payment: paymentDetail() }, null, 'receipt:classic', 'REC-2026-00007'],
+    ['a credit note in the company’s default design', { creditNote: creditNoteDetail() }, { defaultCreditNoteTemplateId: 'credit:tax' }, 'credit:tax', 'CN-2026-00003'],
+  ] as const)('shows %s', async (_name, record, profile, templateId, number) => {
+    make.mockResolvedValue(ARTIFACT);
+    if (profile === null) loadProfile.mockRejectedValue({ message: 'locked' });
+    else loadProfile.mockResolvedValue(normalizeCompanyProfile({ id: 'c1', name: 'Acme', revision: 1, ...profile }));
+    show({ ...record, sourceKind: 'payment' in record ? 'payment_receipt' : 'credit_note', displayNumber: number });
+    await screen.findByText('2 page(s)');
+    const request = make.mock.calls[0]?.[0];
+    expect(request?.templateId).toBe(templateId);
+    expect(request?.html).toContain(number);
+    expect(screen.getByRole('combobox', { name: 'PDF export style' })).toHaveValue(templateId);
   });
 });

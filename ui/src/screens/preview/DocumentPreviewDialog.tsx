@@ -1,43 +1,44 @@
-// The document preview: a quote or invoice in its chosen design and paper,
+// The document preview: a quote or invoice, a payment receipt or a credit
+// note in its chosen design and paper,
 // made into a PDF in the page, with Export PDF, Share and Print. When the
 // page cannot make the PDF (the design fails or takes too long), or the
 // document cannot be loaded, the program's own PDF of the document is used.
 // The rendered document is shown in a frame that runs no scripts.
 import { FileText, Printer, Share2, X } from 'lucide-react';
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import * as api from '../../api/client';
 import { isDesktopRuntime } from '../../api/invoke';
-import type { SalesDocument } from '../../api/types';
+import type { CreditNoteDetail, DeliverySourceKind, PaymentDetail, SalesDocument } from '../../api/types';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import { DocumentFrame } from '../templates/DocumentFrame';
-import type { TemplateEntry } from '../templates/salesCatalog';
 import { recordDelivery } from '../templates/templateCommands';
-import {
-  DEFAULT_TEMPLATE_ID,
-  loadPdfEngine,
-  loadSalesTemplates,
-  previewTemplate,
-  renderSalesDocument,
-  savedLayoutEntry,
-  type SalesKind,
-} from './documentRenderer';
+import { loadPdfEngine } from './documentRenderer';
 import { exportPdf, printPdf, sharePdf } from './pdfDelivery';
 import { base64ToBytes, type PaperSize, type PdfArtifact } from './pdfPaging';
 import { deliverPdf, failureText, type PreviewAction } from './previewActions';
 import { PaperField } from './PaperField';
+import { recordKey, renderPreview, startingChoice, type PreviewRecord, type RenderedPreview } from './previewRendering';
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
 
 export interface DocumentPreviewDialogProps {
   companyId: string;
-  sourceKind: SalesKind;
+  sourceKind: DeliverySourceKind;
   sourceId: string;
-  /** The document number, or the caller's draft wording ("Draft"). */
+  /** The document number, or the caller's draft wording ("Draft", "Credit-note draft"). */
   displayNumber: string;
-  /** The loaded document; without it the dialog loads it, and uses the program's PDF when that fails. */
+  /**
+   * The loaded quote or invoice; without it (and without a payment or a
+   * credit note) a quote or invoice is loaded by the dialog. Null, or a
+   * failed load: the program's own PDF is shown.
+   */
   document?: SalesDocument | null;
+  /** The payment whose receipt is shown. */
+  payment?: PaymentDetail;
+  /** The credit note shown. */
+  creditNote?: CreditNoteDetail;
   selectedTemplateId?: string | null;
   /** "export": the export runs once by itself as soon as the first PDF is ready. */
   initialAction?: 'export';
@@ -46,18 +47,22 @@ export interface DocumentPreviewDialogProps {
   onClose: () => void;
 }
 
-type RecordState = { status: 'loading' } | { status: 'ready'; document: SalesDocument } | { status: 'missing' };
+type RecordState = { status: 'loading' } | { status: 'ready'; record: PreviewRecord } | { status: 'missing' };
+
+function givenRecord(props: Pick<DocumentPreviewDialogProps, 'document' | 'payment' | 'creditNote'>): RecordState | null {
+  if (props.payment !== undefined) return { status: 'ready', record: { kind: 'receipt', payment: props.payment } };
+  if (props.creditNote !== undefined) return { status: 'ready', record: { kind: 'credit', creditNote: props.creditNote } };
+  if (props.document === null) return { status: 'missing' };
+  if (props.document !== undefined) return { status: 'ready', record: { kind: 'sales', document: props.document } };
+  return null;
+}
 
 /** A result of asynchronous work with the inputs it was made from. */
 interface Keyed {
   key: string;
 }
 
-interface Rendered extends Keyed {
-  html: string;
-  templateId: string;
-  templateName: string;
-}
+type Rendered = Keyed & RenderedPreview;
 
 interface Made extends Keyed {
   artifact: PdfArtifact;
@@ -76,7 +81,9 @@ export function DocumentPreviewDialog({
   sourceKind,
   sourceId,
   displayNumber,
-  document: given,
+  document: givenDocument,
+  payment,
+  creditNote,
   selectedTemplateId,
   initialAction,
   platform = 'unknown',
@@ -88,7 +95,6 @@ export function DocumentPreviewDialog({
 
   const [loaded, setLoaded] = useState<RecordState>({ status: 'loading' });
   const [chosenId, setChosenId] = useState<string | null>(null);
-  const [entries, setEntries] = useState<TemplateEntry[]>([]);
   const [paper, setPaper] = useState<PaperSize>('a4');
   const [rendered, setRendered] = useState<Rendered | null>(null);
   const [renderFailure, setRenderFailure] = useState<Failure | null>(null);
@@ -98,50 +104,46 @@ export function DocumentPreviewDialog({
   const [actionError, setActionError] = useState<string | null>(null);
   const initialDone = useRef(false);
 
-  const record: RecordState = given ? { status: 'ready', document: given } : given === null ? { status: 'missing' } : loaded;
-  const document = record.status === 'ready' ? record.document : null;
-  const effectiveChoice = chosenId ?? selectedTemplateId ?? document?.invoiceTemplateId ?? DEFAULT_TEMPLATE_ID;
-  const renderKey = document === null ? '' : JSON.stringify([document.id, document.revision, document.updatedAt, effectiveChoice, locale]);
+  const given = useMemo(() => givenRecord({ document: givenDocument, payment, creditNote }), [givenDocument, payment, creditNote]);
+  const state: RecordState = given ?? loaded;
+  const record = state.status === 'ready' ? state.record : null;
+  const effectiveChoice = chosenId ?? (record === null ? null : startingChoice(record, selectedTemplateId));
+  const renderKey = record === null ? '' : JSON.stringify([recordKey(record), effectiveChoice, locale]);
   const current = rendered?.key === renderKey ? rendered : null;
-  const renderFailed = document !== null && renderFailure?.key === renderKey;
-  const useProgram = record.status === 'missing' || renderFailed;
+  const renderFailed = record !== null && renderFailure?.key === renderKey;
+  const useProgram = state.status === 'missing' || renderFailed;
   const pdfKey = useProgram || current !== null ? JSON.stringify([renderKey, useProgram, paper]) : null;
   const pdf = made !== null && made.key === pdfKey ? made : null;
   const pdfError = pdfFailure !== null && pdfFailure.key === pdfKey ? pdfFailure.message : null;
   const loading = pdfKey === null || (pdf === null && pdfError === null);
 
-  // The record, when the caller passed none.
+  // The quote or invoice, when the caller passed no record.
+  const loadsDocument = given === null;
   useEffect(() => {
-    if (given !== undefined) return undefined;
+    if (!loadsDocument) return undefined;
     let live = true;
-    api.getDocument(companyId, sourceKind, sourceId).then(
-      (raw) => live && setLoaded({ status: 'ready', document: raw as SalesDocument }),
+    const kind = sourceKind === 'quote' ? 'quote' : 'invoice';
+    api.getDocument(companyId, kind, sourceId).then(
+      (raw) => live && setLoaded({ status: 'ready', record: { kind: 'sales', document: raw as SalesDocument } }),
       () => live && setLoaded({ status: 'missing' }),
     );
     return () => {
       live = false;
     };
-  }, [given, companyId, sourceKind, sourceId]);
+  }, [loadsDocument, companyId, sourceKind, sourceId]);
 
   // Rendering: again when the record, the choice or the language changes; late answers are dropped.
   useEffect(() => {
-    if (document === null) return undefined;
+    if (record === null) return undefined;
     let live = true;
-    (async () => {
-      const list = await loadSalesTemplates(companyId, document.kind);
-      const entry = previewTemplate(list, document, effectiveChoice);
-      if (entry === undefined) throw new Error(t('pdf.generateFailed'));
-      const html = await renderSalesDocument(entry, document, locale);
-      if (!live) return;
-      setEntries(list);
-      setRendered({ key: renderKey, html, templateId: entry.id, templateName: entry.name });
-    })().catch((failure: unknown) => {
-      if (live) setRenderFailure({ key: renderKey, message: failureText(failure, t('pdf.generateFailed')) });
-    });
+    renderPreview(companyId, record, effectiveChoice, locale).then(
+      (result) => live && setRendered({ key: renderKey, ...result }),
+      (failure: unknown) => live && setRenderFailure({ key: renderKey, message: failureText(failure, t('pdf.generateFailed')) }),
+    );
     return () => {
       live = false;
     };
-  }, [document, companyId, effectiveChoice, locale, renderKey, t]);
+  }, [record, companyId, effectiveChoice, locale, renderKey, t]);
 
   // The PDF: again when the HTML or the paper changes. The page's engine
   // first; the program's own PDF when the engine fails or there is no HTML.
@@ -229,8 +231,7 @@ export function DocumentPreviewDialog({
 
   const error = actionError ?? pdfError ?? (renderFailed ? (renderFailure?.message ?? null) : null);
   const disabled = pdf === null || loading || running !== null;
-  const saved = document === null ? null : savedLayoutEntry(document);
-  const choices = saved !== null && !entries.some((entry) => entry.id === saved.id) ? [saved, ...entries] : entries;
+  const choices = current?.choices ?? [];
   const templateName = current?.templateName ?? null;
 
   const previewArea = () => {
@@ -280,11 +281,11 @@ export function DocumentPreviewDialog({
               <span>{t('pdf.exportStyle')}</span>
               <select
                 name="template"
-                value={current?.templateId ?? effectiveChoice}
-                disabled={document === null || choices.length === 0 || running !== null}
+                value={current?.templateId ?? effectiveChoice ?? ''}
+                disabled={record === null || choices.length === 0 || running !== null}
                 onChange={(event) => setChosenId(event.target.value)}
               >
-                {templateName === null && <option value={current?.templateId ?? effectiveChoice}>{t('pdf.preparing')}</option>}
+                {templateName === null && <option value={current?.templateId ?? effectiveChoice ?? ''}>{t('pdf.preparing')}</option>}
                 {choices.map((entry) => (
                   <option key={entry.id} value={entry.id}>
                     {entry.name}
