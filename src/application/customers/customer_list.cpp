@@ -20,6 +20,10 @@ struct Filter {
   // custom-field filter): a count is then cheaper from that set than from
   // every customer of the company.
   bool has_candidates = false;
+  // Whether every condition is on a column of the company's currency index
+  // (company, currency, archive mark, type; deletion is its own condition):
+  // the count then reads that index alone, no customer row.
+  bool on_index_columns = true;
 
   void add(std::string_view piece) { sql += piece; }
   template <class... Values>
@@ -139,6 +143,7 @@ Result<Filter> list_filter(const ListFilters& f) {
   if (!f.customer_type.empty()) filter.add(" AND c.customer_type = ?", f.customer_type);
   if (!f.currency_code.empty()) filter.add(" AND c.currency_code = ?", f.currency_code);
   if (!f.search.empty()) {
+    filter.on_index_columns = false;
     if (auto pieces = search_pieces_query(f.search); !pieces.empty()) {
       filter.add(search_candidates, std::move(pieces));
       filter.has_candidates = true;
@@ -150,6 +155,7 @@ Result<Filter> list_filter(const ListFilters& f) {
   for (const auto& [key, text] : f.field_filters) {
     const std::string_view value = validation::trim_white_space(text);
     if (value.empty()) continue;
+    filter.on_index_columns = false;
     const auto column = std::find_if(column_filters.begin(), column_filters.end(),
                                      [&](const ColumnFilter& c) { return c.key == key; });
     if (column != column_filters.end()) {
@@ -198,7 +204,12 @@ Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
     return page;
   };
   plan.page = page_statement(company_condition);
-  plan.count.sql = "SELECT COUNT(*) FROM customers c" + filter.sql;
+  // The planner does not take a partial index for covering (its condition's
+  // column is not among the index's), so it would pick a narrower index and
+  // read every customer's row for the archive mark: the count names the
+  // index that holds every column it reads.
+  plan.count.sql = std::string("SELECT COUNT(*) FROM customers c") +
+                   (filter.on_index_columns ? " INDEXED BY idx_customers_company_currency" : "") + filter.sql;
   plan.count.params = filter.params;
   if (filter.has_candidates) {
     plan.page_from_set = page_statement(company_condition_from_set);

@@ -128,6 +128,45 @@ TEST_F(CustomerList, TypeAndCurrencyFilters) {
   EXPECT_EQ(none.json["currencies"], OJson::array());
 }
 
+TEST_F(CustomerList, TheTotalCountsWhatTheTypeCurrencyAndArchiveFiltersList) {
+  add("Person");
+  add("Firm", {{"customerType", "company"}, {"currencyCode", "USD"}});
+  const auto archived_person = add("Gone", {{"currencyCode", "USD"}});
+  const auto archived_firm = add("Closed", {{"customerType", "company"}});
+  const auto deleted = add("Deleted", {{"customerType", "company"}, {"currencyCode", "USD"}});
+  for (const auto& id : {archived_person, archived_firm})
+    ASSERT_TRUE(h.call("customer_archive", {{"companyId", company}, {"customerId", id}}).ok());
+  ASSERT_TRUE(h.call("customer_delete", {{"companyId", company}, {"customerId", deleted}}).ok());
+  // Another company's customers never count.
+  const std::string other = create_company(h);
+  Json stranger = customer_input(other, "Stranger", "");
+  stranger["customerType"] = "company";
+  ASSERT_FALSE(create_customer(h, stranger).is_null());
+
+  struct Case {
+    Json filters;
+    int total;
+  } cases[] = {
+      {Json::object(), 2},
+      {{{"includeArchived", true}}, 4},
+      {{{"archivedOnly", true}}, 2},
+      {{{"customerType", "company"}}, 1},
+      {{{"customerType", "company"}, {"includeArchived", true}}, 2},
+      {{{"customerType", "individual"}, {"archivedOnly", true}}, 1},
+      {{{"currencyCode", "usd"}}, 1},
+      {{{"currencyCode", "USD"}, {"includeArchived", true}}, 2},
+      {{{"currencyCode", "MYR"}, {"customerType", "company"}, {"archivedOnly", true}}, 1},
+      {{{"currencyCode", "EUR"}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filters.dump());
+    auto r = list(c.filters);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(r.json["total"], c.total);
+    EXPECT_EQ(r.json["items"].size(), static_cast<std::size_t>(c.total));
+  }
+}
+
 TEST_F(CustomerList, SearchMatchesLiterallyInNamesDetailsAndAnyLiveAddress) {
   add("Percent", {{"company", "50% Off Sdn Bhd"}});
   add("Fifty", {{"company", "500 Club"}});
