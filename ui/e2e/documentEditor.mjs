@@ -83,7 +83,16 @@ async function writeInvoice(page, companyId) {
   const price2 = page.getByLabel('Unit price, line 2', { exact: true });
   await price2.waitFor();
   check(await price2.evaluate((element) => element === window.document.activeElement), 'Enter did not move to the new line');
-  await fillLine(page, 1, { description: 'Hosting', quantity: '1.5', price: '40.00', tax: 'SST (6%)' }, EN);
+  // A catalogue item found by typing fills the line's description, price and tax.
+  const itemBox = page.getByRole('combobox', { name: 'Catalog item, line 2' });
+  await itemBox.fill('hosting');
+  await page.getByRole('option', { name: /Managed hosting/ }).waitFor();
+  await itemBox.press('ArrowDown');
+  await itemBox.press('Enter');
+  check((await page.getByLabel('Description, line 2', { exact: true }).inputValue()) === 'Managed hosting', 'the item did not fill the description');
+  check((await page.getByLabel('Unit price, line 2', { exact: true }).inputValue()) === '40.00', 'the item did not fill the price');
+  check((await page.getByLabel('Tax, line 2', { exact: true }).inputValue()) !== '', 'the item did not fill its tax');
+  await page.getByLabel('Qty, line 2', { exact: true }).fill('1.5');
   await page.getByRole('button', { name: 'Add line item' }).click();
   await fillLine(page, 2, { description: 'Support hours', quantity: '3', price: '25.50', tax: 'No tax' }, EN);
 
@@ -97,6 +106,7 @@ async function writeInvoice(page, companyId) {
   const document = await command(page, 'document_get', { companyId, kind: 'invoice', documentId: drafts[0].id });
   check(document.lines.length === 3, `the stored draft has ${document.lines.length} lines`);
   check(document.lines[1].quantityScaled === 1500 && document.lines[1].quantityScale === 1000, 'the quantity 1.5 is not stored as 1500/1000');
+  check(document.lines[1].itemId !== null && document.lines[1].taxName === 'SST', `the catalogue line is stored as ${JSON.stringify(document.lines[1])}`);
   check(document.lines[0].discountBasisPoints === 1000 && document.documentDiscountType === 'percentage', 'the discounts are not stored');
   check(document.taxMinor > 0 && document.shippingMinor === 1200, `tax ${document.taxMinor}, shipping ${document.shippingMinor}`);
   // The figures shown are the stored ones.
@@ -225,8 +235,12 @@ export async function runDocumentEditorChecks(options) {
     options,
     'Editor Check Trading',
     async (page, companyId) => {
-      await command(page, 'tax_save', {
+      const lookups = await command(page, 'tax_save', {
         input: { companyId, name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: false },
+      });
+      const sst = lookups.taxes.find((tax) => tax.name === 'SST');
+      await command(page, 'item_save', {
+        input: { companyId, itemType: 'service', sku: 'SRV-HOST', name: 'Managed hosting', sellingPriceMinor: 4000, currencyCode: 'MYR', defaultTaxId: sst.id, isActive: true },
       });
     },
     async (page, companyId) => {

@@ -112,6 +112,10 @@ async function voidDuplicateAndIssue(page, companyId, issued) {
 
   await page.getByRole('button', { name: `Duplicate ${issued.number}` }).click();
   await page.locator('.app-toast-region').getByText('Duplicate completed successfully.').waitFor();
+  // The copy opens in the editor; closing it brings the list back.
+  await page.locator('.document-editor .status--draft').waitFor();
+  await page.getByRole('button', { name: 'Close editor' }).click();
+  await page.getByRole('searchbox').waitFor();
   invoices = await stored(page, companyId, 'invoice');
   const copies = invoices.filter((row) => row.status === 'draft' && row.totalMinor === 98765);
   check(invoices.length === 13 && copies.length === 1, `duplicating left ${JSON.stringify(invoices.map((row) => [row.status, row.totalMinor]))}`);

@@ -127,6 +127,24 @@ describe('the documents list', () => {
     expect(mocked.issueDocument).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 4 });
   });
 
+  it('opens a row, a single row’s copy and a new document in the editor, and reloads the list when it closes', async () => {
+    mocked.duplicateDocument.mockResolvedValue({ id: 'd-copy', kind: 'invoice', status: 'draft', revision: 1, lines: [] });
+    const user = renderScreen();
+    const row = await screen.findByRole('row', { name: /INV-0001/ });
+    for (const open of [
+      () => user.click(within(row).getByRole('button', { name: 'INV-0001' })),
+      () => user.click(within(screen.getByRole('row', { name: /INV-0001/ })).getByRole('button', { name: 'Duplicate INV-0001' })),
+      () => user.click(screen.getByRole('button', { name: 'New invoice' })),
+    ]) {
+      const loads = mocked.listDocuments.mock.calls.length;
+      await open();
+      await user.click(await screen.findByRole('button', { name: 'Close editor' }));
+      await screen.findByRole('row', { name: /INV-0001/ });
+      expect(mocked.listDocuments.mock.calls.length).toBeGreaterThan(loads);
+    }
+    expect(mocked.duplicateDocument).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 2 });
+  });
+
   it.each([
     ['one row', 'row', 1, 'deleteDocument'],
     ['a selection of one', 'selection', 1, 'deleteDocument'],

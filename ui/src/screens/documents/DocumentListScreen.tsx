@@ -204,9 +204,12 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
 
   const completed = (action: string) => t('feedback.completed', { action });
 
+  /** One row's copy opens in the editor; a selection's copies join the list. */
   const duplicateRows = (rows: DocumentRow[], bulk: boolean) =>
     run(async () => {
-      await Promise.all(rows.map((row) => duplicateDocument(companyId, kind, row)));
+      const copies = await Promise.all(rows.map((row) => duplicateDocument(companyId, kind, row)));
+      const [copy] = copies;
+      if (!bulk && copy !== undefined) setEditor({ kind, id: copy.id });
       return completed(bulk ? `${t('documents.duplicate')} (${rows.length})` : t('documents.duplicate'));
     });
 
