@@ -187,20 +187,6 @@ async function officeHeaderFocus(page) {
     await page.keyboard.press('Tab');
     const inHeader = await page.evaluate(() => document.activeElement?.closest('.app-header') !== null);
     if (!inHeader) continue;
-    // The header may still be taking the theme the reload applied: give the
-    // ring a moment to settle before reading it.
-    await page
-      .waitForFunction(
-        () => {
-          const element = document.activeElement;
-          return [element, element?.parentElement].some(
-            (box) => box != null && getComputedStyle(box).outlineColor === 'rgb(255, 255, 255)',
-          );
-        },
-        undefined,
-        { timeout: 2_000 },
-      )
-      .catch(() => undefined);
     const ring = await focusRing(page);
     check(ring.drawn, `focus on ${ring.what} in the office header draws no ring`);
     check(ring.color === 'rgb(255, 255, 255)', `focus on ${ring.what} in the office header is drawn in ${ring.color}`);
