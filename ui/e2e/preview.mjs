@@ -2,8 +2,9 @@
 // Document preview and PDF files in the browser, on a fresh program: a user
 // opens an issued invoice's preview, exports its PDF (downloaded, as the
 // headless program has no file dialogs) and finds the invoice number in the
-// file's text; exports three drafts of one name in one batch and gets three
-// distinct files; previews an invoice with a Chinese customer. Then the PDF
+// file's text, then exports it on Letter paper; exports three drafts of one
+// name in one batch and gets three distinct files; previews an invoice with a
+// Chinese customer. Then the PDF
 // of a 200-line invoice is made and its time and the page's peak memory are
 // printed (measured, not asserted). Files and screenshots go to test-results/.
 import { execFileSync } from 'node:child_process';
@@ -77,6 +78,14 @@ async function exportInvoice(page, resultsDir, invoice) {
   check(readFileSync(path).subarray(0, 5).toString('latin1') === '%PDF-', 'the exported file is no PDF');
   check(pdfText(path).includes(invoice.number), 'pdftotext does not find the invoice number');
   await page.locator('.app-toast-region').getByText('PDF exported successfully.').waitFor();
+
+  await dialog.getByRole('combobox', { name: 'Paper size' }).selectOption('letter');
+  await dialog.locator('.preview-page-count', { hasText: /page\(s\)/ }).waitFor();
+  const [letter] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export PDF' }).click()]);
+  const letterPath = join(resultsDir, 'letter.pdf');
+  await letter.saveAs(letterPath);
+  const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync('pdfinfo', [letterPath], { encoding: 'utf8' }));
+  check(size?.[1] === '612' && size?.[2] === '792', `the Letter PDF's page is ${size?.[0]}`);
   await dialog.getByRole('button', { name: 'Close document preview' }).click();
   await dialog.waitFor({ state: 'detached' });
 }

@@ -53,6 +53,8 @@ describe('DocumentPreviewDialog', () => {
 
     await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Paper size' }), 'letter');
     await waitFor(() => expect(make).toHaveBeenLastCalledWith(expect.objectContaining({ pageSize: 'letter' })));
+    expect(make.mock.calls[0]?.[0].signal?.aborted).toBe(true);
+    expect(make.mock.lastCall?.[0].signal?.aborted).toBe(false);
     await userEvent.click(await screen.findByRole('button', { name: 'Export PDF' }));
     await waitFor(() => expect(downloads).toEqual(['INV-0042.pdf']));
   });

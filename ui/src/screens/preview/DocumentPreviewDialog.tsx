@@ -163,13 +163,16 @@ export function DocumentPreviewDialog({
       })) as PdfArtifact;
       return { key: pdfKey, artifact: answer, fromProgram: true, address: null };
     };
+    // A PDF no longer wanted (the paper or design changed, the dialog closed) stops being made.
+    const stop = new AbortController();
     const make = async (): Promise<Made> => {
       if (html === null) return fromProgram();
       try {
         const engine = await loadPdfEngine();
-        const artifact = await engine.createHtmlTemplatePdfArtifact({ html, fileName: displayNumber, pageSize: paper, templateId });
+        const artifact = await engine.createHtmlTemplatePdfArtifact({ html, fileName: displayNumber, pageSize: paper, templateId, signal: stop.signal });
         return { key: pdfKey, artifact, fromProgram: false, address: null };
-      } catch {
+      } catch (error) {
+        if (stop.signal.aborted) throw error;
         return fromProgram();
       }
     };
@@ -186,6 +189,7 @@ export function DocumentPreviewDialog({
     );
     return () => {
       live = false;
+      stop.abort();
     };
   }, [pdfKey, html, templateId, paper, companyId, sourceKind, sourceId, displayNumber, locale, t]);
 

@@ -9,7 +9,8 @@
 // (rejected Error objects): the frame did not load within 15 s ("The selected
 // template took too long to render."); it has no body ("The selected template
 // could not be rendered."); no 2-D canvas for a slice ("The selected template
-// could not be converted to PDF."). The frame is removed in every case.
+// could not be converted to PDF."); the caller's signal stopped it ("aborted",
+// as the command client does). The frame is removed in every case.
 //
 // The painter and the PDF writer load on first use. Each call makes its own
 // frame, so calls may overlap; all work is on the page's main thread.
@@ -31,6 +32,8 @@ import {
 import { collectWords, wordsOnPage } from './textLayer';
 
 export const FRAME_LOAD_TIMEOUT_MS = 15_000;
+/** The longest wait for fonts and pictures after the frame has loaded. */
+export const SETTLE_TIMEOUT_MS = 15_000;
 export const ENGINE_MESSAGES = {
   tooSlow: 'The selected template took too long to render.',
   notRendered: 'The selected template could not be rendered.',
@@ -49,6 +52,12 @@ export interface HtmlPdfRequest {
   fileName: string;
   pageSize: PaperSize;
   templateId: string;
+  /** Stops the work between its steps (the answer is then no longer wanted); it rejects with "aborted". */
+  signal?: AbortSignal;
+}
+
+function checkNotAborted(signal: AbortSignal | undefined): void {
+  if (signal?.aborted) throw 'aborted';
 }
 
 /** One painted part of the document: its first canvas row and its number of rows. */
@@ -87,8 +96,19 @@ function loadFrame(frame: HTMLIFrameElement, html: string): Promise<Document> {
   });
 }
 
-/** Waits for the document's fonts and for every picture to load or fail (and be decoded where it can). */
+/**
+ * Waits for the document's fonts and for every picture to load or fail (and
+ * be decoded where it can), at most SETTLE_TIMEOUT_MS: what has not come by
+ * then is painted as it is, rather than the PDF never coming.
+ */
 async function settle(doc: Document): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<void>((done) => (timer = setTimeout(done, SETTLE_TIMEOUT_MS)));
+  await Promise.race([late, resourcesReady(doc)]);
+  clearTimeout(timer);
+}
+
+async function resourcesReady(doc: Document): Promise<void> {
   await doc.fonts?.ready;
   await Promise.all(
     Array.from(doc.images, async (image) => {
@@ -158,6 +178,7 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
     body.style.background = '#ffffff';
     body.style.minWidth = `${RENDER_WIDTH}px`;
     await settle(doc);
+    checkNotAborted(request.signal);
 
     const cssHeight = Math.max(body.scrollHeight, doc.documentElement.scrollHeight, body.offsetHeight, 1);
     frame.style.height = `${cssHeight}px`;
@@ -172,6 +193,7 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
 
     let pageCount = 0;
     for (const [index, band] of bands.entries()) {
+      checkNotAborted(request.signal);
       const painted = await html2canvas(body, {
         backgroundColor: '#ffffff',
         scale: RASTER_SCALE,
@@ -193,6 +215,7 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
       if (contentRows === 0 && pageCount > 0) break;
       const slices = bands.length === 1 ? documentSlices(painted.width, contentRows, pageWidth, pageHeight) : slicesOfHeight(contentRows || 1, sliceRows);
       for (const slice of slices) {
+        checkNotAborted(request.signal);
         if (pageCount > 0) pdf.addPage(request.pageSize, 'portrait');
         const image = sliceCanvas(painted, slice);
         let imageHeight = (slice.height * pageWidth) / painted.width;
