@@ -50,24 +50,16 @@ void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
 }
 
 void run_list(benchmark::State& state, const std::string& sort, const std::string& search) {
-  auto data = bench::generated_database(catalogue_size());
-  if (!data) return state.SkipWithError(data.error().diagnostic().c_str());
-  auto pool = bench::open_generated_pool(*data);
-  if (!pool) return state.SkipWithError(pool.error().diagnostic().c_str());
-  bench::BenchFolder folder;
-  cmd::AppState app;
-  app.data_dir = folder.path;
-  app.pool = *pool;
-  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
-
-  const std::string company = data->company_ids.front();
+  bench::GeneratedCompany generated;
+  if (!generated.open(state, catalogue_size())) return;
+  const std::string& company = generated.company_id;
   nlohmann::json input{{"companyId", company}, {"sort", sort}};
   if (!search.empty()) input["search"] = search;
   const std::string arguments = nlohmann::json{{"input", input}}.dump();
 
   const auto statements = catalog::item_list_statements(sort);
   if (!statements) return state.SkipWithError("unknown sort order");
-  auto raw_conn = (*pool)->acquire();
+  auto raw_conn = generated.pool->acquire();
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
   Statement page((*raw_conn)->handle(), statements->page);
   Statement count((*raw_conn)->handle(), statements->count);
@@ -89,27 +81,7 @@ void run_list(benchmark::State& state, const std::string& sort, const std::strin
   sqlite3_bind_int64(page.stmt, 8, 0);
   const auto raw = [&] { return bench::read_all_rows(page.stmt) && bench::read_all_rows(count.stmt); };
 
-  for (int i = 0; i < 3; ++i) {  // warm both page caches
-    bench::call(dispatcher, "item_list", arguments);
-    if (!raw()) return state.SkipWithError("the raw statements failed");
-  }
-  double command_seconds = 0, raw_seconds = 0;
-  std::int64_t total = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    const std::string answer = bench::call(dispatcher, "item_list", arguments);
-    const auto t1 = Clock::now();
-    if (!raw()) return state.SkipWithError("the raw statements failed");
-    const auto t2 = Clock::now();
-    command_seconds += std::chrono::duration<double>(t1 - t0).count();
-    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    if (total == 0) total = nlohmann::json::parse(answer)["total"].get<std::int64_t>();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_ms"] = raw_seconds / n * 1000;
-  state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
-  state.counters["total"] = static_cast<double>(total);
+  bench::measure_list_against_raw(state, *generated.dispatcher, "item_list", arguments, raw);
 }
 
 void BM_ItemListFirstPage(benchmark::State& state) { run_list(state, "newest", ""); }

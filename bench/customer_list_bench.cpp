@@ -12,26 +12,19 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "application/customers/customers.hpp"
-#include "commands/command_list.hpp"
-#include "commands/dispatcher.hpp"
 #include "infrastructure/json/records.hpp"
-#include "support/data_generator.hpp"
-#include "support/raw_sql.hpp"
+#include "support/command_runner.hpp"
 
 namespace {
 
 using namespace tallowen;
-using Clock = std::chrono::steady_clock;
 
 constexpr int contacts = 100'000;
 
@@ -62,14 +55,7 @@ class RawList {
       statements_[index] = stmt;
     }
     sqlite3_stmt* stmt = statements_[index];
-    int i = 0;
-    for (const auto& param : statement.params) {
-      ++i;
-      if (const auto* text = std::get_if<std::string>(&param))
-        sqlite3_bind_text(stmt, i, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
-      else
-        sqlite3_bind_int64(stmt, i, std::get<std::int64_t>(param));
-    }
+    bench::bind_values(stmt, statement.params);
     return bench::read_all_rows(stmt, first);
   }
 
@@ -78,19 +64,9 @@ class RawList {
 };
 
 void run_list(benchmark::State& state, nlohmann::json input) {
-  auto data = bench::generated_database({.customers_per_company = contacts, .invoices_per_company = 0});
-  if (!data) return state.SkipWithError(data.error().diagnostic().c_str());
-  auto pool = bench::open_generated_pool(*data);
-  if (!pool) return state.SkipWithError(pool.error().diagnostic().c_str());
-
-  char dir_pattern[] = "/tmp/tallowen-bench-XXXXXX";
-  if (::mkdtemp(dir_pattern) == nullptr) return state.SkipWithError("no temporary folder");
-  cmd::AppState app;
-  app.data_dir = dir_pattern;
-  app.pool = *pool;
-  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
-
-  input["companyId"] = data->company_ids.front();
+  bench::GeneratedCompany company;
+  if (!company.open(state, {.customers_per_company = contacts, .invoices_per_company = 0})) return;
+  input["companyId"] = company.company_id;
   input["includeArchived"] = false;
   const std::string arguments = nlohmann::json{{"input", input}}.dump();
   auto list_input = json::read_text<customers::ListCustomersInput>(input.dump());
@@ -100,42 +76,11 @@ void run_list(benchmark::State& state, nlohmann::json input) {
 
   // The raw statements keep a connection of the pool for themselves; the
   // command takes another, so both page caches stay warm.
-  auto raw_conn = (*pool)->acquire();
+  auto raw_conn = company.pool->acquire();
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
   RawList raw((*raw_conn)->handle());
-
-  const auto call = [&] {
-    std::promise<cmd::CommandAnswer> promise;
-    auto future = promise.get_future();
-    dispatcher.invoke_text("customer_list", arguments,
-                           [&](cmd::CommandAnswer a) { promise.set_value(std::move(a)); });
-    return future.get();
-  };
-  // Warm both page caches before measuring.
-  for (int i = 0; i < 3; ++i) {
-    if (call().kind != cmd::CommandAnswer::Kind::Success || !raw.run(*plan))
-      return state.SkipWithError("the list failed while warming up");
-  }
-
-  double command_seconds = 0;
-  double raw_seconds = 0;
-  std::int64_t total = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    const cmd::CommandAnswer answer = call();
-    const auto t1 = Clock::now();
-    if (answer.kind != cmd::CommandAnswer::Kind::Success) return state.SkipWithError(answer.body.c_str());
-    if (!raw.run(*plan)) return state.SkipWithError("the raw statements failed");
-    const auto t2 = Clock::now();
-    command_seconds += std::chrono::duration<double>(t1 - t0).count();
-    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    if (total == 0) total = nlohmann::json::parse(answer.body)["total"].get<std::int64_t>();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_ms"] = raw_seconds / n * 1000;
-  state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
-  state.counters["total"] = static_cast<double>(total);
+  bench::measure_list_against_raw(state, *company.dispatcher, "customer_list", arguments,
+                                  [&] { return raw.run(*plan); });
 }
 
 void BM_CustomerListFirstPage(benchmark::State& state) { run_list(state, nlohmann::json::object()); }

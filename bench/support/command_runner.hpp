@@ -1,7 +1,9 @@
 #pragma once
 // What command benchmarks share: a data folder of their own, removed at the
-// end, and a call of a command by name through the dispatcher that stops the
-// run when the command does not succeed.
+// end; a call of a command by name through the dispatcher, answering what it
+// answered or stopping the run when it does not succeed; a dispatcher over
+// generated data for commands that only read; and the timing of such a
+// command against its own statements run raw.
 
 #include <unistd.h>
 
@@ -9,9 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "commands/command_list.hpp"
 #include "commands/dispatcher.hpp"
+#include "support/data_generator.hpp"
+#include "support/raw_sql.hpp"
 
 namespace tallowen::bench {
 
@@ -30,17 +40,71 @@ struct BenchFolder {
   BenchFolder& operator=(const BenchFolder&) = delete;
 };
 
-// The command's JSON answer; a failure is printed and aborts the run.
-inline std::string call(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
+// The command's answer, success or failure, once the dispatcher has run it.
+inline cmd::CommandAnswer answer_of(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
   std::promise<cmd::CommandAnswer> done;
   auto future = done.get_future();
   d.invoke_text(name, args, [&](cmd::CommandAnswer a) { done.set_value(std::move(a)); });
-  cmd::CommandAnswer answer = future.get();
+  return future.get();
+}
+
+// The command's JSON answer; a failure is printed and aborts the run.
+inline std::string call(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
+  cmd::CommandAnswer answer = answer_of(d, name, args);
   if (answer.kind != cmd::CommandAnswer::Kind::Success) {
     std::fprintf(stderr, "%s failed: %s\n", name.c_str(), answer.body.c_str());
     std::abort();
   }
   return answer.body;
+}
+
+// A dispatcher over the cached generated data of that size, for commands
+// that only read (whatever is written stays in the cache). open() answers
+// false when the data or its pool cannot be had, after ending the run with
+// the error.
+struct GeneratedCompany {
+  BenchFolder folder;
+  std::shared_ptr<db::Pool> pool;
+  cmd::AppState app;
+  std::unique_ptr<cmd::Dispatcher> dispatcher;
+  std::string company_id;  // the active company
+
+  bool open(benchmark::State& state, const DataSize& size) {
+    auto data = generated_database(size);
+    if (!data) {
+      state.SkipWithError(data.error().diagnostic().c_str());
+      return false;
+    }
+    auto opened = open_generated_pool(*data);
+    if (!opened) {
+      state.SkipWithError(opened.error().diagnostic().c_str());
+      return false;
+    }
+    pool = *opened;
+    app.data_dir = folder.path;
+    app.pool = pool;
+    dispatcher = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app, 1);
+    company_id = data->company_ids.front();
+    return true;
+  }
+};
+
+// measure_against_raw for a list command called by name with these
+// arguments; the counter total is set from the last answer's "total".
+template <class Raw>
+void measure_list_against_raw(benchmark::State& state, cmd::Dispatcher& d, const std::string& name,
+                              const std::string& arguments, Raw&& raw) {
+  std::string answer;
+  measure_against_raw(
+      state,
+      [&] {
+        cmd::CommandAnswer done = answer_of(d, name, arguments);
+        answer = std::move(done.body);
+        return done.kind == cmd::CommandAnswer::Kind::Success;
+      },
+      std::forward<Raw>(raw));
+  if (state.iterations() > 0 && !answer.empty())
+    state.counters["total"] = nlohmann::json::parse(answer)["total"].get<double>();
 }
 
 }  // namespace tallowen::bench

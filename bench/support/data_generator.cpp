@@ -112,7 +112,8 @@ AppError sqlite_failure(sqlite3* db, std::string_view what) {
   return AppError::database(fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-// One prepared INSERT, bound and run once per row.
+// One prepared INSERT, bound and run once per row. Texts are bound without a
+// copy: the values outlive the step, which ends before run() returns.
 class Insert {
  public:
   using Value = std::variant<std::int64_t, std::string_view, std::nullptr_t>;
@@ -135,7 +136,7 @@ class Insert {
       if (const auto* n = std::get_if<std::int64_t>(&v))
         rc = sqlite3_bind_int64(stmt_, index, *n);
       else if (const auto* t = std::get_if<std::string_view>(&v))
-        rc = sqlite3_bind_text64(stmt_, index, t->data(), t->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(stmt_, index, t->data(), t->size(), SQLITE_STATIC, SQLITE_UTF8);
       else
         rc = sqlite3_bind_null(stmt_, index);
       if (rc != SQLITE_OK) return fail(sqlite_failure(db_, "bind"));
@@ -550,7 +551,7 @@ class CompanyWriter {
         return s;
       if (auto s = write_lines(st_.invoice_line, id, *doc); !s) return s;
 
-      if (f.paid > 0) {
+      if (f.paid > 0 && size_.payments_for_paid_invoices) {
         const std::string payment_id = crypto::uuid_v7();
         const std::string receipt = receipts.next(year_of(paid_on));
         if (auto s = st_.payment.run({payment_id, c_.id, k.id, receipt, iso(paid_on), rng_.pick(payment_methods),
@@ -699,9 +700,10 @@ Status check_size(const DataSize& s) {
 
 // The part of the file name that names the size.
 std::string size_key(const DataSize& s) {
-  return fmt::format("c{}-k{}-t{}-i{}-q{}-p{}-e{}-y{}-l{}-s{}", s.companies, s.customers_per_company,
+  return fmt::format("c{}-k{}-t{}-i{}-q{}-p{}{}-e{}-y{}-l{}-s{}", s.companies, s.customers_per_company,
                      s.items_per_company, s.invoices_per_company, s.quotes_per_company, s.payments_per_company,
-                     s.expenses_per_company, s.years, s.max_lines_per_document, s.seed);
+                     s.payments_for_paid_invoices ? "" : "u", s.expenses_per_company, s.years,
+                     s.max_lines_per_document, s.seed);
 }
 
 // Eight hex digits that change with the schema steps the program carries.
@@ -726,6 +728,40 @@ Result<std::vector<std::string>> read_company_ids(const std::filesystem::path& p
   sqlite3_finalize(stmt);
   if (step != SQLITE_DONE) return fail(sqlite_failure(raw, "read companies"));
   return ids;
+}
+
+// The tables filled with a row per document, line, payment or expense. Their
+// indexes are dropped while the rows go in and made again afterwards: one
+// sort per index instead of a descent of every index per row. Nothing the
+// generator runs while writing reads them (foreign keys are checked against
+// the parents' keys, which stay).
+constexpr std::array bulk_tables = {"invoices", "invoice_items", "quotes", "quote_items", "payments",
+                                    "payment_allocations", "credit_notes", "credit_note_items", "expenses"};
+
+struct NamedIndex {
+  std::string name;
+  std::string sql;
+};
+
+// Drops the declared indexes of the bulk tables (not those of their keys and
+// unique constraints) and answers them, to be made again.
+Result<std::vector<NamedIndex>> drop_bulk_indexes(db::Connection& c) {
+  std::vector<NamedIndex> dropped;
+  for (const char* table : bulk_tables) {
+    auto stmt = c.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL");
+    if (!stmt) return fail(stmt.error());
+    if (auto s = stmt->bind(1, std::string(table)); !s) return fail(s.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      dropped.push_back({std::string(stmt->column_text(0)), std::string(stmt->column_text(1))});
+    }
+  }
+  for (const auto& index : dropped) {
+    if (auto s = c.exec_script(fmt::format("DROP INDEX \"{}\"", index.name)); !s) return fail(s.error());
+  }
+  return dropped;
 }
 
 Result<std::vector<std::string>> generate(const DataSize& size, const std::filesystem::path& file, Day today) {
@@ -770,6 +806,8 @@ Result<std::vector<std::string>> generate(const DataSize& size, const std::files
     plan.tax_id = stmt->column_text(2);
   }
 
+  auto dropped = drop_bulk_indexes(c);
+  if (!dropped) return fail(dropped.error());
   Statements statements(c.handle());
   Random rng(size.seed);
   for (const auto& plan : plans) {
@@ -807,6 +845,9 @@ Result<std::vector<std::string>> generate(const DataSize& size, const std::files
       if (!changed) return fail(changed.error());
     }
     if (auto s = tx->commit(); !s) return fail(s.error());
+  }
+  for (const auto& index : *dropped) {
+    if (auto s = c.exec_script(index.sql); !s) return fail(s.error());
   }
   // The first company is the active one.
   if (auto r = db::execute(c, "UPDATE app_settings SET value = ? WHERE key = 'active_company_id'", plans.front().id);

@@ -29,9 +29,9 @@
 //   'converted';
 // - payments: one posted payment, allocated in full, for each invoice with
 //   money paid on it (the whole total for paid invoices, part of it for
-//   partly paid ones); when `payments_per_company` asks for more, the rest
-//   are posted payments on account (not allocated), and one in fifty of
-//   those is reversed;
+//   partly paid ones) unless `payments_for_paid_invoices` is false; when
+//   `payments_per_company` asks for more, the rest are posted payments on
+//   account (not allocated), and one in fifty of those is reversed;
 // - a credit note (issued, one line, not yet applied) for one invoice in a
 //   hundred;
 // - expenses with vendors and categories, some billable, some in a foreign
@@ -75,6 +75,13 @@ struct DataSize {
   // count adds payments on account up to it; a smaller one is raised to that
   // number, since every paid amount is backed by a payment.
   int payments_per_company = -1;
+  // false leaves out the payments (and their allocations) of the invoices
+  // with money paid on them, which then back no paid amount: the invoices
+  // keep their paid amounts, balances and statuses, and payments_per_company
+  // counts the payments on account alone. For benchmarks that read the
+  // invoices alone, whose data is then about half as large and quicker to
+  // generate.
+  bool payments_for_paid_invoices = true;
   int expenses_per_company = -1;  // -1: a quarter of the invoices
   int years = 5;                  // 1 to 50: the span of the document dates, ending today
   int max_lines_per_document = 5;  // 1 to 50

@@ -1,13 +1,18 @@
 #pragma once
 // What the benchmarks that compare a command with its own SQL share: a
-// statement prepared once and a run of it that reads every column of every
-// row with plain sqlite3 calls, building nothing.
+// statement prepared once, its values bound, a run of it that reads every
+// column of every row with plain sqlite3 calls, building nothing, and the
+// timing of the command against those statements.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace tallowen::bench {
 
@@ -41,6 +46,49 @@ inline sqlite3_stmt* prepare_persistent(sqlite3* db, std::string_view sql) {
     return nullptr;
   }
   return stmt;
+}
+
+// Binds the values in order, texts without copying them: they must outlive
+// the run of the statement.
+inline void bind_values(sqlite3_stmt* stmt, const std::vector<std::variant<std::string, std::int64_t>>& values) {
+  int index = 0;
+  for (const auto& value : values) {
+    ++index;
+    if (const auto* text = std::get_if<std::string>(&value))
+      sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_int64(stmt, index, std::get<std::int64_t>(value));
+  }
+}
+
+// Runs `command` and then `raw` on every iteration, after three rounds of
+// both that warm the page caches. The command's time is the benchmark's
+// (manual) time; the counters raw_ms (the statements alone) and ratio
+// (command / raw) are set. `command` and `raw` answer whether they
+// succeeded; a failure ends the run with the error.
+template <class Command, class Raw>
+void measure_against_raw(benchmark::State& state, Command&& command, Raw&& raw) {
+  for (int i = 0; i < 3; ++i) {
+    if (!command() || !raw()) return state.SkipWithError("the command or its statements failed while warming up");
+  }
+  using Clock = std::chrono::steady_clock;
+  double command_seconds = 0;
+  double raw_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const bool command_ok = command();
+    const auto t1 = Clock::now();
+    if (!command_ok) return state.SkipWithError("the command failed");
+    if (!raw()) return state.SkipWithError("the raw statements failed");
+    const auto t2 = Clock::now();
+    command_seconds += std::chrono::duration<double>(t1 - t0).count();
+    raw_seconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0) return;
+  state.counters["raw_ms"] = raw_seconds / n * 1000;
+  state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
 }
 
 }  // namespace tallowen::bench

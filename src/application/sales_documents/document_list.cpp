@@ -15,8 +15,10 @@ namespace {
 struct ListPieces {
   std::string_view select;           // up to "WHERE company_id = ? AND deleted_at IS NULL AND "
   std::string_view count;            // the same for the count
+  std::string_view tally;            // the kept count of the company's documents of this kind, up to "archived = "
+  std::string_view table;
   std::string_view derived_status;   // "overdue" or "expired"
-  std::string_view derived_filter;   // rows stored as, or deriving, that status
+  std::string_view deriving;         // the documents that read as that status without being stored so
   std::string_view search_filter;    // the LIKE on every searched column (one pattern each)
   int searched_columns;
   std::array<std::string_view, 6> statuses;
@@ -28,9 +30,11 @@ constexpr ListPieces invoice_pieces = {
     "customer_name, issue_date, due_date, currency_code, total_minor, balance_minor, revision, updated_at FROM "
     "invoices WHERE company_id = ? AND deleted_at IS NULL AND ",
     "SELECT COUNT(*) AS count FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND ",
+    "SELECT COALESCE(SUM(count), 0) FROM document_list_counts WHERE company_id = ? AND kind = 'invoice' AND "
+    "archived = ",
+    "invoices",
     "overdue",
-    " AND (status = 'overdue' OR (status IN ('issued', 'partially_paid') AND due_date < date('now') AND "
-    "balance_minor > 0))",
+    "status IN ('issued', 'partially_paid') AND due_date < date('now') AND balance_minor > 0",
     " AND (invoice_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\' OR customer_reference "
     "LIKE ? ESCAPE '\\')",
     3,
@@ -42,8 +46,11 @@ constexpr ListPieces quote_pieces = {
     "currency_code, total_minor, total_minor AS balance_minor, revision, updated_at FROM quotes WHERE company_id = "
     "? AND deleted_at IS NULL AND ",
     "SELECT COUNT(*) AS count FROM quotes WHERE company_id = ? AND deleted_at IS NULL AND ",
+    "SELECT COALESCE(SUM(count), 0) FROM document_list_counts WHERE company_id = ? AND kind = 'quote' AND "
+    "archived = ",
+    "quotes",
     "expired",
-    " AND (status = 'expired' OR (status = 'issued' AND expiry_date < date('now')))",
+    "status = 'issued' AND expiry_date < date('now')",
     " AND (quote_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\')",
     2,
     {"draft", "issued", "accepted", "rejected", "expired", "converted"}};
@@ -73,7 +80,7 @@ struct CountRow {
 
 }  // namespace
 
-Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInput input) {
+Result<DocumentListPlan> plan_document_list(ListDocumentsInput input) {
   const bool invoice = input.kind == DocumentKind::Invoice;
   const ListPieces& pieces = invoice ? invoice_pieces : quote_pieces;
 
@@ -100,11 +107,13 @@ Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInpu
   const std::int64_t offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
 
   // The filters, from fixed pieces, and their values in order.
-  std::string filters(archived ? "archived_at IS NOT NULL" : "archived_at IS NULL");
+  const std::string archive(archived ? "archived_at IS NOT NULL" : "archived_at IS NULL");
+  std::string filters = archive;
   std::vector<db::Bound> values{company};
   if (!status.empty()) {
     if (status == pieces.derived_status) {
-      filters += pieces.derived_filter;
+      filters += " AND (status = '" + std::string(pieces.derived_status) + "' OR (" + std::string(pieces.deriving) +
+                 "))";
     } else {
       filters += stored_status_filter;
       values.emplace_back(status);
@@ -116,19 +125,46 @@ Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInpu
     for (int i = 0; i < pieces.searched_columns; ++i) values.emplace_back(pattern);
   }
 
+  DocumentListPlan plan;
+  plan.page_sql =
+      std::string(pieces.select) + filters + " ORDER BY " + std::string(order) + ", id DESC LIMIT ? OFFSET ?";
+  plan.page_values = values;
+  plan.page_values.emplace_back(limit);
+  plan.page_values.emplace_back(offset);
+  if (search.empty()) {
+    // Without a search the total is read from the kept counts by archive
+    // state and stored status, with the documents that derive the filtered
+    // status counted on their own index.
+    plan.count_sql = std::string(pieces.tally) + (archived ? "1" : "0");
+    plan.count_values = {company};
+    if (!status.empty()) {
+      plan.count_sql += stored_status_filter;
+      plan.count_values.emplace_back(status);
+    }
+    if (status == pieces.derived_status) {
+      plan.count_sql = "SELECT (" + plan.count_sql + ") + (SELECT COUNT(*) FROM " + std::string(pieces.table) +
+                       " WHERE company_id = ?1 AND deleted_at IS NULL AND " + archive + " AND " +
+                       std::string(pieces.deriving) + ")";
+    }
+    plan.count_sql = "SELECT (" + plan.count_sql + ") AS count";
+  } else {
+    plan.count_sql = std::string(pieces.count) + filters;
+    plan.count_values = std::move(values);
+  }
+  plan.limit = limit;
+  plan.offset = offset;
+  return plan;
+}
+
+Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInput input) {
+  const DocumentListPlan plan = TRY(plan_document_list(std::move(input)));
   auto conn = TRY(pool.acquire());
-  std::vector<db::Bound> page_values = values;
-  page_values.emplace_back(limit);
-  page_values.emplace_back(offset);
   Page<DocumentListRecord> page;
-  page.items = TRY(db::query_all_bound<DocumentListRecord>(
-      *conn,
-      std::string(pieces.select) + filters + " ORDER BY " + std::string(order) + ", id DESC LIMIT ? OFFSET ?",
-      page_values));
-  const auto counted = TRY(db::query_all_bound<CountRow>(*conn, std::string(pieces.count) + filters, values));
+  page.items = TRY(db::query_all_bound<DocumentListRecord>(*conn, plan.page_sql, plan.page_values));
+  const auto counted = TRY(db::query_all_bound<CountRow>(*conn, plan.count_sql, plan.count_values));
   page.total = counted.empty() ? 0 : counted.front().count;
-  page.limit = limit;
-  page.offset = offset;
+  page.limit = plan.limit;
+  page.offset = plan.offset;
   return page;
 }
 

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "application/sales_documents/document_record.hpp"
 #include "domain/page.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database/records.hpp"
 
 namespace tallowen::sales_documents {
 
@@ -73,5 +75,18 @@ struct DocumentListRecord {
 // negative. Deleted documents never appear. A company without documents
 // answers an empty page.
 Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInput input);
+
+// The two statements of one list call, with the values they bind in order:
+// the page's rows, then the count of every matching document. The refusals
+// are document_list's; nothing is read.
+struct DocumentListPlan {
+  std::string page_sql;
+  std::vector<db::Bound> page_values;
+  std::string count_sql;
+  std::vector<db::Bound> count_values;
+  std::int64_t limit = 0;
+  std::int64_t offset = 0;
+};
+Result<DocumentListPlan> plan_document_list(ListDocumentsInput input);
 
 }  // namespace tallowen::sales_documents

@@ -278,5 +278,68 @@ TEST_F(DocumentListTest, TheArchiveSwitchAndDeletion) {
   EXPECT_EQ(ids(list("invoice", {{"archived", true}})), std::vector<std::string>{"archived"});
 }
 
+// The totals come from counts kept by every write; with each filter they
+// stay the number of rows the filter lists.
+TEST_F(DocumentListTest, TotalsFollowEveryWriteOfTheDocuments) {
+  const std::string yesterday = sql_date(h, "'-1 day'");
+  const char* invoice_statuses[] = {"draft", "issued", "partially_paid", "paid", "overdue", "void"};
+  const char* quote_statuses[] = {"draft", "issued", "accepted", "rejected", "expired", "converted"};
+  int n = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* status : invoice_statuses) {
+      const std::string id = "i" + std::to_string(++n);
+      add_invoice({.id = id, .status = status, .number = "INV-" + id, .due_date = n % 2 ? yesterday : "2999-01-01",
+                   .archived = n % 3 == 0, .deleted = n % 5 == 0});
+    }
+    for (const char* status : quote_statuses) {
+      const std::string id = "q" + std::to_string(++n);
+      add_quote({.id = id, .status = status, .number = "Q-" + id, .due_date = n % 2 ? yesterday : "2999-01-01",
+                 .archived = n % 3 == 0, .deleted = n % 5 == 0});
+    }
+  }
+  // Another company's documents never count.
+  const std::string mine = company, my_customer = customer;
+  company = create_company(h, company_input("Other Trading", "MYR"));
+  customer = add_customer("Other Buyer", company);
+  add_invoice({.id = "other-invoice", .number = "INV-X"});
+  add_quote({.id = "other-quote", .number = "Q-X"});
+  company = mine;
+  customer = my_customer;
+
+  const auto check = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    for (const char* kind : {"invoice", "quote"}) {
+      std::vector<std::string> statuses = {""};
+      for (const char* status : std::string(kind) == "invoice" ? invoice_statuses : quote_statuses)
+        statuses.emplace_back(status);
+      for (const auto& status : statuses) {
+        for (bool archived : {false, true}) {
+          SCOPED_TRACE(std::string(kind) + " [" + status + "] archived " + (archived ? "yes" : "no"));
+          auto r = list(kind, {{"status", status}, {"archived", archived}, {"limit", 100}});
+          ASSERT_TRUE(r.ok()) << r.text;
+          EXPECT_EQ(r.json["total"], r.json["items"].size());
+        }
+      }
+    }
+  };
+  check("as written");
+  const std::vector<const char*> writes = {
+      "UPDATE invoices SET status = 'paid', balance_minor = 0 WHERE id IN ('i1', 'i2', 'i4')",
+      "UPDATE quotes SET status = 'converted' WHERE id = 'q8'",
+      "UPDATE invoices SET archived_at = 'x' WHERE id IN ('i13', 'i14', 'i16')",
+      "UPDATE quotes SET archived_at = NULL WHERE id = 'q9'",
+      "UPDATE invoices SET deleted_at = 'x' WHERE id = 'i2'",
+      "UPDATE invoices SET deleted_at = NULL, status = 'void', archived_at = 'y' WHERE id = 'i5'",
+      "UPDATE quotes SET deleted_at = NULL WHERE id = 'q10'",
+      "UPDATE invoices SET revision = revision + 1, updated_at = 'later' WHERE id = 'i3'",
+      "DELETE FROM invoices WHERE id IN ('i3', 'i15')",
+      "DELETE FROM quotes WHERE id IN ('q19', 'q20')",
+  };
+  for (const char* write : writes) {
+    sql_run(h, write);
+    check(write);
+  }
+}
+
 }  // namespace
 }  // namespace tallowen::testing::documents

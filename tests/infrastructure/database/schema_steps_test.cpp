@@ -104,6 +104,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "bed480ca75d79730bb53864ecb6064d72198055bbffa202f015e1a3d9e093bd984fd1a49dc1fd8e9ff1245326f775dff"},
     {38, "document list indexes",
      "a8e2b4b5a06d4253f2c1df135fe5e0362ffe5f93b5003aee3f3d8d8d5be722b2278070700720008ca9c0d25fc4d03eec"},
+    {40, "document list counts",
+     "fccffaa44e95452de084428b71dd1c5a1eb561d0880efffc3b2da5210194a94d302efa7194a53ee486ed789ad3bc7653"},
   };
   return pins;
 }
@@ -205,6 +207,25 @@ VALUES ('i1', 'c1', 'service', 'S-1', 'Consulting', 'MYR', 't', 't', NULL),
        ('i3', 'c1', 'service', 'S-2', 'Old service', 'MYR', 't', 't', '2020-05-05');
 )";
 
+// Documents of c1 and c2 in several archive states and statuses, some
+// deleted: what step 40 counts.
+constexpr const char* documents_before_40 = R"(
+INSERT INTO invoices (id, company_id, customer_id, invoice_number, status, issue_date, due_date, currency_code,
+                      customer_name_snapshot, company_name_snapshot, subtotal_minor, total_minor, balance_minor,
+                      created_at, updated_at, archived_at, deleted_at)
+VALUES ('v1', 'c1', 'k1', 'I-1', 'paid', 'd', 'd', 'MYR', 'n', 'n', 0, 0, 0, 't', 't', NULL, NULL),
+       ('v2', 'c1', 'k1', 'I-2', 'paid', 'd', 'd', 'MYR', 'n', 'n', 0, 0, 0, 't', 't', NULL, NULL),
+       ('v3', 'c1', 'k1', 'I-3', 'paid', 'd', 'd', 'MYR', 'n', 'n', 0, 0, 0, 't', 't', 'a', NULL),
+       ('v4', 'c1', 'k1', 'I-4', 'issued', 'd', 'd', 'MYR', 'n', 'n', 0, 0, 0, 't', 't', NULL, NULL),
+       ('v5', 'c1', 'k1', 'I-5', 'issued', 'd', 'd', 'MYR', 'n', 'n', 0, 0, 0, 't', 't', NULL, 'x'),
+       ('v6', 'c2', 'k3', 'I-1', 'draft', 'd', 'd', 'MYR', 'n', 'n', 0, 0, 0, 't', 't', NULL, NULL);
+INSERT INTO quotes (id, company_id, customer_id, quote_number, status, issue_date, expiry_date, currency_code,
+                    customer_name_snapshot, subtotal_minor, total_minor, created_at, updated_at, archived_at,
+                    deleted_at)
+VALUES ('u1', 'c1', 'k2', 'Q-1', 'accepted', 'd', 'd', 'MYR', 'n', 0, 0, 't', 't', 'a', NULL),
+       ('u2', 'c1', 'k2', 'Q-2', 'accepted', 'd', 'd', 'MYR', 'n', 0, 0, 't', 't', NULL, 'x');
+)";
+
 // The settings columns of step 15, in their order: what step 16 copies.
 constexpr const char* whole_settings_row =
     "SELECT json_array(company_id, date_format, number_format, currency_format, invoice_footer, "
@@ -241,6 +262,8 @@ class OlderDatabase : public ::testing::Test {
         bool(db_->exec_script("UPDATE company_settings SET default_chop_style = 'company' WHERE company_id = 'c6'"));
     settings_before_16_ = text_of(*db_, whole_settings_row);
 
+    if (!advance_to(39)) return;
+    exec(*db_, documents_before_40);
     advance_to(latest_step());
   }
   static void TearDownTestSuite() { db_.reset(); }
@@ -323,6 +346,14 @@ TEST_F(OlderDatabase, Step37IndexesTheSearchTextOfTheCustomersWrittenBeforeIt) {
                     "SELECT group_concat(r.customer_id) FROM customer_search s JOIN customer_search_rows r ON "
                     "r.row_number = s.rowid WHERE customer_search MATCH '\"rad\" AND \"adi\"'"),
             "k2");
+}
+
+TEST_F(OlderDatabase, Step40CountsTheLiveDocumentsWrittenBeforeIt) {
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(company_id || ':' || kind || ':' || archived || ':' || status || '=' || count, "
+                    "',') FROM (SELECT * FROM document_list_counts ORDER BY company_id, kind, archived, status)"),
+            "c1:invoice:0:issued=1,c1:invoice:0:paid=2,c1:invoice:1:paid=1,c1:quote:1:accepted=1,"
+            "c2:invoice:0:draft=1");
 }
 
 }  // namespace
