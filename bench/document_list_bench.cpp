@@ -1,7 +1,7 @@
 // Cost of one page of the invoice list on a company of 1,000,000 invoices
 // (one line each, spread over five years, in every status, one in two
 // hundred deleted): document_list through the dispatcher (argument reading,
-// the page, the count, the records and the JSON answer) against the same two
+// the count, the page, the records and the JSON answer) against the same
 // statements run raw on another connection of the same pool.
 //
 // Workloads: the first page as the screen opens it, a filter on a stored and
@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,32 +38,37 @@ constexpr bench::DataSize million_invoices = {.customers_per_company = 5'000,
                                               .expenses_per_company = 0,
                                               .max_lines_per_document = 1};
 
-// The list's two statements, prepared once on one connection and run with
-// plain sqlite3 calls: every column of every row read, nothing built.
+// The list's statements, prepared once on one connection and run with plain
+// sqlite3 calls: every column of every row read, nothing built. The page is
+// chosen by the count as the command chooses it.
 class RawList {
  public:
-  RawList(sqlite3* db, const sales_documents::DocumentListPlan& plan)
-      : plan_(plan),
-        page_(bench::prepare_persistent(db, plan.page_sql)),
-        count_(bench::prepare_persistent(db, plan.count_sql)) {}
+  RawList(sqlite3* db, const sales_documents::DocumentListPlan& plan) : db_(db), plan_(plan) {}
   ~RawList() {
-    sqlite3_finalize(page_);  // a null one is a no-op
-    sqlite3_finalize(count_);
+    for (auto* s : statements_) sqlite3_finalize(s);  // a null one is a no-op
   }
   RawList(const RawList&) = delete;
   RawList& operator=(const RawList&) = delete;
 
   bool run() {
-    if (page_ == nullptr || count_ == nullptr) return false;
-    bench::bind_values(page_, plan_.page_values);
-    bench::bind_values(count_, plan_.count_values);
-    return bench::read_all_rows(page_) && bench::read_all_rows(count_);
+    std::int64_t total = 0;
+    if (!step_all(0, plan_.count, &total)) return false;
+    const auto& page = sales_documents::page_statement_for(plan_, total);
+    return step_all(&page == &plan_.page ? 1 : 2, page);
   }
 
  private:
+  bool step_all(std::size_t index, const sales_documents::ListStatement& statement, std::int64_t* first = nullptr) {
+    if (statements_[index] == nullptr) statements_[index] = bench::prepare_persistent(db_, statement.sql);
+    sqlite3_stmt* stmt = statements_[index];
+    if (stmt == nullptr) return false;
+    bench::bind_values(stmt, statement.values);
+    return bench::read_all_rows(stmt, first);
+  }
+
+  sqlite3* db_;
   const sales_documents::DocumentListPlan& plan_;
-  sqlite3_stmt* page_;
-  sqlite3_stmt* count_;
+  std::array<sqlite3_stmt*, 3> statements_{};
 };
 
 void run_list(benchmark::State& state, nlohmann::json input) {

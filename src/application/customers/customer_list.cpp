@@ -2,7 +2,7 @@
 #include <array>
 
 #include "application/customers/customers.hpp"
-#include "domain/text/unicode.hpp"
+#include "domain/text/trigram_query.hpp"
 #include "domain/validation/validators.hpp"
 
 namespace tallowen::customers {
@@ -85,32 +85,6 @@ constexpr std::size_t search_parameters = 11;
 constexpr std::string_view search_candidates =
     " AND c.id IN (SELECT r.customer_id FROM customer_search s JOIN customer_search_rows r ON r.row_number = s.rowid "
     "WHERE customer_search MATCH ?)";
-constexpr std::size_t max_search_pieces = 16;
-
-// The index query for a search text: its distinct three-character pieces (at
-// most 16, which still gives a superset), each a quoted string, all required.
-// Empty when the text is shorter than three characters.
-std::string search_pieces_query(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t pos = 0; pos < text.size(); pos += text::decode_at(text, pos).length) starts.push_back(pos);
-  starts.push_back(text.size());
-  std::vector<std::string_view> pieces;
-  for (std::size_t i = 0; i + 3 < starts.size() && pieces.size() < max_search_pieces; ++i) {
-    const std::string_view piece = text.substr(starts[i], starts[i + 3] - starts[i]);
-    if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end()) pieces.push_back(piece);
-  }
-  std::string query;
-  for (const auto piece : pieces) {
-    if (!query.empty()) query += " AND ";
-    query += '"';
-    for (char c : piece) {
-      if (c == '"') query += '"';
-      query += c;
-    }
-    query += '"';
-  }
-  return query;
-}
 
 // The company condition, and the same with the company's index set aside
 // (the unary plus), so that the planner starts from a condition's set.
@@ -144,7 +118,7 @@ Result<Filter> list_filter(const ListFilters& f) {
   if (!f.currency_code.empty()) filter.add(" AND c.currency_code = ?", f.currency_code);
   if (!f.search.empty()) {
     filter.on_index_columns = false;
-    if (auto pieces = search_pieces_query(f.search); !pieces.empty()) {
+    if (auto pieces = text::trigram_match_query(f.search); !pieces.empty()) {
       filter.add(search_candidates, std::move(pieces));
       filter.has_candidates = true;
     }

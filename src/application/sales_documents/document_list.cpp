@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "domain/text/trigram_query.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -20,6 +21,10 @@ struct ListPieces {
   std::string_view derived_status;   // "overdue" or "expired"
   std::string_view deriving;         // the documents that read as that status without being stored so
   std::string_view search_filter;    // the LIKE on every searched column (one pattern each)
+  // The documents whose searched text (the trigram index of the schema)
+  // holds every three-character piece of the search text: a superset of the
+  // matches, which the LIKE then narrows.
+  std::string_view search_candidates;
   int searched_columns;
   std::array<std::string_view, 6> statuses;
 };
@@ -37,6 +42,8 @@ constexpr ListPieces invoice_pieces = {
     "status IN ('issued', 'partially_paid') AND due_date < date('now') AND balance_minor > 0",
     " AND (invoice_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\' OR customer_reference "
     "LIKE ? ESCAPE '\\')",
+    " AND id IN (SELECT r.invoice_id FROM invoice_search s JOIN invoice_search_rows r ON r.row_number = s.rowid "
+    "WHERE invoice_search MATCH ?)",
     3,
     {"draft", "issued", "partially_paid", "paid", "overdue", "void"}};
 
@@ -52,6 +59,8 @@ constexpr ListPieces quote_pieces = {
     "expired",
     "status = 'issued' AND expiry_date < date('now')",
     " AND (quote_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\')",
+    " AND id IN (SELECT r.quote_id FROM quote_search s JOIN quote_search_rows r ON r.row_number = s.rowid WHERE "
+    "quote_search MATCH ?)",
     2,
     {"draft", "issued", "accepted", "rejected", "expired", "converted"}};
 
@@ -119,50 +128,77 @@ Result<DocumentListPlan> plan_document_list(ListDocumentsInput input) {
       values.emplace_back(status);
     }
   }
+  // With a search, the same filters narrowed first to the documents whose
+  // searched text holds every three-character piece of the search text.
+  std::string filters_from_set;
+  std::vector<db::Bound> values_from_set;
   if (!search.empty()) {
-    filters += pieces.search_filter;
+    if (std::string pieces_query = text::trigram_match_query(search); !pieces_query.empty()) {
+      filters_from_set = filters + std::string(pieces.search_candidates);
+      values_from_set = values;
+      values_from_set.emplace_back(std::move(pieces_query));
+    }
     const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    filters += pieces.search_filter;
     for (int i = 0; i < pieces.searched_columns; ++i) values.emplace_back(pattern);
+    if (!filters_from_set.empty()) {
+      filters_from_set += pieces.search_filter;
+      for (int i = 0; i < pieces.searched_columns; ++i) values_from_set.emplace_back(pattern);
+    }
   }
 
   DocumentListPlan plan;
-  plan.page_sql =
-      std::string(pieces.select) + filters + " ORDER BY " + std::string(order) + ", id DESC LIMIT ? OFFSET ?";
-  plan.page_values = values;
-  plan.page_values.emplace_back(limit);
-  plan.page_values.emplace_back(offset);
+  const auto page_statement = [&](const std::string& where, std::vector<db::Bound> bound) {
+    ListStatement page{std::string(pieces.select) + where + " ORDER BY " + std::string(order) +
+                           ", id DESC LIMIT ? OFFSET ?",
+                       std::move(bound)};
+    page.values.emplace_back(limit);
+    page.values.emplace_back(offset);
+    return page;
+  };
+  plan.page = page_statement(filters, values);
+  if (!filters_from_set.empty()) plan.page_from_set = page_statement(filters_from_set, values_from_set);
+  std::string& count_sql = plan.count.sql;
   if (search.empty()) {
     // Without a search the total is read from the kept counts by archive
     // state and stored status, with the documents that derive the filtered
     // status counted on their own index.
-    plan.count_sql = std::string(pieces.tally) + (archived ? "1" : "0");
-    plan.count_values = {company};
+    count_sql = std::string(pieces.tally) + (archived ? "1" : "0");
+    plan.count.values = {company};
     if (!status.empty()) {
-      plan.count_sql += stored_status_filter;
-      plan.count_values.emplace_back(status);
+      count_sql += stored_status_filter;
+      plan.count.values.emplace_back(status);
     }
     if (status == pieces.derived_status) {
-      plan.count_sql = "SELECT (" + plan.count_sql + ") + (SELECT COUNT(*) FROM " + std::string(pieces.table) +
-                       " WHERE company_id = ?1 AND deleted_at IS NULL AND " + archive + " AND " +
-                       std::string(pieces.deriving) + ")";
+      count_sql = "SELECT (" + count_sql + ") + (SELECT COUNT(*) FROM " + std::string(pieces.table) +
+                  " WHERE company_id = ?1 AND deleted_at IS NULL AND " + archive + " AND " +
+                  std::string(pieces.deriving) + ")";
     }
-    plan.count_sql = "SELECT (" + plan.count_sql + ") AS count";
+    count_sql = "SELECT (" + count_sql + ") AS count";
+  } else if (plan.page_from_set) {
+    count_sql = std::string(pieces.count) + filters_from_set;
+    plan.count.values = std::move(values_from_set);
   } else {
-    plan.count_sql = std::string(pieces.count) + filters;
-    plan.count_values = std::move(values);
+    count_sql = std::string(pieces.count) + filters;
+    plan.count.values = std::move(values);
   }
   plan.limit = limit;
   plan.offset = offset;
   return plan;
 }
 
+const ListStatement& page_statement_for(const DocumentListPlan& plan, std::int64_t total) {
+  return plan.page_from_set && total <= set_page_limit ? *plan.page_from_set : plan.page;
+}
+
 Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInput input) {
   const DocumentListPlan plan = TRY(plan_document_list(std::move(input)));
   auto conn = TRY(pool.acquire());
   Page<DocumentListRecord> page;
-  page.items = TRY(db::query_all_bound<DocumentListRecord>(*conn, plan.page_sql, plan.page_values));
-  const auto counted = TRY(db::query_all_bound<CountRow>(*conn, plan.count_sql, plan.count_values));
+  const auto counted = TRY(db::query_all_bound<CountRow>(*conn, plan.count.sql, plan.count.values));
   page.total = counted.empty() ? 0 : counted.front().count;
+  const ListStatement& rows = page_statement_for(plan, page.total);
+  page.items = TRY(db::query_all_bound<DocumentListRecord>(*conn, rows.sql, rows.values));
   page.limit = plan.limit;
   page.offset = plan.offset;
   return page;

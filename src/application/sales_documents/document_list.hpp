@@ -76,17 +76,28 @@ struct DocumentListRecord {
 // answers an empty page.
 Result<Page<DocumentListRecord>> document_list(db::Pool& pool, ListDocumentsInput input);
 
-// The two statements of one list call, with the values they bind in order:
-// the page's rows, then the count of every matching document. The refusals
-// are document_list's; nothing is read.
+// The statements of one list call, with the values they bind in order: the
+// count of every matching document, run first, and the page's rows. A search
+// of three characters or more also has the page picked from the documents
+// that the search index names, quicker while they are few.
+struct ListStatement {
+  std::string sql;
+  std::vector<db::Bound> values;
+};
 struct DocumentListPlan {
-  std::string page_sql;
-  std::vector<db::Bound> page_values;
-  std::string count_sql;
-  std::vector<db::Bound> count_values;
+  ListStatement count;
+  ListStatement page;
+  std::optional<ListStatement> page_from_set;
   std::int64_t limit = 0;
   std::int64_t offset = 0;
 };
 Result<DocumentListPlan> plan_document_list(ListDocumentsInput input);
+
+// Up to how many matching documents a page is picked from the search index's
+// set.
+inline constexpr std::int64_t set_page_limit = 1000;
+
+// The page statement to run once the count is known.
+const ListStatement& page_statement_for(const DocumentListPlan& plan, std::int64_t total);
 
 }  // namespace tallowen::sales_documents

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,11 @@ TEST_F(DocumentListTest, EverySortOrdersByItsColumnThenIdDescending) {
     if (c.direction) extra["sortDirection"] = *c.direction;
     EXPECT_EQ(ids(list("invoice", extra)), c.invoices);
     EXPECT_EQ(ids(list("quote", extra)), c.quotes);
+    // A search picks the page from the documents the search index names, in
+    // the same order.
+    extra["search"] = "buyer";
+    EXPECT_EQ(ids(list("invoice", extra)), c.invoices);
+    EXPECT_EQ(ids(list("quote", extra)), c.quotes);
   }
 }
 
@@ -265,6 +271,59 @@ TEST_F(DocumentListTest, SearchMatchesLiteralSubstrings) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(r.json["total"], c.expected.size());
+  }
+}
+
+// The search index follows every write of the searched columns; the exact
+// match decides, whichever way the page is picked.
+TEST_F(DocumentListTest, SearchFollowsEveryWriteOfTheSearchedColumns) {
+  add_invoice({.id = "i1", .number = "INV-0001", .customer = "Harbour Foods"});
+  add_invoice({.id = "i2", .number = "INV-0002", .customer = "Summit Studio", .reference = "PO-77"});
+  add_quote({.id = "q1", .number = "Q-0001", .customer = "Harbour Foods"});
+  const auto found = [&](const char* kind, const char* search) {
+    auto got = ids(list(kind, {{"search", search}}));
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(found("invoice", "harbour"), V{"i1"});
+  EXPECT_EQ(found("invoice", "po-77"), V{"i2"});
+  sql_run(h, "UPDATE invoices SET customer_name_snapshot = 'Lotus Clinic', customer_reference = 'PO-78' WHERE id = 'i1'");
+  sql_run(h, "UPDATE invoices SET invoice_number = 'INV-0102' WHERE id = 'i2'");
+  sql_run(h, "UPDATE quotes SET quote_number = 'Q-0555', customer_name_snapshot = 'Lotus Clinic' WHERE id = 'q1'");
+  EXPECT_EQ(found("invoice", "harbour"), V{});
+  EXPECT_EQ(found("invoice", "lotus"), V{"i1"});
+  EXPECT_EQ(found("invoice", "po-78"), V{"i1"});
+  EXPECT_EQ(found("invoice", "po-7"), (V{"i1", "i2"}));
+  EXPECT_EQ(found("invoice", "INV-01"), V{"i2"});
+  EXPECT_EQ(found("invoice", "INV-0002"), V{});
+  EXPECT_EQ(found("quote", "Q-0555"), V{"q1"});
+  EXPECT_EQ(found("quote", "harbour"), V{});
+  sql_run(h, "UPDATE invoices SET id = 'i9' WHERE id = 'i2'");
+  EXPECT_EQ(found("invoice", "INV-0102"), V{"i9"});
+  sql_run(h, "DELETE FROM invoices WHERE id = 'i1'");
+  sql_run(h, "DELETE FROM quotes WHERE id = 'q1'");
+  EXPECT_EQ(found("invoice", "lotus"), V{});
+  EXPECT_EQ(found("quote", "lotus"), V{});
+  add_invoice({.id = "i1", .number = "INV-0001", .customer = "Lotus Clinic"});
+  EXPECT_EQ(found("invoice", "lotus"), V{"i1"});
+}
+
+// More matches than a page is picked from the index's set for: the page is
+// read in list order from every document, with the same answer.
+TEST_F(DocumentListTest, AManyMatchSearchListsTheSameRows) {
+  for (int i = 0; i < 1005; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "m%04d", i);
+    add_invoice({.id = id, .number = std::string("INV-") + id, .customer = "Meranti Logistics",
+                 .total = 1000 + i % 7, .updated_at = "2025-01-1" + std::to_string(i % 10) + " 00:00:00"});
+  }
+  for (const char* sort : {"", "total"}) {
+    SCOPED_TRACE(sort);
+    auto all = list("invoice", {{"sortBy", sort}, {"limit", 30}, {"offset", 970}});
+    auto searched = list("invoice", {{"sortBy", sort}, {"limit", 30}, {"offset", 970}, {"search", "Meranti"}});
+    EXPECT_EQ(searched.json["total"], 1005);
+    EXPECT_EQ(ids(searched), ids(all));
   }
 }
 

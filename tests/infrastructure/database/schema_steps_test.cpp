@@ -106,6 +106,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "a8e2b4b5a06d4253f2c1df135fe5e0362ffe5f93b5003aee3f3d8d8d5be722b2278070700720008ca9c0d25fc4d03eec"},
     {40, "document list counts",
      "fccffaa44e95452de084428b71dd1c5a1eb561d0880efffc3b2da5210194a94d302efa7194a53ee486ed789ad3bc7653"},
+    {41, "document search",
+     "c2a7d0cfd557dcde3459d06060c083ea9d4329902544f392d7463f8cfc4a20903cc158a88ee90c88cb204228425d2415"},
   };
   return pins;
 }
@@ -354,6 +356,19 @@ TEST_F(OlderDatabase, Step40CountsTheLiveDocumentsWrittenBeforeIt) {
                     "',') FROM (SELECT * FROM document_list_counts ORDER BY company_id, kind, archived, status)"),
             "c1:invoice:0:issued=1,c1:invoice:0:paid=2,c1:invoice:1:paid=1,c1:quote:1:accepted=1,"
             "c2:invoice:0:draft=1");
+}
+
+TEST_F(OlderDatabase, Step41IndexesTheSearchTextOfTheDocumentsWrittenBeforeIt) {
+  EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM invoice_search_rows"), 6);
+  EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM quote_search_rows"), 2);
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(r.invoice_id) FROM invoice_search s JOIN invoice_search_rows r ON "
+                    "r.row_number = s.rowid WHERE invoice_search MATCH '\"I-4\"'"),
+            "v4");
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(r.quote_id) FROM quote_search s JOIN quote_search_rows r ON "
+                    "r.row_number = s.rowid WHERE quote_search MATCH '\"Q-2\"'"),
+            "u2");
 }
 
 }  // namespace
