@@ -29,39 +29,15 @@ using namespace tallowen;
 constexpr int contacts = 100'000;
 
 // The list's statements, prepared once on one connection and run with plain
-// sqlite3 calls: every column of every row read, nothing built.
-class RawList {
- public:
-  explicit RawList(sqlite3* db) : db_(db) {}
-  ~RawList() {
-    for (auto* s : statements_) sqlite3_finalize(s);  // a null one is a no-op
-  }
-
-  // The statements in the command's order; the page is chosen by the count
-  // as the command chooses it.
-  bool run(const customers::CustomerListPlan& plan) {
-    std::int64_t total = 0;
-    if (!step_all(0, plan.count, &total)) return false;
-    const auto& page = customers::page_statement_for(plan, total);
-    return step_all(&page == &plan.page ? 1 : 2, page) && step_all(3, plan.currencies);
-  }
-
- private:
-  bool step_all(std::size_t index, const customers::ListStatement& statement, std::int64_t* first = nullptr) {
-    if (statements_.size() <= index) statements_.resize(index + 1, nullptr);
-    if (statements_[index] == nullptr) {
-      sqlite3_stmt* stmt = bench::prepare_persistent(db_, statement.sql);
-      if (stmt == nullptr) return false;
-      statements_[index] = stmt;
-    }
-    sqlite3_stmt* stmt = statements_[index];
-    bench::bind_values(stmt, statement.params);
-    return bench::read_all_rows(stmt, first);
-  }
-
-  sqlite3* db_;
-  std::vector<sqlite3_stmt*> statements_;
-};
+// sqlite3 calls in the command's order; the page is chosen by the count as
+// the command chooses it.
+bool run_raw(bench::PreparedSlots& slots, const customers::CustomerListPlan& plan) {
+  std::int64_t total = 0;
+  if (!slots.run(0, plan.count.sql, plan.count.params, &total)) return false;
+  const auto& page = customers::page_statement_for(plan, total);
+  return slots.run(&page == &plan.page ? 1 : 2, page.sql, page.params) &&
+         slots.run(3, plan.currencies.sql, plan.currencies.params);
+}
 
 void run_list(benchmark::State& state, nlohmann::json input) {
   bench::GeneratedCompany company;
@@ -78,9 +54,9 @@ void run_list(benchmark::State& state, nlohmann::json input) {
   // command takes another, so both page caches stay warm.
   auto raw_conn = company.pool->acquire();
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  RawList raw((*raw_conn)->handle());
+  bench::PreparedSlots raw((*raw_conn)->handle());
   bench::measure_list_against_raw(state, *company.dispatcher, "customer_list", arguments,
-                                  [&] { return raw.run(*plan); });
+                                  [&] { return run_raw(raw, *plan); });
 }
 
 void BM_CustomerListFirstPage(benchmark::State& state) { run_list(state, nlohmann::json::object()); }

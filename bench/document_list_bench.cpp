@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,37 +38,14 @@ constexpr bench::DataSize million_invoices = {.customers_per_company = 5'000,
                                               .max_lines_per_document = 1};
 
 // The list's statements, prepared once on one connection and run with plain
-// sqlite3 calls: every column of every row read, nothing built. The page is
-// chosen by the count as the command chooses it.
-class RawList {
- public:
-  RawList(sqlite3* db, const sales_documents::DocumentListPlan& plan) : db_(db), plan_(plan) {}
-  ~RawList() {
-    for (auto* s : statements_) sqlite3_finalize(s);  // a null one is a no-op
-  }
-  RawList(const RawList&) = delete;
-  RawList& operator=(const RawList&) = delete;
-
-  bool run() {
-    std::int64_t total = 0;
-    if (!step_all(0, plan_.count, &total)) return false;
-    const auto& page = sales_documents::page_statement_for(plan_, total);
-    return step_all(&page == &plan_.page ? 1 : 2, page);
-  }
-
- private:
-  bool step_all(std::size_t index, const sales_documents::ListStatement& statement, std::int64_t* first = nullptr) {
-    if (statements_[index] == nullptr) statements_[index] = bench::prepare_persistent(db_, statement.sql);
-    sqlite3_stmt* stmt = statements_[index];
-    if (stmt == nullptr) return false;
-    bench::bind_values(stmt, statement.values);
-    return bench::read_all_rows(stmt, first);
-  }
-
-  sqlite3* db_;
-  const sales_documents::DocumentListPlan& plan_;
-  std::array<sqlite3_stmt*, 3> statements_{};
-};
+// sqlite3 calls in the command's order; the page is chosen by the count as
+// the command chooses it.
+bool run_raw(bench::PreparedSlots& slots, const sales_documents::DocumentListPlan& plan) {
+  std::int64_t total = 0;
+  if (!slots.run(0, plan.count.sql, plan.count.values, &total)) return false;
+  const auto& page = sales_documents::page_statement_for(plan, total);
+  return slots.run(&page == &plan.page ? 1 : 2, page.sql, page.values);
+}
 
 void run_list(benchmark::State& state, nlohmann::json input) {
   bench::GeneratedCompany company;
@@ -86,8 +62,9 @@ void run_list(benchmark::State& state, nlohmann::json input) {
   // command takes another, so both page caches stay warm.
   auto raw_conn = company.pool->acquire();
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  RawList raw((*raw_conn)->handle(), *plan);
-  bench::measure_list_against_raw(state, *company.dispatcher, "document_list", arguments, [&] { return raw.run(); });
+  bench::PreparedSlots raw((*raw_conn)->handle());
+  bench::measure_list_against_raw(state, *company.dispatcher, "document_list", arguments,
+                                  [&] { return run_raw(raw, *plan); });
 }
 
 void BM_DocumentListFirstPage(benchmark::State& state) { run_list(state, nlohmann::json::object()); }

@@ -61,6 +61,34 @@ inline void bind_values(sqlite3_stmt* stmt, const std::vector<std::variant<std::
   }
 }
 
+// Statements prepared once each, in numbered slots, on one connection, and
+// run with their values bound: every column of every row read.
+class PreparedSlots {
+ public:
+  explicit PreparedSlots(sqlite3* db) : db_(db) {}
+  ~PreparedSlots() {
+    for (auto* s : statements_) sqlite3_finalize(s);  // a null one is a no-op
+  }
+  PreparedSlots(const PreparedSlots&) = delete;
+  PreparedSlots& operator=(const PreparedSlots&) = delete;
+
+  // Prepares `sql` in slot `slot` on its first use, then binds the values
+  // and reads every row (`first` as read_all_rows). Answers whether the
+  // statement prepared and ran to its end.
+  bool run(std::size_t slot, std::string_view sql, const std::vector<std::variant<std::string, std::int64_t>>& values,
+           std::int64_t* first = nullptr) {
+    if (statements_.size() <= slot) statements_.resize(slot + 1, nullptr);
+    if (statements_[slot] == nullptr) statements_[slot] = prepare_persistent(db_, sql);
+    if (statements_[slot] == nullptr) return false;
+    bind_values(statements_[slot], values);
+    return read_all_rows(statements_[slot], first);
+  }
+
+ private:
+  sqlite3* db_;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
 // Runs `command` and then `raw` on every iteration, after three rounds of
 // both that warm the page caches. The command's time is the benchmark's
 // (manual) time; the counters raw_ms (the statements alone) and ratio
