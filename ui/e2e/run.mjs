@@ -16,6 +16,7 @@ import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
 import { runContactChecks } from './contacts.mjs';
+import { runCreditNoteChecks } from './creditNotes.mjs';
 import { runDesignChecks } from './designs.mjs';
 import { runDocumentEditorChecks } from './documentEditor.mjs';
 import { runDocumentChecks } from './documents.mjs';
@@ -153,6 +154,8 @@ async function main() {
     await runPaymentChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;
