@@ -191,15 +191,21 @@ async function quoteWalk(page, companyId) {
   await editor(page).getByRole('heading', { name: 'New quote', level: 1 }).waitFor();
   await chooseCustomer(page, 'Customer', 'Editor Buy', 'Editor Buyer Sdn Bhd');
   await fillLine(page, 0, { description: 'Retainer', quantity: '1', price: '800.00' }, EN);
+  // The status chop names the answer the customer gave; the matching action applies it once the quote is issued.
+  await page.getByLabel('Status chop').fill('ACCEPTED');
+  await page.getByLabel('Template').selectOption({ index: 1 });
   await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });
-  await editor(page).getByRole('button', { name: 'Issue' }).click();
+  check((await editor(page).getByRole('button', { name: 'Apply matching document status' }).count()) === 0, 'a draft offers to accept');
+  await editor(page).getByRole('button', { name: 'Issue', exact: true }).click();
   await editor(page).locator('.status--issued').waitFor();
-  await editor(page).getByRole('button', { name: 'Accept' }).click();
+  await editor(page).getByRole('button', { name: 'Apply matching document status' }).click();
   await editor(page).locator('.status--accepted').waitFor();
   await editor(page).getByRole('button', { name: 'Convert to invoice' }).click();
   await editor(page).getByText('Created from an accepted quote').waitFor();
   const [quote] = await stored(page, companyId, 'quote', 'Editor Buyer');
   check(quote?.status === 'converted', `the quote is ${quote?.status}`);
+  const storedQuote = await command(page, 'document_get', { companyId, kind: 'quote', documentId: quote.id });
+  check(storedQuote.invoiceTemplateId !== null && JSON.parse(storedQuote.presentationJson).chopLabel === 'ACCEPTED', 'the chosen template and chop label were not saved');
   const invoices = await stored(page, companyId, 'invoice', 'Editor Buyer');
   const converted = invoices.find((row) => row.totalMinor === 80000);
   check(converted?.status === 'draft', `the converted invoice is ${JSON.stringify(converted)}`);

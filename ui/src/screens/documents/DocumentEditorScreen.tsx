@@ -13,6 +13,7 @@ import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { DocumentPreviewDialog } from '../preview';
 import type { CompanyProfile } from '../settings/profile';
+import { CHOP_STYLES, SETTINGS_TEXTS } from '../settings/settingsTexts';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import type { TaxRecord } from '../settings/taxRates';
 import {
@@ -40,6 +41,8 @@ import {
   calculationInput,
   canAutosave,
   changeCurrency,
+  CHOP_LABEL_SUGGESTIONS,
+  chopAction,
   conversionDueDate,
   draftInput,
   formAfterSave,
@@ -56,6 +59,7 @@ import {
   type EditorLine,
 } from './editorForm';
 import type { DocumentPresentation } from '../templates/salesTemplateData';
+import { loadTemplates } from '../templates/templateCommands';
 import { EDITOR_TEXTS } from './editorTexts';
 import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
@@ -125,6 +129,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(EDITOR_TEXTS);
+  const settingsText = useTexts(SETTINGS_TEXTS);
   const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
 
@@ -141,6 +146,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [preview, setPreview] = useState<{ exporting: boolean } | null>(null);
   const [currencyHint, setCurrencyHint] = useState(false);
   const foundCustomers = useRef(new Map<string, CustomerChoice>());
+  /** The templates of the kind (built-in designs and the company's own), for the template choice. */
+  const [templates, setTemplates] = useState<{ id: string; name: string }[]>([]);
   const taxes = loaded?.taxes ?? [];
   const editable = loaded !== null && (document === null || document.status === 'draft');
 
@@ -191,6 +198,21 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       gone = true;
     };
   }, [companyId, kind, documentId, reset, t]);
+
+  // The templates offered: the built-in designs with the company's own; the designs alone when those cannot be read.
+  useEffect(() => {
+    if (companyId === '') return undefined;
+    let gone = false;
+    void Promise.all([import('../templates/templateCatalog'), loadTemplates(companyId, kind).catch(() => [])]).then(
+      ([{ catalogEntries }, stored]) => {
+        if (!gone) setTemplates(catalogEntries(kind, stored).map((entry) => ({ id: entry.id, name: entry.name })));
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+    };
+  }, [companyId, kind]);
 
   // The live calculation, 150 ms after its input last changed; older answers are dropped.
   const calcInput = form !== null && editable ? calculationInput(form, taxes) : null;
@@ -397,12 +419,31 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const figures = live ?? stored;
   const lineTotals = editable ? (live?.lineTotals ?? []) : (stored?.lineTotals ?? []);
   const canDraft = draftInput(form, companyId, taxes) !== null;
+  const profile = loaded.profile;
+  // The issuer as the document recorded it, else as the company profile reads now.
+  const issuer = document ?? {
+    companyName: profile?.name ?? '',
+    companyAddress: profile?.businessAddress ?? null,
+    companyPhone: profile?.phone ?? null,
+    companyEmail: profile?.email ?? null,
+    companyWebsite: profile?.website ?? null,
+    companyTaxNumber: profile?.taxNumber ?? null,
+    companyLogo: null,
+  };
+  const billFrom = {
+    name: issuer.companyName,
+    contact: [issuer.companyAddress, issuer.companyPhone, issuer.companyEmail, issuer.companyWebsite]
+      .filter((part): part is string => part !== null && part.trim() !== '')
+      .join(' · '),
+    taxNumber: issuer.companyTaxNumber ?? '',
+    logo: issuer.companyLogo ?? profile?.logoDataUrl ?? '/logo.png',
+  };
   const status = document?.status ?? null;
   const actions = statusActions(kind, status);
+  const chopStatus = chopAction(form.presentation.chopLabel, kind, status);
   const title = document?.number ?? t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice');
   const saveState = editable ? t(SAVE_STATE_KEYS[autosave.status] ?? 'documents.ready') : '';
   const banner = actionError ?? (autosave.status === 'error' ? saveError : null);
-  const profile = loaded.profile;
   const fieldId = (name: string) => `${ids}-${name}`;
   const lineLabel = (field: string, index: number) => own('lineField', { field, line: index + 1 });
 
@@ -583,6 +624,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             {own('details')}
           </h2>
           <div className="canvas-header">
+            <img className="canvas-logo" src={billFrom.logo} alt={billFrom.name} />
             <strong className="canvas-kind">{t(kind === 'quote' ? 'documents.quote' : 'documents.invoice')}</strong>
             <span className="canvas-number">{document?.number ?? (numberPreview || t('documents.assignedOnIssue'))}</span>
           </div>
@@ -592,11 +634,10 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             <div className="canvas-party">
               <h3>{t('invoice.billFrom')}</h3>
               <p>
-                <strong>{document?.companyName ?? profile?.name ?? ''}</strong>
+                <strong>{billFrom.name}</strong>
               </p>
-              {profile !== null && document === null && (
-                <p>{[profile.businessAddress, profile.phone, profile.email, profile.website].filter((part) => part !== null && part !== '').join(' · ')}</p>
-              )}
+              {billFrom.contact !== '' && <p>{billFrom.contact}</p>}
+              {billFrom.taxNumber !== '' && <p>{billFrom.taxNumber}</p>}
             </div>
             <fieldset className="canvas-party" disabled={!editable}>
               <legend>{t('invoice.billTo')}</legend>
@@ -868,6 +909,72 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           {formField(t('invoice.shipping'), 'shipping', { decimal: true })}
           {formField(t('documents.rounding'), 'rounding', { decimal: true })}
           {formField(t('invoice.internalNotes'), 'internalNotes', { rows: 3 })}
+          <label className="field">
+            <span>{own('template')}</span>
+            <select
+              name="template"
+              value={form.templateId ?? ''}
+              disabled={!editable}
+              onChange={(event) => {
+                const templateId = event.target.value === '' ? null : event.target.value;
+                edit((current) => ({ ...current, templateId }));
+              }}
+            >
+              <option value="">{own('companyDefaultTemplate')}</option>
+              {templates.map((template) => (
+                <option key={template.id} value={template.id}>
+                  {template.name}
+                </option>
+              ))}
+              {form.templateId !== null && !templates.some((template) => template.id === form.templateId) && (
+                <option value={form.templateId}>{own('currentTemplate')}</option>
+              )}
+            </select>
+          </label>
+          <label className="field">
+            <span>{own('statusChop')}</span>
+            <input
+              type="text"
+              name="chopLabel"
+              maxLength={40}
+              list={fieldId('chop-labels')}
+              placeholder={own('chopPlaceholder')}
+              value={form.presentation.chopLabel}
+              disabled={!editable}
+              onChange={(event) => editPresentation({ chopLabel: event.target.value })}
+            />
+            <datalist id={fieldId('chop-labels')}>
+              {CHOP_LABEL_SUGGESTIONS.map((label) => (
+                <option key={label} value={label} />
+              ))}
+            </datalist>
+          </label>
+          <label className="field">
+            <span>{own('chopDesign')}</span>
+            <select
+              name="chopStyle"
+              value={form.presentation.chopStyle}
+              disabled={!editable}
+              onChange={(event) => editPresentation({ chopStyle: event.target.value as DocumentPresentation['chopStyle'] })}
+            >
+              {CHOP_STYLES.filter(
+                (style) =>
+                  style.value !== 'company' ||
+                  form.presentation.chopStyle === 'company' ||
+                  (profile?.companyChopDataUrl ?? null) !== null,
+              ).map((style) => (
+                <option key={style.value} value={style.value}>
+                  {settingsText(style.label)}
+                </option>
+              ))}
+            </select>
+          </label>
+          {chopStatus !== null && (
+            <button type="button" className="button button--secondary" disabled={busy || (chopStatus === 'issue' && !canDraft)} onClick={() => runStatusAction(chopStatus)}>
+              {own('applyStatus')}
+            </button>
+          )}
+          <p className="field-hint">{own('lifecycleHint')}</p>
           <h3>{t('invoice.integrity')}</h3>
           <p className="field-hint">{t('documents.integrityHint')}</p>
         </aside>

@@ -44,6 +44,12 @@ export type SalesDocument = Pick<
   | 'customerEmail'
   | 'customerPhone'
   | 'companyName'
+  | 'companyAddress'
+  | 'companyTaxNumber'
+  | 'companyEmail'
+  | 'companyPhone'
+  | 'companyWebsite'
+  | 'companyLogo'
   | 'presentationJson'
   | 'invoiceTemplateId'
   | 'documentDiscountValue'
@@ -122,6 +128,12 @@ export function readSalesDocument(raw: unknown): SalesDocument {
     customerEmail: textOrNull(document.customerEmail),
     customerPhone: textOrNull(document.customerPhone),
     companyName: text(document.companyName),
+    companyAddress: textOrNull(document.companyAddress),
+    companyTaxNumber: textOrNull(document.companyTaxNumber),
+    companyEmail: textOrNull(document.companyEmail),
+    companyPhone: textOrNull(document.companyPhone),
+    companyWebsite: textOrNull(document.companyWebsite),
+    companyLogo: textOrNull(document.companyLogo),
     presentationJson: text(document.presentationJson),
     invoiceTemplateId: textOrNull(document.invoiceTemplateId),
     documentDiscountType: discountType(document.documentDiscountType),

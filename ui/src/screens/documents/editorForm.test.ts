@@ -6,6 +6,7 @@ import {
   calculationInput,
   canAutosave,
   changeCurrency,
+  chopAction,
   conversionDueDate,
   draftInput,
   formAfterSave,
@@ -259,5 +260,23 @@ describe('actions and currency', () => {
     expect(after.lines[2]).toEqual({ ...before.lines[2], unitPrice: '0' });
     expect(changeCurrency(before, 'U1S').currencyCode).toBe('US');
     expect(changeCurrency(before, 'US').lines).toBe(before.lines);
+  });
+});
+
+describe('the status chop', () => {
+  it.each([
+    ['ISSUED', 'invoice', null, 'issue'],
+    [' issued ', 'quote', 'draft', 'issue'],
+    ['ISSUED', 'invoice', 'issued', null],
+    ['PAYMENT RECEIVED', 'invoice', 'issued', null],
+    ['Paid', 'invoice', 'issued', null],
+    ['ACCEPTED', 'quote', 'issued', 'accept'],
+    ['rejected', 'quote', 'issued', 'reject'],
+    ['ACCEPTED', 'quote', 'draft', null],
+    ['VOID', 'invoice', 'overdue', 'void'],
+    ['VOID', 'invoice', 'draft', null],
+    ['VOID', 'quote', 'issued', null],
+  ] as const)('the label %j on a %s in status %s applies %s', (label, kind, status, action) => {
+    expect(chopAction(label, kind, status)).toBe(action);
   });
 });

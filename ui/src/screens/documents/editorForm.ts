@@ -483,3 +483,19 @@ export function changeCurrency(form: EditorForm, typed: string): EditorForm {
     ),
   };
 }
+
+/** The labels the status chop field suggests. */
+export const CHOP_LABEL_SUGGESTIONS = ['DRAFT', 'ISSUED', 'ACCEPTED', 'PAYMENT RECEIVED', 'SUCCESS', 'VOID'] as const;
+
+/**
+ * The status action a chop label names, when the document can take it:
+ * "issued" on an editable document, "accepted" or "rejected" on an issued
+ * quote, "void" on an issued or overdue invoice (compared trimmed, in lower
+ * case, spaces as underscores). A label never bypasses the action itself.
+ */
+export function chopAction(label: string, kind: DocumentKind, status: string | null): EditorAction | null {
+  const wanted = label.trim().toLowerCase().replace(/\s+/g, '_');
+  const offered = statusActions(kind, status);
+  const action = ({ issued: 'issue', accepted: 'accept', rejected: 'reject', void: 'void' } as const)[wanted as 'issued'];
+  return action !== undefined && offered.includes(action) ? action : null;
+}

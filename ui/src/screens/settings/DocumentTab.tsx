@@ -8,7 +8,7 @@ import { describedBy } from './fieldIds';
 import { AmountInput, FieldFrame } from './fields';
 import type { ProfileTabProps } from './CompanyTab';
 import type { ChopStyle, CompanyProfile, DocumentDiscountType } from './profile';
-import type { SettingsTextKey } from './settingsTexts';
+import { CHOP_STYLES, type SettingsTextKey } from './settingsTexts';
 
 type DisplayFlag =
   | 'defaultShowLineDiscount'
@@ -33,14 +33,6 @@ const DISCOUNT_TYPES: readonly { value: DocumentDiscountType; label: SettingsTex
   { value: 'percentage', label: 'discountPercentage' },
 ];
 
-const CHOP_STYLES: readonly { value: ChopStyle; label: SettingsTextKey }[] = [
-  { value: 'none', label: 'chopNone' },
-  { value: 'classic', label: 'chopClassic' },
-  { value: 'round', label: 'chopRound' },
-  { value: 'minimal', label: 'chopMinimal' },
-  { value: 'bold', label: 'chopBold' },
-  { value: 'company', label: 'chopCompany' },
-];
 
 const templateCatalog = () => import('../templates/templateCatalog');
 
