@@ -76,9 +76,9 @@ describe('CreditNotesScreen', () => {
     await user.click(screen.getByRole('button', { name: 'Total' }));
     await waitFor(() => expect(lastListQuery()).toMatchObject({ sortBy: 'total', sortDirection: 'desc', offset: 0 }));
     expect(screen.queryByRole('region', { name: 'Bulk credit-note actions' })).toBeNull();
-    await user.click(screen.getByRole('button', { name: 'Total' }));
+    await user.click(await screen.findByRole('button', { name: 'Total' }));
     await waitFor(() => expect(lastListQuery()).toMatchObject({ sortBy: 'total', sortDirection: 'asc' }));
-    await user.click(screen.getByRole('button', { name: 'Next page' }));
+    await user.click(await screen.findByRole('button', { name: 'Next page' }));
     await waitFor(() => expect(lastListQuery()).toMatchObject({ offset: 20 }));
     await user.selectOptions(screen.getByLabelText('Status'), 'partially_applied');
     await waitFor(() => expect(lastListQuery()).toMatchObject({ status: 'partially_applied', offset: 0 }));
@@ -105,9 +105,9 @@ describe('CreditNotesScreen', () => {
     expect(await screen.findByRole('heading', { level: 1, name: 'Archived credit notes' })).toBeTruthy();
     expect(lastListQuery()).toMatchObject({ archived: true });
     expect(screen.queryByRole('button', { name: 'Create credit note' })).toBeNull();
-    await user.click(screen.getByText('CN-0001'));
+    await user.click(await screen.findByText('CN-0001'));
     expect(mocked.getCreditNote).not.toHaveBeenCalled();
-    await user.click(screen.getByRole('button', { name: 'Restore CN-0001' }));
+    await user.click(await screen.findByRole('button', { name: 'Restore CN-0001' }));
     await waitFor(() => expect(mocked.setCreditNoteArchived).toHaveBeenCalledWith('c1', expect.objectContaining({ id: 'cn1', revision: 2 }), false));
     await user.click(screen.getByRole('button', { name: 'Back to credit notes' }));
     expect(onNavigate).toHaveBeenCalledWith('credit-notes');
