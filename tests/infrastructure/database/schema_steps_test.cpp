@@ -104,9 +104,9 @@ const std::vector<PinnedStep>& pinned_steps() {
      "bed480ca75d79730bb53864ecb6064d72198055bbffa202f015e1a3d9e093bd984fd1a49dc1fd8e9ff1245326f775dff"},
     {38, "document list indexes",
      "a8e2b4b5a06d4253f2c1df135fe5e0362ffe5f93b5003aee3f3d8d8d5be722b2278070700720008ca9c0d25fc4d03eec"},
-    {40, "document list counts",
+    {39, "document list counts",
      "fccffaa44e95452de084428b71dd1c5a1eb561d0880efffc3b2da5210194a94d302efa7194a53ee486ed789ad3bc7653"},
-    {41, "document search",
+    {40, "document search",
      "c2a7d0cfd557dcde3459d06060c083ea9d4329902544f392d7463f8cfc4a20903cc158a88ee90c88cb204228425d2415"},
   };
   return pins;
@@ -210,8 +210,8 @@ VALUES ('i1', 'c1', 'service', 'S-1', 'Consulting', 'MYR', 't', 't', NULL),
 )";
 
 // Documents of c1 and c2 in several archive states and statuses, some
-// deleted: what step 40 counts.
-constexpr const char* documents_before_40 = R"(
+// deleted: what step 39 counts.
+constexpr const char* documents_before_39 = R"(
 INSERT INTO invoices (id, company_id, customer_id, invoice_number, status, issue_date, due_date, currency_code,
                       customer_name_snapshot, company_name_snapshot, subtotal_minor, total_minor, balance_minor,
                       created_at, updated_at, archived_at, deleted_at)
@@ -264,8 +264,8 @@ class OlderDatabase : public ::testing::Test {
         bool(db_->exec_script("UPDATE company_settings SET default_chop_style = 'company' WHERE company_id = 'c6'"));
     settings_before_16_ = text_of(*db_, whole_settings_row);
 
-    if (!advance_to(39)) return;
-    exec(*db_, documents_before_40);
+    if (!advance_to(38)) return;
+    exec(*db_, documents_before_39);
     advance_to(latest_step());
   }
   static void TearDownTestSuite() { db_.reset(); }
