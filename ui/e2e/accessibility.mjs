@@ -172,6 +172,18 @@ const SHELL_SCREENS = [
     },
   },
   { name: 'settings numbers', hash: '#settings', ready: '.settings-tabs', tab: 4 },
+  {
+    name: 'settings document template picker',
+    hash: '#settings',
+    ready: '.settings-tabs',
+    tab: 2,
+    open: async (page) => {
+      await page.click('.template-choices .template-choice');
+      await page.waitForSelector('.template-picker .template-picker__option');
+    },
+  },
+  { name: 'template library', hash: '#templates', ready: '.template-library__list' },
+  { name: 'template editor', hash: '#template-editor', ready: '.template-editor__workspace' },
   { name: 'about', hash: '#about', ready: '.about-version-card' },
   {
     name: 'drawer',

@@ -26,6 +26,7 @@ import { runPaymentChecks } from './payments.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
 import { runTaxChecks } from './tax.mjs';
+import { runTemplateChecks } from './templates.mjs';
 
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
@@ -148,6 +149,8 @@ async function main() {
     await runContactChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runDocumentChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runTemplateChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runPreviewChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;

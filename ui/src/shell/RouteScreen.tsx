@@ -75,8 +75,15 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
       onEditTemplate={(request) => editTemplate({ ...request })}
     />
   ),
-  'template-editor': ({ templateRequest, navigate }) => (
-    <TemplateEditorPage key={JSON.stringify(templateRequest)} request={templateRequest} onBack={() => navigate('templates')} />
+  // The editor is mounted afresh for each request, since the library's
+  // requests come from another route; its own first save turns its request
+  // into editing the stored template.
+  'template-editor': ({ templateRequest, navigate, editTemplate }) => (
+    <TemplateEditorPage
+      request={templateRequest}
+      onBack={() => navigate('templates')}
+      onRequestChange={(request) => editTemplate({ ...request })}
+    />
   ),
   about: () => <AboutPage />,
 };

@@ -77,7 +77,7 @@ describe('first-time setup', () => {
     await user.type(screen.getByRole('textbox', { name: /Company name/ }), 'Borneo Crafts');
     await user.selectOptions(screen.getByRole('combobox', { name: 'Default currency' }), 'USD');
     await user.click(screen.getByRole('button', { name: /Continue/ }));
-    await user.click(await screen.findByRole('button', { name: 'Choose the default credit note template' }));
+    await user.click(await screen.findByRole('button', { name: /^Choose the default credit note template/ }));
     const picker = screen.getByRole('dialog', { name: 'Select credit note template' });
     expect(screen.getByText('10 templates')).toBeInTheDocument();
     const modern = screen.getByRole('button', { name: /Modern Credit/ });
@@ -90,7 +90,7 @@ describe('first-time setup', () => {
     await user.clear(screen.getByRole('searchbox'));
     await user.click(await screen.findByRole('button', { name: /Modern Credit/ }));
     expect(picker).not.toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Choose the default credit note template' })).toHaveTextContent('Modern Credit');
+    expect(screen.getByRole('button', { name: /^Choose the default credit note template/ })).toHaveTextContent('Modern Credit');
 
     await user.click(screen.getByRole('button', { name: 'Create company' }));
     expect(actions.addCompany).toHaveBeenCalledWith(

@@ -318,7 +318,7 @@ describe('the default templates of the document tab', () => {
     );
     const { user } = await renderSettings();
     await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
-    await user.click(await screen.findByRole('button', { name: 'Choose the default quote template' }));
+    await user.click(await screen.findByRole('button', { name: /^Choose the default quote template/ }));
     const picker = screen.getByRole('dialog', { name: 'Select quote template' });
     expect(within(picker).getByText('11 templates')).toBeInTheDocument();
     expect(within(picker).getByRole('button', { name: /Classic Quote/ })).toHaveAttribute('aria-pressed', 'true');
@@ -327,14 +327,14 @@ describe('the default templates of the document tab', () => {
     await user.click(within(picker).getByRole('button', { name: /Acme Quote/ }));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
     await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ defaultQuoteTemplateId: 't7' }));
-    expect(screen.getByRole('button', { name: 'Choose the default quote template' })).toHaveTextContent('Acme Quote');
+    expect(screen.getByRole('button', { name: /^Choose the default quote template/ })).toHaveTextContent('Acme Quote');
   });
 
   it('offers the built-in designs alone when the company’s templates cannot be read', async () => {
     client.listInvoiceTemplates.mockRejectedValue(new Error(''));
     const { user } = await renderSettings();
     await user.click(screen.getByRole('tab', { name: 'Document Preference' }));
-    await user.click(await screen.findByRole('button', { name: 'Choose the default receipt template' }));
+    await user.click(await screen.findByRole('button', { name: /^Choose the default receipt template/ }));
     expect(within(screen.getByRole('dialog')).getByText('10 templates')).toBeInTheDocument();
     expect(toasts).toContainEqual(expect.objectContaining({ kind: 'error', message: 'Templates could not be loaded.' }));
   });

@@ -26,6 +26,7 @@ import {
   type EditorField,
   type WorkingCopy,
 } from './templateEditor';
+import type { TemplateEditRequest } from './templateLibrary';
 import { EDITOR_TEXTS } from './templateTexts';
 import './templates.css';
 
@@ -47,6 +48,8 @@ export interface TemplateEditorPageProps {
   request: unknown;
   /** Back to the library (also after archiving). */
   onBack: () => void;
+  /** After the first save of a new template: the request now edits the stored template. */
+  onRequestChange?: (request: TemplateEditRequest) => void;
 }
 
 /**
@@ -55,7 +58,7 @@ export interface TemplateEditorPageProps {
  * frame that runs no scripts. Unsaved changes are kept for the session, so
  * leaving the editor and coming back loses nothing.
  */
-export function TemplateEditorPage({ request: rawRequest, onBack }: TemplateEditorPageProps) {
+export function TemplateEditorPage({ request: rawRequest, onBack, onRequestChange }: TemplateEditorPageProps) {
   const { bootstrap } = useApp();
   const t = useTexts(EDITOR_TEXTS);
   const ids = useId();
@@ -64,8 +67,10 @@ export function TemplateEditorPage({ request: rawRequest, onBack }: TemplateEdit
   const request = useMemo(() => editRequestOf(rawRequest), [rawRequest]);
   const type = request.documentType;
 
+  // The working copy is taken from the first answer only, so the request
+  // changing after the first save reads nothing again.
   const loaded = useCommandQuery<EditorData>(
-    companyId === null ? null : `${companyId}|${type}|${request.mode}|${request.templateId ?? ''}`,
+    companyId === null ? null : `${companyId}|${type}`,
     async () => {
       const [stored, profile] = await Promise.all([loadTemplates(companyId ?? '', type), loadCompanyProfile(companyId ?? '')]);
       return { stored, profile };
@@ -141,6 +146,7 @@ export function TemplateEditorPage({ request: rawRequest, onBack }: TemplateEdit
             },
       );
       toast.success(t('saved'));
+      if (sent.id === '') onRequestChange?.({ mode: 'edit', documentType: type, templateId: record.id });
     } catch (error) {
       const message = toastMessageFrom(error, t('saveError'));
       const field = editorFieldOf(error);

@@ -61,12 +61,13 @@ export function TemplatePreviewSelector({
               <button
                 type="button"
                 className="template-choice"
-                aria-label={t('onboarding.chooseDocumentTemplate', { document })}
                 onClick={() => {
                   setSearch('');
                   setOpen(kind);
                 }}
               >
+                {/* The button's name leads with what it does, then says what it shows. */}
+                <span className="sr-only">{t('onboarding.chooseDocumentTemplate', { document })}</span>
                 <LayoutTemplate aria-hidden="true" />
                 <span>
                   <small>{t('onboarding.defaultDocumentTemplate', { document })}</small>

@@ -118,9 +118,13 @@ describe('the template editor', () => {
       .mockImplementation((input: Record<string, unknown>) =>
         Promise.resolve({ ...input, id: 'new1', revision: input.revision === null ? 1 : Number(input.revision) + 1, updatedAt: 'now' }),
       );
-    const onBack = vi.fn();
+    const onRequestChange = vi.fn();
     renderWithApp(
-      <TemplateEditorPage request={{ mode: 'create', documentType: 'invoice', templateId: 'builtin:default' }} onBack={onBack} />,
+      <TemplateEditorPage
+        request={{ mode: 'create', documentType: 'invoice', templateId: 'builtin:default' }}
+        onBack={vi.fn()}
+        onRequestChange={onRequestChange}
+      />,
     );
     const name = await screen.findByLabelText('Template name');
     expect(name).toHaveValue('Default Custom');
@@ -144,11 +148,13 @@ describe('the template editor', () => {
     expect(client.saveInvoiceTemplate).toHaveBeenLastCalledWith(
       expect.objectContaining({ id: null, revision: null, companyId: 'c1', documentType: 'invoice', name: 'Default Custom' }),
     );
+    expect(onRequestChange).toHaveBeenCalledWith({ mode: 'edit', documentType: 'invoice', templateId: 'new1' });
     await userEvent.type(screen.getByLabelText('Description'), '!');
     await userEvent.click(screen.getByRole('button', { name: 'Save template' }));
     await waitFor(() => expect(client.saveInvoiceTemplate).toHaveBeenCalledTimes(3));
     expect(client.saveInvoiceTemplate).toHaveBeenLastCalledWith(expect.objectContaining({ id: 'new1', revision: 1 }));
     expect(toasts.filter((toast) => toast.message === 'Template saved.')).toHaveLength(2);
+    expect(onRequestChange).toHaveBeenCalledTimes(1);
   });
 
   it('keeps unsaved changes when the user leaves and comes back, until they are discarded', async () => {
