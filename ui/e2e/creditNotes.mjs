@@ -2,11 +2,11 @@
 // Credit notes in the browser, on a fresh program. In English: an invoice with
 // a document discount is credited in full from the create dialog (found by
 // searching), issued, the whole credit applied back to it, after which the
-// program holds the invoice with nothing left to pay, and its PDF downloaded.
-// In Chinese: another invoice, in Kuwaiti dinars (three decimals), is
-// credited in part by editing the draft's quantity, issued, part of it
-// refunded and the refund reversed. Every step is checked against what the
-// program stored. Screenshots go to test-results/.
+// program holds the invoice with nothing left to pay, its PDF downloaded and
+// its preview shown. In Chinese: another invoice, in Kuwaiti dinars (three
+// decimals), is credited in part by editing the draft's quantity, issued, part
+// of it refunded and the refund reversed. Every step is checked against what
+// the program stored. Screenshots go to test-results/.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { command } from './documents.mjs';
@@ -100,6 +100,11 @@ async function creditInFullAndApply(page, companyId, invoice) {
   check(download.suggestedFilename() === `${note.creditNoteNumber}.pdf`, `the PDF is named ${download.suggestedFilename()}`);
   const bytes = await readFile(await download.path());
   check(bytes.subarray(0, 5).toString() === '%PDF-', 'the downloaded file is not a PDF');
+  await workspace.getByRole('button', { name: 'Document preview' }).click();
+  const preview = page.getByRole('dialog', { name: 'Document preview' });
+  await page.frameLocator('.preview-dialog iframe').getByText(note.creditNoteNumber).first().waitFor({ timeout: 60_000 });
+  await page.keyboard.press('Escape');
+  await preview.waitFor({ state: 'detached' });
   await workspace.getByRole('button', { name: 'Cancel' }).last().click();
   await workspace.waitFor({ state: 'detached' });
   await page.getByRole('row', { name: new RegExp(note.creditNoteNumber) }).locator('.status--applied').waitFor();

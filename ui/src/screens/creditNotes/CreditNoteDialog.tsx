@@ -1,4 +1,4 @@
-import { Download, X } from 'lucide-react';
+import { Download, Eye, X } from 'lucide-react';
 import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
@@ -12,6 +12,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { listOpenInvoices } from '../payments/paymentCommands';
 import type { OpenInvoice } from '../payments/paymentRecords';
+import { DocumentPreviewDialog } from '../preview';
 import { exportPdf as deliverPdf } from '../preview/pdfDelivery';
 import {
   applyCreditNote,
@@ -77,6 +78,7 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<Failure | null>(null);
   const [pending, setPending] = useState<Pending | null>(null);
+  const [previewing, setPreviewing] = useState(false);
 
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: credit.currencyCode }, intlLocale);
   const title = credit.creditNoteNumber ?? t('credits.draft');
@@ -153,6 +155,10 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
               <p id={`${ids}-invoice`}>{t('credits.forInvoice', { invoice: credit.invoiceNumber ?? '—' })}</p>
               <StatusBadge status={credit.status} />
             </div>
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => setPreviewing(true)}>
+              <Eye aria-hidden="true" />
+              {t('pdf.title')}
+            </button>
             <button type="button" className="button button--secondary" disabled={busy} onClick={() => void exportPdf()}>
               <Download aria-hidden="true" />
               {t('pdf.export')}
@@ -221,6 +227,17 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
           )}
         </section>
       </div>
+      {previewing && (
+        <DocumentPreviewDialog
+          companyId={companyId}
+          sourceKind="credit_note"
+          sourceId={credit.id}
+          displayNumber={title}
+          creditNote={credit}
+          platform={bootstrap?.platform ?? 'unknown'}
+          onClose={() => setPreviewing(false)}
+        />
+      )}
       {pending !== null && (
         <ConfirmDialog
           title={pending.kind === 'void' ? t('credits.void') : t('credits.reverseRefund')}
