@@ -4,7 +4,7 @@
 // headless program has no file dialogs) and finds the invoice number in the
 // file's text, then exports it on Letter paper; exports three drafts of one
 // name in one batch and gets three distinct files; previews an invoice with a
-// Chinese customer. Then the PDF
+// Chinese customer in a design picked from the template picker. Then the PDF
 // of a 200-line invoice is made and its time and the page's peak memory are
 // printed (measured, not asserted). Files and screenshots go to test-results/.
 import { execFileSync } from 'node:child_process';
@@ -98,7 +98,8 @@ async function batchOfDrafts(page, resultsDir) {
   const dialog = page.getByRole('dialog', { name: 'Create 3 PDF files' });
   const start = dialog.getByRole('button', { name: 'Create 3 PDFs' });
   await start.waitFor();
-  await page.waitForFunction(() => !document.querySelector('.bulk-pdf-dialog select[name="template"]')?.disabled);
+  await dialog.getByRole('button', { name: 'Invoice template Default' }).waitFor();
+  await page.waitForFunction(() => !document.querySelector('.bulk-pdf-dialog .template-field-button')?.disabled);
   const names = [];
   const saved = new Promise((resolve) => {
     page.on('download', async function onDownload(download) {
@@ -123,6 +124,13 @@ async function chinesePreview(page, resultsDir, invoice) {
   await openInvoices(page, invoice.number);
   const dialog = await openPreview(page, invoice.number);
   await page.frameLocator('.preview-dialog iframe').getByText('上海星河贸易有限公司').first().waitFor();
+  await dialog.getByRole('button', { name: /^PDF export style / }).click();
+  const picker = page.getByRole('dialog', { name: /^Select .* template$/ });
+  await picker.getByRole('button', { name: /^Classic/ }).first().click();
+  await picker.waitFor({ state: 'detached' });
+  await dialog.getByRole('button', { name: 'PDF export style Classic' }).waitFor();
+  await dialog.locator('.preview-page-count', { hasText: /page\(s\)/ }).waitFor();
+  check((await dialog.locator('.dialog-heading p').textContent()).endsWith(' · Classic'), 'the heading does not name the picked design');
   await page.screenshot({ path: join(resultsDir, 'preview-chinese.png') });
   const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export PDF' }).click()]);
   await download.saveAs(join(resultsDir, 'chinese-invoice.pdf'));

@@ -59,9 +59,7 @@ describe('BatchPdfDialog', () => {
       { kind: 'folder', path: '/out' },
     ]);
     const onComplete = show(set);
-    const template = screen.getByRole('combobox', { name: 'Invoice template' });
-    await waitFor(() => expect(template).toBeEnabled());
-    expect(template).toHaveValue('builtin:default');
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Invoice template Default' })).toBeEnabled());
 
     await userEvent.click(screen.getByRole('button', { name: 'Create 3 PDFs' }));
     const alert = await screen.findByRole('alert');
@@ -81,7 +79,7 @@ describe('BatchPdfDialog', () => {
   it('leaves everything as it was when the folder choice is abandoned', async () => {
     const { set, written } = services(new Set(), [{ kind: 'cancelled' }]);
     const onComplete = show(set);
-    await waitFor(() => expect(screen.getByRole('combobox', { name: 'Invoice template' })).toBeEnabled());
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Invoice template Default' })).toBeEnabled());
     await userEvent.click(screen.getByRole('button', { name: 'Create 3 PDFs' }));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Create 3 PDFs' })).toBeEnabled());
     expect(written).toEqual([]);

@@ -7,7 +7,6 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import { loadCompanyProfile } from '../settings/settingsCommands';
-import type { TemplateEntry } from '../templates/salesCatalog';
 import { recordDelivery } from '../templates/templateCommands';
 import { runBatchPdfExport, type BatchDocument, type BatchProgress, type BatchServices } from './batchExport';
 import { DEFAULT_TEMPLATE_ID, createDocumentRenderer, loadSalesTemplates, pickTemplate, type SalesKind } from './documentRenderer';
@@ -15,6 +14,7 @@ import { choosePdfFolder, makeBatchFolder, writePdfIntoFolder } from './pdfDeliv
 import type { PaperSize } from './pdfPaging';
 import { failureText } from './previewActions';
 import { PaperField } from './PaperField';
+import { TemplateField } from './TemplateField';
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
 
@@ -41,7 +41,6 @@ export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete
   const { t, locale } = useLanguage();
   const own = useTexts(PREVIEW_TEXTS);
   const ids = useId();
-  const [entries, setEntries] = useState<TemplateEntry[]>([]);
   const [template, setTemplate] = useState({ id: DEFAULT_TEMPLATE_ID, name: 'Default' });
   const [loading, setLoading] = useState(true);
   const [paper, setPaper] = useState<PaperSize>('a4');
@@ -60,7 +59,6 @@ export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete
         if (!live) return;
         const preferred = kind === 'quote' ? profile?.defaultQuoteTemplateId : profile?.defaultInvoiceTemplateId;
         const entry = pickTemplate(list, preferred);
-        setEntries(list);
         if (entry !== undefined) setTemplate({ id: entry.id, name: entry.name });
       })
       .catch(() => undefined)
@@ -142,28 +140,15 @@ export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete
             <strong>{t('documents.bulkPdfFolder')}</strong>
             <p className="field-hint">{t('documents.bulkPdfFolderHint')}</p>
           </div>
-          <label className="field">
-            <span>{t('documents.bulkPdfTemplate')}</span>
-            <select
-              name="template"
-              value={template.id}
-              disabled={busy || loading}
-              onChange={(event) => {
-                const entry = entries.find((candidate) => candidate.id === event.target.value);
-                if (entry !== undefined) setTemplate({ id: entry.id, name: entry.name });
-              }}
-            >
-              {loading || entries.length === 0 ? (
-                <option value={template.id}>{loading ? t('documents.loading') : template.name}</option>
-              ) : (
-                entries.map((entry) => (
-                  <option key={entry.id} value={entry.id}>
-                    {entry.name}
-                  </option>
-                ))
-              )}
-            </select>
-          </label>
+          <TemplateField
+            companyId={companyId}
+            type={kind}
+            label={t('documents.bulkPdfTemplate')}
+            value={template.id}
+            text={loading ? t('documents.loading') : template.name}
+            disabled={busy || loading}
+            onChoose={setTemplate}
+          />
           <PaperField value={paper} disabled={busy} onChange={setPaper} />
           <p className="field-hint">{t('documents.bulkPdfTemplateHint')}</p>
           {busy && progress !== null && (

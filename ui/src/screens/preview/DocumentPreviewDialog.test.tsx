@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
@@ -85,11 +85,11 @@ describe('DocumentPreviewDialog', () => {
   });
 
   it.each([
-    ['a receipt in the company’s default design', { payment: paymentDetail() }, { defaultReceiptTemplateId: 'receipt:modern' }, 'receipt:modern', 'REC-2026-00007'],
-    ['a receipt whose default design is gone, in the first of the list', { payment: paymentDetail() }, { defaultReceiptTemplateId: 'gone' }, 'receipt:bold', 'REC-2026-00007'],
-    ['a receipt without company details, in the classic design', { payment: paymentDetail() }, null, 'receipt:classic', 'REC-2026-00007'],
-    ['a credit note in the company’s default design', { creditNote: creditNoteDetail() }, { defaultCreditNoteTemplateId: 'credit:tax' }, 'credit:tax', 'CN-2026-00003'],
-  ] as const)('shows %s', async (_name, record, profile, templateId, number) => {
+    ['a receipt in the company’s default design', { payment: paymentDetail() }, { defaultReceiptTemplateId: 'receipt:modern' }, 'receipt:modern', 'Modern Receipt', 'REC-2026-00007'],
+    ['a receipt whose default design is gone, in the first of the list', { payment: paymentDetail() }, { defaultReceiptTemplateId: 'gone' }, 'receipt:bold', 'Bold Receipt', 'REC-2026-00007'],
+    ['a receipt without company details, in the classic design', { payment: paymentDetail() }, null, 'receipt:classic', 'Classic Receipt', 'REC-2026-00007'],
+    ['a credit note in the company’s default design', { creditNote: creditNoteDetail() }, { defaultCreditNoteTemplateId: 'credit:tax' }, 'credit:tax', 'Tax Credit', 'CN-2026-00003'],
+  ] as const)('shows %s', async (_name, record, profile, templateId, templateName, number) => {
     make.mockResolvedValue(ARTIFACT);
     if (profile === null) loadProfile.mockRejectedValue({ message: 'locked' });
     else loadProfile.mockResolvedValue(normalizeCompanyProfile({ id: 'c1', name: 'Acme', revision: 1, ...profile }));
@@ -98,6 +98,18 @@ describe('DocumentPreviewDialog', () => {
     const request = make.mock.calls[0]?.[0];
     expect(request?.templateId).toBe(templateId);
     expect(request?.html).toContain(number);
-    expect(screen.getByRole('combobox', { name: 'PDF export style' })).toHaveValue(templateId);
+    expect(screen.getByRole('button', { name: `PDF export style ${templateName}` })).toBeEnabled();
+  });
+
+  it('switches the design through the template picker', async () => {
+    make.mockResolvedValue(ARTIFACT);
+    loadProfile.mockResolvedValue(normalizeCompanyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
+    show({ document: salesDocument({ number: 'INV-0042' }) });
+    await userEvent.click(await screen.findByRole('button', { name: 'PDF export style Default' }));
+    const picker = await screen.findByRole('dialog', { name: /Select .* template/ });
+    await userEvent.click(within(picker).getByRole('button', { name: /^Classic/ }));
+    await waitFor(() => expect(make).toHaveBeenLastCalledWith(expect.objectContaining({ templateId: 'builtin:classic' })));
+    expect(await screen.findByRole('button', { name: 'PDF export style Classic' })).toBeInTheDocument();
+    expect(screen.queryByRole('dialog', { name: /Select .* template/ })).toBeNull();
   });
 });

@@ -19,6 +19,7 @@ import { exportPdf, printPdf, sharePdf } from './pdfDelivery';
 import { base64ToBytes, type PaperSize, type PdfArtifact } from './pdfPaging';
 import { deliverPdf, failureText, type PreviewAction } from './previewActions';
 import { PaperField } from './PaperField';
+import { TemplateField } from './TemplateField';
 import { recordKey, renderPreview, startingChoice, type PreviewRecord, type RenderedPreview } from './previewRendering';
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
@@ -235,7 +236,7 @@ export function DocumentPreviewDialog({
 
   const error = actionError ?? pdfError ?? (renderFailed ? (renderFailure?.message ?? null) : null);
   const disabled = pdf === null || loading || running !== null;
-  const choices = current?.choices ?? [];
+  const templateType = record === null ? 'invoice' : record.kind === 'sales' ? record.document.kind : record.kind === 'receipt' ? 'receipt' : 'credit_note';
   const templateName = current?.templateName ?? null;
 
   const previewArea = () => {
@@ -281,22 +282,15 @@ export function DocumentPreviewDialog({
         <div className="preview-body">
           <div className="preview-area">{previewArea()}</div>
           <aside className="preview-controls">
-            <label className="field">
-              <span>{t('pdf.exportStyle')}</span>
-              <select
-                name="template"
-                value={current?.templateId ?? effectiveChoice ?? ''}
-                disabled={record === null || choices.length === 0 || running !== null}
-                onChange={(event) => setChosenId(event.target.value)}
-              >
-                {templateName === null && <option value={current?.templateId ?? effectiveChoice ?? ''}>{t('pdf.preparing')}</option>}
-                {choices.map((entry) => (
-                  <option key={entry.id} value={entry.id}>
-                    {entry.name}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <TemplateField
+              companyId={companyId}
+              type={templateType}
+              label={t('pdf.exportStyle')}
+              value={current?.templateId ?? effectiveChoice ?? ''}
+              text={templateName ?? t('pdf.preparing')}
+              disabled={record === null || running !== null}
+              onChoose={(entry) => setChosenId(entry.id)}
+            />
             <PaperField value={paper} disabled={running !== null} onChange={setPaper} />
             <div className="preview-facts">
               <FileText aria-hidden="true" />

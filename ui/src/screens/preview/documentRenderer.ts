@@ -38,7 +38,7 @@ export function pickTemplate(entries: readonly TemplateEntry[], chosenId: string
  * The layout the document was saved with, as an entry of the "Custom"
  * collection; null when the document carries no saved template HTML.
  */
-export function savedLayoutEntry(document: SalesDocument): TemplateEntry | null {
+function savedLayoutEntry(document: SalesDocument): TemplateEntry | null {
   if (document.invoiceTemplateHtml === null || document.invoiceTemplateHtml.trim() === '') return null;
   const id = document.invoiceTemplateId ?? 'snapshot';
   const record: InvoiceTemplateRecord = {

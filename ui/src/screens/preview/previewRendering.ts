@@ -1,6 +1,6 @@
 // What the preview dialog renders: a quote or invoice, a payment receipt or
-// a credit note, in the chosen design of its family, with the list of
-// designs it can be switched to. Catalogues load on first use.
+// a credit note, in the chosen design of its family. Catalogues load on
+// first use.
 //
 // Failures of the loads pass up, except the company profile of a receipt or
 // credit note, whose failure only leaves the logo and the default out.
@@ -9,7 +9,7 @@ import type { LanguageCode } from '../../i18n/types';
 import type { CompanyProfile } from '../settings/profile';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import { loadTemplates } from '../templates/templateCommands';
-import { DEFAULT_TEMPLATE_ID, loadSalesTemplates, previewTemplate, renderSalesDocument, savedLayoutEntry } from './documentRenderer';
+import { DEFAULT_TEMPLATE_ID, loadSalesTemplates, previewTemplate, renderSalesDocument } from './documentRenderer';
 
 /** The record a preview shows. */
 export type PreviewRecord =
@@ -17,17 +17,10 @@ export type PreviewRecord =
   | { kind: 'receipt'; payment: PaymentDetail }
   | { kind: 'credit'; creditNote: CreditNoteDetail };
 
-export interface PreviewChoice {
-  id: string;
-  name: string;
-}
-
 export interface RenderedPreview {
   html: string;
   templateId: string;
   templateName: string;
-  /** The designs the preview can be switched to. */
-  choices: PreviewChoice[];
 }
 
 const FAMILY_DEFAULTS = { receipt: 'receipt:classic', credit: 'credit:classic' } as const;
@@ -43,8 +36,6 @@ export function startingChoice(record: PreviewRecord, selectedTemplateId: string
   return null;
 }
 
-const names = <T extends PreviewChoice>(entries: readonly T[]): PreviewChoice[] => entries.map(({ id, name }) => ({ id, name }));
-
 /** Renders the record in the chosen design (null: the company's default of the family). */
 export async function renderPreview(
   companyId: string,
@@ -56,9 +47,7 @@ export async function renderPreview(
     const entries = await loadSalesTemplates(companyId, record.document.kind);
     const entry = previewTemplate(entries, record.document, chosenId ?? DEFAULT_TEMPLATE_ID);
     if (entry === undefined) throw new Error(`The selected ${record.document.kind} template is not available.`);
-    const saved = savedLayoutEntry(record.document);
-    const choices = saved !== null && !entries.some((candidate) => candidate.id === saved.id) ? [saved, ...entries] : entries;
-    return { html: await renderSalesDocument(entry, record.document, language), templateId: entry.id, templateName: entry.name, choices: names(choices) };
+    return { html: await renderSalesDocument(entry, record.document, language), templateId: entry.id, templateName: entry.name };
   }
   const type = record.kind === 'receipt' ? 'receipt' : 'credit_note';
   const [stored, profile] = await Promise.all([
@@ -74,14 +63,14 @@ export async function renderPreview(
     const design = designs.find((candidate) => candidate.id === preferred) ?? designs[0];
     if (design === undefined) throw new Error('The receipt template is unavailable.');
     const html = receipts.renderReceiptTemplate(design, receipts.paymentToReceiptData(record.payment, language, profile));
-    return { html, templateId: design.id, templateName: design.name, choices: names(designs) };
+    return { html, templateId: design.id, templateName: design.name };
   }
   const credits = await import('../templates/creditNoteDesigns');
   const designs = credits.combineCreditNoteTemplates(stored);
   const design = designs.find((candidate) => candidate.id === preferred) ?? designs[0];
   if (design === undefined) throw new Error('The credit-note template is unavailable.');
   const html = credits.renderCreditNoteTemplate(design, credits.creditNoteToTemplateData(record.creditNote, language, profile));
-  return { html, templateId: design.id, templateName: design.name, choices: names(designs) };
+  return { html, templateId: design.id, templateName: design.name };
 }
 
 /** The record's identity for re-rendering: its id and revision or last change. */

@@ -98,8 +98,10 @@ export function TemplatePreviewSelector({
   );
 }
 
-interface TemplatePickerDialogProps {
+export interface TemplatePickerDialogProps {
   kind: TemplateKind;
+  /** The text under the title; the default-template wording when absent. */
+  hint?: string;
   entries: readonly CatalogEntry[];
   selectedId: string;
   samples: PreviewSamples;
@@ -109,7 +111,8 @@ interface TemplatePickerDialogProps {
   onClose: () => void;
 }
 
-function TemplatePickerDialog({ kind, entries, selectedId, samples, search, onSearch, onChoose, onClose }: TemplatePickerDialogProps) {
+/** A searchable grid of the entries with live previews; choosing one calls back with its id. */
+export function TemplatePickerDialog({ kind, hint, entries, selectedId, samples, search, onSearch, onChoose, onClose }: TemplatePickerDialogProps) {
   const { t, locale } = useLanguage();
   const ids = useId();
   const document = t(TEMPLATE_KIND_MESSAGE_KEYS[kind]);
@@ -128,7 +131,7 @@ function TemplatePickerDialog({ kind, entries, selectedId, samples, search, onSe
         <header className="dialog-heading">
           <div>
             <h2 id={`${ids}-title`}>{t('onboarding.selectDocumentTemplate', { document })}</h2>
-            <p id={`${ids}-hint`}>{t('onboarding.previewTemplateHint')}</p>
+            <p id={`${ids}-hint`}>{hint ?? t('onboarding.previewTemplateHint')}</p>
           </div>
           <button type="button" className="icon-button" data-dialog-close aria-label={t('onboarding.closeTemplatePicker')} onClick={onClose}>
             <X aria-hidden="true" />
