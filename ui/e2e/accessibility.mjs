@@ -90,6 +90,17 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.receipt-dialog .payment-receipt');
     },
   },
+  { name: 'credit notes', hash: '#credit-notes', ready: '.credit-notes-page[data-route="credit-notes"] .pagination' },
+  {
+    name: 'credit note create dialog',
+    hash: '#credit-notes',
+    ready: '.credit-notes-page[data-route="credit-notes"] .pagination',
+    open: async (page) => {
+      await page.click('.credit-notes-page .heading-actions .button--primary');
+      await page.waitForSelector('.credit-create-dialog select[name="invoiceId"] option:nth-child(2)', { state: 'attached' });
+    },
+  },
+  { name: 'archived credit notes', hash: '#credit-notes-archive', ready: '.credit-notes-page[data-route="credit-notes-archive"] .pagination' },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',

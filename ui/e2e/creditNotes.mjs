@@ -2,11 +2,12 @@
 // Credit notes in the browser, on a fresh program. In English: an invoice with
 // a document discount is credited in full from the create dialog (found by
 // searching), issued, the whole credit applied back to it, after which the
-// program holds the invoice with nothing left to pay, its PDF downloaded and
-// its preview shown. In Chinese: another invoice, in Kuwaiti dinars (three
-// decimals), is credited in part by editing the draft's quantity, issued, part
-// of it refunded and the refund reversed. Every step is checked against what
-// the program stored. Screenshots go to test-results/.
+// program holds the invoice with nothing left to pay; its PDF is downloaded,
+// its preview shown, and it is archived and restored. In Chinese: another
+// invoice, in Kuwaiti dinars (three decimals), is credited in part by editing
+// the draft's quantity, issued, part of it refunded and the refund reversed.
+// Every step is checked against what the program stored. Screenshots go to
+// test-results/.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { command } from './documents.mjs';
@@ -108,6 +109,20 @@ async function creditInFullAndApply(page, companyId, invoice) {
   await workspace.getByRole('button', { name: 'Cancel' }).last().click();
   await workspace.waitFor({ state: 'detached' });
   await page.getByRole('row', { name: new RegExp(note.creditNoteNumber) }).locator('.status--applied').waitFor();
+
+  // Archived by selection after a confirmation, then restored from the archive view by its row button.
+  await page.getByRole('checkbox', { name: `Select ${note.creditNoteNumber}` }).check();
+  await page.getByRole('region', { name: 'Bulk credit-note actions' }).getByRole('button', { name: 'Archive selected' }).click();
+  await page.getByRole('dialog', { name: 'Archive selected' }).getByRole('button', { name: 'Archive' }).click();
+  await page.locator('.app-toast-region').getByText('1 credit notes archived.').waitFor();
+  const archived = (await command(page, 'credit_note_list', { input: { companyId, archived: true } })).items;
+  check(archived.length === 1 && archived[0].id === note.id && archived[0].status === 'applied', `the archive holds ${JSON.stringify(archived)}`);
+  await page.getByRole('button', { name: 'Archived credit notes' }).click();
+  await page.waitForSelector('.credit-notes-page[data-route="credit-notes-archive"] .credit-notes-table');
+  await page.getByRole('button', { name: `Restore ${note.creditNoteNumber}` }).click();
+  await page.getByText('No archived credit notes').waitFor();
+  await page.getByRole('button', { name: 'Back to credit notes' }).click();
+  await page.getByRole('row', { name: new RegExp(note.creditNoteNumber) }).waitFor();
 }
 
 async function creditInPartRefundAndReverse(page, companyId, invoice) {
@@ -182,7 +197,7 @@ export async function runCreditNoteChecks({ browser, startProgram, resultsDir })
     await creditInFullAndApply(page, companyId, discounted);
     await creditInPartRefundAndReverse(page, companyId, dinars);
     if (problems.length > 0) throw new Error(problems.join('\n'));
-    console.log('browser test: credit notes are created from a searched invoice, issued, applied in full, credited in part, refunded and the refund reversed, in en and zh-CN');
+    console.log('browser test: credit notes are created from a searched invoice, issued, applied in full, exported, previewed, archived and restored, credited in part, refunded and the refund reversed, in en and zh-CN');
   } finally {
     await context.close();
     await program.stop();
