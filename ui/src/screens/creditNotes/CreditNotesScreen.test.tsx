@@ -142,4 +142,23 @@ describe('CreditNotesScreen', () => {
     expect(await screen.findByRole('dialog', { name: 'Credit-note draft' })).toBeTruthy();
     expect(screen.getByText('For invoice INV-0150')).toBeTruthy();
   });
+
+  it('keeps the create button disabled with no invoice to offer, and shows a refused date beside the date field', async () => {
+    mocked.listDocuments.mockResolvedValueOnce({ items: [invoice('i2', 'INV-0002', 'draft')], total: 1, limit: 100, offset: 0 });
+    mocked.listDocuments.mockResolvedValue({ items: [invoice('i1', 'INV-0001', 'overdue')], total: 1, limit: 100, offset: 0 });
+    mocked.createCreditNoteFromInvoice.mockRejectedValue({ code: 'validation', field: 'issueDate', message: 'Enter a valid date.' });
+    const { user } = show();
+    await user.click(await screen.findByRole('button', { name: 'Create credit note' }));
+    const dialog = screen.getByRole('dialog', { name: 'Create credit note' });
+    expect(await within(dialog).findByText('No issued invoice matches.')).toBeTruthy();
+    expect((within(dialog).getByRole('button', { name: 'Create draft' }) as HTMLButtonElement).disabled).toBe(true);
+
+    await user.type(within(dialog).getByLabelText('Search invoices'), '1');
+    await within(dialog).findByText(/INV-0001/);
+    await user.selectOptions(within(dialog).getByLabelText('Source invoice'), 'i1');
+    await user.click(within(dialog).getByRole('button', { name: 'Create draft' }));
+    const sentence = await within(dialog).findByText('Enter a valid date.');
+    expect(within(dialog).getByLabelText('Credit date').getAttribute('aria-describedby')).toBe(sentence.id);
+    expect((within(dialog).getByLabelText('Source invoice') as HTMLSelectElement).value).toBe('i1');
+  });
 });
