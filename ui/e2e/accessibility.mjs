@@ -51,6 +51,15 @@ const SHELL_SCREENS = [
   },
   { name: 'new invoice editor', hash: '#invoice-new', ready: '.document-editor .editor-lines-table' },
   {
+    name: 'new invoice editor for a contact group',
+    hash: '#invoice-new',
+    ready: '.document-editor .editor-lines-table',
+    open: async (page) => {
+      await page.getByRole('radio', { name: 'Contact group' }).check();
+      await page.waitForSelector('.document-editor select[name="group"]');
+    },
+  },
+  {
     name: 'draft invoice editor with suggestions',
     hash: '#invoices',
     ready: '.documents-page[data-route="invoices"] .documents-table',

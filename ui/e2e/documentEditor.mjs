@@ -212,6 +212,20 @@ async function quoteWalk(page, companyId) {
   check((await customersNamed(page, companyId, 'Editor Buyer Sdn Bhd')).length === 1, 'choosing the customer for the quote created another one');
 }
 
+async function groupWalk(page, companyId) {
+  await openRoute(page, 'invoices');
+  await page.getByRole('button', { name: 'New invoice' }).first().click();
+  await editor(page).getByRole('radio', { name: 'Contact group' }).check();
+  await editor(page).getByRole('combobox', { name: 'Contact group' }).selectOption({ label: 'Retainer clients (2)' });
+  await fillLine(page, 0, { description: 'Monthly retainer', quantity: '1', price: '500.00' }, EN);
+  check(!(await editor(page).getByRole('button', { name: 'Save draft' }).isVisible()), 'group mode still offers Save draft');
+  await editor(page).getByRole('button', { name: 'Issue group' }).click();
+  await page.locator('.app-toast-region').getByText('2 group documents issued successfully.').waitFor();
+  await page.locator('.documents-page[data-route="invoices"]').waitFor();
+  const issued = (await stored(page, companyId, 'invoice', 'Group Member')).filter((row) => row.status === 'issued' && row.totalMinor === 50000);
+  check(issued.length === 2, `the group issued ${JSON.stringify(issued)}`);
+}
+
 async function chineseWalk(page, companyId) {
   await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
   await page.reload();
@@ -245,6 +259,14 @@ export async function runDocumentEditorChecks(options) {
         input: { companyId, name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: false },
       });
       const sst = lookups.taxes.find((tax) => tax.name === 'SST');
+      const customerIds = [];
+      for (const displayName of ['Group Member One', 'Group Member Two']) {
+        const customer = await command(page, 'customer_create', {
+          input: { companyId, customerType: 'company', firstName: displayName, lastName: '', displayName, displayNameCustom: true, consentStatus: 'unknown', currencyCode: 'MYR', paymentTermsDays: 30, customFields: {} },
+        });
+        customerIds.push(customer.id);
+      }
+      await command(page, 'contact_group_save', { input: { companyId, name: 'Retainer clients', customerIds } });
       await command(page, 'item_save', {
         input: { companyId, itemType: 'service', sku: 'SRV-HOST', name: 'Managed hosting', sellingPriceMinor: 4000, currencyCode: 'MYR', defaultTaxId: sst.id, isActive: true },
       });
@@ -253,6 +275,7 @@ export async function runDocumentEditorChecks(options) {
       const issued = await writeInvoice(page, companyId);
       await findVoidDuplicate(page, companyId, issued);
       await quoteWalk(page, companyId);
+      await groupWalk(page, companyId);
       await chineseWalk(page, companyId);
     },
   );

@@ -20,6 +20,10 @@ vi.mock('../../api/client', () => ({
   rejectQuote: vi.fn(),
   convertQuote: vi.fn(),
   duplicateDocument: vi.fn(),
+  listContactGroups: vi.fn(),
+  createGroupDocumentDrafts: vi.fn(),
+  createGroupIssuedDocuments: vi.fn(),
+  listInvoiceTemplates: vi.fn(),
 }));
 
 const mocked = vi.mocked(api);
@@ -77,6 +81,8 @@ beforeEach(() => {
   });
   mocked.listCustomers.mockResolvedValue({ items: [], total: 0 });
   mocked.listItems.mockResolvedValue({ items: [], total: 0 });
+  mocked.listContactGroups.mockResolvedValue([{ id: 'g1', name: 'Retainers', memberCount: 3, revision: 1, customerIds: [] }]);
+  mocked.listInvoiceTemplates.mockResolvedValue([]);
   mocked.saveDocumentDraft.mockImplementation(
     (input) =>
       new Promise((resolve) => {
@@ -229,5 +235,30 @@ describe('the document editor', () => {
     const second = await screen.findByLabelText('Qty, line 2');
     await waitFor(() => expect(second).toHaveFocus());
     expect(second).toHaveValue('1');
+  });
+
+  it('in group mode saves nothing by itself and issues one document per member from a draft without customer', async () => {
+    mocked.createGroupIssuedDocuments.mockResolvedValue({ ids: ['a', 'b', 'c'], count: 3 });
+    const onClose = vi.fn();
+    render(
+      <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+        <DocumentEditorScreen kind="invoice" documentId={null} onClose={onClose} onOpenDocument={vi.fn()} />
+      </AppContextHarness>,
+    );
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('radio', { name: 'Contact group' }));
+    expect(screen.queryByRole('combobox', { name: 'Customer' })).not.toBeInTheDocument();
+    await user.type(screen.getByLabelText('Description, line 1'), 'Retainer');
+    expect(screen.getByRole('button', { name: 'Issue group' })).toBeDisabled();
+    await user.selectOptions(await screen.findByRole('combobox', { name: 'Contact group' }), 'Retainers (3)');
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    expect(saves).toHaveLength(0);
+    await user.click(screen.getByRole('button', { name: 'Issue group' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    const sent = mocked.createGroupIssuedDocuments.mock.lastCall?.[0] as { groupId: string; draft: Record<string, unknown> };
+    expect(sent.groupId).toBe('g1');
+    expect(sent.draft).toMatchObject({ companyId: 'c1', kind: 'invoice', lines: [{ description: 'Retainer' }] });
+    expect(sent.draft).not.toHaveProperty('customerName');
+    expect(mocked.createGroupDocumentDrafts).not.toHaveBeenCalled();
   });
 });

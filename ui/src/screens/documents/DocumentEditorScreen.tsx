@@ -14,11 +14,14 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { DocumentPreviewDialog } from '../preview';
 import type { CompanyProfile } from '../settings/profile';
 import { CHOP_STYLES, SETTINGS_TEXTS } from '../settings/settingsTexts';
+import { loadContactGroups } from '../customers/customerCommands';
+import type { ContactGroup } from '../customers/customerRecords';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import type { TaxRecord } from '../settings/taxRates';
 import {
   acceptQuote,
   calculateDocument,
+  createGroupDocuments,
   convertQuote,
   documentNumberPreview,
   duplicateDocument,
@@ -47,6 +50,7 @@ import {
   draftInput,
   formAfterSave,
   formFromDocument,
+  groupDraftInput,
   isCurrencyCode,
   mergeSavedForm,
   newDocumentForm,
@@ -148,12 +152,16 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const foundCustomers = useRef(new Map<string, CustomerChoice>());
   /** The templates of the kind (built-in designs and the company's own), for the template choice. */
   const [templates, setTemplates] = useState<{ id: string; name: string }[]>([]);
+  /** Whom the document is for: one contact, or every active member of a contact group (one document each). */
+  const [recipient, setRecipient] = useState<'contact' | 'group'>('contact');
+  const [groupId, setGroupId] = useState('');
+  const [groups, setGroups] = useState<ContactGroup[]>([]);
   const taxes = loaded?.taxes ?? [];
   const editable = loaded !== null && (document === null || document.status === 'draft');
 
   const autosave = useAutosave<EditorForm>({
     delay: AUTOSAVE_DELAY_MS,
-    canSave: (value) => editable && canAutosave(value, companyId, taxes),
+    canSave: (value) => editable && recipient === 'contact' && canAutosave(value, companyId, taxes),
     save: async (value) => {
       let sending = value;
       // A typed name that some customer already bears names that customer:
@@ -198,6 +206,21 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       gone = true;
     };
   }, [companyId, kind, documentId, reset, t]);
+
+  // The contact groups a document can be made for, one copy per member.
+  useEffect(() => {
+    if (companyId === '') return undefined;
+    let gone = false;
+    loadContactGroups(companyId).then(
+      (list) => {
+        if (!gone) setGroups(list);
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+    };
+  }, [companyId]);
 
   // The templates offered: the built-in designs with the company's own; the designs alone when those cannot be read.
   useEffect(() => {
@@ -357,6 +380,25 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     }
   };
 
+  /** Makes the group's documents (drafts, or issued at once), then leaves the editor. */
+  const createForGroup = async (issued: boolean) => {
+    if (busy || form === null) return;
+    setBusy(true);
+    setActionError(null);
+    try {
+      const draft = groupDraftInput(form, companyId, taxes);
+      if (draft === null || groupId === '') throw { code: 'validation', message: t('contactGroups.chooseGroup') };
+      const count = await createGroupDocuments(issued, groupId, draft);
+      toast.success(issued ? t('email.groupIssued', { count }) : t('contactGroups.documentsCreated', { count }));
+      onClose();
+    } catch (error) {
+      setActionError(toastMessageFrom(error, t('documents.actionFailed')));
+      toast.error(error, t('documents.actionFailed'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
   const saveNow = async () => {
     if (busy) return;
     setBusy(true);
@@ -419,6 +461,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const figures = live ?? stored;
   const lineTotals = editable ? (live?.lineTotals ?? []) : (stored?.lineTotals ?? []);
   const canDraft = draftInput(form, companyId, taxes) !== null;
+  const groupMode = editable && recipient === 'group';
+  const canGroup = groupId !== '' && groupDraftInput(form, companyId, taxes) !== null;
   const profile = loaded.profile;
   // The issuer as the document recorded it, else as the company profile reads now.
   const issuer = document ?? {
@@ -448,7 +492,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const lineLabel = (field: string, index: number) => own('lineField', { field, line: index + 1 });
 
   const onEditorKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && editable && actions.includes('issue') && canDraft && !busy) {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && editable && !groupMode && actions.includes('issue') && canDraft && !busy) {
       event.preventDefault();
       runStatusAction('issue');
     }
@@ -586,13 +630,25 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
               {t('documents.duplicate')}
             </button>
           )}
-          {editable && (
+          {groupMode && (
+            <>
+              <button type="button" className="button button--secondary" disabled={busy || !canGroup} onClick={() => void createForGroup(false)}>
+                <Save aria-hidden="true" />
+                {t('contactGroups.createDrafts')}
+              </button>
+              <button type="button" className="button button--primary" disabled={busy || !canGroup} onClick={() => void createForGroup(true)}>
+                <Send aria-hidden="true" />
+                {t('email.issueGroup')}
+              </button>
+            </>
+          )}
+          {editable && !groupMode && (
             <button type="button" className="button button--secondary" disabled={busy || !canDraft} onClick={() => void saveNow()}>
               <Save aria-hidden="true" />
               {t('documents.saveDraft')}
             </button>
           )}
-          {actions.map((action) => {
+          {!groupMode && actions.map((action) => {
             const Icon = ACTION_ICONS[action];
             const danger = action === 'void' || action === 'reject';
             return (
@@ -641,6 +697,36 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             </div>
             <fieldset className="canvas-party" disabled={!editable}>
               <legend>{t('invoice.billTo')}</legend>
+              {editable && (
+                <div className="editor-recipient" role="radiogroup" aria-label={t('contactGroups.recipientMode')}>
+                  {(
+                    [
+                      ['contact', 'contactGroups.singleContact'],
+                      ['group', 'contactGroups.contactGroup'],
+                    ] as const
+                  ).map(([mode, labelKey]) => (
+                    <label key={mode} className="checkbox-label">
+                      <input type="radio" name="recipient" value={mode} checked={recipient === mode} onChange={() => setRecipient(mode)} />
+                      <span>{t(labelKey)}</span>
+                    </label>
+                  ))}
+                </div>
+              )}
+              {groupMode ? (
+                <>
+                  <label className="field">
+                    <span>{t('contactGroups.contactGroup')}</span>
+                    <select name="group" value={groupId} onChange={(event) => setGroupId(event.target.value)}>
+                      <option value="">{t('contactGroups.chooseGroup')}</option>
+                      {groups.map((group) => (
+                        <option key={group.id} value={group.id}>{`${group.name} (${group.memberCount})`}</option>
+                      ))}
+                    </select>
+                  </label>
+                  <p className="field-hint">{t('contactGroups.documentHint')}</p>
+                </>
+              ) : (
+                <>
               <div className="field">
                 <label htmlFor={fieldId('customer')}>{own('customer')}</label>
                 <SearchCombobox
@@ -679,6 +765,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                 />
               </label>
               {customerField('taxNumber', 'customers.taxNumber')}
+                </>
+              )}
             </fieldset>
           </div>
 

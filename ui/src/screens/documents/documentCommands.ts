@@ -265,3 +265,14 @@ export async function searchItems(companyId: string, search: string, limit = 8):
     };
   });
 }
+
+/**
+ * One new document per active member of a contact group, copied from a draft
+ * input without id, revision or customer: drafts, or documents issued at once.
+ * Answers how many were made.
+ */
+export async function createGroupDocuments(issued: boolean, groupId: string, draft: SaveDocumentDraftInput): Promise<number> {
+  const input = { groupId, draft: { ...draft } };
+  const answer = (await (issued ? api.createGroupIssuedDocuments(input) : api.createGroupDocumentDrafts(input))) as { count?: unknown } | null;
+  return typeof answer?.count === 'number' ? answer.count : 0;
+}

@@ -11,6 +11,7 @@ import {
   draftInput,
   formAfterSave,
   formFromDocument,
+  groupDraftInput,
   mergeSavedForm,
   newDocumentForm,
   newLine,
@@ -161,6 +162,15 @@ describe('the draft input', () => {
     expect(draftInput({ ...noCustomer, customer: { ...noCustomer.customer, id: 'cu1' } }, 'c1', TAXES)).toMatchObject({ customerId: 'cu1' });
     expect(draftInput(form({ dueDate: '' }), 'c1', TAXES)).toBeNull();
     expect(draftInput(form(), '', TAXES)).toBeNull();
+  });
+
+  it('copies for a contact group without id, revision or customer, and needs no customer', () => {
+    const saved = form({ id: 'd1', revision: 3, customer: { id: 'cu1', name: 'Acme', email: 'a@acme.example', phone: '', address: '', taxNumber: '' } });
+    const input = groupDraftInput(saved, 'c1', TAXES);
+    expect(input).toMatchObject({ companyId: 'c1', kind: 'invoice', lines: [{ description: 'Design' }] });
+    for (const key of ['id', 'revision', 'customerId', 'customerName', 'customerEmail']) expect(input).not.toHaveProperty(key);
+    expect(groupDraftInput(form({ customer: { id: null, name: '', email: '', phone: '', address: '', taxNumber: '' } }), 'c1', TAXES)).not.toBeNull();
+    expect(groupDraftInput(form({ lines: [line({ quantity: '0' })] }), 'c1', TAXES)).toBeNull();
   });
 
   it('waits for autosave while the customer name is being typed', () => {

@@ -102,7 +102,7 @@ export interface SaveDocumentDraftInput {
   companyId: string;
   kind: DocumentKind;
   customerId?: string;
-  customerName: string;
+  customerName?: string;
   customerEmail?: string;
   customerPhone?: string;
   customerAddress?: string;
@@ -336,12 +336,28 @@ const optional = (value: string): string | undefined => {
  * nor a typed name.
  */
 export function draftInput(form: EditorForm, companyId: string, taxes: readonly TaxRecord[]): SaveDocumentDraftInput | null {
+  const customerName = form.customer.name.trim();
+  if (form.customer.id === null && customerName === '') return null;
+  return documentInput(form, companyId, taxes);
+}
+
+/**
+ * What a contact-group batch copies for each member: the draft input without
+ * id, revision or customer (each copy is addressed to its member), or null
+ * while the rest of the draft is incomplete.
+ */
+export function groupDraftInput(form: EditorForm, companyId: string, taxes: readonly TaxRecord[]): SaveDocumentDraftInput | null {
+  const input = documentInput({ ...form, id: null, revision: null, customer: { ...EMPTY_CUSTOMER } }, companyId, taxes);
+  if (input !== null) delete input.customerName;
+  return input;
+}
+
+function documentInput(form: EditorForm, companyId: string, taxes: readonly TaxRecord[]): SaveDocumentDraftInput | null {
   if (companyId === '') return null;
   const calculation = calculationInput(form, taxes);
   if (calculation === null) return null;
   if (form.issueDate === '' || form.dueDate === '') return null;
   const customerName = form.customer.name.trim();
-  if (form.customer.id === null && customerName === '') return null;
   const input: SaveDocumentDraftInput = {
     companyId,
     kind: form.kind,
