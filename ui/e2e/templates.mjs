@@ -1,8 +1,9 @@
-/* global window */
+/* global document, window */
 // Templates in the browser, on a fresh program: first-time setup picks a
 // receipt design from its previews; in the template library the user
 // customizes the default invoice design, sees a template with a script
-// refused beside its HTML, saves a clean one, leaves the editor with an
+// refused beside its HTML, saves a clean one, makes its heading bold in the
+// design editor, leaves the editor with an
 // unsaved change and finds it kept on return, sees the template in the
 // library, and picks it as the company's default invoice template in the
 // settings screen. What the page shows is checked against what the program
@@ -85,6 +86,13 @@ async function createTemplate(page, companyId, resultsDir) {
   const [record] = await command(page, 'invoice_template_list', { companyId, documentType: 'invoice' });
   check(record?.name === 'Studio Letterhead' && record.revision === 1, 'the saved template is not stored');
 
+  // The design editor styles the clicked heading, and the source follows without the selection mark.
+  await page.frameLocator('iframe.design-editor__frame').locator('.studio-company').click();
+  await page.getByText('Selected: H1').waitFor();
+  await page.getByRole('toolbar', { name: 'Template design tools' }).getByRole('button', { name: 'Bold' }).click();
+  await page.waitForFunction(() => document.querySelector('textarea[name="htmlContent"]')?.value.includes('font-weight: 700'));
+  check(!(await html.inputValue()).includes('data-tallowen-selected'), 'the selection mark reached the source');
+
   // An unsaved change survives leaving the editor and coming back.
   await page.getByLabel('Description').fill('Letterhead for studio work');
   await page.getByText('Unsaved changes').waitFor();
@@ -98,6 +106,7 @@ async function createTemplate(page, companyId, resultsDir) {
   const [updated] = await command(page, 'invoice_template_list', { companyId, documentType: 'invoice' });
   check(updated?.id === record.id && updated.revision === 2, 'the second save did not update the same template');
   check(updated.description === 'Letterhead for studio work', 'the description was not stored');
+  check(updated.htmlContent.includes('font-weight: 700'), 'the design change was not stored');
   return updated;
 }
 
@@ -145,8 +154,10 @@ export async function runTemplateChecks({ browser, startProgram, resultsDir }) {
     const companyId = await onboardWithReceiptDesign(page, resultsDir);
     const record = await createTemplate(page, companyId, resultsDir);
     await chooseAsDefault(page, companyId, record, resultsDir);
-    // The refused save is the program's 4xx answer, which the browser logs.
-    const unexpected = problems.filter((problem) => !problem.includes('the server responded with a status of 4'));
+    // The refused save is the program's 4xx answer, which the browser logs;
+    // the design frame refusing to run the refused script is logged too.
+    const expected = ['the server responded with a status of 4', "Blocked script execution in 'about:srcdoc'"];
+    const unexpected = problems.filter((problem) => !expected.some((text) => problem.includes(text)));
     if (unexpected.length > 0) throw new Error(unexpected.join('\n'));
     console.log('browser test: a receipt design picked in setup; a template customized, refused, saved, kept unsaved, listed and made the default');
   } finally {

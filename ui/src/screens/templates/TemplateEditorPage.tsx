@@ -8,6 +8,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { CompanyProfile } from '../settings/profile';
 import { loadCompanyProfile } from '../settings/settingsCommands';
+import { DesignEditor } from './DesignEditor';
 import { DocumentFrame } from './DocumentFrame';
 import { archiveTemplate, loadTemplates, saveTemplate } from './templateCommands';
 import { companySamples, entryOfRecord, renderCatalogEntry } from './templateCatalog';
@@ -320,6 +321,12 @@ export function TemplateEditorPage({ request: rawRequest, onBack, onRequestChang
                 {fieldErrorText('description')}
               </div>
             </div>
+            <DesignEditor
+              html={copy.htmlContent}
+              css={copy.cssContent}
+              onHtmlChange={(html) => change('htmlContent', html)}
+              t={t}
+            />
             {codeField('htmlContent', t('html'), 22)}
             <details
               className="template-editor__advanced"
