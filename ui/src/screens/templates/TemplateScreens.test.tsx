@@ -102,6 +102,32 @@ describe('the template library', () => {
     expect(await screen.findByRole('region', { name: 'Classic Credit' })).toBeInTheDocument();
   });
 
+  it('duplicates a stored template and archives it after the confirmation', async () => {
+    client.saveInvoiceTemplate.mockImplementation((input: Record<string, unknown>) =>
+      Promise.resolve({ ...input, id: 't2', revision: 1, updatedAt: 'now' }),
+    );
+    client.archiveInvoiceTemplate.mockResolvedValue(null);
+    renderWithApp(<InvoiceTemplatesPage onEditTemplate={vi.fn()} />);
+    const list = await screen.findByRole('list', { name: 'Templates' });
+    await userEvent.click(within(list).getByRole('button', { name: /Acme Quote/ }));
+    await userEvent.click(within(screen.getByRole('region', { name: 'Acme Quote' })).getByRole('button', { name: 'Duplicate' }));
+    const copy = await screen.findByRole('region', { name: 'Acme Quote (copy)' });
+    expect(client.saveInvoiceTemplate).toHaveBeenCalledWith(
+      expect.objectContaining({ name: 'Acme Quote (copy)', documentType: 'quote', description: 'Our own quote', htmlContent: STORED.htmlContent }),
+    );
+    // A new template: no id or revision of the one copied.
+    expect(client.saveInvoiceTemplate.mock.calls[0]?.[0]).not.toHaveProperty('id');
+    expect(within(list).getAllByRole('button')).toHaveLength(12);
+
+    await userEvent.click(within(copy).getByRole('button', { name: 'Archive template' }));
+    await userEvent.click(within(screen.getByRole('dialog', { name: 'Archive template?' })).getByRole('button', { name: 'Archive template' }));
+    await waitFor(() => expect(client.archiveInvoiceTemplate).toHaveBeenCalledWith('c1', 't2', 1));
+    expect(toasts.at(-1)).toMatchObject({ kind: 'success', message: 'Template archived.' });
+    // The list is read again: the stored answer no longer holds the copy, and the stage goes to the default.
+    await waitFor(() => expect(within(list).getAllByRole('button')).toHaveLength(11));
+    expect(screen.getByRole('region', { name: 'Classic Quote' })).toBeInTheDocument();
+  });
+
   it('shows a failed load above the workspace', async () => {
     client.listInvoiceTemplates.mockRejectedValue({ code: 'database', message: 'The database is locked.' });
     renderWithApp(<InvoiceTemplatesPage onEditTemplate={vi.fn()} />);
