@@ -81,6 +81,9 @@ if(TALLOWEN_BUILD_TESTS)
   target_link_libraries(tallowen_fixture_program PRIVATE tallowen_shell tallowen_fixture_assets tallowen_core
                         CLI11::CLI11)
   target_compile_definitions(tallowen_fixture_program PRIVATE TALLOWEN_SERVE_FIXTURE_PAGE=1)
+  if(TALLOWEN_SANITIZE)
+    target_sources(tallowen_fixture_program PRIVATE ${TALLOWEN_LEAK_SUPPRESSIONS})
+  endif()
 endif()
 
 # Desktop entry and icon for installs.
