@@ -3,13 +3,17 @@
 // opens an issued invoice's preview, exports its PDF (downloaded, as the
 // headless program has no file dialogs) and finds the invoice number in the
 // file's text, then exports it on Letter paper; exports three drafts of one
-// name in one batch and gets three distinct files; previews an invoice with a
-// Chinese customer in a design picked from the template picker. Then the PDF
+// name in one batch and gets three distinct files; prints the invoice, which
+// writes its PDF into the program's cache folder and hands it to `xdg-open`
+// (a stand-in found first on the program's PATH records the path, so nothing
+// opens on the machine); previews an invoice with a Chinese customer in a
+// design picked from the template picker. Then the PDF
 // of a 200-line invoice is made and its time and the page's peak memory are
 // printed (measured, not asserted). Files and screenshots go to test-results/.
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, sep } from 'node:path';
 import { command, issue } from './documents.mjs';
 import { answerUpdateChecksFromStore } from './shell.mjs';
 
@@ -86,6 +90,44 @@ async function exportInvoice(page, resultsDir, invoice) {
   await letter.saveAs(letterPath);
   const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync('pdfinfo', [letterPath], { encoding: 'utf8' }));
   check(size?.[1] === '612' && size?.[2] === '792', `the Letter PDF's page is ${size?.[0]}`);
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+/**
+ * A folder holding an executable `xdg-open` that appends its argument to
+ * opened.txt beside it, and a cache folder for the program; `env` puts both
+ * before the program.
+ */
+function openerStandIn() {
+  const folder = mkdtempSync(join(tmpdir(), 'tallowen-opener-'));
+  const log = join(folder, 'opened.txt');
+  const script = join(folder, 'xdg-open');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  const cache = join(folder, 'cache');
+  return {
+    env: { PATH: `${folder}:${process.env.PATH ?? '/usr/bin:/bin'}`, XDG_CACHE_HOME: cache },
+    generated: join(cache, 'com.tallowen.app', 'generated'),
+    opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+    remove: () => rmSync(folder, { recursive: true, force: true }),
+  };
+}
+
+async function printInvoice(page, invoice, opener) {
+  await openInvoices(page, invoice.number);
+  const dialog = await openPreview(page, invoice.number);
+  await dialog.getByRole('button', { name: 'Print' }).click();
+  await page.locator('.app-toast-region').getByText('PDF opened in the platform print flow.').waitFor({ timeout: 30_000 });
+  const deadline = Date.now() + 10_000;
+  while (opener.opened().length === 0 && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+  const opened = opener.opened();
+  check(opened.length === 1, `the opener was called ${opened.length} times`);
+  const [path] = opened;
+  check(existsSync(path), `the printed file ${path} does not exist`);
+  check(readFileSync(path).subarray(0, 5).toString('latin1') === '%PDF-', 'the printed file is no PDF');
+  check(realpathSync(path).startsWith(realpathSync(opener.generated) + sep), `the printed file ${path} lies outside ${opener.generated}`);
+  check(pdfText(path).includes(invoice.number), 'pdftotext does not find the invoice number in the printed file');
   await dialog.getByRole('button', { name: 'Close document preview' }).click();
   await dialog.waitFor({ state: 'detached' });
 }
@@ -175,7 +217,8 @@ async function measureLongInvoice(page, browser, resultsDir, invoice) {
 }
 
 export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
-  const program = await startProgram();
+  const opener = openerStandIn();
+  const program = await startProgram(opener.env);
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
   await answerUpdateChecksFromStore(context);
   const page = await context.newPage();
@@ -198,12 +241,16 @@ export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
 
     await exportInvoice(page, resultsDir, invoice);
     await batchOfDrafts(page, resultsDir);
+    await printInvoice(page, invoice, opener);
     await chinesePreview(page, resultsDir, chinese);
     await measureLongInvoice(page, browser, resultsDir, long);
     if (problems.length > 0) throw new Error(problems.join('\n'));
-    console.log('browser test: an invoice previewed and exported as a PDF with its number as text; three drafts of one name exported as three files');
+    console.log(
+      'browser test: an invoice previewed and exported as a PDF with its number as text; printed through the system opener from the cache folder; three drafts of one name exported as three files',
+    );
   } finally {
     await context.close();
     await program.stop();
+    opener.remove();
   }
 }

@@ -37,10 +37,14 @@ const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
 /**
  * Starts the program and answers the sign-in address from its first line of
  * output, the time that line arrived (milliseconds since the epoch), and a
- * stop that ends the program and waits for its exit.
+ * stop that ends the program and waits for its exit. `env`, when given, holds
+ * variables that replace those of this process for the program.
  */
-function startProgram(dataDir) {
-  const child = spawn(binary, ['--headless', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+function startProgram(dataDir, env) {
+  const child = spawn(binary, ['--headless', '--data-dir', dataDir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    env: env === undefined ? process.env : { ...process.env, ...env },
+  });
   const exited = new Promise((resolveExit) => child.once('exit', resolveExit));
   let readyAt = Number.NaN;
   const address = new Promise((resolveAddress, rejectAddress) => {
@@ -70,10 +74,13 @@ function startProgram(dataDir) {
   return { child, address, readyAt: () => readyAt, stop };
 }
 
-/** A program on a fresh data folder of its own, for checks that start from nothing. */
-function freshProgram() {
+/**
+ * A program on a fresh data folder of its own, for checks that start from
+ * nothing; `env` as for startProgram.
+ */
+function freshProgram(env) {
   const dataDir = mkdtempSync(join(tmpdir(), 'tallowen-e2e-'));
-  const program = startProgram(dataDir);
+  const program = startProgram(dataDir, env);
   return {
     address: program.address,
     stop: async () => {
