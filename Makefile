@@ -33,10 +33,11 @@ test: deps ui
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(TEST_BUILD_DIR)/tallowen npm run test:e2e; fi
 
-bench: deps
+bench: deps ui
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWEN_BUILD_TESTS=OFF
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallowen_bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallowen_bench tallowen
 	./$(BUILD_DIR)/tallowen_bench
+	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(BUILD_DIR)/tallowen node bench/page_batch_export.mjs; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR)
