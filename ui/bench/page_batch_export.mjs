@@ -11,44 +11,17 @@
 //
 // Run from ui/: `node bench/page_batch_export.mjs`. Environment: TALLOWEN_BIN
 // (default ../build/tallowen), CHROMIUM_PATH (default /usr/bin/chromium).
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { command } from '../e2e/documents.mjs';
+import { startProgram } from '../e2e/program.mjs';
 import { answerUpdateChecksFromStore } from '../e2e/shell.mjs';
 
-const uiRoot = resolve(new URL('..', import.meta.url).pathname);
-const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
 const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
-const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
 const DOCUMENTS = 100;
 const PAGE_SIZE = 10;
-
-/** Starts the program on the data folder; answers its sign-in address and a stop. */
-function startProgram(dataDir) {
-  const child = spawn(binary, ['--headless', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolveExit) => child.once('exit', resolveExit));
-  const address = new Promise((resolveAddress, rejectAddress) => {
-    const timer = setTimeout(() => rejectAddress(new Error('the program printed no address within 30 s')), 30_000);
-    child.once('error', rejectAddress);
-    child.once('exit', (code) => rejectAddress(new Error(`the program ended early (exit ${code})`)));
-    createInterface({ input: child.stdout }).once('line', (line) => {
-      clearTimeout(timer);
-      const match = READY.exec(line.trim());
-      if (match) resolveAddress(match[1]);
-      else rejectAddress(new Error(`unexpected first line: ${line}`));
-    });
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    child.kill('SIGTERM');
-    await exited;
-  };
-  return { address, stop };
-}
 
 async function seed(page) {
   await command(page, 'company_create', { input: { name: 'Batch Bench Trading', currencyCode: 'MYR', locale: 'en-MY' } });

@@ -7,11 +7,9 @@
 //
 // Environment: TALLOWEN_BIN (default ../build/tallowen), CHROMIUM_PATH
 // (default /usr/bin/chromium).
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
 import { runCompanyChecks } from './company.mjs';
@@ -23,56 +21,15 @@ import { runDocumentChecks } from './documents.mjs';
 import { runFaultChecks } from './faults.mjs';
 import { runPreviewChecks } from './preview.mjs';
 import { runPaymentChecks } from './payments.mjs';
+import { startProgram } from './program.mjs';
 import { runShellChecks } from './shell.mjs';
 import { runStartupMeasure } from './startup.mjs';
 import { runTaxChecks } from './tax.mjs';
 import { runTemplateChecks } from './templates.mjs';
 
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
-const binary = process.env.TALLOWEN_BIN ?? resolve(uiRoot, '../build/tallowen');
 const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const resultsDir = join(uiRoot, 'test-results');
-const READY = /^Tallowen is ready at (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
-
-/**
- * Starts the program and answers the sign-in address from its first line of
- * output, the time that line arrived (milliseconds since the epoch), and a
- * stop that ends the program and waits for its exit. `env`, when given, holds
- * variables that replace those of this process for the program.
- */
-function startProgram(dataDir, env) {
-  const child = spawn(binary, ['--headless', '--data-dir', dataDir], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-    env: env === undefined ? process.env : { ...process.env, ...env },
-  });
-  const exited = new Promise((resolveExit) => child.once('exit', resolveExit));
-  let readyAt = Number.NaN;
-  const address = new Promise((resolveAddress, rejectAddress) => {
-    const timer = setTimeout(() => rejectAddress(new Error('the program printed no address within 30 s')), 30_000);
-    child.once('error', (error) => rejectAddress(error));
-    child.once('exit', (code) => rejectAddress(new Error(`the program ended early (exit ${code})`)));
-    createInterface({ input: child.stdout }).once('line', (line) => {
-      readyAt = performance.timeOrigin + performance.now();
-      clearTimeout(timer);
-      const match = READY.exec(line.trim());
-      if (match) resolveAddress(match[1]);
-      else rejectAddress(new Error(`unexpected first line: ${line}`));
-    });
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    child.kill('SIGTERM');
-    let timer;
-    const late = new Promise((resolveLate) => (timer = setTimeout(() => resolveLate('late'), 10_000)));
-    const outcome = await Promise.race([exited, late]);
-    clearTimeout(timer);
-    if (outcome === 'late') {
-      child.kill('SIGKILL');
-      throw new Error('the program did not end within 10 s of SIGTERM');
-    }
-  };
-  return { child, address, readyAt: () => readyAt, stop };
-}
 
 /**
  * A program on a fresh data folder of its own, for checks that start from
