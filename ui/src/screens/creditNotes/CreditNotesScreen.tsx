@@ -1,4 +1,4 @@
-import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight, FileCheck, Pencil, Plus, Search } from 'lucide-react';
+import { Archive, ArchiveRestore, ArrowLeft, FileCheck, Pencil, Plus, Search } from 'lucide-react';
 import { useDeferredValue, useId, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
@@ -10,11 +10,12 @@ import { formatCurrency, formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { pageRange } from '../customers/contactList';
+import { ListPagination, SortableHeader } from '../common/ListControls';
+import { ariaSort } from '../documents/documentList';
 import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
 import { CreditNoteDialog } from './CreditNoteDialog';
 import { getCreditNote, listCreditNotes, setCreditNoteArchived, setCreditNotesArchived } from './creditNoteCommands';
-import { NO_CREDIT_NOTE_FILTERS, ariaSort, listQuery, nextOffset, previousOffset, sortedBy, type CreditNoteFilters, type CreditSortKey } from './creditNoteList';
+import { CREDIT_NOTE_PAGE_SIZE, NO_CREDIT_NOTE_FILTERS, listQuery, sortedBy, type CreditNoteFilters, type CreditSortKey } from './creditNoteList';
 import { CREDIT_NOTE_STATUSES, type CreditNoteDetail, type CreditNotePage, type CreditNoteRow } from './creditNoteRecords';
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import './creditNotes.css';
@@ -143,20 +144,10 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
     }
   };
 
-  const sortHeader = (key: CreditSortKey, label: string, numeric: boolean) => {
-    const order = ariaSort(filters, key);
-    const Icon = order === 'ascending' ? ArrowUp : order === 'descending' ? ArrowDown : ArrowUpDown;
-    return (
-      <th scope="col" aria-sort={order} className={numeric ? 'numeric' : undefined}>
-        <button type="button" className={`table-sort-button${order === 'none' ? '' : ' is-active'}`} onClick={() => changeFilters((current) => sortedBy(current, key))}>
-          {label}
-          <Icon aria-hidden="true" />
-        </button>
-      </th>
-    );
-  };
+  const sortHeader = (key: CreditSortKey, label: string, numeric: boolean) => (
+    <SortableHeader label={label} order={ariaSort(filters, key)} numeric={numeric} onSort={() => changeFilters((current) => sortedBy(current, key))} />
+  );
 
-  const range = pageRange(filters.offset, items.length, page?.total ?? 0);
   const title = archived ? t('credits.archivedTitle') : t('module.creditNotes.title');
   const createButton = (
     <button type="button" className="button button--primary" onClick={() => setCreating(true)}>
@@ -326,27 +317,14 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
           </div>
         )}
         {page !== undefined && (
-          <nav className="pagination" aria-label={own('pages')}>
-            <span>{range.total === 0 ? t('pagination.empty') : t('pagination.showing', { start: range.start, end: range.end, total: range.total })}</span>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t('pagination.previous')}
-              disabled={!range.hasPrevious}
-              onClick={() => changeFilters((current) => ({ ...current, offset: previousOffset(current.offset) }))}
-            >
-              <ChevronLeft aria-hidden="true" />
-            </button>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t('pagination.next')}
-              disabled={!range.hasNext}
-              onClick={() => changeFilters((current) => ({ ...current, offset: nextOffset(current.offset) }))}
-            >
-              <ChevronRight aria-hidden="true" />
-            </button>
-          </nav>
+          <ListPagination
+            label={own('pages')}
+            offset={filters.offset}
+            rows={items.length}
+            total={page.total}
+            pageSize={CREDIT_NOTE_PAGE_SIZE}
+            onOffset={(offset) => changeFilters((current) => ({ ...current, offset }))}
+          />
         )}
       </section>
 

@@ -1,6 +1,5 @@
 // The credit-note list's rules that need no screen: the filters, how a click
-// on a sortable header changes the order, the query of a load and the page
-// offsets.
+// on a sortable header changes the order and the query of a load.
 import type { CreditNoteListQuery } from './creditNoteCommands';
 
 export const CREDIT_NOTE_PAGE_SIZE = 20;
@@ -24,12 +23,6 @@ export function sortedBy(filters: CreditNoteFilters, key: CreditSortKey): Credit
   return { ...filters, sortBy: key, sortDirection, offset: 0 };
 }
 
-/** What a header states to screen readers. */
-export function ariaSort(filters: CreditNoteFilters, key: CreditSortKey): 'ascending' | 'descending' | 'none' {
-  if (filters.sortBy !== key) return 'none';
-  return filters.sortDirection === 'asc' ? 'ascending' : 'descending';
-}
-
 export function listQuery(filters: CreditNoteFilters, search: string, archived: boolean): CreditNoteListQuery {
   return {
     search,
@@ -41,9 +34,6 @@ export function listQuery(filters: CreditNoteFilters, search: string, archived: 
     offset: filters.offset,
   };
 }
-
-export const previousOffset = (offset: number) => Math.max(0, offset - CREDIT_NOTE_PAGE_SIZE);
-export const nextOffset = (offset: number) => offset + CREDIT_NOTE_PAGE_SIZE;
 
 /** Invoice statuses a credit note can be made from. */
 export const CREDITABLE_STATUSES: ReadonlySet<string> = new Set(['issued', 'partially_paid', 'paid', 'overdue']);
