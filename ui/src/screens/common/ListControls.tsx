@@ -1,7 +1,9 @@
-// The controls every paged list shares: a sortable column header that states
-// its order to screen readers, and the footer that reads "Showing 1–20 of 45"
+// The controls every paged list shares: the surface that holds the list with
+// its loading and empty states, a sortable column header that states its
+// order to screen readers, and the footer that reads "Showing 1–20 of 45"
 // with the previous and next page buttons.
 import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight } from 'lucide-react';
+import { useId, type ReactNode } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
 import './list-controls.css';
@@ -60,5 +62,53 @@ export function ListPagination({ label, offset, rows, total, pageSize, onOffset 
         <ChevronRight aria-hidden="true" />
       </button>
     </nav>
+  );
+}
+
+export interface ListSurfaceProps {
+  /** The list's own class beside "module-surface". */
+  className: string;
+  /** The hidden heading that names the list for screen readers. */
+  title: string;
+  loading: boolean;
+  /** A page has arrived (the empty state and the footer show only then). */
+  loaded: boolean;
+  loadingText: string;
+  /** Rows on this page: the table shows when there are any. */
+  rows: number;
+  emptyIcon: ReactNode;
+  emptyTitle: string;
+  emptyHint: string;
+  emptyAction?: ReactNode;
+  footer: ReactNode;
+  /** The table. */
+  children: ReactNode;
+}
+
+/** A paged list's region: loading, empty or the table, then the page footer. */
+export function ListSurface(props: ListSurfaceProps) {
+  const headingId = useId();
+  const { className, title, loading, loaded, loadingText, rows, emptyIcon, emptyTitle, emptyHint, emptyAction, footer, children } = props;
+  return (
+    <section className={`module-surface ${className}`} aria-labelledby={headingId} aria-busy={loading}>
+      <h2 id={headingId} className="sr-only">
+        {title}
+      </h2>
+      {!loaded && loading && (
+        <div className="module-empty" role="status">
+          <p>{loadingText}</p>
+        </div>
+      )}
+      {loaded && rows === 0 && (
+        <div className="module-empty">
+          <div>{emptyIcon}</div>
+          <h2>{emptyTitle}</h2>
+          <p>{emptyHint}</p>
+          {emptyAction}
+        </div>
+      )}
+      {rows > 0 && <div className="module-table-wrap">{children}</div>}
+      {loaded && footer}
+    </section>
   );
 }

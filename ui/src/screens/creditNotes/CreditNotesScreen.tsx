@@ -1,5 +1,5 @@
 import { Archive, ArchiveRestore, ArrowLeft, FileCheck, Pencil, Plus, Search } from 'lucide-react';
-import { useDeferredValue, useId, useState } from 'react';
+import { useDeferredValue, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -10,7 +10,7 @@ import { formatCurrency, formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { ListPagination, SortableHeader } from '../common/ListControls';
+import { ListPagination, ListSurface, SortableHeader } from '../common/ListControls';
 import { ariaSort } from '../documents/documentList';
 import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
 import { CreditNoteDialog } from './CreditNoteDialog';
@@ -51,7 +51,6 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
-  const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
 
   const [filters, setFilters] = useState<CreditNoteFilters>(NO_CREDIT_NOTE_FILTERS);
@@ -216,117 +215,106 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
         </p>
       )}
 
-      <section className="module-surface documents-surface" aria-labelledby={`${ids}-list`} aria-busy={list.loading}>
-        <h2 id={`${ids}-list`} className="sr-only">
-          {title}
-        </h2>
-        {page === undefined && list.loading && (
-          <div className="module-empty" role="status">
-            <p>{t('credits.loading')}</p>
-          </div>
-        )}
-        {page !== undefined && items.length === 0 && (
-          <div className="module-empty">
-            <div>
-              <FileCheck aria-hidden="true" />
-            </div>
-            <h2>{archived ? t('credits.noArchived') : t('credits.none')}</h2>
-            <p>{archived ? t('credits.noArchivedHint') : t('credits.noneHint')}</p>
-            {!archived && createButton}
-          </div>
-        )}
-        {items.length > 0 && (
-          <div className="module-table-wrap">
-            <table className="data-table documents-table credit-notes-table">
-              <thead>
-                <tr>
-                  <th scope="col" className="selection-cell">
-                    <input type="checkbox" className="row-selector" aria-label={t('credits.selectAll')} checked={allSelected} onChange={(event) => selectAll(event.target.checked)} />
-                  </th>
-                  <th scope="col">{t('credits.number')}</th>
-                  <th scope="col">{t('credits.sourceInvoice')}</th>
-                  <th scope="col">{t('table.customer')}</th>
-                  {sortHeader('credit_date', t('credits.issueDate'), false)}
-                  <th scope="col">{t('table.status')}</th>
-                  {sortHeader('total', t('table.total'), true)}
-                  {sortHeader('available', t('credits.available'), true)}
-                  <th scope="col">{t('credits.actions')}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((row) => {
-                  const number = numberOf(row);
-                  return (
-                    <tr key={row.id} className={archived ? undefined : 'is-clickable'} onClick={archived ? undefined : () => void openRow(row)}>
-                      <td className="selection-cell" onClick={(event) => event.stopPropagation()}>
-                        <input
-                          type="checkbox"
-                          className="row-selector"
-                          aria-label={t('credits.selectNamed', { number })}
-                          checked={selected.has(row.id)}
-                          onChange={(event) => select(row.id, event.target.checked)}
-                        />
-                      </td>
-                      <td>
-                        {archived ? (
-                          <strong>{number}</strong>
-                        ) : (
-                          <button
-                            type="button"
-                            className="text-button"
-                            onClick={(event) => {
-                              event.stopPropagation();
-                              void openRow(row);
-                            }}
-                          >
-                            <strong>{number}</strong>
-                          </button>
-                        )}
-                      </td>
-                      <td>{row.invoiceNumber ?? '—'}</td>
-                      <td>{row.customerName}</td>
-                      <td>{formatDate(row.issueDate, intlLocale)}</td>
-                      <td>
-                        <StatusBadge status={row.status} />
-                      </td>
-                      <td className="numeric amount">{money(row, row.totalMinor)}</td>
-                      <td className="numeric amount">{money(row, row.availableMinor)}</td>
-                      <td onClick={(event) => event.stopPropagation()}>
-                        <div className="row-actions">
-                          {!archived && row.status === 'draft' && (
-                            <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => void openRow(row)}>
-                              <Pencil aria-hidden="true" />
-                            </button>
-                          )}
-                          <button
-                            type="button"
-                            className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
-                            aria-label={archived ? t('credits.restoreNamed', { number }) : t('credits.archiveNamed', { number })}
-                            disabled={busy}
-                            onClick={() => void archiveOne(row)}
-                          >
-                            {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
-                          </button>
-                        </div>
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-        )}
-        {page !== undefined && (
+      <ListSurface
+        className="documents-surface"
+        title={title}
+        loading={list.loading}
+        loaded={page !== undefined}
+        loadingText={t('credits.loading')}
+        rows={items.length}
+        emptyIcon={<FileCheck aria-hidden="true" />}
+        emptyTitle={archived ? t('credits.noArchived') : t('credits.none')}
+        emptyHint={archived ? t('credits.noArchivedHint') : t('credits.noneHint')}
+        emptyAction={!archived && createButton}
+        footer={
           <ListPagination
             label={own('pages')}
             offset={filters.offset}
             rows={items.length}
-            total={page.total}
+            total={page?.total ?? 0}
             pageSize={CREDIT_NOTE_PAGE_SIZE}
             onOffset={(offset) => changeFilters((current) => ({ ...current, offset }))}
           />
-        )}
-      </section>
+        }
+      >
+        <table className="data-table documents-table credit-notes-table">
+          <thead>
+            <tr>
+              <th scope="col" className="selection-cell">
+                <input type="checkbox" className="row-selector" aria-label={t('credits.selectAll')} checked={allSelected} onChange={(event) => selectAll(event.target.checked)} />
+              </th>
+              <th scope="col">{t('credits.number')}</th>
+              <th scope="col">{t('credits.sourceInvoice')}</th>
+              <th scope="col">{t('table.customer')}</th>
+              {sortHeader('credit_date', t('credits.issueDate'), false)}
+              <th scope="col">{t('table.status')}</th>
+              {sortHeader('total', t('table.total'), true)}
+              {sortHeader('available', t('credits.available'), true)}
+              <th scope="col">{t('credits.actions')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {items.map((row) => {
+              const number = numberOf(row);
+              return (
+                <tr key={row.id} className={archived ? undefined : 'is-clickable'} onClick={archived ? undefined : () => void openRow(row)}>
+                  <td className="selection-cell" onClick={(event) => event.stopPropagation()}>
+                    <input
+                      type="checkbox"
+                      className="row-selector"
+                      aria-label={t('credits.selectNamed', { number })}
+                      checked={selected.has(row.id)}
+                      onChange={(event) => select(row.id, event.target.checked)}
+                    />
+                  </td>
+                  <td>
+                    {archived ? (
+                      <strong>{number}</strong>
+                    ) : (
+                      <button
+                        type="button"
+                        className="text-button"
+                        onClick={(event) => {
+                          event.stopPropagation();
+                          void openRow(row);
+                        }}
+                      >
+                        <strong>{number}</strong>
+                      </button>
+                    )}
+                  </td>
+                  <td>{row.invoiceNumber ?? '—'}</td>
+                  <td>{row.customerName}</td>
+                  <td>{formatDate(row.issueDate, intlLocale)}</td>
+                  <td>
+                    <StatusBadge status={row.status} />
+                  </td>
+                  <td className="numeric amount">{money(row, row.totalMinor)}</td>
+                  <td className="numeric amount">{money(row, row.availableMinor)}</td>
+                  <td onClick={(event) => event.stopPropagation()}>
+                    <div className="row-actions">
+                      {!archived && row.status === 'draft' && (
+                        <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => void openRow(row)}>
+                          <Pencil aria-hidden="true" />
+                        </button>
+                      )}
+                      <button
+                        type="button"
+                        className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
+                        aria-label={archived ? t('credits.restoreNamed', { number }) : t('credits.archiveNamed', { number })}
+                        disabled={busy}
+                        onClick={() => void archiveOne(row)}
+                      >
+                        {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </ListSurface>
 
       {creating && companyId !== '' && (
         <CreateCreditNoteDialog

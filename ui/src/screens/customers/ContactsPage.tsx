@@ -12,7 +12,7 @@ import {
   Users,
   Variable,
 } from 'lucide-react';
-import { useDeferredValue, useEffect, useId, useMemo, useState } from 'react';
+import { useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { normalizeAppError } from '../../app/normalizeAppError';
@@ -23,7 +23,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { ListPagination } from '../common/ListControls';
+import { ListPagination, ListSurface } from '../common/ListControls';
 import { BulkEditDialog } from './BulkEditDialog';
 import { ContactEditor } from './ContactEditor';
 import { GroupsManager } from './GroupsManager';
@@ -89,7 +89,6 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
   const { bootstrap } = useApp();
   const { t } = useLanguage();
   const own = useTexts(CUSTOMERS_TEXTS);
-  const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
   const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode ?? 'MYR';
 
@@ -458,146 +457,135 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         </div>
       )}
 
-      <section className="module-surface contacts-surface" aria-labelledby={`${ids}-list`} aria-busy={list.loading}>
-        <h2 id={`${ids}-list`} className="sr-only">
-          {archived ? t('customers.archivedTitle') : t('customers.title')}
-        </h2>
-        {page === undefined && list.loading && (
-          <div className="module-empty" role="status">
-            <p>{t('customers.loading')}</p>
-          </div>
-        )}
-        {page !== undefined && items.length === 0 && (
-          <div className="module-empty">
-            <div>
-              <Users aria-hidden="true" />
-            </div>
-            <h2>{empty.title}</h2>
-            <p>{empty.hint}</p>
-            {empty.create && (
+      <ListSurface
+        className="contacts-surface"
+        title={archived ? t('customers.archivedTitle') : t('customers.title')}
+        loading={list.loading}
+        loaded={page !== undefined}
+        loadingText={t('customers.loading')}
+        rows={items.length}
+        emptyIcon={<Users aria-hidden="true" />}
+        emptyTitle={empty.title}
+        emptyHint={empty.hint}
+        emptyAction={empty.create && (
               <button type="button" className="button button--primary" onClick={() => setDialog({ kind: 'editor', customer: null })}>
                 <Plus aria-hidden="true" />
                 {t('customers.new')}
               </button>
             )}
-          </div>
-        )}
-        {items.length > 0 && (
-          <div className="module-table-wrap">
-            <table className="data-table contacts-table">
-              <thead>
-                <tr>
-                  <th scope="col" className="selection-cell">
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('customers.selectAll')}
-                      checked={allSelected}
-                      onChange={(event) => selectAll(event.target.checked)}
-                    />
-                  </th>
-                  <th scope="col">{t('customers.contact')}</th>
-                  <th scope="col">{t('customers.contactDetails')}</th>
-                  <th scope="col">{t('customers.paymentTerms')}</th>
-                  <th scope="col" className="contacts-actions-heading">
-                    {t('customers.actions')}
-                  </th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((customer) => {
-                  const name = rowName(t, customer);
-                  const subtitle = rowSubtitle(t, customer, visible);
-                  const details = rowDetails(t, customer, visible, allVariables);
-                  const Icon = customer.customerType === 'individual' ? User : Building2;
-                  return (
-                    <tr key={customer.id}>
-                      <td className="selection-cell">
-                        <input
-                          type="checkbox"
-                          className="row-selector"
-                          aria-label={t('customers.selectNamed', { name })}
-                          checked={selected.has(customer.id)}
-                          onChange={(event) => select(customer.id, event.target.checked)}
-                        />
-                      </td>
-                      <td>
-                        <div className="contact-cell">
-                          <span className="contact-avatar" aria-hidden="true">
-                            <Icon />
-                          </span>
-                          <span>
-                            <strong>{name}</strong>
-                            {subtitle !== '' && <small>{subtitle}</small>}
-                          </span>
-                        </div>
-                      </td>
-                      <td className="contact-details">
-                        {details.map((line, index) => (
-                          <span key={index}>{line}</span>
-                        ))}
-                      </td>
-                      <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
-                      <td>
-                        <div className="row-actions">
-                          {archived ? (
-                            <button
-                              type="button"
-                              className="icon-button restore-button"
-                              aria-label={t('customers.restoreNamed', { name })}
-                              disabled={busy}
-                              onClick={() => void restoreRows([customer], false)}
-                            >
-                              <ArchiveRestore aria-hidden="true" />
-                            </button>
-                          ) : (
-                            <>
-                              <button
-                                type="button"
-                                className="icon-button"
-                                aria-label={t('customers.editNamed', { name })}
-                                onClick={() => setDialog({ kind: 'editor', customer })}
-                              >
-                                <Pencil aria-hidden="true" />
-                              </button>
-                              <button
-                                type="button"
-                                className="icon-button archive-button"
-                                aria-label={own('archiveNamed', { name })}
-                                onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
-                              >
-                                <Archive aria-hidden="true" />
-                              </button>
-                            </>
-                          )}
-                          <button
-                            type="button"
-                            className="icon-button delete-button"
-                            aria-label={t('customers.deleteNamed', { name })}
-                            onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
-                          >
-                            <Trash2 aria-hidden="true" />
-                          </button>
-                        </div>
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-        )}
-        {page !== undefined && (
+        footer={
           <ListPagination
             label={own('pages')}
             offset={filters.offset}
             rows={items.length}
-            total={page.total}
+            total={page?.total ?? 0}
             pageSize={PAGE_SIZE}
             onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
           />
-        )}
-      </section>
+        }
+      >
+        <table className="data-table contacts-table">
+          <thead>
+            <tr>
+              <th scope="col" className="selection-cell">
+                <input
+                  type="checkbox"
+                  className="row-selector"
+                  aria-label={t('customers.selectAll')}
+                  checked={allSelected}
+                  onChange={(event) => selectAll(event.target.checked)}
+                />
+              </th>
+              <th scope="col">{t('customers.contact')}</th>
+              <th scope="col">{t('customers.contactDetails')}</th>
+              <th scope="col">{t('customers.paymentTerms')}</th>
+              <th scope="col" className="contacts-actions-heading">
+                {t('customers.actions')}
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {items.map((customer) => {
+              const name = rowName(t, customer);
+              const subtitle = rowSubtitle(t, customer, visible);
+              const details = rowDetails(t, customer, visible, allVariables);
+              const Icon = customer.customerType === 'individual' ? User : Building2;
+              return (
+                <tr key={customer.id}>
+                  <td className="selection-cell">
+                    <input
+                      type="checkbox"
+                      className="row-selector"
+                      aria-label={t('customers.selectNamed', { name })}
+                      checked={selected.has(customer.id)}
+                      onChange={(event) => select(customer.id, event.target.checked)}
+                    />
+                  </td>
+                  <td>
+                    <div className="contact-cell">
+                      <span className="contact-avatar" aria-hidden="true">
+                        <Icon />
+                      </span>
+                      <span>
+                        <strong>{name}</strong>
+                        {subtitle !== '' && <small>{subtitle}</small>}
+                      </span>
+                    </div>
+                  </td>
+                  <td className="contact-details">
+                    {details.map((line, index) => (
+                      <span key={index}>{line}</span>
+                    ))}
+                  </td>
+                  <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
+                  <td>
+                    <div className="row-actions">
+                      {archived ? (
+                        <button
+                          type="button"
+                          className="icon-button restore-button"
+                          aria-label={t('customers.restoreNamed', { name })}
+                          disabled={busy}
+                          onClick={() => void restoreRows([customer], false)}
+                        >
+                          <ArchiveRestore aria-hidden="true" />
+                        </button>
+                      ) : (
+                        <>
+                          <button
+                            type="button"
+                            className="icon-button"
+                            aria-label={t('customers.editNamed', { name })}
+                            onClick={() => setDialog({ kind: 'editor', customer })}
+                          >
+                            <Pencil aria-hidden="true" />
+                          </button>
+                          <button
+                            type="button"
+                            className="icon-button archive-button"
+                            aria-label={own('archiveNamed', { name })}
+                            onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
+                          >
+                            <Archive aria-hidden="true" />
+                          </button>
+                        </>
+                      )}
+                      <button
+                        type="button"
+                        className="icon-button delete-button"
+                        aria-label={t('customers.deleteNamed', { name })}
+                        onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
+                      >
+                        <Trash2 aria-hidden="true" />
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </ListSurface>
       {dialogView()}
     </div>
   );

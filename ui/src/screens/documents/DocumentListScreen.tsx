@@ -28,7 +28,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
-import { ListPagination, SortableHeader } from '../common/ListControls';
+import { ListPagination, ListSurface, SortableHeader } from '../common/ListControls';
 import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
 import { PREVIEW_TEXTS } from '../preview/previewTexts';
 import {
@@ -134,7 +134,6 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
   const { t, intlLocale } = useLanguage();
   const own = useTexts(DOCUMENTS_TEXTS);
   const previewTexts = useTexts(PREVIEW_TEXTS);
-  const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
   const activeRoute = kind === 'quote' ? 'quotes' : 'invoices';
   const archiveRoute = kind === 'quote' ? 'quotes-archive' : 'invoices-archive';
@@ -469,181 +468,170 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         </p>
       )}
 
-      <section className="module-surface documents-surface" aria-labelledby={`${ids}-list`} aria-busy={list.loading}>
-        <h2 id={`${ids}-list`} className="sr-only">
-          {title}
-        </h2>
-        {page === undefined && list.loading && (
-          <div className="module-empty" role="status">
-            <p>{t('documents.loading')}</p>
-          </div>
-        )}
-        {page !== undefined && items.length === 0 && (
-          <div className="module-empty">
-            <div>
-              <FileText aria-hidden="true" />
-            </div>
-            <h2>{emptyTitle}</h2>
-            <p>{emptyHint}</p>
-            {!archived && (
+      <ListSurface
+        className="documents-surface"
+        title={title}
+        loading={list.loading}
+        loaded={page !== undefined}
+        loadingText={t('documents.loading')}
+        rows={items.length}
+        emptyIcon={<FileText aria-hidden="true" />}
+        emptyTitle={emptyTitle}
+        emptyHint={emptyHint}
+        emptyAction={!archived && (
               <button type="button" className="button button--primary" onClick={openNew}>
                 <Plus aria-hidden="true" />
                 {newLabel}
               </button>
             )}
-          </div>
-        )}
-        {items.length > 0 && (
-          <div className="module-table-wrap">
-            <table className="data-table sortable-table documents-table">
-              <thead>
-                <tr>
-                  <th scope="col" className="selection-cell">
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('documents.selectAll')}
-                      checked={allSelected}
-                      onChange={(event) => selectAll(event.target.checked)}
-                    />
-                  </th>
-                  <th scope="col">{t('documents.number')}</th>
-                  <th scope="col">{t('table.customer')}</th>
-                  {sortHeader('issue_date', t('table.issueDate'), false)}
-                  {sortHeader('due_date', t('table.dueDate'), false)}
-                  <th scope="col">{t('table.status')}</th>
-                  {sortHeader('total', t('table.total'), true)}
-                  {sortHeader('balance', t('table.balance'), true)}
-                  <th scope="col">
-                    <span className="sr-only">{t('documents.actions')}</span>
-                  </th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((row) => {
-                  const number = numberOf(row);
-                  return (
-                    <tr key={row.id}>
-                      <td className="selection-cell">
-                        <input
-                          type="checkbox"
-                          className="row-selector"
-                          aria-label={t('documents.selectNamed', { number })}
-                          checked={selected.has(row.id)}
-                          onChange={(event) => select(row.id, event.target.checked)}
-                        />
-                      </td>
-                      <td>
-                        {archived ? (
-                          <strong>{number}</strong>
-                        ) : (
-                          <button type="button" className="link-button document-number-link" onClick={() => setEditor({ kind, id: row.id })}>
-                            <strong>{number}</strong>
-                          </button>
-                        )}
-                      </td>
-                      <td>{row.customerName}</td>
-                      <td>{formatDate(row.issueDate, intlLocale)}</td>
-                      <td>{formatDate(row.dueDate, intlLocale)}</td>
-                      <td>
-                        <StatusBadge status={row.status} />
-                      </td>
-                      <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-                      <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-                      <td>
-                        <div className="row-actions">
-                          <button
-                            type="button"
-                            className="icon-button preview-button"
-                            aria-label={previewTexts('previewNamed', { number })}
-                            onClick={() => setDialog({ kind: 'preview', row })}
-                          >
-                            <Eye aria-hidden="true" />
-                          </button>
-                          {archived ? (
-                            <button
-                              type="button"
-                              className="icon-button restore-button"
-                              aria-label={t('documents.restoreNamed', { number })}
-                              disabled={busy}
-                              onClick={() => void restoreRows([row], false)}
-                            >
-                              <ArchiveRestore aria-hidden="true" />
-                            </button>
-                          ) : (
-                            <>
-                              <button
-                                type="button"
-                                className="icon-button"
-                                aria-label={t('documents.open')}
-                                onClick={() => setEditor({ kind, id: row.id })}
-                              >
-                                <FolderOpen aria-hidden="true" />
-                              </button>
-                              {rowActions(kind, row).map((action) => {
-                                const Icon = ROW_ACTION_ICONS[action];
-                                return (
-                                  <button
-                                    key={action}
-                                    type="button"
-                                    className={`icon-button ${action}-button`}
-                                    aria-label={own(ROW_ACTION_LABELS[action], { number })}
-                                    disabled={busy}
-                                    onClick={() => rowAction(action, row)}
-                                  >
-                                    <Icon aria-hidden="true" />
-                                  </button>
-                                );
-                              })}
-                              <button
-                                type="button"
-                                className="icon-button"
-                                aria-label={own('duplicateNamed', { number })}
-                                disabled={busy}
-                                onClick={() => void duplicateRows([row], false)}
-                              >
-                                <Copy aria-hidden="true" />
-                              </button>
-                              <button
-                                type="button"
-                                className="icon-button archive-button"
-                                aria-label={t('documents.archiveNamed', { number })}
-                                disabled={busy}
-                                onClick={() => void archiveRows([row], false)}
-                              >
-                                <Archive aria-hidden="true" />
-                              </button>
-                            </>
-                          )}
-                          <button
-                            type="button"
-                            className="icon-button delete-button"
-                            aria-label={t('documents.deleteNamed', { number })}
-                            disabled={busy}
-                            onClick={() => setDialog({ kind: 'delete', rows: [row] })}
-                          >
-                            <Trash2 aria-hidden="true" />
-                          </button>
-                        </div>
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-        )}
-        {page !== undefined && (
+        footer={
           <ListPagination
             label={own('pages')}
             offset={filters.offset}
             rows={items.length}
-            total={page.total}
+            total={page?.total ?? 0}
             pageSize={DOCUMENT_PAGE_SIZE}
             onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
           />
-        )}
-      </section>
+        }
+      >
+        <table className="data-table sortable-table documents-table">
+          <thead>
+            <tr>
+              <th scope="col" className="selection-cell">
+                <input
+                  type="checkbox"
+                  className="row-selector"
+                  aria-label={t('documents.selectAll')}
+                  checked={allSelected}
+                  onChange={(event) => selectAll(event.target.checked)}
+                />
+              </th>
+              <th scope="col">{t('documents.number')}</th>
+              <th scope="col">{t('table.customer')}</th>
+              {sortHeader('issue_date', t('table.issueDate'), false)}
+              {sortHeader('due_date', t('table.dueDate'), false)}
+              <th scope="col">{t('table.status')}</th>
+              {sortHeader('total', t('table.total'), true)}
+              {sortHeader('balance', t('table.balance'), true)}
+              <th scope="col">
+                <span className="sr-only">{t('documents.actions')}</span>
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {items.map((row) => {
+              const number = numberOf(row);
+              return (
+                <tr key={row.id}>
+                  <td className="selection-cell">
+                    <input
+                      type="checkbox"
+                      className="row-selector"
+                      aria-label={t('documents.selectNamed', { number })}
+                      checked={selected.has(row.id)}
+                      onChange={(event) => select(row.id, event.target.checked)}
+                    />
+                  </td>
+                  <td>
+                    {archived ? (
+                      <strong>{number}</strong>
+                    ) : (
+                      <button type="button" className="link-button document-number-link" onClick={() => setEditor({ kind, id: row.id })}>
+                        <strong>{number}</strong>
+                      </button>
+                    )}
+                  </td>
+                  <td>{row.customerName}</td>
+                  <td>{formatDate(row.issueDate, intlLocale)}</td>
+                  <td>{formatDate(row.dueDate, intlLocale)}</td>
+                  <td>
+                    <StatusBadge status={row.status} />
+                  </td>
+                  <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+                  <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+                  <td>
+                    <div className="row-actions">
+                      <button
+                        type="button"
+                        className="icon-button preview-button"
+                        aria-label={previewTexts('previewNamed', { number })}
+                        onClick={() => setDialog({ kind: 'preview', row })}
+                      >
+                        <Eye aria-hidden="true" />
+                      </button>
+                      {archived ? (
+                        <button
+                          type="button"
+                          className="icon-button restore-button"
+                          aria-label={t('documents.restoreNamed', { number })}
+                          disabled={busy}
+                          onClick={() => void restoreRows([row], false)}
+                        >
+                          <ArchiveRestore aria-hidden="true" />
+                        </button>
+                      ) : (
+                        <>
+                          <button
+                            type="button"
+                            className="icon-button"
+                            aria-label={t('documents.open')}
+                            onClick={() => setEditor({ kind, id: row.id })}
+                          >
+                            <FolderOpen aria-hidden="true" />
+                          </button>
+                          {rowActions(kind, row).map((action) => {
+                            const Icon = ROW_ACTION_ICONS[action];
+                            return (
+                              <button
+                                key={action}
+                                type="button"
+                                className={`icon-button ${action}-button`}
+                                aria-label={own(ROW_ACTION_LABELS[action], { number })}
+                                disabled={busy}
+                                onClick={() => rowAction(action, row)}
+                              >
+                                <Icon aria-hidden="true" />
+                              </button>
+                            );
+                          })}
+                          <button
+                            type="button"
+                            className="icon-button"
+                            aria-label={own('duplicateNamed', { number })}
+                            disabled={busy}
+                            onClick={() => void duplicateRows([row], false)}
+                          >
+                            <Copy aria-hidden="true" />
+                          </button>
+                          <button
+                            type="button"
+                            className="icon-button archive-button"
+                            aria-label={t('documents.archiveNamed', { number })}
+                            disabled={busy}
+                            onClick={() => void archiveRows([row], false)}
+                          >
+                            <Archive aria-hidden="true" />
+                          </button>
+                        </>
+                      )}
+                      <button
+                        type="button"
+                        className="icon-button delete-button"
+                        aria-label={t('documents.deleteNamed', { number })}
+                        disabled={busy}
+                        onClick={() => setDialog({ kind: 'delete', rows: [row] })}
+                      >
+                        <Trash2 aria-hidden="true" />
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </ListSurface>
       {dialogView()}
     </div>
   );

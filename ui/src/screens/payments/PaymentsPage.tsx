@@ -1,5 +1,5 @@
 import { Archive, ArchiveRestore, ArrowLeft, CreditCard, Pencil, Plus, Search } from 'lucide-react';
-import { useDeferredValue, useId, useState, type MouseEvent } from 'react';
+import { useDeferredValue, useState, type MouseEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -8,7 +8,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
-import { ListPagination, SortableHeader } from '../common/ListControls';
+import { ListPagination, ListSurface, SortableHeader } from '../common/ListControls';
 import { ariaSort, sortedBy } from '../documents/documentList';
 import { PaymentBulkEditDialog, PaymentEditDialog } from './PaymentEditDialogs';
 import { PaymentDetailDialog } from './PaymentDetailDialog';
@@ -58,7 +58,6 @@ export function PaymentsPage() {
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(PAYMENTS_TEXTS);
-  const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
   const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
 
@@ -282,122 +281,111 @@ export function PaymentsPage() {
         </p>
       )}
 
-      <section className="module-surface payments-surface" aria-labelledby={`${ids}-list`} aria-busy={list.loading}>
-        <h2 id={`${ids}-list`} className="sr-only">
-          {title}
-        </h2>
-        {page === undefined && list.loading && (
-          <div className="module-empty" role="status">
-            <p>{t('payments.loading')}</p>
-          </div>
-        )}
-        {page !== undefined && items.length === 0 && (
-          <div className="module-empty">
-            <div>
-              <CreditCard aria-hidden="true" />
-            </div>
-            <h2>{archived ? t('payments.noArchived') : t('payments.none')}</h2>
-            <p>{archived ? t('payments.noArchivedHint') : t('payments.noneHint')}</p>
-            {!archived && recordButton}
-          </div>
-        )}
-        {items.length > 0 && (
-          <div className="module-table-wrap">
-            <table className="data-table sortable-table payments-table">
-              <thead>
-                <tr>
-                  <th scope="col" className="selection-cell">
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('payments.selectAll')}
-                      checked={allSelected}
-                      onChange={(event) => selectAll(event.target.checked)}
-                    />
-                  </th>
-                  <th scope="col">{t('payments.receiptNumber')}</th>
-                  <th scope="col">{t('table.customer')}</th>
-                  {sortHeader('payment_date', t('payments.date'), false)}
-                  <th scope="col">{t('payments.method')}</th>
-                  <th scope="col">{t('table.status')}</th>
-                  {sortHeader('amount', t('payments.amount'), true)}
-                  {sortHeader('unallocated', t('payments.unallocated'), true)}
-                  <th scope="col">{t('payments.actions')}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((row) => {
-                  const number = row.paymentNumber;
-                  return (
-                    <tr key={row.id} className="clickable-row" onClick={(event) => rowClicked(event, row)}>
-                      <td className="selection-cell">
-                        <input
-                          type="checkbox"
-                          className="row-selector"
-                          aria-label={t('payments.selectNamed', { number })}
-                          checked={selected.has(row.id)}
-                          onChange={(event) => select(row.id, event.target.checked)}
-                        />
-                      </td>
-                      <td>
-                        <button type="button" className="table-link" onClick={() => openReceipt(row)}>
-                          {number}
-                        </button>
-                      </td>
-                      <td>{row.customerName}</td>
-                      <td>{formatDate(row.paymentDate, intlLocale)}</td>
-                      <td>{t(methodLabelKey(row.method))}</td>
-                      <td>
-                        <StatusBadge status={row.status} />
-                      </td>
-                      <td className="numeric amount">{money(row, row.amountMinor)}</td>
-                      <td className="numeric amount">{money(row, row.unallocatedMinor)}</td>
-                      <td>
-                        <div className="row-actions">
-                          {!archived && row.status === 'posted' && (
-                            <button type="button" className="icon-button" aria-label={`${t('payments.edit')} ${number}`} onClick={() => openEdit(row)}>
-                              <Pencil aria-hidden="true" />
-                            </button>
-                          )}
-                          {archived ? (
-                            <button
-                              type="button"
-                              className="icon-button restore-button"
-                              aria-label={`${t('common.restore')} ${number}`}
-                              onClick={() => setConfirmation({ kind: 'restore', rows: [row] })}
-                            >
-                              <ArchiveRestore aria-hidden="true" />
-                            </button>
-                          ) : (
-                            <button
-                              type="button"
-                              className="icon-button archive-button"
-                              aria-label={`${t('common.archive')} ${number}`}
-                              onClick={() => setConfirmation({ kind: 'archive', rows: [row] })}
-                            >
-                              <Archive aria-hidden="true" />
-                            </button>
-                          )}
-                        </div>
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-        )}
-        {page !== undefined && (
+      <ListSurface
+        className="payments-surface"
+        title={title}
+        loading={list.loading}
+        loaded={page !== undefined}
+        loadingText={t('payments.loading')}
+        rows={items.length}
+        emptyIcon={<CreditCard aria-hidden="true" />}
+        emptyTitle={archived ? t('payments.noArchived') : t('payments.none')}
+        emptyHint={archived ? t('payments.noArchivedHint') : t('payments.noneHint')}
+        emptyAction={!archived && recordButton}
+        footer={
           <ListPagination
             label={own('pages')}
             offset={filters.offset}
             rows={items.length}
-            total={page.total}
+            total={page?.total ?? 0}
             pageSize={PAYMENT_PAGE_SIZE}
             onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
           />
-        )}
-      </section>
+        }
+      >
+        <table className="data-table sortable-table payments-table">
+          <thead>
+            <tr>
+              <th scope="col" className="selection-cell">
+                <input
+                  type="checkbox"
+                  className="row-selector"
+                  aria-label={t('payments.selectAll')}
+                  checked={allSelected}
+                  onChange={(event) => selectAll(event.target.checked)}
+                />
+              </th>
+              <th scope="col">{t('payments.receiptNumber')}</th>
+              <th scope="col">{t('table.customer')}</th>
+              {sortHeader('payment_date', t('payments.date'), false)}
+              <th scope="col">{t('payments.method')}</th>
+              <th scope="col">{t('table.status')}</th>
+              {sortHeader('amount', t('payments.amount'), true)}
+              {sortHeader('unallocated', t('payments.unallocated'), true)}
+              <th scope="col">{t('payments.actions')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {items.map((row) => {
+              const number = row.paymentNumber;
+              return (
+                <tr key={row.id} className="clickable-row" onClick={(event) => rowClicked(event, row)}>
+                  <td className="selection-cell">
+                    <input
+                      type="checkbox"
+                      className="row-selector"
+                      aria-label={t('payments.selectNamed', { number })}
+                      checked={selected.has(row.id)}
+                      onChange={(event) => select(row.id, event.target.checked)}
+                    />
+                  </td>
+                  <td>
+                    <button type="button" className="table-link" onClick={() => openReceipt(row)}>
+                      {number}
+                    </button>
+                  </td>
+                  <td>{row.customerName}</td>
+                  <td>{formatDate(row.paymentDate, intlLocale)}</td>
+                  <td>{t(methodLabelKey(row.method))}</td>
+                  <td>
+                    <StatusBadge status={row.status} />
+                  </td>
+                  <td className="numeric amount">{money(row, row.amountMinor)}</td>
+                  <td className="numeric amount">{money(row, row.unallocatedMinor)}</td>
+                  <td>
+                    <div className="row-actions">
+                      {!archived && row.status === 'posted' && (
+                        <button type="button" className="icon-button" aria-label={`${t('payments.edit')} ${number}`} onClick={() => openEdit(row)}>
+                          <Pencil aria-hidden="true" />
+                        </button>
+                      )}
+                      {archived ? (
+                        <button
+                          type="button"
+                          className="icon-button restore-button"
+                          aria-label={`${t('common.restore')} ${number}`}
+                          onClick={() => setConfirmation({ kind: 'restore', rows: [row] })}
+                        >
+                          <ArchiveRestore aria-hidden="true" />
+                        </button>
+                      ) : (
+                        <button
+                          type="button"
+                          className="icon-button archive-button"
+                          aria-label={`${t('common.archive')} ${number}`}
+                          onClick={() => setConfirmation({ kind: 'archive', rows: [row] })}
+                        >
+                          <Archive aria-hidden="true" />
+                        </button>
+                      )}
+                    </div>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </ListSurface>
 
       {receipt !== null && (
         <PaymentDetailDialog
