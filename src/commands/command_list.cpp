@@ -15,7 +15,8 @@
   X(invoice_templates)      \
   X(document_output)        \
   X(payments)               \
-  X(credit_notes)
+  X(credit_notes)           \
+  X(security)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

@@ -1,8 +1,8 @@
-#include "application/updates/check_time.hpp"
+#include "domain/rfc3339.hpp"
 
 #include <cstdio>
 
-namespace tallowen::updates {
+namespace tallowen::rfc3339 {
 
 namespace {
 
@@ -19,7 +19,7 @@ bool digits(std::string_view text, std::size_t pos, std::size_t count, int& out)
 
 }  // namespace
 
-std::string format_check_time(CheckTime time) {
+std::string format_utc(UtcTime time) {
   using namespace std::chrono;
   const auto day = floor<days>(time);
   const year_month_day ymd{day};
@@ -41,7 +41,7 @@ std::string format_check_time(CheckTime time) {
   return out + "+00:00";
 }
 
-std::optional<CheckTime> parse_rfc3339(std::string_view text) {
+std::optional<UtcTime> parse(std::string_view text) {
   using namespace std::chrono;
   int y, mo, d, h, mi, s;
   if (!digits(text, 0, 4, y) || text.size() < 19 || text[4] != '-' || !digits(text, 5, 2, mo) || text[7] != '-' ||
@@ -80,7 +80,7 @@ std::optional<CheckTime> parse_rfc3339(std::string_view text) {
   if (pos != text.size()) return std::nullopt;
   // A leap second counts as the last second of its minute.
   if (s == 60) s = 59;
-  return CheckTime{sys_days{ymd}} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{ns} - minutes{offset_minutes};
+  return UtcTime{sys_days{ymd}} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{ns} - minutes{offset_minutes};
 }
 
-}  // namespace tallowen::updates
+}  // namespace tallowen::rfc3339
