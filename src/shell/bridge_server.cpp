@@ -224,6 +224,20 @@ void BridgeServer::run_command(HttpRequest req, const HttpServer::Reply& reply) 
     out.body = std::move(answer.body);
     reply(std::move(out));
   };
+  AppLockGate* gate = options_.app_lock;
+  if (gate != nullptr && name == lock_page_request) {
+    gate->lock();
+    respond({cmd::CommandAnswer::Kind::Success, "null"});
+    return;
+  }
+  if (gate != nullptr && !gate->admits(name)) {
+    HttpAnswer locked;
+    locked.status = locked_status;
+    locked.headers = {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}};
+    locked.body = locked_error_json;
+    reply(std::move(locked));
+    return;
+  }
   if (name.starts_with("plugin:")) {
     PluginRequest call;
     call.key = name;
@@ -235,7 +249,10 @@ void BridgeServer::run_command(HttpRequest req, const HttpServer::Reply& reply) 
   }
   // The arguments are parsed before invoke_text returns; the body goes with
   // this function, while an asynchronous command may still be running.
-  dispatcher_.invoke_text(name, req.body, [respond](cmd::CommandAnswer a) { respond(std::move(a)); });
+  dispatcher_.invoke_text(name, req.body, [respond, gate, name](cmd::CommandAnswer a) {
+    if (gate != nullptr) gate->observe(name, a);
+    respond(std::move(a));
+  });
 }
 
 }  // namespace tallowen::shell

@@ -16,6 +16,9 @@
 //   make the program hold, times out slow and idle connections, and runs
 //   commands on work threads of their own: every refusal above is made from
 //   the header alone, before any body is read, and closes the connection.
+// - With an application lock gate (app_lock_gate.hpp), a locked program
+//   answers every command and plug-in call that the lock screen does not need
+//   with the locked error (423, JSON); the page's "shell:lock" call locks it.
 
 #include <atomic>
 #include <expected>
@@ -25,6 +28,7 @@
 #include <string>
 
 #include "commands/dispatcher.hpp"
+#include "shell/app_lock_gate.hpp"
 #include "shell/asset_store.hpp"
 #include "shell/http_server.hpp"
 #include "shell/plugins.hpp"
@@ -39,6 +43,7 @@ struct BridgeOptions {
   int port = 0;  // 0: a free port chosen by the system
   std::size_t max_body = max_request_body;
   HttpLimits limits;  // work threads, connection cap, time-outs, header caps
+  AppLockGate* app_lock = nullptr;  // none: no command is held back
 };
 
 class BridgeServer {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "application/security/security.hpp"
 #include "commands/command_list.hpp"
 #include "infrastructure/system_opener.hpp"
 #include "shell/app_config.hpp"
@@ -170,8 +171,13 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
 #endif
   PluginHost plugins(context.capability, std::move(services));
 
+  // The program starts locked when a PIN or password is set.
+  AppLockGate app_lock([pool = state->get()->pool]() -> Result<bool> {
+    return TRY(security::load_security_status(*pool)).enabled;
+  });
   BridgeOptions bridge_options;
   bridge_options.port = options.port;
+  bridge_options.app_lock = &app_lock;
   BridgeServer server(*context.assets, dispatcher, plugins, token, bridge_options);
   if (auto started = server.start(); !started) fatal("failed to run Tallowen: " + started.error());
 
