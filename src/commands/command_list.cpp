@@ -16,7 +16,8 @@
   X(document_output)        \
   X(payments)               \
   X(credit_notes)           \
-  X(security)
+  X(security)               \
+  X(recurring)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

@@ -1,0 +1,185 @@
+#pragma once
+// Recurring invoices: a profile describes an invoice that repeats for one
+// customer of a company (a schedule, a status, whether generated invoices are
+// issued at once, and the invoice's contents as a template); the generation
+// turns due profiles into invoices, one per scheduled date, never twice.
+//
+// Profiles (save, list, archive, restore): every input is checked first
+// (AppError::Validation naming its field; nothing read or written); a save,
+// archive or restore then writes in one BEGIN IMMEDIATE transaction on one
+// pooled connection and reads its answer inside it, so a stored change is
+// never answered as a failure. A stale revision, another company's profile,
+// an archived profile on update or archive or a live one on restore is the
+// conflict error. Archive and restore write their audit row in the same
+// transaction; a save writes none. Database failures are the database error.
+//
+// Generation (evaluate): every step commits by itself; the draft saver and
+// the issuing step use their own transactions. A (profile, date) is claimed
+// by inserting its run row before any work is done, and the run table keeps
+// one row per profile and date, so evaluations running at once (the start-up
+// pass and the page's button) make one invoice per date, and a date whose
+// work was interrupted is never generated again. A failure of one occurrence
+// is recorded on its run and the profile moves on past it; a failure of one
+// profile never keeps the others from being evaluated.
+//
+// Use cases may run on any thread.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "application/sales_documents/document_inputs.hpp"
+#include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
+#include "infrastructure/database/connection.hpp"
+#include "infrastructure/database/pool.hpp"
+
+namespace tallowen::recurring {
+
+using fields::field;
+using sales_documents::SaveDocumentLineInput;
+
+// --- the stored template -------------------------------------------------------
+
+// The contents of every invoice a profile generates. Stored with the profile
+// as compact JSON, keys in this order, absent optional texts as null. Read
+// (from a save input or from the stored text) with keys in any order,
+// unknown keys skipped, the four optional texts missing or null;
+// currencyCode, dueDays and lines are required.
+struct RecurringTemplate {
+  std::string currency_code;
+  std::int64_t due_days = 0;
+  std::optional<std::string> customer_reference;
+  std::optional<std::string> customer_notes;
+  std::optional<std::string> internal_notes;
+  std::optional<std::string> terms;
+  std::vector<SaveDocumentLineInput> lines;
+
+  using T = RecurringTemplate;
+  static constexpr std::string_view record_name = "RecurringTemplate";
+  static constexpr auto fields = std::make_tuple(
+      field("currency_code", &T::currency_code), field("due_days", &T::due_days),
+      field("customer_reference", &T::customer_reference), field("customer_notes", &T::customer_notes),
+      field("internal_notes", &T::internal_notes), field("terms", &T::terms), field("lines", &T::lines));
+};
+
+// The stored text of a template: compact JSON in the order above.
+std::string serialize_recurring_template(const RecurringTemplate& recurring_template);
+
+// A stored template text read back; the reading failure as text.
+std::expected<RecurringTemplate, std::string> read_recurring_template(std::string_view stored_text);
+
+// --- profiles -----------------------------------------------------------------
+
+struct SaveRecurringProfileInput {
+  std::string company_id;
+  std::optional<std::string> id;
+  std::optional<std::int64_t> revision;
+  std::string customer_id;
+  std::string name;
+  std::string frequency;
+  std::int64_t interval_value = 0;
+  std::string start_date;
+  std::optional<std::string> end_date;
+  std::string status;
+  bool auto_issue = false;
+  RecurringTemplate template_;
+
+  using I = SaveRecurringProfileInput;
+  static constexpr std::string_view record_name = "SaveRecurringProfileInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision),
+      field("customer_id", &I::customer_id), field("name", &I::name), field("frequency", &I::frequency),
+      field("interval_value", &I::interval_value), field("start_date", &I::start_date),
+      field("end_date", &I::end_date), field("status", &I::status), field("auto_issue", &I::auto_issue),
+      field("template", &I::template_));
+};
+
+// The archive and restore selection of one profile.
+struct RecurringArchiveInput {
+  std::string company_id;
+  std::string id;
+  std::int64_t revision = 0;
+
+  using I = RecurringArchiveInput;
+  static constexpr std::string_view record_name = "RecurringArchiveInput";
+  static constexpr auto fields =
+      std::make_tuple(field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision));
+};
+
+struct RecurringProfileRecord {
+  std::string id;
+  std::string customer_id;
+  std::string customer_name;
+  std::string name;
+  std::string frequency;
+  std::int64_t interval_value = 0;
+  std::string start_date;
+  std::optional<std::string> end_date;
+  std::string next_run_date;
+  std::optional<std::string> last_run_date;
+  std::string status;
+  bool auto_issue = false;
+  std::int64_t revision = 0;
+  std::string template_json;
+  std::int64_t run_count = 0;
+  std::string updated_at;
+  bool is_archived = false;
+
+  using R = RecurringProfileRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("customer_id", &R::customer_id), field("customer_name", &R::customer_name),
+      field("name", &R::name), field("frequency", &R::frequency), field("interval_value", &R::interval_value),
+      field("start_date", &R::start_date), field("end_date", &R::end_date),
+      field("next_run_date", &R::next_run_date), field("last_run_date", &R::last_run_date),
+      field("status", &R::status), field("auto_issue", &R::auto_issue), field("revision", &R::revision),
+      field("template_json", &R::template_json), field("run_count", &R::run_count),
+      field("updated_at", &R::updated_at), field("is_archived", &R::is_archived));
+};
+
+// The company's profiles, archived ones only or live ones only, by status
+// (active, paused, then the rest) and next run date. Identifiers are used as
+// passed (no checks).
+Result<std::vector<RecurringProfileRecord>> load_recurring_profiles(db::Pool& pool, std::string_view company_id,
+                                                                    bool archived);
+
+// Command recurring_profile_list (`archived` absent: the live profiles).
+Result<std::vector<RecurringProfileRecord>> recurring_profile_list(db::Pool& pool, std::string_view company_id,
+                                                                   std::optional<bool> archived);
+
+// Command recurring_profile_save: creates a profile (no revision; under the
+// given id when one is sent, else a new one; its first occurrence is its
+// start date, even a past one) or updates the live profile of that id and
+// revision (revision + 1). An updated profile that has already run keeps
+// its place: its next date is its last processed date advanced under the new
+// frequency and interval, whatever the start date says. Checks, in order,
+// the first failure answered:
+//  companyId required_text (64); name required_text (160); startDate and
+//  endDate ISO dates ("Use a valid ISO date."); an end date before the start
+//  "End date must not be before the start date." (endDate); frequency
+//  weekly/monthly/quarterly/yearly/custom ("Choose a valid recurring
+//  frequency."); intervalValue 1..365 ("Interval must be between 1 and
+//  365."); status active/paused/completed ("Choose a valid recurring
+//  status."); the template's dueDays 0..3650 and at least one line ("Add at
+//  least one line and a valid due-day offset.", template); its currencyCode
+//  three bytes long ("Use a three-letter currency code.", currencyCode; the
+//  lines and texts are checked by the draft saver at each generation); then,
+//  in the transaction, the customer a live, unarchived customer of the
+//  company (not found); a stored last run date that is not a date or a next
+//  date out of range (the schedule errors); an update that misses or an id
+//  already taken (conflict). Answers the saved profile.
+Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurringProfileInput input);
+
+// Archive: the live profile of that revision gets deleted_at and becomes
+// paused; restore: the archived one loses deleted_at and stays paused. Both
+// raise the revision and write the audit row. companyId, id required_text
+// (64). Answer null.
+Status set_recurring_profile_archived(db::Pool& pool, RecurringArchiveInput input, bool archived);
+Status recurring_profile_archive(db::Pool& pool, RecurringArchiveInput input);
+Status recurring_profile_restore(db::Pool& pool, RecurringArchiveInput input);
+
+}  // namespace tallowen::recurring
