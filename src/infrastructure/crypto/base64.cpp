@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace tallowen::crypto {
 
@@ -20,6 +22,55 @@ std::string base64_encode(std::string_view bytes) {
         EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written_before),
                         reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(length));
     out.resize(written_before + static_cast<std::size_t>(written));
+  }
+  return out;
+}
+
+}  // namespace tallowen::crypto
+
+namespace tallowen::crypto {
+
+namespace {
+
+constexpr int kInvalid = -1;
+
+constexpr std::array<int, 256> decode_table() {
+  std::array<int, 256> table{};
+  table.fill(kInvalid);
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
+  return table;
+}
+
+constexpr auto kDecode = decode_table();
+
+}  // namespace
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    const std::size_t pad = last ? padding : 0;
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      int value = 0;
+      if (i >= 4 - pad) {
+        if (text[at + i] != '=') return std::nullopt;
+      } else {
+        value = kDecode[static_cast<unsigned char>(text[at + i])];
+        if (value == kInvalid) return std::nullopt;
+      }
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    // The bits that the padding stands for must be zero.
+    if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) return std::nullopt;
+    out.push_back(static_cast<char>((group >> 16) & 0xFF));
+    if (pad < 2) out.push_back(static_cast<char>((group >> 8) & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
   }
   return out;
 }
