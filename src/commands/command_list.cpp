@@ -17,7 +17,8 @@
   X(payments)               \
   X(credit_notes)           \
   X(security)               \
-  X(recurring)
+  X(recurring)              \
+  X(backups)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

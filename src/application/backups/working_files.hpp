@@ -1,0 +1,36 @@
+#pragma once
+// What backup creation and restore share besides the format: the working
+// folder, the stored-path rule of managed attachments, and opening a
+// database copy of their own. Any thread.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "domain/app_error.hpp"
+#include "infrastructure/database/connection.hpp"
+#include "infrastructure/files/safe_files.hpp"
+
+namespace tallowen::backups {
+
+using files::lies_inside;
+using files::RemovedOnExit;
+using files::sha256_of_file;
+
+// The folder of working files inside the data folder.
+inline constexpr const char* working_folder_name = "tmp";
+
+// The part of a managed attachment's stored path below "attachments": its
+// components, when the path begins with the component "attachments"
+// followed by at least one more, all plain names; nothing otherwise. A
+// backslash is an ordinary character of a name.
+std::optional<std::vector<std::string_view>> managed_attachment_rest(std::string_view relative_path);
+
+// A connection of its own to a database file opened by its absolute path
+// (never read as a URI), foreign keys on; the database error when it cannot
+// be opened.
+Result<std::unique_ptr<db::Connection>> open_database_copy(const std::filesystem::path& file);
+
+}  // namespace tallowen::backups
