@@ -1,10 +1,14 @@
 #include "shell/restore.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace tallowen::shell {
 
@@ -34,16 +38,6 @@ RestoreFileOps RestoreFileOps::real() {
     fs::rename(from, to, ec);
     return ec;
   };
-  ops.remove_file = [](const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-    return ec;
-  };
-  ops.remove_tree = [](const fs::path& p) {
-    std::error_code ec;
-    fs::remove_all(p, ec);
-    return ec;
-  };
   ops.sync_folder = [](const fs::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -51,8 +45,36 @@ RestoreFileOps RestoreFileOps::real() {
       ::close(fd);
     }
   };
+  ops.stamp = [](const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return std::string("undated");
+    const std::time_t seconds = st.st_mtim.tv_sec;
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+    return std::string(text);
+  };
   return ops;
 }
+
+namespace {
+
+// The dated name under which a safety copy of an earlier restore is kept
+// once a newer one takes its name: "<stem>-<UTC time of its last
+// change><-n when taken><suffix>", the first whose main item is free. The
+// choice depends only on what exists, so a start that stops half-way makes
+// the same choice again.
+fs::path retired_name(const fs::path& dir, const std::string& stem, const std::string& suffix, const std::string& date,
+                      const RestoreFileOps& ops) {
+  for (int n = 1;; ++n) {
+    const std::string tail = n == 1 ? "" : "-" + std::to_string(n);
+    fs::path candidate = dir / (stem + "-" + date + tail + suffix);
+    if (!ops.exists(candidate)) return candidate;
+  }
+}
+
+}  // namespace
 
 Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
   const fs::path live_db = dir / live_database_name;
@@ -62,39 +84,49 @@ Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
   const fs::path saved_db = dir / saved_database_name;
   const fs::path saved_files = dir / saved_attachments_name;
 
+  // Every rename is flushed before the next step, so that the order of the
+  // steps is the order the disk sees.
+  auto rename = [&](const fs::path& from, const fs::path& to) {
+    auto ec = ops.rename(from, to);
+    ops.sync_folder(dir);
+    return ec;
+  };
+
   // 1. Nothing staged: nothing to do (a staged folder alone stays put).
   if (!ops.exists(staged_db)) return {};
+  const bool swap_folders = ops.exists(staged_files);
 
-  // 2. Drop the copy saved by an earlier restore. When the live database is
-  // missing, the saved copy is the last database there is (an earlier swap
-  // stopped half-way) and it stays. Its companions go before it, so that a
-  // saved companion without a saved database can only be one of the live
-  // database's, moved ahead of it by a swap that stopped half-way: it stays,
-  // and the live database joins it below.
+  // 2. The safety copies of an earlier restore keep their data under dated
+  // names; nothing is deleted. They move only while a live item exists to
+  // take their place: when the live database is missing, the saved copy is
+  // the last database there is (an earlier swap stopped half-way) and it
+  // stays. The saved database's companions go before it, keyed by the
+  // database's own date, so that a saved companion without a saved database
+  // can only be one of the live database's, moved ahead of it by a swap that
+  // stopped half-way: it stays, and the live database joins it below.
   if (ops.exists(live_db) && ops.exists(saved_db)) {
+    const std::string stem = "tallowen.pre-restore";
+    const fs::path retired = retired_name(dir, stem, ".sqlite", ops.stamp(saved_db), ops);
     for (auto suffix : journal_suffixes) {
       const auto companion = with_suffix(saved_db, suffix);
       if (!ops.exists(companion)) continue;
-      if (auto ec = ops.remove_file(companion)) return fail(file_error("cannot remove " + companion.string(), ec));
+      if (auto ec = rename(companion, with_suffix(retired, suffix)))
+        return fail(file_error("cannot keep " + companion.string(), ec));
     }
-    if (auto ec = ops.remove_file(saved_db)) return fail(file_error("cannot remove " + saved_db.string(), ec));
+    if (auto ec = rename(saved_db, retired)) return fail(file_error("cannot keep " + saved_db.string(), ec));
+  }
+  if (swap_folders && ops.exists(saved_files) && ops.exists(live_files)) {
+    const fs::path retired = retired_name(dir, "attachments.pre-restore", "", ops.stamp(saved_files), ops);
+    if (auto ec = rename(saved_files, retired)) return fail(file_error("cannot keep " + saved_files.string(), ec));
   }
 
   // 3. Swap the attachments folders.
-  const bool swap_folders = ops.exists(staged_files);
   if (swap_folders) {
-    // 3.1 Likewise, the saved folder goes only while a live one exists.
-    if (ops.exists(saved_files) && ops.exists(live_files)) {
-      if (auto ec = ops.remove_tree(saved_files)) return fail(file_error("cannot remove " + saved_files.string(), ec));
-    }
-    // 3.2
     if (ops.exists(live_files)) {
-      if (auto ec = ops.rename(live_files, saved_files)) return fail(file_error("cannot save attachments", ec));
+      if (auto ec = rename(live_files, saved_files)) return fail(file_error("cannot save attachments", ec));
     }
-    // 3.3
-    if (auto ec = ops.rename(staged_files, live_files)) {
-      if (ops.exists(saved_files) && !ops.exists(live_files)) ops.rename(saved_files, live_files);
-      ops.sync_folder(dir);
+    if (auto ec = rename(staged_files, live_files)) {
+      if (ops.exists(saved_files) && !ops.exists(live_files)) rename(saved_files, live_files);
       return fail(file_error("cannot move the staged attachments", ec));
     }
   }
@@ -106,7 +138,7 @@ Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
   std::error_code failure;
   auto move = [&](const fs::path& from, const fs::path& to) {
     if (failure) return;
-    if (auto ec = ops.rename(from, to)) failure = ec;
+    if (auto ec = rename(from, to)) failure = ec;
     else done.emplace_back(from, to);
   };
   for (auto suffix : journal_suffixes)
@@ -120,23 +152,20 @@ Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
   if (failure) {
     // 5. Undo, ignoring failures while undoing.
     for (auto it = done.rbegin(); it != done.rend(); ++it)
-      if (ops.exists(it->second) && !ops.exists(it->first)) ops.rename(it->second, it->first);
+      if (ops.exists(it->second) && !ops.exists(it->first)) rename(it->second, it->first);
     if (swap_folders) {
       // The restored folder goes back to its staged name, so that the staged
       // pair stays together for the next start; the saved folder returns.
       if (ops.exists(live_files) && !ops.exists(staged_files)) {
-        if (!ops.rename(live_files, staged_files)) {
-          if (ops.exists(saved_files) && !ops.exists(live_files)) ops.rename(saved_files, live_files);
+        if (!rename(live_files, staged_files)) {
+          if (ops.exists(saved_files) && !ops.exists(live_files)) rename(saved_files, live_files);
         }
       } else if (ops.exists(saved_files) && !ops.exists(live_files)) {
-        ops.rename(saved_files, live_files);
+        rename(saved_files, live_files);
       }
     }
-    ops.sync_folder(dir);
     return fail(file_error("cannot swap the staged database", failure));
   }
-
-  ops.sync_folder(dir);
   return {};
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "shell/restore.hpp"
 #include "support/temp_dir.hpp"
@@ -95,19 +97,61 @@ TEST(ShellRestore, FirstRestoreWithoutLiveFilesMakesNoSavedCopies) {
                                                                        {"attachments/b.txt", "restored-b"}}));
 }
 
-TEST(ShellRestore, SecondRestoreReplacesTheSavedCopiesOfTheFirst) {
+// Dates every item by the same fixed time, as the stamp of their last change.
+RestoreFileOps fixed_stamp_ops(const std::string& date = "20260301-081530") {
+  auto ops = RestoreFileOps::real();
+  ops.stamp = [date](const fs::path&) { return date; };
+  return ops;
+}
+
+TEST(ShellRestore, SecondRestoreKeepsTheSavedCopiesOfTheFirstUnderDatedNames) {
   TempDir dir;
   stage_full(dir.path());
   put(dir.path() / "tallowen.pre-restore.sqlite", "first-saved-db");
   put(dir.path() / "tallowen.pre-restore.sqlite-shm", "first-saved-shm");
   put(dir.path() / "attachments.pre-restore/old.txt", "first-saved-a");
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
+  ASSERT_TRUE(apply_pending_restore(dir.path(), fixed_stamp_ops()));
+  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
+                                      {"tallowen.sqlite", "restored-db"},
+                                      {"tallowen.pre-restore.sqlite", "live-db"},
+                                      {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+                                      {"tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db"},
+                                      {"tallowen.pre-restore-20260301-081530.sqlite-shm", "first-saved-shm"},
+                                      {"attachments/", ""},
+                                      {"attachments/b.txt", "restored-b"},
+                                      {"attachments.pre-restore/", ""},
+                                      {"attachments.pre-restore/a.txt", "live-a"},
+                                      {"attachments.pre-restore-20260301-081530/", ""},
+                                      {"attachments.pre-restore-20260301-081530/old.txt", "first-saved-a"},
+                                  }));
+}
+
+TEST(ShellRestore, ADatedNameAlreadyTakenGetsANumberAndIsNeverOverwritten) {
+  TempDir dir;
+  stage_full(dir.path());
+  put(dir.path() / "tallowen.pre-restore.sqlite", "second-saved-db");
+  put(dir.path() / "tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db");
+  put(dir.path() / "attachments.pre-restore/old.txt", "second-saved-a");
+  put(dir.path() / "attachments.pre-restore-20260301-081530/older.txt", "first-saved-a");
+  ASSERT_TRUE(apply_pending_restore(dir.path(), fixed_stamp_ops()));
   const auto after = snapshot(dir.path());
+  EXPECT_EQ(after.at("tallowen.pre-restore-20260301-081530.sqlite"), "first-saved-db");
+  EXPECT_EQ(after.at("tallowen.pre-restore-20260301-081530-2.sqlite"), "second-saved-db");
+  EXPECT_EQ(after.at("attachments.pre-restore-20260301-081530/older.txt"), "first-saved-a");
+  EXPECT_EQ(after.at("attachments.pre-restore-20260301-081530-2/old.txt"), "second-saved-a");
   EXPECT_EQ(after.at("tallowen.pre-restore.sqlite"), "live-db");
-  EXPECT_FALSE(after.contains("tallowen.pre-restore.sqlite-shm"));
-  EXPECT_FALSE(after.contains("attachments.pre-restore/old.txt"));
-  EXPECT_EQ(after.at("attachments.pre-restore/a.txt"), "live-a");
-  EXPECT_EQ(after.at("tallowen.sqlite"), "restored-db");
+}
+
+TEST(ShellRestore, RealDatesComeFromTheLastChangeOfTheSavedCopy) {
+  TempDir dir;
+  stage_full(dir.path());
+  put(dir.path() / "tallowen.pre-restore.sqlite", "first-saved-db");
+  fs::last_write_time(dir.path() / "tallowen.pre-restore.sqlite",
+                      fs::file_time_type::clock::from_sys(std::chrono::sys_days{std::chrono::year{2025} / 2 / 3} +
+                                                          std::chrono::hours{4} + std::chrono::minutes{5} +
+                                                          std::chrono::seconds{6}));
+  ASSERT_TRUE(apply_pending_restore(dir.path()));
+  EXPECT_EQ(snapshot(dir.path()).at("tallowen.pre-restore-20250203-040506.sqlite"), "first-saved-db");
 }
 
 TEST(ShellRestore, LeftoversOfAnInterruptedSwapAreNeverTheCopyThatIsDeleted) {
@@ -145,77 +189,129 @@ TEST(ShellRestore, AJournalMovedAheadOfItsDatabaseByAnInterruptedSwapStaysWithIt
                                   }));
 }
 
-// Real file operations, with the n-th rename (or removal) failing.
+// Real file operations, with the n-th rename failing.
 struct FailingOps {
   int fail_rename_at = -1;
-  int fail_remove_at = -1;
   int renames = 0;
-  int removes = 0;
   RestoreFileOps ops() {
-    auto real = RestoreFileOps::real();
-    RestoreFileOps o = real;
+    RestoreFileOps o = fixed_stamp_ops();
+    auto real = o.rename;
     o.rename = [this, real](const fs::path& a, const fs::path& b) {
       if (renames++ == fail_rename_at) return std::make_error_code(std::errc::io_error);
-      return real.rename(a, b);
+      return real(a, b);
     };
-    auto remove = [this](auto fn) {
-      return [this, fn](const fs::path& p) {
-        if (removes++ == fail_remove_at) return std::make_error_code(std::errc::permission_denied);
-        return fn(p);
-      };
-    };
-    o.remove_file = remove(real.remove_file);
-    o.remove_tree = remove(real.remove_tree);
     return o;
   }
 };
 
+// The earlier saved copies, the live pair and a staged pair.
+void stage_second_restore(const fs::path& d) {
+  stage_full(d);
+  put(d / "tallowen.pre-restore.sqlite", "first-saved-db");
+  put(d / "tallowen.pre-restore.sqlite-journal", "first-saved-journal");
+  put(d / "attachments.pre-restore/old.txt", "first-saved-a");
+}
+
+// What every swap of stage_second_restore() ends with.
+const std::map<std::string, std::string> second_restore_done{
+    {"tallowen.sqlite", "restored-db"},
+    {"tallowen.pre-restore.sqlite", "live-db"},
+    {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+    {"tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db"},
+    {"tallowen.pre-restore-20260301-081530.sqlite-journal", "first-saved-journal"},
+    {"attachments/", ""},
+    {"attachments/b.txt", "restored-b"},
+    {"attachments.pre-restore/", ""},
+    {"attachments.pre-restore/a.txt", "live-a"},
+    {"attachments.pre-restore-20260301-081530/", ""},
+    {"attachments.pre-restore-20260301-081530/old.txt", "first-saved-a"},
+};
+
+// Every piece of data of stage_second_restore() is somewhere in the folder.
+void expect_nothing_lost(const std::map<std::string, std::string>& files) {
+  for (const char* content : {"live-db", "live-wal", "live-a", "restored-db", "restored-b", "first-saved-db",
+                              "first-saved-journal", "first-saved-a"}) {
+    bool found = false;
+    for (const auto& [name, text] : files) found = found || text == content;
+    EXPECT_TRUE(found) << content << " was lost";
+  }
+}
+
 TEST(ShellRestore, EveryFailingStepLeavesAFolderThatStartsAndRetries) {
-  // A full swap makes 5 renames (wal, db, staged db, and the two folder
-  // moves) and 3 removals (the earlier saved copies).
-  for (int rename_at = -1; rename_at < 6; ++rename_at) {
-    for (int remove_at = -1; remove_at < 4; ++remove_at) {
-      if (rename_at >= 0 && remove_at >= 0) continue;
-      SCOPED_TRACE("rename " + std::to_string(rename_at) + ", removal " + std::to_string(remove_at));
-      TempDir dir;
-      stage_full(dir.path());
-      put(dir.path() / "tallowen.pre-restore.sqlite", "first-saved-db");
-      put(dir.path() / "tallowen.pre-restore.sqlite-journal", "first-saved-journal");
-      put(dir.path() / "attachments.pre-restore/old.txt", "first-saved-a");
+  // A full swap makes 8 renames: the earlier journal, database and folder to
+  // their dated names, the two folder moves, then the live journal, the live
+  // database and the staged database.
+  for (int rename_at = -1; rename_at < 9; ++rename_at) {
+    SCOPED_TRACE("rename " + std::to_string(rename_at));
+    TempDir dir;
+    stage_second_restore(dir.path());
 
-      FailingOps failing{rename_at, remove_at};
-      const auto result = apply_pending_restore(dir.path(), failing.ops());
-      const auto after = snapshot(dir.path());
-      const bool injected = (rename_at >= 0 && rename_at < failing.renames) ||
-                            (remove_at >= 0 && remove_at < failing.removes);
-      if (!injected) {
-        ASSERT_TRUE(result);
-        EXPECT_EQ(after.at("tallowen.sqlite"), "restored-db");
-        EXPECT_EQ(after.at("attachments/b.txt"), "restored-b");
-        continue;
-      }
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().text(), "A local file operation could not be completed.");
-      // The live database and its journal are back under their names.
-      EXPECT_EQ(after.at("tallowen.sqlite"), "live-db");
-      EXPECT_EQ(after.at("tallowen.sqlite-wal"), "live-wal");
-      // The live attachments are back, and the staged pair waits for the next start.
-      EXPECT_EQ(after.at("attachments/a.txt"), "live-a");
-      EXPECT_EQ(after.at("restore.pending.sqlite"), "restored-db");
-      EXPECT_EQ(after.at("restore.pending.attachments/b.txt"), "restored-b");
-
-      // The next start, with nothing failing, completes the swap.
-      ASSERT_TRUE(apply_pending_restore(dir.path()));
-      const auto retried = snapshot(dir.path());
-      EXPECT_EQ(retried.at("tallowen.sqlite"), "restored-db");
-      EXPECT_FALSE(retried.contains("tallowen.sqlite-wal"));
-      EXPECT_EQ(retried.at("tallowen.pre-restore.sqlite"), "live-db");
-      EXPECT_EQ(retried.at("tallowen.pre-restore.sqlite-wal"), "live-wal");
-      EXPECT_EQ(retried.at("attachments/b.txt"), "restored-b");
-      EXPECT_EQ(retried.at("attachments.pre-restore/a.txt"), "live-a");
-      EXPECT_FALSE(retried.contains("restore.pending.sqlite"));
-      EXPECT_FALSE(retried.contains("restore.pending.attachments/"));
+    FailingOps failing{rename_at};
+    const auto result = apply_pending_restore(dir.path(), failing.ops());
+    const auto after = snapshot(dir.path());
+    expect_nothing_lost(after);
+    const bool injected = rename_at >= 0 && rename_at < failing.renames;
+    if (!injected) {
+      ASSERT_TRUE(result);
+      EXPECT_EQ(after, second_restore_done);
+      continue;
     }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), "A local file operation could not be completed.");
+    // The live database and its journal are back under their names.
+    EXPECT_EQ(after.at("tallowen.sqlite"), "live-db");
+    EXPECT_EQ(after.at("tallowen.sqlite-wal"), "live-wal");
+    // The live attachments are back, and the staged pair waits for the next start.
+    EXPECT_EQ(after.at("attachments/a.txt"), "live-a");
+    EXPECT_EQ(after.at("restore.pending.sqlite"), "restored-db");
+    EXPECT_EQ(after.at("restore.pending.attachments/b.txt"), "restored-b");
+
+    // The next start, with nothing failing, completes the swap.
+    ASSERT_TRUE(apply_pending_restore(dir.path(), fixed_stamp_ops()));
+    EXPECT_EQ(snapshot(dir.path()), second_restore_done);
+  }
+}
+
+// The program stopping dead (a crash or power cut) in the middle of a step.
+struct Crash {};
+
+TEST(ShellRestore, ACrashBetweenAnyTwoStepsLosesNothingAndTheNextStartCompletesTheSwap) {
+  for (int crash_at = 0; crash_at < 8; ++crash_at) {
+    SCOPED_TRACE("crash before rename " + std::to_string(crash_at));
+    TempDir dir;
+    stage_second_restore(dir.path());
+    int renames = 0;
+    RestoreFileOps crashing = fixed_stamp_ops();
+    auto real = crashing.rename;
+    crashing.rename = [&](const fs::path& a, const fs::path& b) {
+      if (renames++ == crash_at) throw Crash{};
+      return real(a, b);
+    };
+    EXPECT_THROW((void)apply_pending_restore(dir.path(), crashing), Crash);
+    expect_nothing_lost(snapshot(dir.path()));
+
+    // The next start finds the folder as the crash left it.
+    ASSERT_TRUE(apply_pending_restore(dir.path(), fixed_stamp_ops()));
+    EXPECT_EQ(snapshot(dir.path()), second_restore_done);
+  }
+}
+
+TEST(ShellRestore, EveryRenameIsFlushedBeforeTheNextStep) {
+  TempDir dir;
+  stage_second_restore(dir.path());
+  std::vector<std::string> steps;
+  RestoreFileOps ops = fixed_stamp_ops();
+  auto real = ops.rename;
+  ops.rename = [&](const fs::path& a, const fs::path& b) {
+    steps.push_back("rename");
+    return real(a, b);
+  };
+  ops.sync_folder = [&](const fs::path&) { steps.push_back("flush"); };
+  ASSERT_TRUE(apply_pending_restore(dir.path(), ops));
+  ASSERT_EQ(steps.size(), 16u);
+  for (std::size_t i = 0; i < steps.size(); i += 2) {
+    EXPECT_EQ(steps[i], "rename");
+    EXPECT_EQ(steps[i + 1], "flush");
   }
 }
 

@@ -11,6 +11,13 @@ namespace tallowen::files {
 
 inline constexpr const char* app_identifier = "com.tallowen.app";
 inline constexpr const char* database_file_name = "tallowen.sqlite";
+inline constexpr const char* attachments_folder_name = "attachments";
+// A restore staged for the next start, and the copies the swap keeps of
+// what it replaced.
+inline constexpr const char* staged_database_name = "restore.pending.sqlite";
+inline constexpr const char* staged_attachments_name = "restore.pending.attachments";
+inline constexpr const char* saved_database_name = "tallowen.pre-restore.sqlite";
+inline constexpr const char* saved_attachments_name = "attachments.pre-restore";
 
 // The data folder: the given one, else TALLOWEN_DATA_DIR, else
 // $XDG_DATA_HOME/com.tallowen.app ($HOME/.local/share/com.tallowen.app).

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "application/backups/backup_test_support.hpp"
+#include "infrastructure/database/database.hpp"
+#include "infrastructure/database/migrations.hpp"
+#include "shell/restore.hpp"
+
+namespace tallowen::testing::backups {
+namespace {
+
+using Json = nlohmann::json;
+
+// Every file and folder below `dir`, relative ("a/b", folders ending in "/").
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> out;
+  if (!fs::exists(dir)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out.push_back(fs::relative(e.path(), dir).string() + (e.is_directory() ? "/" : ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string outcome(const Reply& r) {
+  if (r.ok()) return "ok";
+  if (r.failed() && r.json.contains("field"))
+    return r.json["field"].get<std::string>() + ": " + r.json["message"].get<std::string>();
+  return r.failed() ? r.json["code"].get<std::string>() : r.text;
+}
+
+Reply restore(CommandHarness& h, const std::string& file, const Json& password = nullptr) {
+  return h.call("backup_restore", {{"input", {{"bytesBase64", crypto::base64_encode(file)}, {"password", password}}}});
+}
+
+// Nothing staged and no working folder left.
+void expect_nothing_staged(CommandHarness& h) {
+  EXPECT_FALSE(fs::exists(h.data_dir() / "restore.pending.sqlite"));
+  EXPECT_FALSE(fs::exists(h.data_dir() / "restore.pending.attachments"));
+  EXPECT_EQ(listing(h.data_dir() / "tmp"), std::vector<std::string>{});
+}
+
+// The database start of the next run, after the swap.
+std::shared_ptr<db::Pool> next_start(const fs::path& dir) {
+  EXPECT_TRUE(shell::apply_pending_restore(dir));
+  auto pool = db::initialize_database((dir / "tallowen.sqlite").string());
+  EXPECT_TRUE(pool) << pool.error().diagnostic();
+  return pool ? *pool : nullptr;
+}
+
+template <class T>
+T value_of(db::Pool& pool, std::string_view sql) {
+  auto conn = pool.acquire();
+  auto v = db::query_value<T>(**conn, sql);
+  EXPECT_TRUE(v && *v) << sql;
+  return v && *v ? **v : T{};
+}
+
+TEST(BackupRestore, ABackupMadeHereRestoresElsewhereWithItsAttachmentsAfterTheNextStart) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    CommandHarness source;
+    const std::string company = create_company(source);
+    store_attachment(source, company, "attachments/收据 一月.pdf", "receipt bytes");
+    store_attachment(source, company, "attachments/product-sync/p1.jpg", "image bytes");
+    store_attachment(source, company, "attachments/a\\b.txt", "backslash bytes");
+    const Json password = encrypted ? Json("密码 with spaces") : Json(nullptr);
+    auto made = source.call("backup_create", {{"input", {{"companyId", company}, {"password", password}}}});
+    ASSERT_TRUE(made.ok()) << made.text;
+    const std::string file = *crypto::base64_decode(made.json["bytesBase64"].get<std::string>());
+
+    CommandHarness target;
+    write_file(target.data_dir() / "attachments/old.pdf", "old bytes");
+    auto r = restore(target, file, password);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(keys_of(r.json), (std::vector<std::string>{"restartRequired", "safetyBackupCreated",
+                                                         "manifestCreatedAt", "attachmentCount"}));
+    EXPECT_EQ(r.json["restartRequired"], true);
+    EXPECT_EQ(r.json["safetyBackupCreated"], true);
+    auto opened = open_backup_file(file, encrypted ? std::optional<std::string>("密码 with spaces") : std::nullopt);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(r.json["manifestCreatedAt"], Json::parse(entry_text(opened->archive, "manifest.json"))["createdAt"]);
+    EXPECT_EQ(r.json["attachmentCount"], 3);
+
+    EXPECT_EQ(listing(target.data_dir() / "restore.pending.attachments"),
+              (std::vector<std::string>{"a\\b.txt", "product-sync/", "product-sync/p1.jpg", "收据 一月.pdf"}));
+    EXPECT_EQ(read_file(target.data_dir() / "restore.pending.attachments/收据 一月.pdf"), "receipt bytes");
+    EXPECT_EQ(listing(target.data_dir() / "tmp"), std::vector<std::string>{});
+    // The live database shows the restore until the restart.
+    EXPECT_EQ(sql_value<std::string>(target, "SELECT status||'|'||file_name||'|'||encrypted||'|'||size_bytes||'|'||"
+                                             "sha256||'|'||(company_id IS NULL) FROM backup_history"),
+              "restored|staged-restore.tallowen|" + std::string(encrypted ? "1" : "0") + "|" +
+                  std::to_string(file.size()) + "|" + crypto::sha256_hex(file) + "|1");
+
+    // A second restore waits for the restart.
+    EXPECT_EQ(outcome(restore(target, "")), "conflict");
+
+    // The next start swaps the pair in; the history still shows the restore.
+    const fs::path dir = target.data_dir();
+    auto pool = next_start(dir);
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(value_of<std::string>(*pool, "SELECT group_concat(status) FROM backup_history"), "restored");
+    EXPECT_EQ(value_of<std::int64_t>(*pool, "SELECT COUNT(*) FROM companies"), 1);
+    EXPECT_EQ(read_file(dir / "attachments/收据 一月.pdf"), "receipt bytes");
+    EXPECT_EQ(read_file(dir / "attachments/a\\b.txt"), "backslash bytes");
+    EXPECT_EQ(read_file(dir / "attachments.pre-restore/old.pdf"), "old bytes");
+    EXPECT_TRUE(fs::exists(dir / "tallowen.pre-restore.sqlite"));
+  }
+}
+
+TEST(BackupRestore, AFirstRestoreHasNoSafetyCopyAndAPlainBackupIgnoresThePassword) {
+  CommandHarness source;
+  const std::string db = database_snapshot(source);
+  const std::string file = backup_file_of(zip_of({{"manifest.json", manifest_for(db, 0)}, {"database.sqlite", db}}));
+  CommandHarness target;
+  fs::remove(target.data_dir() / "tallowen.sqlite");
+  auto r = restore(target, file, "not needed at all");
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["safetyBackupCreated"], false);
+  EXPECT_EQ(r.json["attachmentCount"], 0);
+  EXPECT_EQ(listing(target.data_dir() / "restore.pending.attachments"), std::vector<std::string>{});
+}
+
+TEST(BackupRestore, AStagedFolderLeftAloneByAnInterruptedRestoreIsClearedAndTheRestoreGoesOn) {
+  CommandHarness h;
+  write_file(h.data_dir() / "restore.pending.attachments/stale.pdf", "stale");
+  const std::string db = database_snapshot(h);
+  const std::string file = backup_file_of(zip_of({{"manifest.json", manifest_for(db, 0)}, {"database.sqlite", db}}));
+  auto r = restore(h, file);
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(listing(h.data_dir() / "restore.pending.attachments"), std::vector<std::string>{});
+}
+
+TEST(BackupRestore, OnceStagedTheRestoreSucceedsEvenWhenTheLiveHistoryCannotBeWritten) {
+  CommandHarness h;
+  const std::string db = database_snapshot(h);
+  sql_run(h, "DROP TABLE backup_history");
+  auto r = restore(h, backup_file_of(zip_of({{"manifest.json", manifest_for(db, 0)}, {"database.sqlite", db}})));
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_TRUE(fs::exists(h.data_dir() / "restore.pending.sqlite"));
+  EXPECT_TRUE(fs::is_directory(h.data_dir() / "restore.pending.attachments"));
+}
+
+TEST(BackupRestore, ABackupOfAnOlderSchemaStepIsStagedAndBroughtUpToDateAtTheNextStart) {
+  TempDir old_dir;
+  const auto& all = db::schema_migrations();
+  const std::vector<db::Migration> older(all.begin(), all.begin() + 20);
+  std::string db;
+  {
+    auto pool = db::initialize_database(old_dir.file("old.sqlite"), older);
+    ASSERT_TRUE(pool) << pool.error().diagnostic();
+    auto conn = (*pool)->acquire();
+    ASSERT_TRUE(db::execute(**conn, "VACUUM INTO ?", old_dir.file("snapshot.sqlite")));
+    db = read_file(old_dir.path() / "snapshot.sqlite");
+  }
+  CommandHarness h;
+  auto r = restore(h, backup_file_of(zip_of({{"manifest.json", manifest_for(db, 0)}, {"database.sqlite", db}})));
+  ASSERT_TRUE(r.ok()) << r.text;
+  auto pool = next_start(h.data_dir());
+  ASSERT_TRUE(pool);
+  EXPECT_EQ(value_of<std::int64_t>(*pool, "SELECT MAX(version) FROM _schema_migrations"), all.back().version);
+  EXPECT_EQ(value_of<std::string>(*pool, "SELECT group_concat(status) FROM backup_history"), "restored");
+}
+
+// --- hostile and damaged files --------------------------------------------------------------
+
+struct Pieces {
+  std::string db;  // a snapshot with rows for the two files below
+  Entries files{{"files/attachments/a.pdf", "alpha"}, {"files/attachments/收据.png", "receipt"}};
+
+  Entries entries(std::string manifest) const {
+    Entries out{{"manifest.json", std::move(manifest)}, {"database.sqlite", db}};
+    out.insert(out.end(), files.begin(), files.end());
+    return out;
+  }
+  Entries good() const { return entries(manifest_for(db, files.size())); }
+};
+
+// A database snapshot changed by the given SQL.
+std::string changed_database(const std::string& db, const std::string& sql) {
+  TempDir dir;
+  const fs::path file = dir.path() / "changed.sqlite";
+  write_file(file, db);
+  {
+    auto conn = db::Connection::open(file.string());
+    EXPECT_TRUE(conn);
+    auto done = (*conn)->exec_script(sql);
+    EXPECT_TRUE(done) << done.error().diagnostic();
+  }
+  return read_file(file);
+}
+
+TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothingBehind) {
+  CommandHarness source;
+  const std::string company = create_company(source);
+  store_attachment(source, company, "attachments/a.pdf", "alpha");
+  store_attachment(source, company, "attachments/收据.png", "receipt");
+  Pieces p{database_snapshot(source)};
+
+  const auto plain = [](const Entries& e) { return backup_file_of(zip_of(e)); };
+  const auto patched = [&](const Entries& e, const std::function<void(std::string&)>& patch) {
+    std::string z = zip_of(e);
+    patch(z);
+    return backup_file_of(z);
+  };
+  const auto with_files = [&](Entries files, std::uint64_t count) {
+    Pieces q = p;
+    q.files = std::move(files);
+    return q.entries(manifest_for(p.db, count));
+  };
+  const auto with_db = [&](const std::string& db, std::uint64_t count = 2) {
+    Pieces q = p;
+    q.db = db;
+    return q.entries(manifest_for(db, count));
+  };
+  auto envelope = Json::parse(plain(p.good()));
+  envelope["formatVersion"] = 2;
+  const std::string sealed = backup_file_of(zip_of(p.good()), std::string("the password"));
+  auto sealed_12 = Json::parse(sealed);
+  sealed_12["saltBase64"] = crypto::base64_encode(std::string(12, 's'));
+  auto sealed_mem = Json::parse(sealed);
+  sealed_mem["kdfMemoryKib"] = 65536;
+  Json padded = Json::parse(manifest_for(p.db, 2));
+  padded["padding"] = std::string(20000, ' ');
+
+  const std::string unsafe_path = "file: The backup contains an unsafe path.";
+  const std::string unsafe_attachment = "file: The backup contains an unsafe or oversized attachment.";
+  const std::string over_limit = "file: The backup attachments exceed the safe extraction limit or contain duplicates.";
+  const std::string failed_validation = "file: The backup database failed validation.";
+  struct Case {
+    std::string name;
+    std::function<std::string()> file;  // the decoded file; "<base64>..." sends the rest as the Base64 text
+    std::string refusal;
+    Json password = nullptr;
+  };
+  const std::vector<Case> cases{
+      {"empty", [] { return std::string(); }, "file: The backup is empty or exceeds 512 MB."},
+      {"not Base64", [] { return std::string("<base64>@@@@"); }, "file: The backup file is not valid."},
+      {"not an envelope", [] { return std::string("PK not json"); }, "file: The backup envelope is not valid."},
+      {"format version 2", [&] { return envelope.dump(); }, "file: This backup format version is not supported."},
+      {"memory cost changed", [&] { return sealed_mem.dump(); },
+       "file: The encrypted backup parameters are not supported.", "the password"},
+      {"salt of 12 bytes", [&] { return sealed_12.dump(); }, "file: The encrypted backup parameters are invalid.",
+       "the password"},
+      {"no password", [&] { return sealed; }, "password: Enter the password for this encrypted backup."},
+      {"wrong password", [&] { return sealed; },
+       "password: The backup password is incorrect or the file is corrupted.", "the passw0rd"},
+      {"not a ZIP archive", [&] { return backup_file_of("just some bytes"); }, "file: The backup archive is invalid."},
+      {"no manifest", [&] { return plain({{"database.sqlite", p.db}}); },
+       "file: The backup manifest is missing."},
+      {"manifest over its cap", [&] { return plain(p.entries(padded.dump())); }, "file: The backup manifest is invalid."},
+      {"manifest inflating past its declared size",
+       [&] { return patched(p.good(), [](std::string& z) { set_declared_size(z, "manifest.json", 20); }); },
+       "file: The backup manifest is invalid."},
+      {"manifest not JSON", [&] { return plain(p.entries("{")); }, "file: The backup manifest is invalid."},
+      {"newer schema in the manifest", [&] { return plain(p.entries(manifest_for(p.db, 2, 10))); },
+       "file: This backup was created by an unsupported Tallowen version."},
+      {"no database", [&] { return plain({{"manifest.json", manifest_for(p.db, 0)}}); },
+       "file: The database snapshot is missing."},
+      {"database digest differs", [&] { return plain(p.entries(manifest_for("other", 2))); },
+       "file: The database snapshot integrity check failed."},
+      {"database inflating past its declared size",
+       [&] { return patched(p.good(), [](std::string& z) { set_declared_size(z, "database.sqlite", 4096); }); },
+       "file: The database snapshot is too large."},
+      {"database failing its integrity check",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "CREATE TABLE t(x); CREATE INDEX ix ON t(x); INSERT INTO t VALUES(1),(2),(3); "
+                   "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql='CREATE INDEX ix ON t(x DESC)' "
+                   "WHERE name='ix'; PRAGMA writable_schema=OFF;")));
+       },
+       failed_validation},
+      {"database of a newer schema",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE schema_metadata SET value='10' WHERE key='application_schema';")));
+       },
+       failed_validation},
+      {"database schema not a number",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE schema_metadata SET value='9 ' WHERE key='application_schema';")));
+       },
+       failed_validation},
+      {"climbing entry", [&] { return plain(with_files({{"../evil", "x"}}, 0)); }, unsafe_path},
+      {"absolute entry", [&] { return plain(with_files({{"/etc/x", "x"}}, 0)); }, unsafe_path},
+      {"climbing out of the attachments",
+       [&] { return plain(with_files({{"files/attachments/../../../x", "x"}}, 0)); }, unsafe_path},
+      {"NUL in a name",
+       [&] {
+         return patched(with_files({{"files/attachments/aXb", "x"}}, 1), [](std::string& z) {
+           rename_entry(z, "files/attachments/aXb", std::string("files/attachments/a\0b", 21));
+         });
+       },
+       unsafe_path},
+      {"link entry",
+       [&] {
+         return patched(with_files({{"files/attachments/a.pdf", "/etc/passwd"}}, 1),
+                        [](std::string& z) { set_unix_mode(z, "files/attachments/a.pdf", 0120777); });
+       },
+       unsafe_path},
+      {"device entry",
+       [&] {
+         return patched(with_files({{"files/attachments/a.pdf", ""}}, 1),
+                        [](std::string& z) { set_unix_mode(z, "files/attachments/a.pdf", 0020600); });
+       },
+       unsafe_path},
+      {"dot-dot inside the attachments", [&] { return plain(with_files({{"files/attachments/x/../a.pdf", "x"}}, 1)); },
+       unsafe_attachment},
+      {"declared over 10 MiB",
+       [&] {
+         return patched(p.good(), [](std::string& z) { set_declared_size(z, "files/attachments/a.pdf", 10485761); });
+       },
+       unsafe_attachment},
+      {"attachment inflating past its declared size",
+       [&] {
+         return patched(with_files({{"files/attachments/a.pdf", std::string(5000, 'a')}}, 1),
+                        [](std::string& z) { set_declared_size(z, "files/attachments/a.pdf", 5); });
+       },
+       unsafe_attachment},
+      {"duplicate after normalising",
+       [&] { return plain(with_files({{"files/attachments/x/a", "1"}, {"files/attachments/x//a", "2"}}, 2)); },
+       over_limit},
+      {"one file more than the manifest counts",
+       [&] {
+         Entries files = p.files;
+         files.push_back({"files/attachments/extra.pdf", "extra"});
+         return plain(with_files(files, 2));
+       },
+       "file: One or more attachment files are missing from the backup."},
+      {"a row without its file",
+       [&] { return plain(with_files({{"files/attachments/a.pdf", "alpha"}}, 1)); },
+       "file: The attachment manifest does not match the database snapshot."},
+      {"a file whose bytes changed",
+       [&] { return plain(with_files({{"files/attachments/a.pdf", "alphA"}, p.files[1]}, 2)); },
+       "file: An attachment failed its integrity check."},
+      {"a row with an unsafe path",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE attachments SET relative_path='attachments/../a.pdf' WHERE relative_path='attachments/a.pdf';")));
+       },
+       "file: The backup contains an unsafe attachment path."},
+      {"two rows naming one file",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE attachments SET relative_path='attachments//a.pdf', size_bytes=5, sha256=(SELECT sha256 "
+                   "FROM attachments WHERE relative_path='attachments/a.pdf') WHERE relative_path='attachments/收据.png';")));
+       },
+       "file: The attachment manifest does not match the database snapshot."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandHarness h;
+    const std::string file = c.file();
+    const std::string text = file.starts_with("<base64>") ? file.substr(8) : crypto::base64_encode(file);
+    auto r = h.call("backup_restore", {{"input", {{"bytesBase64", text}, {"password", c.password}}}});
+    EXPECT_EQ(outcome(r), c.refusal);
+    expect_nothing_staged(h);
+    EXPECT_EQ(count_rows(h, "backup_history"), 0);
+  }
+
+  // The same pieces, untouched, restore; entries outside the attachments are ignored.
+  CommandHarness h;
+  Entries extra = p.good();
+  extra.push_back({"notes/readme.txt", "ignored"});
+  auto r = restore(h, plain(extra));
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(listing(h.data_dir() / "restore.pending.attachments"), (std::vector<std::string>{"a.pdf", "收据.png"}));
+}
+
+}  // namespace
+}  // namespace tallowen::testing::backups
