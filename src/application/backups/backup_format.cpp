@@ -29,11 +29,12 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 // mismatch.
 enum class Read { Absent, Value, Mismatch };
 
-Read read_text(const Json& object, const char* key, std::string& out) {
+// Moves the text out of the parsed value, so that a large one is not copied.
+Read read_text(Json& object, const char* key, std::string& out) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return Read::Absent;
   if (!it->is_string()) return Read::Mismatch;
-  out = it->get<std::string>();
+  out = std::move(it->get_ref<std::string&>());
   return Read::Value;
 }
 
@@ -137,10 +138,11 @@ Result<std::string> write_backup_file(std::string archive, const std::optional<s
   return file;
 }
 
-Result<OpenedBackup> open_backup_file(std::string_view file, const std::optional<std::string>& password) {
+Result<OpenedBackup> open_backup_file(std::string file, const std::optional<std::string>& password) {
   if (file.empty() || file.size() > max_backup_bytes) return fail(file_refusal("The backup is empty or exceeds 512 MB."));
 
   auto envelope = parse_object(file);
+  std::string().swap(file);  // the parsed value holds what is needed
   const auto invalid_envelope = [] { return fail(file_refusal("The backup envelope is not valid.")); };
   if (!envelope) return invalid_envelope();
   std::string format;

@@ -81,8 +81,9 @@ struct OpenedBackup {
 
 // The checks on a decoded backup file, in order, up to the archive whose
 // SHA-256 equals `payloadSha256`: size, envelope, format version, payload,
-// encryption parameters and password, decryption, digest.
-Result<OpenedBackup> open_backup_file(std::string_view file, const std::optional<std::string>& password);
+// encryption parameters and password, decryption, digest. The file is
+// consumed (released as soon as it is parsed).
+Result<OpenedBackup> open_backup_file(std::string file, const std::optional<std::string>& password);
 
 // "manifest.json" as read from the archive: parsed and checked for the
 // format, its version and a schema version this build can migrate.

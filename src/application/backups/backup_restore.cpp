@@ -191,8 +191,8 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   HistoryValues history;
   history.size_bytes = static_cast<std::int64_t>(decoded->size());
   history.sha256 = crypto::sha256_hex(*decoded);
-  auto opened = TRY(open_backup_file(*decoded, input.password));
-  std::string().swap(*decoded);
+  auto opened = TRY(open_backup_file(std::move(*decoded), input.password));
+  decoded.reset();
   history.encrypted = opened.encrypted;
 
   // 9-11. The archive and its manifest.

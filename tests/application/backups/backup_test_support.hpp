@@ -149,7 +149,7 @@ inline std::string database_snapshot(CommandHarness& h) {
 
 // The archive inside an unencrypted backup file.
 inline std::string archive_of(std::string_view backup_file) {
-  auto opened = open_backup_file(backup_file, std::nullopt);
+  auto opened = open_backup_file(std::string(backup_file), std::nullopt);
   EXPECT_TRUE(opened) << (opened ? "" : opened.error().text());
   return opened ? opened->archive : std::string();
 }
