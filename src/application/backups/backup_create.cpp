@@ -5,7 +5,7 @@
 #include "application/backups/backup_format.hpp"
 #include "application/backups/backups.hpp"
 #include "application/backups/working_files.hpp"
-#include "application/updates/check_time.hpp"
+#include "domain/rfc3339.hpp"
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -100,7 +100,7 @@ Result<BuiltBackup> build_backup_archive(cmd::AppState& state, const std::option
 
   BackupManifest manifest;
   manifest.schema_version = contents.schema_version;
-  manifest.created_at = updates::format_check_time(std::chrono::system_clock::now());
+  manifest.created_at = rfc3339::format_utc(std::chrono::system_clock::now());
   manifest.database_sha256 = TRY(sha256_of_file(snapshot.path(), max_database_bytes));
   manifest.attachment_count = attachments.size();
 
