@@ -18,7 +18,9 @@
   X(credit_notes)           \
   X(security)               \
   X(recurring)              \
-  X(backups)
+  X(backups)                \
+  X(expenses)               \
+  X(attachments)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

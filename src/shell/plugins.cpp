@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "infrastructure/files/private_files.hpp"
 #include "infrastructure/json/strict_parse.hpp"
 #include "shell/app_config.hpp"
 #include "shell/page_serving.hpp"
@@ -21,13 +22,12 @@ namespace tallowen::shell {
 namespace fs = std::filesystem;
 using cmd::CommandAnswer;
 using cmd::Json;
+using files::Descriptor;
 
 namespace {
 
 CommandAnswer ok(const Json& value) { return {CommandAnswer::Kind::Success, value.dump()}; }
 CommandAnswer refuse(std::string text) { return {CommandAnswer::Kind::Rejected, std::move(text)}; }
-
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 // Reading arguments: the refusal text names the command and the key.
 struct ArgReader {
@@ -100,47 +100,6 @@ std::optional<fs::path> absolute_normal(std::string_view text) {
   return path;
 }
 
-// A descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// The folder `below` beneath the folder `root`, reached one name at a time
-// from root's descriptor without following a link (a link or a file where a
-// folder should be is refused: ELOOP or ENOTDIR). With `create`, missing
-// folders are made on the way (0700). The error number on failure.
-std::expected<Descriptor, int> open_beneath(const fs::path& root, const fs::path& below, bool create) {
-  Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (current.get() < 0) return std::unexpected(errno);
-  for (const auto& part : below) {
-    const std::string name = part.string();
-    if (name.empty()) continue;
-    if (name == "." || name == ".." || name.find('/') != std::string::npos) return std::unexpected(EPERM);
-    constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(current.get(), name.c_str(), folder_flags);
-    if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(current.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
-      fd = ::openat(current.get(), name.c_str(), folder_flags);
-    }
-    if (fd < 0) return std::unexpected(errno);
-    current = Descriptor(fd);
-  }
-  return current;
-}
-
 bool ends_with_pdf(const fs::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -148,42 +107,6 @@ bool ends_with_pdf(const fs::path& path) {
 }
 
 }  // namespace
-
-std::expected<void, std::string> write_file_in(int folder, const std::string& name, std::string_view bytes) {
-  const std::string temp = "." + name + ".tmp-" + hex_encode(TRY(random_bytes(6)));
-  const int fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(os_error(errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlinkat(folder, temp.c_str(), 0);
-      return std::unexpected(os_error(err));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlinkat(folder, temp.c_str(), 0);
-    return std::unexpected(os_error(err));
-  }
-  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
-    const int err = errno;
-    ::unlinkat(folder, temp.c_str(), 0);
-    return std::unexpected(os_error(err));
-  }
-  ::fsync(folder);
-  return {};
-}
-
-std::expected<void, std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
-  Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return std::unexpected(os_error(errno));
-  return write_file_in(folder.get(), path.filename().string(), bytes);
-}
 
 PluginHost::PluginHost(const Capability& capability, Services services)
     : capability_(capability), services_(std::move(services)), scope_(services_.app_cache) {}
@@ -276,10 +199,10 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
     auto failed = [&](const std::string& error) {
       return refuse("failed to write file at path: " + path->string() + " with error: " + error);
     };
-    auto folder = open_beneath(where->root, where->below.parent_path(), false);
-    if (!folder) return folder.error() == ELOOP ? refuse(forbidden) : failed(os_error(folder.error()));
-    if (auto written = write_file_in(folder->get(), where->below.filename().string(), bytes); !written)
-      return failed(written.error());
+    auto folder = files::open_folder_beneath(where->root, where->below.parent_path(), false);
+    if (!folder) return folder.error() == ELOOP ? refuse(forbidden) : failed(files::os_error_text(folder.error()));
+    if (auto written = files::write_file_in(folder->get(), where->below.filename().string(), bytes); !written)
+      return failed(files::os_error_text(written.error()));
     return ok(nullptr);
   }
 
@@ -294,7 +217,7 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
     const auto where = path ? scope_.anchor(*path, patterns) : std::nullopt;
     if (!where) return refuse(forbidden);
     auto failed = [&](int err) {
-      return refuse("failed to create directory at path: " + path->string() + " with error: " + os_error(err));
+      return refuse("failed to create directory at path: " + path->string() + " with error: " + files::os_error_text(err));
     };
 
     struct stat st {};
@@ -315,7 +238,7 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
         if (auto made = create_private_folder(where->root); !made)
           return refuse("failed to create directory at path: " + path->string() + " with error: " + made.error());
       }
-      auto parent = open_beneath(where->root, where->below.parent_path(), recursive);
+      auto parent = files::open_folder_beneath(where->root, where->below.parent_path(), recursive);
       if (!parent) return parent.error() == ELOOP ? refuse(forbidden) : failed(parent.error());
       const std::string name = where->below.filename().string();
       if (::mkdirat(parent->get(), name.c_str(), 0700) != 0) {
@@ -420,7 +343,7 @@ CommandAnswer PluginHost::run_opener(const std::string& key, const std::string& 
   const auto where = path ? scope_.anchor(*path, capability_.command_scopes(key), false) : std::nullopt;
   if (!where || where->below.empty() || !ends_with_pdf(*path)) return refuse(refusal);
   // A regular file, reached without following a link, that starts as a PDF does.
-  auto folder = open_beneath(where->root, where->below.parent_path(), false);
+  auto folder = files::open_folder_beneath(where->root, where->below.parent_path(), false);
   if (!folder) return refuse(refusal);
   Descriptor file(::openat(folder->get(), where->below.filename().c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

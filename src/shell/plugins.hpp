@@ -92,11 +92,4 @@ class PluginHost {
 // The number by which the page names the application cache folder.
 inline constexpr int app_cache_directory = 16;
 
-// Writes through a temporary sibling, flushed and renamed over the target;
-// the file gets mode 0600 and the folder is flushed. The final name is never
-// followed as a symbolic link.
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
-// The same, inside the open folder `folder`.
-std::expected<void, std::string> write_file_in(int folder, const std::string& name, std::string_view bytes);
-
 }  // namespace tallowen::shell

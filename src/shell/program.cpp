@@ -13,6 +13,7 @@
 
 #include "application/security/security.hpp"
 #include "commands/command_list.hpp"
+#include "infrastructure/files/private_files.hpp"
 #include "infrastructure/system_opener.hpp"
 #include "shell/app_config.hpp"
 #include "shell/bridge_server.hpp"
@@ -104,7 +105,7 @@ std::optional<fs::path> write_redirect_file(const std::string& address) {
                            "<meta http-equiv=\"refresh\" content=\"0;url=" + escaped + "\">"
                            "<title>Tallowen</title></head><body><a href=\"" + escaped +
                            "\">Open Tallowen</a></body></html>\n";
-  if (!write_file_atomically(file, html)) return std::nullopt;
+  if (!files::write_file_atomically(file, html)) return std::nullopt;
   return file;
 }
 

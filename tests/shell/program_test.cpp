@@ -407,5 +407,31 @@ TEST(ShellProgram, AProgramOpenedDuringACommandInheritsNoConnection) {
   EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
 }
 
+TEST(ShellProgram, StoredAttachmentsAreNeverServedAsPages) {
+  TempDir tmp;
+  const auto data = tmp.path() / "data";
+  auto run = start_headless(data);
+  ASSERT_GT(run.ready.port, 0);
+  // Receipts of any type lie in the data folder's attachments folder; the
+  // server answers only from the program's own assets.
+  fs::create_directories(data / "attachments");
+  const std::string marker = "stored-receipt-marker";
+  std::ofstream(data / "attachments" / "receipt.svg") << "<svg xmlns='http://www.w3.org/2000/svg'><script>" << marker
+                                                      << "</script></svg>";
+  std::ofstream(data / "attachments" / "receipt.html") << "<script>" << marker << "</script>";
+  httplib::Client c("127.0.0.1", run.ready.port);
+  auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  for (const std::string path : {"/attachments/receipt.svg", "/attachments/receipt.html", "/../attachments/receipt.svg",
+                                 "/%2e%2e/attachments/receipt.html", "/assets/../attachments/receipt.svg",
+                                 "/data/attachments/receipt.svg"}) {
+    SCOPED_TRACE(path);
+    auto res = c.Get(path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body.find(marker), std::string::npos);
+    EXPECT_EQ(res->body, page->body);  // the page's own document, as for any other unknown path
+  }
+}
+
 }  // namespace
 }  // namespace tallowen::shell

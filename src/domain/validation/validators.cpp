@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "domain/text/base64.hpp"
+
 namespace tallowen::validation {
 
 namespace {
@@ -72,16 +74,6 @@ constexpr std::array<std::string_view, 11> unsafe_rich_text = {
     "<script", "<iframe", "<object", "<embed", "<form", "javascript:", "data:text/html",
     " onload=", " onclick=", " onerror=", "@import"};
 
-// The value of one standard base64 character, or -1.
-constexpr int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // The first `wanted` bytes that standard padded base64 text decodes to (fewer
 // when it holds fewer), or nothing when the text is not such base64.
 std::optional<std::string> base64_head(std::string_view text, std::size_t wanted) {
@@ -93,7 +85,7 @@ std::optional<std::string> base64_head(std::string_view text, std::size_t wanted
   std::uint32_t bits = 0;
   int count = 0;
   for (char c : text.substr(0, text.size() - padding)) {
-    const int value = base64_value(c);
+    const int value = text::base64_value(c);
     if (value < 0) return std::nullopt;
     if (head.size() == wanted) continue;  // the rest is only checked
     bits = ((bits << 6) | static_cast<std::uint32_t>(value)) & 0xFFFFu;

@@ -1,0 +1,58 @@
+#include "domain/text/base64.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace tallowen::text {
+
+namespace {
+
+// The value of every byte (-1 outside the alphabet), so that the loop over a
+// large text reads one table.
+constexpr std::array<std::int8_t, 256> value_table = [] {
+  std::array<std::int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(base64_value(static_cast<char>(c)));
+  return table;
+}();
+
+int value_of(char c) { return value_table[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+std::optional<std::string> decode_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  if (text.ends_with("==")) padding = 2;
+  else if (text.ends_with('=')) padding = 1;
+
+  std::string out;
+  out.resize(text.size() / 4 * 3 - padding);
+  const std::size_t whole_groups = text.size() / 4 - (padding > 0 ? 1 : 0);
+  char* write = out.data();
+  const char* read = text.data();
+  for (std::size_t group = 0; group < whole_groups; ++group, read += 4) {
+    const int a = value_of(read[0]), b = value_of(read[1]), c = value_of(read[2]), d = value_of(read[3]);
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const std::uint32_t bits = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                               (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+    *write++ = static_cast<char>(bits >> 16);
+    *write++ = static_cast<char>((bits >> 8) & 0xFF);
+    *write++ = static_cast<char>(bits & 0xFF);
+  }
+  if (padding > 0) {
+    // The padded group: two characters and "==" (one byte), or three and "="
+    // (two bytes); the bits beyond those bytes must be zero.
+    const int a = value_of(read[0]), b = value_of(read[1]);
+    const int c = padding == 1 ? value_of(read[2]) : 0;
+    if ((a | b | c) < 0) return std::nullopt;
+    if (padding == 2 && (b & 0x0F) != 0) return std::nullopt;
+    if (padding == 1 && (c & 0x03) != 0) return std::nullopt;
+    const std::uint32_t bits = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                               (static_cast<std::uint32_t>(c) << 6);
+    *write++ = static_cast<char>(bits >> 16);
+    if (padding == 1) *write++ = static_cast<char>((bits >> 8) & 0xFF);
+  }
+  return out;
+}
+
+}  // namespace tallowen::text

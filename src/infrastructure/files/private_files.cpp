@@ -1,0 +1,114 @@
+#include "infrastructure/files/private_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "infrastructure/crypto/ids.hpp"
+
+namespace tallowen::files {
+
+namespace fs = std::filesystem;
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string os_error_text(int error_number) {
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+std::expected<Descriptor, int> open_folder_beneath(const fs::path& root, const fs::path& below, bool create) {
+  Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (current.get() < 0) return std::unexpected(errno);
+  for (const auto& part : below) {
+    const std::string name = part.string();
+    if (name.empty()) continue;
+    if (name == "." || name == ".." || name.find('/') != std::string::npos) return std::unexpected(EPERM);
+    constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(current.get(), name.c_str(), folder_flags);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (::mkdirat(current.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+      fd = ::openat(current.get(), name.c_str(), folder_flags);
+    }
+    if (fd < 0) return std::unexpected(errno);
+    current = Descriptor(fd);
+  }
+  return current;
+}
+
+std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes) {
+  std::array<std::uint8_t, 6> tag{};
+  crypto::random_bytes(tag);
+  const std::string temp = "." + name + ".tmp-" + crypto::to_hex(tag);
+  const int fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno);
+  auto give_up = [&](int err, bool open) -> std::expected<void, int> {
+    if (open) ::close(fd);
+    ::unlinkat(folder, temp.c_str(), 0);
+    return std::unexpected(err);
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return give_up(errno, true);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return give_up(errno, true);
+  if (::close(fd) != 0) return give_up(errno, false);
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return give_up(errno, false);
+  ::fsync(folder);
+  return {};
+}
+
+std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {
+  Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return std::unexpected(errno);
+  return write_file_in(folder.get(), path.filename().string(), bytes);
+}
+
+std::expected<std::string, int> read_regular_file_in(int folder, const std::string& name, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO planted in place of the file must not wait.
+  Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(errno);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return std::unexpected(errno);
+  if (!S_ISREG(st.st_mode)) return std::unexpected(EPERM);
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return std::unexpected(EFBIG);
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t filled = 0;
+  for (;;) {
+    // Room beyond the stated size tells a file that grew while read; one
+    // byte beyond the cap is enough to refuse it.
+    if (filled == bytes.size()) {
+      if (bytes.size() > max_bytes) return std::unexpected(EFBIG);
+      const std::size_t left = max_bytes - bytes.size();
+      bytes.resize(bytes.size() + (left < 65536 ? left + 1 : 65536));
+    }
+    const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  bytes.resize(filled);
+  if (bytes.size() > max_bytes) return std::unexpected(EFBIG);
+  return bytes;
+}
+
+std::expected<void, int> remove_file_in(int folder, const std::string& name) {
+  if (::unlinkat(folder, name.c_str(), 0) != 0) return std::unexpected(errno);
+  return {};
+}
+
+}  // namespace tallowen::files

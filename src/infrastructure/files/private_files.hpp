@@ -1,0 +1,71 @@
+#pragma once
+// Writing the program's own files and reading files that may have been
+// tampered with, through open folder descriptors, so that no path is checked
+// first and opened later.
+//
+// Every file written here goes to a temporary sibling (mode 0600, created
+// exclusively), is flushed, renamed over its name and the folder flushed;
+// folders made here get mode 0700. Reading opens with O_NOFOLLOW, accepts
+// regular files only and checks the size against a cap before reading.
+// Failures answer the system's error number (errno); a few fixed numbers
+// carry this module's own refusals, as each function says. Any thread; a
+// Descriptor belongs to one user at a time.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tallowen::files {
+
+// An open file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The folder `below` beneath the folder `root` (which is opened as it is,
+// links followed), reached one name at a time without following a link: a
+// link or a file where a folder should be is refused (ELOOP or ENOTDIR), and
+// so is a "." or ".." component (EPERM). With `create`, missing folders are
+// made on the way (0700).
+std::expected<Descriptor, int> open_folder_beneath(const std::filesystem::path& root,
+                                                   const std::filesystem::path& below, bool create);
+
+// Writes `bytes` as the file `name` of the open folder: a temporary sibling,
+// flushed, renamed over the name (never following a link there), then the
+// folder flushed. The temporary file is removed on failure.
+std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes);
+
+// The same for a path, in its parent folder (opened as it is).
+std::expected<void, int> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file `name` of the open folder, read from the descriptor it was
+// opened with: a link is refused (ELOOP), anything but a regular file too
+// (EPERM), and a file of more than `max_bytes` bytes, before or while it is
+// read, with EFBIG.
+std::expected<std::string, int> read_regular_file_in(int folder, const std::string& name, std::size_t max_bytes);
+
+// Removes the file `name` of the open folder (a link is removed, not
+// followed).
+std::expected<void, int> remove_file_in(int folder, const std::string& name);
+
+// "No such file or directory (os error 2)": an error number as text, for
+// diagnostics.
+std::string os_error_text(int error_number);
+
+}  // namespace tallowen::files
