@@ -1,4 +1,5 @@
 #include "application/expenses/expense_lookups.hpp"
+#include "application/expenses/expenses.hpp"
 #include "commands/dispatcher.hpp"
 
 namespace tallowen::expenses {
@@ -8,6 +9,9 @@ void register_commands(cmd::CommandTable& table) {
   table.add<&expense_vendor_save>("expense_vendor_save", Mode::Async, {"input"});
   table.add<&expense_category_save>("expense_category_save", Mode::Async, {"input"});
   table.add<&expense_lookups>("expense_lookups", Mode::Async, {"companyId"});
+  table.add<&expense_save>("expense_save", Mode::Async, {"input"});
+  table.add<&expense_list>("expense_list", Mode::Async, {"input"});
+  table.add<&expense_archive>("expense_archive", Mode::Async, {"companyId", "expenseId", "revision"});
 }
 
 }  // namespace tallowen::expenses

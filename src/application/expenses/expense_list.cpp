@@ -1,0 +1,112 @@
+#include <algorithm>
+
+#include "application/expenses/expenses.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::expenses {
+
+namespace {
+
+// The filter's fixed pieces; a piece is added only when its filter is in
+// use, so the planner sees the plain conditions of the indexes.
+constexpr std::string_view joined_expenses =
+    " FROM expenses e LEFT JOIN vendors v ON v.id = e.vendor_id LEFT JOIN expense_categories c ON c.id = "
+    "e.category_id WHERE e.company_id = ? AND e.deleted_at IS NULL";
+constexpr std::string_view search_filter =
+    " AND (e.description LIKE ? ESCAPE '\\' OR COALESCE(v.name, '') LIKE ? ESCAPE '\\')";
+constexpr std::string_view start_filter = " AND e.expense_date >= ?";
+constexpr std::string_view end_filter = " AND e.expense_date <= ?";
+
+constexpr std::string_view page_head =
+    "SELECT e.id, e.vendor_id, v.name AS vendor_name, e.category_id, c.name AS category_name, e.customer_id, "
+    "e.project_id, e.expense_date, e.description, e.amount_minor, e.tax_minor, e.currency_code, e.payment_method, "
+    "e.is_billable, e.revision, e.updated_at";
+constexpr std::string_view page_order = " ORDER BY e.expense_date DESC, e.updated_at DESC, e.id DESC LIMIT ? OFFSET ?";
+
+// Per currency: how many expenses and the sums of amount and of tax.
+constexpr std::string_view totals_head =
+    "SELECT e.currency_code AS currency_code, COUNT(*) AS count, SUM(e.amount_minor) AS amount_minor, "
+    "SUM(e.tax_minor) AS tax_minor";
+constexpr std::string_view totals_tail = " GROUP BY e.currency_code ORDER BY e.currency_code";
+
+struct CurrencySums {
+  std::string currency_code;
+  std::int64_t count = 0;
+  std::int64_t amount_minor = 0;
+  std::int64_t tax_minor = 0;
+
+  using R = CurrencySums;
+  static constexpr auto fields =
+      std::make_tuple(field("currency_code", &R::currency_code), field("count", &R::count),
+                      field("amount_minor", &R::amount_minor), field("tax_minor", &R::tax_minor));
+};
+
+constexpr std::string_view company_currency_sql = "SELECT currency_code FROM companies WHERE id = ?";
+
+// A date bound: empty (none) or a valid ISO date, not trimmed.
+Result<std::string> date_bound(std::string_view field, const std::optional<std::string>& value) {
+  if (!value || value->empty()) return std::string();
+  TRY(validation::validate_iso_date(field, *value));
+  return *value;
+}
+
+}  // namespace
+
+Result<ExpenseList> expense_list(db::Pool& pool, ListExpensesInput input) {
+  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string search(validation::trim_white_space(input.search.value_or(std::string())));
+  const std::string start = TRY(date_bound("startDate", input.start_date));
+  const std::string end = TRY(date_bound("endDate", input.end_date));
+  if (!start.empty() && !end.empty() && start > end)
+    return fail(AppError::validation("dateRange", "The start date must not be after the end date."));
+
+  ExpenseList list;
+  list.limit = input.limit ? std::clamp<std::int64_t>(*input.limit, 1, 100) : 25;
+  list.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+
+  std::string filter(joined_expenses);
+  std::vector<db::Bound> params{company};
+  if (!search.empty()) {
+    filter += search_filter;
+    const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    params.insert(params.end(), 2, pattern);
+  }
+  if (!start.empty()) {
+    filter += start_filter;
+    params.emplace_back(start);
+  }
+  if (!end.empty()) {
+    filter += end_filter;
+    params.emplace_back(end);
+  }
+
+  auto conn = TRY(pool.acquire());
+  std::vector<db::Bound> page_params = params;
+  page_params.emplace_back(list.limit);
+  page_params.emplace_back(list.offset);
+  auto rows = TRY(db::query_all_bound<ExpenseRow>(*conn, std::string(page_head) + filter + std::string(page_order),
+                                                  page_params));
+  list.items.reserve(rows.size());
+  for (auto& row : rows) {
+    ExpenseRecord record{std::move(row), {}};
+    record.attachments = TRY(attachments::load_entity_attachments(*conn, company, "expense", record.id));
+    list.items.push_back(std::move(record));
+  }
+
+  const std::string company_currency =
+      TRY(db::query_value<std::string>(*conn, company_currency_sql, company)).value_or(std::string());
+  const auto sums =
+      TRY(db::query_all_bound<CurrencySums>(*conn, std::string(totals_head) + filter + std::string(totals_tail),
+                                            params));
+  for (const auto& sum : sums) {
+    std::int64_t total_minor = 0;
+    if (__builtin_add_overflow(sum.amount_minor, sum.tax_minor, &total_minor)) return fail(AppError::internal());
+    list.total += sum.count;
+    if (sum.currency_code == company_currency) list.total_minor = total_minor;
+    else list.other_currency_totals.push_back({sum.currency_code, total_minor});
+  }
+  return list;
+}
+
+}  // namespace tallowen::expenses
