@@ -16,6 +16,7 @@
   X(document_output)        \
   X(payments)               \
   X(credit_notes)           \
+  X(operations)             \
   X(security)               \
   X(recurring)              \
   X(backups)                \

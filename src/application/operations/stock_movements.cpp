@@ -27,10 +27,8 @@ struct StockLine {
 constexpr std::string_view invoice_issue_lines_sql =
     "SELECT ii.item_id, ii.quantity_scaled, ii.quantity_scale FROM invoice_items ii "
     "JOIN items i ON i.id = ii.item_id AND i.company_id = ? "
-    "WHERE ii.invoice_id = ? AND i.deleted_at IS NULL AND i.track_inventory = 1 "
-    "AND ((i.item_type = 'product' AND i.product_type = 'physical') "
-    "OR EXISTS (SELECT 1 FROM product_stock_owners o WHERE o.company_id = i.company_id AND o.item_id = i.id)) "
-    "ORDER BY ii.position, ii.id";
+    "WHERE ii.invoice_id = ? AND i.deleted_at IS NULL AND i.track_inventory = 1 AND " TALLOWEN_IS_STOCK_ITEM
+    " ORDER BY ii.position, ii.id";
 
 // Lines of an invoice whose item had an issue movement of that invoice.
 // Bound: company, invoice, company, invoice.
@@ -61,8 +59,9 @@ constexpr std::string_view credit_void_lines_sql =
     "m.reference_type = 'credit_note') "
     "ORDER BY cni.position, cni.id";
 
+// The sum kept beside the ledger by the triggers of inventory_movements.
 constexpr std::string_view level_sql =
-    "SELECT COALESCE(SUM(quantity_scaled), 0) FROM inventory_movements WHERE company_id = ? AND item_id = ?";
+    "SELECT quantity_scaled FROM inventory_levels WHERE company_id = ? AND item_id = ?";
 constexpr std::string_view owned_sql =
     "SELECT EXISTS(SELECT 1 FROM product_stock_owners WHERE company_id = ? AND item_id = ?)";
 constexpr std::string_view movement_insert_sql =
@@ -79,19 +78,13 @@ struct MovementKind {
 
 Status write_movements(db::Connection& conn, std::string_view company_id, std::string_view reference_id,
                        const std::vector<StockLine>& lines, int direction, const MovementKind& kind) {
+  const AppError refusal = AppError::validation("inventory", kind.negative_message);
   for (const auto& line : lines) {
     const std::int64_t quantity = TRY(inventory::quantity_in_thousandths(line.quantity_scaled, line.quantity_scale));
     const std::int64_t change = TRY(money::checked_mul(quantity, direction));
-    if (change < 0) {
-      const std::int64_t level = TRY(stock_level(conn, company_id, line.item_id));
-      const std::int64_t after = TRY(money::checked_add(level, change));
-      if (after < 0) {
-        const bool owned = TRY(db::query_value<bool>(conn, owned_sql, company_id, line.item_id)).value_or(false);
-        if (!owned) return fail(AppError::validation("inventory", kind.negative_message));
-      }
-    }
-    TRY(db::execute(conn, movement_insert_sql, crypto::uuid_v7(), company_id, line.item_id, kind.movement_type, change,
-                    kind.reference_type, reference_id, kind.notes));
+    if (change < 0) TRY(check_level_after(conn, company_id, line.item_id, change, refusal));
+    TRY(insert_movement(conn, company_id,
+                        {line.item_id, kind.movement_type, change, kind.reference_type, reference_id, kind.notes}));
   }
   return {};
 }
@@ -103,6 +96,25 @@ constexpr std::string_view credit_negative_message = "Voiding this credit note w
 
 Result<std::int64_t> stock_level(db::Connection& conn, std::string_view company_id, std::string_view item_id) {
   return TRY(db::query_value<std::int64_t>(conn, level_sql, company_id, item_id)).value_or(0);
+}
+
+Result<bool> is_owned(db::Connection& conn, std::string_view company_id, std::string_view item_id) {
+  return TRY(db::query_value<bool>(conn, owned_sql, company_id, item_id)).value_or(false);
+}
+
+Status check_level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
+                         std::int64_t change, const AppError& refusal) {
+  const std::int64_t level = TRY(stock_level(conn, company_id, item_id));
+  const std::int64_t after = TRY(money::checked_add(level, change));
+  if (after < 0 && !TRY(is_owned(conn, company_id, item_id))) return fail(refusal);
+  return {};
+}
+
+Result<std::string> insert_movement(db::Connection& conn, std::string_view company_id, const NewMovement& movement) {
+  std::string id = crypto::uuid_v7();
+  TRY(db::execute(conn, movement_insert_sql, id, company_id, movement.item_id, movement.movement_type,
+                  movement.quantity_scaled, movement.reference_type, movement.reference_id, movement.notes));
+  return id;
 }
 
 Status apply_invoice_stock_movements(db::Connection& conn, std::string_view company_id, std::string_view invoice_id,

@@ -1,7 +1,9 @@
 #pragma once
 // The stock ledger: every change of an item's quantity on hand is one row of
 // inventory_movements (thousandths of a unit, signed), and an item's level is
-// the sum of its movements; no balance is stored.
+// the sum of its movements. The schema keeps that sum per company and item in
+// inventory_levels, changed by triggers inside every transaction that writes
+// a movement, so a level is read as one row; nothing else writes it.
 //
 // A stock item is a physical product, or an item whose stock a sync peer owns
 // (a product_stock_owners row of its company). A stock item is tracked when
@@ -16,6 +18,8 @@
 // its transaction with whatever the call wrote.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "domain/app_error.hpp"
@@ -23,8 +27,38 @@
 
 namespace tallowen::operations {
 
+// The condition "the item `i` is a stock item": a physical product, or an
+// item of its company whose stock a sync peer owns. For SQL over `items i`.
+#define TALLOWEN_IS_STOCK_ITEM                                 \
+  "((i.item_type = 'product' AND i.product_type = 'physical') " \
+  "OR EXISTS (SELECT 1 FROM product_stock_owners o WHERE o.company_id = i.company_id AND o.item_id = i.id))"
+
 // The level of an item of the company, in thousandths (0 without movements).
 Result<std::int64_t> stock_level(db::Connection& conn, std::string_view company_id, std::string_view item_id);
+
+// Whether a sync peer owns the item's stock in the company.
+Result<bool> is_owned(db::Connection& conn, std::string_view company_id, std::string_view item_id);
+
+// The check before `change` moves an item's stock, on the caller's
+// connection: the level after the change outside 64 bits is the internal
+// error; below zero on an item that is not owned is `refusal`.
+Status check_level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
+                         std::int64_t change, const AppError& refusal);
+
+// One movement as written: scale 1000, created at the database's
+// CURRENT_TIMESTAMP.
+struct NewMovement {
+  std::string_view item_id;
+  std::string_view movement_type;
+  std::int64_t quantity_scaled = 0;
+  std::string_view reference_type;
+  std::optional<std::string_view> reference_id;
+  std::string_view notes;
+};
+
+// Inserts the movement with a new time-ordered id, on the caller's
+// connection, and answers that id. A failed statement: the database error.
+Result<std::string> insert_movement(db::Connection& conn, std::string_view company_id, const NewMovement& movement);
 
 // An invoice issued (direction -1, reference type "invoice"): one "invoice"
 // movement taking out each line whose item is a tracked, live stock item of

@@ -108,6 +108,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "fccffaa44e95452de084428b71dd1c5a1eb561d0880efffc3b2da5210194a94d302efa7194a53ee486ed789ad3bc7653"},
     {40, "document search",
      "c2a7d0cfd557dcde3459d06060c083ea9d4329902544f392d7463f8cfc4a20903cc158a88ee90c88cb204228425d2415"},
+    {41, "inventory levels",
+     "2a08fb428a56151870ea7ea474b9cb8bece70f716a80496e5ae6ce8381fd411ae2d3eb015928bd030be6730ea2422221"},
   };
   return pins;
 }
@@ -266,6 +268,12 @@ class OlderDatabase : public ::testing::Test {
 
     if (!advance_to(38)) return;
     exec(*db_, documents_before_39);
+    if (!advance_to(40)) return;
+    exec(*db_,
+         // (as a peer's stock events, which leave the product sync clock of step 32 alone)
+         "INSERT INTO inventory_movements (id, company_id, item_id, movement_type, quantity_scaled, reference_type, "
+         "created_at) VALUES ('m1', 'c1', 'i2', 'adjustment', 5000, 'product_sync_v2', 't'), ('m2', 'c1', 'i2', "
+         "'invoice', -1500, 'product_sync_v2', 't'), ('m3', 'c2', 'i2', 'adjustment', 7, 'product_sync_v2', 't')");
     advance_to(latest_step());
   }
   static void TearDownTestSuite() { db_.reset(); }
@@ -369,6 +377,27 @@ TEST_F(OlderDatabase, Step41IndexesTheSearchTextOfTheDocumentsWrittenBeforeIt) {
                     "SELECT group_concat(r.quote_id) FROM quote_search s JOIN quote_search_rows r ON "
                     "r.row_number = s.rowid WHERE quote_search MATCH '\"Q-2\"'"),
             "u2");
+}
+
+// The kept stock levels start from the ledger as it stood and follow every
+// later write to it.
+TEST_F(OlderDatabase, Step41KeepsTheLevelsOfTheMovementsWrittenBeforeIt) {
+  const char* levels =
+      "SELECT group_concat(company_id || ':' || item_id || '=' || quantity_scaled, ',') FROM (SELECT * FROM "
+      "inventory_levels ORDER BY company_id, item_id)";
+  EXPECT_EQ(text_of(*db_, levels), "c1:i2=3500,c2:i2=7");
+  exec(*db_,
+       "SAVEPOINT later; INSERT INTO inventory_movements (id, company_id, item_id, movement_type, quantity_scaled, "
+       "created_at) VALUES ('m4', 'c1', 'i2', 'adjustment', 500, 't'), ('m5', 'c1', 'i1', 'adjustment', 2, 't'); "
+       "DELETE FROM inventory_movements WHERE id = 'm2'; UPDATE inventory_movements SET company_id = 'c1' WHERE id "
+       "= 'm3'");
+  EXPECT_EQ(text_of(*db_, levels), "c1:i1=2,c1:i2=5507,c2:i2=0");
+  EXPECT_FALSE(db_->exec_script("INSERT INTO inventory_movements (id, company_id, item_id, movement_type, "
+                                "quantity_scaled, created_at) VALUES ('m6', 'c1', 'i2', 'adjustment', "
+                                "9223372036854775000, 't')"))
+      << "a level outside 64 bits is refused";
+  exec(*db_, "ROLLBACK TO later; RELEASE later");
+  EXPECT_EQ(text_of(*db_, levels), "c1:i2=3500,c2:i2=7");
 }
 
 }  // namespace
