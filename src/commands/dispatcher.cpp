@@ -1,5 +1,7 @@
 #include "commands/dispatcher.hpp"
 
+#include <cstdio>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,6 +61,11 @@ std::string missing_argument(std::string_view command, std::string_view key) {
 
 std::string malformed_argument(std::string_view command, std::string_view key, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+void log_database_failure(std::string_view command, const AppError& error) {
+  const std::string line = "tallowen: " + std::string(command) + ": " + error.diagnostic() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string command_not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }

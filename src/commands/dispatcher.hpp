@@ -134,9 +134,17 @@ class CommandTable {
   std::unordered_map<std::string_view, std::size_t> by_name_;
 };
 
+// Writes a database failure's own cause (SQLite's message, never an argument
+// value) to standard error with the command's name; the page gets only the
+// fixed sentence of the error.
+void log_database_failure(std::string_view command, const AppError& error);
+
 template <class T>
-CommandAnswer answer_of(const Result<T>& result) {
-  if (!result) return {CommandAnswer::Kind::Failure, serialize_app_error(result.error()).dump()};
+CommandAnswer answer_of(std::string_view command, const Result<T>& result) {
+  if (!result) {
+    if (result.error().kind == AppError::Kind::Database) log_database_failure(command, result.error());
+    return {CommandAnswer::Kind::Failure, serialize_app_error(result.error()).dump()};
+  }
   if constexpr (std::is_void_v<T>) return {CommandAnswer::Kind::Success, "null"};
   else return {CommandAnswer::Kind::Success, json::write_text(*result)};
 }
@@ -208,7 +216,7 @@ void CommandTable::add(std::string_view name, Mode mode, const std::array<std::s
     return [&]<std::size_t... C>(std::index_sequence<C...>) {
       return std::apply(
           [&](auto&... v) {
-            return answer_of(Fn(detail::context_of<std::tuple_element_t<C, Contexts>>(*state)..., std::move(v)...));
+            return answer_of(command, Fn(detail::context_of<std::tuple_element_t<C, Contexts>>(*state)..., std::move(v)...));
           },
           values);
     }(std::make_index_sequence<contexts>{});

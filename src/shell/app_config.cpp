@@ -8,7 +8,7 @@ std::string content_security_policy(std::string_view page_origin) {
   const std::string origin(page_origin);
   return "default-src 'self'; img-src 'self' data: blob: asset: " + origin +
          "; object-src 'self' blob:; frame-src 'self' blob:; style-src 'self' 'unsafe-inline'; connect-src ipc: " +
-         origin + "/ipc/; frame-ancestors 'none'";
+         origin + "/ipc/; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 }
 
 std::optional<SemanticVersion> parse_plain_version(std::string_view text) {

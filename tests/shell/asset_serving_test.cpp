@@ -218,7 +218,7 @@ TEST(AssetServing, PolicyKeepsItsDirectivesAndAddsScriptHashes) {
   EXPECT_EQ(configured,
             "default-src 'self'; img-src 'self' data: blob: asset: http://127.0.0.1:4100; object-src 'self' blob:; "
             "frame-src 'self' blob:; style-src 'self' 'unsafe-inline'; connect-src ipc: http://127.0.0.1:4100/ipc/; "
-            "frame-ancestors 'none'");
+            "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
   auto answer = serve_page_request(fixture_page_assets(), "/", origin, configured);
   ASSERT_TRUE(answer && answer->security_policy);
   std::string expected = configured + "; script-src 'self'";

@@ -235,7 +235,7 @@ std::optional<ItemListStatements> item_list_statements(std::string_view sort) {
 
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
-  const std::string search(validation::trim_white_space(input.search.value_or(std::string())));
+  const std::string search = TRY(validation::search_text("search", input.search));
 
   const std::string item_type = input.item_type.value_or(std::string());
   static constexpr std::array<std::string_view, 6> item_types = {"product",  "physical", "service",

@@ -1,5 +1,7 @@
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "application/credit_notes/credit_notes.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
@@ -117,6 +119,10 @@ constexpr std::string_view update_note_sql =
     "NULL AND deleted_at IS NULL";
 
 constexpr std::string_view delete_lines_sql = "DELETE FROM credit_note_items WHERE credit_note_id = ?";
+// Run after the note's own lines are removed: a sent line id still in use
+// belongs to another note.
+constexpr std::string_view line_taken_sql =
+    "SELECT EXISTS(SELECT 1 FROM credit_note_items WHERE id IN (SELECT value FROM json_each(?)))";
 
 constexpr std::string_view insert_line_sql =
     "INSERT INTO credit_note_items (id, credit_note_id, invoice_item_id, position, description_snapshot, "
@@ -234,6 +240,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
     // Each line, and for the ones the calculator works out, their place in
     // its input.
     std::vector<CreditNoteLineRecord> lines;
+    nlohmann::json sent_line_ids = nlohmann::json::array();
     std::vector<std::size_t> calculated;
     invoice::CalculateInvoiceInput calculation_input{source.currency_code, {}};
     for (auto& given : input.lines) {
@@ -255,6 +262,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         line.tax_rate_basis_points = tax->second.rate_basis_points;
         if (tax->second.calculation_type == "inclusive") line.tax_calculation_type = "inclusive";
       }
+      if (given.id) sent_line_ids.push_back(*given.id);
       line.id = financial_common::take_or_generate_id(std::move(given.id));
       line.unit = TRY(validation::optional_text("unit", std::move(given.unit), 80));
       line.quantity_scaled = given.quantity_scaled;
@@ -328,6 +336,12 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
       TRY(insert_note(conn, id, company, invoice, source, date, reason, notes, internal_notes, subtotal, tax, total));
     }
     TRY(db::execute(conn, delete_lines_sql, id));
+    if (!sent_line_ids.empty()) {
+      const bool taken = TRY(db::query_value<bool>(conn, line_taken_sql, sent_line_ids.dump())).value_or(false);
+      if (taken)
+        return fail(AppError::validation(
+            "lines", "A line item belongs to another document. Reload the document and try again."));
+    }
     for (std::size_t position = 0; position < lines.size(); ++position)
       TRY(insert_line(conn, id, static_cast<std::int64_t>(position), lines[position]));
     TRY(financial_common::insert_audit_log(conn, company, "credit_note", id,

@@ -1,6 +1,7 @@
 #include "domain/customers/contact_variables.hpp"
 
 #include "application/customers/customers.hpp"
+#include "application/financial_common/company_exists.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "domain/validation/validators.hpp"
 
@@ -56,6 +57,7 @@ Result<ContactVariableRecord> save_contact_variable(db::Pool& pool, SaveContactV
 
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
+  TRY(financial_common::ensure_company_exists(*conn, company_id));
   const auto stored_key = TRY(db::query_value<std::string>(
       *conn, "SELECT variable_key FROM contact_variable_definitions WHERE id = ? AND company_id = ? AND "
              "deleted_at IS NULL",

@@ -149,7 +149,7 @@ Result<Filter> list_filter(const ListFilters& f) {
 Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
   ListFilters f;
   f.company_id = TRY(validation::required_text("companyId", input.company_id, 64));
-  f.search = validation::trim_white_space(input.search.value_or(std::string()));
+  f.search = TRY(validation::search_text("search", input.search));
   f.customer_type = validation::trim_white_space(input.customer_type.value_or(std::string()));
   if (!f.customer_type.empty() && f.customer_type != "company" && f.customer_type != "individual")
     return fail(AppError::validation("customerType", customer_type_message));

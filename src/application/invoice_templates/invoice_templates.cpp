@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "application/financial_common/audit_log.hpp"
+#include "application/financial_common/company_exists.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "domain/templates/template_rules.hpp"
 #include "domain/validation/validators.hpp"
@@ -96,6 +97,7 @@ Result<InvoiceTemplateRecord> save_invoice_template(db::Pool& pool, SaveInvoiceT
 
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
+  TRY(financial_common::ensure_company_exists(*conn, t.company_id));
   if (created) {
     TRY(db::execute(*conn,
                     "INSERT INTO invoice_templates (id, company_id, document_type, name, description, html_content, "

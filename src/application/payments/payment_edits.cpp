@@ -40,7 +40,7 @@ Result<PaymentDetail> payment_update(db::Pool& pool, UpdatePaymentInput input) {
   const std::string date = TRY(validate_payment_date(input.payment_date));
   const std::string method = TRY(validation::required_text("method", input.method, 80));
   const auto reference = TRY(validation::optional_text("reference", std::move(input.reference), 160));
-  const auto notes = TRY(validation::optional_text("notes", std::move(input.notes), 4000));
+  const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     const auto changed =
         TRY(db::execute(conn, update_sql, date, method, reference, notes, payment_id, company, input.revision));

@@ -94,7 +94,7 @@ Result<DocumentListPlan> plan_document_list(ListDocumentsInput input) {
   const ListPieces& pieces = invoice ? invoice_pieces : quote_pieces;
 
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string search(validation::trim_white_space(input.search.value_or("")));
+  const std::string search = TRY(validation::search_text("search", input.search));
   const std::string status(validation::trim_white_space(input.status.value_or("")));
   if (!status.empty() && std::find(pieces.statuses.begin(), pieces.statuses.end(), status) == pieces.statuses.end())
     return fail(AppError::validation("status", "Choose a supported document status."));

@@ -57,6 +57,15 @@ Result<std::string> required_text(std::string_view field, std::string_view value
 Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,
                                                  std::size_t maximum);
 
+// The longest search text of a list, in characters.
+inline constexpr std::size_t search_text_limit = 500;
+
+// A list's search text, which may be left out: the trimmed text (absent or
+// blank is the empty text, meaning no search); a control character is the
+// control-character sentence and more than `search_text_limit` characters
+// the length sentence, both on `field`.
+Result<std::string> search_text(std::string_view field, const std::optional<std::string>& value);
+
 // The control-character rule of single-line texts alone, for a text that is
 // trimmed and measured by a rule of its own.
 Status check_single_line(std::string_view field, std::string_view text);

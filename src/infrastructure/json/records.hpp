@@ -82,6 +82,11 @@ struct ReadError {
   std::string message;
 };
 
+// A value quoted in a reading failure: at most its first 64 bytes (cut on a
+// character boundary), followed by "..." when cut, so that a failure never
+// repeats a large argument.
+std::string echoed_text(std::string_view text);
+
 std::string json_type_name(const Json& value);
 ReadError type_error(const Json& found, std::string_view expected);
 // "`a`", "`a` or `b`", "one of `a`, `b` or `c`".
@@ -123,7 +128,7 @@ std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&
   auto unknown = [&](std::string_view text) {
     std::vector<std::string_view> texts;
     for (const auto& entry : EnumTexts<E>::values) texts.push_back(entry.first);
-    return ReadError{"unknown variant `" + std::string(text) + "`, expected " + accepted_texts(texts)};
+    return ReadError{"unknown variant `" + echoed_text(text) + "`, expected " + accepted_texts(texts)};
   };
   if (json.is_string()) {
     const auto& text = json.get_ref<const std::string&>();
@@ -133,7 +138,7 @@ std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&
   if (json.is_object()) {
     if (json.size() != 1) return ReadError{"expected an object with exactly one variant key"};
     auto it = json.begin();
-    if (!it.value().is_null()) return ReadError{"expected null as the value of variant `" + it.key() + "`"};
+    if (!it.value().is_null()) return ReadError{"expected null as the value of variant `" + echoed_text(it.key()) + "`"};
     if (!match(it.key())) return unknown(it.key());
     return std::nullopt;
   }

@@ -56,6 +56,24 @@ TEST_F(PaymentEditsTest, UpdateChangesTheDetailsOnceAndClearsBlankTexts) {
   EXPECT_TRUE(r.json["notes"].is_null());
 }
 
+TEST_F(PaymentEditsTest, NotesKeepTheirLineBreaksWhenEditedAsWhenRecorded) {
+  Json input = record_input(1000, Json::array());
+  input["notes"] = "Paid at the counter\nReceipt sent by post";
+  auto recorded_reply = record(input);
+  ASSERT_TRUE(recorded_reply.ok()) << recorded_reply.text;
+  const std::string id = id_of(recorded_reply.json);
+  Json edit = update_input(id, 1);
+  edit["notes"] = recorded_reply.json["notes"];
+  edit["paymentDate"] = "2025-04-02";
+  auto r = update(edit);
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["notes"], "Paid at the counter\nReceipt sent by post");
+  EXPECT_EQ(r.json["paymentDate"], "2025-04-02");
+  edit = update_input(id, 2);
+  edit["notes"] = std::string("a\0b", 3);
+  EXPECT_EQ(failure_of(update(edit)), "notes: Remove control characters from this field.");
+}
+
 TEST_F(PaymentEditsTest, UpdateChecksItsFieldsInOrder) {
   const std::string id = id_of(recorded(1000));
   struct Case {

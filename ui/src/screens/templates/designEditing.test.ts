@@ -15,6 +15,15 @@ describe('the design editor document', () => {
     expect(doc.getElementById('tallowen-template-css')?.textContent).toContain('p{color:red}');
   });
 
+  it('receives the template HTML through the document sanitiser: no script, frame or handler reaches its DOM', () => {
+    const typed = '<h1 onclick="alert(1)">Title</h1><script>alert(2)</script><iframe src="https://x.example"></iframe><img src=x onerror="alert(3)"><p>Text</p>';
+    const doc = new DOMParser().parseFromString(designDocument(typed, ''), 'text/html');
+    expect(doc.querySelectorAll('script, iframe')).toHaveLength(0);
+    expect(doc.body.querySelectorAll('[onclick], [onerror]')).toHaveLength(0);
+    expect(doc.body.querySelector('h1')?.textContent).toBe('Title');
+    expect(doc.body.querySelector('p')?.textContent).toBe('Text');
+  });
+
   it('publishes the HTML without the selection mark and keeps the mark on screen', () => {
     const body = page('<h1>Title</h1><p>Text</p>');
     const heading = body.querySelector('h1')!;

@@ -1,7 +1,7 @@
 // The visual design editor's document and its style tools, as functions of
 // the DOM. The editing frame may run no scripts; the page edits its document
 // from outside (same origin), so the template's own markup never runs.
-import { SECURITY_POLICY_META } from './documentHtml';
+import { SECURITY_POLICY_META, sanitizeDocumentHtml } from './documentHtml';
 
 /** The id of the style element that holds the template's CSS in the editing frame. */
 export const TEMPLATE_CSS_ID = 'tallowen-template-css';
@@ -19,9 +19,9 @@ function escapeStyleText(css: string): string {
   return css.replace(/<\/style/gi, '<\\/style');
 }
 
-/** The editing frame's document: the policy, the template CSS, the editor's look, and the HTML as body. */
+/** The editing frame's document: the policy, the template CSS, the editor's look, and the sanitised HTML as body. */
 export function designDocument(html: string, css: string): string {
-  return `<!doctype html><html><head>${SECURITY_POLICY_META}<meta charset="utf-8"><style id="${TEMPLATE_CSS_ID}">${escapeStyleText(css)}</style><style>${EDITOR_CSS}</style></head><body>${html}</body></html>`;
+  return `<!doctype html><html><head>${SECURITY_POLICY_META}<meta charset="utf-8"><style id="${TEMPLATE_CSS_ID}">${escapeStyleText(css)}</style><style>${EDITOR_CSS}</style></head><body>${sanitizeDocumentHtml(html)}</body></html>`;
 }
 
 /** The body's HTML without the selection mark. */

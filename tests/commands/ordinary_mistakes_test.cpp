@@ -1,0 +1,108 @@
+// Ordinary mistakes in a request are answered as what they are (a validation
+// error naming the field, or not found), never as the database error, and a
+// refused argument never repeats a large value back.
+
+#include <string>
+#include <vector>
+
+#include "application/credit_notes/credit_note_test_support.hpp"
+
+namespace tallowen::testing::credit_notes {
+namespace {
+
+class OrdinaryMistakesTest : public CreditNotesTest {};
+
+TEST_F(OrdinaryMistakesTest, SearchTextsWithControlCharactersOrTooLongAreValidationErrors) {
+  const std::string nul("Acme\0Trading", 12);
+  const auto customers = [&](const std::string& search) {
+    return Json{{"companyId", company}, {"search", search}, {"includeArchived", false}, {"limit", 25}, {"offset", 0}};
+  };
+  const std::string long_search(501, 'a');
+  struct Case {
+    const char* command;
+    Json input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"document_list", {{"companyId", company}, {"kind", "invoice"}, {"search", nul}},
+       "search: Remove control characters from this field."},
+      {"customer_list", customers(nul), "search: Remove control characters from this field."},
+      {"item_list", {{"companyId", company}, {"search", nul}}, "search: Remove control characters from this field."},
+      {"document_list", {{"companyId", company}, {"kind", "invoice"}, {"search", long_search}},
+       "search: Use 500 characters or fewer."},
+      {"customer_list", customers(long_search), "search: Use 500 characters or fewer."},
+      // Past the database's own pattern limit once escaped.
+      {"item_list", {{"companyId", company}, {"search", std::string(60'000, '%')}},
+       "search: Use 500 characters or fewer."},
+  };
+  for (const auto& c : cases) {
+    auto r = h.call(c.command, {{"input", c.input}});
+    EXPECT_EQ(failure_of(r), c.expected) << c.command;
+  }
+  // A search of exactly the longest length is a search.
+  auto r = h.call("customer_list", {{"input", customers(std::string(500, 'a'))}});
+  EXPECT_TRUE(r.ok()) << r.text;
+}
+
+TEST_F(OrdinaryMistakesTest, ACreditLineIdOfAnotherNoteIsRefusedLikeADocumentLine) {
+  const std::string invoice = issued_invoice();
+  const OJson first = created(invoice);
+  const OJson second = created(invoice);
+  Json input = save_input(second);
+  input["lines"][0]["id"] = first["lines"][0]["id"];
+  auto r = save_note(input);
+  EXPECT_EQ(failure_of(r), "lines: A line item belongs to another document. Reload the document and try again.");
+  // The other note keeps its line.
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT credit_note_id FROM credit_note_items WHERE id = ?",
+                                   first["lines"][0]["id"].get<std::string>()),
+            first["id"].get<std::string>());
+}
+
+TEST_F(OrdinaryMistakesTest, AnUnknownCompanyIsNotFound) {
+  auto variable = h.call("contact_variable_save", {{"input",
+                                                    {{"companyId", "no-such-company"},
+                                                     {"label", "Region"},
+                                                     {"variableKey", "region"},
+                                                     {"variableType", "text"},
+                                                     {"options", Json::array()}}}});
+  EXPECT_TRUE(variable.failed()) << variable.text;
+  EXPECT_EQ(variable.json["code"], "not_found") << variable.text;
+
+  auto saved_template = h.call("invoice_template_save", {{"input",
+                                                          {{"companyId", "no-such-company"},
+                                                           {"documentType", "invoice"},
+                                                           {"name", "Plain"},
+                                                           {"htmlContent", "<p>{{document.number}}</p>"},
+                                                           {"cssContent", ""}}}});
+  EXPECT_TRUE(saved_template.failed()) << saved_template.text;
+  EXPECT_EQ(saved_template.json["code"], "not_found") << saved_template.text;
+}
+
+TEST_F(OrdinaryMistakesTest, ARefusedArgumentRepeatsOnlyTheStartOfItsValue) {
+  const std::string huge(1 << 20, 'x');
+  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
+           {"document_list", {{"input", {{"companyId", company}, {"kind", huge}}}}},
+           {"payment_get", {{"companyId", company}, {"paymentId", 7}}},
+           {"customer_list", {{"input", {{"companyId", company}, {"limit", huge}}}}},
+       }) {
+    auto r = h.call(command, args);
+    ASSERT_TRUE(r.rejected()) << command;
+    EXPECT_LT(r.text.size(), 1000u) << command;
+  }
+  auto r = h.call("customer_list", {{"input", {{"companyId", company}, {"limit", huge}}}});
+  EXPECT_NE(r.text.find("\"" + std::string(64, 'x') + "...\""), std::string::npos) << r.text.substr(0, 300);
+}
+
+TEST_F(OrdinaryMistakesTest, ADatabaseFailureWritesItsCauseWithTheCommandToStandardError) {
+  sql_run(h, "ALTER TABLE contact_variable_definitions RENAME TO contact_variable_definitions_gone");
+  ::testing::internal::CaptureStderr();
+  auto r = h.call("contact_variable_list", {{"companyId", company}, {"includeArchived", false}});
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.failed()) << r.text;
+  EXPECT_EQ(r.json["code"], "database");
+  EXPECT_NE(logged.find("contact_variable_list: Database"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("no such table: contact_variable_definitions"), std::string::npos) << logged;
+}
+
+}  // namespace
+}  // namespace tallowen::testing::credit_notes
