@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "application/recurring/recurring.hpp"
+
 namespace tallowen::bootstrap {
 
 namespace {
@@ -36,7 +38,14 @@ void run_steps(const std::vector<MaintenanceStep>& steps, const MaintenanceConte
 }  // namespace
 
 const MaintenanceSteps& maintenance_steps() {
-  static const MaintenanceSteps steps{};
+  static const MaintenanceSteps steps{
+      // Recurring invoices due through today, for every company.
+      {{"recurring",
+        [](const MaintenanceContext& c) -> Status {
+          TRY(recurring::evaluate_recurring_profiles(c.pool, std::nullopt, c.today));
+          return {};
+        }}},
+      {}};
   return steps;
 }
 

@@ -13,14 +13,15 @@
 // conflict error. Archive and restore write their audit row in the same
 // transaction; a save writes none. Database failures are the database error.
 //
-// Generation (evaluate): every step commits by itself; the draft saver and
-// the issuing step use their own transactions. A (profile, date) is claimed
-// by inserting its run row before any work is done, and the run table keeps
-// one row per profile and date, so evaluations running at once (the start-up
-// pass and the page's button) make one invoice per date, and a date whose
-// work was interrupted is never generated again. A failure of one occurrence
-// is recorded on its run and the profile moves on past it; a failure of one
-// profile never keeps the others from being evaluated.
+// Generation (evaluate): each occurrence is one write transaction on one
+// pooled connection: the claim of its (profile, date) run, the invoice
+// (written by the draft saver's writer and, when the profile says so, issued
+// by the issuing step), the run's outcome and the profile's advance commit
+// together or not at all. The run table keeps one row per profile and date,
+// so evaluations running at once (the start-up pass and the page's button)
+// make one invoice per date. A refusal of one occurrence is recorded on its
+// run and the profile moves on past it; a failure of one profile never keeps
+// the others from being evaluated.
 //
 // Use cases may run on any thread.
 
@@ -181,5 +182,80 @@ Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurr
 Status set_recurring_profile_archived(db::Pool& pool, RecurringArchiveInput input, bool archived);
 Status recurring_profile_archive(db::Pool& pool, RecurringArchiveInput input);
 Status recurring_profile_restore(db::Pool& pool, RecurringArchiveInput input);
+
+// --- generation ---------------------------------------------------------------
+
+struct RecurringEvaluation {
+  std::int64_t created = 0;          // runs that produced an invoice
+  std::int64_t failed = 0;           // runs recorded as failed
+  std::int64_t skipped_existing = 0;  // scheduled dates whose run already existed
+
+  using E = RecurringEvaluation;
+  static constexpr auto fields = std::make_tuple(field("created", &E::created), field("failed", &E::failed),
+                                                 field("skipped_existing", &E::skipped_existing));
+};
+
+// The error codes of failed runs.
+inline constexpr std::string_view run_generation_failed = "generation_failed";  // no invoice was made
+inline constexpr std::string_view run_issue_failed = "issue_failed";  // the invoice stays a draft, linked
+
+// Generates the invoices of the active, live profiles whose next run date is
+// on or before `through_date` (of one company, or of all when absent): at
+// most 100 profiles per call, by next run date, each finished before the
+// next, and at most 24 occurrences of each, stopping at the first date after
+// `through_date` or after the profile's end date. Per occurrence:
+//  1. a date whose run already exists is counted in skippedExisting and
+//     passed over without touching the profile;
+//  2. the invoice draft is built from the stored template (issue date the
+//     scheduled date, due date dueDays later, the template's currency, texts
+//     and lines with fresh line ids, the customer's details from the
+//     customer record, the default presentation);
+//  3. in one transaction: the run is claimed (a run claimed meanwhile by
+//     another evaluation is counted in skippedExisting); the draft is written
+//     and, with auto-issue, issued; the run is recorded as created with its
+//     invoice, as failed with "generation_failed" when no invoice was made (a
+//     template that cannot be read, a due date out of range, any refusal of
+//     the draft's checks), or as failed with "issue_failed" and the draft
+//     linked when the issuing step refused (for example stock that would go
+//     negative), the draft staying for the user to issue; the profile
+//     advances from that date (last and next run dates, revision + 1),
+//     completed when the next date passes the end date or leaves the
+//     supported range, and never moved back behind a date that an
+//     evaluation running at the same time has already processed.
+// `through_date` not an ISO date: "Use a valid ISO date." on throughDate.
+// A database failure stops that profile with nothing of its occurrence
+// written (a later evaluation generates the date); the other profiles are
+// still evaluated, and the first such failure is then the answer.
+Result<RecurringEvaluation> evaluate_recurring_profiles(db::Pool& pool, const std::optional<std::string>& company_id,
+                                                        std::string_view through_date);
+
+// Command recurring_evaluate: one company (used as passed) through the
+// page's date.
+Result<RecurringEvaluation> recurring_evaluate(db::Pool& pool, std::string_view company_id,
+                                               std::string_view through_date);
+
+struct RecurringRunRecord {
+  std::string id;
+  std::string profile_id;
+  std::string profile_name;
+  std::string scheduled_date;
+  std::optional<std::string> invoice_id;
+  std::optional<std::string> invoice_number;  // absent while the invoice is an unnumbered draft
+  std::string status;
+  std::optional<std::string> error_code;
+  std::string created_at;
+
+  using R = RecurringRunRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("profile_id", &R::profile_id), field("profile_name", &R::profile_name),
+      field("scheduled_date", &R::scheduled_date), field("invoice_id", &R::invoice_id),
+      field("invoice_number", &R::invoice_number), field("status", &R::status),
+      field("error_code", &R::error_code), field("created_at", &R::created_at));
+};
+
+// Command recurring_run_list: the newest 200 runs of the company's profiles
+// (archived profiles included), by scheduled date then claim time, newest
+// first. The company is used as passed.
+Result<std::vector<RecurringRunRecord>> recurring_run_list(db::Pool& pool, std::string_view company_id);
 
 }  // namespace tallowen::recurring
