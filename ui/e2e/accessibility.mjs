@@ -193,6 +193,15 @@ const SHELL_SCREENS = [
   },
   { name: 'settings numbers', hash: '#settings', ready: '.settings-tabs', tab: 4 },
   {
+    name: 'settings security',
+    hash: '#settings',
+    ready: '.settings-tabs',
+    tab: 5,
+    open: async (page) => {
+      await page.waitForSelector('.security-card');
+    },
+  },
+  {
     name: 'settings document template picker',
     hash: '#settings',
     ready: '.settings-tabs',
@@ -324,6 +333,29 @@ async function showShellScreen(page, screen) {
 }
 
 /**
+ * Audits the lock screen: a lock is set and the page locks itself as it does
+ * when a lock is set from a screen; then it is unlocked and the lock removed,
+ * so that the next reload opens on the shell.
+ */
+async function auditLockScreen(page) {
+  await command(page, 'security_configure', { input: { secret: '2468', autoLockMinutes: 5, biometricEnabled: false } });
+  await page.evaluate(() => {
+    window.dispatchEvent(
+      new CustomEvent('tallowen:security-changed', {
+        detail: { enabled: true, autoLockMinutes: 5, biometricEnabled: false, failedAttempts: 0, lockedUntil: null },
+      }),
+    );
+  });
+  await page.waitForSelector('html[data-app-lock="locked"] .lock-screen input[name="secret"]');
+  const violations = await audit(page);
+  await page.fill('.lock-screen input[name="secret"]', '2468');
+  await page.click('.lock-screen button[type="submit"]');
+  await page.waitForSelector('html[data-app-lock="open"][data-app-stage="shell"] #main-content');
+  await command(page, 'security_disable', { secret: '2468' });
+  return violations;
+}
+
+/**
  * The whole check on a fresh program. `startProgram` starts `tallowen
  * --headless` on an empty data folder and answers { address, stop }.
  */
@@ -367,6 +399,7 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
           record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, await audit(page));
           await page.keyboard.press('Escape');
         }
+        record(totals, `lock screen ${look.appTheme} ${look.theme} ${width}`, await auditLockScreen(page));
       }
     }
   } finally {

@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
+import { runAppLockChecks } from './appLock.mjs';
 import { runCompanyChecks } from './company.mjs';
 import { runContactChecks } from './contacts.mjs';
 import { runCreditNoteChecks } from './creditNotes.mjs';
@@ -123,6 +124,8 @@ async function main() {
     await runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir });
+    passed += 1;
+    await runAppLockChecks({ browser, startProgram: freshProgram, resultsDir });
     passed += 1;
     await runAccessibilityChecks({ browser, startProgram: freshProgram });
     passed += 1;

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { answer, setDesktopRuntime } from '../test/runtime';
+import { PROGRAM_LOCKED_EVENT } from '../lib/events';
 import { invokeCommand, isDesktopRuntime } from './invoke';
 
 afterEach(() => {
@@ -14,6 +15,22 @@ function stubFetch(response: Response | Error) {
 }
 
 describe('invokeCommand', () => {
+  it('passes on the locked refusal and tells the page that the program is locked', async () => {
+    const locked = vi.fn();
+    window.addEventListener(PROGRAM_LOCKED_EVENT, locked);
+    try {
+      stubFetch(answer(422, '{"code":"validation","message":"The PIN or password is incorrect.","field":"secret"}', 'application/json'));
+      await expect(invokeCommand('security_unlock', { secret: '1' })).rejects.toMatchObject({ code: 'validation' });
+      expect(locked).not.toHaveBeenCalled();
+      const body = { code: 'locked', message: 'Tallowen is locked. Unlock it to continue.' };
+      stubFetch(answer(423, JSON.stringify(body), 'application/json'));
+      await expect(invokeCommand('bootstrap_get')).rejects.toEqual(body);
+      expect(locked).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener(PROGRAM_LOCKED_EVENT, locked);
+    }
+  });
+
   it('posts the JSON arguments to the bridge with the invoke header and the session cookie', async () => {
     const fetchMock = stubFetch(answer(200, '{"ok":true}', 'application/json'));
     await invokeCommand('company_set_active', { companyId: 'c1' });

@@ -1,5 +1,6 @@
 // The command client: every command of the page goes through invokeCommand,
 // which posts the JSON arguments to the program's loopback bridge.
+import { PROGRAM_LOCKED_EVENT } from '../lib/events';
 import type { AppErrorPayload, CommandArgs } from './types';
 
 export interface InvokeOptions {
@@ -95,6 +96,9 @@ async function post<T>(name: string, headers: Record<string, string>, body: Body
     } catch {
       throw `Command ${name} failed (HTTP ${response.status}).`;
     }
+    // The program holds its commands back while it is locked: the lock screen shows.
+    if (typeof body === 'object' && body !== null && (body as { code?: unknown }).code === 'locked')
+      window.dispatchEvent(new CustomEvent(PROGRAM_LOCKED_EVENT));
     throw body;
   }
   const text = await response.text().catch(() => '');

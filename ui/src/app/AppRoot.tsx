@@ -1,5 +1,6 @@
 import { lazy, Suspense } from 'react';
 import { ToastRegion } from '../lib/ToastRegion';
+import { AppLock } from '../screens/security/AppLock';
 import { ShellRouter } from '../shell/ShellRouter';
 import { AppProvider } from './AppProvider';
 import { AppRouter, StartupScreen } from './AppRouter';
@@ -9,19 +10,24 @@ const OnboardingPage = lazy(() =>
   import('../screens/onboarding/OnboardingPage').then((module) => ({ default: module.OnboardingPage })),
 );
 
-/** The root of the page: the application context with the toast region and the router. */
+/**
+ * The root of the page: the application context with the toast region, and
+ * the router behind the lock screen.
+ */
 export function AppRoot() {
   return (
     <AppProvider>
       <ToastRegion />
-      <AppRouter
-        onboarding={
-          <Suspense fallback={<StartupScreen />}>
-            <OnboardingPage />
-          </Suspense>
-        }
-        shell={<ShellRouter />}
-      />
+      <AppLock>
+        <AppRouter
+          onboarding={
+            <Suspense fallback={<StartupScreen />}>
+              <OnboardingPage />
+            </Suspense>
+          }
+          shell={<ShellRouter />}
+        />
+      </AppLock>
     </AppProvider>
   );
 }

@@ -152,6 +152,8 @@ interface PreviewState {
   backupHistory: Rec[];
   notificationSettings: Record<string, unknown>;
   backupSettings: Record<string, unknown>;
+  /** The app lock: its status and the secret set in this preview (never stored). */
+  security: { enabled: boolean; autoLockMinutes: number; biometricEnabled: boolean; secret: string | null };
 }
 
 const DEMO_COMPANY_ID = 'preview-company';
@@ -205,6 +207,7 @@ function demoState(): PreviewState {
     backupHistory: [],
     notificationSettings: { enabled: false },
     backupSettings: { frequency: 'manual', retentionCount: 5, lastBackupAt: null },
+    security: { enabled: false, autoLockMinutes: 15, biometricEnabled: false, secret: null },
   };
 }
 
@@ -434,6 +437,16 @@ function issue(record: Rec): Rec {
 
 const emptyList = () => [];
 const nothing = () => null;
+
+function securityStatus() {
+  const { enabled, autoLockMinutes, biometricEnabled } = store().security;
+  return { enabled, autoLockMinutes, biometricEnabled, failedAttempts: 0, lockedUntil: null };
+}
+
+function checkPreviewSecret(secret: unknown) {
+  const remembered = store().security.secret;
+  if (remembered !== null && text(secret) !== remembered) validation('secret', 'The PIN is incorrect.');
+}
 
 const HANDLERS: Record<string, Handler> = {
   // Start-up payload, companies and preferences.
@@ -731,11 +744,27 @@ const HANDLERS: Record<string, Handler> = {
   backup_settings_update: (args) => (store().backupSettings = { ...store().backupSettings, ...input(args) }),
   backup_create: () => reject({ code: 'unsupported_platform', message: 'Backups are created by the desktop app.' }),
   backup_restore: () => reject({ code: 'unsupported_platform', message: 'Backups are restored by the desktop app.' }),
-  security_status: () => ({ enabled: false, autoLockMinutes: 5, biometricEnabled: false }),
-  biometric_status: () => ({ available: false, enabled: false }),
-  security_configure: () => reject({ code: 'unsupported_platform', message: 'The app lock is available in the desktop app.' }),
-  security_disable: nothing,
-  security_unlock: nothing,
+  security_status: () => securityStatus(),
+  biometric_status: () => ({ isAvailable: false, strongBiometric: false, error: 'Available on Android and iOS.' }),
+  security_configure: (args) => {
+    const values = input(args);
+    Object.assign(store().security, {
+      enabled: true,
+      secret: text(values.secret),
+      autoLockMinutes: num(values.autoLockMinutes, 15),
+      biometricEnabled: values.biometricEnabled === true,
+    });
+    return securityStatus();
+  },
+  security_disable: (args) => {
+    checkPreviewSecret(args.secret);
+    Object.assign(store().security, { enabled: false, secret: null, biometricEnabled: false });
+    return securityStatus();
+  },
+  security_unlock: (args) => {
+    checkPreviewSecret(args.secret);
+    return null;
+  },
   project_list: (args) => store().projects.filter((p) => Boolean(p.archived) === (args.archived === true)),
   project_save: (args) => save(store().projects, { archived: false, ...input(args) }),
   project_set_archived: (args) => setFlag(store().projects, args.projectId, 'archived', args.archived === true),

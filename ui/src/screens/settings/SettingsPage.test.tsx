@@ -445,9 +445,18 @@ describe('the settings screen', () => {
     expect(screen.getByRole('tab', { name: 'Appearance' })).toHaveFocus();
     expect(screen.getByRole('tab', { name: 'Appearance' })).toHaveAttribute('aria-selected', 'true');
     await user.keyboard('{End}');
-    expect(screen.getByRole('tab', { name: 'Number sequences' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getByRole('tab', { name: 'Security' })).toHaveAttribute('aria-selected', 'true');
     await user.keyboard('{ArrowRight}');
     expect(screen.getByRole('tab', { name: 'Company preferences' })).toHaveFocus();
+  });
+
+  it('shows the application lock on the Security tab, read with the rest', async () => {
+    const { user } = await renderSettings();
+    await user.click(screen.getByRole('tab', { name: 'Security' }));
+    const panel = screen.getByRole('tabpanel');
+    expect(within(panel).getByRole('heading', { name: 'Security' })).toBeInTheDocument();
+    expect(within(panel).getByRole('status')).toHaveTextContent('Disabled');
+    expect(within(panel).getByRole('spinbutton', { name: 'Auto-lock minutes' })).toHaveValue(15);
   });
 
   it.each([

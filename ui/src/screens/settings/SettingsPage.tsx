@@ -9,15 +9,17 @@ import { CompanyTab } from './CompanyTab';
 import { FieldProblemsContext, useFieldProblems } from './fieldProblems';
 import { DocumentTab } from './DocumentTab';
 import { NumbersTab } from './NumbersTab';
+import { SecurityTab } from './SecurityTab';
 import { TaxTab } from './TaxTab';
 import { mergeSavedProfile, type CompanyProfile } from './profile';
 import { loadCompanyProfile, loadNumberSequences, saveCompanyProfile } from './settingsCommands';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
+import { loadSecurityStatus } from '../security/securityCommands';
 import { useAutosave } from '../../lib/useAutosave';
 import type { AutosaveStatus } from '../../lib/autosave';
 import './settings.css';
 
-export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers';
+export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers' | 'security';
 
 const TABS: readonly { id: SettingsTab; label: SettingsTextKey }[] = [
   { id: 'company', label: 'tabCompany' },
@@ -25,6 +27,7 @@ const TABS: readonly { id: SettingsTab; label: SettingsTextKey }[] = [
   { id: 'document', label: 'tabDocument' },
   { id: 'tax', label: 'tabTax' },
   { id: 'numbers', label: 'tabNumbers' },
+  { id: 'security', label: 'security' },
 ];
 
 const STATUS_TEXT: Record<AutosaveStatus, SettingsTextKey> = {
@@ -102,8 +105,12 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
   const companyId = bootstrap?.activeCompanyId ?? null;
   const profileQuery = useCommandQuery(companyId, () => loadCompanyProfile(companyId ?? ''));
   const sequenceQuery = useCommandQuery(companyId, () => loadNumberSequences(companyId ?? ''));
-  const loadError = [profileQuery, sequenceQuery].find((query) => query.data === undefined && query.error !== null)?.error;
-  const loadState = loadError !== undefined ? 'failed' : profileQuery.data && sequenceQuery.data ? 'ready' : 'loading';
+  const securityQuery = useCommandQuery(companyId, loadSecurityStatus);
+  const loadError = [profileQuery, sequenceQuery, securityQuery].find(
+    (query) => query.data === undefined && query.error !== null,
+  )?.error;
+  const loadState =
+    loadError !== undefined ? 'failed' : profileQuery.data && sequenceQuery.data && securityQuery.data ? 'ready' : 'loading';
   const sequences = sequenceQuery.data ?? [];
 
   // The autosave holds the loaded profile, and nothing while another
@@ -223,6 +230,14 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             onSaved={(saved) => sequenceQuery.setData((list = []) => list.map((entry) => (entry.id === saved.id ? saved : entry)))}
             onError={(message) => setPageError(message === null ? null : { message })}
             onStale={sequenceQuery.reload}
+          />
+        )}
+        {loadState === 'ready' && tab === 'security' && securityQuery.data !== undefined && (
+          <SecurityTab
+            status={securityQuery.data}
+            t={t}
+            onSaved={(saved) => securityQuery.setData(() => saved)}
+            onError={(message) => setPageError(message === null ? null : { message })}
           />
         )}
       </div>

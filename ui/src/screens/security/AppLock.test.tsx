@@ -1,0 +1,198 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
+import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessActions } from '../../test/appContextHarness';
+import { AppLock } from './AppLock';
+import { SECURITY_CHANGED_EVENT, type BiometricStatus, type SecurityStatus } from './securityCommands';
+
+const commands = vi.hoisted(() => ({
+  loadSecurityStatus: vi.fn(),
+  loadBiometricStatus: vi.fn(),
+  unlockWithSecret: vi.fn(),
+  unlockWithBiometrics: vi.fn(),
+  lockProgram: vi.fn(),
+}));
+vi.mock('./securityCommands', async (original) => ({ ...(await original<typeof import('./securityCommands')>()), ...commands }));
+
+const status = (changes: Partial<SecurityStatus> = {}): SecurityStatus => ({
+  enabled: true,
+  autoLockMinutes: 1,
+  biometricEnabled: false,
+  failedAttempts: 0,
+  lockedUntil: null,
+  ...changes,
+});
+const NO_BIOMETRICS: BiometricStatus = { isAvailable: false, strongBiometric: false, error: 'Biometric app lock is available on Android and iOS.' };
+const INCORRECT = { code: 'validation', field: 'secret', message: 'The PIN or password is incorrect.' };
+const LOCKED_OUT = { code: 'conflict', message: 'That change conflicts with the current record state.' };
+
+let actions: HarnessActions;
+
+async function renderLock(options: { locale?: 'en' | 'ms-MY' | 'zh-CN' } = {}) {
+  actions = harnessActions();
+  render(
+    <AppContextHarness initial={bootstrapPayload({ locale: options.locale ?? 'en' })} actions={actions}>
+      <AppLock>
+        <p>Business data</p>
+      </AppLock>
+    </AppContextHarness>,
+  );
+  await act(async () => {});
+}
+
+const secretField = () => screen.getByLabelText('PIN or password');
+const isLocked = () => screen.queryByRole('heading', { name: 'Tallowen is locked' }) !== null;
+
+async function unlockWith(secret: string) {
+  fireEvent.change(secretField(), { target: { value: secret } });
+  fireEvent.click(screen.getByRole('button', { name: 'Unlock' }));
+  await act(async () => {});
+}
+
+beforeEach(() => {
+  for (const fn of Object.values(commands)) fn.mockReset();
+  commands.loadSecurityStatus.mockResolvedValue(status());
+  commands.loadBiometricStatus.mockResolvedValue(NO_BIOMETRICS);
+  commands.lockProgram.mockResolvedValue(undefined);
+  commands.unlockWithSecret.mockImplementation(async (secret: string) => {
+    if (secret !== '2468') throw INCORRECT;
+  });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('the lock screen', () => {
+  it('starts locked when a lock is set, tells the program, and shows nothing of the application', async () => {
+    await renderLock();
+    expect(isLocked()).toBe(true);
+    expect(screen.queryByText('Business data')).toBeNull();
+    expect(screen.getByRole('img', { name: 'Tallowen' })).toHaveAttribute('src', '/logo.png');
+    expect(screen.getByText('Unlock to access business data stored on this device.')).toBeInTheDocument();
+    const field = secretField();
+    expect(field).toHaveAttribute('type', 'password');
+    expect(field).toHaveAttribute('autocomplete', 'current-password');
+    expect(field).toBeRequired();
+    expect(field).toHaveFocus();
+    expect(commands.lockProgram).toHaveBeenCalledTimes(1);
+    expect(document.documentElement.getAttribute('data-app-lock')).toBe('locked');
+    // No biometrics on this platform.
+    expect(screen.queryByRole('button', { name: 'Use biometrics' })).toBeNull();
+  });
+
+  it('shows the refusals and stays locked, then opens with the right secret and reads the payload again', async () => {
+    await renderLock();
+    await unlockWith('1111');
+    expect(screen.getByRole('alert')).toHaveTextContent('The PIN or password is incorrect.');
+    expect(isLocked()).toBe(true);
+    commands.unlockWithSecret.mockRejectedValueOnce(LOCKED_OUT);
+    await unlockWith('2468');
+    expect(screen.getByRole('alert')).toHaveTextContent('That change conflicts with the current record state.');
+    commands.unlockWithSecret.mockRejectedValueOnce('plain refusal');
+    await unlockWith('2468');
+    expect(screen.getByRole('alert')).toHaveTextContent('The operation could not be completed.');
+
+    await unlockWith('2468');
+    expect(isLocked()).toBe(false);
+    expect(screen.getByText('Business data')).toBeInTheDocument();
+    expect(commands.unlockWithSecret).toHaveBeenLastCalledWith('2468');
+    expect(actions.refresh).toHaveBeenCalledTimes(1);
+    expect(document.documentElement.getAttribute('data-app-lock')).toBe('open');
+  });
+
+  it('opens at once when no lock is set', async () => {
+    commands.loadSecurityStatus.mockResolvedValue(status({ enabled: false }));
+    await renderLock();
+    expect(screen.getByText('Business data')).toBeInTheDocument();
+    expect(commands.lockProgram).not.toHaveBeenCalled();
+  });
+
+  it('stays locked and says why when the lock state cannot be read', async () => {
+    commands.loadSecurityStatus.mockRejectedValue({ code: 'database', message: 'The local database could not complete the operation.' });
+    await renderLock();
+    expect(isLocked()).toBe(true);
+    expect(screen.getByRole('alert')).toHaveTextContent('The local database could not complete the operation.');
+  });
+
+  it('locks after the idle minutes at the next 30-second tick, and a key press counts as activity', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    await renderLock();
+    await unlockWith('2468');
+    expect(isLocked()).toBe(false);
+
+    await act(() => vi.advanceTimersByTimeAsync(50_000));
+    fireEvent.keyDown(window, { key: 'a' });
+    await act(() => vi.advanceTimersByTimeAsync(50_000));
+    expect(isLocked()).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(40_000));
+    expect(isLocked()).toBe(true);
+    expect(commands.lockProgram).toHaveBeenCalledTimes(2);
+
+    await unlockWith('2468');
+    await act(() => vi.advanceTimersByTimeAsync(59_000));
+    fireEvent.pointerDown(window);
+    await act(() => vi.advanceTimersByTimeAsync(59_000));
+    expect(isLocked()).toBe(false);
+  });
+
+  it('locks at once when the window comes back after being hidden longer than the idle minutes', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    commands.loadSecurityStatus.mockResolvedValue(status({ autoLockMinutes: 5 }));
+    await renderLock();
+    await unlockWith('2468');
+    let visibility: DocumentVisibilityState = 'hidden';
+    const spy = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    try {
+      fireEvent(document, new Event('visibilitychange'));
+      vi.setSystemTime(Date.now() + 4 * 60_000);
+      visibility = 'visible';
+      fireEvent(document, new Event('visibilitychange'));
+      expect(isLocked()).toBe(false);
+      visibility = 'hidden';
+      fireEvent(document, new Event('visibilitychange'));
+      vi.setSystemTime(Date.now() + 5 * 60_000);
+      visibility = 'visible';
+      await act(async () => fireEvent(document, new Event('visibilitychange')));
+      expect(isLocked()).toBe(true);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
+  it('follows the security-changed event and the program’s locked answer', async () => {
+    commands.loadSecurityStatus.mockResolvedValue(status({ enabled: false }));
+    await renderLock();
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(SECURITY_CHANGED_EVENT, { detail: status({ autoLockMinutes: 15 }) }));
+    });
+    expect(isLocked()).toBe(true);
+    await unlockWith('2468');
+    expect(isLocked()).toBe(false);
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(PROGRAM_LOCKED_EVENT));
+    });
+    expect(isLocked()).toBe(true);
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(SECURITY_CHANGED_EVENT, { detail: status({ enabled: false }) }));
+    });
+    expect(isLocked()).toBe(false);
+  });
+
+  it('offers biometrics only when the lock allows them and the device has them', async () => {
+    commands.loadSecurityStatus.mockResolvedValue(status({ biometricEnabled: true }));
+    commands.loadBiometricStatus.mockResolvedValue({ isAvailable: true, strongBiometric: true, error: null });
+    commands.unlockWithBiometrics.mockRejectedValueOnce({ code: 'unsupported_platform', message: 'This operation is not supported on the current platform.' });
+    await renderLock();
+    fireEvent.click(screen.getByRole('button', { name: 'Use biometrics' }));
+    await act(async () => {});
+    expect(screen.getByRole('alert')).toHaveTextContent('This operation is not supported on the current platform.');
+    expect(isLocked()).toBe(true);
+  });
+
+  it('speaks the payload’s language', async () => {
+    await renderLock({ locale: 'ms-MY' });
+    expect(screen.getByRole('heading', { name: 'Tallowen dikunci' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Buka kunci' })).toBeInTheDocument();
+  });
+});
