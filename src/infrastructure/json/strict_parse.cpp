@@ -1,6 +1,7 @@
 #include "infrastructure/json/strict_parse.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -376,7 +377,8 @@ class FastReader {
     }
     char* stop = nullptr;
     const double v = std::strtod(token.c_str(), &stop);
-    if (stop != token.c_str() + token.size()) return false;
+    // A number beyond a double is refused (by the builder, in its words).
+    if (stop != token.c_str() + token.size() || !std::isfinite(v)) return false;
     slot = static_cast<Json::number_float_t>(v);
     return true;
   }

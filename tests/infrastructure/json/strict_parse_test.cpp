@@ -48,7 +48,7 @@ TEST_P(StrictParse, AnswersWhatTheLibraryParserAnswers) {
   std::string library_error;
   try {
     expected = Json::parse(c.text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double
     library_error = e.what();
   }
   auto parsed = parse_strict(c.text);
@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ShortUnicodeEscape", R"(["\u12"])"}, Case{"LoneLowSurrogate", R"(["\udc00"])"},
         Case{"LoneHighSurrogate", R"(["\ud800x"])"}, Case{"OverlongUtf8", "[\"\xC0\xAF\"]"},
         Case{"Utf16SurrogateInUtf8", "[\"\xED\xA0\x80\"]"}, Case{"TruncatedUtf8", "[\"\xE4\xB8\"]"},
-        Case{"BackslashAtEnd", "[\"\\"}, Case{"UnclosedArray", "[1,2"}),
+        Case{"BackslashAtEnd", "[\"\\"}, Case{"UnclosedArray", "[1,2"},
+        Case{"NumberBeyondADouble", "[1e400]"}, Case{"NegativeNumberBeyondADouble", R"({"a":-2e308})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrictParse, NestingDeeperThanTheLimitIsRefusedWithItsReason) {
