@@ -1,0 +1,235 @@
+#include "domain/products/writer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "domain/products/field_kinds.hpp"
+
+namespace tallowen::products {
+
+namespace {
+
+// "0" to "255", for picture bytes.
+struct ByteTexts {
+  std::array<std::array<char, 4>, 256> text{};
+  std::array<std::uint8_t, 256> size{};
+  ByteTexts() {
+    for (unsigned i = 0; i < 256; ++i) {
+      auto [end, ec] = std::to_chars(text[i].data(), text[i].data() + 4, i);
+      size[i] = static_cast<std::uint8_t>(end - text[i].data());
+    }
+  }
+};
+const ByteTexts byte_texts;
+
+template <class I>
+void write_integer(I value, std::string& out) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void write_double(double value, std::string& out) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buffer[40];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+template <class T>
+void write(const T& value, std::string& out);
+
+template <class R>
+void write_record(const R& record, std::string& out) {
+  out += '{';
+  bool first = true;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& field) {
+          if (!first) out += ',';
+          first = false;
+          out += '"';
+          out += field.key();
+          out += "\":";
+          write(record.*(field.member), out);
+        };
+        (one(f), ...);
+      },
+      R::fields);
+  out += '}';
+}
+
+template <class T>
+void write(const T& value, std::string& out) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    write_json_string(value, out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+    out.append(byte_texts.text[value].data(), byte_texts.size[value]);
+  } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
+    write_integer(value, out);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    write_json_value(value, out);
+  } else if constexpr (kinds::is_optional_v<T>) {
+    if (value) write(*value, out);
+    else out += "null";
+  } else if constexpr (std::is_same_v<T, VariableMap>) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, variable] : value) {
+      if (!first) out += ',';
+      first = false;
+      write_json_string(key, out);
+      out += ':';
+      write_record(variable, out);
+    }
+    out += '}';
+  } else if constexpr (kinds::is_vector_v<T>) {
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ',';
+      first = false;
+      write(element, out);
+    }
+    out += ']';
+  } else if constexpr (kinds::is_record_v<T>) {
+    write_record(value, out);
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON form for this type");
+  }
+}
+
+template <class T>
+Json to_value(const T& value);
+
+template <class R>
+Json record_to_value(const R& record) {
+  Json object = Json::object();
+  std::apply([&](const auto&... f) { ((object[std::string(f.key())] = to_value(record.*(f.member))), ...); },
+             R::fields);
+  return object;
+}
+
+template <class T>
+Json to_value(const T& value) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
+                std::is_same_v<T, std::uint64_t> || std::is_same_v<T, Json>) {
+    return Json(value);
+  } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+    return Json(static_cast<std::uint64_t>(value));
+  } else if constexpr (kinds::is_optional_v<T>) {
+    return value ? to_value(*value) : Json(nullptr);
+  } else if constexpr (std::is_same_v<T, VariableMap>) {
+    Json object = Json::object();
+    for (const auto& [key, variable] : value) object[key] = record_to_value(variable);
+    return object;
+  } else if constexpr (kinds::is_vector_v<T>) {
+    Json array = Json::array();
+    array.get_ref<Json::array_t&>().reserve(value.size());
+    for (const auto& element : value) array.push_back(to_value(element));
+    return array;
+  } else if constexpr (kinds::is_record_v<T>) {
+    return record_to_value(value);
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON form for this type");
+  }
+}
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+}  // namespace
+
+void write_json_string(std::string_view text, std::string& out) {
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += hex_digits[c >> 4];
+        out += hex_digits[c & 0xF];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+void write_json_value(const Json& value, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer: write_integer(value.get<std::int64_t>(), out); return;
+    case Json::value_t::number_unsigned: write_integer(value.get<std::uint64_t>(), out); return;
+    case Json::value_t::number_float: write_double(value.get<double>(), out); return;
+    case Json::value_t::string: write_json_string(value.get_ref<const std::string&>(), out); return;
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out += ',';
+        first = false;
+        write_json_value(element, out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        write_json_string(key, out);
+        out += ':';
+        write_json_value(member, out);
+      }
+      out += '}';
+      return;
+    }
+    default: out += "null"; return;
+  }
+}
+
+void serialize_entry(const Entry& entry, std::string& out) { write_record(entry, out); }
+void serialize_product(const Product& product, std::string& out) { write_record(product, out); }
+void serialize_snapshot(const Snapshot& snapshot, std::string& out) { write_record(snapshot, out); }
+
+std::string entry_text(const Entry& entry) {
+  std::string out;
+  serialize_entry(entry, out);
+  return out;
+}
+
+std::string product_text(const Product& product) {
+  std::string out;
+  serialize_product(product, out);
+  return out;
+}
+
+Json product_to_value(const Product& product) { return record_to_value(product); }
+Json variable_to_value(const Variable& variable) { return record_to_value(variable); }
+Json price_list_to_value(const PriceList& price_list) { return record_to_value(price_list); }
+Json conversion_to_value(const Conversion& conversion) { return record_to_value(conversion); }
+Json unit_to_value(const Unit& unit) { return record_to_value(unit); }
+Json tax_to_value(const Tax& tax) { return record_to_value(tax); }
+
+}  // namespace tallowen::products
