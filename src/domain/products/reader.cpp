@@ -55,24 +55,6 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The text reader's source: one forward pass over the bytes, never past
 // their end, with at most 127 arrays and objects open at once (so its
 // recursion is bounded too).
@@ -470,7 +452,7 @@ class TextSource {
             if (second < 0xDC00 || second > 0xDFFF) return fail("lone surrogate in \\u escape");
             unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
           }
-          append_utf8(out, unit);
+          text::append_utf8(out, unit);
           break;
         }
         default: return fail("invalid escape");

@@ -23,6 +23,9 @@ Decoded decode_at(std::string_view text, std::size_t pos);
 
 bool valid_utf8(std::string_view text);
 
+// Appends the UTF-8 bytes of one Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
 // The code points of a valid UTF-8 text; nothing for invalid UTF-8.
 std::optional<std::vector<char32_t>> decode_utf8(std::string_view text);
 

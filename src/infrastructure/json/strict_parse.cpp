@@ -246,24 +246,6 @@ class FastReader {
     return true;
   }
 
-  static void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // One well-formed UTF-8 sequence.
   bool utf8_sequence() {
     const text::Decoded d = text::decode_at(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
@@ -320,7 +302,7 @@ class FastReader {
             if (!code_unit(second) || second < 0xDC00 || second > 0xDFFF) return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
           }
-          append_utf8(out, unit);
+          text::append_utf8(out, unit);
           break;
         }
         default: return false;
