@@ -16,6 +16,7 @@
   X(document_output)        \
   X(payments)               \
   X(credit_notes)           \
+  X(projects)               \
   X(operations)             \
   X(security)               \
   X(recurring)              \

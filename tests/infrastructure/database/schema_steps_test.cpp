@@ -110,6 +110,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "c2a7d0cfd557dcde3459d06060c083ea9d4329902544f392d7463f8cfc4a20903cc158a88ee90c88cb204228425d2415"},
     {41, "inventory levels",
      "2a08fb428a56151870ea7ea474b9cb8bece70f716a80496e5ae6ce8381fd411ae2d3eb015928bd030be6730ea2422221"},
+    {42, "time entry indexes",
+     "f4cd83404435de20b50caa800bc634a3746d25affe72ced6af40985d6b3dc3ecd5574c020f8e03d8af5f9365043c6474"},
   };
   return pins;
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The statements and checks that several use cases of the module share.
+
+#include <string_view>
+
+#include "domain/app_error.hpp"
+#include "infrastructure/database/connection.hpp"
+
+namespace tallowen::projects {
+
+// The project record's columns, for a list or one project (the caller adds
+// the WHERE clause). Its unbilled work is read per project: the unbilled
+// seconds and the running entry from partial indexes alone, the expenses
+// through the index of a project's billing marks. (Measured on 1,000
+// projects with 200,000 entries: quicker than summing every entry of the
+// company once and joining the sums.)
+inline constexpr std::string_view project_select =
+    "SELECT p.id, p.customer_id, c.display_name AS customer_name, p.name, p.status, p.hourly_rate_minor, "
+    "p.currency_code, p.revision, "
+    "COALESCE((SELECT SUM(t.duration_seconds) FROM time_entries t WHERE t.project_id = p.id AND t.is_billable = 1 "
+    "AND t.invoice_id IS NULL AND t.deleted_at IS NULL), 0) AS unbilled_seconds, "
+    "COALESCE((SELECT SUM(e.amount_minor + e.tax_minor) FROM expenses e WHERE e.project_id = p.id AND "
+    "e.is_billable = 1 AND e.invoice_id IS NULL AND e.deleted_at IS NULL), 0) AS unbilled_expense_minor, "
+    "(SELECT COUNT(*) FROM expenses e WHERE e.project_id = p.id AND e.is_billable = 1 AND e.invoice_id IS NULL AND "
+    "e.deleted_at IS NULL) AS unbilled_expense_count, "
+    "(SELECT t.id FROM time_entries t WHERE t.project_id = p.id AND t.ended_at IS NULL AND t.deleted_at IS NULL "
+    "LIMIT 1) AS running_entry_id, "
+    "p.updated_at FROM projects p LEFT JOIN customers c ON c.id = p.customer_id";
+
+// The two lists' filters, fixed texts so that each meets the index on
+// (company, status, updated_at); one parameter, the company.
+inline constexpr std::string_view archived_projects_filter =
+    " WHERE p.company_id = ? AND p.deleted_at IS NULL AND p.status = 'archived' ORDER BY p.updated_at DESC";
+inline constexpr std::string_view working_projects_filter =
+    " WHERE p.company_id = ? AND p.deleted_at IS NULL AND p.status <> 'archived' ORDER BY p.updated_at DESC";
+
+// Whether an entry of the project runs (on the caller's connection).
+Result<bool> timer_runs_on(db::Connection& conn, std::string_view company_id, std::string_view project_id);
+
+}  // namespace tallowen::projects
