@@ -233,7 +233,7 @@ void BM_RecurringEvaluate(benchmark::State& state) {
   state.counters["created"] = static_cast<double>(created) / n;
   state.counters["per_invoice_ms"] = created > 0 ? command_seconds * 1e3 / static_cast<double>(created) : 0;
 }
-BENCHMARK(BM_RecurringEvaluate)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecurringEvaluate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecurringStartUpPassNothingDue(benchmark::State& state) {
   auto data = bench::generated_database(
