@@ -20,6 +20,8 @@
   X(operations)             \
   X(security)               \
   X(recurring)              \
+  X(reminders)              \
+  X(notifications)          \
   X(backups)                \
   X(expenses)               \
   X(attachments)

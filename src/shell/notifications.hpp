@@ -3,16 +3,12 @@
 
 #include <string>
 
+#include "application/notifications/notifier.hpp"
+
 namespace tallowen::shell {
 
-class Notifier {
- public:
-  virtual ~Notifier() = default;
-  // Whether a notification service answers.
-  virtual bool available() = 0;
-  // Posts a notification; does nothing when no service answers.
-  virtual void post(const std::string& title, const std::string& body) = 0;
-};
+// The application's view of the service, which this layer implements.
+using Notifier = notifications::Notifier;
 
 // The desktop's service (libnotify over D-Bus). Bodies are escaped, since the
 // service reads a subset of markup in them.

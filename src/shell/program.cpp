@@ -161,6 +161,7 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
 
   auto state = setup_application(options.data_dir);
   if (!state) fatal(setup_failure_message(state.error()));
+  (*state)->notifier = &desktop_notifier();
 
   cmd::Dispatcher dispatcher(cmd::command_table(), state->get(), std::max(4u, std::thread::hardware_concurrency()));
   PluginHost::Services services;

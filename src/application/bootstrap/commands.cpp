@@ -3,9 +3,17 @@
 
 namespace tallowen::bootstrap {
 
+namespace {
+
+Result<BootstrapPayload> run_bootstrap_get(cmd::AppState& state) {
+  return bootstrap_get(*state.pool, state.data_dir, state.notifier);
+}
+
+}  // namespace
+
 void register_commands(cmd::CommandTable& table) {
   using cmd::Mode;
-  table.add<&bootstrap_get>("bootstrap_get", Mode::Async);
+  table.add<&run_bootstrap_get>("bootstrap_get", Mode::Async);
 }
 
 }  // namespace tallowen::bootstrap

@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
+#include "application/notifications/notifications.hpp"
 #include "application/recurring/recurring.hpp"
+#include "application/reminders/reminders.hpp"
+#include "infrastructure/database/records.hpp"
 
 namespace tallowen::bootstrap {
 
@@ -35,17 +39,45 @@ void run_steps(const std::vector<MaintenanceStep>& steps, const MaintenanceConte
   }
 }
 
+struct CompanyId {
+  std::string id;
+  static constexpr auto fields = std::make_tuple(db::field("id", &CompanyId::id));
+};
+
+// Every company's reminders through today; a company that fails does not
+// keep the others from theirs (the first failure is answered).
+Status evaluate_reminders_of_every_company(const MaintenanceContext& context) {
+  std::vector<CompanyId> companies;
+  {
+    auto conn = TRY(context.pool.acquire());
+    companies = TRY(db::query_all<CompanyId>(*conn, "SELECT id FROM companies WHERE deleted_at IS NULL ORDER BY id"));
+  }
+  Status first = {};
+  for (const auto& company : companies) {
+    auto written = reminders::evaluate_reminders(context.pool, company.id, context.today);
+    if (!written && first) first = fail(written.error());
+  }
+  return first;
+}
+
+Status evaluate_notifications_of_active_company(const MaintenanceContext& context) {
+  (void)notifications::evaluate_notifications(context.pool, context.notifier, *context.active_company_id,
+                                              std::chrono::system_clock::now());
+  return {};
+}
+
 }  // namespace
 
 const MaintenanceSteps& maintenance_steps() {
   static const MaintenanceSteps steps{
-      // Recurring invoices due through today, for every company.
-      {{"recurring",
+      {// Recurring invoices due through today, for every company.
+       {"recurring",
         [](const MaintenanceContext& c) -> Status {
           TRY(recurring::evaluate_recurring_profiles(c.pool, std::nullopt, c.today));
           return {};
-        }}},
-      {}};
+        }},
+       {"evaluate_reminders", evaluate_reminders_of_every_company}},
+      {{"evaluate_notifications", evaluate_notifications_of_active_company}}};
   return steps;
 }
 
@@ -55,11 +87,11 @@ std::vector<std::string> last_maintenance_failures() {
 }
 
 Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesystem::path& data_dir,
-                                              const MaintenanceSteps& steps) {
+                                              const MaintenanceSteps& steps, notifications::Notifier* notifier) {
   std::unique_lock pass(pass_lock, std::try_to_lock);
   if (!pass.owns_lock()) return load_bootstrap_payload(pool);
 
-  MaintenanceContext context{pool, data_dir, local_today(), std::nullopt};
+  MaintenanceContext context{pool, data_dir, local_today(), std::nullopt, notifier};
   std::vector<std::string> failed;
   run_steps(steps.before_payload, context, failed);
   auto payload = load_bootstrap_payload(pool);
@@ -74,8 +106,9 @@ Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesys
   return payload;
 }
 
-Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir) {
-  return run_maintenance_pass(pool, data_dir, maintenance_steps());
+Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir,
+                                       notifications::Notifier* notifier) {
+  return run_maintenance_pass(pool, data_dir, maintenance_steps(), notifier);
 }
 
 }  // namespace tallowen::bootstrap

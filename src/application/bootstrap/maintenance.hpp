@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "application/bootstrap/payload.hpp"
+#include "application/notifications/notifier.hpp"
 
 namespace tallowen::bootstrap {
 
@@ -20,6 +21,8 @@ struct MaintenanceContext {
   std::string today;  // the computer's local date, "%Y-%m-%d"
   // The active company of the payload (only for the steps after it).
   std::optional<std::string> active_company_id;
+  // The desktop's notification service (none: nothing is posted).
+  notifications::Notifier* notifier = nullptr;
 };
 
 struct MaintenanceStep {
@@ -32,7 +35,9 @@ struct MaintenanceSteps {
   std::vector<MaintenanceStep> after_payload;   // in order, given the active company
 };
 
-// The steps every pass runs.
+// The steps every pass runs: before the payload, the recurring invoices and
+// then the payment reminders of every company through today; after it, the notification evaluation of the
+// active company (its failure is not recorded: the page runs it again).
 const MaintenanceSteps& maintenance_steps();
 
 // The steps that failed in the last pass, as "name: error code".
@@ -41,9 +46,11 @@ std::vector<std::string> last_maintenance_failures();
 // Runs the pass with the given steps (unless one is running) and answers the
 // payload.
 Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesystem::path& data_dir,
-                                              const MaintenanceSteps& steps);
+                                              const MaintenanceSteps& steps,
+                                              notifications::Notifier* notifier = nullptr);
 
 // The pass with every step, as the page asks for it.
-Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir);
+Result<BootstrapPayload> bootstrap_get(db::Pool& pool, const std::filesystem::path& data_dir,
+                                       notifications::Notifier* notifier = nullptr);
 
 }  // namespace tallowen::bootstrap

@@ -1,0 +1,285 @@
+// Cost of the payment reminders of the start-up pass and of the notification
+// evaluation that the page runs every five minutes.
+//
+// BM_ReminderStartUpPassFirst: evaluate_reminders (the start-up pass's step
+// for one company) with 5 active rules and 5,000 open invoices whose
+// reminders are not written yet: one transaction reading the new pairs and
+// writing about 21,000 reminders, against the same query and inserts run
+// raw in one transaction.
+// BM_ReminderStartUpPassNothingNew: the same pass once everything is
+// written (what every later start and focus of the window pays), against the
+// same query run raw in its transaction. Goal: under 10 ms.
+// BM_NotificationEvaluate: notification_evaluate through the dispatcher at
+// 100,000 invoices, every category on, once the day's events are recorded
+// (a poll with nothing new to post), against the same statements run raw.
+//
+// Counters: raw_ms (the plain SQL), ratio (command / raw), and the pairs
+// written or the notifications posted per run.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "application/notifications/notifications.hpp"
+#include "application/reminders/reminders.hpp"
+#include "commands/command_list.hpp"
+#include "commands/dispatcher.hpp"
+#include "infrastructure/crypto/ids.hpp"
+#include "infrastructure/database/database.hpp"
+#include "infrastructure/database/records.hpp"
+#include "support/command_runner.hpp"
+#include "support/data_generator.hpp"
+#include "support/raw_sql.hpp"
+
+namespace {
+
+using namespace tallowen;
+using Clock = std::chrono::steady_clock;
+using bench::BenchFolder;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+class CountingNotifier final : public notifications::Notifier {
+ public:
+  bool available() override { return true; }
+  void post(const std::string&, const std::string&) override { ++posted; }
+  std::atomic<int> posted{0};
+};
+
+// A writable copy of a generated company.
+struct WritableCompany {
+  BenchFolder folder;
+  cmd::AppState app;
+  std::string company;
+  CountingNotifier notifier;
+  std::unique_ptr<cmd::Dispatcher> dispatcher;
+
+  bool open(benchmark::State& state, const bench::DataSize& size) {
+    auto data = bench::generated_database(size);
+    if (!data) {
+      state.SkipWithError(data.error().diagnostic().c_str());
+      return false;
+    }
+    const auto file = folder.path / "tallowen.sqlite";
+    std::filesystem::copy_file(data->path, file);
+    auto pool = db::initialize_database(file.string());
+    if (!pool) {
+      state.SkipWithError(pool.error().diagnostic().c_str());
+      return false;
+    }
+    app.data_dir = folder.path;
+    app.pool = *pool;
+    app.notifier = &notifier;
+    dispatcher = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app, 1);
+    company = data->company_ids.front();
+    return true;
+  }
+
+  template <class... Args>
+  void sql(std::string_view text, const Args&... args) {
+    auto conn = app.pool->acquire();
+    if (!conn || !db::execute(**conn, text, args...)) std::abort();
+  }
+};
+
+// 5 active rules (a week before the due date to a month after it) and 5,000
+// open invoices due from a year ago to a month ahead.
+bool add_reminder_data(WritableCompany& w) {
+  auto conn = w.app.pool->acquire();
+  if (!conn || !(*conn)->exec_script("BEGIN IMMEDIATE")) return false;
+  for (int offset : {-7, 0, 7, 14, 30}) {
+    if (!db::execute(**conn,
+                     "INSERT INTO reminder_rules (id, company_id, name, offset_days, is_active, message_template, "
+                     "created_at, updated_at) VALUES (?, ?, ?, ?, 1, 'Invoice {invoice_number} for {customer} was due "
+                     "on {due_date}.', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+                     crypto::uuid_v7(), w.company, "Rule " + std::to_string(offset), offset))
+      return false;
+  }
+  for (int i = 0; i < 5'000; ++i) {
+    const std::string id = crypto::uuid_v7();
+    if (!db::execute(**conn,
+                     "INSERT INTO invoices (id, company_id, customer_id, invoice_number, status, issue_date, due_date, "
+                     "currency_code, customer_name_snapshot, company_name_snapshot, subtotal_minor, total_minor, "
+                     "paid_minor, credit_minor, balance_minor, revision, created_at, updated_at) "
+                     "SELECT ?, ?, (SELECT id FROM customers WHERE company_id = ? LIMIT 1), ?, 'issued', "
+                     "date('now', printf('-%d days', ? + 30)), date('now', printf('-%d days', ?)), currency_code, "
+                     "'Buyer', 'Co', 1000, 1000, 0, 0, 1000, 1, 'now', 'now' FROM companies WHERE id = ?",
+                     id, w.company, w.company, "OPEN-" + std::to_string(i), std::int64_t{i % 395 - 30},
+                     std::int64_t{i % 395 - 30}, w.company))
+      return false;
+  }
+  return (*conn)->exec_script("COMMIT").has_value();
+}
+
+std::string utc_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[11];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+  return text;
+}
+
+// The evaluation's query and inserts, raw, in one transaction; the number of
+// rows written, or -1.
+std::int64_t raw_reminder_pass(sqlite3* db, sqlite3_stmt* candidates, sqlite3_stmt* insert,
+                               const std::string& company, const std::string& through) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
+  sqlite3_bind_text(candidates, 1, company.data(), static_cast<int>(company.size()), SQLITE_STATIC);
+  sqlite3_bind_text(candidates, 2, through.data(), static_cast<int>(through.size()), SQLITE_STATIC);
+  struct Pair {
+    std::string rule, invoice, scheduled, message;
+  };
+  std::vector<Pair> pairs;
+  int rc;
+  auto text = [&](int column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(candidates, column)));
+  };
+  while ((rc = sqlite3_step(candidates)) == SQLITE_ROW)
+    pairs.push_back({text(0), text(1), text(6),
+                     reminders::fill_reminder_message(text(5), text(2), text(3), text(4))});
+  sqlite3_reset(candidates);
+  std::int64_t written = 0;
+  for (const auto& p : pairs) {
+    const std::string id = crypto::uuid_v7();
+    int i = 0;
+    for (const std::string* t : {&id, &p.rule, &p.invoice, &p.scheduled, &p.message})
+      sqlite3_bind_text(insert, ++i, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);
+    if (sqlite3_step(insert) != SQLITE_DONE) rc = SQLITE_ERROR;
+    written += sqlite3_changes(db);
+    sqlite3_reset(insert);
+  }
+  if (rc != SQLITE_DONE || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return -1;
+  }
+  return written;
+}
+
+struct ReminderSetup {
+  WritableCompany w;
+  std::optional<db::PooledConnection> raw_conn;
+  sqlite3_stmt* candidates = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  std::string through = utc_today();
+
+  bool open(benchmark::State& state) {
+    if (!w.open(state, {.companies = 1, .invoices_per_company = 1'000})) return false;
+    if (!add_reminder_data(w)) {
+      state.SkipWithError("the reminder data could not be written");
+      return false;
+    }
+    auto conn = w.app.pool->acquire();
+    if (!conn) {
+      state.SkipWithError("no connection");
+      return false;
+    }
+    raw_conn = std::move(*conn);
+    candidates = bench::prepare_persistent((*raw_conn)->handle(), reminders::reminder_sql::candidates);
+    insert = bench::prepare_persistent((*raw_conn)->handle(), reminders::reminder_sql::insert);
+    if (candidates == nullptr || insert == nullptr) {
+      state.SkipWithError((*raw_conn)->last_error().c_str());
+      return false;
+    }
+    return true;
+  }
+  ~ReminderSetup() {
+    sqlite3_finalize(candidates);
+    sqlite3_finalize(insert);
+  }
+  void clear() {
+    if (sqlite3_exec((*raw_conn)->handle(), "DELETE FROM reminder_history", nullptr, nullptr, nullptr) != SQLITE_OK)
+      std::abort();
+  }
+};
+
+void BM_ReminderStartUpPassFirst(benchmark::State& state) {
+  ReminderSetup s;
+  if (!s.open(state)) return;
+  double command_seconds = 0, raw_seconds = 0;
+  std::int64_t written = 0;
+  for (auto _ : state) {
+    s.clear();
+    const auto t0 = Clock::now();
+    auto count = reminders::evaluate_reminders(*s.w.app.pool, s.w.company, s.through);
+    const double command = seconds_since(t0);
+    if (!count) return state.SkipWithError(count.error().diagnostic().c_str());
+    written = *count;
+    s.clear();
+    const auto t1 = Clock::now();
+    const std::int64_t raw_written =
+        raw_reminder_pass((*s.raw_conn)->handle(), s.candidates, s.insert, s.w.company, s.through);
+    raw_seconds += seconds_since(t1);
+    if (raw_written != written) return state.SkipWithError("the raw pass wrote another number of reminders");
+    command_seconds += command;
+    state.SetIterationTime(command);
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n > 0) {
+    state.counters["raw_ms"] = raw_seconds / n * 1e3;
+    state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+    state.counters["written"] = static_cast<double>(written);
+  }
+}
+BENCHMARK(BM_ReminderStartUpPassFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReminderStartUpPassNothingNew(benchmark::State& state) {
+  ReminderSetup s;
+  if (!s.open(state)) return;
+  auto first = reminders::evaluate_reminders(*s.w.app.pool, s.w.company, s.through);
+  if (!first) return state.SkipWithError(first.error().diagnostic().c_str());
+  bench::measure_against_raw(
+      state,
+      [&] {
+        auto count = reminders::evaluate_reminders(*s.w.app.pool, s.w.company, s.through);
+        return count && *count == 0;
+      },
+      [&] { return raw_reminder_pass((*s.raw_conn)->handle(), s.candidates, s.insert, s.w.company, s.through) == 0; });
+  state.counters["written_first"] = static_cast<double>(*first);
+}
+BENCHMARK(BM_ReminderStartUpPassNothingNew)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The statements of a run with nothing new to post, raw.
+bool raw_notification_run(bench::PreparedSlots& raw, const std::string& company) {
+  namespace q = notifications::notification_sql;
+  using V = std::vector<std::variant<std::string, std::int64_t>>;
+  std::size_t slot = 0;
+  return raw.run(slot++, q::company_exists, V{company}) && raw.run(slot++, q::settings, V{company}) &&
+         raw.run(slot++, q::locale_sql, V{}) && raw.run(slot++, q::due_soon_sql, V{company, std::int64_t{3}}) &&
+         raw.run(slot++, q::overdue_sql, V{company}) &&
+         raw.run(slot++, q::quote_expiring_sql, V{company, std::int64_t{3}}) &&
+         raw.run(slot++, q::pending_reminders_sql, V{company}) &&
+         raw.run(slot++, q::recurring_runs_sql, V{company, std::string("created")}) &&
+         raw.run(slot++, q::recurring_runs_sql, V{company, std::string("failed")}) &&
+         raw.run(slot++, q::low_stock_sql, V{company}) && raw.run(slot++, q::backups_sql, V{company}) &&
+         raw.run(slot++, q::timers_sql, V{company, std::int64_t{8}});
+}
+
+void BM_NotificationEvaluate(benchmark::State& state) {
+  WritableCompany w;
+  if (!w.open(state, {.companies = 1, .invoices_per_company = static_cast<int>(state.range(0)),
+                      .payments_for_paid_invoices = false}))
+    return;
+  w.sql("INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1)", w.company);
+  const std::string args = nlohmann::json{{"companyId", w.company}}.dump();
+  // The first run posts the day's events; the measured ones find them
+  // recorded.
+  bench::call(*w.dispatcher, "notification_evaluate", args);
+  const int posted_first = w.notifier.posted;
+  auto conn = w.app.pool->acquire();
+  if (!conn) return state.SkipWithError("no connection");
+  bench::PreparedSlots raw((*conn)->handle());
+  bench::measure_against_raw(
+      state, [&] { return bench::call(*w.dispatcher, "notification_evaluate", args) == "0"; },
+      [&] { return raw_notification_run(raw, w.company); });
+  state.counters["posted_first"] = posted_first;
+}
+BENCHMARK(BM_NotificationEvaluate)->ArgName("invoices")->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Payment reminders: scheduled days, which invoices and rules count, the
+// message placeholders, the history list, delivery by notification or by
+// sharing, and the start-up pass.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "application/bootstrap/maintenance.hpp"
+#include "application/reminders/reminder_test_support.hpp"
+#include "application/reminders/reminders.hpp"
+
+namespace tallowen::testing::reminders {
+namespace {
+
+using PaymentReminders = RemindersTest;
+
+std::int64_t count_of(const Reply& r) {
+  EXPECT_TRUE(r.ok()) << r.text;
+  return r.ok() ? r.json.get<std::int64_t>() : -1;
+}
+
+TEST(ReminderMessage, PlaceholdersAreFilledInOrder) {
+  struct Case {
+    const char* template_text;
+    const char* expected;
+  };
+  const std::vector<Case> cases{
+      {"Invoice {invoice_number} is due on {due_date}.", "Invoice INV-7 is due on 2025-05-01."},
+      // A replacement holding a later placeholder is replaced again.
+      {"{invoice} for {customer}, due {dueDate}", "INV-7 for Ann 2025-05-01, due 2025-05-01"},
+      {"{INVOICE} {Invoice} {invoice_Number} {other}", "{INVOICE} {Invoice} {invoice_Number} {other}"},
+      {"{invoice}{invoice}", "INV-7INV-7"},
+      {"no placeholders", "no placeholders"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tallowen::reminders::fill_reminder_message(c.template_text, "INV-7", "Ann {dueDate}", "2025-05-01"),
+              c.expected)
+        << c.template_text;
+}
+
+TEST_F(PaymentReminders, ScheduledDaysFollowTheCalendar) {
+  struct Case {
+    std::int64_t offset;
+    const char* due;
+    const char* scheduled;
+  };
+  const std::vector<Case> cases{{-3, "2025-03-10", "2025-03-07"}, {0, "2025-03-10", "2025-03-10"},
+                                {30, "2025-01-31", "2025-03-02"}, {5, "2024-12-30", "2025-01-04"},
+                                {-1, "2024-03-01", "2024-02-29"}, {365, "2025-06-15", "2026-06-15"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.due);
+    sql_run(h, "DELETE FROM reminder_history");
+    sql_run(h, "UPDATE reminder_rules SET is_active = 0");
+    const std::string rule_id = rule(c.offset);
+    const std::string invoice_id = open_invoice(c.due);
+    const std::string day_before =
+        sql_value<std::string>(h, "SELECT date(?, '-1 day')", std::string(c.scheduled));
+    EXPECT_EQ(count_of(evaluate(day_before)), 0);
+    EXPECT_EQ(count_of(evaluate(c.scheduled)), 1);
+    EXPECT_EQ(count_of(evaluate("2030-01-01")), 0) << "a later run writes nothing again";
+    EXPECT_EQ(sql_value<std::string>(
+                  h, "SELECT scheduled_date FROM reminder_history WHERE rule_id = ? AND invoice_id = ?", rule_id,
+                  invoice_id),
+              c.scheduled);
+    sql_run(h, "UPDATE invoices SET status = 'paid', balance_minor = 0 WHERE id = ?", invoice_id);
+  }
+}
+
+TEST_F(PaymentReminders, OnlyUnpaidInvoicesAndActiveRulesCount) {
+  rule(0, "Pay {invoice_number} by {due_date}, {customer}.");
+  auto paused = save_rule(rule_input("Paused", 0, "m", false));
+  ASSERT_TRUE(paused.ok());
+  const std::string archived = rule(0, "m", "Archived");
+  ASSERT_TRUE(
+      h.call("reminder_rule_archive", {{"input", {{"companyId", company}, {"id", archived}, {"revision", 1}}}}).ok());
+
+  const std::string issued = open_invoice("2025-03-10");
+  const std::string partly = open_invoice("2025-03-10");
+  sql_run(h, "UPDATE invoices SET status = 'partially_paid', balance_minor = 4000 WHERE id = ?", partly);
+  const std::string overdue = open_invoice("2025-03-10");
+  sql_run(h, "UPDATE invoices SET status = 'overdue' WHERE id = ?", overdue);
+  const std::string archived_invoice = open_invoice("2025-03-10");
+  sql_run(h, "UPDATE invoices SET archived_at = CURRENT_TIMESTAMP WHERE id = ?", archived_invoice);
+  for (const char* change : {"UPDATE invoices SET status = 'paid', balance_minor = 0 WHERE id = ?",
+                             "UPDATE invoices SET status = 'void' WHERE id = ?",
+                             "UPDATE invoices SET status = 'draft' WHERE id = ?",
+                             "UPDATE invoices SET balance_minor = 0 WHERE id = ?",
+                             "UPDATE invoices SET deleted_at = CURRENT_TIMESTAMP WHERE id = ?"})
+    sql_run(h, change, open_invoice("2025-03-10"));
+
+  EXPECT_EQ(count_of(evaluate("2025-03-10")), 4);
+  const auto history = h.call("reminder_history_list", {{"companyId", company}});
+  ASSERT_TRUE(history.ok()) << history.text;
+  std::set<std::string> invoices;
+  for (const auto& row : history.json) invoices.insert(row["invoiceId"].get<std::string>());
+  EXPECT_EQ(invoices, (std::set<std::string>{issued, partly, overdue, archived_invoice}));
+
+  const auto& row = history.json[0];
+  EXPECT_EQ(keys_of(row), (std::vector<std::string>{"id", "ruleId", "ruleName", "invoiceId", "invoiceNumber",
+                                                    "customerName", "scheduledDate", "deliveredAt", "deliveryType",
+                                                    "status", "messageSnapshot", "createdAt"}));
+  const std::string number = number_of(row["invoiceId"].get<std::string>());
+  EXPECT_EQ(row["messageSnapshot"], "Pay " + number + " by 2025-03-10, Bright Buyer.");
+  EXPECT_EQ(row["invoiceNumber"], number);
+  EXPECT_EQ(row["customerName"], "Bright Buyer");
+  EXPECT_EQ(row["status"], "pending");
+  EXPECT_EQ(row["deliveryType"], "local_notification");
+  EXPECT_TRUE(row["deliveredAt"].is_null());
+
+  EXPECT_EQ(failure_of(evaluate("2025-02-30")), "throughDate: Use a valid ISO date.");
+  EXPECT_EQ(count_of(evaluate("2025-03-10", "another-company")), 0);
+}
+
+TEST_F(PaymentReminders, APassReadsNoRecordedPairAgainAndWritesAllOrNothing) {
+  rule(0);
+  rule(5);
+  for (int i = 0; i < 3; ++i) open_invoice("2025-03-10");
+  // The second insert of a pass fails: the pass writes nothing.
+  sql_run(h,
+          "CREATE TRIGGER refuse_second BEFORE INSERT ON reminder_history "
+          "WHEN (SELECT COUNT(*) FROM reminder_history) >= 1 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(failure_of(evaluate("2025-03-31")), "database");
+  EXPECT_EQ(count_rows(h, "reminder_history"), 0);
+  sql_run(h, "DROP TRIGGER refuse_second");
+
+  EXPECT_EQ(count_of(evaluate("2025-03-31")), 6);
+  // Recorded pairs are not even read again.
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM (" +
+                                           std::string(tallowen::reminders::reminder_sql::candidates) + ")",
+                                    company, std::string("2025-03-31")),
+            0);
+}
+
+TEST_F(PaymentReminders, AChangedOffsetAddsRemindersForTheNewDayAndKeepsTheOld) {
+  auto saved = save_rule(rule_input("Rule", 0, "First {invoice}"));
+  ASSERT_TRUE(saved.ok());
+  open_invoice("2025-03-10");
+  EXPECT_EQ(count_of(evaluate("2025-03-31")), 1);
+  Json changed = rule_input("Rule", 2, "Second {invoice}");
+  changed["id"] = saved.json["id"];
+  changed["revision"] = 1;
+  ASSERT_TRUE(save_rule(changed).ok());
+  EXPECT_EQ(count_of(evaluate("2025-03-31")), 1);
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM reminder_history WHERE message_snapshot LIKE 'First%' "
+                                       "AND scheduled_date = '2025-03-10'"),
+            1);
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM reminder_history WHERE message_snapshot LIKE 'Second%' "
+                                       "AND scheduled_date = '2025-03-12'"),
+            1);
+}
+
+TEST_F(PaymentReminders, SharingAndNotifyingDeliverOnce) {
+  rule(0, "Please pay {invoice}.");
+  const std::string invoice_id = open_invoice("2025-03-10");
+  const std::string draft_invoice = open_invoice("2025-03-10");
+  sql_run(h, "UPDATE invoices SET invoice_number = NULL WHERE id = ?", draft_invoice);
+  ASSERT_EQ(count_of(evaluate("2025-03-10")), 2);
+  const std::string shared =
+      sql_value<std::string>(h, "SELECT id FROM reminder_history WHERE invoice_id = ?", invoice_id);
+  const std::string notified =
+      sql_value<std::string>(h, "SELECT id FROM reminder_history WHERE invoice_id = ?", draft_invoice);
+  auto share = [&](const std::string& id, const std::string& company_id) {
+    return h.call("reminder_mark_shared", {{"companyId", company_id}, {"historyId", id}});
+  };
+  auto notify = [&](const std::string& id, const std::string& company_id) {
+    return h.call("reminder_notify", {{"companyId", company_id}, {"historyId", id}});
+  };
+
+  EXPECT_EQ(share(shared, "other-company").json, conflict_error());
+  auto first = share(shared, company);
+  ASSERT_TRUE(first.ok()) << first.text;
+  EXPECT_TRUE(first.json.is_null());
+  EXPECT_EQ(share(shared, company).json, conflict_error()) << "shared twice";
+  EXPECT_EQ(share("no-such-reminder", company).json, conflict_error());
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT delivery_type FROM reminder_history WHERE id = ?", shared),
+            "manual_share");
+  EXPECT_EQ(notify(shared, company).json, conflict_error()) << "a delivered reminder is not posted";
+  EXPECT_TRUE(notifier.posts().empty());
+
+  EXPECT_EQ(notify(notified, "other-company").json, not_found_error());
+  EXPECT_EQ(notify("no-such-reminder", company).json, not_found_error());
+  // The invoice has no number; the snapshot was written with "Draft".
+  sql_run(h, "UPDATE reminder_history SET message_snapshot = NULL WHERE id = ?", notified);
+  auto posted = notify(notified, company);
+  ASSERT_TRUE(posted.ok()) << posted.text;
+  EXPECT_EQ(notifier.take(), (std::vector<FakeNotifier::Post>{{"Invoice Draft", "Payment reminder"}}));
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT status || ' ' || delivery_type FROM reminder_history WHERE id = ?",
+                                   notified),
+            "delivered local_notification");
+  EXPECT_EQ(audit_count(invoice_id, "reminder_delivered"), 1);
+  EXPECT_EQ(audit_count(draft_invoice, "reminder_delivered"), 1);
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT summary FROM audit_logs WHERE action = 'reminder_delivered' LIMIT 1"),
+            "Payment reminder delivered");
+}
+
+TEST_F(PaymentReminders, NotifyFindsAReminderBeyondTheListedOnes) {
+  const std::string rule_id = rule(0);
+  const std::string invoice_id = open_invoice("2025-01-01");
+  // 251 reminders: the oldest scheduled one is not among the 250 listed.
+  sql_run(h,
+          "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 250) "
+          "INSERT INTO reminder_history (id, rule_id, invoice_id, scheduled_date, delivery_type, status, "
+          "message_snapshot, created_at) SELECT printf('r-%03d', k), ?, ?, date('2025-01-01', printf('+%d days', k)), "
+          "'local_notification', 'pending', 'Pay', CURRENT_TIMESTAMP FROM n",
+          rule_id, invoice_id);
+  auto list = h.call("reminder_history_list", {{"companyId", company}});
+  ASSERT_EQ(list.json.size(), 250u);
+  EXPECT_EQ(list.json[0]["id"], "r-250");
+  EXPECT_EQ(list.json[249]["id"], "r-001");
+
+  auto posted = h.call("reminder_notify", {{"companyId", company}, {"historyId", "r-000"}});
+  ASSERT_TRUE(posted.ok()) << posted.text;
+  EXPECT_EQ(notifier.take().size(), 1u);
+}
+
+TEST_F(PaymentReminders, TheStartUpPassWritesEveryCompanysReminders) {
+  rule(0);
+  open_invoice("2020-01-01");
+  // A second company with its own rule and open invoice.
+  const std::string other = create_company(h, company_input("Other Co", "MYR"));
+  Json input = draft();
+  input["companyId"] = other;
+  input["customerId"] = add_customer("Other Buyer", other);
+  input["lines"] = Json::array({documents::line_input()});
+  const OJson other_draft = saved(input);
+  auto issued = h.call("document_issue", {{"input",
+                                           {{"companyId", other},
+                                            {"kind", "invoice"},
+                                            {"documentId", other_draft["id"]},
+                                            {"revision", other_draft["revision"]}}}});
+  ASSERT_TRUE(issued.ok()) << issued.text;
+  Json other_rule = rule_input("Other rule", 1);
+  other_rule["companyId"] = other;
+  ASSERT_TRUE(save_rule(other_rule).ok());
+
+  auto payload = bootstrap::bootstrap_get(h.pool(), h.data_dir(), &notifier);
+  ASSERT_TRUE(payload) << payload.error().diagnostic();
+  EXPECT_TRUE(bootstrap::last_maintenance_failures().empty());
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(DISTINCT r.company_id) FROM reminder_history h "
+                                       "JOIN reminder_rules r ON r.id = h.rule_id"),
+            2);
+  EXPECT_EQ(count_rows(h, "reminder_history"), 2);
+  ASSERT_TRUE(bootstrap::bootstrap_get(h.pool(), h.data_dir(), &notifier));
+  EXPECT_EQ(count_rows(h, "reminder_history"), 2) << "a second pass writes nothing";
+}
+
+}  // namespace
+}  // namespace tallowen::testing::reminders
