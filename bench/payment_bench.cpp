@@ -50,20 +50,8 @@ struct WritableCompany {
   std::unique_ptr<cmd::Dispatcher> dispatcher;
 
   bool open(benchmark::State& state) {
-    auto data = bench::generated_database({.companies = 1, .invoices_per_company = 1'000});
-    if (!data) {
-      state.SkipWithError(data.error().diagnostic().c_str());
-      return false;
-    }
-    const auto file = folder.path / "tallowen.sqlite";
-    std::filesystem::copy_file(data->path, file);
-    auto pool = db::initialize_database(file.string());
-    if (!pool) {
-      state.SkipWithError(pool.error().diagnostic().c_str());
-      return false;
-    }
-    app.data_dir = folder.path;
-    app.pool = *pool;
+    auto data = bench::open_writable_copy(state, {.companies = 1, .invoices_per_company = 1'000}, folder, app);
+    if (!data) return false;
     dispatcher = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app, 2);
     company = data->company_ids.front();
     auto conn = app.pool->acquire();

@@ -61,20 +61,8 @@ struct WritableCompany {
   std::unique_ptr<cmd::Dispatcher> dispatcher;
 
   bool open(benchmark::State& state, const bench::DataSize& size) {
-    auto data = bench::generated_database(size);
-    if (!data) {
-      state.SkipWithError(data.error().diagnostic().c_str());
-      return false;
-    }
-    const auto file = folder.path / "tallowen.sqlite";
-    std::filesystem::copy_file(data->path, file);
-    auto pool = db::initialize_database(file.string());
-    if (!pool) {
-      state.SkipWithError(pool.error().diagnostic().c_str());
-      return false;
-    }
-    app.data_dir = folder.path;
-    app.pool = *pool;
+    auto data = bench::open_writable_copy(state, size, folder, app);
+    if (!data) return false;
     app.notifier = &notifier;
     dispatcher = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app, 1);
     company = data->company_ids.front();

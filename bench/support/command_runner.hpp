@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,7 @@
 
 #include "commands/command_list.hpp"
 #include "commands/dispatcher.hpp"
+#include "infrastructure/database/database.hpp"
 #include "support/data_generator.hpp"
 #include "support/raw_sql.hpp"
 
@@ -39,6 +41,28 @@ struct BenchFolder {
   BenchFolder(const BenchFolder&) = delete;
   BenchFolder& operator=(const BenchFolder&) = delete;
 };
+
+// A writable copy of the generated database of `size` in `folder`, opened
+// into `app` (its data folder and pool); the generated database it copied,
+// or nothing once the run is stopped with the reason.
+inline std::optional<GeneratedDatabase> open_writable_copy(benchmark::State& state, const DataSize& size,
+                                                           const BenchFolder& folder, cmd::AppState& app) {
+  auto data = generated_database(size);
+  if (!data) {
+    state.SkipWithError(data.error().diagnostic().c_str());
+    return std::nullopt;
+  }
+  const auto file = folder.path / "tallowen.sqlite";
+  std::filesystem::copy_file(data->path, file);
+  auto pool = db::initialize_database(file.string());
+  if (!pool) {
+    state.SkipWithError(pool.error().diagnostic().c_str());
+    return std::nullopt;
+  }
+  app.data_dir = folder.path;
+  app.pool = *pool;
+  return std::move(*data);
+}
 
 // The command's answer, success or failure, once the dispatcher has run it.
 inline cmd::CommandAnswer answer_of(cmd::Dispatcher& d, const std::string& name, const std::string& args) {
