@@ -191,27 +191,7 @@ class TextSource {
   }
 
   ReadResult<bool> next_member(Object& o, Value&) {
-    skip_space();
-    if (p_ == end_) return fail("end of input while parsing an object");
-    if (*p_ == '}') {
-      ++p_;
-      --depth_;
-      return false;
-    }
-    if (!o.first) {
-      if (*p_ != ',') {
-        ++p_;
-        return fail("expected `,` or `}`");
-      }
-      ++p_;
-      skip_space();
-      if (p_ == end_) return fail("end of input while parsing an object");
-      if (*p_ == '}') {
-        ++p_;
-        return fail("trailing comma");
-      }
-    }
-    o.first = false;
+    if (!TRY(next_in(o.first, '}', "end of input while parsing an object", "expected `,` or `}`"))) return false;
     if (*p_ != '"') {
       ++p_;
       return fail("key must be a string");
@@ -236,27 +216,34 @@ class TextSource {
   }
 
   ReadResult<bool> next_element(Array& a, Value&) {
+    return next_in(a.first, ']', "end of input while parsing a list", "expected `,` or `]`");
+  }
+
+  // Past the separator before a container's next member or element: false,
+  // having left the container, at its closing `close`; true before the next
+  // one. `at_end` and `expected` are the container's own messages.
+  ReadResult<bool> next_in(bool& first, char close, const char* at_end, const char* expected) {
     skip_space();
-    if (p_ == end_) return fail("end of input while parsing a list");
-    if (*p_ == ']') {
+    if (p_ == end_) return fail(at_end);
+    if (*p_ == close) {
       ++p_;
       --depth_;
       return false;
     }
-    if (!a.first) {
+    if (!first) {
       if (*p_ != ',') {
         ++p_;
-        return fail("expected `,` or `]`");
+        return fail(expected);
       }
       ++p_;
       skip_space();
-      if (p_ == end_) return fail("end of input while parsing a list");
-      if (*p_ == ']') {
+      if (p_ == end_) return fail(at_end);
+      if (*p_ == close) {
         ++p_;
         return fail("trailing comma");
       }
     }
-    a.first = false;
+    first = false;
     return true;
   }
 
