@@ -10,6 +10,12 @@
 // check, the working folder, the staged items, removed again after each
 // run), against `unzip -q` of the same zip into a fresh folder.
 //
+// BM_BackupStartUpPass: the automatic backups of the start-up pass
+// (run_automatic_backups) with three companies due (daily, never backed up,
+// keeping one file each): three backup files of the whole data folder in
+// "backups", their history rows and the retention of each company, against
+// the tools run three times.
+//
 // Counters: raw_ms (the tools), ratio (command / tools), file_mb (the
 // backup file), peak_mb (the program's peak resident growth while the
 // command ran, the page's Base64 text of the argument or answer included),
@@ -27,9 +33,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "application/backups/backups.hpp"
 #include "commands/command_list.hpp"
 #include "commands/dispatcher.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -150,6 +158,16 @@ double children_peak_mb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void set_counters(benchmark::State& state, double command_s, double raw_s, double file_mb, double peak) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = raw_s / n * 1000;
+  state.counters["ratio"] = command_s / raw_s;
+  state.counters["file_mb"] = file_mb;
+  state.counters["peak_mb"] = peak;
+  state.counters["peak_per_file"] = peak / file_mb;
+  state.counters["raw_peak_mb"] = children_peak_mb();
+}
+
 std::string create_arguments(bool encrypted) {
   nlohmann::json input{{"companyId", data().company}};
   if (encrypted) input["password"] = password;
@@ -179,13 +197,7 @@ void BM_BackupCreate(benchmark::State& state) {
     if (!raw_backup(raw_work)) return state.SkipWithError("sqlite3 or zip failed");
     raw_s += seconds_since(t0);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_ms"] = raw_s / n * 1000;
-  state.counters["ratio"] = command_s / raw_s;
-  state.counters["file_mb"] = file_mb;
-  state.counters["peak_mb"] = peak;
-  state.counters["peak_per_file"] = peak / file_mb;
-  state.counters["raw_peak_mb"] = children_peak_mb();
+  set_counters(state, command_s, raw_s, file_mb, peak);
 }
 BENCHMARK(BM_BackupCreate)->ArgName("encrypted")->DenseRange(0, 1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -222,14 +234,72 @@ void BM_BackupRestore(benchmark::State& state) {
       return state.SkipWithError("unzip failed");
     raw_s += seconds_since(t0);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_ms"] = raw_s / n * 1000;
-  state.counters["ratio"] = command_s / raw_s;
-  state.counters["file_mb"] = file_mb;
-  state.counters["peak_mb"] = peak;
-  state.counters["peak_per_file"] = peak / file_mb;
-  state.counters["raw_peak_mb"] = children_peak_mb();
+  set_counters(state, command_s, raw_s, file_mb, peak);
 }
 BENCHMARK(BM_BackupRestore)->ArgName("encrypted")->DenseRange(0, 1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Three companies due for their automatic backup: the data's company and two
+// more, each daily, keeping one file, never backed up (made once).
+bool make_three_due(BackupData& d, std::vector<std::string>& companies) {
+  companies = {d.company};
+  for (const char* name : {"Bench Logistics", "Bench Studio"}) {
+    const auto made = nlohmann::json::parse(bench::call(
+        *d.dispatcher, "company_create",
+        nlohmann::json{{"input", {{"name", name}, {"currencyCode", "MYR"}, {"locale", "en-MY"}}}}.dump()));
+    companies.push_back(made["activeCompanyId"].get<std::string>());
+  }
+  auto conn = d.app.pool->acquire();
+  if (!conn) return false;
+  for (const auto& company : companies)
+    if (!db::execute(**conn,
+                     "INSERT INTO backup_settings(company_id,frequency,retention_count,updated_at) "
+                     "VALUES(?,'daily',1,CURRENT_TIMESTAMP)",
+                     company))
+      return false;
+  return true;
+}
+
+// Every company due again, as before the first pass of the day.
+bool make_due_again(BackupData& d) {
+  auto conn = d.app.pool->acquire();
+  return conn && db::execute(**conn, "UPDATE backup_settings SET last_backup_at = NULL").has_value();
+}
+
+void BM_BackupStartUpPass(benchmark::State& state) {
+  auto& d = data();
+  if (!d.error.empty()) return state.SkipWithError(d.error.c_str());
+  static std::vector<std::string> companies;
+  if (companies.empty() && !make_three_due(d, companies)) return state.SkipWithError("the settings could not be written");
+  const fs::path raw_work = d.folder.path / "raw";
+  double command_s = 0, raw_s = 0, peak = 0, file_mb = 0;
+  for (auto _ : state) {
+    if (!make_due_again(d)) return state.SkipWithError("the settings could not be reset");
+    reset_peak();
+    const double base = status_mb("VmRSS:");
+    auto t0 = Clock::now();
+    auto done = backups::run_automatic_backups(*d.app.pool, d.app.data_dir, std::chrono::system_clock::now());
+    const double took = seconds_since(t0);
+    peak = std::max(peak, status_mb("VmHWM:") - base);
+    if (!done) return state.SkipWithError(done.error().diagnostic().c_str());
+    auto conn = d.app.pool->acquire();
+    if (!conn) return state.SkipWithError("no connection");
+    const auto files = db::query_value<std::int64_t>(
+        **conn, "SELECT count(*) FROM backup_history WHERE file_path IS NOT NULL AND status = 'created'");
+    const auto bytes = db::query_value<std::int64_t>(
+        **conn, "SELECT sum(size_bytes) FROM backup_history WHERE file_path IS NOT NULL AND status = 'created'");
+    if (!files || !*files || **files != 3 || !bytes || !*bytes)
+      return state.SkipWithError("the pass did not leave one file per company");
+    file_mb = static_cast<double>(**bytes) / 3 / (1024.0 * 1024.0);
+    command_s += took;
+    state.SetIterationTime(took);
+    t0 = Clock::now();
+    for (std::size_t i = 0; i < companies.size(); ++i)
+      if (!raw_backup(raw_work)) return state.SkipWithError("sqlite3 or zip failed");
+    raw_s += seconds_since(t0);
+  }
+  set_counters(state, command_s, raw_s, file_mb, peak);
+  state.counters["companies"] = static_cast<double>(companies.size());
+}
+BENCHMARK(BM_BackupStartUpPass)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

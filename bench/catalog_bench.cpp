@@ -1,7 +1,8 @@
 // Cost of the catalogue on a company of 100,000 items: item_list through the
-// dispatcher (argument reading, the page and the count, the records and the
-// JSON answer) against its own two statements run raw on a connection of the
-// same pool, and item_save of a new item against the bare insert of the same
+// dispatcher (argument reading, the count and the page, the records and the
+// JSON answer) against its own two statements (the kept count or the count
+// of the search index's set, and the page read in order from an index) run
+// raw on a connection of the same pool, and item_save of a new item against the bare insert of the same
 // row and its read-back in one transaction.
 //
 // Workloads: the first page as the screen opens it (newest first), the page
@@ -21,6 +22,7 @@
 #include "application/catalog/catalog.hpp"
 #include "commands/command_list.hpp"
 #include "commands/dispatcher.hpp"
+#include "infrastructure/json/records.hpp"
 #include "domain/text/text_keys.hpp"
 #include "support/command_runner.hpp"
 #include "support/data_generator.hpp"
@@ -49,6 +51,16 @@ void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+// The list's statements, prepared once on one connection and run with plain
+// sqlite3 calls in the command's order; the page is chosen by the count as
+// the command chooses it.
+bool run_raw(bench::PreparedSlots& slots, const catalog::ItemListPlan& plan) {
+  std::int64_t total = 0;
+  if (!slots.run(0, plan.count.sql, plan.count.values, &total)) return false;
+  const auto& page = catalog::page_statement_for(plan, total);
+  return slots.run(&page == &plan.page ? 1 : 2, page.sql, page.values);
+}
+
 void run_list(benchmark::State& state, const std::string& sort, const std::string& search) {
   bench::GeneratedCompany generated;
   if (!generated.open(state, catalogue_size())) return;
@@ -56,32 +68,18 @@ void run_list(benchmark::State& state, const std::string& sort, const std::strin
   nlohmann::json input{{"companyId", company}, {"sort", sort}};
   if (!search.empty()) input["search"] = search;
   const std::string arguments = nlohmann::json{{"input", input}}.dump();
+  auto list_input = json::read_text<catalog::ListItemsInput>(input.dump());
+  if (!list_input) return state.SkipWithError(list_input.error().c_str());
+  auto plan = catalog::plan_item_list(std::move(*list_input));
+  if (!plan) return state.SkipWithError(plan.error().diagnostic().c_str());
 
-  const auto statements = catalog::item_list_statements(sort);
-  if (!statements) return state.SkipWithError("unknown sort order");
+  // The raw statements keep a connection of the pool for themselves; the
+  // command takes another, so both page caches stay warm.
   auto raw_conn = generated.pool->acquire();
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  Statement page((*raw_conn)->handle(), statements->page);
-  Statement count((*raw_conn)->handle(), statements->count);
-  if (page.stmt == nullptr || count.stmt == nullptr) return state.SkipWithError("the raw statements do not prepare");
-  std::string pattern, catalog_pattern;
-  if (!search.empty()) {
-    pattern = "%" + search + "%";
-    catalog_pattern = "%" + text::normalize_search_text(search) + "%";
-  }
-  for (sqlite3_stmt* s : {page.stmt, count.stmt}) {
-    bind_text(s, 1, company);
-    bind_text(s, 2, "");
-    bind_text(s, 3, "active");
-    bind_text(s, 4, "");
-    bind_text(s, 5, pattern);
-    bind_text(s, 6, catalog_pattern);
-  }
-  sqlite3_bind_int64(page.stmt, 7, 25);
-  sqlite3_bind_int64(page.stmt, 8, 0);
-  const auto raw = [&] { return bench::read_all_rows(page.stmt) && bench::read_all_rows(count.stmt); };
-
-  bench::measure_list_against_raw(state, *generated.dispatcher, "item_list", arguments, raw);
+  bench::PreparedSlots raw((*raw_conn)->handle());
+  bench::measure_list_against_raw(state, *generated.dispatcher, "item_list", arguments,
+                                  [&] { return run_raw(raw, *plan); });
 }
 
 void BM_ItemListFirstPage(benchmark::State& state) { run_list(state, "newest", ""); }

@@ -7,14 +7,17 @@
 // BM_PaymentRecordGroup: payment_record_group for a group of 500 customers
 // (one receipt number, snapshot, row and audit row each).
 // BM_PaymentList: payment_list at 100,000 payments of one company (count and
-// page) for the default page, the unallocated sort and a search, against
-// the count and the page as plain SQL that joins before limiting.
+// page) for the default page, the unallocated sort, a search for a common
+// text and one for the number of one payment, against the count and the page
+// as plain SQL that joins before limiting and matches the search by LIKE
+// alone.
 //
 // Counters: raw_ms (the plain SQL), ratio (command / raw).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -230,15 +233,18 @@ constexpr RawList raw_lists[] = {
      "?2 ESCAPE '\\')",
      "p.payment_date DESC, p.created_at DESC"},
 };
+// The search of the last variant is the number of one payment, read from the
+// generated data ("<one>").
 const char* const list_inputs[] = {
     "{}",
     R"({"sortBy":"unallocated"})",
     R"({"search":"REC-2024"})",
+    R"({"search":"<one>"})",
 };
-const char* const list_names[] = {"default", "unallocated", "search"};
+const char* const list_names[] = {"default", "unallocated", "search", "search one"};
 
-bool raw_list(sqlite3* db, const std::string& company, int variant) {
-  const RawList& l = raw_lists[variant];
+bool raw_list(sqlite3* db, const std::string& company, int variant, const std::string& pattern) {
+  const RawList& l = raw_lists[std::min(variant, 2)];  // both searches match by LIKE
   const std::string from = std::string(" FROM payments p LEFT JOIN customers c ON c.id = p.customer_id WHERE "
                                        "p.company_id = ?1 AND p.deleted_at IS NULL AND p.archived_at IS NULL") +
                            l.filter;
@@ -252,7 +258,7 @@ bool raw_list(sqlite3* db, const std::string& company, int variant) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql->c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(stmt, 1, company.data(), static_cast<int>(company.size()), SQLITE_STATIC);
-    if (variant == 2) sqlite3_bind_text(stmt, 2, "%REC-2024%", -1, SQLITE_STATIC);
+    if (variant >= 2) sqlite3_bind_text(stmt, 2, pattern.data(), static_cast<int>(pattern.size()), SQLITE_STATIC);
     std::int64_t sink = 0;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) sink += sqlite3_column_bytes(stmt, 0);
@@ -279,9 +285,17 @@ void BM_PaymentList(benchmark::State& state) {
   const std::string& company = data->company_ids.front();
   auto input = nlohmann::json::parse(list_inputs[variant]);
   input["companyId"] = company;
-  const std::string text = nlohmann::json{{"input", input}}.dump();
   auto raw_conn = (*pool)->acquire();
   if (!raw_conn) return state.SkipWithError("no connection");
+  if (input.value("search", "") == "<one>") {
+    auto number = db::query_value<std::string>(
+        **raw_conn, "SELECT payment_number FROM payments WHERE company_id = ? ORDER BY rowid LIMIT 1 OFFSET 4242",
+        company);
+    if (!number || !*number) return state.SkipWithError("no payment to search for");
+    input["search"] = **number;
+  }
+  const std::string pattern = input.contains("search") ? "%" + input["search"].get<std::string>() + "%" : "";
+  const std::string text = nlohmann::json{{"input", input}}.dump();
 
   double command_seconds = 0;
   double raw_seconds = 0;
@@ -290,7 +304,7 @@ void BM_PaymentList(benchmark::State& state) {
     benchmark::DoNotOptimize(call(dispatcher, "payment_list", text));
     const double command = seconds_since(t0);
     const auto t1 = Clock::now();
-    if (!raw_list((*raw_conn)->handle(), company, variant)) {
+    if (!raw_list((*raw_conn)->handle(), company, variant, pattern)) {
       state.SkipWithError((*raw_conn)->last_error().c_str());
       break;
     }
@@ -304,6 +318,68 @@ void BM_PaymentList(benchmark::State& state) {
     state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
   }
 }
-BENCHMARK(BM_PaymentList)->ArgName("variant")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentList)->ArgName("variant")->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// payment_open_invoices for one customer (the record-payment, receipt and
+// credit dialogs) at 100,000 invoices, against the same rows read raw
+// through the customer index; the customer is the one with the most open
+// invoices.
+void BM_PaymentOpenInvoicesForCustomer(benchmark::State& state) {
+  auto data = bench::generated_database({.companies = 1, .invoices_per_company = 100'000, .years = 3});
+  if (!data) return state.SkipWithError(data.error().diagnostic().c_str());
+  auto pool = bench::open_generated_pool(*data);
+  if (!pool) return state.SkipWithError(pool.error().diagnostic().c_str());
+  BenchFolder folder;
+  cmd::AppState app;
+  app.data_dir = folder.path;
+  app.pool = *pool;
+  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
+  const std::string& company = data->company_ids.front();
+  auto raw_conn = (*pool)->acquire();
+  if (!raw_conn) return state.SkipWithError("no connection");
+  constexpr const char* open_sql =
+      "SELECT id, COALESCE(invoice_number, ''), customer_id, customer_name_snapshot, issue_date, due_date, "
+      "currency_code, total_minor, balance_minor FROM invoices WHERE customer_id = ?2 AND company_id = ?1 AND "
+      "deleted_at IS NULL AND status IN ('issued', 'partially_paid', 'overdue') AND balance_minor > 0 "
+      "ORDER BY due_date, issue_date, id";
+  const auto customer = db::query_value<std::string>(
+      **raw_conn,
+      "SELECT customer_id FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN ('issued', "
+      "'partially_paid', 'overdue') AND balance_minor > 0 GROUP BY customer_id ORDER BY count(*) DESC LIMIT 1",
+      company);
+  if (!customer || !*customer) return state.SkipWithError("no customer with open invoices");
+  const std::string text =
+      nlohmann::json{{"companyId", company}, {"customerId", **customer}}.dump();
+
+  double command_seconds = 0;
+  double raw_seconds = 0;
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(call(dispatcher, "payment_open_invoices", text));
+    const double command = seconds_since(t0);
+    const auto t1 = Clock::now();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2((*raw_conn)->handle(), open_sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError((*raw_conn)->last_error().c_str());
+      break;
+    }
+    sqlite3_bind_text(stmt, 1, company.data(), static_cast<int>(company.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, (*customer)->data(), static_cast<int>((*customer)->size()), SQLITE_STATIC);
+    rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(stmt);
+    raw_seconds += seconds_since(t1);
+    command_seconds += command;
+    state.SetIterationTime(command);
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n > 0) {
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["raw_ms"] = raw_seconds / n * 1e3;
+    state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+  }
+}
+BENCHMARK(BM_PaymentOpenInvoicesForCustomer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,11 +4,13 @@
 // BM_ReminderStartUpPassFirst: evaluate_reminders (the start-up pass's step
 // for one company) with 5 active rules and 5,000 open invoices whose
 // reminders are not written yet: one transaction reading the new pairs and
-// writing about 21,000 reminders, against the same query and inserts run
-// raw in one transaction.
+// writing about 21,000 reminders, against the same statements and inserts
+// run raw in one transaction.
 // BM_ReminderStartUpPassNothingNew: the same pass once everything is
-// written (what every later start and focus of the window pays), against the
-// same query run raw in its transaction. Goal: under 10 ms.
+// written and the company evaluated through the day (what every later start
+// and focus of the window pays: the pairs whose day came since and those of
+// the invoices changed since), against the same statements run raw in their
+// transaction. Goal: under 10 ms.
 // BM_NotificationEvaluate: notification_evaluate through the dispatcher at
 // 100,000 invoices, every category on, once the day's events are recorded
 // (a poll with nothing new to post), against the same statements run raw.
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +99,7 @@ bool add_reminder_data(WritableCompany& w) {
                      "currency_code, customer_name_snapshot, company_name_snapshot, subtotal_minor, total_minor, "
                      "paid_minor, credit_minor, balance_minor, revision, created_at, updated_at) "
                      "SELECT ?, ?, (SELECT id FROM customers WHERE company_id = ? LIMIT 1), ?, 'issued', "
-                     "date('now', printf('-%d days', ? + 30)), date('now', printf('-%d days', ?)), currency_code, "
+                     "date('now', printf('%+d days', -(? + 30))), date('now', printf('%+d days', -?)), currency_code, "
                      "'Buyer', 'Co', 1000, 1000, 0, 0, 1000, 1, 'now', 'now' FROM companies WHERE id = ?",
                      id, w.company, w.company, "OPEN-" + std::to_string(i), std::int64_t{i % 395 - 30},
                      std::int64_t{i % 395 - 30}, w.company))
@@ -114,13 +117,49 @@ std::string utc_today() {
   return text;
 }
 
-// The evaluation's query and inserts, raw, in one transaction; the number of
-// rows written, or -1.
-std::int64_t raw_reminder_pass(sqlite3* db, sqlite3_stmt* candidates, sqlite3_stmt* insert,
-                               const std::string& company, const std::string& through) {
+// The evaluation's statements, prepared once.
+struct RawStatements {
+  sqlite3_stmt* evaluated = nullptr;
+  sqlite3_stmt* candidates = nullptr;
+  sqlite3_stmt* candidates_since = nullptr;
+  sqlite3_stmt* forget = nullptr;
+  sqlite3_stmt* record = nullptr;
+  sqlite3_stmt* insert = nullptr;
+
+  bool prepare(sqlite3* db) {
+    namespace q = reminders::reminder_sql;
+    evaluated = bench::prepare_persistent(db, q::evaluated_through);
+    candidates = bench::prepare_persistent(db, q::candidates);
+    candidates_since = bench::prepare_persistent(db, q::candidates_since);
+    forget = bench::prepare_persistent(db, q::forget_changes);
+    record = bench::prepare_persistent(db, q::record_through);
+    insert = bench::prepare_persistent(db, q::insert);
+    return evaluated && candidates && candidates_since && forget && record && insert;
+  }
+  ~RawStatements() {
+    for (auto* s : {evaluated, candidates, candidates_since, forget, record, insert}) sqlite3_finalize(s);
+  }
+};
+
+void bind(sqlite3_stmt* stmt, int index, const std::string& text) {
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// The evaluation's statements and inserts, raw, in one transaction, as the
+// command runs them; the number of rows written, or -1.
+std::int64_t raw_reminder_pass(sqlite3* db, const RawStatements& s, const std::string& company,
+                               const std::string& through) {
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
-  sqlite3_bind_text(candidates, 1, company.data(), static_cast<int>(company.size()), SQLITE_STATIC);
-  sqlite3_bind_text(candidates, 2, through.data(), static_cast<int>(through.size()), SQLITE_STATIC);
+  bind(s.evaluated, 1, company);
+  std::optional<std::string> evaluated;
+  if (sqlite3_step(s.evaluated) == SQLITE_ROW)
+    evaluated = reinterpret_cast<const char*>(sqlite3_column_text(s.evaluated, 0));
+  sqlite3_reset(s.evaluated);
+  const bool onwards = !evaluated || *evaluated <= through;
+  sqlite3_stmt* candidates = evaluated && onwards ? s.candidates_since : s.candidates;
+  bind(candidates, 1, company);
+  bind(candidates, 2, through);
+  if (candidates == s.candidates_since) bind(candidates, 3, *evaluated);
   struct Pair {
     std::string rule, invoice, scheduled, message;
   };
@@ -133,15 +172,22 @@ std::int64_t raw_reminder_pass(sqlite3* db, sqlite3_stmt* candidates, sqlite3_st
     pairs.push_back({text(0), text(1), text(6),
                      reminders::fill_reminder_message(text(5), text(2), text(3), text(4))});
   sqlite3_reset(candidates);
+  if (onwards) {
+    bind(s.forget, 1, company);
+    bind(s.record, 1, company);
+    bind(s.record, 2, through);
+    if (sqlite3_step(s.forget) != SQLITE_DONE || sqlite3_step(s.record) != SQLITE_DONE) rc = SQLITE_ERROR;
+    sqlite3_reset(s.forget);
+    sqlite3_reset(s.record);
+  }
   std::int64_t written = 0;
   for (const auto& p : pairs) {
     const std::string id = crypto::uuid_v7();
     int i = 0;
-    for (const std::string* t : {&id, &p.rule, &p.invoice, &p.scheduled, &p.message})
-      sqlite3_bind_text(insert, ++i, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);
-    if (sqlite3_step(insert) != SQLITE_DONE) rc = SQLITE_ERROR;
+    for (const std::string* t : {&id, &p.rule, &p.invoice, &p.scheduled, &p.message}) bind(s.insert, ++i, *t);
+    if (sqlite3_step(s.insert) != SQLITE_DONE) rc = SQLITE_ERROR;
     written += sqlite3_changes(db);
-    sqlite3_reset(insert);
+    sqlite3_reset(s.insert);
   }
   if (rc != SQLITE_DONE || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -153,8 +199,7 @@ std::int64_t raw_reminder_pass(sqlite3* db, sqlite3_stmt* candidates, sqlite3_st
 struct ReminderSetup {
   WritableCompany w;
   std::optional<db::PooledConnection> raw_conn;
-  sqlite3_stmt* candidates = nullptr;
-  sqlite3_stmt* insert = nullptr;
+  RawStatements raw;
   std::string through = utc_today();
 
   bool open(benchmark::State& state) {
@@ -169,22 +214,20 @@ struct ReminderSetup {
       return false;
     }
     raw_conn = std::move(*conn);
-    candidates = bench::prepare_persistent((*raw_conn)->handle(), reminders::reminder_sql::candidates);
-    insert = bench::prepare_persistent((*raw_conn)->handle(), reminders::reminder_sql::insert);
-    if (candidates == nullptr || insert == nullptr) {
+    if (!raw.prepare((*raw_conn)->handle())) {
       state.SkipWithError((*raw_conn)->last_error().c_str());
       return false;
     }
     return true;
   }
-  ~ReminderSetup() {
-    sqlite3_finalize(candidates);
-    sqlite3_finalize(insert);
-  }
+  // No reminder written and the company never evaluated, as before the
+  // first pass.
   void clear() {
-    if (sqlite3_exec((*raw_conn)->handle(), "DELETE FROM reminder_history", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec((*raw_conn)->handle(), "DELETE FROM reminder_history; DELETE FROM reminder_evaluations", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
       std::abort();
   }
+  std::int64_t raw_pass() { return raw_reminder_pass((*raw_conn)->handle(), raw, w.company, through); }
 };
 
 void BM_ReminderStartUpPassFirst(benchmark::State& state) {
@@ -201,8 +244,7 @@ void BM_ReminderStartUpPassFirst(benchmark::State& state) {
     written = *count;
     s.clear();
     const auto t1 = Clock::now();
-    const std::int64_t raw_written =
-        raw_reminder_pass((*s.raw_conn)->handle(), s.candidates, s.insert, s.w.company, s.through);
+    const std::int64_t raw_written = s.raw_pass();
     raw_seconds += seconds_since(t1);
     if (raw_written != written) return state.SkipWithError("the raw pass wrote another number of reminders");
     command_seconds += command;
@@ -228,7 +270,7 @@ void BM_ReminderStartUpPassNothingNew(benchmark::State& state) {
         auto count = reminders::evaluate_reminders(*s.w.app.pool, s.w.company, s.through);
         return count && *count == 0;
       },
-      [&] { return raw_reminder_pass((*s.raw_conn)->handle(), s.candidates, s.insert, s.w.company, s.through) == 0; });
+      [&] { return s.raw_pass() == 0; });
   state.counters["written_first"] = static_cast<double>(*first);
 }
 BENCHMARK(BM_ReminderStartUpPassNothingNew)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -23,8 +23,12 @@
   X(reminders)              \
   X(notifications)          \
   X(backups)                \
+  X(csv_transfer)           \
   X(expenses)               \
-  X(attachments)
+  X(attachments)            \
+  X(integrations)           \
+  X(product_sync)           \
+  X(contact_sync)
 
 namespace tallowen {
 #define TALLOWEN_DECLARE_MODULE(name) \

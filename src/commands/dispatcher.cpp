@@ -1,14 +1,53 @@
 #include "commands/dispatcher.hpp"
 
+#include "commands/after_answer.hpp"
+
 #include <cstdio>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <thread>
 
 namespace tallowen::cmd {
+
+namespace {
+
+// The follow-up queue of the command that this thread runs, if any.
+thread_local std::vector<std::function<void()>>* follow_ups = nullptr;
+
+// Runs the command with a follow-up queue of its own, answers, then runs the
+// queue and reports the end.
+void run_command(const CommandTable::Entry& entry, AppState* state, Invocation& call) {
+  std::vector<std::function<void()>> queue;
+  auto* outer = std::exchange(follow_ups, &queue);
+  CommandAnswer answer;
+  try {
+    answer = entry.run(state, call.arguments);
+  } catch (...) {
+    follow_ups = outer;
+    throw;
+  }
+  follow_ups = outer;
+  call.respond(std::move(answer));
+  for (auto& work : queue) {
+    try {
+      work();
+    } catch (...) {
+      // A follow-up's failure is its own; the answer has gone.
+    }
+  }
+  if (call.finished) call.finished();
+}
+
+}  // namespace
+
+void after_answer(std::function<void()> work) {
+  if (follow_ups != nullptr) follow_ups->push_back(std::move(work));
+  else work();
+}
 
 struct TaskRuntime::Impl {
   std::mutex mutex;
@@ -89,31 +128,25 @@ bool Dispatcher::invoke(Invocation invocation) {
   const auto* entry = table_.find(invocation.name);
   if (entry == nullptr) return false;
   if (entry->mode == Mode::Sync) {
-    invocation.respond(entry->run(state_, invocation.arguments));
+    run_command(*entry, state_, invocation);
     return true;
   }
-  runtime_.spawn([entry, state = state_, call = std::move(invocation)]() mutable {
-    call.respond(entry->run(state, call.arguments));
-  });
+  runtime_.spawn([entry, state = state_, call = std::move(invocation)]() mutable { run_command(*entry, state, call); });
   return true;
 }
 
-void Dispatcher::invoke_text(std::string name, std::string_view argument_text, Responder respond) {
-  if (table_.find(name) == nullptr) {
-    respond({CommandAnswer::Kind::Rejected, command_not_found(name)});
-    return;
-  }
+void Dispatcher::invoke_text(std::string name, std::string_view argument_text, Responder respond,
+                             std::function<void()> finished) {
+  auto refuse = [&](std::string text) {
+    respond({CommandAnswer::Kind::Rejected, std::move(text)});
+    if (finished) finished();
+  };
+  if (table_.find(name) == nullptr) return refuse(command_not_found(name));
   auto parsed = json::parse_strict(argument_text.empty() ? std::string_view("{}") : argument_text);
-  if (!parsed) {
-    respond({CommandAnswer::Kind::Rejected, "invalid args for command `" + name + "`: " + parsed.error()});
-    return;
-  }
+  if (!parsed) return refuse("invalid args for command `" + name + "`: " + parsed.error());
   ParsedArguments& args = *parsed;
-  if (!args.value.is_object()) {
-    respond({CommandAnswer::Kind::Rejected, "invalid args for command `" + name + "`: expected a JSON object"});
-    return;
-  }
-  invoke({std::move(name), std::move(args), std::move(respond)});
+  if (!args.value.is_object()) return refuse("invalid args for command `" + name + "`: expected a JSON object");
+  invoke({std::move(name), std::move(args), std::move(respond), std::move(finished)});
 }
 
 }  // namespace tallowen::cmd

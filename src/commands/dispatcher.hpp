@@ -62,6 +62,9 @@ struct Invocation {
   std::string name;
   ParsedArguments arguments;
   Responder respond;
+  // Called once everything the call set off has ended: after the answer and
+  // the work queued to follow it (after_answer.hpp). Optional.
+  std::function<void()> finished = {};
 };
 
 // Runs the work of asynchronous commands on a fixed set of worker threads.
@@ -229,13 +232,16 @@ class Dispatcher {
   Dispatcher(const CommandTable& table, AppState* state, std::size_t workers = 8);
 
   // Takes the call and answers through its responder (now for a synchronous
-  // command, later from a worker for an asynchronous one); false, having
-  // answered nothing, when no command has that name.
+  // command, later from a worker for an asynchronous one), then runs the
+  // work the command queued to follow its answer (after_answer.hpp) on the
+  // same thread; false, having answered nothing, when no command has that
+  // name.
   bool invoke(Invocation invocation);
 
   // Parses the argument text and invokes; an unknown name or unreadable
-  // arguments are answered with plain text.
-  void invoke_text(std::string name, std::string_view argument_text, Responder respond);
+  // arguments are answered with plain text. `finished` as in Invocation.
+  void invoke_text(std::string name, std::string_view argument_text, Responder respond,
+                   std::function<void()> finished = {});
 
  private:
   const CommandTable& table_;

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/after_answer.hpp"
 #include "commands/dispatcher.hpp"
 #include "application/system_info/system_info.hpp"
 #include "support/command_harness.hpp"
@@ -77,6 +78,16 @@ Result<std::int64_t> quarter(std::int64_t n) {
   const std::int64_t half = TRY(halve(n));
   return TRY(halve(half));
 }
+// Queues two follow-ups (the first throws) and answers; the second records
+// whether the answer had gone when it ran.
+std::atomic<bool> answer_sent{false};
+std::atomic<int> follow_up_saw_answer{-1};
+Result<std::int64_t> followed(std::int64_t n) {
+  after_answer([] { throw std::runtime_error("a follow-up's own failure"); });
+  after_answer([] { follow_up_saw_answer = answer_sent ? 1 : 0; });
+  return n;
+}
+
 Result<void> refuse() { return fail(AppError::validation("retentionCount", "Use a value from 1 to 90.")); }
 
 const CommandTable& test_table() {
@@ -88,6 +99,8 @@ const CommandTable& test_table() {
     t.add<&twice>("twice", Mode::Async, {"n"});
     t.add<&quarter>("quarter", Mode::Sync, {"n"});
     t.add<&refuse>("refuse", Mode::Sync);
+    t.add<&followed>("followed", Mode::Async, {"n"});
+    t.add<&followed>("followed_sync", Mode::Sync, {"n"});
     t.add<&system_info::system_info_get>("system_info_get", Mode::Sync);
     return t;
   }();
@@ -229,6 +242,38 @@ TEST(Dispatcher, TryPassesTheFirstFailureUp) {
     ASSERT_TRUE(r.failed()) << n;
     EXPECT_EQ(r.json["field"], "n");
   }
+}
+
+}  // namespace
+}  // namespace tallowen::cmd
+
+namespace tallowen::cmd {
+namespace {
+
+TEST(Dispatcher, WorkQueuedByACommandRunsAfterItsAnswer) {
+  CommandHarness h(test_table());
+  for (const char* name : {"followed", "followed_sync"}) {
+    SCOPED_TRACE(name);
+    answer_sent = false;
+    follow_up_saw_answer = -1;
+    std::promise<CommandAnswer> answered;
+    std::promise<void> ended;
+    h.dispatcher().invoke_text(
+        name, R"({"n":7})",
+        [&](CommandAnswer a) {
+          answer_sent = true;
+          answered.set_value(std::move(a));
+        },
+        [&] { ended.set_value(); });
+    auto answer = answered.get_future().get();
+    ended.get_future().wait();
+    EXPECT_EQ(answer.body, "7");
+    EXPECT_EQ(follow_up_saw_answer, 1);
+  }
+  // Outside a command the work runs at once.
+  int ran = 0;
+  after_answer([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

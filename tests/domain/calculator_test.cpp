@@ -1,5 +1,7 @@
 #include "domain/invoice/calculator.hpp"
 
+#include "domain/money/limits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,6 +62,15 @@ const AppError kZeroValueLines = invalid("documentDiscountValue", "A discount ca
 const AppError kNegativeTotal = invalid("total", "The document total cannot be negative.");
 const AppError kScale = invalid("scale", "Scale must be greater than zero.");
 const AppError kInternal = AppError::internal();
+
+// The amount and quantity limits, and their refusals.
+constexpr std::int64_t kLimit = money::kMaxAmountMinor;
+constexpr std::int64_t kQuantityLimit = money::kMaxScaledQuantity;
+const AppError kPriceTooLarge = invalid("unitPriceMinor", "This amount is too large.");
+const AppError kShippingTooLarge = invalid("shippingMinor", "This amount is too large.");
+const AppError kDiscountValueTooLarge = invalid("documentDiscountValue", "This amount is too large.");
+const AppError kTotalTooLarge = invalid("total", "This amount is too large.");
+const AppError kQuantityTooLarge = invalid("quantity", "This quantity is too large.");
 
 }  // namespace
 
@@ -296,9 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"EUR",
                  {{4'998, 500, 225, 4'273, 812, 5'085}, {3'000, 0, 150, 2'664, 186, 2'850}},
                  7'998, 500, 375, 998, 500, -3, 8'432}},
-        Example{"LargestAmountsNeed128BitProducts",
-                document({line(kMax, 1'000'000, 1'000'000)}),
-                {"EUR", {{kMax, 0, 0, kMax, 0, kMax}}, kMax, 0, 0, 0, 0, 0, kMax}}),
+        Example{"LargestAmountFromTheLargestQuantity",
+                document({line(kLimit * 1'000, 1'000, 1)}),
+                {"EUR", {{kLimit, 0, 0, kLimit, 0, kLimit}}, kLimit, 0, 0, 0, 0, 0, kLimit}}),
     [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -377,36 +388,53 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PriceBeforeRatesOnOneLine", with_line(line(1, 1, -1, -1, -1)), kPrice},
         Refusal{"FirstFailingLineDecides", document({line(1, 1, -5), line(0, 1, 100)}), kPrice},
         Refusal{"LineByLineNotCheckByCheck", document({line(1, 1, 100, 0, 1'000'001), line(0, 1, 100)}), kRate},
-        Refusal{"SubtotalOverflowBeforeLineDiscountRate", with_line(line(kMax, 1, 2, -1)), kInternal},
+        Refusal{"QuantityLimitBeforeLineDiscountRate", with_line(line(kMax, 1, 2, -1)), kQuantityTooLarge},
+        Refusal{"SubtotalLimitBeforeLineDiscountRate", with_line(line(kQuantityLimit, 1, 2, -1)), kTotalTooLarge},
+        Refusal{"PriceLimitBeforeRates", with_line(line(1, 1, kLimit + 1, -1, -1)), kPriceTooLarge},
+        Refusal{"ShippingLimitBeforeRounding",
+                document({line(1, 1, 100)}, DiscountType::None, 0, kLimit + 1, 10'001), kShippingTooLarge},
         Refusal{"LineChecksBeforeDocumentDiscount",
                 document({line(1, 1, 100), line(1, 1, 100, 0, -1)}, DiscountType::None, 5), kRate},
         Refusal{"LineChecksBeforeTheSumOfLines",
-                document({line(1, 1, kMax), line(1, 1, kMax), line(1, 1, -1)}), kPrice},
-        Refusal{"SumOfLinesBeforeDocumentDiscount",
-                document({line(1, 1, kMax), line(1, 1, 1)}, DiscountType::None, 5), kInternal},
+                document({line(1, 1, kLimit), line(1, 1, kLimit), line(1, 1, -1)}), kPrice},
+        Refusal{"DocumentDiscountBeforeTheTotalLimit",
+                document({line(1, 1, kLimit), line(1, 1, 1)}, DiscountType::None, 5), kNoneWithValue},
         Refusal{"TooLargeBeforeZeroValueLines",
                 document({line(1, 1, 100, 10'000)}, DiscountType::Fixed, 1), kDiscountTooLarge},
-        Refusal{"OverflowBeforeNegativeTotal",
-                document({line(1, 1, kMax - 5)}, DiscountType::None, 0, 10, -10'000), kInternal}),
+        Refusal{"NegativeTotalBeforeTheTotalLimit",
+                document({line(1, 1, 100)}, DiscountType::None, 0, 0, -101), kNegativeTotal}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// Beyond the limits every figure is refused as too large, on its own field
+// or on "total", before anything can overflow.
 INSTANTIATE_TEST_SUITE_P(
-    Overflow, CalculatorRefusal,
+    Limits, CalculatorRefusal,
     ::testing::Values(
-        Refusal{"Subtotal", with_line(line(kMax, 1, 2)), kInternal},
-        Refusal{"SubtotalAtLargestScale", with_line(line(kMax, 1'000'000, 1'000'001)), kInternal},
-        Refusal{"SumOfDiscountedLines", document({line(1, 1, kMax / 2 + 1), line(1, 1, kMax / 2 + 1)}), kInternal},
+        Refusal{"Quantity", with_line(line(kQuantityLimit + 1, 1, 1)), kQuantityTooLarge},
+        Refusal{"LargestQuantity", with_line(line(kMax, 1'000'000, 1)), kQuantityTooLarge},
+        Refusal{"Price", with_line(line(1, 1, kLimit + 1)), kPriceTooLarge},
+        Refusal{"LargestPrice", with_line(line(1, 1, kMax)), kPriceTooLarge},
+        Refusal{"PriceThePageCannotHoldTwice", with_line(line(2, 1, kQuantityLimit)), kPriceTooLarge},
+        Refusal{"Subtotal", with_line(line(2, 1, kLimit / 2 + 1)), kTotalTooLarge},
+        Refusal{"SubtotalRoundedPastTheLimit", with_line(line(2 * kLimit + 1, 2, 1)), kTotalTooLarge},
+        Refusal{"SubtotalAtLargestScale", with_line(line(kQuantityLimit, 1'000'000, kLimit)), kTotalTooLarge},
+        Refusal{"SumOfDiscountedLines", document({line(1, 1, kLimit / 2 + 1), line(1, 1, kLimit / 2 + 1)}),
+                kTotalTooLarge},
         Refusal{"SumOfSubtotalsWhenEveryLineIsFullyDiscounted",
-                document({line(1, 1, kMax, 10'000), line(1, 1, kMax, 10'000)}), kInternal},
+                document({line(1, 1, kLimit, 10'000), line(1, 1, kLimit, 10'000)}), kTotalTooLarge},
         Refusal{"PercentageOfLineSum",
-                document({line(1, 1, kMax / 10)}, DiscountType::Percentage, 1'000'000), kInternal},
-        Refusal{"ExclusiveTax", with_line(line(1, 1, 100'000'000'000'000'000, 0, 1'000'000)), kInternal},
-        Refusal{"LineTotal", with_line(line(1, 1, 4'000'000'000'000'000'000, 0, 15'000)), kInternal},
-        Refusal{"SumOfTaxes",
-                document(std::vector<CalculateLineInput>(3, line(1, 1, 1'000'000'000'000'000'000, 0, 40'000))),
-                kInternal},
-        Refusal{"Shipping", document({line(1, 1, kMax - 5)}, DiscountType::None, 0, 10), kInternal},
-        Refusal{"ShippingOnTopOfOneUnit", document({line(1, 1, 1)}, DiscountType::None, 0, kMax), kInternal}),
+                document({line(1, 1, kLimit / 10)}, DiscountType::Percentage, 1'000'000), kDiscountTooLarge},
+        Refusal{"FixedDiscountValue", document({line(1, 1, 100)}, DiscountType::Fixed, kLimit + 1),
+                kDiscountValueTooLarge},
+        Refusal{"ExclusiveTax", with_line(line(1, 1, kLimit, 0, 1'000'000)), kTotalTooLarge},
+        Refusal{"LineTotal", with_line(line(1, 1, kLimit, 0, 1)), kTotalTooLarge},
+        Refusal{"SumOfTaxes", document(std::vector<CalculateLineInput>(3, line(1, 1, kLimit / 3, 0, 40'000))),
+                kTotalTooLarge},
+        Refusal{"Shipping", document({line(1, 1, kLimit - 5)}, DiscountType::None, 0, 10), kTotalTooLarge},
+        Refusal{"ShippingBeforeRoundingDown", document({line(1, 1, kLimit - 5)}, DiscountType::None, 0, 10, -10),
+                kTotalTooLarge},
+        Refusal{"LargestShipping", document({line(1, 1, 1)}, DiscountType::None, 0, kMax), kShippingTooLarge},
+        Refusal{"RoundingUp", document({line(1, 1, kLimit)}, DiscountType::None, 0, 0, 1), kTotalTooLarge}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -428,9 +456,13 @@ TEST(CalculatorLimits, AcceptsEveryBoundaryValue) {
       {"tax rate 0", with_line(line(1, 1, 100, 0, 0, In))},
       {"tax rate 1000000", with_line(line(1, 1, 100, 0, 1'000'000, In))},
       {"percentage 10000", document({line(1, 1, 100)}, DiscountType::Percentage, 10'000)},
-      {"largest amount", document({line(1, 1, kMax)})},
-      {"largest shipping", document({line(1, 1, 0)}, DiscountType::None, 0, kMax)},
-      {"largest shipping, rounded down", document({line(1, 1, 0)}, DiscountType::None, 0, kMax, -10'000)},
+      {"largest amount", document({line(1, 1, kLimit)})},
+      {"largest quantity", with_line(line(kQuantityLimit, 1'000'000, 111))},
+      {"largest shipping", document({line(1, 1, 0)}, DiscountType::None, 0, kLimit)},
+      {"largest shipping, rounded down", document({line(1, 1, 0)}, DiscountType::None, 0, kLimit, -10'000)},
+      {"largest total, rounded up", document({line(1, 1, kLimit - 10'000)}, DiscountType::None, 0, 0, 10'000)},
+      {"largest fixed discount", document({line(1, 1, kLimit)}, DiscountType::Fixed, kLimit)},
+      {"largest tax", with_line(line(1, 1, kLimit / 101, 0, 1'000'000))},
   };
   for (const auto& c : cases) {
     auto result = calculate_document(c.input);

@@ -54,18 +54,25 @@ class CommandHarness {
     return call_text(name, args.dump());
   }
 
+  // Answers once the command and the work it queued to follow its answer
+  // have ended, so that a test sees everything the call did.
   Reply call_text(const std::string& name, std::string_view argument_text) {
     std::promise<cmd::CommandAnswer> answer;
+    std::promise<void> finished;
     auto future = answer.get_future();
-    dispatcher_->invoke_text(name, argument_text,
-                             [&answer](cmd::CommandAnswer a) { answer.set_value(std::move(a)); });
+    auto ended = finished.get_future();
+    dispatcher_->invoke_text(
+        name, argument_text, [&answer](cmd::CommandAnswer a) { answer.set_value(std::move(a)); },
+        [&finished] { finished.set_value(); });
     auto a = future.get();
+    ended.wait();
     Reply reply{a.kind, nullptr, a.body};
     if (a.kind != cmd::CommandAnswer::Kind::Rejected) reply.json = nlohmann::ordered_json::parse(a.body);
     return reply;
   }
 
   cmd::AppState& state() { return state_; }
+  cmd::Dispatcher& dispatcher() { return *dispatcher_; }
   db::Pool& pool() { return *state_.pool; }
   const std::filesystem::path& data_dir() const { return dir_.path(); }
 

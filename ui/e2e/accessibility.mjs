@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { command as answeredCommand, issue, saveDraft } from './documents.mjs';
 import { answerUpdateChecksFromStore } from './shell.mjs';
+import { postlarkHome } from './postlark.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -22,6 +23,46 @@ const LOOKS = [
   { appTheme: 'office', theme: 'dark' },
   { appTheme: 'classic', theme: 'light' },
   { appTheme: 'classic', theme: 'dark' },
+];
+
+/** A customers file with a valid, an invalid and a nameless row. */
+const CSV_ROWS = 'first_name,last_name,email,phone\nAnn,Lee,ann@example.com,+60 12-345 6789\nBo,Chen,not-an-email,\n,,cy@example.com,\n';
+/** A customers file with a contact-variable column the company lacks. */
+const CSV_UNKNOWN_VARIABLE = 'first_name,last_name,custom.loyalty_tier\nAnn,Lee,Gold\n';
+
+async function openCsvTransfer(page) {
+  // The customers page's heading actions: groups, variables, import / export.
+  await page.click('.contacts-page .heading-actions .button--secondary:nth-child(3)');
+  await page.waitForSelector('.csv-transfer-dialog .csv-transfer__actions');
+}
+
+async function previewCsvFile(page, text) {
+  await openCsvTransfer(page);
+  await page.setInputFiles('.csv-transfer-dialog input[type="file"]', { name: 'contacts.csv', mimeType: 'text/csv', buffer: Buffer.from(text, 'utf8') });
+  await page.waitForSelector('.csv-transfer-dialog .csv-transfer__summary');
+}
+
+/** The CSV transfer panel of the customers page: as it opens, a preview with row problems, and unknown variable columns. */
+const CSV_SCREENS = [
+  { name: 'csv transfer', hash: '#customers', ready: '.contacts-page .contacts-table', open: openCsvTransfer },
+  {
+    name: 'csv transfer preview with row problems',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await previewCsvFile(page, CSV_ROWS);
+      await page.waitForSelector('.csv-transfer-dialog .csv-transfer__options .checkbox-row');
+    },
+  },
+  {
+    name: 'csv transfer unknown variable columns',
+    hash: '#customers',
+    ready: '.contacts-page .contacts-table',
+    open: async (page) => {
+      await previewCsvFile(page, CSV_UNKNOWN_VARIABLE);
+      await page.waitForSelector('.csv-transfer-dialog .csv-transfer__variables select');
+    },
+  },
 ];
 
 /** Screens of the shell: the route, and what to do once it shows. */
@@ -99,6 +140,17 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.receipt-dialog .payment-receipt');
     },
   },
+  {
+    name: 'e-mail dialog',
+    hash: '#payments',
+    ready: '.payments-page .payments-table',
+    postlark: true,
+    open: async (page) => {
+      await page.click('.payments-table .table-link');
+      await page.locator('.receipt-dialog').getByRole('button', { name: 'Send to Email' }).click();
+      await page.waitForSelector('.email-dialog textarea');
+    },
+  },
   { name: 'credit notes', hash: '#credit-notes', ready: '.credit-notes-page[data-route="credit-notes"] .pagination' },
   {
     name: 'credit note create dialog',
@@ -110,6 +162,72 @@ const SHELL_SCREENS = [
     },
   },
   { name: 'archived credit notes', hash: '#credit-notes-archive', ready: '.credit-notes-page[data-route="credit-notes-archive"] .pagination' },
+  { name: 'inventory', hash: '#inventory', ready: '.inventory-page .inventory-movement' },
+  {
+    name: 'inventory adjust dialog with a refusal',
+    hash: '#inventory',
+    ready: '.inventory-page .inventory-movement',
+    open: async (page) => {
+      await page.click('.inventory-row .row-actions .button--primary');
+      await page.fill('.inventory-dialog input[name="quantity"]', '0');
+      await page.click('.inventory-dialog button[type="submit"]');
+      await page.waitForSelector('.inventory-dialog .field-error');
+    },
+  },
+  {
+    name: 'inventory tracking dialog',
+    hash: '#inventory',
+    ready: '.inventory-page .inventory-movement',
+    open: async (page) => {
+      await page.click('.inventory-row .row-actions .button--secondary');
+      await page.waitForSelector('.inventory-dialog input[name="reorderLevel"]');
+    },
+  },
+  { name: 'expenses', hash: '#expenses', ready: '.expenses-surface[aria-busy="false"] .expense-row' },
+  {
+    name: 'expense dialog with refused fields and a saved receipt',
+    hash: '#expenses',
+    ready: '.expenses-surface[aria-busy="false"] .expense-row',
+    open: async (page) => {
+      await page.click('.expense-row .row-actions .icon-button');
+      await page.waitForSelector('.expense-dialog .expense-receipts');
+      await page.fill('.expense-dialog input[name="amount"]', '');
+      await page.check('.expense-dialog input[name="isBillable"]');
+      await page.click('.expense-dialog button[type="submit"]');
+      await page.waitForSelector('.expense-dialog .field-error');
+    },
+  },
+  {
+    name: 'expense vendor dialog',
+    hash: '#expenses',
+    ready: '.expenses-surface[aria-busy="false"] .expense-row',
+    open: async (page) => {
+      await page.click('.expenses-page .heading-actions .button--primary');
+      await page.click('.expense-dialog .expense-lookup-field .button--secondary');
+      await page.waitForSelector('.expense-lookup-dialog input[name="name"]');
+    },
+  },
+  { name: 'reports', hash: '#reports', ready: '.reports-page .reports-table' },
+  {
+    name: 'reports with a refused range',
+    hash: '#reports',
+    ready: '.reports-page .reports-table',
+    open: async (page) => {
+      await page.fill('.reports-controls input[name="startDate"]', '2999-01-01');
+      await page.click('.reports-controls button[type="submit"]');
+      await page.waitForSelector('.reports-page .page-error');
+    },
+  },
+  { name: 'backup', hash: '#backup', ready: '.backup-page .backup-row' },
+  {
+    name: 'backup with a refused restore',
+    hash: '#backup',
+    ready: '.backup-page .backup-row',
+    open: async (page) => {
+      await page.setInputFiles('.backup-page input[type="file"]', { name: 'broken.tallowen', mimeType: 'application/json', buffer: Buffer.from('{}') });
+      await page.waitForSelector('.backup-page .page-error');
+    },
+  },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',
@@ -178,7 +296,37 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.confirmation-dialog');
     },
   },
+  ...CSV_SCREENS,
   { name: 'archived contacts', hash: '#customers-archive', ready: '.contacts-page[data-route="customers-archive"] .pagination' },
+  { name: 'projects', hash: '#projects', ready: '.projects-page[data-route="projects"] .project-card' },
+  {
+    name: 'project dialog',
+    hash: '#projects',
+    ready: '.projects-page[data-route="projects"] .project-card',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Edit project' }).first().click();
+      await page.waitForSelector('.project-dialog input[name="hourlyRate"]');
+    },
+  },
+  {
+    name: 'manual time dialog',
+    hash: '#projects',
+    ready: '.projects-page[data-route="projects"] .project-card',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Add time' }).first().click();
+      await page.waitForSelector('.project-dialog input[name="startedAt"]');
+    },
+  },
+  {
+    name: 'project tasks dialog',
+    hash: '#projects',
+    ready: '.projects-page[data-route="projects"] .project-card',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Add task' }).first().click();
+      await page.waitForSelector('.project-dialog .project-task-list');
+    },
+  },
+  { name: 'archived projects', hash: '#projects-archive', ready: '.projects-page[data-route="projects-archive"] .project-card' },
   { name: 'settings company', hash: '#settings', ready: '.settings-autosave' },
   { name: 'settings appearance', hash: '#settings', ready: '.settings-tabs', tab: 1 },
   { name: 'settings document', hash: '#settings', ready: '.settings-tabs', tab: 2 },
@@ -193,12 +341,40 @@ const SHELL_SCREENS = [
   },
   { name: 'settings numbers', hash: '#settings', ready: '.settings-tabs', tab: 4 },
   {
-    name: 'settings security',
+    name: 'settings notifications',
     hash: '#settings',
     ready: '.settings-tabs',
     tab: 5,
     open: async (page) => {
+      await page.waitForSelector('.notification-card .notification-options');
+    },
+  },
+  {
+    name: 'settings integrations',
+    hash: '#settings',
+    ready: '.settings-tabs',
+    tab: 6,
+    open: async (page) => {
+      await page.waitForSelector('.integration-provider .integration-facts');
+      await page.waitForSelector('.contact-sync-card:not([aria-busy="true"]) .contact-sync-peers, .contact-sync-card:not([aria-busy="true"]) > p.muted-copy:not([role="status"])');
+    },
+  },
+  {
+    name: 'settings security',
+    hash: '#settings',
+    ready: '.settings-tabs',
+    tab: 7,
+    open: async (page) => {
       await page.waitForSelector('.security-card');
+    },
+  },
+  {
+    name: 'settings data and privacy',
+    hash: '#settings',
+    ready: '.settings-tabs',
+    tab: 8,
+    open: async (page) => {
+      await page.waitForSelector('.privacy-settings');
     },
   },
   {
@@ -209,6 +385,44 @@ const SHELL_SCREENS = [
     open: async (page) => {
       await page.click('.template-choices .template-choice');
       await page.waitForSelector('.template-picker .template-picker__option');
+    },
+  },
+  { name: 'recurring profiles', hash: '#recurring', ready: '.recurring-surface[aria-busy="false"] .recurring-row[role="listitem"]' },
+  {
+    name: 'recurring profile dialog',
+    hash: '#recurring',
+    ready: '.recurring-surface[aria-busy="false"] .recurring-row[role="listitem"]',
+    open: async (page) => {
+      await page.click('.recurring-row .row-actions .icon-button');
+      await page.waitForSelector('.recurring-profile-dialog .recurring-line');
+    },
+  },
+  {
+    name: 'recurring reminders',
+    hash: '#recurring',
+    ready: '.recurring-surface[aria-busy="false"] .recurring-row[role="listitem"]',
+    open: async (page) => {
+      await page.click('.recurring-tabs [role="tab"]:nth-child(2)');
+      await page.waitForSelector('.recurring-row--reminder');
+    },
+  },
+  {
+    name: 'recurring rule dialog',
+    hash: '#recurring',
+    ready: '.recurring-surface[aria-busy="false"] .recurring-row[role="listitem"]',
+    open: async (page) => {
+      await page.click('.recurring-tabs [role="tab"]:nth-child(2)');
+      await page.click('.recurring-row--rule .row-actions .icon-button');
+      await page.waitForSelector('.recurring-rule-dialog');
+    },
+  },
+  {
+    name: 'recurring history',
+    hash: '#recurring',
+    ready: '.recurring-surface[aria-busy="false"] .recurring-row[role="listitem"]',
+    open: async (page) => {
+      await page.click('.recurring-tabs [role="tab"]:nth-child(3)');
+      await page.waitForSelector('.recurring-tabs [role="tab"]:nth-child(3)[aria-selected="true"]');
     },
   },
   { name: 'template library', hash: '#templates', ready: '.template-library__list' },
@@ -281,8 +495,68 @@ async function addContacts(page) {
     },
   });
   await addDocuments(page, companyId);
+  await addStock(page, companyId);
+  await addRecurring(page, companyId, customer.id);
+  await addProjects(page, companyId, customer.id);
+  await addExpense(page, companyId);
+  await answeredCommand(page, 'backup_create', { input: { companyId, password: null } });
   await answeredCommand(page, 'payment_record', {
     input: { companyId, customerId: customer.id, paymentDate: '2026-12-02', method: 'cash', amountMinor: 2500, currencyCode: 'MYR', reference: 'Counter 3', allocations: [] },
+  });
+}
+
+/** A tracked product below its reorder level with one adjustment, and an untracked one, for the inventory screen. */
+async function addStock(page, companyId) {
+  const product = (name, sku) =>
+    answeredCommand(page, 'item_save', {
+      input: { id: null, companyId, itemType: 'product', sku, name, sellingPriceMinor: 1200, costMinor: 650, currencyCode: 'MYR', isActive: true },
+    });
+  const folder = await product('Presentation folder', 'FOLDER-01');
+  await product('Cable ties', 'CABLE-01');
+  await answeredCommand(page, 'inventory_configure', { input: { companyId, itemId: folder.id, trackInventory: true, reorderLevelScaled: 10000 } });
+  await answeredCommand(page, 'inventory_adjust', { input: { companyId, itemId: folder.id, quantityScaled: 8500, notes: 'Opening count' } });
+}
+
+/** A project with a task, finished and running time, and an archived one, for the projects screens. */
+async function addProjects(page, companyId, customerId) {
+  const project = await answeredCommand(page, 'project_save', {
+    input: { companyId, customerId, name: 'Harbour website', status: 'active', hourlyRateMinor: 12000, currencyCode: 'MYR' },
+  });
+  await answeredCommand(page, 'project_task_save', { input: { companyId, projectId: project.id, name: 'Wireframes', status: 'open' } });
+  await answeredCommand(page, 'time_entry_add', {
+    input: { companyId, projectId: project.id, taskId: null, startedAt: '2026-12-01T09:00:00.000Z', durationSeconds: 5400, notes: 'Kick-off', isBillable: true },
+  });
+  await answeredCommand(page, 'timer_start', { input: { companyId, projectId: project.id, taskId: null, notes: 'Harbour website timer', isBillable: true } });
+  const old = await answeredCommand(page, 'project_save', {
+    input: { companyId, customerId, name: 'Harbour brochure', status: 'completed', hourlyRateMinor: 9000, currencyCode: 'MYR' },
+  });
+  await answeredCommand(page, 'project_set_archived', { companyId, projectId: old.id, revision: old.revision, archived: true });
+}
+
+/** An expense with a vendor, a category and a saved receipt, for the expenses screens. */
+async function addExpense(page, companyId) {
+  const vendor = await answeredCommand(page, 'expense_vendor_save', { input: { companyId, name: 'Harbour Stationers' } });
+  const category = await answeredCommand(page, 'expense_category_save', { input: { companyId, name: 'Office supplies' } });
+  const expense = await answeredCommand(page, 'expense_save', {
+    input: {
+      companyId,
+      id: null,
+      revision: null,
+      vendorId: vendor.id,
+      categoryId: category.id,
+      customerId: null,
+      projectId: null,
+      expenseDate: '2026-12-01',
+      description: 'Printer paper',
+      amountMinor: 4590,
+      taxMinor: 275,
+      currencyCode: 'MYR',
+      paymentMethod: 'card',
+      isBillable: false,
+    },
+  });
+  await answeredCommand(page, 'attachment_add', {
+    input: { companyId, entityType: 'expense', entityId: expense.id, fileName: 'paper-receipt.txt', contentType: 'text/plain', bytesBase64: Buffer.from('A4 paper x 5').toString('base64') },
   });
 }
 
@@ -294,6 +568,27 @@ async function addDocuments(page, companyId) {
   const quoteDraft = await saveDraft(page, companyId, 'quote', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2099-12-31', unitPriceMinor: 30000 });
   const quote = await issue(page, companyId, quoteDraft);
   await answeredCommand(page, 'quote_accept', { input: { companyId, kind: 'quote', documentId: quote.id, revision: quote.revision } });
+}
+
+/** A two-line recurring profile, a reminder rule and the pending reminder it gives the issued invoice. */
+async function addRecurring(page, companyId, customerId) {
+  const line = (description, unitPriceMinor) => ({ itemId: null, description, quantityScaled: 1000, quantityScale: 1000, unitPriceMinor, discountBasisPoints: 0, taxId: null });
+  await answeredCommand(page, 'recurring_profile_save', {
+    input: {
+      companyId,
+      customerId,
+      name: 'Monthly retainer',
+      frequency: 'monthly',
+      intervalValue: 1,
+      startDate: '2099-01-01',
+      endDate: null,
+      status: 'active',
+      autoIssue: false,
+      template: { currencyCode: 'MYR', dueDays: 30, customerReference: null, customerNotes: null, internalNotes: null, terms: null, lines: [line('Retainer', 150000), line('Support', 8050)] },
+    },
+  });
+  await answeredCommand(page, 'reminder_rule_save', { input: { companyId, name: 'Month before due', offsetDays: -30, isActive: true, messageTemplate: 'Invoice {invoice_number} is due on {due_date}.' } });
+  await answeredCommand(page, 'reminder_evaluate', { companyId, throughDate: '2026-12-15' });
 }
 
 /** Runs axe on the page as it stands and answers its violations. */
@@ -360,7 +655,9 @@ async function auditLockScreen(page) {
  * --headless` on an empty data folder and answers { address, stop }.
  */
 export async function runAccessibilityChecks({ browser, startProgram }) {
-  const program = await startProgram();
+  // Postlark (its test stand-in) installed, so that the e-mail dialog opens.
+  const postlark = postlarkHome();
+  const program = await startProgram(postlark?.env);
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, bypassCSP: true, reducedMotion: 'reduce' });
   await answerUpdateChecksFromStore(context);
   const page = await context.newPage();
@@ -386,6 +683,13 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
 
     await command(page, 'company_create', { input: { name: 'Contrast Check Trading', currencyCode: 'MYR', locale: 'en-MY' } });
     await addContacts(page);
+    if (postlark !== null) {
+      const companyId = await page.evaluate(async () => {
+        const response = await fetch('/ipc/bootstrap_get', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' }, body: '{}' });
+        return (await response.json()).activeCompanyId;
+      });
+      await command(page, 'postlark_integration_update', { input: { companyId, enabled: true, smtpAccountId: null } });
+    }
     for (const look of LOOKS) {
       await command(page, 'preferences_update', { input: look });
       for (const width of [1440, 390]) {
@@ -395,6 +699,7 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
         check((await page.getAttribute('html', 'data-theme')) === look.theme, `the ${look.theme} theme did not apply`);
         for (const screen of SHELL_SCREENS) {
           if (screen.narrowOnly && width > 820) continue;
+          if (screen.postlark && postlark === null) continue;
           await showShellScreen(page, screen);
           record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, await audit(page));
           await page.keyboard.press('Escape');
@@ -402,9 +707,30 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
         record(totals, `lock screen ${look.appTheme} ${look.theme} ${width}`, await auditLockScreen(page));
       }
     }
+    // The CSV transfer panel and the Integrations tab with the contact-sync card again in Chinese, whose labels and
+    // messages are longer or shorter than the English ones.
+    const integrations = SHELL_SCREENS.find((screen) => screen.name === 'settings integrations');
+    await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
+    for (const look of [LOOKS[0], LOOKS[3]]) {
+      await command(page, 'preferences_update', { input: look });
+      for (const width of [1440, 390]) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.reload();
+        await page.waitForSelector('html[data-app-stage="shell"] #main-content');
+        check((await page.getAttribute('html', 'lang')) === 'zh-CN', 'the Chinese language did not apply');
+        for (const screen of CSV_SCREENS) {
+          await showShellScreen(page, screen);
+          record(totals, `${screen.name} zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+          await page.keyboard.press('Escape');
+        }
+        await showShellScreen(page, integrations);
+        record(totals, `settings integrations zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+      }
+    }
   } finally {
     await context.close();
     await program.stop();
+    postlark?.remove();
   }
   console.log(
     `accessibility: ${totals.screens} screens checked, ${totals.findings} findings, ` +

@@ -8,6 +8,7 @@
 #include "domain/rfc3339.hpp"
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/crypto/ids.hpp"
+#include "infrastructure/crypto/sha256_stream.hpp"
 #include "infrastructure/database/records.hpp"
 #include "infrastructure/files/app_paths.hpp"
 #include "infrastructure/zip/zip_archive.hpp"
@@ -79,24 +80,51 @@ Result<std::vector<ArchivedAttachment>> resolve_attachments(const fs::path& data
   return out;
 }
 
-std::string utc_stamp(std::chrono::system_clock::time_point now) {
-  return fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
+// Reads the finished file back as a restore reads it: it opens with its
+// password, its archive holds a manifest this build reads, and the database
+// entry's SHA-256 is the manifest's. A file that fails is never offered.
+Status read_back(const std::string& file, const std::optional<std::string>& password) {
+  const auto unreadable = [] { return fail(AppError::internal()); };
+  auto opened = open_backup_file(file, password);
+  if (!opened) return unreadable();
+  const auto archive = zip::ZipReader::open(opened->archive);
+  if (!archive) return unreadable();
+  const auto* manifest_file = archive->find(manifest_entry);
+  const auto* database_file = archive->find(database_entry);
+  if (manifest_file == nullptr || database_file == nullptr) return unreadable();
+  const auto manifest_text = archive->read_all(*manifest_file, max_manifest_bytes);
+  if (!manifest_text) return unreadable();
+  const auto manifest = read_manifest(*manifest_text);
+  if (!manifest) return unreadable();
+  crypto::Sha256 digest;
+  const auto read = archive->read(*database_file, max_database_bytes, [&](std::string_view piece) -> Status {
+    digest.update(piece);
+    return {};
+  });
+  if (!read || digest.hex() != manifest->database_sha256) return unreadable();
+  return {};
 }
 
 }  // namespace
 
 Result<BuiltBackup> build_backup_archive(cmd::AppState& state, const std::optional<std::string>& password,
                                          const std::function<void()>& after_snapshot) {
-  const fs::path work = state.data_dir / working_folder_name;
+  return build_backup_archive(*state.pool, state.data_dir, password, after_snapshot);
+}
+
+Result<BuiltBackup> build_backup_archive(db::Pool& pool, const fs::path& data_dir,
+                                         const std::optional<std::string>& password,
+                                         const std::function<void()>& after_snapshot) {
+  const fs::path work = data_dir / working_folder_name;
   TRY(files::ensure_private_dir(work));
   const files::RemovedOnExit snapshot(work / ("backup-" + crypto::uuid_v7() + ".sqlite"));
   {
-    auto conn = TRY(state.pool->acquire());
+    auto conn = TRY(pool.acquire());
     TRY(db::execute(*conn, "VACUUM INTO ?", snapshot.path().string()));
   }
   if (after_snapshot) after_snapshot();
   const auto contents = TRY(read_snapshot(snapshot.path()));
-  const auto attachments = TRY(resolve_attachments(state.data_dir, contents.relative_paths));
+  const auto attachments = TRY(resolve_attachments(data_dir, contents.relative_paths));
 
   BackupManifest manifest;
   manifest.schema_version = contents.schema_version;
@@ -117,6 +145,11 @@ Result<BuiltBackup> build_backup_archive(cmd::AppState& state, const std::option
 }
 
 Result<ExportedFile> backup_create(cmd::AppState& state, const CreateBackupInput& input) {
+  return create_backup_file(state, input, {});
+}
+
+Result<ExportedFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
+                                        const std::function<void(std::string&)>& after_build) {
   {
     auto conn = TRY(state.pool->acquire());
     const auto exists = TRY(db::query_value<std::int64_t>(*conn, company_exists_sql, input.company_id));
@@ -124,9 +157,11 @@ Result<ExportedFile> backup_create(cmd::AppState& state, const CreateBackupInput
   }
   const auto password = TRY(checked_password(input.password));
   auto built = TRY(build_backup_archive(state, password));
+  if (after_build) after_build(built.bytes);
+  TRY(read_back(built.bytes, password));
 
   ExportedFile out;
-  out.file_name = "tallowen-backup-" + utc_stamp(std::chrono::system_clock::now()) + ".tallowen";
+  out.file_name = "tallowen-backup-" + utc_file_stamp(std::chrono::system_clock::now()) + ".tallowen";
   out.media_type = std::string(backup_media_type);
   out.size_bytes = static_cast<std::int64_t>(built.bytes.size());
   const std::string digest = crypto::sha256_hex(built.bytes);

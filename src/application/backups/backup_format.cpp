@@ -133,7 +133,8 @@ Result<std::string> write_backup_file(std::string archive, const std::optional<s
   const std::size_t encoded = (archive.size() + 2) / 3 * 4;
   file.reserve(file.size() + encoded + 20);
   file += ",\"payloadBase64\":\"";
-  file += crypto::base64_encode(archive);
+  crypto::base64_append(file, archive);
+  std::string().swap(archive);
   file += "\"}";
   return file;
 }

@@ -20,10 +20,15 @@
 // nothing lasting. Any thread.
 //
 // backup_create(state, CreateBackupInput): the company must exist and not
-// be deleted (not found); the password rule; the file; a backup_history row
-// 'created' (outside any transaction); answers an ExportedFile named
-// "tallowen-backup-<UTC %Y%m%d-%H%M%S>.tallowen". No row and no file on any
-// failure.
+// be deleted (not found); the password rule; the file, read back as a
+// restore reads it (it opens with its password, its manifest reads, the
+// database entry matches the manifest's SHA-256; the internal error when
+// not); a backup_history row 'created' (outside any transaction); answers
+// an ExportedFile named "tallowen-backup-<UTC %Y%m%d-%H%M%S>.tallowen". No
+// row and no file on any failure.
+//
+// build_backup_archive(pool, data_dir, password): the same from the pool and
+// the data folder themselves (the automatic backups of the start-up pass).
 //
 // backup_restore(state, RestoreBackupInput): refuses while a restore is
 // pending (the conflict error), checks the whole file (Base64, envelope,
@@ -37,11 +42,14 @@
 // success (the copy of the history row in the live database is best
 // effort). Restores are serialised within the process. Any thread.
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "commands/app_state.hpp"
 #include "domain/app_error.hpp"
@@ -61,6 +69,9 @@ struct BuiltBackup {
 // live data there).
 Result<BuiltBackup> build_backup_archive(cmd::AppState& state, const std::optional<std::string>& password,
                                          const std::function<void()>& after_snapshot = {});
+Result<BuiltBackup> build_backup_archive(db::Pool& pool, const std::filesystem::path& data_dir,
+                                         const std::optional<std::string>& password,
+                                         const std::function<void()>& after_snapshot = {});
 
 struct CreateBackupInput {
   std::string company_id;
@@ -72,6 +83,10 @@ struct CreateBackupInput {
 };
 
 Result<ExportedFile> backup_create(cmd::AppState& state, const CreateBackupInput& input);
+// The same, with `after_build` run on the finished file before it is read
+// back (tests damage it there).
+Result<ExportedFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
+                                        const std::function<void(std::string&)>& after_build);
 
 struct RestoreBackupInput {
   std::string bytes_base64;
@@ -98,5 +113,110 @@ struct RestoreBackupResult {
 };
 
 Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBackupInput& input);
+
+// ---- Settings and history ------------------------------------------------
+//
+// Each company's automatic backup settings: a frequency ("manual",
+// "daily", "weekly", "monthly") and how many automatic backup files stay on
+// disk (1 to 90). A company without a saved row has "manual", 7 and no last
+// backup. Every statement runs on the pool on its own; any thread.
+
+struct BackupSettingsRecord {
+  std::string frequency = "manual";
+  std::int64_t retention_count = 7;
+  std::optional<std::string> last_backup_at;  // UTC, written only by the automatic backups
+
+  using R = BackupSettingsRecord;
+  static constexpr auto fields =
+      std::make_tuple(field("frequency", &R::frequency), field("retention_count", &R::retention_count),
+                      field("last_backup_at", &R::last_backup_at));
+};
+
+struct UpdateBackupSettingsInput {
+  std::string company_id;
+  std::string frequency;
+  std::int64_t retention_count = 0;
+
+  using I = UpdateBackupSettingsInput;
+  static constexpr std::string_view record_name = "UpdateBackupSettingsInput";
+  static constexpr auto fields =
+      std::make_tuple(field("company_id", &I::company_id), field("frequency", &I::frequency),
+                      field("retention_count", &I::retention_count));
+};
+
+struct BackupHistoryRecord {
+  std::string id;
+  std::string file_name;
+  std::int64_t backup_version = 1;
+  std::string status;  // 'created', 'validated', 'failed' or 'restored'
+  bool encrypted = false;
+  std::optional<std::int64_t> size_bytes;
+  std::optional<std::string> sha256;
+  std::optional<std::string> file_path;   // an automatic backup still on disk
+  std::optional<std::string> error_code;  // why a row failed
+  std::string created_at;
+
+  using R = BackupHistoryRecord;
+  static constexpr auto fields = std::make_tuple(
+      field("id", &R::id), field("file_name", &R::file_name), field("backup_version", &R::backup_version),
+      field("status", &R::status), field("encrypted", &R::encrypted), field("size_bytes", &R::size_bytes),
+      field("sha256", &R::sha256), field("file_path", &R::file_path), field("error_code", &R::error_code),
+      field("created_at", &R::created_at));
+};
+
+// Command backup_settings_get: the company's settings, or the defaults when
+// it saved none (the company is not looked up). The database error.
+Result<BackupSettingsRecord> backup_settings_get(db::Pool& pool, std::string_view company_id);
+
+// Command backup_settings_update: checks the frequency ("frequency": "Choose
+// a valid backup frequency.") and the count ("retentionCount": "Keep between
+// 1 and 90 backups."), answers not found for a company that does not exist,
+// then saves both in one statement (the last writer wins; the last backup
+// time is kept) and answers the stored settings. No audit row.
+Result<BackupSettingsRecord> backup_settings_update(db::Pool& pool, const UpdateBackupSettingsInput& input);
+
+// Command backup_history_list: the newest 100 history rows of the company,
+// restore rows (which belong to no company) included, newest first. The
+// database error.
+Result<std::vector<BackupHistoryRecord>> backup_history_list(db::Pool& pool, std::string_view company_id);
+
+// ---- Automatic backups ---------------------------------------------------
+//
+// Automatic backups files are kept in the folder "backups" of the data
+// folder, named "auto-<company id>-<UTC %Y%m%d-%H%M%S>.tallowen".
+
+// The error code of the history row of an automatic backup that could not
+// be made, and of one whose stored path retention refused.
+inline constexpr std::string_view automatic_backup_failed = "automatic_backup_failed";
+inline constexpr std::string_view unsafe_retention_path = "unsafe_retention_path";
+
+// Whether a company with these settings is due at `now`: never backed up
+// (or an unreadable time), or at least a day, 7 days or 30 days since its
+// last automatic backup; a last backup in the future is not due; "manual"
+// never is. Pure.
+bool automatic_backup_due(const BackupSettingsRecord& settings, std::chrono::system_clock::time_point now);
+
+// Makes the automatic backup of every company whose settings are due at
+// `now` (soft-deleted companies included), each an unencrypted backup of the
+// whole database with its 'created' history row, moves its last backup time
+// to `now` and applies its retention. A company whose backup cannot be made
+// gets a 'failed' history row (error code automatic_backup_failed; not
+// repeated while its newest automatic row is such a failure), its written
+// file is removed and its last backup time stays, so a later pass tries
+// again; the other companies are still backed up. Answers the first error
+// met (the database error when the settings cannot be read), after the whole
+// pass. Serialise calls (the start-up pass runs one at a time).
+Status run_automatic_backups(db::Pool& pool, const std::filesystem::path& data_dir,
+                             std::chrono::system_clock::time_point now);
+
+// Retention of one company: every automatic backup still on disk except the
+// newest `retention_count`. A stored path whose name begins "auto-" and ends
+// ".tallowen" and whose real parent folder is the real "backups" folder has
+// its file removed (a missing file is passed over) and its row becomes
+// 'validated'; any other path is left alone and its row becomes 'failed'
+// (unsafe_retention_path). Either way the row's path is cleared. The file
+// error (folder, removal), the database error.
+Status prune_automatic_backups(db::Pool& pool, const std::filesystem::path& data_dir, std::string_view company_id,
+                               std::int64_t retention_count);
 
 }  // namespace tallowen::backups

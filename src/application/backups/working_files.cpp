@@ -2,6 +2,9 @@
 
 #include "application/backups/backup_format.hpp"
 
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
 namespace tallowen::backups {
 
 std::optional<std::vector<std::string_view>> managed_attachment_rest(std::string_view relative_path) {
@@ -11,6 +14,10 @@ std::optional<std::vector<std::string_view>> managed_attachment_rest(std::string
   for (auto part : parts)
     if (!is_plain_name(part)) return std::nullopt;
   return parts;
+}
+
+std::string utc_file_stamp(std::chrono::system_clock::time_point time) {
+  return fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
 }
 
 Result<std::unique_ptr<db::Connection>> open_database_copy(const std::filesystem::path& file) {

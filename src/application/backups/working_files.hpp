@@ -3,9 +3,11 @@
 // folder, the stored-path rule of managed attachments, and opening a
 // database copy of their own. Any thread.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,9 @@ using files::sha256_of_file;
 
 // The folder of working files inside the data folder.
 inline constexpr const char* working_folder_name = "tmp";
+
+// The UTC time as it appears in backup file names: "%Y%m%d-%H%M%S".
+std::string utc_file_stamp(std::chrono::system_clock::time_point time);
 
 // The part of a managed attachment's stored path below "attachments": its
 // components, when the path begins with the component "attachments"

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "application/backups/backups.hpp"
 #include "application/notifications/notifications.hpp"
 #include "application/recurring/recurring.hpp"
 #include "application/reminders/reminders.hpp"
@@ -76,7 +77,12 @@ const MaintenanceSteps& maintenance_steps() {
           TRY(recurring::evaluate_recurring_profiles(c.pool, std::nullopt, c.today));
           return {};
         }},
-       {"evaluate_reminders", evaluate_reminders_of_every_company}},
+       {"evaluate_reminders", evaluate_reminders_of_every_company},
+       // Automatic backups that are due, with their retention.
+       {"automatic backups",
+        [](const MaintenanceContext& c) -> Status {
+          return backups::run_automatic_backups(c.pool, c.data_dir, std::chrono::system_clock::now());
+        }}},
       {{"evaluate_notifications", evaluate_notifications_of_active_company}}};
   return steps;
 }

@@ -155,16 +155,16 @@ inline constexpr std::string_view company_currency =
 // counts only amounts in the company's own currency: amounts in other
 // currencies cannot be added to them.
 inline constexpr std::string_view invoiced =
-    "SELECT COALESCE(SUM(total_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
+    "SELECT COALESCE(checked_sum(total_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
     "AND deleted_at IS NULL AND status NOT IN ('draft', 'void')";
 inline constexpr std::string_view outstanding =
-    "SELECT COALESCE(SUM(balance_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
+    "SELECT COALESCE(checked_sum(balance_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
     "AND deleted_at IS NULL AND status IN ('issued', 'partially_paid', 'overdue')";
 inline constexpr std::string_view collected =
-    "SELECT COALESCE(SUM(amount_minor), 0) FROM payments WHERE company_id = ? AND currency_code = ? "
+    "SELECT COALESCE(checked_sum(amount_minor), 0) FROM payments WHERE company_id = ? AND currency_code = ? "
     "AND deleted_at IS NULL AND status = 'posted'";
 inline constexpr std::string_view expenses =
-    "SELECT COALESCE(SUM(amount_minor + tax_minor), 0) FROM expenses WHERE company_id = ? AND currency_code = ? "
+    "SELECT COALESCE(checked_sum(amount_minor + tax_minor), 0) FROM expenses WHERE company_id = ? AND currency_code = ? "
     "AND deleted_at IS NULL";
 // Parameter: the company id.
 inline constexpr std::string_view recent_invoices =
@@ -183,8 +183,8 @@ inline constexpr std::string_view upcoming_invoices =
 // index, so only a few hundred daily sums are grouped into months, not every
 // invoice.
 inline constexpr std::string_view monthly_revenue =
-    "SELECT strftime('%Y-%m', issue_date) AS month, SUM(day_total) AS total FROM ("
-    "SELECT issue_date, SUM(total_minor) AS day_total FROM invoices "
+    "SELECT strftime('%Y-%m', issue_date) AS month, checked_sum(day_total) AS total FROM ("
+    "SELECT issue_date, checked_sum(total_minor) AS day_total FROM invoices "
     "WHERE company_id = ? AND currency_code = ? AND deleted_at IS NULL AND status NOT IN ('draft', 'void') "
     "AND issue_date >= ? GROUP BY issue_date) GROUP BY month";
 }  // namespace payload_sql

@@ -22,6 +22,7 @@
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/database/records.hpp"
 
 namespace tallowen::catalog {
 
@@ -272,16 +273,25 @@ Result<SaveItemInput> validate_item_input(SaveItemInput input);
 // on that key.
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input);
 
-// The two statements item_list runs for a sort order (the page, then the
-// count), with the parameters ?1 company, ?2 product type ('' for any), ?3
-// status, ?4 category id ('' for any), ?5 and ?6 the search patterns ('' for
-// none) and, for the page, ?7 limit and ?8 offset. For comparing the command
-// with its own SQL; an unknown sort order has none.
-struct ItemListStatements {
-  std::string_view page;
-  std::string_view count;
+// The statements item_list runs, built from fixed pieces for one input (no
+// input text is part of the SQL), with their values: the count, then the
+// page. With a search of three characters or more the count and, when the
+// total is at most set_page_limit, the page are read from the items the
+// search index names; with no filter but the status the count is the kept
+// count of the company's items. For comparing the command with its own SQL.
+// Failures as item_list's checks.
+struct ItemListPlan {
+  db::BoundStatement count;  // one row: the number of matching items
+  db::BoundStatement page;   // the page's item rows, read in the list's order
+  std::optional<db::BoundStatement> page_from_set;  // the same from the search's set
+  std::int64_t limit = 25;
+  std::int64_t offset = 0;
 };
-std::optional<ItemListStatements> item_list_statements(std::string_view sort);
+inline constexpr std::int64_t set_page_limit = 1000;
+Result<ItemListPlan> plan_item_list(ListItemsInput input);
+
+// The page statement item_list runs after a count of `total`.
+const db::BoundStatement& page_statement_for(const ItemListPlan& plan, std::int64_t total);
 
 // item_archive, item_restore, item_delete: move one item of the company from
 // active to archived, archived to active, or either to deleted. An item that

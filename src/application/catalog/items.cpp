@@ -7,6 +7,7 @@
 #include "application/financial_common/company_exists.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "domain/text/text_keys.hpp"
+#include "domain/text/trigram_query.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -37,9 +38,10 @@ constexpr std::string_view item_select =
 
 // The list's filter, one text for every request: ?1 company, ?2 effective
 // product type ('' for any), ?3 status, ?4 category id ('' for any), ?5 the
-// text pattern and ?6 the catalogue pattern ('' for no search).
+// text pattern and ?6 the catalogue pattern ('' for no search), after the
+// company condition.
 #define TALLOWEN_ITEM_FILTER                                                                                     \
-  " WHERE i.company_id = ?1 AND i.deleted_at IS NULL"                                                           \
+  " AND i.deleted_at IS NULL"                                                                                   \
   " AND NOT EXISTS (SELECT 1 FROM product_variants pv WHERE pv.item_id = i.id AND pv.item_id <> pv.product_id)" \
   " AND (?2 = '' OR " TALLOWEN_PRODUCT_TYPE " = ?2)"                                                             \
   " AND (?3 = 'all' OR i.is_active = (?3 = 'active'))"                                                          \
@@ -47,31 +49,62 @@ constexpr std::string_view item_select =
   " AND (?5 = '' OR i.name LIKE ?5 ESCAPE '\\' OR coalesce(i.sku, '') LIKE ?5 ESCAPE '\\'"                       \
   " OR coalesce(i.description, '') LIKE ?5 ESCAPE '\\' OR coalesce(pc.search_text, '') LIKE ?6 ESCAPE '\\')"
 
+// The company condition, and the same with the company's indexes set aside
+// (the unary plus), so that the planner starts from the search's set.
+#define TALLOWEN_ITEM_COMPANY " WHERE i.company_id = ?1"
+#define TALLOWEN_ITEM_COMPANY_FROM_SET " WHERE +i.company_id = ?1"
+
+// The items whose searched text (the trigram index of the schema) holds
+// every three-character piece of the search text or of its catalogue form
+// (?7): a superset of the matches, which the filter's patterns then narrow.
+#define TALLOWEN_ITEM_CANDIDATES                                                                        \
+  " AND i.id IN (SELECT r.item_id FROM item_search s JOIN item_search_rows r ON r.row_number = s.rowid" \
+  " WHERE item_search MATCH ?7)"
+
 struct SortOrder {
   std::string_view key;
   std::string page_sql;
+  std::string page_from_set_sql;
 };
 
-// One page statement per sort order; every order ends with the id
-// descending so that paging is stable. Items whose price depends on their
-// variants come after the priced ones in both price orders.
+// One page statement per sort order, read from the company's items or from
+// the search's set; every order ends with the id descending so that paging
+// is stable. Items whose price depends on their variants come after the
+// priced ones in both price orders. ?8 is the limit, ?9 the offset.
 const std::array<SortOrder, 5>& sort_orders() {
   static const std::array<SortOrder, 5> orders = [] {
-    const std::string page = std::string(item_select) + TALLOWEN_ITEM_FILTER " ORDER BY ";
-    const std::string tail = "i.id DESC LIMIT ?7 OFFSET ?8";
+    const auto order = [](std::string_view key, const std::string& by) {
+      const std::string tail = by + "i.id DESC LIMIT ?8 OFFSET ?9";
+      return SortOrder{key,
+                       std::string(item_select) + TALLOWEN_ITEM_COMPANY TALLOWEN_ITEM_FILTER " ORDER BY " + tail,
+                       std::string(item_select) + TALLOWEN_ITEM_COMPANY_FROM_SET TALLOWEN_ITEM_FILTER
+                           TALLOWEN_ITEM_CANDIDATES " ORDER BY " + tail};
+    };
     return std::array<SortOrder, 5>{{
-        {"name", page + "lower(i.name), " + tail},
-        {"oldest", page + "i.created_at, " + tail},
-        {"newest", page + "i.created_at DESC, " + tail},
-        {"price_asc", page + TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor, " + tail},
-        {"price_desc", page + TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor DESC, " + tail},
+        order("name", "lower(i.name), "),
+        order("oldest", "i.created_at, "),
+        order("newest", "i.created_at DESC, "),
+        order("price_asc", TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor, "),
+        order("price_desc", TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor DESC, "),
     }};
   }();
   return orders;
 }
 
-constexpr std::string_view count_sql = "SELECT count(*)" TALLOWEN_ITEM_FROM TALLOWEN_ITEM_FILTER;
+// The counts: over every item of the company (?1 to ?6), over the search's
+// set (?1 to ?7), and, with no filter but the status, the kept count (?1 to
+// ?3).
+constexpr std::string_view count_sql =
+    "SELECT count(*)" TALLOWEN_ITEM_FROM TALLOWEN_ITEM_COMPANY TALLOWEN_ITEM_FILTER;
+constexpr std::string_view count_from_set_sql =
+    "SELECT count(*)" TALLOWEN_ITEM_FROM TALLOWEN_ITEM_COMPANY_FROM_SET TALLOWEN_ITEM_FILTER TALLOWEN_ITEM_CANDIDATES;
+constexpr std::string_view kept_count_sql =
+    "SELECT coalesce(sum(count), 0) FROM item_list_counts WHERE company_id = ?1 "
+    "AND (?3 = 'all' OR active = (?3 = 'active'))";
 
+#undef TALLOWEN_ITEM_CANDIDATES
+#undef TALLOWEN_ITEM_COMPANY_FROM_SET
+#undef TALLOWEN_ITEM_COMPANY
 #undef TALLOWEN_ITEM_FILTER
 #undef TALLOWEN_PRODUCT_TYPE
 #undef TALLOWEN_PRICE_IS_CONFIGURED
@@ -227,13 +260,7 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
   return item;
 }
 
-std::optional<ItemListStatements> item_list_statements(std::string_view sort) {
-  for (const auto& o : sort_orders())
-    if (o.key == sort) return ItemListStatements{o.page_sql, count_sql};
-  return std::nullopt;
-}
-
-Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
+Result<ItemListPlan> plan_item_list(ListItemsInput input) {
   const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
   const std::string search = TRY(validation::search_text("search", input.search));
 
@@ -255,23 +282,51 @@ Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
     if (o.key == sort) order = &o;
   if (order == nullptr) return fail(AppError::validation("sort", "Choose a supported sort order."));
 
-  ItemPage page;
-  page.limit = std::clamp<std::int64_t>(input.limit.value_or(25), 1, 100);
-  page.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
+  ItemListPlan plan;
+  plan.limit = std::clamp<std::int64_t>(input.limit.value_or(25), 1, 100);
+  plan.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
 
-  std::string text_pattern, catalog_pattern;
+  std::string text_pattern, catalog_pattern, pieces;
   if (!search.empty()) {
+    const std::string catalog_text = text::normalize_search_text(search);
     text_pattern = "%" + validation::escape_like_pattern(search) + "%";
-    catalog_pattern = "%" + validation::escape_like_pattern(text::normalize_search_text(search)) + "%";
+    catalog_pattern = "%" + validation::escape_like_pattern(catalog_text) + "%";
+    // Either form's pieces: the text's for the item's own columns, the
+    // catalogue form's for the product's search text.
+    const std::string text_pieces = text::trigram_match_query(search);
+    const std::string catalog_pieces = text::trigram_match_query(catalog_text);
+    if (!text_pieces.empty() && !catalog_pieces.empty())
+      pieces = text_pieces == catalog_pieces ? text_pieces : "(" + text_pieces + ") OR (" + catalog_pieces + ")";
   }
+  const std::vector<db::Bound> values{company_id, product_type,   status,     category_id, text_pattern,
+                                      catalog_pattern, pieces, plan.limit, plan.offset};
+  const auto first = [&](std::size_t n) { return std::vector<db::Bound>(values.begin(), values.begin() + n); };
 
+  plan.page = {order->page_sql, values};
+  if (!pieces.empty()) {
+    plan.page_from_set = db::BoundStatement{order->page_from_set_sql, values};
+    plan.count = {std::string(count_from_set_sql), first(7)};
+  } else if (search.empty() && product_type.empty() && category_id.empty()) {
+    plan.count = {std::string(kept_count_sql), first(3)};
+  } else {
+    plan.count = {std::string(count_sql), first(6)};
+  }
+  return plan;
+}
+
+const db::BoundStatement& page_statement_for(const ItemListPlan& plan, std::int64_t total) {
+  return plan.page_from_set && total <= set_page_limit ? *plan.page_from_set : plan.page;
+}
+
+Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
+  const ItemListPlan plan = TRY(plan_item_list(std::move(input)));
+  ItemPage page;
+  page.limit = plan.limit;
+  page.offset = plan.offset;
   auto conn = TRY(pool.acquire());
-  page.items = TRY(db::query_all<CatalogItemRecord>(*conn, order->page_sql, company_id, product_type, status,
-                                                    category_id, text_pattern, catalog_pattern, page.limit,
-                                                    page.offset));
-  const auto total = TRY(db::query_value<std::int64_t>(*conn, count_sql, company_id, product_type, status,
-                                                       category_id, text_pattern, catalog_pattern));
-  page.total = total.value_or(0);
+  page.total = TRY(db::query_value_bound<std::int64_t>(*conn, plan.count.sql, plan.count.values)).value_or(0);
+  const db::BoundStatement& rows = page_statement_for(plan, page.total);
+  page.items = TRY(db::query_all_bound<CatalogItemRecord>(*conn, rows.sql, rows.values));
   return page;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "application/catalog/catalog.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 
 namespace tallowen::catalog {
@@ -50,6 +51,8 @@ Result<SaveItemInput> validate_item_input(SaveItemInput in) {
   in.currency_code = TRY(validation::require_currency_code(in.currency_code));
   if (in.selling_price_minor < 0 || (in.cost_minor && *in.cost_minor < 0))
     return fail(AppError::validation("price", "Prices cannot be negative."));
+  TRY(money::check_amount_limit("price", in.selling_price_minor));
+  if (in.cost_minor) TRY(money::check_amount_limit("cost", *in.cost_minor));
   return in;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "application/companies/companies.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 
 namespace tallowen::companies {
@@ -147,7 +148,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
   if (std::ranges::find(discount_types, in.default_document_discount_type) == discount_types.end())
     return fail(
         AppError::validation("defaultDocumentDiscountType", "Choose no discount, fixed amount, or percentage."));
-  if (in.default_shipping_minor < 0 || in.default_shipping_minor > 9'000'000'000'000)
+  if (in.default_shipping_minor < 0 || in.default_shipping_minor > money::kMaxAmountMinor)
     return fail(AppError::validation("defaultShippingMinor",
                                      "Default shipping or charges must be a valid non-negative amount."));
   if (in.default_rounding_minor < -rounding_limit || in.default_rounding_minor > rounding_limit)

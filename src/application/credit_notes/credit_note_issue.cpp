@@ -26,7 +26,7 @@ constexpr std::string_view draft_sql =
     "'draft' AND revision = ? AND invoice_id IS NOT NULL AND deleted_at IS NULL";
 
 constexpr std::string_view other_credits_sql =
-    "SELECT COALESCE(SUM(total_minor), 0) FROM credit_notes WHERE company_id = ? AND invoice_id = ? AND id <> ? AND "
+    "SELECT COALESCE(checked_sum(total_minor), 0) FROM credit_notes WHERE company_id = ? AND invoice_id = ? AND id <> ? AND "
     "status IN ('issued', 'partially_applied', 'applied') AND deleted_at IS NULL";
 
 constexpr std::string_view invoice_total_sql =

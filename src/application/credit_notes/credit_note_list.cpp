@@ -2,6 +2,7 @@
 #include <array>
 
 #include "application/credit_notes/credit_notes.hpp"
+#include "domain/text/trigram_query.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -39,6 +40,19 @@ constexpr std::string_view search_filter =
     " AND (cn.credit_note_number LIKE ? ESCAPE '\\' OR cn.customer_name_snapshot LIKE ? ESCAPE '\\' OR cn.reason "
     "LIKE ? ESCAPE '\\')";
 
+// The credit notes whose searched text (the trigram index of the schema)
+// holds every three-character piece of the search text: a superset of the
+// matches, which the LIKE then narrows.
+constexpr std::string_view search_candidates =
+    " AND cn.id IN (SELECT r.credit_note_id FROM credit_note_search s JOIN credit_note_search_rows r ON "
+    "r.row_number = s.rowid WHERE credit_note_search MATCH ?)";
+// The company condition with the company's indexes set aside (the unary
+// plus), so that the planner starts from the search's set.
+constexpr std::string_view company_from_set = " WHERE +cn.company_id = ?";
+// At most this many searched credit notes are read from the search's set; a
+// larger set is read in the list's order, where the page fills early.
+constexpr std::int64_t set_page_limit = 1000;
+
 constexpr std::string_view count_head = "SELECT COUNT(*) FROM credit_notes cn";
 constexpr std::string_view page_head =
     "SELECT cn.id, cn.credit_note_number, cn.status, cn.issue_date, cn.customer_name_snapshot AS customer_name, "
@@ -71,15 +85,33 @@ Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNo
     filter += status_filter;
     values.emplace_back(status);
   }
+  // With a search, the same filter read from the search's set when that
+  // set holds few credit notes.
+  std::string filter_from_set;
+  std::vector<db::Bound> values_from_set;
   if (!search.empty()) {
-    filter += search_filter;
     const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    if (std::string pieces = text::trigram_match_query(search); !pieces.empty()) {
+      filter_from_set = std::string(company_from_set) + filter.substr(filter.find(" AND ")) +
+                        std::string(search_candidates) + std::string(search_filter);
+      values_from_set = values;
+      values_from_set.emplace_back(std::move(pieces));
+      values_from_set.insert(values_from_set.end(), 3, pattern);
+    }
+    filter += search_filter;
     values.insert(values.end(), 3, pattern);
   }
 
   auto conn = TRY(pool.acquire());
-  page.total =
-      TRY(db::query_value_bound<std::int64_t>(*conn, std::string(count_head) + filter, values)).value_or(0);
+  const bool counted_from_set = !filter_from_set.empty();
+  page.total = TRY(db::query_value_bound<std::int64_t>(
+                       *conn, std::string(count_head) + (counted_from_set ? filter_from_set : filter),
+                       counted_from_set ? values_from_set : values))
+                   .value_or(0);
+  if (counted_from_set && page.total <= set_page_limit) {
+    filter = std::move(filter_from_set);
+    values = std::move(values_from_set);
+  }
   values.emplace_back(page.limit);
   values.emplace_back(page.offset);
   const std::string sql = std::string(page_head) + filter + " ORDER BY " + std::string(sort->column) +

@@ -3,6 +3,7 @@
 #include "application/financial_common/invoice_status.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "application/sales_documents/write_transaction.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -98,6 +99,7 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
   const std::string invoice = TRY(validation::required_text("invoiceId", input.invoice_id, 64));
   const std::int64_t amount = input.amount_minor;
   if (amount <= 0) return fail(AppError::validation("amount", "Enter an amount greater than zero."));
+  TRY(money::check_amount_limit("amount", amount));
 
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto credit =
@@ -127,6 +129,7 @@ Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput in
   const std::string date = TRY(validation::required_iso_date("refundDate", input.refund_date));
   const std::int64_t amount = input.amount_minor;
   if (amount <= 0) return fail(AppError::validation("amount", "Enter a refund amount greater than zero."));
+  TRY(money::check_amount_limit("amount", amount));
   const std::string method = TRY(validation::required_text("method", input.method, 80));
   const auto reference = TRY(validation::optional_text("reference", std::move(input.reference), 160));
   const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));

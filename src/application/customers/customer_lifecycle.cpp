@@ -34,8 +34,8 @@ Status change_archive_state(db::Pool& pool, std::string_view company_id_arg, std
   return tx.commit();
 }
 
-// Whether any live quote, invoice, payment, credit note, project, expense or
-// recurring profile names the customer, in any company.
+}  // namespace
+
 Result<bool> has_business_history(db::Connection& conn, std::string_view customer_id) {
   const auto found = TRY(db::query_value<bool>(
       conn,
@@ -50,8 +50,12 @@ Result<bool> has_business_history(db::Connection& conn, std::string_view custome
   return found.value_or(false);
 }
 
+namespace {
+
 // Soft-deletes one live customer of the company with its addresses and
 // contact persons, and writes its audit row; not found when there is none.
+// The addresses and contact persons take the customer's own deletion time, so
+// that a statement running past a second boundary never splits them apart.
 Status soft_delete(db::Connection& conn, std::string_view company_id, std::string_view customer_id,
                    std::string_view summary) {
   const auto changed = TRY(db::execute(conn,
@@ -61,12 +65,12 @@ Status soft_delete(db::Connection& conn, std::string_view company_id, std::strin
                                        customer_id, company_id));
   if (changed != 1) return fail(AppError::not_found());
   TRY(db::execute(conn,
-                  "UPDATE customer_addresses SET deleted_at = CURRENT_TIMESTAMP, updated_at = CURRENT_TIMESTAMP "
-                  "WHERE customer_id = ? AND deleted_at IS NULL",
+                  "UPDATE customer_addresses SET deleted_at = (SELECT deleted_at FROM customers WHERE id = ?1), "
+                  "updated_at = CURRENT_TIMESTAMP WHERE customer_id = ?1 AND deleted_at IS NULL",
                   customer_id));
   TRY(db::execute(conn,
-                  "UPDATE customer_contacts SET deleted_at = CURRENT_TIMESTAMP, updated_at = CURRENT_TIMESTAMP "
-                  "WHERE customer_id = ? AND deleted_at IS NULL",
+                  "UPDATE customer_contacts SET deleted_at = (SELECT deleted_at FROM customers WHERE id = ?1), "
+                  "updated_at = CURRENT_TIMESTAMP WHERE customer_id = ?1 AND deleted_at IS NULL",
                   customer_id));
   return financial_common::insert_audit_log(conn, company_id, "customer", customer_id, "deleted", summary);
 }

@@ -20,17 +20,25 @@ struct Filter {
   // custom-field filter): a count is then cheaper from that set than from
   // every customer of the company.
   bool has_candidates = false;
-  // Whether every condition is on a column of the company's currency index
+  // Whether every condition is on a column the kept counts are by
   // (company, currency, archive mark, type; deletion is its own condition):
-  // the count then reads that index alone, no customer row.
-  bool on_index_columns = true;
+  // the count then sums those, reading no customer.
+  bool on_kept_columns = true;
+  // The same conditions over customer_list_counts c (all but the deletion),
+  // while on_kept_columns holds.
+  std::string kept_sql;
 
-  void add(std::string_view piece) { sql += piece; }
+  void add(std::string_view piece) {
+    sql += piece;
+    kept_sql += piece;
+  }
   template <class... Values>
   void add(std::string_view piece, Values&&... values) {
-    sql += piece;
+    add(piece);
     (params.emplace_back(std::forward<Values>(values)), ...);
   }
+  // Live customers alone; the kept counts hold no other.
+  void add_live() { sql += " AND c.deleted_at IS NULL"; }
 };
 
 // The table filters on record columns: key, condition with one pattern.
@@ -111,13 +119,13 @@ struct ListFilters {
 Result<Filter> list_filter(const ListFilters& f) {
   Filter filter;
   filter.add(company_condition, f.company_id);
-  filter.add(" AND c.deleted_at IS NULL");
+  filter.add_live();
   if (f.archived_only) filter.add(" AND c.is_archived = TRUE");
   if (f.active_only) filter.add(" AND c.is_archived = FALSE");
   if (!f.customer_type.empty()) filter.add(" AND c.customer_type = ?", f.customer_type);
   if (!f.currency_code.empty()) filter.add(" AND c.currency_code = ?", f.currency_code);
   if (!f.search.empty()) {
-    filter.on_index_columns = false;
+    filter.on_kept_columns = false;
     if (auto pieces = text::trigram_match_query(f.search); !pieces.empty()) {
       filter.add(search_candidates, std::move(pieces));
       filter.has_candidates = true;
@@ -129,7 +137,7 @@ Result<Filter> list_filter(const ListFilters& f) {
   for (const auto& [key, text] : f.field_filters) {
     const std::string_view value = validation::trim_white_space(text);
     if (value.empty()) continue;
-    filter.on_index_columns = false;
+    filter.on_kept_columns = false;
     const auto column = std::find_if(column_filters.begin(), column_filters.end(),
                                      [&](const ColumnFilter& c) { return c.key == key; });
     if (column != column_filters.end()) {
@@ -178,12 +186,11 @@ Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
     return page;
   };
   plan.page = page_statement(company_condition);
-  // The planner does not take a partial index for covering (its condition's
-  // column is not among the index's), so it would pick a narrower index and
-  // read every customer's row for the archive mark: the count names the
-  // index that holds every column it reads.
-  plan.count.sql = std::string("SELECT COUNT(*) FROM customers c") +
-                   (filter.on_index_columns ? " INDEXED BY idx_customers_company_currency" : "") + filter.sql;
+  // With conditions on the kept counts' columns alone the total is their
+  // sum; otherwise a count of the matching customers.
+  plan.count.sql = filter.on_kept_columns
+                       ? "SELECT COALESCE(SUM(c.count), 0) FROM customer_list_counts c" + filter.kept_sql
+                       : "SELECT COUNT(*) FROM customers c" + filter.sql;
   plan.count.params = filter.params;
   if (filter.has_candidates) {
     plan.page_from_set = page_statement(company_condition_from_set);

@@ -214,6 +214,11 @@ Status restore_customer(db::Pool& pool, std::string_view company_id, std::string
 // its addresses and contact persons; one with history is refused.
 Status delete_customer(db::Pool& pool, std::string_view company_id, std::string_view customer_id);
 
+// Whether any live quote, invoice, payment, credit note, project, expense or
+// recurring profile names the customer, in any company (on the caller's
+// connection, inside its transaction where it has one).
+Result<bool> has_business_history(db::Connection& conn, std::string_view customer_id);
+
 struct BulkCustomerIdsInput {
   std::string company_id;
   std::vector<std::string> customer_ids;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "application/expenses/expenses.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -9,25 +10,29 @@ namespace tallowen::expenses {
 namespace {
 
 // The filter's fixed pieces; a piece is added only when its filter is in
-// use, so the planner sees the plain conditions of the indexes.
-constexpr std::string_view joined_expenses =
-    " FROM expenses e LEFT JOIN vendors v ON v.id = e.vendor_id LEFT JOIN expense_categories c ON c.id = "
-    "e.category_id WHERE e.company_id = ? AND e.deleted_at IS NULL";
+// use, so the planner sees the plain conditions of the indexes. The vendor's
+// name is searched through the few vendors whose name matches, so that
+// neither the filter nor the totals join a vendor to every expense (an
+// expense without a vendor never matches a search that is not empty).
+constexpr std::string_view live_filter = " WHERE e.company_id = ? AND e.deleted_at IS NULL";
 constexpr std::string_view search_filter =
-    " AND (e.description LIKE ? ESCAPE '\\' OR COALESCE(v.name, '') LIKE ? ESCAPE '\\')";
+    " AND (e.description LIKE ? ESCAPE '\\' OR e.vendor_id IN (SELECT id FROM vendors WHERE name LIKE ? ESCAPE "
+    "'\\'))";
 constexpr std::string_view start_filter = " AND e.expense_date >= ?";
 constexpr std::string_view end_filter = " AND e.expense_date <= ?";
 
+// The page reads the names of the vendor and category of its rows.
 constexpr std::string_view page_head =
     "SELECT e.id, e.vendor_id, v.name AS vendor_name, e.category_id, c.name AS category_name, e.customer_id, "
     "e.project_id, e.expense_date, e.description, e.amount_minor, e.tax_minor, e.currency_code, e.payment_method, "
-    "e.is_billable, e.revision, e.updated_at";
+    "e.is_billable, e.revision, e.updated_at FROM expenses e LEFT JOIN vendors v ON v.id = e.vendor_id LEFT JOIN "
+    "expense_categories c ON c.id = e.category_id";
 constexpr std::string_view page_order = " ORDER BY e.expense_date DESC, e.updated_at DESC, e.id DESC LIMIT ? OFFSET ?";
 
 // Per currency: how many expenses and the sums of amount and of tax.
 constexpr std::string_view totals_head =
-    "SELECT e.currency_code AS currency_code, COUNT(*) AS count, SUM(e.amount_minor) AS amount_minor, "
-    "SUM(e.tax_minor) AS tax_minor";
+    "SELECT e.currency_code AS currency_code, COUNT(*) AS count, checked_sum(e.amount_minor) AS amount_minor, "
+    "checked_sum(e.tax_minor) AS tax_minor FROM expenses e";
 constexpr std::string_view totals_tail = " GROUP BY e.currency_code ORDER BY e.currency_code";
 
 struct CurrencySums {
@@ -65,7 +70,7 @@ Result<ExpenseList> expense_list(db::Pool& pool, ListExpensesInput input) {
   list.limit = input.limit ? std::clamp<std::int64_t>(*input.limit, 1, 100) : 25;
   list.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
 
-  std::string filter(joined_expenses);
+  std::string filter(live_filter);
   std::vector<db::Bound> params{company};
   if (!search.empty()) {
     filter += search_filter;
@@ -100,8 +105,7 @@ Result<ExpenseList> expense_list(db::Pool& pool, ListExpensesInput input) {
       TRY(db::query_all_bound<CurrencySums>(*conn, std::string(totals_head) + filter + std::string(totals_tail),
                                             params));
   for (const auto& sum : sums) {
-    std::int64_t total_minor = 0;
-    if (__builtin_add_overflow(sum.amount_minor, sum.tax_minor, &total_minor)) return fail(AppError::internal());
+    const std::int64_t total_minor = money::held_add(sum.amount_minor, sum.tax_minor);
     list.total += sum.count;
     if (sum.currency_code == company_currency) list.total_minor = total_minor;
     else list.other_currency_totals.push_back({sum.currency_code, total_minor});

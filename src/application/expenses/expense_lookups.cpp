@@ -3,6 +3,7 @@
 #include "application/financial_common/company_exists.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
+#include "infrastructure/database/constraint_errors.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::expenses {
@@ -37,15 +38,19 @@ Result<LookupRecord> save_expense_lookup(db::Pool& pool, const LookupTable& tabl
   entry.name = TRY(validation::required_text("name", input.name, 120));
   auto conn = TRY(pool.acquire());
   TRY(financial_common::ensure_company_exists(*conn, company));
-  std::int64_t changed = 0;
+  Result<std::int64_t> written = 0;
   if (input.id) {
     entry.id = std::move(*input.id);
-    changed = TRY(db::execute(*conn, table.rename_sql, entry.name, entry.id, company));
+    written = db::execute(*conn, table.rename_sql, entry.name, entry.id, company);
   } else {
     entry.id = crypto::uuid_v7();
-    changed = TRY(db::execute(*conn, table.insert_sql, entry.id, company, entry.name));
+    written = db::execute(*conn, table.insert_sql, entry.id, company, entry.name);
   }
-  if (changed != 1) return fail(AppError::conflict());
+  // A name the company already has is the user's to change, not a failure
+  // of the database.
+  if (!written && db::last_error_is_unique_violation(*conn))
+    return fail(AppError::validation("name", "This name is already in use."));
+  if (TRY(std::move(written)) != 1) return fail(AppError::conflict());
   return entry;
 }
 

@@ -2,6 +2,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "application/sales_documents/write_transaction.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -70,6 +71,10 @@ Result<CheckedExpense> check_expense(const SaveExpenseInput& input) {
   checked.currency_code = TRY(validation::normalize_currency_code(input.currency_code));
   if (input.amount_minor < 1) return fail(AppError::validation("amount", "Enter an amount greater than zero."));
   if (input.tax_minor < 0) return fail(AppError::validation("tax", "Tax cannot be negative."));
+  TRY(money::check_amount_limit("amount", input.amount_minor));
+  TRY(money::check_amount_limit("tax", input.tax_minor));
+  // Both are within the limit, so their sum cannot overflow.
+  TRY(money::check_amount_limit("tax", input.amount_minor + input.tax_minor));
   if (input.is_billable && !input.customer_id)
     return fail(AppError::validation("customerId", "Choose a customer for a billable expense."));
   checked.id = financial_common::take_or_generate_id(input.id);

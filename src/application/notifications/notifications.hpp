@@ -192,7 +192,7 @@ inline constexpr std::string_view recurring_runs_sql =
 // Parameter: company.
 inline constexpr std::string_view low_stock_sql =
     "SELECT COUNT(*) FROM items i WHERE i.company_id = ? AND i.item_type = 'product' AND i.is_active = 1 "
-    "AND i.track_inventory = 1 AND i.deleted_at IS NULL AND (SELECT COALESCE(SUM(m.quantity_scaled), 0) "
+    "AND i.track_inventory = 1 AND i.deleted_at IS NULL AND (SELECT COALESCE(checked_sum(m.quantity_scaled), 0) "
     "FROM inventory_movements m WHERE m.item_id = i.id AND m.company_id = i.company_id) <= i.reorder_level_scaled";
 // The company's own backups that were made and whose file is still kept
 // (retention marks a deleted file 'validated'; a restore is not a backup),

@@ -3,6 +3,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/operations/stock_movements.hpp"
 #include "application/sales_documents/write_transaction.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -69,6 +70,7 @@ Result<std::vector<InventoryMovementRecord>> inventory_history(db::Pool& pool, s
 Status inventory_configure(db::Pool& pool, ConfigureInventoryInput input) {
   if (input.reorder_level_scaled < 0)
     return fail(AppError::validation("reorderLevel", "Reorder level cannot be negative."));
+  TRY(money::check_quantity_limit("reorderLevel", input.reorder_level_scaled));
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     const auto changed = TRY(db::execute(conn, configure_sql, input.track_inventory, input.reorder_level_scaled,
                                          input.item_id, input.company_id));
@@ -80,6 +82,7 @@ Status inventory_configure(db::Pool& pool, ConfigureInventoryInput input) {
 Result<InventoryMovementRecord> inventory_adjust(db::Pool& pool, AdjustInventoryInput input) {
   if (input.quantity_scaled == 0)
     return fail(AppError::validation("quantity", "Adjustment quantity cannot be zero."));
+  TRY(money::check_quantity_limit("quantity", input.quantity_scaled));
   const std::string reason = TRY(validation::required_multiline_text("notes", input.notes, reason_limit));
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<InventoryMovementRecord> {
     const bool tracked =

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "application/payments/payments.hpp"
+#include "domain/text/trigram_query.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -35,6 +36,15 @@ constexpr std::string_view method_filter = " AND method = ?";
 constexpr std::string_view search_filter =
     " AND (payment_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\' OR reference LIKE ? "
     "ESCAPE '\\')";
+// The payments whose searched text (the trigram index of the schema) holds
+// every three-character piece of the search text: a superset of the
+// matches, which the LIKE then narrows.
+constexpr std::string_view search_candidates =
+    " AND id IN (SELECT r.payment_id FROM payment_search s JOIN payment_search_rows r ON r.row_number = s.rowid "
+    "WHERE payment_search MATCH ?)";
+// The company condition with the company's indexes set aside (the unary
+// plus), so that the planner starts from the search's set.
+constexpr std::string_view company_from_set = " WHERE +company_id = ?";
 
 // The page's rows are picked first (by rowid, through the filter and the
 // ordering alone); only those rows are then read whole, with the customer
@@ -45,6 +55,10 @@ constexpr std::string_view page_head =
     "customer_name, p.method, p.amount_minor, p.allocated_minor, p.amount_minor - p.allocated_minor AS "
     "unallocated_minor, p.currency_code, p.reference, p.status, p.revision, p.updated_at, (p.archived_at IS NOT "
     "NULL) AS is_archived FROM payments p WHERE p.rowid IN (SELECT rowid FROM payments";
+
+// At most this many searched payments are read from the search's set; a
+// larger set is read in the list's order, where the page fills early.
+constexpr std::int64_t set_page_limit = 1000;
 
 }  // namespace
 
@@ -79,15 +93,33 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
     filter += method_filter;
     params.emplace_back(method);
   }
+  // With a search, the same filter read from the search's set when that
+  // set holds few payments.
+  std::string filter_from_set;
+  std::vector<db::Bound> params_from_set;
   if (!search.empty()) {
-    filter += search_filter;
     const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    if (std::string pieces = text::trigram_match_query(search); !pieces.empty()) {
+      filter_from_set = std::string(company_from_set) +
+                        filter.substr(filter.find(" AND ")) + std::string(search_candidates) + std::string(search_filter);
+      params_from_set = params;
+      params_from_set.emplace_back(std::move(pieces));
+      params_from_set.insert(params_from_set.end(), 3, pattern);
+    }
+    filter += search_filter;
     params.insert(params.end(), 3, pattern);
   }
 
   auto conn = TRY(pool.acquire());
-  page.total = TRY(db::query_value_bound<std::int64_t>(*conn, "SELECT COUNT(*) FROM payments" + filter, params))
+  const bool counted_from_set = !filter_from_set.empty();
+  page.total = TRY(db::query_value_bound<std::int64_t>(
+                       *conn, "SELECT COUNT(*) FROM payments" + (counted_from_set ? filter_from_set : filter),
+                       counted_from_set ? params_from_set : params))
                    .value_or(0);
+  if (counted_from_set && page.total <= set_page_limit) {
+    filter = std::move(filter_from_set);
+    params = std::move(params_from_set);
+  }
   std::vector<db::Bound> page_params = params;
   page_params.emplace_back(page.limit);
   page_params.emplace_back(page.offset);

@@ -1,3 +1,4 @@
+#include <limits>
 #include <unordered_set>
 
 #include "application/financial_common/audit_log.hpp"
@@ -7,6 +8,7 @@
 #include "application/financial_common/record_identity.hpp"
 #include "application/payments/payments.hpp"
 #include "application/sales_documents/write_transaction.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -103,6 +105,7 @@ Result<PaymentTerms> validate_payment_terms(std::string_view party_field, std::s
   terms.currency_code = TRY(validation::require_currency_code(currency_code));
   if (amount_minor <= 0)
     return fail(AppError::validation("amount", "Enter a payment amount greater than zero."));
+  TRY(money::check_amount_limit("amount", amount_minor));
   terms.reference = TRY(validation::optional_text("reference", std::move(reference), 160));
   terms.notes = TRY(validation::optional_multiline_text("notes", std::move(notes), 4000));
   return terms;
@@ -122,9 +125,11 @@ Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& a
     TRY(validation::required_text("invoiceId", allocation.invoice_id, 64));
     if (allocation.amount_minor <= 0)
       return fail(AppError::validation("allocation", "Allocation amounts must be greater than zero."));
+    TRY(money::check_amount_limit("allocation", allocation.amount_minor));
     if (!seen.insert(allocation.invoice_id).second)
       return fail(AppError::validation("allocations", "An invoice can only appear once in an allocation."));
-    if (__builtin_add_overflow(total, allocation.amount_minor, &total)) return fail(AppError::internal());
+    // Past the signed 64-bit range the allocations exceed any payment.
+    if (__builtin_add_overflow(total, allocation.amount_minor, &total)) total = std::numeric_limits<std::int64_t>::max();
   }
   if (total > limit)
     return fail(AppError::validation("allocations", "Allocations exceed the available payment amount."));

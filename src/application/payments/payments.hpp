@@ -23,9 +23,11 @@
 // transaction, so a stored change is never answered as a failure. Every
 // guarded UPDATE checks that exactly the expected row changed; a miss is the
 // conflict error and rolls the whole request back. Failures: validation, not
-// found, conflict, the database error (and the internal error when a sum of
-// allocation amounts overflows). Reads run on a pooled connection without a
-// transaction. Use cases may run on any thread.
+// found, conflict, the database error. A payment amount or an allocation
+// above money::kMaxAmountMinor is "This amount is too large." on
+// "amount" or "allocation". Sums read back are checked sums, held within
+// 2^53 - 1. Reads run on a pooled connection without a transaction. Use
+// cases may run on any thread.
 
 #include <cstdint>
 #include <optional>

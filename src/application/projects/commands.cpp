@@ -14,6 +14,8 @@ void register_commands(cmd::CommandTable& table) {
   table.add<&time_entry_add>("time_entry_add", Mode::Async, {"input"});
   table.add<&timer_start>("timer_start", Mode::Async, {"input"});
   table.add<&timer_stop>("timer_stop", Mode::Async, {"companyId", "entryId"});
+  table.add<&project_invoice_create>("project_invoice_create", Mode::Async,
+                                     {"companyId", "projectId", "issueDate", "dueDate"});
   table.add<&time_entry_list>("time_entry_list", Mode::Async, {"companyId", "projectId"});
 }
 

@@ -7,6 +7,7 @@
 #include "application/projects/project_queries.hpp"
 #include "application/projects/projects.hpp"
 #include "application/sales_documents/write_transaction.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -44,6 +45,7 @@ Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input) {
       return fail(AppError::validation("status", "Choose a valid project status."));
     if (input.hourly_rate_minor && *input.hourly_rate_minor < 0)
       return fail(AppError::validation("hourlyRate", "Hourly rate cannot be negative."));
+    if (input.hourly_rate_minor) TRY(money::check_amount_limit("hourlyRate", *input.hourly_rate_minor));
     std::optional<std::string> currency;
     if (input.currency_code) currency = TRY(validation::normalize_currency_code(*input.currency_code));
     if (input.customer_id) {

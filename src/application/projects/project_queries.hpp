@@ -17,9 +17,9 @@ namespace tallowen::projects {
 inline constexpr std::string_view project_select =
     "SELECT p.id, p.customer_id, c.display_name AS customer_name, p.name, p.status, p.hourly_rate_minor, "
     "p.currency_code, p.revision, "
-    "COALESCE((SELECT SUM(t.duration_seconds) FROM time_entries t WHERE t.project_id = p.id AND t.is_billable = 1 "
+    "COALESCE((SELECT checked_sum(t.duration_seconds) FROM time_entries t WHERE t.project_id = p.id AND t.is_billable = 1 "
     "AND t.invoice_id IS NULL AND t.deleted_at IS NULL), 0) AS unbilled_seconds, "
-    "COALESCE((SELECT SUM(e.amount_minor + e.tax_minor) FROM expenses e WHERE e.project_id = p.id AND "
+    "COALESCE((SELECT checked_sum(e.amount_minor + e.tax_minor) FROM expenses e WHERE e.project_id = p.id AND "
     "e.is_billable = 1 AND e.invoice_id IS NULL AND e.deleted_at IS NULL), 0) AS unbilled_expense_minor, "
     "(SELECT COUNT(*) FROM expenses e WHERE e.project_id = p.id AND e.is_billable = 1 AND e.invoice_id IS NULL AND "
     "e.deleted_at IS NULL) AS unbilled_expense_count, "

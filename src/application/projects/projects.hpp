@@ -241,4 +241,35 @@ Result<TimeEntryRecord> timer_stop(db::Pool& pool, std::string_view company_id, 
 Result<std::vector<TimeEntryRecord>> time_entry_list(db::Pool& pool, std::string_view company_id,
                                                      std::optional<std::string> project_id);
 
+// --- invoicing -------------------------------------------------------------------
+
+// Command project_invoice_create: one new invoice draft of everything of the
+// project that is ready to bill, answered by its id. Every finished,
+// billable, unbilled entry of more than zero seconds becomes a line (in the
+// order of their start) of its hours in thousandths, rounded to the nearest
+// and at least one thousandth, at the project's hourly rate, with the task's
+// name below the project's; every billable, unbilled expense of the project
+// then becomes one line of its amount plus tax (in the order of their date).
+// The lines carry no tax; the one invoice calculator works out the money and
+// the draft writer stores the invoice (snapshots of the customer's name, tax
+// number and first billing address line with its city, and of the company's
+// name, address and tax number; internal notes "Created from project " and
+// the name) with the audit row "created_from_project". In the same
+// transaction each taken entry and expense is marked with the invoice
+// (guarded by invoice_id IS NULL, its revision raised). Deleting that draft
+// later releases the marks again (see the document actions).
+// Checks, in order: both dates ISO dates ("Use a valid ISO date."); the due
+// date not before the issue date ("dueDate", "Due date must not be before
+// issue date."); a live, unarchived project of the company with a customer
+// and a currency ("project", "The project needs a customer and currency
+// before invoicing."); billable time needs an hourly rate ("hourlyRate",
+// "Set an hourly rate before invoicing billable time."); something to bill
+// ("project", "There is no unbilled time or billable expense to invoice.");
+// every expense in the project's currency ("currency", "Billable project
+// expenses must use the project currency."); an amount plus tax beyond 64
+// bits (internal); the calculator's refusals; the company (not found).
+// Every failure leaves nothing behind.
+Result<std::string> project_invoice_create(db::Pool& pool, std::string_view company_id, std::string_view project_id,
+                                           std::string_view issue_date, std::string_view due_date);
+
 }  // namespace tallowen::projects

@@ -1,6 +1,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/recurring/recurring.hpp"
 #include "application/sales_documents/write_transaction.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/recurring/schedule.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -83,6 +84,12 @@ Result<std::pair<std::string, std::string>> check_profile_input(const SaveRecurr
     return fail(AppError::validation("template", "Add at least one line and a valid due-day offset."));
   if (contents.currency_code.size() != 3)
     return fail(AppError::validation("currencyCode", "Use a three-letter currency code."));
+  // The rest of a line is checked when a draft is made from it; its figures
+  // are held to the limits now, so that the page reads the template exactly.
+  for (const auto& line : contents.lines) {
+    TRY(money::check_quantity_limit("quantity", line.quantity_scaled));
+    TRY(money::check_amount_limit("unitPriceMinor", line.unit_price_minor));
+  }
   return std::pair{std::move(company), std::move(name)};
 }
 

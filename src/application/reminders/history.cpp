@@ -80,7 +80,18 @@ Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     // Read every new pair first: the inserts change the table the query
     // looks into.
-    const auto pairs = TRY(db::query_all<Candidate>(conn, reminder_sql::candidates, company_id, through_date));
+    const auto evaluated = TRY(db::query_value<std::string>(conn, reminder_sql::evaluated_through, company_id));
+    const bool onwards = !evaluated || *evaluated <= through_date;
+    const auto pairs =
+        TRY(evaluated && onwards
+                ? db::query_all<Candidate>(conn, reminder_sql::candidates_since, company_id, through_date, *evaluated)
+                : db::query_all<Candidate>(conn, reminder_sql::candidates, company_id, through_date));
+    // An earlier date leaves the marks alone: the changed invoices may still
+    // have days to come up to the recorded one.
+    if (onwards) {
+      TRY(db::execute(conn, reminder_sql::forget_changes, company_id));
+      TRY(db::execute(conn, reminder_sql::record_through, company_id, through_date));
+    }
     std::int64_t written = 0;
     for (const auto& pair : pairs) {
       if (pair.scheduled_date.empty()) continue;

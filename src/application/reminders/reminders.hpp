@@ -147,35 +147,68 @@ std::string fill_reminder_message(std::string_view message_template, std::string
 
 // The statements of the evaluation (the benchmark runs the same texts raw).
 namespace reminder_sql {
-// The pairs of an active rule and an unpaid invoice (issued, partially paid
-// or overdue, with a balance, not deleted; archived ones count) of one
-// company whose scheduled day (the due date moved by the rule's offset) has
-// come by the given date and that have no reminder for that day yet.
-// Parameters: company, through date.
 #define TALLOWEN_SCHEDULED_DAY "date(i.due_date, printf('%+d days', r.offset_days))"
-inline constexpr std::string_view candidates =
-    "SELECT r.id AS rule_id, i.id AS invoice_id, COALESCE(i.invoice_number, 'Draft') AS invoice_number, "
-    "i.customer_name_snapshot AS customer_name, i.due_date, r.message_template, "
-    TALLOWEN_SCHEDULED_DAY " AS scheduled_date "
-    "FROM reminder_rules r JOIN invoices i ON i.company_id = r.company_id "
-    "WHERE r.company_id = ? AND r.is_active = 1 AND r.deleted_at IS NULL "
-    "AND i.status IN ('issued', 'partially_paid', 'overdue') AND i.balance_minor > 0 AND i.deleted_at IS NULL "
-    "AND " TALLOWEN_SCHEDULED_DAY " <= ? "
-    "AND NOT EXISTS (SELECT 1 FROM reminder_history h WHERE h.rule_id = r.id AND h.invoice_id = i.id "
-    "AND h.scheduled_date = " TALLOWEN_SCHEDULED_DAY ")";
+#define TALLOWEN_PAIR_COLUMNS                                                                                  \
+  "SELECT r.id AS rule_id, i.id AS invoice_id, COALESCE(i.invoice_number, 'Draft') AS invoice_number, "      \
+  "i.customer_name_snapshot AS customer_name, i.due_date, r.message_template, " TALLOWEN_SCHEDULED_DAY      \
+  " AS scheduled_date "
+// An active rule and an unpaid invoice (issued, partially paid or overdue,
+// with a balance, not deleted; archived ones count) of company ?1 whose
+// scheduled day has come by ?2.
+#define TALLOWEN_OPEN_PAIR                                                                                     \
+  "r.company_id = ?1 AND r.is_active = 1 AND r.deleted_at IS NULL AND i.company_id = r.company_id "          \
+  "AND i.status IN ('issued', 'partially_paid', 'overdue') AND i.balance_minor > 0 AND i.deleted_at IS NULL " \
+  "AND " TALLOWEN_SCHEDULED_DAY " <= ?2 "
+#define TALLOWEN_NOT_RECORDED                                                                                  \
+  "AND NOT EXISTS (SELECT 1 FROM reminder_history h WHERE h.rule_id = r.id AND h.invoice_id = i.id "         \
+  "AND h.scheduled_date = " TALLOWEN_SCHEDULED_DAY ")"
+// Every such pair of the company with no reminder for its day yet (the
+// scheduled day is the due date moved by the rule's offset). Parameters:
+// company, through date.
+inline constexpr std::string_view candidates = TALLOWEN_PAIR_COLUMNS
+    "FROM reminder_rules r JOIN invoices i ON i.company_id = r.company_id WHERE " TALLOWEN_OPEN_PAIR
+    TALLOWEN_NOT_RECORDED;
+// The same pairs once the company was evaluated through ?3 (not after ?2):
+// those whose day came after ?3, read rule by rule through the due date
+// index (the planner would otherwise walk every unpaid invoice), and those
+// of the invoices changed since. Parameters: company, through date, the
+// date evaluated through.
+inline constexpr std::string_view candidates_since = TALLOWEN_PAIR_COLUMNS
+    "FROM reminder_rules r CROSS JOIN invoices i INDEXED BY idx_invoices_company_due WHERE " TALLOWEN_OPEN_PAIR
+    "AND " TALLOWEN_SCHEDULED_DAY " > ?3 AND i.due_date > date(?3, printf('%+d days', -r.offset_days)) "
+    TALLOWEN_NOT_RECORDED " UNION " TALLOWEN_PAIR_COLUMNS
+    "FROM reminder_changed_invoices c CROSS JOIN invoices i CROSS JOIN reminder_rules r "
+    "WHERE c.company_id = ?1 AND i.id = c.invoice_id AND " TALLOWEN_OPEN_PAIR TALLOWEN_NOT_RECORDED;
+#undef TALLOWEN_NOT_RECORDED
+#undef TALLOWEN_OPEN_PAIR
+#undef TALLOWEN_PAIR_COLUMNS
 #undef TALLOWEN_SCHEDULED_DAY
 // Parameters: id, rule, invoice, scheduled day, message.
 inline constexpr std::string_view insert =
     "INSERT OR IGNORE INTO reminder_history (id, rule_id, invoice_id, scheduled_date, delivery_type, status, "
     "message_snapshot, created_at) VALUES (?, ?, ?, ?, 'local_notification', 'pending', ?, CURRENT_TIMESTAMP)";
+// The date the company was last evaluated through; parameter: company.
+inline constexpr std::string_view evaluated_through =
+    "SELECT through_date FROM reminder_evaluations WHERE company_id = ?";
+// Parameters: company, through date.
+inline constexpr std::string_view record_through =
+    "INSERT INTO reminder_evaluations (company_id, through_date) VALUES (?, ?) "
+    "ON CONFLICT (company_id) DO UPDATE SET through_date = excluded.through_date";
+// Parameter: company.
+inline constexpr std::string_view forget_changes = "DELETE FROM reminder_changed_invoices WHERE company_id = ?";
 }  // namespace reminder_sql
 
 // Writes the company's missing reminders through the given date (an ISO
 // date, else "Use a valid ISO date." on throughDate) in one transaction and
 // answers how many it wrote. Pairs already recorded are not read again, and
 // an existing reminder's text is never refreshed; repeated and parallel runs
-// write each reminder once. Command reminder_evaluate; the start-up pass
-// runs it for every company with the local date.
+// write each reminder once. Once a company was evaluated through a date, a
+// pass through that date or a later one reads only the pairs whose day came
+// since and those of the invoices changed since (candidates_since), and
+// then records the new date; a pass through an earlier date, or after a
+// change of the company's rules, reads every pair (candidates). Command
+// reminder_evaluate; the start-up pass runs it for every company with the
+// local date.
 Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company_id, std::string_view through_date);
 
 // The company's 250 latest reminders (by scheduled day, then creation,

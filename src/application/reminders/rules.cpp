@@ -1,4 +1,5 @@
 #include "application/financial_common/audit_log.hpp"
+#include "application/financial_common/company_exists.hpp"
 #include "application/reminders/reminders.hpp"
 #include "application/sales_documents/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
@@ -75,6 +76,8 @@ Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleIn
     return fail(AppError::validation("offsetDays", offset_message));
   const std::string id = input.id ? *input.id : crypto::uuid_v7();
   return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ReminderRuleRecord> {
+    // An unknown company is not found, never a broken reference.
+    TRY(financial_common::ensure_company_exists(conn, input.company_id));
     const auto changed =
         input.revision ? TRY(db::execute(conn, update_sql, name, input.offset_days, input.is_active, message, id,
                                          input.company_id, *input.revision))

@@ -1,5 +1,6 @@
 #include <unordered_set>
 
+#include "application/financial_common/billing_marks.hpp"
 #include "application/sales_documents/document_lifecycle.hpp"
 #include "application/sales_documents/draft_saving.hpp"
 #include "application/sales_documents/write_transaction.hpp"
@@ -93,6 +94,8 @@ Result<std::int64_t> apply_document_action_batch(db::Pool& pool, std::string_vie
         TRY(check_invoice_deletable(conn, id, company, document.revision));
       if (TRY(db::execute(conn, statements.sql, id, company, document.revision)) != 1)
         return fail(AppError::conflict());
+      if (action == DocumentBatchAction::Delete && kind == DocumentKind::Invoice)
+        TRY(financial_common::release_draft_billing_marks(conn, company, id));
       TRY(insert_document_audit_log(conn, company, kind, id, statements.audit_action, statements.audit_summary));
     }
     return static_cast<std::int64_t>(documents.size());

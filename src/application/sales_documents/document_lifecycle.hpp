@@ -148,7 +148,8 @@ struct BulkDocumentActionInput {
 // revision, already archived or not archived): conflict. Deleting an issued
 // invoice that still carries payments, credit or the stock it took out is
 // refused with the sentence saying what to undo first (on documentId), so
-// that nothing is left pointing at a hidden invoice.
+// that nothing is left pointing at a hidden invoice; deleting an invoice
+// draft makes the time entries and expenses it billed unbilled again.
 Result<std::int64_t> apply_document_action_batch(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                                  const std::vector<DocumentRevisionInput>& documents,
                                                  DocumentBatchAction action);

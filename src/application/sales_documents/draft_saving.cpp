@@ -170,13 +170,13 @@ Status write_lines(db::Connection& conn, const DocumentDraft& d) {
 
 }  // namespace
 
-Status write_document_draft(db::Connection& conn, const DocumentDraft& draft) {
+Status write_document_draft(db::Connection& conn, const DocumentDraft& draft, std::optional<DraftAuditEntry> audit) {
   if (draft.new_customer) TRY(write_new_customer(conn, draft));
   TRY(write_head(conn, draft));
   TRY(write_lines(conn, draft));
   const bool created = !draft.revision;
-  return insert_document_audit_log(conn, draft.company_id, draft.kind, draft.id, created ? "created" : "updated",
-                                   created ? "Draft created" : "Draft updated");
+  if (!audit) audit = created ? DraftAuditEntry{"created", "Draft created"} : DraftAuditEntry{"updated", "Draft updated"};
+  return insert_document_audit_log(conn, draft.company_id, draft.kind, draft.id, audit->action, audit->summary);
 }
 
 Result<SalesDocument> save_document_draft(db::Pool& pool, SaveDocumentDraftInput input) {

@@ -3,6 +3,9 @@
 // caller's transaction; save_document_draft is the whole save (build, write,
 // read back, commit); document_save_draft is the editor's command.
 
+#include <optional>
+#include <string_view>
+
 #include "application/sales_documents/document_inputs.hpp"
 #include "application/sales_documents/document_record.hpp"
 #include "application/sales_documents/draft_building.hpp"
@@ -26,10 +29,17 @@ namespace tallowen::sales_documents {
 //     with their amounts. A sent line id that another document's line bears
 //     is "A line item belongs to another document. Reload the document and
 //     try again." on lines;
-//  4. the audit row: "created"/"Draft created" or "updated"/"Draft updated".
+//  4. the audit row: "created"/"Draft created" or "updated"/"Draft updated",
+//     or the caller's own action and summary when it names them (a draft
+//     made by another use case says where it came from).
 // A failing statement is the database error. On any failure the caller drops
 // its transaction.
-Status write_document_draft(db::Connection& conn, const DocumentDraft& draft);
+struct DraftAuditEntry {
+  std::string_view action;
+  std::string_view summary;
+};
+Status write_document_draft(db::Connection& conn, const DocumentDraft& draft,
+                            std::optional<DraftAuditEntry> audit = std::nullopt);
 
 // Builds the draft (nothing is written when that fails), writes it in one
 // transaction, reads the stored document back inside that transaction and

@@ -1,5 +1,6 @@
 #include "domain/invoice/calculator.hpp"
 
+#include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 using money::int128;
 
 AppError rate_out_of_range() { return AppError::validation("rate", "Rate is outside the supported range."); }
+
+// A line subtotal or a document figure beyond the amount limit.
+AppError total_too_large() { return AppError::validation("total", money::amount_limit_message); }
 
 bool line_discount_in_range(std::int64_t rate) { return rate >= 0 && rate <= kMaxLineDiscountBasisPoints; }
 bool rate_in_range(std::int64_t rate) { return rate >= 0 && rate <= kMaxRateBasisPoints; }
@@ -169,6 +173,10 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
   if (input.document_discount_value < 0 || input.shipping_minor < 0) {
     return fail(AppError::validation("total", "Discounts and charges cannot be negative."));
   }
+  TRY(money::check_amount_limit("shippingMinor", input.shipping_minor));
+  if (input.document_discount_type == DiscountType::Fixed) {
+    TRY(money::check_amount_limit("documentDiscountValue", input.document_discount_value));
+  }
   // A range test, never an absolute value: the most negative 64-bit value
   // has none.
   if (input.rounding_minor < -kMaxRoundingMinor || input.rounding_minor > kMaxRoundingMinor) {
@@ -185,12 +193,18 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
     if (line.quantity_scaled <= 0 || line.quantity_scale < 1 || line.quantity_scale > kMaxQuantityScale) {
       return fail(AppError::validation("quantity", "Quantity and its scale must be greater than zero."));
     }
+    TRY(money::check_quantity_limit("quantity", line.quantity_scaled));
     if (line.unit_price_minor < 0) {
       return fail(AppError::validation("unitPriceMinor", "Unit price cannot be negative."));
     }
+    TRY(money::check_amount_limit("unitPriceMinor", line.unit_price_minor));
 
-    const auto subtotal =
-        TRY(divide_rounded(static_cast<int128>(line.quantity_scaled) * line.unit_price_minor, line.quantity_scale));
+    // Both factors are within their limits, so the product fits 128 bits;
+    // a subtotal beyond the amount limit is refused before it is narrowed.
+    const int128 product = static_cast<int128>(line.quantity_scaled) * line.unit_price_minor;
+    if (product / line.quantity_scale > money::kMaxAmountMinor) return fail(total_too_large());
+    const auto subtotal = TRY(divide_rounded(product, line.quantity_scale));
+    if (subtotal > money::kMaxAmountMinor) return fail(total_too_large());
 
     if (!line_discount_in_range(line.discount_basis_points)) return fail(rate_out_of_range());
     const auto discount = TRY(apply_basis_points(subtotal, line.discount_basis_points));
@@ -253,6 +267,11 @@ Result<DocumentCalculation> calculate_document(CalculateInvoiceInput input) {
   const auto with_shipping = TRY(money::checked_add(line_total_sum.value(), input.shipping_minor));
   const auto total = TRY(money::checked_add(with_shipping, input.rounding_minor));
   if (total < 0) return fail(AppError::validation("total", "The document total cannot be negative."));
+  // Every figure of a line is at most its line total or its subtotal, so
+  // these bound every amount the document stores.
+  for (const std::int64_t figure : {subtotal_sum.value(), line_total_sum.value(), with_shipping, total}) {
+    if (figure > money::kMaxAmountMinor) return fail(total_too_large());
+  }
 
   result.currency_code = std::move(currency);
   result.subtotal_minor = subtotal_sum.value();

@@ -10,6 +10,15 @@
 // percent). Every product and quotient is formed in signed 128-bit arithmetic
 // and every division rounds half away from zero; a result outside the signed
 // 64-bit range is the internal error.
+//
+// Limits (money::kMaxAmountMinor, kMaxScaledQuantity): a unit price,
+// the shipping or a fixed document discount above the amount limit is
+// "This amount is too large." on its field ("unitPriceMinor",
+// "shippingMinor", "documentDiscountValue"), a scaled quantity above the
+// quantity limit "This quantity is too large." on "quantity", and a line
+// subtotal or the document's subtotal, line totals, total before rounding
+// or total above the amount limit "This amount is too large." on "total".
+// Within them no figure can overflow.
 
 #include <cstddef>
 #include <cstdint>

@@ -99,19 +99,26 @@ std::optional<std::string> base64_head(std::string_view text, std::size_t wanted
 }
 
 struct ImageKind {
+  std::string_view media_type;
   std::string_view prefix;
   // Whether the first decoded bytes are the type's signature.
   bool (*signed_by)(std::string_view head);
 };
 
 constexpr std::array<ImageKind, 3> image_kinds = {{
-    {"data:image/png;base64,", [](std::string_view h) { return h.starts_with("\x89PNG\r\n\x1A\n"); }},
-    {"data:image/jpeg;base64,", [](std::string_view h) { return h.starts_with("\xFF\xD8\xFF"); }},
-    {"data:image/webp;base64,",
+    {"image/png", "data:image/png;base64,", [](std::string_view h) { return h.starts_with("\x89PNG\r\n\x1A\n"); }},
+    {"image/jpeg", "data:image/jpeg;base64,", [](std::string_view h) { return h.starts_with("\xFF\xD8\xFF"); }},
+    {"image/webp", "data:image/webp;base64,",
      [](std::string_view h) { return h.size() >= 12 && h.starts_with("RIFF") && h.substr(8, 4) == "WEBP"; }},
 }};
 
 }  // namespace
+
+bool has_image_signature(std::string_view media_type, std::string_view bytes) {
+  for (const ImageKind& kind : image_kinds)
+    if (kind.media_type == media_type) return kind.signed_by(bytes);
+  return false;
+}
 
 std::string length_message(std::size_t maximum) {
   return "Use " + std::to_string(maximum) + " characters or fewer.";

@@ -124,6 +124,10 @@ Result<std::string> required_iso_date(std::string_view field, std::string_view v
 // JPEG, or WebP image." Every failure names `field`.
 Result<std::optional<std::string>> validate_image_data_url(std::string_view field, std::optional<std::string> value);
 
+// Whether `media_type` is exactly image/png, image/jpeg or image/webp and
+// `bytes` start with that type's signature (as for data URLs above).
+bool has_image_signature(std::string_view media_type, std::string_view bytes);
+
 // Escapes "\", "%" and "_" with a backslash, so that
 // `LIKE '%' || ? || '%' ESCAPE '\'` (or a pattern built as "%" + result + "%")
 // matches the text as a literal substring. Not trimmed.

@@ -9,11 +9,16 @@
 namespace tallowen::crypto {
 
 std::string base64_encode(std::string_view bytes) {
+  std::string out;
+  base64_append(out, bytes);
+  return out;
+}
+
+void base64_append(std::string& out, std::string_view bytes) {
   // EVP_EncodeBlock takes an int length: encode in whole groups of three
   // bytes at a time so that any size works.
   constexpr std::size_t kChunk = 3 * (1u << 20);
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4 + 1);  // EVP_EncodeBlock adds a NUL
   for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
     const std::size_t length = std::min(kChunk, bytes.size() - at);
     const std::size_t written_before = out.size();
@@ -23,7 +28,6 @@ std::string base64_encode(std::string_view bytes) {
                         reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(length));
     out.resize(written_before + static_cast<std::size_t>(written));
   }
-  return out;
 }
 
 }  // namespace tallowen::crypto

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "infrastructure/database/checked_sum.hpp"
+
 namespace tallowen::db {
 
 namespace {
@@ -49,6 +51,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
   }
   std::unique_ptr<Connection> conn(new Connection(raw));
   sqlite3_busy_timeout(raw, busy_timeout_ms);
+  if (register_checked_sum(raw) != SQLITE_OK) return fail(sqlite_error(raw, "checked_sum"));
   TRY(conn->exec_script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"));
   // The pragma silently does nothing inside a transaction or when the
   // library lacks foreign keys; make sure it took.

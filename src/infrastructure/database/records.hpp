@@ -100,6 +100,12 @@ Result<Statement> run_query(Connection& conn, std::string_view sql, const Args&.
 // order beside it.
 using Bound = std::variant<std::string, std::int64_t>;
 
+// A statement built that way, with its values.
+struct BoundStatement {
+  std::string sql;
+  std::vector<Bound> values;
+};
+
 // Prepares the statement and binds the values in order.
 inline Result<Statement> run_bound(Connection& conn, std::string_view sql, const std::vector<Bound>& values) {
   auto stmt = TRY(conn.prepare(sql));

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "infrastructure/crypto/ids.hpp"
 
@@ -104,6 +106,96 @@ std::expected<std::string, int> read_regular_file_in(int folder, const std::stri
   bytes.resize(filled);
   if (bytes.size() > max_bytes) return std::unexpected(EFBIG);
   return bytes;
+}
+
+std::expected<Descriptor, int> open_private_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+  Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) return std::unexpected(errno);
+  struct stat st {};
+  if (::fstat(folder.get(), &st) != 0) return std::unexpected(errno);
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return std::unexpected(EPERM);
+  return folder;
+}
+
+std::expected<Descriptor, int> make_folder_in(int folder, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return std::unexpected(EPERM);
+  if (::mkdirat(folder, name.c_str(), 0700) != 0) return std::unexpected(errno);
+  Descriptor made(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (made.get() < 0) return std::unexpected(errno);
+  return made;
+}
+
+std::expected<void, int> create_file_in(int folder, const std::string& name, std::string_view bytes) {
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    return std::unexpected(EPERM);
+  Descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return std::unexpected(errno);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(file.get()) != 0) return std::unexpected(errno);
+  return {};
+}
+
+namespace {
+
+std::expected<void, int> remove_tree_at(int folder, const std::string& name, int depth);
+
+// Empties the open folder (which the caller owns) entry by entry.
+std::expected<void, int> empty_folder(int folder, int depth) {
+  if (depth > 64) return std::unexpected(ELOOP);
+  const int listing_fd = ::dup(folder);
+  if (listing_fd < 0) return std::unexpected(errno);
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    const int err = errno;
+    ::close(listing_fd);
+    return std::unexpected(err);
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int read_error = errno;
+  ::closedir(listing);
+  if (read_error != 0) return std::unexpected(read_error);
+  for (const auto& name : names) {
+    if (auto removed = remove_tree_at(folder, name, depth); !removed) return removed;
+  }
+  return {};
+}
+
+std::expected<void, int> remove_tree_at(int folder, const std::string& name, int depth) {
+  if (::unlinkat(folder, name.c_str(), 0) == 0) return {};
+  if (errno == ENOENT) return {};
+  if (errno != EISDIR && errno != EPERM) return std::unexpected(errno);
+  // A folder: opened without following a link, emptied, then removed.
+  Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (inner.get() < 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(errno);
+  }
+  if (auto emptied = empty_folder(inner.get(), depth + 1); !emptied) return emptied;
+  if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return std::unexpected(errno);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, int> remove_tree_in(int folder, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return std::unexpected(EPERM);
+  return remove_tree_at(folder, name, 0);
 }
 
 std::expected<void, int> remove_file_in(int folder, const std::string& name) {

@@ -64,6 +64,25 @@ std::expected<std::string, int> read_regular_file_in(int folder, const std::stri
 // followed).
 std::expected<void, int> remove_file_in(int folder, const std::string& name);
 
+// A folder of this user's own, made (0700) when missing: the folder itself
+// must not be a link and must belong to this user with no access for others
+// (EPERM otherwise). Its parent is opened as it is.
+std::expected<Descriptor, int> open_private_folder(const std::filesystem::path& path);
+
+// Makes the new folder `name` (0700) in the open folder and opens it; an
+// existing name is refused (EEXIST).
+std::expected<Descriptor, int> make_folder_in(int folder, const std::string& name);
+
+// Writes `bytes` as the new file `name` of the open folder, created
+// exclusively (0600, never through a link; an existing name is EEXIST) and
+// flushed.
+std::expected<void, int> create_file_in(int folder, const std::string& name, std::string_view bytes);
+
+// Removes the entry `name` of the open folder with everything below it,
+// through descriptors only: links are removed, never followed. A missing
+// entry is no failure.
+std::expected<void, int> remove_tree_in(int folder, const std::string& name);
+
 // "No such file or directory (os error 2)": an error number as text, for
 // diagnostics.
 std::string os_error_text(int error_number);

@@ -53,13 +53,7 @@ Status NewFile::finish() {
     failed_ = true;
     return fail(os_error("cannot flush", path_));
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    ::unlink(path_.c_str());
-    return fail(os_error("cannot close", path_));
-  }
-  return {};
+  return finish_unflushed();
 }
 
 Status NewFile::finish_unflushed() {

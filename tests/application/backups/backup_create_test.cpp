@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -128,6 +129,44 @@ TEST_F(BackupCreateTest, AMissingOrDeletedCompanyIsNotFoundAndNothingIsRecorded)
   sql_run(h, "UPDATE companies SET deleted_at=CURRENT_TIMESTAMP WHERE id=?", company);
   EXPECT_EQ(outcome(create()), "not_found");
   EXPECT_EQ(count_rows(h, "backup_history"), 0);
+}
+
+// A backup is read back before it is offered: a file that does not open,
+// or whose contents do not match its own digests, is refused and recorded
+// nowhere.
+TEST_F(BackupCreateTest, AFileThatDoesNotReadBackIsNeverOfferedNorRecorded) {
+  const auto flip_payload = [](std::string& file) {
+    const auto at = file.find("\"payloadBase64\":\"") + 40;
+    file[at] = file[at] == 'A' ? 'B' : 'A';
+  };
+  struct Case {
+    std::string name;
+    Json password;
+    std::function<void(std::string&)> damage;
+    std::string outcome;
+  };
+  const std::vector<Case> cases{
+      {"untouched", nullptr, [](std::string&) {}, "ok"},
+      {"untouched, encrypted", "correct horse", [](std::string&) {}, "ok"},
+      {"payload changed", nullptr, flip_payload, "internal"},
+      {"ciphertext changed", "correct horse", flip_payload, "internal"},
+      {"cut short", nullptr, [](std::string& file) { file.resize(file.size() / 2); }, "internal"},
+  };
+  std::int64_t rows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tallowen::backups::CreateBackupInput input{company, std::nullopt};
+    if (!c.password.is_null()) input.password = c.password.get<std::string>();
+    const auto made = tallowen::backups::create_backup_file(h.state(), input, c.damage);
+    if (c.outcome == "ok") {
+      ASSERT_TRUE(made.has_value());
+      rows += 1;
+    } else {
+      ASSERT_FALSE(made.has_value());
+      EXPECT_EQ(made.error().kind, AppError::Kind::Internal);
+    }
+    EXPECT_EQ(count_rows(h, "backup_history"), rows);
+  }
 }
 
 TEST_F(BackupCreateTest, AttachmentsThatCannotBeArchivedSafelyAreRefused) {

@@ -520,6 +520,138 @@ TEST_F(ItemList, RefusesUnknownChoices) {
             R"({"items":[],"total":0,"limit":25,"offset":0})");
 }
 
+// The list's totals against a count of the items themselves, after every
+// kind of write that moves an item in or out of a total: item commands of two
+// companies, variant rows written, changed and removed, a product whose
+// archive reaches its variants, rows deleted and moved between companies.
+TEST(ItemListCounts, FollowEveryWriteOfItemsAndVariantRows) {
+  CommandHarness h;
+  const auto company = create_company(h, company_input("Mine"));
+  const auto other = create_company(h, company_input("Other"));
+  const auto kept = [&] {
+    return sql_value<std::string>(h,
+                                  "SELECT coalesce(group_concat(company_id || ':' || active || '=' || count, ' '), '') "
+                                  "FROM (SELECT * FROM item_list_counts WHERE count <> 0 ORDER BY company_id, active)");
+  };
+  const auto counted = [&] {
+    return sql_value<std::string>(
+        h,
+        "SELECT coalesce(group_concat(company_id || ':' || is_active || '=' || n, ' '), '') FROM (SELECT company_id, "
+        "is_active, count(*) AS n FROM items i WHERE deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM "
+        "product_variants pv WHERE pv.item_id = i.id AND pv.item_id <> pv.product_id) GROUP BY company_id, is_active "
+        "ORDER BY company_id, is_active)");
+  };
+  const auto total = [&](const std::string& c, const char* status) {
+    return ok(h.call("item_list", {{"input", {{"companyId", c}, {"status", status}}}}))["total"].get<std::int64_t>();
+  };
+  const auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(kept(), counted());
+    for (const auto& c : {company, other}) {
+      EXPECT_EQ(total(c, "active"), sql_value<std::int64_t>(h,
+                                                            "SELECT count(*) FROM items i WHERE company_id = ? AND "
+                                                            "deleted_at IS NULL AND is_active = 1 AND NOT EXISTS "
+                                                            "(SELECT 1 FROM product_variants pv WHERE pv.item_id = "
+                                                            "i.id AND pv.item_id <> pv.product_id)",
+                                                            c));
+      EXPECT_EQ(total(c, "all"), total(c, "active") + total(c, "archived"));
+    }
+  };
+  for (const auto& [id, sku] : {std::pair{"p", "P-1"}, {"v1", "P-1-A"}, {"v2", "P-1-B"}, {"x", "X-1"}}) {
+    Json input = item_input(company, sku);
+    input["id"] = id;
+    ASSERT_FALSE(add_item(h, input).empty());
+  }
+  ASSERT_FALSE(add_item(h, item_input(other, "O-1")).empty());
+  check("saved");
+  EXPECT_EQ(kept(), company < other ? company + ":1=4 " + other + ":1=1" : other + ":1=1 " + company + ":1=4");
+
+  Json archived = item_input(company, "A-1");
+  archived["isActive"] = false;
+  ASSERT_FALSE(add_item(h, archived).empty());
+  check("saved archived");
+  ASSERT_TRUE(h.call("item_archive", {{"companyId", company}, {"itemId", "x"}}).ok());
+  check("archived");
+  ASSERT_TRUE(h.call("item_restore", {{"companyId", company}, {"itemId", "x"}}).ok());
+  check("restored");
+  ASSERT_TRUE(h.call("item_delete", {{"companyId", company}, {"itemId", "x"}}).ok());
+  check("deleted");
+
+  sql_run(h, "INSERT INTO product_catalog (item_id, company_id, payload_json) VALUES ('p', ?, '{}')", company);
+  sql_run(h,
+          "INSERT INTO product_variants (company_id, product_id, item_id, sku_key, options_json) VALUES "
+          "(?1, 'p', 'p', 'P1', '{}'), (?1, 'p', 'v1', 'P1A', '{}'), (?1, 'p', 'v2', 'P1B', '{}')",
+          company);
+  check("variant rows added");
+  EXPECT_EQ(total(company, "all"), 2);
+  ASSERT_TRUE(h.call("item_archive", {{"companyId", company}, {"itemId", "p"}}).ok());
+  check("product archived with its variants");
+  ASSERT_TRUE(h.call("item_restore", {{"companyId", company}, {"itemId", "p"}}).ok());
+  check("product restored with its variants");
+  sql_run(h, "UPDATE product_variants SET product_id = item_id WHERE item_id = 'v1'");
+  check("variant row made a product's own");
+  sql_run(h, "UPDATE product_variants SET product_id = 'p' WHERE item_id = 'v1'");
+  check("variant row made a variant again");
+  sql_run(h, "DELETE FROM product_variants WHERE item_id = 'v2'");
+  check("variant row removed");
+  sql_run(h, "UPDATE items SET company_id = ? WHERE id = 'v2'", other);
+  check("item moved to another company");
+  sql_run(h, "DELETE FROM items WHERE id = 'v2'");
+  check("row deleted");
+  sql_run(h, "UPDATE items SET deleted_at = NULL WHERE id = 'x'");
+  check("deletion undone");
+}
+
+// The search reads its candidates from an index of the searched text; every
+// write of a searched column reaches the index, so the list finds an item by
+// its current texts alone.
+TEST(ItemListSearch, FindsItemsByTheirCurrentTexts) {
+  CommandHarness h;
+  const auto company = create_company(h);
+  Json input = item_input(company, "WD-100", "Walnut desk");
+  input["id"] = "d";
+  input["description"] = "Solid hardwood";
+  ASSERT_FALSE(add_item(h, input).empty());
+  const auto found = [&](const std::string& search) {
+    const auto page = ok(h.call("item_list", {{"input", {{"companyId", company}, {"search", search}, {"status", "all"}}}}));
+    std::string ids;
+    for (const auto& item : page["items"]) ids += item["id"].get<std::string>();
+    EXPECT_EQ(page["total"], page["items"].size());
+    return ids;
+  };
+  struct Step {
+    const char* write;  // SQL, or empty for none
+    const char* search;
+    const char* ids;
+  };
+  const std::vector<Step> steps = {
+      {"", "walnut", "d"},
+      {"", "wd-1", "d"},
+      {"", "HARDWOOD", "d"},
+      {"UPDATE items SET name = 'Oak desk', sku = 'OD-1', description = NULL WHERE id = 'd'", "walnut", ""},
+      {"", "wd-1", ""},
+      {"", "hardwood", ""},
+      {"", "oak desk", "d"},
+      {"INSERT INTO product_catalog (item_id, company_id, payload_json, search_text) "
+       "SELECT 'd', company_id, '{}', 'teak finish' FROM items WHERE id = 'd'",
+       "TEAK", "d"},
+      {"UPDATE product_catalog SET search_text = 'ash finish' WHERE item_id = 'd'", "teak", ""},
+      {"", "ash fin", "d"},
+      {"DELETE FROM product_catalog WHERE item_id = 'd'", "ash fin", ""},
+      {"", "oak", "d"},
+      {"UPDATE items SET deleted_at = CURRENT_TIMESTAMP WHERE id = 'd'", "oak", ""},
+      {"UPDATE items SET deleted_at = NULL, id = 'e' WHERE id = 'd'", "oak", "e"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.write) + " / " + s.search);
+    if (*s.write) sql_run(h, s.write);
+    EXPECT_EQ(found(s.search), s.ids);
+  }
+  sql_run(h, "DELETE FROM items WHERE id = 'e'");
+  EXPECT_EQ(count_rows(h, "item_search_rows"), 0);
+  EXPECT_EQ(count_rows(h, "item_search"), 0);
+}
+
 // ---------------------------------------------------------------- archive, restore, delete
 
 TEST(ItemLifecycle, EachStepMovesOneStateAndIsRecordedOnce) {

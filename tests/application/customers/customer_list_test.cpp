@@ -167,6 +167,69 @@ TEST_F(CustomerList, TheTotalCountsWhatTheTypeCurrencyAndArchiveFiltersList) {
   }
 }
 
+// The totals without a search are kept as customers are written; after every
+// kind of write they are what a count of the customers themselves gives.
+TEST_F(CustomerList, TheKeptTotalsFollowEveryWriteOfCustomers) {
+  const std::string other = create_company(h);
+  const auto kept = [&] {
+    return sql_value<std::string>(
+        h,
+        "SELECT coalesce(group_concat(company_id || currency_code || customer_type || is_archived || '=' || count, "
+        "' '), '') FROM (SELECT * FROM customer_list_counts WHERE count <> 0 ORDER BY 1, 2, 3, 4)");
+  };
+  const auto counted = [&] {
+    return sql_value<std::string>(
+        h,
+        "SELECT coalesce(group_concat(company_id || currency_code || customer_type || is_archived || '=' || n, ' '), "
+        "'') FROM (SELECT company_id, currency_code, customer_type, is_archived, count(*) AS n FROM customers WHERE "
+        "deleted_at IS NULL GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4)");
+  };
+  const auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(kept(), counted());
+    for (const Json& filters : {Json::object(), Json{{"archivedOnly", true}}, Json{{"includeArchived", true}},
+                                Json{{"customerType", "company"}, {"currencyCode", "USD"}, {"includeArchived", true}}}) {
+      SCOPED_TRACE(filters.dump());
+      auto r = list(filters);
+      ASSERT_TRUE(r.ok()) << r.text;
+      const auto listed = list({{"limit", 100}, {"includeArchived", true}});
+      std::size_t expected = 0;
+      for (const auto& item : listed.json["items"]) {
+        const bool archived = item["isArchived"].get<bool>();
+        if (filters.value("archivedOnly", false) && !archived) continue;
+        if (!filters.value("includeArchived", false) && !filters.value("archivedOnly", false) && archived) continue;
+        if (filters.contains("customerType") && item["customerType"] != filters["customerType"]) continue;
+        if (filters.contains("currencyCode") && item["currencyCode"] != filters["currencyCode"]) continue;
+        ++expected;
+      }
+      EXPECT_EQ(r.json["total"], expected);
+    }
+  };
+  const auto ann = add("Ann");
+  const auto firm = add("Firm", {{"customerType", "company"}, {"currencyCode", "USD"}});
+  const auto cy = add("Cy", {{"currencyCode", "USD"}});
+  ASSERT_FALSE(create_customer(h, customer_input(other, "Stranger", "")).is_null());
+  check("created");
+  Json changed = customer_input(company, "Ann", "");
+  changed.update({{"customerType", "company"}, {"currencyCode", "USD"}});
+  auto updated = h.call("customer_update", {{"input", update_input(company, ann, changed)}});
+  ASSERT_TRUE(updated.ok()) << updated.text;
+  check("type and currency changed");
+  ASSERT_TRUE(h.call("customer_archive", {{"companyId", company}, {"customerId", firm}}).ok());
+  check("archived");
+  ASSERT_TRUE(h.call("customer_restore", {{"companyId", company}, {"customerId", firm}}).ok());
+  check("restored");
+  ASSERT_TRUE(h.call("customer_delete", {{"companyId", company}, {"customerId", cy}}).ok());
+  check("deleted");
+  sql_run(h, "UPDATE customers SET deleted_at = NULL WHERE id = ?", cy);
+  check("deletion undone");
+  sql_run(h, "UPDATE customers SET company_id = ? WHERE id = ?", other, cy);
+  check("moved to another company");
+  sql_run(h, "DELETE FROM customer_addresses WHERE customer_id = ?", firm);
+  sql_run(h, "DELETE FROM customers WHERE id = ?", firm);
+  check("row deleted");
+}
+
 TEST_F(CustomerList, SearchMatchesLiterallyInNamesDetailsAndAnyLiveAddress) {
   add("Percent", {{"company", "50% Off Sdn Bhd"}});
   add("Fifty", {{"company", "500 Club"}});

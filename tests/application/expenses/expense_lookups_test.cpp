@@ -90,11 +90,11 @@ TEST_F(ExpenseLookupsTest, VendorNamesMayRepeatCategoryNamesMayNot) {
   vendor("Same");
   vendor("Same");
   category("Travel");
-  EXPECT_EQ(save_lookup("expense_category_save", "Travel").json, database_error());
+  EXPECT_EQ(save_lookup("expense_category_save", "Travel").json, validation_error("name", "This name is already in use."));
   EXPECT_TRUE(save_lookup("expense_category_save", "travel").ok());
   // A rename onto a taken name is refused as well, and another company may use it.
   const std::string meals = category("Meals");
-  EXPECT_EQ(save_lookup("expense_category_save", "Travel", meals).json, database_error());
+  EXPECT_EQ(save_lookup("expense_category_save", "Travel", meals).json, validation_error("name", "This name is already in use."));
   const std::string other = create_company(h, company_input("Other Ltd"));
   EXPECT_TRUE(save_lookup("expense_category_save", "Travel", std::nullopt, other).ok());
 

@@ -249,7 +249,8 @@ TEST_F(StockTest, AdjustmentRefusalsComeInOrderAndLeaveNothingBehind) {
       {"deleted", 500, "Delivery", "itemId: " + untracked_sentence},
       {"no-such-item", 500, "Delivery", "itemId: " + untracked_sentence},
       {"bolts", -2001, "Breakage", "quantity: " + negative_sentence},
-      {"bolts", std::numeric_limits<std::int64_t>::max(), "Miscount", "internal"},
+      {"bolts", std::numeric_limits<std::int64_t>::max(), "Miscount", "quantity: This quantity is too large."},
+      {"bolts", -9'007'199'254'740'992, "Miscount", "quantity: This quantity is too large."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item + std::string(" ") + std::to_string(c.change));

@@ -123,6 +123,32 @@ TEST_F(PaymentListTest, ShowsTheCurrentNameWhereTheSnapshotIsMissingButSearchesO
   EXPECT_EQ(ids({{"search", "bright"}}), (Ids{"p1"}));
 }
 
+// The search reads its candidates from an index of the searched columns;
+// every write of them reaches it.
+TEST_F(PaymentListTest, SearchFindsPaymentsByTheirCurrentTexts) {
+  struct Step {
+    const char* write;  // SQL, or empty for none
+    const char* search;
+    Ids expected;
+  };
+  const std::vector<Step> steps = {
+      {"UPDATE payments SET reference = 'Cheque 881' WHERE id = 'p2'", "cheque 88", {"p2"}},
+      {"", "INV_77", {}},
+      {"UPDATE payments SET payment_number = 'RCPT-9', customer_name_snapshot = 'Yew Trading' WHERE id = 'p4'",
+       "rcpt-9", {"p4"}},
+      {"", "yew trad", {"p4"}},
+      {"", "zed", {"p3"}},
+      {"UPDATE payments SET id = 'p5' WHERE id = 'p4'", "yew", {"p5"}},
+      {"DELETE FROM payments WHERE id = 'p5'", "yew", {}},
+  };
+  for (const auto& s : steps) {
+    if (*s.write) sql_run(h, s.write);
+    EXPECT_EQ(ids({{"search", s.search}}), s.expected) << s.write << " / " << s.search;
+    EXPECT_EQ(list({{"search", s.search}}).json["total"], s.expected.size()) << s.search;
+  }
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT count(*) FROM payment_search_rows"), 3);
+}
+
 TEST_F(PaymentListTest, BoundsAndChecks) {
   struct Bounds {
     Json input;

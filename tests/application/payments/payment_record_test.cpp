@@ -124,8 +124,10 @@ TEST_F(PaymentRecordTest, ChecksEachFieldInOrder) {
        "allocations: An invoice can only appear once in an allocation."},
       {"one unit over the amount", [&](Json& i) { i["allocations"] = Json::array({allocation(a, 10001)}); },
        "allocations: Allocations exceed the available payment amount."},
-      {"overflowing total", [&](Json& i) { i["allocations"] = Json::array({allocation(a, max), allocation("x", max)}); },
-       "internal"},
+      {"allocation beyond the largest amount",
+       [&](Json& i) { i["allocations"] = Json::array({allocation(a, max), allocation("x", max)}); },
+       "allocation: This amount is too large."},
+      {"payment beyond the largest amount", [&](Json& i) { i["amountMinor"] = max; }, "amount: This amount is too large."},
   };
   for (const auto& c : cases) {
     Json input = record_input(10000);

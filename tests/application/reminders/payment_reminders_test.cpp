@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "application/bootstrap/maintenance.hpp"
@@ -130,6 +131,47 @@ TEST_F(PaymentReminders, APassReadsNoRecordedPairAgainAndWritesAllOrNothing) {
                                            std::string(tallowen::reminders::reminder_sql::candidates) + ")",
                                     company, std::string("2025-03-31")),
             0);
+}
+
+// After a first pass a company is evaluated through its date; later passes
+// read only the days come since and the invoices changed since, and must
+// still write everything a pass over every pair would.
+TEST_F(PaymentReminders, LaterPassesFindEverythingThatChangedSince) {
+  rule(0);
+  const std::string paid = open_invoice("2025-03-05");
+  sql_run(h, "UPDATE invoices SET status = 'paid', balance_minor = 0 WHERE id = ?", paid);
+  const std::string moved = open_invoice("2025-04-20");
+  open_invoice("2025-03-20");
+  EXPECT_EQ(count_of(evaluate("2025-03-10")), 0);
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+    std::string through;
+    std::int64_t written;
+  } steps[] = {
+      {"nothing changed", [] {}, "2025-03-10", 0},
+      {"a day came", [] {}, "2025-03-20", 1},
+      {"an invoice unpaid again",
+       [&] { sql_run(h, "UPDATE invoices SET status = 'issued', balance_minor = 10000 WHERE id = ?", paid); },
+       "2025-03-20", 1},
+      {"a due date moved back", [&] { sql_run(h, "UPDATE invoices SET due_date = '2025-03-01' WHERE id = ?", moved); },
+       "2025-03-20", 1},
+      {"a new invoice past due", [&] { open_invoice("2025-02-01"); }, "2025-03-20", 1},
+      {"a new rule", [&] { rule(-3); }, "2025-03-20", 4},
+      {"an earlier day, before a new invoice's days", [&] { open_invoice("2025-03-19"); }, "2025-03-15", 0},
+      {"the recorded day again, the new invoice still seen", [] {}, "2025-03-20", 2},
+      {"nothing changed again", [] {}, "2025-03-20", 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(count_of(evaluate(step.through)), step.written);
+  }
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM (" +
+                                           std::string(tallowen::reminders::reminder_sql::candidates) + ")",
+                                    company, std::string("2025-03-20")),
+            0)
+      << "a pass over every pair finds nothing left";
 }
 
 TEST_F(PaymentReminders, AChangedOffsetAddsRemindersForTheNewDayAndKeepsTheOld) {

@@ -99,7 +99,7 @@ TEST_F(ReminderRules, SaveRefusals) {
 
   Json no_company = rule_input("Rule", 3);
   no_company["companyId"] = "no-such-company";
-  EXPECT_EQ(failure_of(save_rule(no_company)), "database");
+  EXPECT_EQ(failure_of(save_rule(no_company)), "not_found");
 
   Json missing = rule_input("Rule", 3);
   missing.erase("isActive");

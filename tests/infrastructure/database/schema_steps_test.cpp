@@ -112,6 +112,24 @@ const std::vector<PinnedStep>& pinned_steps() {
      "2a08fb428a56151870ea7ea474b9cb8bece70f716a80496e5ae6ce8381fd411ae2d3eb015928bd030be6730ea2422221"},
     {42, "time entry indexes",
      "f4cd83404435de20b50caa800bc634a3746d25affe72ced6af40985d6b3dc3ecd5574c020f8e03d8af5f9365043c6474"},
+    {43, "billing mark indexes",
+     "c15e30c502ada410a154b8ad3b0c9d8ab993e5167dd3e63055e273f51e432baa3231d91d24f79b74d42b39ddab3b1276"},
+    {44, "customer phone match",
+     "7eb99b861616734f28a3ce3dfd002608939ef095613d84aa6a0b46d5ed2d5c354dfe06934ebeb512c02de18e76e41a08"},
+    {45, "contact change counter",
+     "ee7a713dc9e174a23d0137060f72fb032df34f272aeacdd945a8adbebe14021d5839475e1e83e75878b4a74dbdfe023b"},
+    {46, "foreign key indexes",
+     "490ce69766efa2365ca265f289e7694b7730400052af88b2952157a4b139febf0061ba374e9230429e7dcbfc97eb50eb"},
+    {47, "reminder evaluation marks",
+     "78e66fe37a183e2d418a7411315ab26d8ccb75467e46274787d8ea14c66ed40e5e465cf8bd1d1c4f9cdabfe4941687b8"},
+    {48, "item list",
+     "edd8e58813927a1d06ca2672718183e308dac5570ddc2a60b8ba24a30d9d3ea8cf94eab4d9418b0abfe4af0ae2323bca"},
+    {49, "customer list counts",
+     "6cf97c558f4f10f2e055d6f1fefec81495a2283f555edf4f3554e7fd38c4107596199ab24cb339fc37eed345d2324be6"},
+    {50, "payment and credit note lists",
+     "e48bf7c6bc808df252af5030638531f9da8cc4964071525aa9adea33d0843c443f0009528f2a498aa94fd7d24b7e41b5"},
+    {51, "report indexes",
+     "52f3c7e9d2084ea59f4a0a306a7cc1ce41fd98e1ab6f2ba99f36fd66dce8b0b98ee7f30b5a55db118775361c95552b9e"},
   };
   return pins;
 }
@@ -379,6 +397,25 @@ TEST_F(OlderDatabase, Step41IndexesTheSearchTextOfTheDocumentsWrittenBeforeIt) {
                     "SELECT group_concat(r.quote_id) FROM quote_search s JOIN quote_search_rows r ON "
                     "r.row_number = s.rowid WHERE quote_search MATCH '\"Q-2\"'"),
             "u2");
+}
+
+TEST_F(OlderDatabase, Step48CountsAndIndexesTheItemsWrittenBeforeIt) {
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(company_id || ':' || active || '=' || count, ',') "
+                    "FROM (SELECT * FROM item_list_counts ORDER BY company_id, active)"),
+            "c1:1=2");
+  EXPECT_EQ(int_of(*db_, "SELECT count(*) FROM item_search_rows"), 3);
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(r.item_id) FROM item_search s JOIN item_search_rows r ON "
+                    "r.row_number = s.rowid WHERE item_search MATCH '\"idg\" AND \"P-1\"'"),
+            "i2");
+}
+
+TEST_F(OlderDatabase, Step49CountsTheLiveCustomersWrittenBeforeIt) {
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(company_id || ':' || currency_code || ':' || customer_type || ':' || "
+                    "is_archived || '=' || count, ',') FROM (SELECT * FROM customer_list_counts ORDER BY 1, 2, 3, 4)"),
+            "c1:MYR:company:0=1,c1:MYR:individual:0=1");
 }
 
 // The kept stock levels start from the ledger as it stood and follow every

@@ -108,7 +108,7 @@ export const deleteCustomers = (companyId: string, customerIds: string[]) =>
   call<unknown>('customer_delete_many', { input: { companyId, customerIds } });
 export const bulkReversePayments = (companyId: string, payments: { paymentId: string; revision: number }[]) =>
   call<number>('payment_bulk_reverse', { input: { companyId, payments } });
-export const updatePostlarkIntegration = (companyId: string, enabled: boolean, smtpAccountId: string | null = null) =>
+export const updatePostlarkIntegration = (companyId: string, enabled: boolean, smtpAccountId: number | null = null) =>
   call<unknown>('postlark_integration_update', { input: { companyId, enabled, smtpAccountId } });
 export const updateContactSync = (
   companyId: string,
@@ -279,3 +279,25 @@ export const listPayments = (companyId: string, filters: Filters = {}) =>
   call<unknown>('payment_list', { input: { companyId, ...withDefaults(PAYMENT_LIST_DEFAULTS, filters) } });
 export const listCreditNotes = (companyId: string, filters: Filters = {}) =>
   call<unknown>('credit_note_list', { input: { companyId, ...withDefaults(CREDIT_NOTE_LIST_DEFAULTS, filters) } });
+
+// Recurring profiles, reminder rules and reminders.
+export const listRecurringProfiles = (companyId: string, archived: boolean) =>
+  call<unknown>('recurring_profile_list', { companyId, archived });
+export const saveRecurringProfile = withInput<unknown>('recurring_profile_save');
+export const setRecurringProfileArchived = (companyId: string, id: string, revision: number, archived: boolean) =>
+  call<unknown>(archived ? 'recurring_profile_archive' : 'recurring_profile_restore', { input: { companyId, id, revision } });
+export const listRecurringRuns = withCompany<unknown>('recurring_run_list');
+export const evaluateRecurring = (companyId: string, throughDate: string) =>
+  call<unknown>('recurring_evaluate', { companyId, throughDate });
+export const listReminderRules = (companyId: string, archived: boolean) =>
+  call<unknown>('reminder_rule_list', { companyId, archived });
+export const saveReminderRule = withInput<unknown>('reminder_rule_save');
+export const setReminderRuleArchived = (companyId: string, id: string, revision: number, archived: boolean) =>
+  call<unknown>(archived ? 'reminder_rule_archive' : 'reminder_rule_restore', { input: { companyId, id, revision } });
+export const listReminderHistory = withCompany<unknown>('reminder_history_list');
+export const evaluateReminders = (companyId: string, throughDate: string) =>
+  call<unknown>('reminder_evaluate', { companyId, throughDate });
+export const notifyReminder = (companyId: string, historyId: string) =>
+  call<unknown>('reminder_notify', { companyId, historyId });
+export const markReminderShared = (companyId: string, historyId: string) =>
+  call<unknown>('reminder_mark_shared', { companyId, historyId });

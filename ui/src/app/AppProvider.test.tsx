@@ -16,6 +16,7 @@ const client = vi.hoisted(() => ({
   createCompany: vi.fn(),
   setActiveCompany: vi.fn(),
   updatePreferences: vi.fn(),
+  evaluateNotifications: vi.fn(),
 }));
 vi.mock('../api/client', () => client);
 
@@ -252,5 +253,45 @@ describe('context hooks', () => {
     await act(() => app.setPreferences({ locale: 'ms-MY' }));
     expect(screen.getByText('ms-MY ms-MY Invois')).toBeInTheDocument();
     expect(lookups).toHaveLength(2);
+  });
+});
+
+describe('notification evaluation', () => {
+  it('evaluates the active company every five minutes while the page is visible, and ignores failures', async () => {
+    vi.useFakeTimers();
+    try {
+      client.getBootstrap.mockResolvedValue(payload());
+      client.evaluateNotifications.mockRejectedValue({ code: 'database', message: 'Evaluation failed.' });
+      renderApp();
+      await act(async () => {});
+      expect(screen.getByText('Application shell')).toBeInTheDocument();
+      await act(async () => vi.advanceTimersByTime(299_999));
+      expect(client.evaluateNotifications).not.toHaveBeenCalled();
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(client.evaluateNotifications).toHaveBeenCalledTimes(1);
+      expect(client.evaluateNotifications).toHaveBeenLastCalledWith('c1');
+      visibility = 'hidden';
+      await act(async () => vi.advanceTimersByTime(300_000));
+      expect(client.evaluateNotifications).toHaveBeenCalledTimes(1);
+      visibility = 'visible';
+      await act(async () => vi.advanceTimersByTime(300_000));
+      expect(client.evaluateNotifications).toHaveBeenCalledTimes(2);
+      expect(screen.queryByText('Evaluation failed.')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('does not run without an active company', async () => {
+    vi.useFakeTimers();
+    try {
+      client.getBootstrap.mockResolvedValue(payload({ activeCompanyId: null }));
+      renderApp();
+      await act(async () => {});
+      await act(async () => vi.advanceTimersByTime(900_000));
+      expect(client.evaluateNotifications).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -3,10 +3,11 @@
 // themes to the document, reads the payload again when the window comes back
 // into view, and offers the actions that replace it.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { createCompany, getBootstrap, setActiveCompany, updatePreferences } from '../api/client';
+import { createCompany, evaluateNotifications, getBootstrap, setActiveCompany, updatePreferences } from '../api/client';
 import type { BootstrapPayload, CreateCompanyInput, UpdatePreferencesInput } from '../api/types';
 import { APP_ACTIVATED_EVENT } from '../lib/events';
 import { toast } from '../lib/toast';
+import { usePolling, type PollingTask } from '../shell/polling';
 import { AppContext, type AppContextValue } from './appContext';
 import { normalizeAppError, type NormalizedAppError } from './normalizeAppError';
 
@@ -15,6 +16,9 @@ function applyVisibility(): boolean {
   document.documentElement.setAttribute('data-app-state', visible ? 'active' : 'background');
   return visible;
 }
+
+/** The period of the notification evaluation while a company is active. */
+export const NOTIFICATION_EVALUATION_PERIOD_MS = 300_000;
 
 export function AppProvider({ children }: { children: ReactNode }) {
   const [bootstrap, setBootstrap] = useState<BootstrapPayload | null>(null);
@@ -141,6 +145,24 @@ export function AppProvider({ children }: { children: ReactNode }) {
       document.documentElement.removeAttribute('data-app-state');
     };
   }, []);
+
+  // Notifications are evaluated every five minutes while a company is active
+  // and the page is visible (the start-up payload evaluates at start and on
+  // coming back into view); failures are ignored. A new company restarts it.
+  const activeCompanyId = bootstrap?.activeCompanyId ?? null;
+  const notificationEvaluation = useMemo<PollingTask | null>(
+    () =>
+      activeCompanyId === null
+        ? null
+        : {
+            periodMs: NOTIFICATION_EVALUATION_PERIOD_MS,
+            firstRun: 'after-period',
+            exclusive: false,
+            run: () => evaluateNotifications(activeCompanyId),
+          },
+    [activeCompanyId],
+  );
+  usePolling(notificationEvaluation);
 
   const theme = bootstrap?.theme ?? 'light';
   const appTheme = bootstrap?.appTheme ?? 'office';

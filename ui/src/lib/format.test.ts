@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { contactDisplayName, formatCurrency, formatDate, minorUnitsToInput, parseMinorUnits, toIsoDate } from './format';
+import { MAX_AMOUNT_MINOR } from './money';
 
 describe('money by currency family', () => {
   it.each([
@@ -14,11 +15,17 @@ describe('money by currency family', () => {
     ['KWD', 12500, 'KWD 12.500', '12.500'],
     ['KWD', 1000, 'KWD 1.000', '1.000'],
     ['BHD', 1, 'BHD 0.001', '0.001'],
-    ['KWD', Number.MAX_SAFE_INTEGER, 'KWD 9,007,199,254,740.991', '9007199254740.991'],
+    ['KWD', MAX_AMOUNT_MINOR, 'KWD 9,000,000,000.000', '9000000000.000'],
   ])('%s %i shows as %s and edits as %s', (code, minor, display, input) => {
     expect(formatCurrency({ minorUnits: minor, currencyCode: code })).toBe(display);
     expect(minorUnitsToInput(minor, code)).toBe(input);
     expect(parseMinorUnits(input, code, { allowNegative: true })).toBe(minor);
+  });
+
+  it('shows a stored amount past the largest accepted one exactly, but does not take it back as input', () => {
+    expect(formatCurrency({ minorUnits: Number.MAX_SAFE_INTEGER, currencyCode: 'KWD' })).toBe('KWD 9,007,199,254,740.991');
+    expect(minorUnitsToInput(Number.MAX_SAFE_INTEGER, 'KWD')).toBe('9007199254740.991');
+    expect(parseMinorUnits('9007199254740.991', 'KWD', { allowNegative: true })).toBeNull();
   });
 
   it('never leaves a no-break space in formatted money', () => {

@@ -77,3 +77,19 @@ export function contactDisplayName(contact: ContactNameFields): string {
     .filter((part) => part !== '')
     .join(' ');
 }
+
+/**
+ * The moment of a stored time text: the database's UTC "YYYY-MM-DD HH:MM:SS"
+ * (or an ISO time with its zone, as the preview writes); null when unreadable.
+ */
+export function storedMoment(createdAt: string): Date | null {
+  const stored = /^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}:\d{2})$/.exec(createdAt);
+  const moment = new Date(stored === null ? createdAt : `${stored[1]}T${stored[2]}Z`);
+  return Number.isNaN(moment.getTime()) ? null : moment;
+}
+
+/** The stored time in the locale's date and time format; the text itself when unreadable. */
+export function formatStoredTime(createdAt: string, locale: string): string {
+  const moment = storedMoment(createdAt);
+  return moment === null ? createdAt : moment.toLocaleString(locale, { dateStyle: 'medium', timeStyle: 'short' });
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from './money';
+import { formatMinorUnits, formatScaledQuantity, isAmountOverLimit, MAX_AMOUNT_MINOR, parseMinorUnits, parsePercentToBasisPoints, parseQuantity, parseSignedThousandths } from './money';
 
 describe('amount texts', () => {
   it.each([
@@ -10,7 +10,9 @@ describe('amount texts', () => {
     ['1250', 'JPY', 1250],
     ['1.250', 'KWD', 1250],
     ['0.001', 'BHD', 1],
-    ['90071992547409.91', 'MYR', 9007199254740991],
+    ['90000000000.00', 'MYR', 9000000000000],
+    ['9000000000000', 'JPY', 9000000000000],
+    ['9000000000.000', 'KWD', 9000000000000],
   ])('%j in %s is %i minor units', (text, code, minor) => {
     expect(parseMinorUnits(text, code)).toBe(minor);
   });
@@ -27,8 +29,25 @@ describe('amount texts', () => {
     ['.5', 'MYR'],
     ['Infinity', 'MYR'],
     ['90071992547409.92', 'MYR'],
+    // Past the largest amount the back end takes: what the page could not
+    // add up exactly is refused on both sides.
+    ['90000000000.01', 'MYR'],
+    ['90071992547409.91', 'MYR'],
+    ['9000000000001', 'JPY'],
   ])('%j in %s is refused', (text, code) => {
     expect(parseMinorUnits(text, code)).toBeNull();
+  });
+
+  it('tells an amount past the limit from a text that is not an amount', () => {
+    expect(MAX_AMOUNT_MINOR).toBe(9_000_000_000_000);
+    expect(isAmountOverLimit('90000000000.01', 'MYR')).toBe(true);
+    expect(isAmountOverLimit('99999999999999999999999', 'MYR')).toBe(true);
+    expect(isAmountOverLimit('-90000000001', 'MYR', { allowNegative: true })).toBe(true);
+    expect(parseMinorUnits('-90000000001', 'MYR', { allowNegative: true })).toBeNull();
+    expect(isAmountOverLimit('90000000000', 'MYR')).toBe(false);
+    expect(isAmountOverLimit('90000000001.001', 'MYR')).toBe(false);
+    expect(isAmountOverLimit('-90000000001', 'MYR')).toBe(false);
+    expect(isAmountOverLimit('abc', 'MYR')).toBe(false);
   });
 
   it('takes a minus sign only where it is allowed', () => {
@@ -82,6 +101,21 @@ describe('percent and quantity texts', () => {
 
   it.each(['0', '0.0004', '-1', '', 'x'])('quantity %j is refused', (text) => {
     expect(parseQuantity(text)).toBeNull();
+  });
+
+  it.each([
+    ['-2.5', -2500],
+    ['+5', 5000],
+    [' 1.2345 ', 1235],
+    ['-2.0005', -2001],
+    ['-0.0004', 0],
+    ['0', 0],
+  ])('signed quantity %j is %i thousandths', (text, scaled) => {
+    expect(parseSignedThousandths(text)).toBe(scaled);
+  });
+
+  it.each(['', '-', 'abc', '1e3', '--1', '1.2.3', '9007199254740.992'])('signed quantity %j is refused', (text) => {
+    expect(parseSignedThousandths(text)).toBeNull();
   });
 });
 

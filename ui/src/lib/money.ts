@@ -6,11 +6,26 @@ import { currencyExponent } from './currency';
 
 const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
 
-/** Integer value of a decimal text scaled by 10^digits, rounded half up; null past 2^53 - 1. */
-function scaledDecimal(whole: string, fraction: string, digits: number, round: boolean): number | null {
+/**
+ * The largest amount of minor units one amount or one document total may
+ * hold, as the back end refuses beyond it (90,000,000,000.00 in a currency of
+ * two decimals): a thousandth of 2^53 - 1, so that the lines of a document
+ * and the documents of a company add up within the integers the page holds
+ * exactly.
+ */
+export const MAX_AMOUNT_MINOR = 9_000_000_000_000;
+
+/** Integer value of a decimal text scaled by 10^digits, rounded half up. */
+function scaledBigInt(whole: string, fraction: string, digits: number, round: boolean): bigint {
   const kept = fraction.slice(0, digits).padEnd(digits, '0');
   let value = BigInt(`${whole}${kept}` || '0');
   if (round && fraction.length > digits && fraction.charCodeAt(digits) >= '5'.charCodeAt(0)) value += 1n;
+  return value;
+}
+
+/** As scaledBigInt; null past 2^53 - 1. */
+function scaledDecimal(whole: string, fraction: string, digits: number, round: boolean): number | null {
+  const value = scaledBigInt(whole, fraction, digits, round);
   if (value > MAX_SAFE) return null;
   return Number(value);
 }
@@ -22,13 +37,8 @@ export interface ParseMinorUnitsOptions {
   allowNegative?: boolean;
 }
 
-/**
- * Minor units of a typed amount, or null when the text is not one: after
- * trimming, digits with an optional point and at most as many decimals as the
- * currency has (none for JPY, three for KWD). More decimals are refused, not
- * rounded; the value may not pass 2^53 - 1.
- */
-export function parseMinorUnits(text: string, currencyCode: string, options: ParseMinorUnitsOptions = {}): number | null {
+/** The sign and magnitude of a typed amount in the currency's digits, or null when the text has another shape. */
+function typedAmount(text: string, currencyCode: string, options: ParseMinorUnitsOptions): { negative: boolean; magnitude: bigint } | null {
   let body = text.trim();
   let negative = false;
   if (options.allowNegative === true && body.startsWith('-')) {
@@ -40,9 +50,26 @@ export function parseMinorUnits(text: string, currencyCode: string, options: Par
   const digits = currencyExponent(currencyCode);
   const fraction = match[2] ?? '';
   if (match[2] !== undefined && (digits === 0 || fraction.length > digits)) return null;
-  const magnitude = scaledDecimal(match[1] ?? '', fraction, digits, false);
-  if (magnitude === null) return null;
-  return negative && magnitude !== 0 ? -magnitude : magnitude;
+  return { negative, magnitude: scaledBigInt(match[1] ?? '', fraction, digits, false) };
+}
+
+/**
+ * Minor units of a typed amount, or null when the text is not one: after
+ * trimming, digits with an optional point and at most as many decimals as the
+ * currency has (none for JPY, three for KWD). More decimals are refused, not
+ * rounded; the value may not pass MAX_AMOUNT_MINOR.
+ */
+export function parseMinorUnits(text: string, currencyCode: string, options: ParseMinorUnitsOptions = {}): number | null {
+  const typed = typedAmount(text, currencyCode, options);
+  if (typed === null || typed.magnitude > BigInt(MAX_AMOUNT_MINOR)) return null;
+  const magnitude = Number(typed.magnitude);
+  return typed.negative && magnitude !== 0 ? -magnitude : magnitude;
+}
+
+/** Whether the text is an amount in the currency's digits that passes MAX_AMOUNT_MINOR (so parseMinorUnits refuses it). */
+export function isAmountOverLimit(text: string, currencyCode: string, options: ParseMinorUnitsOptions = {}): boolean {
+  const typed = typedAmount(text, currencyCode, options);
+  return typed !== null && typed.magnitude > BigInt(MAX_AMOUNT_MINOR);
 }
 
 /**
@@ -82,11 +109,27 @@ export interface ScaledQuantity {
 
 /** A quantity text as thousandths, rounded half up; null unless it is above 0. */
 export function parseQuantity(text: string): ScaledQuantity | null {
-  const match = DECIMAL.exec(text.trim());
-  if (match === null) return null;
-  const scaled = scaledDecimal(match[1] ?? '', match[2] ?? '', 3, true);
+  if (/^[+-]/.test(text.trim())) return null;
+  const scaled = parseSignedThousandths(text);
   if (scaled === null || scaled <= 0) return null;
   return { quantityScaled: scaled, quantityScale: QUANTITY_SCALE };
+}
+
+/**
+ * A signed quantity text as thousandths: an optional "-" or "+", then digits
+ * with an optional point; the magnitude rounded half up at the third decimal
+ * (so half away from zero: "1.2345" is 1235, "-2.0005" is -2001). Null when
+ * the text is not such a number or passes 2^53 - 1; "0" is 0.
+ */
+export function parseSignedThousandths(text: string): number | null {
+  let body = text.trim();
+  const negative = body.startsWith('-');
+  if (negative || body.startsWith('+')) body = body.slice(1);
+  const match = DECIMAL.exec(body);
+  if (match === null) return null;
+  const magnitude = scaledDecimal(match[1] ?? '', match[2] ?? '', 3, true);
+  if (magnitude === null) return null;
+  return negative && magnitude !== 0 ? -magnitude : magnitude;
 }
 
 /**

@@ -26,6 +26,7 @@ export interface RouteScreenContext {
 type ScreenEntry = (context: RouteScreenContext) => ReactNode;
 
 const AboutPage = lazy(() => import('../screens/about/AboutPage').then((module) => ({ default: module.AboutPage })));
+const BackupPage = lazy(() => import('../screens/backup/BackupPage').then((module) => ({ default: module.BackupPage })));
 const CompaniesPage = lazy(() =>
   import('../screens/companies/CompaniesPage').then((module) => ({ default: module.CompaniesPage })),
 );
@@ -38,13 +39,20 @@ const CreditNotesScreen = lazy(() =>
 const DocumentListScreen = lazy(() =>
   import('../screens/documents/DocumentListScreen').then((module) => ({ default: module.DocumentListScreen })),
 );
+const ExpensesPage = lazy(() => import('../screens/expenses/ExpensesPage').then((module) => ({ default: module.ExpensesPage })));
+const InventoryPage = lazy(() => import('../screens/inventory/InventoryPage').then((module) => ({ default: module.InventoryPage })));
 const InvoiceTemplatesPage = lazy(() =>
   import('../screens/templates/InvoiceTemplatesPage').then((module) => ({ default: module.InvoiceTemplatesPage })),
 );
 const TemplateEditorPage = lazy(() =>
   import('../screens/templates/TemplateEditorPage').then((module) => ({ default: module.TemplateEditorPage })),
 );
+const ProjectsPage = lazy(() => import('../screens/projects/ProjectsPage').then((module) => ({ default: module.ProjectsPage })));
 const PaymentsPage = lazy(() => import('../screens/payments/PaymentsPage').then((module) => ({ default: module.PaymentsPage })));
+const RecurringPage = lazy(() =>
+  import('../screens/recurring/RecurringPage').then((module) => ({ default: module.RecurringPage })),
+);
+const ReportsPage = lazy(() => import('../screens/reports/ReportsPage').then((module) => ({ default: module.ReportsPage })));
 const SettingsPage = lazy(() => import('../screens/settings/SettingsPage').then((module) => ({ default: module.SettingsPage })));
 
 /**
@@ -65,10 +73,17 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   'credit-notes': ({ navigate }) => <CreditNotesScreen key="credit-notes" onNavigate={navigate} />,
   'credit-notes-archive': ({ navigate }) => <CreditNotesScreen key="credit-notes" archived onNavigate={navigate} />,
   payments: () => <PaymentsPage />,
+  recurring: () => <RecurringPage />,
+  reports: () => <ReportsPage />,
+  projects: ({ navigate }) => <ProjectsPage key="projects" onNavigate={navigate} />,
+  'projects-archive': ({ navigate }) => <ProjectsPage key="projects-archive" archived onNavigate={navigate} />,
   customers: ({ navigate }) => <ContactsPage key="customers" onNavigate={navigate} />,
   'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
+  inventory: ({ navigate }) => <InventoryPage onNavigate={navigate} />,
+  expenses: () => <ExpensesPage />,
+  backup: () => <BackupPage />,
   companies: ({ navigate }) => <CompaniesPage onOpenSettings={() => navigate('settings')} />,
-  settings: () => <SettingsPage />,
+  settings: ({ navigate }) => <SettingsPage onNavigate={navigate} />,
   templates: ({ templateRequest, editTemplate }) => (
     <InvoiceTemplatesPage
       initialType={typeof templateRequest?.documentType === 'string' ? templateRequest.documentType : undefined}

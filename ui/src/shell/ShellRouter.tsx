@@ -5,6 +5,7 @@ import { useStartupUpdateCheck } from '../screens/about/useStartupUpdateCheck';
 import { AppShell, MAIN_CONTENT_ID } from './AppShell';
 import { installAndroidBackHandler } from './backButton';
 import { installButtonTitles } from './buttonTitles';
+import { useContactSyncPolling } from './contactSyncPolling';
 import { RouteScreen, type TemplateRequest } from './RouteScreen';
 import { pushRouteToHistory, routeFromHash, type Navigate, type RouteId } from './routes';
 import { dropSearchOpenUnless, installSearchOpenInbox } from './searchOpenInbox';
@@ -57,6 +58,7 @@ export function ShellRouter() {
   useEffect(() => installSearchOpenInbox(), []);
   useEffect(() => installButtonTitles(document), []);
   useStartupUpdateCheck(bootstrap?.activeCompanyId ?? null, locale);
+  useContactSyncPolling(bootstrap?.activeCompanyId ?? null, t);
 
   return (
     <AppShell activeRoute={route} onNavigate={navigate}>

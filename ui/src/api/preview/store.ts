@@ -4,7 +4,7 @@
 // (browser storage key tallowen.preferences.v1). Refusals use the back end's
 // error shape, so screens handle both modes alike.
 import { isLanguageCode } from '../../i18n/catalog';
-import { toIsoDate } from '../../lib/format';
+import { formatCurrency, toIsoDate } from '../../lib/format';
 import type { AppErrorPayload, AppTheme, BootstrapPayload, ColorTheme, CommandArgs } from '../types';
 import type { LanguageCode } from '../../i18n/types';
 import { placeholderPdfArtifact } from './placeholderPdf';
@@ -150,6 +150,8 @@ interface PreviewState {
   tasks: Rec[];
   timeEntries: Rec[];
   backupHistory: Rec[];
+  inventoryLevels: Record<string, unknown>[];
+  inventoryMovements: Record<string, unknown>[];
   notificationSettings: Record<string, unknown>;
   backupSettings: Record<string, unknown>;
   /** The app lock: its status and the secret set in this preview (never stored). */
@@ -205,6 +207,10 @@ function demoState(): PreviewState {
     tasks: [],
     timeEntries: [],
     backupHistory: [],
+    inventoryLevels: [
+      { itemId: 'item-demo', name: 'Presentation folder', sku: 'FOLDER-01', trackInventory: true, quantityScaled: 8500, quantityScale: 1000, reorderLevelScaled: 10000, isLowStock: true, costMinor: 650, sellingPriceMinor: 1200, currencyCode: 'MYR' },
+    ],
+    inventoryMovements: [],
     notificationSettings: { enabled: false },
     backupSettings: { frequency: 'manual', retentionCount: 5, lastBackupAt: null },
     security: { enabled: false, autoLockMinutes: 15, biometricEnabled: false, secret: null },
@@ -225,6 +231,59 @@ export function resetPreviewStore(): void {
 // ---------------------------------------------------------------- start-up payload
 
 const money = (minorUnits: number, currencyCode: string) => ({ minorUnits, currencyCode });
+
+// Reports outside the program: fixed figures, and the preview's own expenses.
+const PREVIEW_SALES_MINOR = 5_478_000;
+const PREVIEW_SERIES = [12, 20, 16, 29, 34, 48];
+const previewMoney = (minorUnits: number) => formatCurrency(money(minorUnits, 'MYR'));
+
+function previewReport(request: Record<string, unknown>) {
+  const kind = text(request.kind);
+  const expenses = store().expenses.filter((e) => e.archived !== true);
+  const expenseSum = expenses.reduce((total, e) => total + num(e.amountMinor) + num(e.taxMinor), 0);
+  let columns = ['Period', 'Records', 'Amount'];
+  let rows = [['Current period', '1', previewMoney(PREVIEW_SALES_MINOR)]];
+  let totalMinor = PREVIEW_SALES_MINOR;
+  let secondaryTotalMinor: number | null = null;
+  if (kind === 'expenses') {
+    columns = ['Date', 'Description', 'Vendor', 'Amount'];
+    rows = expenses.map((e) => [
+      text(e.expenseDate),
+      text(e.description),
+      text(e.vendorName) || '\u2014',
+      ((num(e.amountMinor) + num(e.taxMinor)) / 100).toFixed(2),
+    ]);
+    totalMinor = expenseSum;
+  } else if (kind === 'profit') {
+    columns = ['Measure', 'Amount'];
+    totalMinor = PREVIEW_SALES_MINOR - expenseSum;
+    secondaryTotalMinor = expenseSum;
+    rows = [
+      ['Sales', previewMoney(PREVIEW_SALES_MINOR)],
+      ['Expenses', previewMoney(expenseSum)],
+      ['Estimated profit', previewMoney(totalMinor)],
+    ];
+  }
+  return {
+    kind,
+    title: kind.replace(/_/g, ' '),
+    startDate: text(request.startDate),
+    endDate: text(request.endDate),
+    currencyCode: 'MYR',
+    columns,
+    rows,
+    totalMinor,
+    secondaryTotalMinor,
+    series: PREVIEW_SERIES,
+    currencyTotals: [{ currencyCode: 'MYR', totalMinor, secondaryTotalMinor }],
+  };
+}
+
+function utf8Base64(contents: string): string {
+  let binary = '';
+  for (const byte of new TextEncoder().encode(contents)) binary += String.fromCharCode(byte);
+  return btoa(binary);
+}
 
 function dashboardFor(companyId: string) {
   const s = store();
@@ -305,6 +364,44 @@ function bootstrapPayload(): BootstrapPayload {
 }
 
 // ---------------------------------------------------------------- handlers
+
+/** The stored notification settings, over the defaults of a company that never saved them. */
+function previewNotificationSettings(companyId: string): Record<string, unknown> {
+  return {
+    companyId,
+    enabled: false,
+    invoiceDueSoon: true,
+    invoiceOverdue: true,
+    quoteExpiring: true,
+    paymentReminders: true,
+    recurringActivity: true,
+    lowStock: true,
+    backupReminders: true,
+    timerReminders: true,
+    dueSoonDays: 3,
+    quoteExpiryDays: 3,
+    timerHours: 8,
+    revision: 0,
+    permissionState: 'granted',
+    ...store().notificationSettings,
+  };
+}
+
+/** A profile keeps its customer name, schedule and run count; its template is stored as text. */
+function saveRecurringProfile(values: Record<string, unknown>): Rec {
+  const existing = store().recurringProfiles.find((entry) => entry.id === values.id);
+  const customer = store().customers.find((entry) => entry.id === values.customerId);
+  const { template, ...fields } = values;
+  return save(store().recurringProfiles, {
+    isArchived: false,
+    ...fields,
+    customerName: existing?.customerName ?? text(customer?.displayName),
+    nextRunDate: existing?.nextRunDate ?? values.startDate,
+    lastRunDate: existing?.lastRunDate ?? null,
+    runCount: existing?.runCount ?? 0,
+    templateJson: JSON.stringify(template ?? {}),
+  });
+}
 
 function listOf(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }) {
   const query = input(args);
@@ -447,6 +544,19 @@ function checkPreviewSecret(secret: unknown) {
   const remembered = store().security.secret;
   if (remembered !== null && text(secret) !== remembered) validation('secret', 'The PIN is incorrect.');
 }
+
+/** Outside the desktop program there is no Postlark. */
+const POSTLARK_ABSENT = {
+  enabled: false,
+  installed: false,
+  ready: false,
+  appVersion: null,
+  smtpAccounts: [],
+  selectedSmtpAccountId: null,
+  smtpAccountName: null,
+  smtpFromEmail: null,
+  message: 'Postlark is not installed on this device.',
+};
 
 const HANDLERS: Record<string, Handler> = {
   // Start-up payload, companies and preferences.
@@ -702,20 +812,23 @@ const HANDLERS: Record<string, Handler> = {
   },
 
   // Notifications and companion applications (desktop features; the preview reports them off).
-  notification_settings_get: () => store().notificationSettings,
-  notification_settings_update: (args) => (store().notificationSettings = { ...store().notificationSettings, ...input(args) }),
-  notification_evaluate: emptyList,
-  notification_permission_request: () => 'unsupported',
+  notification_settings_get: (args) => previewNotificationSettings(text(args.companyId)),
+  notification_settings_update: (args) => {
+    const current = previewNotificationSettings(text(input(args).companyId));
+    return (store().notificationSettings = { ...current, ...input(args), revision: num(current.revision) + 1, permissionState: 'granted' });
+  },
+  notification_evaluate: (args) => (previewNotificationSettings(text(args.companyId)).enabled === true ? 1 : 0),
+  notification_permission_request: () => 'granted',
   notification_test: nothing,
-  postlark_integration_status: () => ({ installed: false, enabled: false, ready: false, accounts: [] }),
-  postlark_integration_update: () => ({ installed: false, enabled: false, ready: false, accounts: [] }),
+  postlark_integration_status: () => POSTLARK_ABSENT,
+  postlark_integration_update: () => POSTLARK_ABSENT,
   postlark_integration_send: () => reject({ code: 'unsupported_platform', message: 'Email sending is available in the desktop app.' }),
   contact_sync_status: () => ({ supported: false, peers: [], mode: 'manual' }),
   contact_sync_update: () => ({ supported: false, peers: [], mode: 'manual' }),
   contact_sync_run: () => ({ published: 0, applied: 0, archived: 0, deleted: 0, skipped: 0, completedAt: now() }),
-  csv_preview: () => ({ rows: [], valid: 0, invalid: 0, incomplete: 0 }),
-  csv_import: () => ({ imported: 0 }),
-  csv_export: (args) => ({ fileName: `${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, contents: '' }),
+  csv_preview: (args) => ({ entity: text(input(args).entity), headers: [], rowCount: 0, validCount: 0, invalidCount: 0, recoverableCount: 0, rows: [] }),
+  csv_import: (args) => ({ entity: text(input(args).entity), importedCount: 0, skippedCount: 0, incompleteCount: 0 }),
+  csv_export: (args) => ({ fileName: `tallowen-${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, content: '\uFEFF', rowCount: 0 }),
 
   // Operations.
   expense_list: (args) => listOf(store().expenses, args, { search: ['description', 'vendorName', 'reference'], archivedField: 'archived' }),
@@ -724,21 +837,33 @@ const HANDLERS: Record<string, Handler> = {
   expense_lookups: () => ({ vendors: store().expenseVendors, categories: store().expenseCategories }),
   expense_vendor_save: (args) => save(store().expenseVendors, input(args)),
   expense_category_save: (args) => save(store().expenseCategories, input(args)),
-  report_run: (args) => ({ request: input(args), rows: [], totals: [] }),
-  report_export: (args) => ({ fileName: `report.${text(input(args).format) || 'csv'}`, contents: '' }),
-  recurring_profile_list: (args) => store().recurringProfiles.filter((p) => Boolean(p.archived) === (args.archived === true)),
-  recurring_profile_save: (args) => save(store().recurringProfiles, { archived: false, ...input(args) }),
-  recurring_profile_archive: (args) => setFlag(store().recurringProfiles, input(args).id, 'archived', true),
-  recurring_profile_restore: (args) => setFlag(store().recurringProfiles, input(args).id, 'archived', false),
+  report_run: (args) => previewReport(input(args)),
+  report_export: (args) => {
+    const request = input(args);
+    const report = previewReport((request.report as Record<string, unknown>) ?? {});
+    const format = text(request.format) === 'pdf' ? 'pdf' : 'csv';
+    const contents = [report.columns, ...report.rows].map((cells) => cells.join(',')).join('\n');
+    return {
+      fileName: `${report.kind}.${format}`,
+      mediaType: format === 'pdf' ? 'application/pdf' : 'text/csv',
+      bytesBase64: utf8Base64(contents),
+      sizeBytes: contents.length,
+    };
+  },
+  recurring_profile_list: (args) => store().recurringProfiles.filter((p) => Boolean(p.isArchived) === (args.archived === true)),
+  recurring_profile_save: (args) => saveRecurringProfile(input(args)),
+  recurring_profile_archive: (args) => touch(find(store().recurringProfiles, input(args).id), { isArchived: true, status: 'paused' }),
+  recurring_profile_restore: (args) => touch(find(store().recurringProfiles, input(args).id), { isArchived: false, status: 'paused' }),
   recurring_run_list: emptyList,
-  recurring_evaluate: emptyList,
-  reminder_rule_list: (args) => store().reminderRules.filter((r) => Boolean(r.archived) === (args.archived === true)),
-  reminder_rule_save: (args) => save(store().reminderRules, { archived: false, ...input(args) }),
-  reminder_rule_archive: (args) => setFlag(store().reminderRules, input(args).id, 'archived', true),
-  reminder_rule_restore: (args) => setFlag(store().reminderRules, input(args).id, 'archived', false),
+  recurring_evaluate: () => ({ created: 0, failed: 0, skippedExisting: 0 }),
+  reminder_rule_list: (args) => store().reminderRules.filter((r) => Boolean(r.isArchived) === (args.archived === true)),
+  reminder_rule_save: (args) => save(store().reminderRules, { isArchived: false, ...input(args) }),
+  reminder_rule_archive: (args) => touch(find(store().reminderRules, input(args).id), { isArchived: true, isActive: false }),
+  reminder_rule_restore: (args) => touch(find(store().reminderRules, input(args).id), { isArchived: false, isActive: false }),
   reminder_history_list: emptyList,
-  reminder_evaluate: emptyList,
+  reminder_evaluate: () => 0,
   reminder_mark_shared: nothing,
+  reminder_notify: () => reject({ code: 'unsupported_platform', message: 'Reminders are delivered by the desktop app.' }),
   backup_history_list: () => store().backupHistory,
   backup_settings_get: () => store().backupSettings,
   backup_settings_update: (args) => (store().backupSettings = { ...store().backupSettings, ...input(args) }),
@@ -776,11 +901,45 @@ const HANDLERS: Record<string, Handler> = {
   timer_stop: (args) => touch(find(store().timeEntries, args.entryId), { endedAt: now() }),
   project_invoice_create: (args) =>
     save(store().documents, { kind: 'invoice', status: 'draft', companyId: args.companyId, issueDate: args.issueDate, dueDate: args.dueDate, archived: false, totalMinor: 0, balanceMinor: 0, currencyCode: 'MYR', customerName: '' }),
-  inventory_list: emptyList,
-  inventory_history: emptyList,
-  inventory_configure: nothing,
-  inventory_adjust: nothing,
+  inventory_list: () => store().inventoryLevels,
+  inventory_history: () => store().inventoryMovements,
+  inventory_configure: (args) => {
+    const change = input(args);
+    const level = store().inventoryLevels.find((entry) => entry.itemId === change.itemId) ?? notFound();
+    level.trackInventory = change.trackInventory === true;
+    level.reorderLevelScaled = num(change.reorderLevelScaled);
+    return null;
+  },
+  inventory_adjust: (args) => adjustPreviewStock(input(args)),
 };
+
+/** A manual adjustment of the preview's stock: one movement in front of the history. */
+function adjustPreviewStock(change: Record<string, unknown>) {
+  const quantityScaled = change.quantityScaled;
+  if (typeof quantityScaled !== 'number' || !Number.isSafeInteger(quantityScaled) || quantityScaled === 0) {
+    return validation('quantity', 'Enter a non-zero stock adjustment.');
+  }
+  const level = store().inventoryLevels.find((entry) => entry.itemId === change.itemId) ?? validation('itemId', 'Inventory item not found.');
+  const after = num(level.quantityScaled) + quantityScaled;
+  if (after < 0) return reject({ code: 'conflict', message: 'This adjustment would make stock negative.' });
+  level.quantityScaled = after;
+  level.isLowStock = after <= num(level.reorderLevelScaled);
+  const kind = 'manual_adjustment';
+  const movement = {
+    id: `${kind}-${Date.now()}`,
+    itemId: level.itemId,
+    itemName: level.name,
+    movementType: kind,
+    quantityScaled,
+    quantityScale: 1000,
+    referenceType: null,
+    referenceId: null,
+    notes: text(change.notes),
+    createdAt: now(),
+  };
+  store().inventoryMovements.unshift(movement);
+  return movement;
+}
 
 /** Whether the preview store has an answer for the command (tests). */
 export function hasPreviewAnswer(command: string): boolean {

@@ -3,7 +3,7 @@
 // never cut, rounded or put back silently.
 import { defineTexts, type Translate } from '../../i18n/texts';
 import { currencyExponent } from '../../lib/currency';
-import { formatMinorUnits } from '../../lib/money';
+import { formatMinorUnits, isAmountOverLimit, MAX_AMOUNT_MINOR } from '../../lib/money';
 import { amountFromInput } from './amounts';
 
 export const FIELD_TEXTS = defineTexts({
@@ -13,6 +13,7 @@ export const FIELD_TEXTS = defineTexts({
     wholeNumber: 'Enter a whole number from {min} to {max}.',
     amount: 'Enter an amount such as {example}.',
     amountNotNegative: 'Enter an amount of 0 or more, such as {example}.',
+    amountTooLarge: 'Enter an amount of at most {max}.',
   },
   'zh-CN': {
     tooShort: '请至少输入 {min} 个字符。',
@@ -20,6 +21,7 @@ export const FIELD_TEXTS = defineTexts({
     wholeNumber: '请输入 {min} 到 {max} 之间的整数。',
     amount: '请输入金额，例如 {example}。',
     amountNotNegative: '请输入 0 或以上的金额，例如 {example}。',
+    amountTooLarge: '请输入不超过 {max} 的金额。',
   },
   'ms-MY': {
     tooShort: 'Masukkan sekurang-kurangnya {min} aksara.',
@@ -27,6 +29,7 @@ export const FIELD_TEXTS = defineTexts({
     wholeNumber: 'Masukkan nombor bulat dari {min} hingga {max}.',
     amount: 'Masukkan amaun seperti {example}.',
     amountNotNegative: 'Masukkan amaun 0 atau lebih, seperti {example}.',
+    amountTooLarge: 'Masukkan amaun tidak melebihi {max}.',
   },
 });
 
@@ -58,9 +61,12 @@ export function wholeNumberProblem(t: FieldTranslate, text: string, min: number,
   return wholeNumberIn(text, min, max) === null ? t('wholeNumber', { min, max }) : null;
 }
 
-/** The problem of an amount text in the currency's own digits, or null. */
+/** The problem of an amount text in the currency's own digits (a well-formed amount past MAX_AMOUNT_MINOR says so), or null. */
 export function amountProblem(t: FieldTranslate, text: string, currencyCode: string, floorAtZero: boolean): string | null {
   if (amountFromInput(text, currencyCode, floorAtZero) !== null) return null;
+  if (isAmountOverLimit(text, currencyCode, { allowNegative: !floorAtZero })) {
+    return t('amountTooLarge', { max: formatMinorUnits(MAX_AMOUNT_MINOR, currencyCode) });
+  }
   const example = formatMinorUnits(1250 * 10 ** Math.max(0, currencyExponent(currencyCode) - 2), currencyCode);
   return t(floorAtZero && text.trim().startsWith('-') ? 'amountNotNegative' : 'amount', { example });
 }

@@ -2,6 +2,7 @@ import {
   Archive,
   ArchiveRestore,
   ArrowLeft,
+  ArrowUpDown,
   Building2,
   Pencil,
   Plus,
@@ -24,6 +25,7 @@ import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
 import { ListPagination, ListSurface } from '../common/ListControls';
+import { CsvTransferDialog } from '../csvTransfer/CsvTransferDialog';
 import { BulkEditDialog } from './BulkEditDialog';
 import { ContactEditor } from './ContactEditor';
 import { GroupsManager } from './GroupsManager';
@@ -65,6 +67,7 @@ type Dialog =
   | { kind: 'bulk' }
   | { kind: 'variables' }
   | { kind: 'groups' }
+  | { kind: 'transfer' }
   | { kind: 'archive'; customers: CustomerRecord[]; bulk: boolean }
   | { kind: 'delete'; customers: CustomerRecord[] };
 
@@ -282,6 +285,17 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         );
       case 'groups':
         return <GroupsManager companyId={companyId} onClose={() => setDialog(null)} />;
+      case 'transfer':
+        return (
+          <CsvTransferDialog
+            companyId={companyId === '' ? null : companyId}
+            onImported={() => {
+              reloadList();
+              variables.reload();
+            }}
+            onClose={() => setDialog(null)}
+          />
+        );
       case 'archive': {
         const [only] = dialog.customers;
         return (
@@ -357,6 +371,16 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
               >
                 <Variable aria-hidden="true" />
                 {t('variables.manage')}
+              </button>
+              <button
+                type="button"
+                className="button button--secondary"
+                aria-label={t('customers.importExport')}
+                disabled={companyId === ''}
+                onClick={() => setDialog({ kind: 'transfer' })}
+              >
+                <ArrowUpDown aria-hidden="true" />
+                {t('customers.importExport')}
               </button>
               <button type="button" className="button button--secondary" aria-label={t('customers.openArchived')} onClick={() => onNavigate('customers-archive')}>
                 <Archive aria-hidden="true" />

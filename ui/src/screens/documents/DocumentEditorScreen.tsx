@@ -1,4 +1,4 @@
-import { ArrowLeft, Ban, Check, Copy, Download, Eye, FileOutput, Plus, Save, Send, Trash2, X } from 'lucide-react';
+import { ArrowLeft, Ban, Check, Copy, Download, Eye, FileOutput, Mail, Plus, Save, Send, Trash2, X } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -11,7 +11,8 @@ import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
-import { DocumentPreviewDialog } from '../preview';
+import { useEmailReadiness } from '../integrations/useEmailReadiness';
+import { DocumentPreviewDialog, EmailDialog, type EmailDocument } from '../preview';
 import type { CompanyProfile } from '../settings/profile';
 import { CHOP_STYLES, SETTINGS_TEXTS } from '../settings/settingsTexts';
 import { loadContactGroups } from '../customers/customerCommands';
@@ -148,6 +149,9 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [confirmVoid, setConfirmVoid] = useState(false);
   /** The preview dialog, started on export for "Download PDF". */
   const [preview, setPreview] = useState<{ exporting: boolean } | null>(null);
+  /** The e-mail dialog's documents, and whether closing it closes the editor (after a group issue). */
+  const [emailing, setEmailing] = useState<{ documents: EmailDocument[]; closeAfter: boolean } | null>(null);
+  const email = useEmailReadiness(companyId);
   const [currencyHint, setCurrencyHint] = useState(false);
   const foundCustomers = useRef(new Map<string, CustomerChoice>());
   /** The templates of the kind (built-in designs and the company's own), for the template choice. */
@@ -388,8 +392,13 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     try {
       const draft = groupDraftInput(form, companyId, taxes);
       if (draft === null || groupId === '') throw { code: 'validation', message: t('contactGroups.chooseGroup') };
-      const count = await createGroupDocuments(issued, groupId, draft);
+      const { count, ids } = await createGroupDocuments(issued, groupId, draft);
       toast.success(issued ? t('email.groupIssued', { count }) : t('contactGroups.documentsCreated', { count }));
+      if (issued && email.ready && ids.length > 0) {
+        const documents = await Promise.all(ids.map((id) => getDocument(companyId, kind, id)));
+        setEmailing({ documents: documents.map(emailDocumentOf), closeAfter: true });
+        return;
+      }
       onClose();
     } catch (error) {
       setActionError(toastMessageFrom(error, t('documents.actionFailed')));
@@ -617,6 +626,17 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             <button type="button" className="button button--secondary" disabled={busy} onClick={() => void openPreview(true)}>
               <Download aria-hidden="true" />
               {t('pdf.download')}
+            </button>
+          )}
+          {document !== null && email.ready && document.status !== 'draft' && document.status !== 'void' && (document.customerEmail ?? '').trim() !== '' && (
+            <button
+              type="button"
+              className="button button--secondary"
+              disabled={busy}
+              onClick={() => setEmailing({ documents: [emailDocumentOf(document)], closeAfter: false })}
+            >
+              <Mail aria-hidden="true" />
+              {t('email.send')}
             </button>
           )}
           {document !== null && (
@@ -1080,6 +1100,17 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           onClose={() => setPreview(null)}
         />
       )}
+      {emailing !== null && (
+        <EmailDialog
+          companyId={companyId}
+          documents={emailing.documents}
+          selectedTemplateId={form?.templateId ?? null}
+          onClose={() => {
+            setEmailing(null);
+            if (emailing.closeAfter) onClose();
+          }}
+        />
+      )}
       {confirmVoid && (
         <ConfirmDialog
           title={t('documents.void')}
@@ -1148,4 +1179,17 @@ function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyTe
         onCommit={() => setText(null)}
       />
   );
+}
+
+/** A loaded quote or invoice as the e-mail dialog takes it. */
+function emailDocumentOf(document: SalesDocument): EmailDocument {
+  return {
+    id: document.id,
+    kind: document.kind,
+    number: document.number,
+    customerName: document.customerName,
+    customerEmail: document.customerEmail,
+    companyName: document.companyName,
+    invoiceTemplateId: document.invoiceTemplateId,
+  };
 }

@@ -271,8 +271,16 @@ export async function searchItems(companyId: string, search: string, limit = 8):
  * input without id, revision or customer: drafts, or documents issued at once.
  * Answers how many were made.
  */
-export async function createGroupDocuments(issued: boolean, groupId: string, draft: SaveDocumentDraftInput): Promise<number> {
+export async function createGroupDocuments(
+  issued: boolean,
+  groupId: string,
+  draft: SaveDocumentDraftInput,
+): Promise<{ count: number; ids: string[] }> {
   const input = { groupId, draft: { ...draft } };
-  const answer = (await (issued ? api.createGroupIssuedDocuments(input) : api.createGroupDocumentDrafts(input))) as { count?: unknown } | null;
-  return typeof answer?.count === 'number' ? answer.count : 0;
+  const answer = (await (issued ? api.createGroupIssuedDocuments(input) : api.createGroupDocumentDrafts(input))) as {
+    count?: unknown;
+    ids?: unknown;
+  } | null;
+  const ids = Array.isArray(answer?.ids) ? answer.ids.filter((id): id is string => typeof id === 'string') : [];
+  return { count: typeof answer?.count === 'number' ? answer.count : 0, ids };
 }

@@ -1,4 +1,4 @@
-import { FileDown, X } from 'lucide-react';
+import { FileDown, Mail, X } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
 import { StatusBadge } from '../../components/StatusBadge';
 import { useTexts } from '../../i18n/texts';
@@ -8,6 +8,8 @@ import { formatCurrency, formatDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { useEmailReadiness } from '../integrations/useEmailReadiness';
+import { EmailDialog } from '../preview/EmailDialog';
 import { allocatePayment, listOpenInvoices, reversePayment } from './paymentCommands';
 import { matchingInvoices, paymentAmountMinor } from './paymentForm';
 import { methodLabelKey, type OpenInvoice, type PaymentDetail } from './paymentRecords';
@@ -43,6 +45,8 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
   const [error, setError] = useState<string | null>(null);
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: payment.currencyCode }, intlLocale);
   const active = payment.status === 'posted' && !payment.isArchived;
+  const email = useEmailReadiness(companyId);
+  const [emailing, setEmailing] = useState(false);
 
   const reverse = async () => {
     setReversing(true);
@@ -145,6 +149,12 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
               <FileDown aria-hidden="true" />
               {exporting ? t('pdf.exporting') : own('exportReceipt')}
             </button>
+            {active && email.ready && (payment.customerEmail ?? '').trim() !== '' && (
+              <button type="button" className="button button--secondary" onClick={() => setEmailing(true)}>
+                <Mail aria-hidden="true" />
+                {t('email.send')}
+              </button>
+            )}
             {active && (
               <button type="button" className="button button--danger" onClick={() => setConfirming(true)}>
                 {t('payments.reverse')}
@@ -156,6 +166,7 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
           </div>
         </div>
       </section>
+      {emailing && <EmailDialog companyId={companyId} payment={payment} onClose={() => setEmailing(false)} />}
       {confirming && (
         <ConfirmDialog
           title={t('payments.reverse')}

@@ -1,4 +1,5 @@
 // The document preview and batch PDF dialogs, for the screens that open them.
 export { BatchPdfDialog, type BatchPdfDialogProps } from './BatchPdfDialog';
 export { DocumentPreviewDialog, type DocumentPreviewDialogProps } from './DocumentPreviewDialog';
+export { EmailDialog, type EmailDialogProps, type EmailDocument } from './EmailDialog';
 export type { PdfArtifact, PaperSize } from './pdfPaging';

@@ -42,12 +42,12 @@ function pdfBlob(artifact: PdfArtifact): Blob {
   return new Blob([base64ToBytes(artifact.dataBase64) as BlobPart], { type: 'application/pdf' });
 }
 
-/** A browser download of the file under its name. */
-export function downloadPdf(artifact: PdfArtifact): void {
-  const address = URL.createObjectURL(pdfBlob(artifact));
+/** A browser download of the bytes (Base64) under the name, with their media type. */
+export function downloadBytes(dataBase64: string, fileName: string, mediaType: string): void {
+  const address = URL.createObjectURL(new Blob([base64ToBytes(dataBase64) as BlobPart], { type: mediaType }));
   const link = document.createElement('a');
   link.href = address;
-  link.download = artifact.fileName;
+  link.download = fileName;
   link.rel = 'noopener';
   link.hidden = true;
   document.body.append(link);
@@ -56,21 +56,46 @@ export function downloadPdf(artifact: PdfArtifact): void {
   setTimeout(() => URL.revokeObjectURL(address), 60_000);
 }
 
+/** A browser download of the file under its name. */
+export function downloadPdf(artifact: PdfArtifact): void {
+  downloadBytes(artifact.dataBase64, artifact.fileName, 'application/pdf');
+}
+
+/** Writes the bytes (Base64) to the path through the program's file plug-in. */
+export async function writeFileBytes(path: string, dataBase64: string): Promise<void> {
+  await invokeWithBytes('plugin:fs|write_file', base64ToBytes(dataBase64), { path: encodeURIComponent(path) });
+}
+
 async function writeBytes(path: string, artifact: PdfArtifact): Promise<void> {
-  await invokeWithBytes('plugin:fs|write_file', base64ToBytes(artifact.dataBase64), { path: encodeURIComponent(path) });
+  await writeFileBytes(path, artifact.dataBase64);
+}
+
+/** Where a single file goes: a chosen path, no choice (cancelled), or a browser download. */
+export type SaveTarget = { kind: 'path'; path: string } | { kind: 'cancelled' } | { kind: 'download' };
+
+/** The program's save dialog; a download where there are no dialogs. */
+export async function chooseSaveTarget(options: {
+  title: string;
+  defaultPath: string;
+  filter: { name: string; extensions: string[] };
+}): Promise<SaveTarget> {
+  const path = await dialog<string>('save', { title: options.title, defaultPath: options.defaultPath, filters: [options.filter] });
+  if (path === undefined) return { kind: 'download' };
+  if (path === null || path === '') return { kind: 'cancelled' };
+  return { kind: 'path', path };
 }
 
 const joinPaths = (...paths: string[]) => plugin<string>('path', 'join', { paths });
 
 /** The save dialog, then the bytes written to the chosen path; false when cancelled. A download where there are no dialogs. */
 export async function exportPdf(artifact: PdfArtifact): Promise<boolean> {
-  const path = await dialog<string>('save', { title: EXPORT_DIALOG_TITLE, defaultPath: artifact.fileName, filters: [PDF_FILTER] });
-  if (path === undefined) {
+  const target = await chooseSaveTarget({ title: EXPORT_DIALOG_TITLE, defaultPath: artifact.fileName, filter: PDF_FILTER });
+  if (target.kind === 'download') {
     downloadPdf(artifact);
     return true;
   }
-  if (path === null || path === '') return false;
-  await writeBytes(path, artifact);
+  if (target.kind === 'cancelled') return false;
+  await writeBytes(target.path, artifact);
   return true;
 }
 

@@ -445,7 +445,7 @@ describe('the settings screen', () => {
     expect(screen.getByRole('tab', { name: 'Appearance' })).toHaveFocus();
     expect(screen.getByRole('tab', { name: 'Appearance' })).toHaveAttribute('aria-selected', 'true');
     await user.keyboard('{End}');
-    expect(screen.getByRole('tab', { name: 'Security' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getByRole('tab', { name: 'Data & privacy' })).toHaveAttribute('aria-selected', 'true');
     await user.keyboard('{ArrowRight}');
     expect(screen.getByRole('tab', { name: 'Company preferences' })).toHaveFocus();
   });
@@ -457,6 +457,24 @@ describe('the settings screen', () => {
     expect(within(panel).getByRole('heading', { name: 'Security' })).toBeInTheDocument();
     expect(within(panel).getByRole('status')).toHaveTextContent('Disabled');
     expect(within(panel).getByRole('spinbutton', { name: 'Auto-lock minutes' })).toHaveValue(15);
+  });
+
+  it('says on the Data & privacy tab where the data stays, with the ways to the backup screen and the template library', async () => {
+    const onNavigate = vi.fn();
+    render(
+      <AppContextHarness initial={bootstrapPayload({ locale: 'zh-CN' })} actions={harnessActions()}>
+        <SettingsPage onNavigate={onNavigate} />
+      </AppContextHarness>,
+    );
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('tab', { name: '数据与隐私' }));
+    const panel = screen.getByRole('tabpanel');
+    expect(within(panel).getByRole('heading', { name: '数据与隐私' })).toBeInTheDocument();
+    expect(panel).toHaveTextContent('您的公司数据保存在这台电脑上');
+    await user.click(within(panel).getByRole('button', { name: '备份与恢复' }));
+    expect(onNavigate).toHaveBeenLastCalledWith('backup');
+    await user.click(within(panel).getByRole('button', { name: '模板库' }));
+    expect(onNavigate).toHaveBeenLastCalledWith('templates');
   });
 
   it.each([

@@ -9,17 +9,21 @@ import { CompanyTab } from './CompanyTab';
 import { FieldProblemsContext, useFieldProblems } from './fieldProblems';
 import { DocumentTab } from './DocumentTab';
 import { NumbersTab } from './NumbersTab';
+import { IntegrationsTab } from '../integrations/IntegrationsTab';
+import { PrivacyTab } from './PrivacyTab';
 import { SecurityTab } from './SecurityTab';
 import { TaxTab } from './TaxTab';
 import { mergeSavedProfile, type CompanyProfile } from './profile';
 import { loadCompanyProfile, loadNumberSequences, saveCompanyProfile } from './settingsCommands';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
 import { loadSecurityStatus } from '../security/securityCommands';
+import { NotificationSettingsCard } from '../notifications/NotificationSettingsCard';
 import { useAutosave } from '../../lib/useAutosave';
 import type { AutosaveStatus } from '../../lib/autosave';
+import type { Navigate } from '../../shell/routes';
 import './settings.css';
 
-export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers' | 'security';
+export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers' | 'notifications' | 'integrations' | 'security' | 'privacy';
 
 const TABS: readonly { id: SettingsTab; label: SettingsTextKey }[] = [
   { id: 'company', label: 'tabCompany' },
@@ -27,7 +31,10 @@ const TABS: readonly { id: SettingsTab; label: SettingsTextKey }[] = [
   { id: 'document', label: 'tabDocument' },
   { id: 'tax', label: 'tabTax' },
   { id: 'numbers', label: 'tabNumbers' },
+  { id: 'notifications', label: 'tabNotifications' },
+  { id: 'integrations', label: 'tabIntegrations' },
   { id: 'security', label: 'security' },
+  { id: 'privacy', label: 'tabPrivacy' },
 ];
 
 const STATUS_TEXT: Record<AutosaveStatus, SettingsTextKey> = {
@@ -60,6 +67,8 @@ const withoutBlankRows = (profile: CompanyProfile): CompanyProfile => ({
 export interface SettingsPageProps {
   /** The tab shown first. */
   initialTab?: SettingsTab;
+  /** Opens another screen (the privacy tab's buttons). */
+  onNavigate?: Navigate;
 }
 
 /**
@@ -67,7 +76,7 @@ export interface SettingsPageProps {
  * the application's look. Profile edits save themselves; number sequences
  * save block by block.
  */
-export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
+export function SettingsPage({ initialTab = 'company', onNavigate }: SettingsPageProps) {
   const { bootstrap, refresh } = useApp();
   const t = useTexts(SETTINGS_TEXTS);
   const [tab, setTab] = useState<SettingsTab>(initialTab);
@@ -184,12 +193,13 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
       </div>
 
       <div className="settings-panel" role="tabpanel" id={panelId} aria-labelledby={`${ids}-tab-${tab}`}>
-        {loadState === 'loading' && tab !== 'appearance' && (
+        {loadState === 'loading' && tab !== 'appearance' && tab !== 'privacy' && (
           <p className="muted-copy" role="status">
             {t('loading')}
           </p>
         )}
         {tab === 'appearance' && loadState !== 'failed' && <AppearanceTab t={t} />}
+        {tab === 'privacy' && <PrivacyTab t={t} onNavigate={onNavigate} />}
         {loadState === 'ready' && profile !== null && profileTab && (
           <FieldProblemsContext.Provider value={fieldProblems}>
             {tab === 'company' ? (
@@ -231,6 +241,12 @@ export function SettingsPage({ initialTab = 'company' }: SettingsPageProps) {
             onError={(message) => setPageError(message === null ? null : { message })}
             onStale={sequenceQuery.reload}
           />
+        )}
+        {loadState === 'ready' && tab === 'notifications' && companyId !== null && (
+          <NotificationSettingsCard key={companyId} companyId={companyId} />
+        )}
+        {loadState === 'ready' && tab === 'integrations' && companyId !== null && (
+          <IntegrationsTab key={companyId} companyId={companyId} />
         )}
         {loadState === 'ready' && tab === 'security' && securityQuery.data !== undefined && (
           <SecurityTab

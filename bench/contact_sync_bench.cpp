@@ -1,0 +1,259 @@
+// Cost of a contact sync pass (contact_sync_run through the dispatcher) on a
+// company of 10,000 contacts, with two companion applications that each
+// publish 10,000 contacts in the exchange folder of a home folder of the
+// benchmark's own:
+// - Crateholm holds 5,000 of the company's contacts (matched by e-mail, each
+//   with a newer phone number) and 5,000 people the company does not know;
+// - Scoutfen holds the same 10,000 contacts under the same identities (the
+//   two applications are in step), 2,000 of them with a newer job title.
+//
+// Workloads:
+// - BM_ContactSyncFullPass: the first pass after connecting ("Sync now" in
+//   Live): every customer published, 5,000 customers updated and 5,000
+//   created, the snapshot and the mappings written. Each iteration starts
+//   from a fresh copy of the database and no snapshot of Tallowen's own.
+// - BM_ContactSyncIdlePass: the page's two-second automatic pass once
+//   nothing has changed on either side. Target: under 5 ms, no file written
+//   (counter files_written).
+// Reported: the command's time per call and the counters raw_ms (reading the
+// same customers with their billing addresses in plain SQL) and ratio
+// (command / raw), with the pass's own counts.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/contact_sync/contact_sync.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+#include "infrastructure/files/companion_apps.hpp"
+#include "support/command_runner.hpp"
+
+namespace {
+
+using namespace tallowen;
+using namespace tallowen::contact_sync;
+namespace fs = std::filesystem;
+
+constexpr int contacts = 10'000;
+constexpr int peer_contacts = 10'000;
+constexpr int shared_with_company = 5'000;
+constexpr int edited_by_scoutfen = 2'000;
+
+// The company's customers with their billing address, as a pass reads them.
+constexpr std::string_view raw_customers_sql =
+    "WITH billing AS (SELECT customer_id, line_1, postal_code, country_name, country_code, "
+    "row_number() OVER (PARTITION BY customer_id ORDER BY is_primary DESC, created_at) AS position "
+    "FROM customer_addresses WHERE address_type = 'billing' AND deleted_at IS NULL AND customer_id IN "
+    "(SELECT id FROM customers WHERE company_id = ?1)) "
+    "SELECT c.*, b.line_1, b.postal_code, b.country_name, b.country_code "
+    "FROM customers c LEFT JOIN billing b ON b.customer_id = c.id AND b.position = 1 WHERE c.company_id = ?1";
+
+struct CustomerSeed {
+  std::string first_name;
+  std::string last_name;
+  std::string display_name;
+  std::string email;
+  std::string customer_type;
+  static constexpr auto fields = std::make_tuple(
+      db::field("first_name", &CustomerSeed::first_name), db::field("last_name", &CustomerSeed::last_name),
+      db::field("display_name", &CustomerSeed::display_name), db::field("email", &CustomerSeed::email),
+      db::field("customer_type", &CustomerSeed::customer_type));
+};
+
+SyncContact contact_of(const CustomerSeed& seed) {
+  SyncContact c;
+  c.first_name = seed.first_name;
+  c.last_name = seed.last_name;
+  c.display_name = seed.display_name;
+  c.email = seed.email;
+  c.currency_code = "MYR";
+  c.consent = "unknown";
+  c.contact_type = seed.customer_type;
+  c.payment_terms_days = 30;
+  return c;
+}
+
+// The home folder with the exchange folder: both peers' snapshots, every
+// connection file (Crateholm and Scoutfen on) and the settings in Live.
+class ExchangeHome {
+ public:
+  ExchangeHome() : roots_(files::PlatformRoots{{folder_.path / "Applications"}, folder_.path / "share"}) {}
+
+  bool prepare(benchmark::State& state, db::Pool& pool, const std::string& company_id) {
+    auto conn = pool.acquire();
+    if (!conn) return skip(state, conn.error());
+    auto seeds = db::query_all<CustomerSeed>(
+        **conn,
+        "SELECT first_name, last_name, display_name, email, customer_type FROM customers "
+        "WHERE company_id = ? AND deleted_at IS NULL AND email IS NOT NULL ORDER BY id LIMIT ?",
+        company_id, static_cast<std::int64_t>(shared_with_company));
+    if (!seeds) return skip(state, seeds.error());
+    const std::int64_t now = validation::current_time_millis();
+    Snapshot crateholm{1, "crateholm", {}};
+    Snapshot scoutfen{1, "scoutfen", {}};
+    for (int i = 0; i < peer_contacts; ++i) {
+      SyncContact c;
+      if (i < static_cast<int>(seeds->size())) {
+        c = contact_of((*seeds)[static_cast<std::size_t>(i)]);
+        c.phone = "+60 3 " + std::to_string(10'000'000 + i);
+      } else {
+        c = contact_of({"Peer", "Contact " + std::to_string(i), "Peer Contact " + std::to_string(i),
+                        "peer" + std::to_string(i) + "@crateholm.example", "individual"});
+      }
+      const std::string sync_id = "00000000-0000-4000-8000-" + std::to_string(100'000'000'000 + i);
+      crateholm.entries.push_back(
+          {"crateholm-" + std::to_string(i), sync_id, "crateholm", now - 60'000, SnapshotEntryState::active, c});
+      SnapshotEntry mine{"scoutfen-" + std::to_string(i), sync_id, "crateholm", now - 60'000,
+                         SnapshotEntryState::active, c};
+      if (i % (peer_contacts / edited_by_scoutfen) == 0) {
+        mine.contact.job_title = "Buyer";
+        mine.source_app = "scoutfen";
+        mine.updated_at = now - 30'000;
+      }
+      scoutfen.entries.push_back(std::move(mine));
+    }
+    for (const auto* snapshot : {&crateholm, &scoutfen}) {
+      auto text = encode_contact_snapshot(*snapshot);
+      if (!text) return skip(state, text.error());
+      if (auto written = files::replace_exchange_file(contact_snapshot_file(snapshot->app_id), *text); !written)
+        return skip(state, written.error());
+    }
+    for (auto peer : contact_sync_peers())
+      if (auto written = write_contact_connection(peer, peer == "crateholm" || peer == "scoutfen"); !written)
+        return skip(state, written.error());
+    return reset(state);
+  }
+
+  // No snapshot of Tallowen's own, and fresh settings in Live.
+  bool reset(benchmark::State& state) {
+    std::error_code ignored;
+    fs::remove(contact_snapshot_file(own_app_id).path(), ignored);
+    Preferences live;
+    live.mode = ContactSyncMode::live;
+    if (auto written = write_contact_sync_preferences(live); !written) return skip(state, written.error());
+    return true;
+  }
+
+ private:
+  static bool skip(benchmark::State& state, const AppError& error) {
+    state.SkipWithError(error.diagnostic().c_str());
+    return false;
+  }
+  bench::BenchFolder folder_;
+  files::ScopedPlatformRoots roots_;
+};
+
+// A writable copy of the generated company with a dispatcher over it.
+struct Workspace {
+  bench::BenchFolder folder;
+  cmd::AppState app;
+  std::unique_ptr<cmd::Dispatcher> dispatcher;
+  std::string company_id;
+
+  bool open(benchmark::State& state) {
+    auto data = bench::open_writable_copy(state, {.customers_per_company = contacts, .invoices_per_company = 0},
+                                          folder, app);
+    if (!data) return false;
+    company_id = data->company_ids.front();
+    dispatcher = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app, 1);
+    return true;
+  }
+  std::string run_arguments(bool automatic) const {
+    return nlohmann::json{{"companyId", company_id}, {"automatic", automatic}}.dump();
+  }
+};
+
+// Reads the company's customers in plain SQL; answers the seconds it took.
+double raw_read_seconds(db::Pool& pool, const std::string& company_id, bool* ok) {
+  auto conn = pool.acquire();
+  if (!conn) {
+    *ok = false;
+    return 0;
+  }
+  bench::PreparedSlots raw((*conn)->handle());
+  const auto t0 = std::chrono::steady_clock::now();
+  *ok = raw.run(0, raw_customers_sql, {company_id});
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void count(benchmark::State& state, const std::string& answer) {
+  const auto result = nlohmann::json::parse(answer);
+  for (const char* key : {"published", "applied", "archived", "deleted", "skipped"})
+    state.counters[key] = result[key].get<double>();
+}
+
+void BM_ContactSyncFullPass(benchmark::State& state) {
+  ExchangeHome home;
+  double command_seconds = 0;
+  double raw_seconds = 0;
+  std::string answer;
+  bool prepared = false;
+  for (auto _ : state) {
+    Workspace workspace;
+    if (!workspace.open(state)) return;
+    if (!prepared) {
+      if (!home.prepare(state, *workspace.app.pool, workspace.company_id)) return;
+      prepared = true;
+    } else if (!home.reset(state)) {
+      return;
+    }
+    bool raw_ok = false;
+    raw_read_seconds(*workspace.app.pool, workspace.company_id, &raw_ok);  // warms the page cache as the pass finds it
+    const auto t0 = std::chrono::steady_clock::now();
+    answer = bench::call(*workspace.dispatcher, "contact_sync_run", workspace.run_arguments(false));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(took);
+    command_seconds += took;
+    raw_seconds += raw_read_seconds(*workspace.app.pool, workspace.company_id, &raw_ok);
+    if (!raw_ok) return state.SkipWithError("the raw statement failed");
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0) return;
+  count(state, answer);
+  state.counters["raw_ms"] = raw_seconds / n * 1000;
+  state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+}
+
+void BM_ContactSyncIdlePass(benchmark::State& state) {
+  ExchangeHome home;
+  Workspace workspace;
+  if (!workspace.open(state)) return;
+  if (!home.prepare(state, *workspace.app.pool, workspace.company_id)) return;
+  // The first pass takes everything over; the next ones find nothing changed.
+  bench::call(*workspace.dispatcher, "contact_sync_run", workspace.run_arguments(false));
+  bench::call(*workspace.dispatcher, "contact_sync_run", workspace.run_arguments(true));
+  const std::vector<files::ExchangeFile> own_files = {contact_snapshot_file(own_app_id), contact_settings_file()};
+  std::vector<files::ExchangeFileStamp> before;
+  for (const auto& file : own_files) before.push_back(files::exchange_file_stamp(file));
+
+  const std::string arguments = workspace.run_arguments(true);
+  auto conn = workspace.app.pool->acquire();
+  if (!conn) return state.SkipWithError(conn.error().diagnostic().c_str());
+  bench::PreparedSlots raw((*conn)->handle());
+  std::string answer;
+  bench::measure_against_raw(
+      state,
+      [&] {
+        answer = bench::call(*workspace.dispatcher, "contact_sync_run", arguments);
+        return true;
+      },
+      [&] { return raw.run(0, raw_customers_sql, {workspace.company_id}); });
+  if (state.iterations() == 0) return;
+  count(state, answer);
+  int written = 0;
+  for (std::size_t i = 0; i < own_files.size(); ++i)
+    if (files::exchange_file_stamp(own_files[i]) != before[i]) ++written;
+  state.counters["files_written"] = written;
+}
+
+BENCHMARK(BM_ContactSyncFullPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ContactSyncIdlePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Contact snapshot files: reading and checking the applications' snapshots,
+// writing the own one, and the matching of two contacts.
+
+#include <unordered_set>
+
+#include "application/contact_sync/contact_sync.hpp"
+#include "domain/text/unicode.hpp"
+#include "infrastructure/json/records.hpp"
+
+namespace tallowen::contact_sync {
+
+namespace {
+
+// A contact takes about a kilobyte: room for some hundred thousand.
+constexpr std::size_t max_snapshot_bytes = 128u * 1024 * 1024;
+
+constexpr std::string_view identity_message = "The Contact Sync snapshot contains an invalid or duplicate contact identity.";
+
+bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+
+bool parse_snapshot(std::string_view bytes, Snapshot& out) {
+  json::TextRules rules;
+  rules.refuse_repeated_keys = false;  // records refuse their own repeated members; `variables` keeps the last
+  auto value = json::read_text<Snapshot>(bytes, rules);
+  if (!value || value->version < 0 || value->version > 255) return false;
+  out = std::move(*value);
+  return true;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+Result<Snapshot> read_contact_snapshot(std::string_view app_id) {
+  Snapshot snapshot;
+  auto read = files::read_exchange_file(contact_snapshot_file(app_id), max_snapshot_bytes,
+                                        [&](std::string_view bytes) { return parse_snapshot(bytes, snapshot); });
+  if (!read) {
+    if (read.error() == files::ExchangeReadFailure::file)
+      return fail(AppError::file("cannot read the contact snapshot of " + std::string(app_id)));
+    return fail(AppError::validation(data_field, corrupted_message));
+  }
+  if (!*read) return Snapshot{1, std::string(app_id), {}};
+  if (snapshot.version != 1)
+    return fail(AppError::validation(data_field, "The " + std::string(app_id) + " contact snapshot uses an unsupported version."));
+  if (snapshot.app_id != app_id)
+    return fail(AppError::validation(
+        data_field, "The " + std::string(app_id) + " contact snapshot has an invalid application identity."));
+  if (snapshot.entries.size() > max_snapshot_entries)
+    return fail(AppError::validation(data_field, "The Contact Sync snapshot exceeds the supported contact limit."));
+  std::unordered_set<std::string_view> sync_ids;
+  sync_ids.reserve(snapshot.entries.size());
+  for (const auto& entry : snapshot.entries) {
+    if (blank(entry.sync_id) || blank(entry.local_id) || !sync_ids.insert(entry.sync_id).second)
+      return fail(AppError::validation(data_field, identity_message));
+  }
+  return snapshot;
+}
+
+Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string> app_ids) {
+  std::vector<Snapshot> snapshots;
+  snapshots.reserve(app_ids.size());
+  for (const auto& id : app_ids) snapshots.push_back(TRY(read_contact_snapshot(id)));
+  return snapshots;
+}
+
+Result<std::string> encode_contact_snapshot(const Snapshot& snapshot) {
+  return files::encode_exchange_json(json::to_json_value(snapshot));
+}
+
+Status write_contact_snapshot(const Snapshot& snapshot) {
+  const std::string text = TRY(encode_contact_snapshot(snapshot));
+  return files::replace_exchange_file(contact_snapshot_file(own_app_id), text);
+}
+
+std::string phone_digits(std::string_view phone) {
+  std::string digits;
+  for (char c : phone)
+    if ((c >= '0' && c <= '9') || c == '+') digits.push_back(c);
+  return digits;
+}
+
+std::string email_key(std::string_view email) {
+  std::string key(text::trim_white_space(email));
+  for (char& c : key) c = ascii_lower(c);
+  return key;
+}
+
+bool same_email(std::string_view a, std::string_view b) {
+  const std::string key = email_key(a);
+  return !key.empty() && key == email_key(b);
+}
+
+bool same_phone(std::string_view a, std::string_view b) {
+  const std::string digits = phone_digits(a);
+  return !digits.empty() && digits == phone_digits(b);
+}
+
+bool contacts_match(const SyncContact& local, const SyncContact& candidate) {
+  if (same_email(candidate.email, local.email)) return true;
+  if (same_phone(candidate.phone, local.phone)) return true;
+  return !candidate.telegram_user_id.empty() && candidate.telegram_user_id == local.telegram_user_id;
+}
+
+}  // namespace tallowen::contact_sync

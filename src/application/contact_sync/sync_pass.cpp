@@ -1,0 +1,536 @@
+// The contact sync pass: publish the company's customers, take over the
+// newest peer versions, store the snapshot, the mappings and the time.
+
+#include <algorithm>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "application/contact_sync/apply.hpp"
+#include "application/contact_sync/contact_sync.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/crypto/ids.hpp"
+#include "infrastructure/database/records.hpp"
+#include "infrastructure/json/records.hpp"
+
+namespace tallowen::contact_sync {
+
+namespace {
+
+constexpr std::string_view bound_elsewhere_message = "Contact Sync is assigned to another Tallowen company.";
+
+std::mutex& pass_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+struct CustomerRow {
+  std::string id;
+  std::string customer_type;
+  std::string first_name;
+  std::string last_name;
+  std::string display_name;
+  bool display_name_custom = false;
+  std::string email;
+  std::string phone;
+  std::string address;
+  std::string postal_code;
+  std::string country_name;
+  std::string country_code;
+  std::string company_name;
+  std::string job_title;
+  std::string birthday;
+  std::string preferred_language;
+  std::string language_code;
+  std::string currency_code;
+  std::string tax_number;
+  std::string lead_source;
+  std::string consent_status;
+  std::string notes;
+  std::int64_t payment_terms_days = 0;
+  bool is_incomplete = false;
+  bool is_archived = false;
+  bool is_deleted = false;
+  static constexpr auto fields = std::make_tuple(
+      db::field("id", &CustomerRow::id), db::field("customer_type", &CustomerRow::customer_type),
+      db::field("first_name", &CustomerRow::first_name), db::field("last_name", &CustomerRow::last_name),
+      db::field("display_name", &CustomerRow::display_name),
+      db::field("display_name_custom", &CustomerRow::display_name_custom), db::field("email", &CustomerRow::email),
+      db::field("phone", &CustomerRow::phone), db::field("address", &CustomerRow::address),
+      db::field("postal_code", &CustomerRow::postal_code), db::field("country_name", &CustomerRow::country_name),
+      db::field("country_code", &CustomerRow::country_code), db::field("company_name", &CustomerRow::company_name),
+      db::field("job_title", &CustomerRow::job_title), db::field("birthday", &CustomerRow::birthday),
+      db::field("preferred_language", &CustomerRow::preferred_language),
+      db::field("language_code", &CustomerRow::language_code),
+      db::field("currency_code", &CustomerRow::currency_code), db::field("tax_number", &CustomerRow::tax_number),
+      db::field("lead_source", &CustomerRow::lead_source), db::field("consent_status", &CustomerRow::consent_status),
+      db::field("notes", &CustomerRow::notes), db::field("payment_terms_days", &CustomerRow::payment_terms_days),
+      db::field("is_incomplete", &CustomerRow::is_incomplete), db::field("is_archived", &CustomerRow::is_archived),
+      db::field("is_deleted", &CustomerRow::is_deleted));
+};
+
+// Every customer of the company with its billing address: the first live
+// billing address by primary flag, then age.
+constexpr std::string_view customers_sql =
+    "WITH billing AS (SELECT customer_id, line_1, postal_code, country_name, country_code, "
+    "row_number() OVER (PARTITION BY customer_id ORDER BY is_primary DESC, created_at) AS position "
+    "FROM customer_addresses WHERE address_type = 'billing' AND deleted_at IS NULL AND customer_id IN "
+    "(SELECT id FROM customers WHERE company_id = ?1)) "
+    "SELECT c.id, c.customer_type, c.first_name, c.last_name, c.display_name, c.display_name_custom, c.email, "
+    "c.phone, b.line_1 AS address, b.postal_code, b.country_name, b.country_code, c.company_name, c.job_title, "
+    "c.birthday, c.preferred_language, c.language_code, c.currency_code, c.tax_number, c.lead_source, "
+    "c.consent_status, c.notes, c.payment_terms_days, c.is_incomplete, c.is_archived, "
+    "c.deleted_at IS NOT NULL AS is_deleted "
+    "FROM customers c LEFT JOIN billing b ON b.customer_id = c.id AND b.position = 1 WHERE c.company_id = ?1";
+
+struct VariableRow {
+  std::string customer_id;
+  std::string variable_key;
+  std::string label;
+  std::string variable_type;
+  std::string options_json;
+  std::string value_json;
+  static constexpr auto fields = std::make_tuple(
+      db::field("customer_id", &VariableRow::customer_id), db::field("variable_key", &VariableRow::variable_key),
+      db::field("label", &VariableRow::label), db::field("variable_type", &VariableRow::variable_type),
+      db::field("options_json", &VariableRow::options_json), db::field("value_json", &VariableRow::value_json));
+};
+
+struct MappingRow {
+  std::string customer_id;
+  std::string sync_id;
+  std::string source_app;
+  std::int64_t synced_updated_at = 0;
+  auto operator<=>(const MappingRow&) const = default;
+  static constexpr auto fields = std::make_tuple(
+      db::field("customer_id", &MappingRow::customer_id), db::field("sync_id", &MappingRow::sync_id),
+      db::field("source_app", &MappingRow::source_app),
+      db::field("synced_updated_at", &MappingRow::synced_updated_at));
+};
+
+struct IdRow {
+  std::string id;
+  static constexpr auto fields = std::make_tuple(db::field("id", &IdRow::id));
+};
+
+struct LocalContact {
+  std::string local_id;
+  SnapshotEntryState state = SnapshotEntryState::active;
+  SyncContact contact;
+};
+
+Result<std::vector<LocalContact>> load_local_contacts(db::Connection& conn, std::string_view company_id) {
+  const auto rows = TRY(db::query_all<CustomerRow>(conn, customers_sql, company_id));
+  std::unordered_map<std::string, std::size_t> by_id;
+  std::vector<LocalContact> contacts;
+  contacts.reserve(rows.size());
+  for (const auto& row : rows) {
+    LocalContact local;
+    local.local_id = row.id;
+    local.state = row.is_deleted    ? SnapshotEntryState::deleted
+                  : row.is_archived ? SnapshotEntryState::archived
+                                    : SnapshotEntryState::active;
+    SyncContact& c = local.contact;
+    c.first_name = row.first_name;
+    c.last_name = row.last_name;
+    c.display_name = row.display_name;
+    c.display_name_custom = row.display_name_custom;
+    c.email = row.email;
+    c.phone = row.phone;
+    c.address = row.address;
+    c.postal_code = row.postal_code;
+    c.country_name = row.country_name;
+    c.country_code = row.country_code;
+    c.company = row.company_name;
+    c.job_title = row.job_title;
+    c.birthday = row.birthday;
+    c.language = row.preferred_language;
+    c.language_code = row.language_code;
+    c.currency_code = row.currency_code;
+    c.tax_number = row.tax_number;
+    c.lead_source = row.lead_source;
+    c.consent = normalize_consent_status(row.consent_status);
+    c.notes = row.notes;
+    c.contact_type = row.customer_type;
+    c.payment_terms_days = row.payment_terms_days;
+    c.is_incomplete = row.is_incomplete;
+    by_id.emplace(row.id, contacts.size());
+    contacts.push_back(std::move(local));
+  }
+  const auto variables = TRY(db::query_all<VariableRow>(
+      conn,
+      "SELECT v.customer_id, d.variable_key, d.label, d.variable_type, d.options_json, v.value_json "
+      "FROM contact_variable_values v JOIN contact_variable_definitions d ON d.id = v.variable_id "
+      "JOIN customers c ON c.id = v.customer_id WHERE c.company_id = ? AND d.deleted_at IS NULL",
+      company_id));
+  for (const auto& row : variables) {
+    const auto found = by_id.find(row.customer_id);
+    if (found == by_id.end()) continue;
+    SyncVariable variable;
+    variable.label = row.label;
+    variable.variable_type = row.variable_type;
+    if (auto options = json::read_text<std::vector<std::string>>(row.options_json)) variable.options = std::move(*options);
+    // Published as stored: a plain text stays that text ("1.50" stays "1.50").
+    variable.value = row.value_json;
+    contacts[found->second].contact.variables.insert_or_assign(row.variable_key, std::move(variable));
+  }
+  return contacts;
+}
+
+// The own snapshot with its look-ups by localId and syncId (first entry of each).
+class OwnEntries {
+ public:
+  explicit OwnEntries(Snapshot snapshot) : snapshot_(std::move(snapshot)) { reindex(); }
+  std::vector<SnapshotEntry>& entries() { return snapshot_.entries; }
+  const Snapshot& snapshot() const { return snapshot_; }
+  SnapshotEntry* by_local(const std::string& id) { return find(by_local_, id); }
+  SnapshotEntry* by_sync(const std::string& id) { return find(by_sync_, id); }
+  bool holds_sync(const std::string& id) const { return by_sync_.contains(id); }
+  void append(SnapshotEntry entry) {
+    by_local_.try_emplace(entry.local_id, snapshot_.entries.size());
+    by_sync_.try_emplace(entry.sync_id, snapshot_.entries.size());
+    snapshot_.entries.push_back(std::move(entry));
+  }
+  void reindex() {
+    by_local_.clear();
+    by_sync_.clear();
+    for (std::size_t i = 0; i < snapshot_.entries.size(); ++i) {
+      by_local_.try_emplace(snapshot_.entries[i].local_id, i);
+      by_sync_.try_emplace(snapshot_.entries[i].sync_id, i);
+    }
+  }
+
+ private:
+  SnapshotEntry* find(const std::unordered_map<std::string, std::size_t>& index, const std::string& id) {
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : &snapshot_.entries[found->second];
+  }
+  Snapshot snapshot_;
+  std::unordered_map<std::string, std::size_t> by_local_;
+  std::unordered_map<std::string, std::size_t> by_sync_;
+};
+
+// The mapping rows the own snapshot gives: the first entry per customer and
+// per syncId, for customers of the company (deleted ones included).
+Result<std::vector<MappingRow>> mapping_rows(db::Connection& conn, std::string_view company_id, const Snapshot& own,
+                                             const std::unordered_set<std::string>& company_customers) {
+  std::vector<MappingRow> rows;
+  std::unordered_set<std::string_view> local_ids;
+  std::unordered_set<std::string_view> sync_ids;
+  for (const auto& entry : own.entries) {
+    if (!local_ids.insert(entry.local_id).second) continue;
+    if (!sync_ids.insert(entry.sync_id).second) continue;
+    bool exists = company_customers.contains(entry.local_id);
+    if (!exists)
+      exists = TRY(db::query_value<bool>(conn, "SELECT EXISTS(SELECT 1 FROM customers WHERE id = ? AND company_id = ?)",
+                                         entry.local_id, company_id))
+                   .value_or(false);
+    if (exists) rows.push_back({entry.local_id, entry.sync_id, entry.source_app, entry.updated_at});
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+Status store_mappings(db::Connection& conn, std::string_view company_id, const std::vector<MappingRow>& rows) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, "DELETE FROM contact_sync_mappings WHERE company_id = ?", company_id));
+  for (const auto& row : rows)
+    TRY(db::execute(conn,
+                    "INSERT INTO contact_sync_mappings (company_id, customer_id, sync_id, source_app, "
+                    "synced_updated_at) VALUES (?, ?, ?, ?, ?)",
+                    company_id, row.customer_id, row.sync_id, row.source_app, row.synced_updated_at));
+  return tx.commit();
+}
+
+// What an idle pass read: when the next pass finds all of it unchanged, it
+// would read the same and change nothing again, so it answers at once.
+struct IdleKey {
+  std::string database;
+  std::string company_id;
+  bool publish_only = false;
+  Preferences preferences;
+  std::vector<std::string> peers;
+  files::ExchangeFileStamp own;
+  std::vector<files::ExchangeFileStamp> peer_files;
+  std::int64_t generation = 0;
+  bool operator==(const IdleKey&) const = default;
+};
+
+struct IdleMemo {
+  IdleKey key;
+  std::int64_t skipped = 0;
+};
+
+// Kept under the pass lock.
+std::optional<IdleMemo>& idle_memo() {
+  static std::optional<IdleMemo> memo;
+  return memo;
+}
+
+Result<std::int64_t> contact_generation(db::Connection& conn) {
+  return TRY(db::query_value<std::int64_t>(conn, "SELECT generation FROM contact_change_counter WHERE id = 1"))
+      .value_or(0);
+}
+
+std::vector<files::ExchangeFileStamp> peer_stamps(const std::vector<std::string>& peers) {
+  std::vector<files::ExchangeFileStamp> stamps;
+  for (const auto& peer : peers) stamps.push_back(files::exchange_file_stamp(contact_snapshot_file(peer)));
+  return stamps;
+}
+
+// Remembers the pass as idle when what it read is still as it was.
+Status remember_idle(db::Connection& conn, IdleKey key, std::int64_t skipped) {
+  idle_memo().reset();
+  if (files::exchange_file_stamp(contact_snapshot_file(own_app_id)) != key.own) return {};
+  if (peer_stamps(key.peers) != key.peer_files) return {};
+  if (TRY(contact_generation(conn)) != key.generation) return {};
+  idle_memo() = IdleMemo{std::move(key), skipped};
+  return {};
+}
+
+bool same_version(const SyncContact& a, SnapshotEntryState a_state, const SyncContact& b, SnapshotEntryState b_state) {
+  return a_state == b_state && a == b;
+}
+
+}  // namespace
+
+std::map<std::string, SnapshotEntry> select_contact_sync_winners(std::span<const SnapshotEntry> own,
+                                                                 std::span<const Snapshot> peers) {
+  std::map<std::string, SnapshotEntry> winners;
+  auto consider = [&](const SnapshotEntry& entry) {
+    auto [it, inserted] = winners.try_emplace(entry.sync_id, entry);
+    if (inserted) return;
+    const SnapshotEntry& kept = it->second;
+    if (entry.updated_at > kept.updated_at ||
+        (entry.updated_at == kept.updated_at && entry.source_app > kept.source_app))
+      it->second = entry;
+  };
+  for (const auto& entry : own) consider(entry);
+  for (const auto& peer : peers)
+    for (const auto& entry : peer.entries) consider(entry);
+  return winners;
+}
+
+Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view company_id_arg, bool automatic,
+                                              const PassEnvironment& environment) {
+  std::lock_guard pass_lock(pass_mutex());
+  const std::string company_id(company_id_arg);
+  auto now = [&] { return environment.now_millis ? environment.now_millis() : validation::current_time_millis(); };
+
+  // 1-2. The settings. A damaged file is reported and replaced by the default
+  // record carrying the report, so the next pass can bind and run again.
+  auto read = read_contact_sync_preferences();
+  if (!read) {
+    if (read.error().kind == AppError::Kind::Validation) {
+      Preferences repaired;
+      repaired.last_error = std::string(corrupted_message);
+      (void)write_contact_sync_preferences(repaired);
+    }
+    return fail(read.error());
+  }
+  Preferences preferences = *read;
+
+  // 3. Without an enabled peer nothing is read or written.
+  const std::vector<std::string> peers = list_enabled_contact_peers();
+  ContactSyncRunResult result;
+  if (peers.empty()) {
+    result.completed_at = now();
+    return result;
+  }
+
+  // 4. The binding.
+  if (preferences.bound_company_id && *preferences.bound_company_id != company_id)
+    return fail(AppError::validation("companyId", bound_elsewhere_message));
+  if (!preferences.bound_company_id) {
+    preferences = TRY(change_contact_sync_preferences([&](Preferences& p) {
+      if (p.bound_company_id) return;
+      p.bound_company_id = company_id;
+      p.last_error.reset();
+    }));
+    if (preferences.bound_company_id != company_id)
+      return fail(AppError::validation("companyId", bound_elsewhere_message));
+  }
+
+  // Nothing changed since an idle pass: the same answer, nothing read.
+  auto conn = TRY(pool.acquire());
+  IdleKey idle{pool.path(),
+               company_id,
+               automatic && preferences.mode == ContactSyncMode::manual,
+               preferences,
+               peers,
+               files::exchange_file_stamp(contact_snapshot_file(own_app_id)),
+               peer_stamps(peers),
+               TRY(contact_generation(*conn))};
+  if (idle_memo() && idle_memo()->key == idle) {
+    result.skipped = idle_memo()->skipped;
+    result.completed_at = now();
+    return result;
+  }
+  idle_memo().reset();
+
+  // 5-7. The own snapshot and the peers' first snapshots. A damaged own
+  // snapshot is reported and replaced by an empty one, which the next pass
+  // fills again from the mappings.
+  const bool own_existed = idle.own != files::ExchangeFileStamp{};
+  auto own_read = read_contact_snapshot(own_app_id);
+  if (!own_read) {
+    if (own_read.error().kind == AppError::Kind::Validation)
+      (void)write_contact_snapshot(Snapshot{1, std::string(own_app_id), {}});
+    return fail(own_read.error());
+  }
+  OwnEntries own(std::move(*own_read));
+  const std::vector<Snapshot> first_peers = TRY(read_contact_snapshots(peers));
+
+  // 8. The company's customers.
+  const std::vector<LocalContact> locals = TRY(load_local_contacts(*conn, company_id));
+  std::unordered_map<std::string, const LocalContact*> local_by_id;
+  std::unordered_set<std::string> company_customers;
+  for (const auto& local : locals) {
+    local_by_id.emplace(local.local_id, &local);
+    company_customers.insert(local.local_id);
+  }
+
+  // 9. Entries lost from the own file come back from the mappings.
+  auto stored_mappings = TRY(db::query_all<MappingRow>(
+      *conn, "SELECT customer_id, sync_id, source_app, synced_updated_at FROM contact_sync_mappings WHERE company_id = ?",
+      company_id));
+  std::sort(stored_mappings.begin(), stored_mappings.end());
+  bool restructured = false;
+  for (const auto& row : stored_mappings) {
+    if (own.by_local(row.customer_id) || own.holds_sync(row.sync_id)) continue;
+    const auto local = local_by_id.find(row.customer_id);
+    if (local == local_by_id.end()) continue;
+    own.append({row.customer_id, row.sync_id, row.source_app, row.synced_updated_at, local->second->state,
+                local->second->contact});
+    restructured = true;
+  }
+
+  // 10. Entries of other companies' customers leave the own snapshot.
+  const auto other_ids = TRY(db::query_all<IdRow>(*conn, "SELECT id FROM customers WHERE company_id <> ?", company_id));
+  if (!other_ids.empty()) {
+    std::unordered_set<std::string> others;
+    for (const auto& row : other_ids) others.insert(row.id);
+    const auto removed = std::erase_if(own.entries(), [&](const SnapshotEntry& entry) {
+      return !company_customers.contains(entry.local_id) && others.contains(entry.local_id);
+    });
+    if (removed > 0) {
+      own.reindex();
+      restructured = true;
+    }
+  }
+
+  // 11. Publish.
+  const std::int64_t publish_time = now();
+  for (const auto& local : locals) {
+    if (SnapshotEntry* entry = own.by_local(local.local_id)) {
+      SyncContact contact = local.contact;
+      contact.telegram_username = entry->contact.telegram_username;
+      contact.telegram_user_id = entry->contact.telegram_user_id;
+      if (same_version(contact, local.state, entry->contact, entry->state)) continue;
+      entry->contact = std::move(contact);
+      entry->state = local.state;
+      entry->updated_at = publish_time;
+      entry->source_app = std::string(own_app_id);
+      ++result.published;
+      continue;
+    }
+    // A new contact takes the identity of the newest matching peer contact
+    // whose syncId the own snapshot does not hold yet (two customers never
+    // share a syncId); otherwise a new one.
+    const SnapshotEntry* match = nullptr;
+    for (const auto& peer : first_peers)
+      for (const auto& candidate : peer.entries)
+        if ((!match || candidate.updated_at >= match->updated_at) && !own.holds_sync(candidate.sync_id) &&
+            contacts_match(local.contact, candidate.contact))
+          match = &candidate;
+    SnapshotEntry entry{local.local_id, {}, std::string(own_app_id), publish_time, local.state, local.contact};
+    if (match) {
+      entry.contact.telegram_username = match->contact.telegram_username;
+      entry.contact.telegram_user_id = match->contact.telegram_user_id;
+      entry.sync_id = match->sync_id;
+      if (same_version(entry.contact, entry.state, match->contact, match->state)) {
+        entry.source_app = match->source_app;
+        entry.updated_at = match->updated_at;
+      }
+    } else {
+      do entry.sync_id = crypto::uuid_v4();
+      while (own.holds_sync(entry.sync_id));
+    }
+    own.append(std::move(entry));
+    ++result.published;
+  }
+  for (auto& entry : own.entries()) {
+    if (company_customers.contains(entry.local_id) || entry.state == SnapshotEntryState::deleted) continue;
+    entry.state = SnapshotEntryState::deleted;
+    entry.updated_at = publish_time;
+    entry.source_app = std::string(own_app_id);
+    ++result.published;
+  }
+
+  // 12. The own snapshot, when publishing changed it.
+  const bool wrote_snapshot = result.published > 0 || !own_existed || restructured;
+  if (wrote_snapshot) TRY(write_contact_snapshot(own.snapshot()));
+
+  // 13. An automatic pass in manual mode only publishes.
+  if (automatic && preferences.mode == ContactSyncMode::manual) {
+    const auto rows = TRY(mapping_rows(*conn, company_id, own.snapshot(), company_customers));
+    if (rows != stored_mappings) TRY(store_mappings(*conn, company_id, rows));
+    else if (!wrote_snapshot) TRY(remember_idle(*conn, std::move(idle), 0));
+    result.completed_at = now();
+    return result;
+  }
+
+  // 14-15. Take over the newest version of every contact.
+  const std::vector<Snapshot> fresh_peers = TRY(read_contact_snapshots(peers));
+  const auto winners = select_contact_sync_winners(own.entries(), fresh_peers);
+  std::optional<CustomerMatcher> matcher;
+  const std::string today = today_for(environment);
+  for (const auto& [sync_id, winner] : winners) {
+    SnapshotEntry* held = own.by_sync(sync_id);
+    if (held && held->updated_at >= winner.updated_at && held->source_app == winner.source_app) {
+      ++result.skipped;
+      continue;
+    }
+    if (!matcher) matcher = TRY(CustomerMatcher::load(*conn, company_id));
+    const std::optional<std::string> mapped = held ? std::optional(held->local_id) : std::nullopt;
+    const std::string customer_id = TRY(apply_incoming_contact(*conn, *matcher, company_id, winner, mapped, today));
+    switch (winner.state) {
+      case SnapshotEntryState::active: ++result.applied; break;
+      case SnapshotEntryState::archived: ++result.archived; break;
+      case SnapshotEntryState::deleted: ++result.deleted; break;
+    }
+    SnapshotEntry taken = winner;
+    taken.local_id = customer_id;
+    if (held) *held = std::move(taken);
+    else own.append(std::move(taken));
+  }
+  const bool took_over = result.applied + result.archived + result.deleted > 0;
+
+  // 16. The own snapshot in syncId order, when anything changed.
+  auto by_sync_id = [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.sync_id < b.sync_id; };
+  const bool sorted = std::is_sorted(own.entries().begin(), own.entries().end(), by_sync_id);
+  if (!sorted) std::stable_sort(own.entries().begin(), own.entries().end(), by_sync_id);
+  if (took_over || !sorted) TRY(write_contact_snapshot(own.snapshot()));
+
+  // 17. The mappings, when they changed.
+  const auto rows = TRY(mapping_rows(*conn, company_id, own.snapshot(), company_customers));
+  if (rows != stored_mappings) TRY(store_mappings(*conn, company_id, rows));
+
+  // 18-19. The time of the pass: a pass the user asked for, or one that
+  // changed anything, stamps it (and clears a recorded failure). The
+  // settings are read again, so a change made meanwhile stays.
+  result.completed_at = now();
+  const bool changed = wrote_snapshot || took_over || !sorted || rows != stored_mappings;
+  if (!automatic || changed || preferences.last_error) {
+    TRY(change_contact_sync_preferences([&](Preferences& p) {
+      p.last_sync_at = result.completed_at;
+      p.last_error.reset();
+    }));
+  } else if (!changed) {
+    TRY(remember_idle(*conn, std::move(idle), result.skipped));
+  }
+  return result;
+}
+
+}  // namespace tallowen::contact_sync

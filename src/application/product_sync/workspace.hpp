@@ -1,0 +1,108 @@
+#pragma once
+// The product workspace: one command, `product_workspace`, whose `input`
+// names a company and one of fifteen actions (domain/products/request.hpp).
+//
+// Entry: the command reads `input` (a request that does not read is refused
+// with the command layer's invalid-argument text before anything runs),
+// computes the product exchange folder and hands the operation to the
+// dispatcher. The dispatcher, for every action:
+//   1. waits, without a time limit, for the workspace lock (one action at a
+//      time in the process, served in the order the calls arrived);
+//   2. trims the company id (Unicode white space); the trimmed id is the one
+//      every statement of the action uses;
+//   3. checks that the company exists and is not deleted (on the pool,
+//      outside any transaction): the not-found error otherwise, the database
+//      error when the statement fails;
+//   4. runs the action and answers its JSON value or its error unchanged;
+//   5. releases the lock on every path (value, error, task dropped).
+//
+// Answers by action:
+//   skuSettings  {"prefix","nextSequence","variantPrefix","variantSequence"}
+//   sku          {"sku","nextSequence","variantSequence"}
+//   variables    [{"key","variable","revision"}...]
+//   variable     {"saved":true}: the definition checked (productSync.invalid),
+//                its revision as loaded (a new key: none; otherwise
+//                productSync.revisionConflict), carried into the stored
+//                products that use the key (variable_definitions.hpp; a
+//                delete of a used key: productSync.variableUsed), then
+//                deleted or stored (a 251st key: productSync.limit); the
+//                items of the rewritten products get a new revision and one
+//                audit row is written; all in one transaction
+//   masters      {"categories":[...],"brands":[...],"taxes":[{"name",
+//                "rateBasisPoints","calculationMode"}...]}
+// get, save, status, settings, sync, export, template, preview, import and
+// prices are not part of this program yet and answer the internal error.
+//
+// Errors: AppError::Product ("productSync." + code, serialised with code
+// "product_sync"), NotFound (the company), Database (a statement, begin or
+// commit), File (a file operation of an action).
+//
+// Threads: the command runs on a worker of the command runtime and blocks it
+// while waiting for the lock. Each action uses pool connections of its own.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/app_state.hpp"
+#include "commands/fair_lock.hpp"
+#include "domain/app_error.hpp"
+#include "domain/products/request.hpp"
+#include "infrastructure/json/self_reading.hpp"
+
+namespace tallowen::product_sync {
+
+using json::OJson;
+
+// The workspace lock: process-wide, created on first use, taken by nothing
+// but the dispatcher.
+cmd::FairLock& product_workspace_lock();
+
+// The change token the automatic synchronisation last saw (none at start).
+// Its lock is taken only while holding the workspace lock, and briefly.
+struct ProductChangeToken {
+  std::mutex lock;
+  std::optional<std::string> token;
+};
+ProductChangeToken& product_change_token();
+
+// The command's `input`, read by the workspace request reader.
+struct WorkspaceInput {
+  products::WorkspaceRequest request;
+  static std::expected<WorkspaceInput, std::string> read_json(const json::Json& value);
+};
+
+// What every action is handed.
+struct WorkspaceContext {
+  cmd::AppState& state;
+  const std::filesystem::path& exchange_folder;
+  const std::string& company_id;  // trimmed
+  db::Pool& pool() const { return *state.pool; }
+};
+
+// The product exchange folder: two levels above the contact exchange folder
+// ("." when that path has fewer than two parents), joined with
+// "ProductSync/v2". Computed only; nothing is created.
+std::filesystem::path product_exchange_folder(const std::filesystem::path& contact_root);
+
+// The command.
+Result<OJson> product_workspace(cmd::AppState& state, WorkspaceInput input);
+
+// The dispatcher (steps 1 to 5 above).
+Result<OJson> dispatch_product_workspace(cmd::AppState& state, const std::filesystem::path& exchange_folder,
+                                         std::string_view company_id, const products::Operation& operation);
+
+// --- actions (run by the dispatcher under the lock, company checked) -----
+
+// SKU numbering: sku_numbering.cpp.
+Result<OJson> sku_settings(const WorkspaceContext& ctx);
+Result<OJson> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action);
+
+// Variables and pick lists: variables.cpp.
+Result<OJson> list_variables(const WorkspaceContext& ctx);
+Result<OJson> save_variable(const WorkspaceContext& ctx, const products::VariableAction& action);
+Result<OJson> master_lists(const WorkspaceContext& ctx);
+
+}  // namespace tallowen::product_sync

@@ -1,0 +1,28 @@
+#pragma once
+// The spreadsheet-formula guards of every CSV file the program writes (the
+// customer and item export, the report export): a cell that a spreadsheet
+// program would run as a formula is written with an apostrophe in front, so
+// that it is read as text. Pure functions, safe on any thread; none fails.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallowen::csv {
+
+// The text with "'" in front when its first character is "=", "+", "-",
+// "@", TAB or CR; otherwise the text unchanged (the empty text included).
+std::string guard_csv_cell(std::string_view text);
+
+// As guard_csv_cell, but the character tested is the first one that is not
+// Unicode White_Space; the apostrophe goes in front of the whole text,
+// leading white space included. A text that is empty or only white space is
+// unchanged (so TAB and CR never trigger it by themselves). Text is UTF-8; a
+// byte that is not well-formed UTF-8 counts as a character that is not white
+// space.
+std::string guard_report_csv_cell(std::string_view text);
+
+// The empty text (unguarded) when absent; otherwise guard_csv_cell.
+std::string guard_optional_csv_cell(const std::optional<std::string>& text);
+
+}  // namespace tallowen::csv

@@ -1,0 +1,142 @@
+#include "infrastructure/files/exchange_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "infrastructure/files/app_paths.hpp"
+#include "infrastructure/files/companion_apps.hpp"
+#include "infrastructure/files/private_files.hpp"
+
+namespace tallowen::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int read_attempts = 4;
+constexpr std::chrono::milliseconds read_pause{5};
+
+std::mutex& pause_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(std::chrono::milliseconds)>& pause_function() {
+  static std::function<void(std::chrono::milliseconds)> pause;
+  return pause;
+}
+
+void pause_between_reads() {
+  std::function<void(std::chrono::milliseconds)> pause;
+  {
+    std::lock_guard lock(pause_mutex());
+    pause = pause_function();
+  }
+  if (pause) pause(read_pause);
+  else std::this_thread::sleep_for(read_pause);
+}
+
+// The bytes of the file, or the error number (ENOENT when it or a folder on
+// the way is missing).
+std::expected<std::string, int> read_once(const ExchangeFile& file, std::size_t max_bytes) {
+  auto folder = open_folder_beneath(file.anchor, file.folder, false);
+  if (!folder) return std::unexpected(folder.error());
+  return read_regular_file_in(folder->get(), file.name, max_bytes);
+}
+
+}  // namespace
+
+ExchangeFile maker_exchange_file(const fs::path& folder, std::string name) {
+  const PlatformRoots roots = platform_roots();
+  return ExchangeFile{roots.data_home, fs::path("Quenmark") / folder, std::move(name)};
+}
+
+std::expected<bool, ExchangeReadFailure> read_exchange_file(const ExchangeFile& file, std::size_t max_bytes,
+                                                            const std::function<bool(std::string_view)>& parse) {
+  for (int attempt = 1;; ++attempt) {
+    auto bytes = read_once(file, max_bytes);
+    if (!bytes && bytes.error() != ENOENT) return std::unexpected(ExchangeReadFailure::file);
+    if (bytes && parse(*bytes)) return true;
+    if (attempt == read_attempts) {
+      if (!bytes) return false;
+      return std::unexpected(ExchangeReadFailure::unreadable);
+    }
+    pause_between_reads();
+  }
+}
+
+std::expected<std::optional<std::string>, int> read_exchange_file_once(const ExchangeFile& file,
+                                                                        std::size_t max_bytes) {
+  auto bytes = read_once(file, max_bytes);
+  if (bytes) return std::optional<std::string>(std::move(*bytes));
+  if (bytes.error() == ENOENT) return std::optional<std::string>();
+  return std::unexpected(bytes.error());
+}
+
+Status remove_exchange_file(const ExchangeFile& file) {
+  auto folder = open_folder_beneath(file.anchor, file.folder, false);
+  if (!folder) {
+    if (folder.error() == ENOENT) return {};
+    return fail(AppError::file("cannot open " + (file.anchor / file.folder).string() + ": " +
+                               os_error_text(folder.error())));
+  }
+  if (auto removed = remove_file_in(folder->get(), file.name); !removed) {
+    if (removed.error() == ENOENT) return {};
+    return fail(AppError::file("cannot remove " + file.path().string() + ": " + os_error_text(removed.error())));
+  }
+  ::fsync(folder->get());
+  return {};
+}
+
+bool exchange_file_exists(const ExchangeFile& file) {
+  auto folder = open_folder_beneath(file.anchor, file.folder, false);
+  if (!folder) return false;
+  struct stat st {};
+  return ::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file) {
+  auto folder = open_folder_beneath(file.anchor, file.folder, false);
+  if (!folder) return {};
+  struct stat st {};
+  if (::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes) {
+  TRY(ensure_private_dir(file.anchor));
+  auto folder = open_folder_beneath(file.anchor, file.folder, true);
+  if (!folder) return fail(AppError::file("cannot open " + (file.anchor / file.folder).string() + ": " +
+                                          os_error_text(folder.error())));
+  if (auto written = write_file_in(folder->get(), file.name, bytes); !written)
+    return fail(AppError::file("cannot write " + file.path().string() + ": " + os_error_text(written.error())));
+  return {};
+}
+
+Result<std::string> encode_exchange_json(const nlohmann::ordered_json& value) {
+  try {
+    return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception&) {
+    return fail(AppError::internal());
+  }
+}
+
+ScopedExchangePause::ScopedExchangePause(std::function<void(std::chrono::milliseconds)> pause) {
+  std::lock_guard lock(pause_mutex());
+  previous_ = std::exchange(pause_function(), std::move(pause));
+}
+
+ScopedExchangePause::~ScopedExchangePause() {
+  std::lock_guard lock(pause_mutex());
+  pause_function() = std::move(previous_);
+}
+
+}  // namespace tallowen::files

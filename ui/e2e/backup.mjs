@@ -1,0 +1,180 @@
+/* global window */
+// The backup screen in the browser, on a data folder of its own that lives
+// across a restart: a user sets the automatic schedule, makes an encrypted
+// backup and saves it (a download, since the served page has no file
+// dialogs), adds a customer, then in Chinese restores the backup (first
+// without its password, which is refused), restarts the program and finds
+// the customer gone, the backup's data back (its English language included)
+// and the restore in the history.
+// The Settings page's Data & privacy tab leads to the screen. Screenshots go
+// to test-results/.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { command } from './documents.mjs';
+import { startProgram } from './program.mjs';
+import { answerUpdateChecksFromStore } from './shell.mjs';
+
+function check(condition, message) {
+  if (!condition) throw new Error(`backup: ${message}`);
+}
+
+const PASSWORD = 'harbour lights 2026';
+
+const LABELS = {
+  en: {
+    heading: 'Backup & security',
+    password: 'Encryption password',
+    create: 'Create backup',
+    restore: /^Restore backup/,
+    frequency: 'Frequency',
+    retention: 'Copies to keep',
+    save: 'Save',
+    created: 'Backup created and verified.',
+    settingsSaved: 'Backup settings saved successfully.',
+    encrypted: 'Encrypted',
+  },
+  'zh-CN': {
+    heading: '备份与安全',
+    password: '加密密码',
+    restore: /^恢复备份/,
+    restart: '恢复已验证。请重新启动 Tallowen 以应用。',
+    encrypted: '已加密',
+  },
+};
+
+async function openBackup(page, labels) {
+  await page.evaluate(() => {
+    window.location.hash = '#dashboard';
+  });
+  await page.evaluate(() => {
+    window.location.hash = '#backup';
+  });
+  await page.getByRole('heading', { level: 1, name: labels.heading }).waitFor();
+  await page.waitForSelector('.backup-page .backup-settings');
+}
+
+async function customerNames(page, companyId) {
+  const answer = await command(page, 'customer_list', {
+    input: { companyId, search: '', customerType: null, currencyCode: null, includeArchived: false, archivedOnly: false, limit: 100, offset: 0, fieldFilters: {} },
+  });
+  return answer.items.map((customer) => customer.displayName).sort();
+}
+
+function addCustomer(page, companyId, displayName) {
+  return command(page, 'customer_create', {
+    input: { companyId, customerType: 'company', firstName: displayName.split(' ')[0], lastName: '', displayName, displayNameCustom: true, consentStatus: 'unknown', currencyCode: 'MYR', paymentTermsDays: 30, customFields: {} },
+  });
+}
+
+/** Signs in on a started program and waits for the shell or the onboarding screen. */
+async function signIn(browser, program) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
+  await answerUpdateChecksFromStore(context);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().includes('the server responded with a status of 4')) problems.push(`console error: ${message.text()}`);
+  });
+  await page.goto(await program.address);
+  await page.waitForSelector('html[data-app-stage="onboarding"], html[data-app-stage="shell"]', { timeout: 20_000 });
+  return { context, page, problems };
+}
+
+/** Runs the walk on a data folder of its own. */
+export async function runBackupChecks({ browser, resultsDir }) {
+  const dataDir = mkdtempSync(join(tmpdir(), 'tallowen-e2e-'));
+  let program = startProgram(dataDir);
+  let session;
+  try {
+    session = await signIn(browser, program);
+    let { page } = session;
+    await command(page, 'company_create', { input: { name: 'Harbour Backup Trading', currencyCode: 'MYR', locale: 'en-MY' } });
+    const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
+    await addCustomer(page, companyId, 'Kept Customer Sdn Bhd');
+    await page.reload();
+    await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
+
+    // English: the Data & privacy tab leads to the screen.
+    const en = LABELS.en;
+    await page.evaluate(() => {
+      window.location.hash = '#settings';
+    });
+    await page.getByRole('tab', { name: 'Data & privacy' }).click();
+    await page.getByRole('tabpanel').getByRole('button', { name: 'Backup & restore' }).click();
+    await page.getByRole('heading', { level: 1, name: en.heading }).waitFor();
+    await page.waitForSelector('.backup-page .backup-settings');
+    await page.locator('.backup-history').getByText('No records yet').waitFor();
+
+    // The automatic schedule.
+    await page.getByLabel(en.frequency).selectOption('daily');
+    await page.getByLabel(en.retention).fill('3');
+    await page.getByRole('button', { name: en.save, exact: true }).click();
+    await page.getByText(en.settingsSaved).waitFor();
+    const settings = await command(page, 'backup_settings_get', { companyId });
+    check(settings.frequency === 'daily' && settings.retentionCount === 3, `the settings are stored as ${JSON.stringify(settings)}`);
+
+    // An encrypted backup, saved as a download.
+    await page.getByLabel(en.password).fill(PASSWORD);
+    const downloading = page.waitForEvent('download');
+    await page.getByRole('button', { name: en.create }).click();
+    const download = await downloading;
+    check(/^tallowen-backup-\d{8}-\d{6}\.tallowen$/.test(download.suggestedFilename()), `the file is named ${download.suggestedFilename()}`);
+    const saved = join(dataDir, '..', `${download.suggestedFilename()}-${process.pid}`);
+    await download.saveAs(saved);
+    await page.getByText(en.created).waitFor();
+    check((await page.getByLabel(en.password).inputValue()) === '', 'the password stays after a backup');
+    const envelope = JSON.parse(readFileSync(saved, 'utf8'));
+    check(envelope.encrypted === true, 'the saved backup is not encrypted');
+    const row = page.locator('.backup-row').first();
+    await row.getByText(`${en.encrypted} · `).waitFor();
+    await row.getByText('created', { exact: true }).waitFor();
+    await page.screenshot({ path: join(resultsDir, 'backup-created-en.png'), fullPage: true });
+
+    // Data changes after the backup.
+    await addCustomer(page, companyId, 'Added After Backup Sdn Bhd');
+
+    // Chinese: a restore without the password is refused, then one with it is staged.
+    const zh = LABELS['zh-CN'];
+    await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
+    await page.reload();
+    await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
+    await openBackup(page, zh);
+    const historyBefore = await page.locator('.backup-row').count();
+    await page.getByLabel(zh.restore).setInputFiles(saved);
+    const refusal = await page.getByRole('alert').filter({ hasText: 'password' }).first();
+    await refusal.waitFor();
+    check((await page.locator('.backup-row').count()) === historyBefore, 'a refused restore changed the history');
+    await page.getByLabel(zh.password).fill(PASSWORD);
+    await page.getByLabel(zh.restore).setInputFiles(saved);
+    await page.getByText(zh.restart).waitFor();
+    await page.screenshot({ path: join(resultsDir, 'backup-restored-zh.png'), fullPage: true });
+    if (session.problems.length > 0) throw new Error(session.problems.join('\n'));
+    await session.context.close();
+    session = undefined;
+
+    // The restart swaps the staged restore in.
+    await program.stop();
+    program = startProgram(dataDir);
+    session = await signIn(browser, program);
+    page = session.page;
+    await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
+    const names = await customerNames(page, companyId);
+    check(JSON.stringify(names) === JSON.stringify(['Kept Customer Sdn Bhd']), `after the restart the customers are ${JSON.stringify(names)}`);
+    // The language was English when the backup was made, so it is again.
+    check((await command(page, 'bootstrap_get')).locale === 'en', 'the restored data does not hold its own language');
+    await openBackup(page, en);
+    const restoredRow = page.locator('.backup-row', { hasText: 'staged-restore.tallowen' });
+    await restoredRow.getByText('restored', { exact: true }).waitFor();
+    await restoredRow.getByText(`${en.encrypted} · `).waitFor();
+    await page.screenshot({ path: join(resultsDir, 'backup-after-restart-en.png'), fullPage: true });
+    if (session.problems.length > 0) throw new Error(session.problems.join('\n'));
+    rmSync(saved, { force: true });
+    console.log('backup: scheduled, created and saved an encrypted backup, restored it in Chinese and found it applied after a restart');
+  } finally {
+    await session?.context.close();
+    await program.stop();
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}

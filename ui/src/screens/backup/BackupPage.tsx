@@ -1,0 +1,274 @@
+import { DatabaseBackup, History } from 'lucide-react';
+import { useId, useState, type ChangeEvent, type FormEvent } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useApp } from '../../app/appContext';
+import { FileUploadField } from '../../components/FileUploadField';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { formatStoredTime } from '../../lib/format';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { chooseExportTarget, writeExportedFile } from '../common/exportedFile';
+import { createBackup, getBackupSettings, listBackupHistory, restoreBackup, updateBackupSettings } from './backupCommands';
+import {
+  backupFileName,
+  formatBackupSize,
+  FREQUENCIES,
+  isFrequency,
+  readFileAsBase64,
+  type BackupHistoryRow,
+  type BackupSettings,
+} from './backupRecords';
+import { BACKUP_TEXTS } from './backupTexts';
+import './backup.css';
+
+interface BackupData {
+  history: BackupHistoryRow[];
+  settings: BackupSettings;
+}
+
+/** A failure of the page, shown until the data is loaded anew. */
+interface PageFailure {
+  message: string;
+  data: BackupData | undefined;
+}
+
+/**
+ * Backups of the active company's data: make one (optionally encrypted) and
+ * save it, restore one at the next start, set the automatic schedule, and
+ * read the history. One backup or restore runs at a time.
+ */
+export function BackupPage() {
+  const { bootstrap } = useApp();
+  const { intlLocale } = useLanguage();
+  const own = useTexts(BACKUP_TEXTS);
+  const companyId = bootstrap?.activeCompanyId ?? '';
+  const ids = useId();
+
+  const data = useCommandQuery<BackupData>(companyId === '' ? null : companyId, async () => {
+    const [history, settings] = await Promise.all([listBackupHistory(companyId), getBackupSettings(companyId)]);
+    return { history, settings };
+  });
+  const [failure, setFailure] = useState<PageFailure | null>(null);
+  const [password, setPassword] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  let banner: string | null = null;
+  if (failure !== null && failure.data === data.data) banner = failure.message;
+  else if (data.error !== null) banner = toastMessageFrom(data.error, own('error'));
+
+  const fail = (error: unknown) => {
+    setFailure({ message: toastMessageFrom(error, own('error')), data: data.data });
+    toast.error(error, own('error'));
+  };
+
+  const create = async () => {
+    if (companyId === '' || busy) return;
+    setBusy(true);
+    try {
+      // Where the file goes is chosen first: a cancelled dialog makes no backup.
+      const target = await chooseExportTarget(backupFileName(new Date()));
+      if (target.kind === 'cancelled') return;
+      const file = await createBackup(companyId, password);
+      await writeExportedFile(target, file);
+      toast.success(own('created'));
+      setPassword('');
+      data.reload();
+    } catch (error) {
+      fail(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const restore = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    // The same file can be chosen again after a refusal.
+    event.target.value = '';
+    if (file === undefined || busy) return;
+    setBusy(true);
+    try {
+      const result = await restoreBackup(await readFileAsBase64(file), password);
+      toast.success(result.restartRequired ? own('restart') : own('save'));
+      data.reload();
+    } catch (error) {
+      fail(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const settings = data.data?.settings;
+  const history = data.data?.history ?? [];
+  const lastBackup = settings?.lastBackupAt ?? null;
+
+  return (
+    <div className="page backup-page" data-route="backup">
+      <header className="page-heading module-heading">
+        <div>
+          <h1>{own('title')}</h1>
+          <p>{own('subtitle')}</p>
+        </div>
+      </header>
+
+      {banner !== null && (
+        <p className="page-error" role="alert">
+          {banner}
+        </p>
+      )}
+
+      <div className="backup-grid">
+        <section className="module-surface backup-card" aria-labelledby={`${ids}-manual`} aria-busy={busy}>
+          <div className="backup-card-heading">
+            <DatabaseBackup aria-hidden="true" />
+            <div>
+              <h2 id={`${ids}-manual`}>{own('manual')}</h2>
+              <p>{own('local')}</p>
+            </div>
+          </div>
+          <div className="backup-field">
+            <label htmlFor={`${ids}-password`}>{own('password')}</label>
+            <input
+              id={`${ids}-password`}
+              name="password"
+              type="password"
+              autoComplete="new-password"
+              minLength={8}
+              placeholder={own('optional')}
+              value={password}
+              onChange={(event) => setPassword(event.target.value)}
+            />
+          </div>
+          <button type="button" className="button button--primary" disabled={busy} onClick={() => void create()}>
+            {own('create')}
+          </button>
+          <FileUploadField
+            compact
+            label={own('restore')}
+            action={own('chooseFile')}
+            hint={own('restoreHint')}
+            accept=".tallowen,application/json"
+            name="backupFile"
+            disabled={busy}
+            onChange={(event) => void restore(event)}
+          />
+          <p className="notice backup-warning">{own('restoreWarning')}</p>
+        </section>
+
+        <section className="module-surface backup-card" aria-labelledby={`${ids}-automatic`}>
+          <div className="backup-card-heading">
+            <History aria-hidden="true" />
+            <div>
+              <h2 id={`${ids}-automatic`}>{own('automatic')}</h2>
+              <p>{lastBackup === null ? own('noData') : formatStoredTime(lastBackup, intlLocale)}</p>
+            </div>
+          </div>
+          {settings !== undefined && companyId !== '' && (
+            <SettingsForm
+              key={`${companyId}:${settings.frequency}:${settings.retentionCount}:${settings.lastBackupAt ?? ''}`}
+              companyId={companyId}
+              settings={settings}
+              onSaved={(saved) => {
+                data.setData((current) => ({ history: current?.history ?? [], settings: saved }));
+                toast.success(own('settingsSaved'));
+              }}
+              onFailure={fail}
+            />
+          )}
+        </section>
+      </div>
+
+      <section className="module-surface backup-history" aria-labelledby={`${ids}-history`}>
+        <div className="backup-card-heading">
+          <History aria-hidden="true" />
+          <div>
+            <h2 id={`${ids}-history`}>{own('history')}</h2>
+            <p>{own('local')}</p>
+          </div>
+        </div>
+        {history.length === 0 ? (
+          <p className="backup-empty">
+            <DatabaseBackup aria-hidden="true" />
+            {own('noData')}
+          </p>
+        ) : (
+          <ul className="backup-rows" aria-label={own('history')}>
+            {history.map((row) => (
+              <li key={row.id} className="backup-row">
+                <DatabaseBackup className="backup-row-icon" aria-hidden="true" />
+                <div className="backup-row-name">
+                  <strong>{row.fileName}</strong>
+                  <span>
+                    {row.encrypted ? own('encrypted') : own('unencrypted')} · {formatBackupSize(row.sizeBytes)}
+                  </span>
+                </div>
+                <strong className="backup-row-status">{row.status}</strong>
+                <time dateTime={row.createdAt}>{formatStoredTime(row.createdAt, intlLocale)}</time>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+    </div>
+  );
+}
+
+interface SettingsFormProps {
+  companyId: string;
+  settings: BackupSettings;
+  onSaved: (settings: BackupSettings) => void;
+  onFailure: (error: unknown) => void;
+}
+
+/** The automatic schedule: the frequency and how many automatic copies stay (1 to 50 from here). */
+function SettingsForm({ companyId, settings, onSaved, onFailure }: SettingsFormProps) {
+  const own = useTexts(BACKUP_TEXTS);
+  const ids = useId();
+  const [frequency, setFrequency] = useState(isFrequency(settings.frequency) ? settings.frequency : 'manual');
+  const [retention, setRetention] = useState(String(settings.retentionCount));
+  const [saving, setSaving] = useState(false);
+
+  const submit = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (saving || !event.currentTarget.checkValidity()) return;
+    setSaving(true);
+    try {
+      onSaved(await updateBackupSettings({ companyId, frequency, retentionCount: Number(retention) }));
+    } catch (error) {
+      onFailure(error);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <form className="backup-settings" aria-label={own('automatic')} aria-busy={saving} onSubmit={(event) => void submit(event)}>
+      <div className="backup-field">
+        <label htmlFor={`${ids}-frequency`}>{own('frequency')}</label>
+        <select id={`${ids}-frequency`} name="frequency" value={frequency} onChange={(event) => setFrequency(event.target.value as typeof frequency)}>
+          {FREQUENCIES.map((value) => (
+            <option key={value} value={value}>
+              {own(`frequency.${value}`)}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="backup-field">
+        <label htmlFor={`${ids}-retention`}>{own('retention')}</label>
+        <input
+          id={`${ids}-retention`}
+          name="retentionCount"
+          type="number"
+          min={1}
+          max={50}
+          step={1}
+          required
+          value={retention}
+          onChange={(event) => setRetention(event.target.value)}
+        />
+      </div>
+      <button type="submit" className="button button--secondary" disabled={saving}>
+        {own('save')}
+      </button>
+    </form>
+  );
+}

@@ -1,0 +1,41 @@
+// The backup screen's commands, answering the records the screen holds.
+import { operationsApi } from '../../api/operations';
+import type { ExportedFile } from '../common/exportedFile';
+import {
+  readExportedFile,
+  readHistory,
+  readRestoreResult,
+  readSettings,
+  type BackupHistoryRow,
+  type BackupSettings,
+  type RestoreResult,
+} from './backupRecords';
+
+export interface BackupSettingsChange {
+  companyId: string;
+  frequency: string;
+  retentionCount: number;
+}
+
+export async function listBackupHistory(companyId: string): Promise<BackupHistoryRow[]> {
+  return readHistory(await operationsApi.listBackupHistory(companyId));
+}
+
+export async function getBackupSettings(companyId: string): Promise<BackupSettings> {
+  return readSettings(await operationsApi.getBackupSettings(companyId));
+}
+
+/** Saves the settings and answers them as stored. */
+export async function updateBackupSettings(change: BackupSettingsChange): Promise<BackupSettings> {
+  return readSettings(await operationsApi.updateBackupSettings({ ...change }));
+}
+
+/** Makes a backup of the whole database (encrypted when a password is typed) and answers its file. */
+export async function createBackup(companyId: string, password: string): Promise<ExportedFile> {
+  return readExportedFile(await operationsApi.createBackup(companyId, password));
+}
+
+/** Checks a backup file (its bytes in Base64) and stages it for the next start. */
+export async function restoreBackup(bytesBase64: string, password: string): Promise<RestoreResult> {
+  return readRestoreResult(await operationsApi.restoreBackup(bytesBase64, password));
+}

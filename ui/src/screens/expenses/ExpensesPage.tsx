@@ -1,0 +1,605 @@
+import { Archive, Download, Plus, Receipt, Search } from 'lucide-react';
+import { useEffect, useId, useState, type ChangeEvent, type FormEvent } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useApp } from '../../app/appContext';
+import { FileUploadField } from '../../components/FileUploadField';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { minorUnitStep } from '../../lib/currency';
+import { formatCurrency, formatDate } from '../../lib/format';
+import { formatMinorUnits } from '../../lib/money';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { readFileAsBase64 } from '../backup/backupRecords';
+import { amountFromInput } from '../common/amounts';
+import { saveExportedFile } from '../common/exportedFile';
+import { FIELD_TEXTS, amountProblem, lengthProblem } from '../common/fieldRules';
+import { OperationsDialog } from '../common/OperationsDialog';
+import { EXPENSE_PAYMENT_METHODS, OPERATIONS_TEXTS } from '../common/operationsTexts';
+import {
+  EXPENSE_PAGE_SIZE,
+  addReceipt,
+  archiveExpense,
+  exportReceipt,
+  getExpenseLookups,
+  listCustomerChoices,
+  listExpenses,
+  listProjectChoices,
+  saveExpense,
+  saveLookup,
+  type CustomerChoice,
+  type ExpenseLookups,
+  type ExpensePage,
+  type ExpenseRecord,
+  type ProjectChoice,
+} from './expenseCommands';
+import { EXPENSES_TEXTS } from './expensesTexts';
+import './expenses.css';
+
+/** How long the page waits after a change before it asks again. */
+export const EXPENSE_LOAD_DELAY_MS = 180;
+
+interface Loaded {
+  page: ExpensePage;
+  lookups: ExpenseLookups;
+  customers: CustomerChoice[];
+  projects: ProjectChoice[];
+}
+
+/** A failure of the page, shown until the next successful load. */
+interface PageFailure {
+  message: string;
+  loaded: Loaded | undefined;
+}
+
+const ACCEPTED_RECEIPTS = 'image/*,application/pdf,text/plain';
+
+/** The label of a payment method; a value without one shows with its underscores as blanks. */
+function methodLabel(shared: (key: (typeof EXPENSE_PAYMENT_METHODS)[number]) => string, method: string): string {
+  return (EXPENSE_PAYMENT_METHODS as readonly string[]).includes(method) ? shared(method as (typeof EXPENSE_PAYMENT_METHODS)[number]) : method.replace(/_/g, ' ');
+}
+
+/**
+ * The active company's expenses, twenty-five at a time, with a search and
+ * the total of all that match; the dialog records or edits an expense with
+ * its receipt, and a nested dialog adds vendors and categories.
+ */
+export function ExpensesPage() {
+  const { bootstrap, refresh } = useApp();
+  const { locale, intlLocale } = useLanguage();
+  const own = useTexts(EXPENSES_TEXTS);
+  const shared = useTexts(OPERATIONS_TEXTS);
+  const companyId = bootstrap?.activeCompanyId ?? '';
+  const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+
+  const [search, setSearch] = useState('');
+  const [offset, setOffset] = useState(0);
+  const [requestKey, setRequestKey] = useState<string | null>(null);
+  const [editing, setEditing] = useState<ExpenseRecord | null>(null);
+  // Each opening of the dialog starts a fresh form; a save inside it keeps the form.
+  const [opened, setOpened] = useState(0);
+  const openDialog = (expense: ExpenseRecord) => {
+    setOpened((count) => count + 1);
+    setEditing(expense);
+  };
+  const [failure, setFailure] = useState<PageFailure | null>(null);
+
+  // A change of search, page, company or language asks again once it has
+  // rested; a newer change replaces the pending request.
+  useEffect(() => {
+    if (companyId === '') return undefined;
+    const wanted = JSON.stringify([companyId, search, offset, locale]);
+    const timer = setTimeout(() => setRequestKey(wanted), EXPENSE_LOAD_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [companyId, search, offset, locale]);
+
+  const query = useCommandQuery<Loaded>(requestKey, async () => {
+    const [page, lookups, customers, projects] = await Promise.all([
+      listExpenses(companyId, search, offset),
+      getExpenseLookups(companyId),
+      listCustomerChoices(companyId),
+      listProjectChoices(companyId),
+    ]);
+    return { page, lookups, customers, projects };
+  });
+  const { reload } = query;
+  const loaded = query.data;
+  const items = loaded?.page.items ?? [];
+  const total = loaded?.page.total ?? 0;
+  const loading = loaded === undefined && query.error === null;
+
+  let pageError: string | null = null;
+  if (failure !== null && failure.loaded === loaded) pageError = failure.message;
+  else if (query.error !== null) pageError = toastMessageFrom(query.error, shared('error'));
+
+  const failed = (error: unknown) => {
+    setFailure({ message: toastMessageFrom(error, shared('error')), loaded });
+    toast.error(error, shared('error'));
+  };
+
+  const money = (minorUnits: number, currencyCode: string) => formatCurrency({ minorUnits, currencyCode }, intlLocale);
+
+  const archive = async (expense: ExpenseRecord) => {
+    try {
+      await archiveExpense(companyId, expense);
+      reload();
+      toast.success(own('archived'));
+    } catch (error) {
+      failed(error);
+    }
+  };
+
+  const exportSaved = async (attachmentId: string) => {
+    try {
+      const file = await exportReceipt(companyId, attachmentId);
+      if (await saveExportedFile(file)) toast.success(own('downloaded'));
+    } catch (error) {
+      failed(error);
+    }
+  };
+
+  const shownLast = Math.min(offset + items.length, total);
+  const newButton = (
+    <button type="button" className="button button--primary" onClick={() => openDialog(blankExpense(companyCurrency))}>
+      <Plus aria-hidden="true" />
+      {own('new')}
+    </button>
+  );
+
+  return (
+    <div className="page expenses-page" data-route="expenses">
+      <header className="page-heading module-heading">
+        <div>
+          <h1>{own('title')}</h1>
+          <p>{own('subtitle')}</p>
+        </div>
+        <div className="heading-actions">{newButton}</div>
+      </header>
+
+      <div className="module-toolbar expenses-toolbar">
+        <label>
+          <Search aria-hidden="true" />
+          <span className="sr-only">{own('search')}</span>
+          <input
+            type="search"
+            name="search"
+            placeholder={own('search')}
+            value={search}
+            onChange={(event) => {
+              setSearch(event.target.value);
+              setOffset(0);
+            }}
+          />
+        </label>
+        <p className="expenses-total">
+          {own('total')}: <strong>{money(loaded?.page.totalMinor ?? 0, companyCurrency)}</strong>
+        </p>
+      </div>
+
+      {pageError !== null && (
+        <p className="page-error" role="alert">
+          {pageError}
+        </p>
+      )}
+
+      <section className="expenses-surface" aria-label={own('title')} aria-busy={query.loading}>
+        {loading ? (
+          <p className="expenses-empty">
+            <Receipt aria-hidden="true" />
+            {shared('loading')}
+          </p>
+        ) : items.length === 0 ? (
+          <div className="expenses-empty">
+            <Receipt aria-hidden="true" />
+            <div>
+              <strong>{shared('noData')}</strong>
+              <p>{shared('local')}</p>
+            </div>
+          </div>
+        ) : (
+          <ul className="expense-rows">
+            {items.map((expense) => (
+              <li key={expense.id} className="expense-row">
+                <div className="expense-row__text">
+                  <strong>{expense.description}</strong>
+                  <span>
+                    {formatDate(expense.expenseDate, intlLocale)} · {expense.vendorName ?? '—'} · {expense.categoryName ?? '—'}
+                  </span>
+                </div>
+                <div className="expense-row__amount">
+                  <strong>{money(expense.amountMinor + expense.taxMinor, expense.currencyCode)}</strong>
+                  <span>
+                    {expense.attachments.length > 0 ? `${expense.attachments.length} ${own('receipt')}` : (expense.paymentMethod ?? '—')}
+                  </span>
+                </div>
+                <div className="row-actions">
+                  <button type="button" className="icon-button" aria-label={shared('save')} onClick={() => openDialog(expense)}>
+                    <Receipt aria-hidden="true" />
+                  </button>
+                  <button type="button" className="icon-button" aria-label={own('archive')} onClick={() => void archive(expense)}>
+                    <Archive aria-hidden="true" />
+                  </button>
+                </div>
+              </li>
+            ))}
+          </ul>
+        )}
+        {total > EXPENSE_PAGE_SIZE && (
+          <nav className="expenses-pagination" aria-label={own('pages')}>
+            <button type="button" className="button button--secondary" disabled={offset === 0} onClick={() => setOffset(Math.max(0, offset - EXPENSE_PAGE_SIZE))}>
+              {own('previous')}
+            </button>
+            <span>
+              {offset + 1}–{shownLast} / {total}
+            </span>
+            <button
+              type="button"
+              className="button button--secondary"
+              disabled={offset + items.length >= total}
+              onClick={() => setOffset(offset + EXPENSE_PAGE_SIZE)}
+            >
+              {own('next')}
+            </button>
+          </nav>
+        )}
+      </section>
+
+      {editing !== null && (
+        <ExpenseDialog
+          key={opened}
+          expense={editing}
+          companyId={companyId}
+          currencyCode={companyCurrency}
+          loaded={loaded}
+          onClose={() => setEditing(null)}
+          onStored={setEditing}
+          onSaved={() => {
+            setEditing(null);
+            reload();
+            void refresh();
+            toast.success(own('saved'));
+          }}
+          onLookupSaved={() => {
+            reload();
+            toast.success(own('lookupSaved'));
+          }}
+          onExport={(attachmentId) => void exportSaved(attachmentId)}
+          onFailure={failed}
+        />
+      )}
+    </div>
+  );
+}
+
+function blankExpense(currencyCode: string): ExpenseRecord {
+  return {
+    id: '',
+    vendorId: null,
+    vendorName: null,
+    categoryId: null,
+    categoryName: null,
+    customerId: null,
+    projectId: null,
+    expenseDate: new Date().toISOString().slice(0, 10),
+    description: '',
+    amountMinor: 0,
+    taxMinor: 0,
+    currencyCode,
+    paymentMethod: 'bank_transfer',
+    isBillable: false,
+    revision: 0,
+    attachments: [],
+  };
+}
+
+
+/** The reason beside a refused field. */
+function FieldProblem({ id, problem }: { id: string; problem: string | null }) {
+  if (problem === null) return null;
+  return (
+    <small className="field-error" id={id}>
+      {problem}
+    </small>
+  );
+}
+
+interface ExpenseDialogProps {
+  expense: ExpenseRecord;
+  companyId: string;
+  currencyCode: string;
+  loaded: Loaded | undefined;
+  onClose: () => void;
+  /** The expense as stored once its save succeeded, before its receipt is attached. */
+  onStored: (expense: ExpenseRecord) => void;
+  onSaved: () => void;
+  onLookupSaved: () => void;
+  onExport: (attachmentId: string) => void;
+  onFailure: (error: unknown) => void;
+}
+
+function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onStored, onSaved, onLookupSaved, onExport, onFailure }: ExpenseDialogProps) {
+  const own = useTexts(EXPENSES_TEXTS);
+  const shared = useTexts(OPERATIONS_TEXTS);
+  const fields = useTexts(FIELD_TEXTS);
+  const ids = useId();
+  const existing = expense.id !== '';
+  const [expenseDate, setExpenseDate] = useState(expense.expenseDate);
+  const [description, setDescription] = useState(expense.description);
+  const [vendorId, setVendorId] = useState(expense.vendorId ?? '');
+  const [categoryId, setCategoryId] = useState(expense.categoryId ?? '');
+  const [amount, setAmount] = useState(existing ? formatMinorUnits(expense.amountMinor, currencyCode) : '');
+  const [tax, setTax] = useState(formatMinorUnits(expense.taxMinor, currencyCode));
+  const [paymentMethod, setPaymentMethod] = useState(expense.paymentMethod ?? 'bank_transfer');
+  const [customerId, setCustomerId] = useState(expense.customerId ?? '');
+  const [projectId, setProjectId] = useState(expense.projectId ?? '');
+  const [billable, setBillable] = useState(expense.isBillable);
+  const [receipt, setReceipt] = useState<File | null>(null);
+  const [lookup, setLookup] = useState<'vendor' | 'category' | null>(null);
+  const [checked, setChecked] = useState(false);
+  const [busy, setBusy] = useState(false);
+
+  const amountMinor = amountFromInput(amount, currencyCode, true);
+  const taxMinor = amountFromInput(tax, currencyCode, true);
+  const problems = {
+    expenseDate: expenseDate === '' ? own('required') : null,
+    description: lengthProblem(fields, description, { min: 1 }) === null ? null : own('required'),
+    amount: amount.trim() === '' ? own('required') : amountMinor === null || amountMinor < 1 ? amountProblem(fields, amountMinor === 0 ? 'x' : amount, currencyCode, true) : null,
+    tax: taxMinor === null ? amountProblem(fields, tax, currencyCode, true) : null,
+    customerId: billable && customerId === '' ? own('chooseCustomer') : null,
+  };
+  const shown = (field: keyof typeof problems) => (checked ? problems[field] : null);
+  const described = (field: keyof typeof problems) => (shown(field) === null ? undefined : `${ids}-${field}`);
+  const methods: readonly string[] = (EXPENSE_PAYMENT_METHODS as readonly string[]).includes(paymentMethod)
+    ? EXPENSE_PAYMENT_METHODS
+    : [paymentMethod, ...EXPENSE_PAYMENT_METHODS];
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    setChecked(true);
+    if (busy || Object.values(problems).some((problem) => problem !== null) || amountMinor === null || taxMinor === null) return;
+    setBusy(true);
+    try {
+      const stored = await saveExpense({
+        companyId,
+        id: expense.id,
+        revision: expense.revision,
+        vendorId: vendorId === '' ? null : vendorId,
+        categoryId: categoryId === '' ? null : categoryId,
+        customerId: customerId === '' ? null : customerId,
+        projectId: projectId === '' ? null : projectId,
+        expenseDate,
+        description,
+        amountMinor,
+        taxMinor,
+        currencyCode,
+        paymentMethod,
+        isBillable: billable,
+      });
+      // Saved: a retry after a refused receipt updates this expense instead of making another.
+      onStored(stored);
+      if (receipt !== null && receipt.size >= 1) {
+        await addReceipt(companyId, stored.id, { fileName: receipt.name, contentType: receipt.type, bytesBase64: await readFileAsBase64(receipt) });
+      }
+      onSaved();
+    } catch (error) {
+      onFailure(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const chooseReceipt = (event: ChangeEvent<HTMLInputElement>) => setReceipt(event.target.files?.[0] ?? null);
+
+  return (
+    <>
+      <OperationsDialog title={own('new')} hint={shared('local')} className="expense-dialog" onClose={onClose}>
+        <form className="entity-form expense-form" noValidate aria-busy={busy} onSubmit={(event) => void submit(event)}>
+          <label>
+            <span>{shared('date')}</span>
+            <input type="date" name="expenseDate" required value={expenseDate} aria-invalid={shown('expenseDate') !== null} aria-describedby={described('expenseDate')} onChange={(event) => setExpenseDate(event.target.value)} />
+            <FieldProblem id={`${ids}-expenseDate`} problem={shown('expenseDate')} />
+          </label>
+          <label>
+            <span>{own('description')}</span>
+            <input name="description" required value={description} aria-invalid={shown('description') !== null} aria-describedby={described('description')} onChange={(event) => setDescription(event.target.value)} />
+            <FieldProblem id={`${ids}-description`} problem={shown('description')} />
+          </label>
+          <div className="expense-lookup-field">
+            <label>
+              <span>{own('vendor')}</span>
+              <select name="vendorId" value={vendorId} onChange={(event) => setVendorId(event.target.value)}>
+                <option value="">—</option>
+                {(loaded?.lookups.vendors ?? []).map((vendor) => (
+                  <option key={vendor.id} value={vendor.id}>
+                    {vendor.name}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <button type="button" className="button button--secondary" onClick={() => setLookup('vendor')}>
+              {own('createVendor')}
+            </button>
+          </div>
+          <div className="expense-lookup-field">
+            <label>
+              <span>{own('category')}</span>
+              <select name="categoryId" value={categoryId} onChange={(event) => setCategoryId(event.target.value)}>
+                <option value="">—</option>
+                {(loaded?.lookups.categories ?? []).map((category) => (
+                  <option key={category.id} value={category.id}>
+                    {category.name}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <button type="button" className="button button--secondary" onClick={() => setLookup('category')}>
+              {own('createCategory')}
+            </button>
+          </div>
+          <label>
+            <span>{shared('amount')}</span>
+            <input
+              type="number"
+              name="amount"
+              inputMode="decimal"
+              required
+              min={minorUnitStep(currencyCode)}
+              step={minorUnitStep(currencyCode)}
+              value={amount}
+              aria-invalid={shown('amount') !== null}
+              aria-describedby={described('amount')}
+              onChange={(event) => setAmount(event.target.value)}
+            />
+            <FieldProblem id={`${ids}-amount`} problem={shown('amount')} />
+          </label>
+          <label>
+            <span>{own('tax')}</span>
+            <input
+              type="number"
+              name="tax"
+              inputMode="decimal"
+              min="0"
+              step={minorUnitStep(currencyCode)}
+              value={tax}
+              aria-invalid={shown('tax') !== null}
+              aria-describedby={described('tax')}
+              onChange={(event) => setTax(event.target.value)}
+            />
+            <FieldProblem id={`${ids}-tax`} problem={shown('tax')} />
+          </label>
+          <label>
+            <span>{own('method')}</span>
+            <select name="paymentMethod" value={paymentMethod} onChange={(event) => setPaymentMethod(event.target.value)}>
+              {methods.map((method) => (
+                <option key={method} value={method}>
+                  {methodLabel(shared, method)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <FileUploadField
+            label={own('attach')}
+            hint={own('attachmentHint')}
+            action={own('chooseFile')}
+            accept={ACCEPTED_RECEIPTS}
+            name="receipt"
+            fileName={receipt?.name ?? null}
+            compact
+            onChange={chooseReceipt}
+          />
+          <label>
+            <span>{own('customer')}</span>
+            <select
+              name="customerId"
+              required={billable}
+              value={customerId}
+              aria-invalid={shown('customerId') !== null}
+              aria-describedby={described('customerId')}
+              onChange={(event) => setCustomerId(event.target.value)}
+            >
+              <option value="">—</option>
+              {(loaded?.customers ?? []).map((customer) => (
+                <option key={customer.id} value={customer.id}>
+                  {customer.name}
+                </option>
+              ))}
+            </select>
+            <FieldProblem id={`${ids}-customerId`} problem={shown('customerId')} />
+          </label>
+          <label>
+            <span>{own('project')}</span>
+            <select name="projectId" value={projectId} onChange={(event) => setProjectId(event.target.value)}>
+              <option value="">—</option>
+              {(loaded?.projects ?? []).map((project) => (
+                <option key={project.id} value={project.id}>
+                  {project.name}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="checkbox-label">
+            <input type="checkbox" name="isBillable" checked={billable} onChange={(event) => setBillable(event.target.checked)} />
+            <span>{own('billable')}</span>
+          </label>
+          {expense.attachments.length > 0 && (
+            <div className="expense-receipts">
+              <strong>{own('existingReceipts')}</strong>
+              {expense.attachments.map((attachment) => (
+                <button key={attachment.id} type="button" className="button button--secondary" onClick={() => onExport(attachment.id)}>
+                  <Download aria-hidden="true" />
+                  {attachment.fileName}
+                </button>
+              ))}
+            </div>
+          )}
+          <div className="dialog-actions">
+            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+              {shared('cancel')}
+            </button>
+            <button type="submit" className="button button--primary" disabled={busy}>
+              {shared('save')}
+            </button>
+          </div>
+        </form>
+      </OperationsDialog>
+      {lookup !== null && (
+        <LookupDialog
+          kind={lookup}
+          onClose={() => setLookup(null)}
+          onSave={async (name) => {
+            await saveLookup(lookup, companyId, name);
+            setLookup(null);
+            onLookupSaved();
+          }}
+          onFailure={onFailure}
+        />
+      )}
+    </>
+  );
+}
+
+interface LookupDialogProps {
+  kind: 'vendor' | 'category';
+  onClose: () => void;
+  onSave: (name: string) => Promise<void>;
+  onFailure: (error: unknown) => void;
+}
+
+function LookupDialog({ kind, onClose, onSave, onFailure }: LookupDialogProps) {
+  const own = useTexts(EXPENSES_TEXTS);
+  const shared = useTexts(OPERATIONS_TEXTS);
+  const [name, setName] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const trimmed = name.trim();
+    if (trimmed === '' || busy) return;
+    setBusy(true);
+    try {
+      await onSave(trimmed);
+    } catch (error) {
+      onFailure(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <OperationsDialog title={kind === 'vendor' ? own('createVendor') : own('createCategory')} className="expense-lookup-dialog" onClose={onClose}>
+      <form className="entity-form" noValidate aria-busy={busy} onSubmit={(event) => void submit(event)}>
+        <label>
+          <span>{own('lookupName')}</span>
+          <input name="name" required autoFocus value={name} onChange={(event) => setName(event.target.value)} />
+        </label>
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+            {shared('cancel')}
+          </button>
+          <button type="submit" className="button button--primary" disabled={busy}>
+            {shared('save')}
+          </button>
+        </div>
+      </form>
+    </OperationsDialog>
+  );
+}

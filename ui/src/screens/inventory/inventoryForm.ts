@@ -1,0 +1,56 @@
+// The inventory screen's pure rules: how quantities and times are shown, how
+// the dialogs' fields become the commands' thousandths, and which field a
+// refusal of the back end belongs to.
+import { parseSignedThousandths } from '../../lib/money';
+
+/** A quantity in the locale's number format, at most three decimals ("8.5", "1,250"). */
+export function formatQuantity(quantityScaled: number, quantityScale: number, locale: string): string {
+  return new Intl.NumberFormat(locale, { maximumFractionDigits: 3 }).format(quantityScaled / (quantityScale || 1000));
+}
+
+/** A movement's quantity with its sign: "+2", "-0.5". */
+export function formatSignedQuantity(quantityScaled: number, quantityScale: number, locale: string): string {
+  const shown = formatQuantity(quantityScaled, quantityScale, locale);
+  return quantityScaled > 0 ? `+${shown}` : shown;
+}
+
+export { formatStoredTime, storedMoment } from '../../lib/format';
+
+/** Movement types with a label of their own. */
+export const MOVEMENT_TYPES = ['opening', 'adjustment', 'invoice', 'credit_return'] as const;
+export type MovementType = (typeof MOVEMENT_TYPES)[number];
+export const isMovementType = (value: string): value is MovementType => (MOVEMENT_TYPES as readonly string[]).includes(value);
+
+/** The label of a type without one of its own: the key with "_" as spaces. */
+export const plainTypeLabel = (movementType: string): string => movementType.split('_').join(' ');
+
+/** A field of the dialogs. */
+export type InventoryField = 'quantity' | 'reason' | 'reorder';
+
+/** The thousandths of an adjustment's "Quantity change", or null when it is not a non-zero number. */
+export function adjustmentThousandths(quantity: string): number | null {
+  const scaled = parseSignedThousandths(quantity);
+  return scaled === null || scaled === 0 ? null : scaled;
+}
+
+/** The thousandths of a "Reorder level", or null when it is not a number of zero or more. */
+export function reorderThousandths(level: string): number | null {
+  const scaled = parseSignedThousandths(level);
+  const belowZero = /^\s*-/.test(level) && /[1-9]/.test(level);
+  return scaled === null || belowZero ? null : scaled;
+}
+
+/** The dialog field that a refusal of the back end names, if it names one. */
+export function fieldOfRefusal(error: unknown): InventoryField | null {
+  if (typeof error !== 'object' || error === null) return null;
+  switch ((error as { field?: unknown }).field) {
+    case 'quantity':
+      return 'quantity';
+    case 'notes':
+      return 'reason';
+    case 'reorderLevel':
+      return 'reorder';
+    default:
+      return null;
+  }
+}

@@ -1,0 +1,91 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { NotificationSettingsCard } from './NotificationSettingsCard';
+
+vi.mock('../../api/client', () => ({
+  getNotificationSettings: vi.fn(),
+  updateNotificationSettings: vi.fn(),
+  requestNotificationPermission: vi.fn(),
+  sendTestNotification: vi.fn(),
+  evaluateNotifications: vi.fn(),
+}));
+
+const mocked = vi.mocked(api);
+
+const defaults = {
+  companyId: 'c1',
+  enabled: false,
+  invoiceDueSoon: true,
+  invoiceOverdue: true,
+  quoteExpiring: true,
+  paymentReminders: true,
+  recurringActivity: true,
+  lowStock: true,
+  backupReminders: true,
+  timerReminders: true,
+  dueSoonDays: 3,
+  quoteExpiryDays: 3,
+  timerHours: 8,
+  revision: 0,
+  permissionState: 'granted',
+};
+
+function renderCard() {
+  render(
+    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+      <NotificationSettingsCard companyId="c1" />
+    </AppContextHarness>,
+  );
+  return userEvent.setup();
+}
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  mocked.getNotificationSettings.mockResolvedValue(defaults);
+  mocked.updateNotificationSettings.mockImplementation(async (input) => ({ ...input, revision: Number(input.revision) + 1, permissionState: 'granted' }));
+  mocked.evaluateNotifications.mockResolvedValue(0);
+});
+
+describe('NotificationSettingsCard', () => {
+  it('shows a company that never saved: master off, every category on, 3, 3 and 8, allowed', async () => {
+    renderCard();
+    expect(await screen.findByRole('checkbox', { name: /Enable desktop notifications/ })).not.toBeChecked();
+    for (const name of [/Invoices due soon/, /Overdue invoices/, /Low stock/, /Long-running project timers/]) expect(screen.getByRole('checkbox', { name })).toBeChecked();
+    expect(screen.getByRole('spinbutton', { name: 'Invoices due soon' })).toHaveValue(3);
+    expect(screen.getByRole('spinbutton', { name: 'Quotes expiring soon' })).toHaveValue(3);
+    expect(screen.getByRole('spinbutton', { name: 'Long-running project timers' })).toHaveAttribute('max', '72');
+    expect(screen.getByRole('spinbutton', { name: 'Long-running project timers' })).toHaveValue(8);
+    expect(screen.getByText('System permission: Allowed')).toBeInTheDocument();
+  });
+
+  it('saves the master switch once, evaluates after switching on, and keeps the test disabled while a change waits', async () => {
+    const user = renderCard();
+    const master = await screen.findByRole('checkbox', { name: /Enable desktop notifications/ });
+    await user.click(master);
+    expect(screen.getByRole('button', { name: 'Send test notification' })).toBeDisabled();
+    await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Saved automatically'));
+    expect(mocked.updateNotificationSettings).toHaveBeenCalledTimes(1);
+    expect(mocked.updateNotificationSettings.mock.calls[0]![0]).toEqual({ ...defaults, enabled: true, permissionState: undefined });
+    expect(mocked.evaluateNotifications).toHaveBeenCalledTimes(1);
+    await user.click(master);
+    await waitFor(() => expect(mocked.updateNotificationSettings).toHaveBeenCalledTimes(2));
+    expect(mocked.updateNotificationSettings.mock.calls[1]![0]).toMatchObject({ enabled: false, revision: 1 });
+    await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Saved automatically'));
+    expect(mocked.evaluateNotifications).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the back end refusal of a window out of range and the failed autosave, keeping the typed value', async () => {
+    mocked.updateNotificationSettings.mockRejectedValue({ code: 'validation', field: 'notificationSettings', message: 'Choose reminder windows within the supported range.' });
+    const user = renderCard();
+    const days = await screen.findByRole('spinbutton', { name: 'Invoices due soon' });
+    await user.clear(days);
+    await user.type(days, '31');
+    await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Autosave failed'));
+    expect(screen.getByRole('alert')).toHaveTextContent('Choose reminder windows within the supported range.');
+    expect(mocked.updateNotificationSettings.mock.lastCall?.[0]).toMatchObject({ dueSoonDays: 31 });
+    expect(days).toHaveValue(31);
+  });
+});

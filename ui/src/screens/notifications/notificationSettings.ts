@@ -1,0 +1,132 @@
+// The notification settings of a company as the card edits them, the rows of
+// its option list, and the steps of one save and of the test.
+import * as api from '../../api/client';
+import type { TextKey } from '../../i18n/texts';
+import type { NOTIFICATION_TEXTS } from './notificationTexts';
+
+type NotificationTextKey = TextKey<typeof NOTIFICATION_TEXTS>;
+
+export interface NotificationSettings {
+  companyId: string;
+  enabled: boolean;
+  invoiceDueSoon: boolean;
+  invoiceOverdue: boolean;
+  quoteExpiring: boolean;
+  paymentReminders: boolean;
+  recurringActivity: boolean;
+  lowStock: boolean;
+  backupReminders: boolean;
+  timerReminders: boolean;
+  dueSoonDays: number;
+  quoteExpiryDays: number;
+  timerHours: number;
+  revision: number;
+  permissionState: string;
+}
+
+export type CategorySwitch =
+  | 'invoiceDueSoon'
+  | 'invoiceOverdue'
+  | 'quoteExpiring'
+  | 'paymentReminders'
+  | 'recurringActivity'
+  | 'lowStock'
+  | 'backupReminders'
+  | 'timerReminders';
+export type WindowField = 'dueSoonDays' | 'quoteExpiryDays' | 'timerHours';
+
+export interface OptionRow {
+  key: CategorySwitch;
+  label: NotificationTextKey;
+  hint: NotificationTextKey;
+  window?: { field: WindowField; unit: 'days' | 'hours'; min: number; max: number };
+}
+
+export const OPTION_ROWS: readonly OptionRow[] = [
+  { key: 'invoiceDueSoon', label: 'due', hint: 'dueHint', window: { field: 'dueSoonDays', unit: 'days', min: 0, max: 30 } },
+  { key: 'invoiceOverdue', label: 'overdue', hint: 'overdueHint' },
+  { key: 'quoteExpiring', label: 'quotes', hint: 'quotesHint', window: { field: 'quoteExpiryDays', unit: 'days', min: 0, max: 30 } },
+  { key: 'paymentReminders', label: 'payment', hint: 'paymentHint' },
+  { key: 'recurringActivity', label: 'recurring', hint: 'recurringHint' },
+  { key: 'lowStock', label: 'stock', hint: 'stockHint' },
+  { key: 'backupReminders', label: 'backup', hint: 'backupHint' },
+  { key: 'timerReminders', label: 'timer', hint: 'timerHint', window: { field: 'timerHours', unit: 'hours', min: 1, max: 72 } },
+];
+
+/** The label key of a permission state; anything unknown reads as "unsupported". */
+export function permissionLabel(state: string): NotificationTextKey {
+  return state === 'granted' || state === 'denied' || state === 'prompt' ? state : 'unsupported';
+}
+
+type Raw = Record<string, unknown>;
+const flag = (value: unknown) => value === true;
+const whole = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isSafeInteger(value) ? value : fallback);
+
+export function readNotificationSettings(answer: unknown, companyId: string): NotificationSettings {
+  const raw: Raw = typeof answer === 'object' && answer !== null ? (answer as Raw) : {};
+  return {
+    companyId: typeof raw.companyId === 'string' ? raw.companyId : companyId,
+    enabled: flag(raw.enabled),
+    invoiceDueSoon: flag(raw.invoiceDueSoon),
+    invoiceOverdue: flag(raw.invoiceOverdue),
+    quoteExpiring: flag(raw.quoteExpiring),
+    paymentReminders: flag(raw.paymentReminders),
+    recurringActivity: flag(raw.recurringActivity),
+    lowStock: flag(raw.lowStock),
+    backupReminders: flag(raw.backupReminders),
+    timerReminders: flag(raw.timerReminders),
+    dueSoonDays: whole(raw.dueSoonDays, 3),
+    quoteExpiryDays: whole(raw.quoteExpiryDays, 3),
+    timerHours: whole(raw.timerHours, 8),
+    revision: whole(raw.revision, 0),
+    permissionState: typeof raw.permissionState === 'string' ? raw.permissionState : 'unsupported',
+  };
+}
+
+/** The fourteen fields of the update: the record without its permission state. */
+export function updateInput(settings: NotificationSettings): Record<string, unknown> {
+  const fields: Record<string, unknown> = { ...settings };
+  delete fields.permissionState;
+  return fields;
+}
+
+/** A refusal of the card itself, with the code "permission". */
+export class PermissionRefusal extends Error {
+  readonly code = 'permission';
+}
+
+export const loadNotificationSettings = async (companyId: string) =>
+  readNotificationSettings(await api.getNotificationSettings(companyId), companyId);
+
+const permissionAnswer = (answer: unknown) => (typeof answer === 'string' ? answer : 'unsupported');
+
+/**
+ * One save: asks for the permission first when notifications are on and it
+ * is not granted (refusing with `permissionText` when it still is not), sends
+ * the update, then evaluates at once when the saved settings are on.
+ */
+export async function saveNotificationSettings(settings: NotificationSettings, permissionText: string): Promise<NotificationSettings> {
+  let permissionState = settings.permissionState;
+  if (settings.enabled && permissionState !== 'granted') {
+    permissionState = permissionAnswer(await api.requestNotificationPermission());
+    if (permissionState !== 'granted') throw new PermissionRefusal(permissionText);
+  }
+  const saved = readNotificationSettings(await api.updateNotificationSettings(updateInput({ ...settings, permissionState })), settings.companyId);
+  if (saved.enabled) await api.evaluateNotifications(saved.companyId);
+  return saved;
+}
+
+/** The test: the permission (asked for unless granted), the test notification, and the settings read again. */
+export async function testNotification(settings: NotificationSettings, permissionText: string): Promise<NotificationSettings> {
+  const permissionState = settings.permissionState === 'granted' ? 'granted' : permissionAnswer(await api.requestNotificationPermission());
+  if (permissionState !== 'granted') throw new PermissionRefusal(permissionText);
+  await api.sendTestNotification();
+  return loadNotificationSettings(settings.companyId);
+}
+
+/** Edits made during a save keep the user's record with the saved revision and permission. */
+export const mergeSavedSettings = (saved: NotificationSettings, pending: NotificationSettings): NotificationSettings => ({
+  ...pending,
+  revision: saved.revision,
+  permissionState: saved.permissionState,
+});

@@ -1,0 +1,465 @@
+import { Plus, Trash2, X } from 'lucide-react';
+import { useDeferredValue, useId, useState, type FormEvent, type ReactNode } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { minorUnitStep } from '../../lib/currency';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { findCustomers, listItemChoices } from './recurringCommands';
+import {
+  INTERVAL_MAX,
+  INTERVAL_MIN,
+  OFFSET_LIMIT,
+  blankLine,
+  lineField,
+  lineWithItem,
+  problemOfRefusal,
+  profileCurrency,
+  profileDraft,
+  profileInput,
+  ruleDraft,
+  ruleInput,
+  type FieldProblem,
+  type FieldProblems,
+  type ProfileContext,
+  type ProfileDraft,
+  type RuleDraft,
+} from './recurringForms';
+import { FREQUENCIES, parseTemplate, type CustomerChoice, type ItemChoice, type RecurringProfile, type ReminderRule, type TaxChoice } from './recurringRecords';
+import { RECURRING_TEXTS } from './recurringTexts';
+
+
+function useProblemText() {
+  const own = useTexts(RECURRING_TEXTS);
+  return (problem: FieldProblem | undefined): string | null => {
+    if (problem === undefined) return null;
+    return 'message' in problem ? problem.message : own(problem.key, problem.params);
+  };
+}
+
+interface FrameProps {
+  title: string;
+  busy: boolean;
+  error: string | null;
+  className: string;
+  onClose: () => void;
+  onSubmit: () => void;
+  children: ReactNode;
+}
+
+/** The frame both dialogs share: the heading, the form, its error line, cancel and save. */
+function DialogFrame({ title, busy, error, className, onClose, onSubmit, children }: FrameProps) {
+  const { t } = useLanguage();
+  const ids = useId();
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!busy) onSubmit();
+  };
+  return (
+    <div className="dialog-backdrop" role="presentation">
+      <section className={`dialog recurring-dialog ${className}`} role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`}>
+        <div className="dialog-heading">
+          <h2 id={`${ids}-title`}>{title}</h2>
+          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
+            <X aria-hidden="true" />
+          </button>
+        </div>
+        <form className="entity-form" noValidate aria-busy={busy} onSubmit={submit}>
+          {children}
+          {error !== null && (
+            <p className="form-error" role="alert">
+              {error}
+            </p>
+          )}
+          <div className="dialog-actions">
+            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+              {t('common.cancel')}
+            </button>
+            <button type="submit" className="button button--primary" disabled={busy}>
+              {t('common.save')}
+            </button>
+          </div>
+        </form>
+      </section>
+    </div>
+  );
+}
+
+/** A field's reason, tied to its control by id. */
+function Problem({ id, text }: { id: string; text: string | null }) {
+  if (text === null) return null;
+  return (
+    <span className="field-error" id={id}>
+      {text}
+    </span>
+  );
+}
+
+/** Saves through `save`; a refusal naming a shown field goes beside it, any other into the error line. */
+async function submitWith(
+  save: () => Promise<unknown>,
+  fields: readonly string[],
+  setProblems: (update: (current: FieldProblems) => FieldProblems) => void,
+  setError: (error: string | null) => void,
+  fallback: string,
+): Promise<boolean> {
+  try {
+    await save();
+    return true;
+  } catch (error) {
+    const placed = problemOfRefusal(error, fields);
+    if (placed !== null) setProblems((current) => ({ ...current, [placed.field]: placed.problem }));
+    setError(toastMessageFrom(error, fallback));
+    toast.error(error, fallback);
+    return false;
+  }
+}
+
+export interface ProfileDialogProps {
+  profile: RecurringProfile | null;
+  context: ProfileContext;
+  taxes: readonly TaxChoice[];
+  onClose: () => void;
+  /** Sends the input; resolves once it is stored. */
+  onSave: (input: Record<string, unknown>) => Promise<unknown>;
+}
+
+/** A recurring profile's schedule and the whole invoice it generates. */
+export function ProfileDialog({ profile, context, taxes, onClose, onSave }: ProfileDialogProps) {
+  const own = useTexts(RECURRING_TEXTS);
+  const problemText = useProblemText();
+  const ids = useId();
+  const [draft, setDraft] = useState<ProfileDraft>(() => profileDraft(profile, context));
+  const [problems, setProblems] = useState<FieldProblems>({});
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [search, setSearch] = useState('');
+  const deferredSearch = useDeferredValue(search.trim());
+
+  const found = useCommandQuery<CustomerChoice[]>(
+    deferredSearch === '' ? null : JSON.stringify([context.companyId, deferredSearch]),
+    () => findCustomers(context.companyId, deferredSearch),
+  );
+  const offered = deferredSearch === '' ? context.customers : (found.data ?? context.customers);
+  const chosen: CustomerChoice | undefined =
+    context.customers.find((customer) => customer.id === draft.customerId) ??
+    found.data?.find((customer) => customer.id === draft.customerId) ??
+    (profile !== null && profile.customerId === draft.customerId ? { id: profile.customerId, name: profile.customerName } : undefined);
+  const choices = chosen === undefined || offered.some((customer) => customer.id === chosen.id) ? offered : [chosen, ...offered];
+
+  const stored = profile === null ? null : parseTemplate(profile.templateJson);
+  const currency = profileCurrency(stored, context.companyCurrency);
+  const items = useCommandQuery<ItemChoice[]>(`items:${context.companyId}`, () => listItemChoices(context.companyId)).data ?? [];
+
+  const change = (patch: Partial<ProfileDraft>, ...fields: string[]) => {
+    setDraft((current) => ({ ...current, ...patch }));
+    if (fields.length > 0)
+      setProblems((current) => {
+        const next = { ...current };
+        for (const field of fields) delete next[field];
+        return next;
+      });
+  };
+  const changeLine = (index: number, patch: Partial<ProfileDraft['lines'][number]>, field?: 'description' | 'quantity' | 'price') =>
+    change({ lines: draft.lines.map((line, at) => (at === index ? { ...line, ...patch } : line)) }, ...(field === undefined ? [] : [lineField(index, field)]));
+  const removeLine = (index: number) => {
+    setDraft((current) => ({ ...current, lines: current.lines.filter((_line, at) => at !== index) }));
+    setProblems({});
+  };
+
+  const fieldsShown = ['name', 'customerId', 'intervalValue', 'startDate', 'endDate', 'frequency'];
+  const save = async () => {
+    setError(null);
+    const checked = profileInput(draft, profile, context);
+    if (!checked.ok) {
+      setProblems(checked.problems);
+      return;
+    }
+    setBusy(true);
+    const saved = await submitWith(() => onSave(checked.input), fieldsShown, setProblems, setError, own('failed'));
+    setBusy(false);
+    if (saved) onClose();
+  };
+
+  const described = (field: string) => (problems[field] === undefined ? undefined : `${ids}-${field}-problem`);
+  const invalid = (field: string) => problems[field] !== undefined || undefined;
+  const problemOf = (field: string) => <Problem id={`${ids}-${field}-problem`} text={problemText(problems[field])} />;
+
+  return (
+    <DialogFrame title={profile === null ? own('newProfile') : own('edit')} busy={busy} error={error} className="recurring-profile-dialog" onClose={onClose} onSubmit={() => void save()}>
+      <div className="form-grid">
+        <label>
+          <span>{own('name')}</span>
+          <input name="name" required value={draft.name} aria-invalid={invalid('name')} aria-describedby={described('name')} onChange={(event) => change({ name: event.target.value }, 'name')} />
+          {problemOf('name')}
+        </label>
+        <label>
+          <span>{own('findCustomer')}</span>
+          <input type="search" name="customerSearch" value={search} onChange={(event) => setSearch(event.target.value)} />
+        </label>
+        <label>
+          <span>{own('customer')}</span>
+          <select
+            name="customerId"
+            required
+            value={draft.customerId}
+            aria-invalid={invalid('customerId')}
+            aria-describedby={described('customerId')}
+            onChange={(event) => change({ customerId: event.target.value }, 'customerId')}
+          >
+            {draft.customerId === '' && <option value="">—</option>}
+            {choices.map((customer) => (
+              <option key={customer.id} value={customer.id}>
+                {customer.name}
+              </option>
+            ))}
+          </select>
+          {problemOf('customerId')}
+        </label>
+        <label>
+          <span>{own('frequency')}</span>
+          <select name="frequency" value={draft.frequency} aria-invalid={invalid('frequency')} aria-describedby={described('frequency')} onChange={(event) => change({ frequency: event.target.value }, 'frequency')}>
+            {FREQUENCIES.map((frequency) => (
+              <option key={frequency} value={frequency}>
+                {own(frequency)}
+              </option>
+            ))}
+          </select>
+          {problemOf('frequency')}
+        </label>
+        <label>
+          <span>{own('interval')}</span>
+          <input
+            type="number"
+            name="intervalValue"
+            min={INTERVAL_MIN}
+            max={INTERVAL_MAX}
+            step={1}
+            value={draft.interval}
+            aria-invalid={invalid('intervalValue')}
+            aria-describedby={described('intervalValue')}
+            onChange={(event) => change({ interval: event.target.value }, 'intervalValue')}
+          />
+          {problemOf('intervalValue')}
+        </label>
+        <label>
+          <span>{own('start')}</span>
+          <input
+            type="date"
+            name="startDate"
+            required
+            value={draft.startDate}
+            aria-invalid={invalid('startDate')}
+            aria-describedby={described('startDate')}
+            onChange={(event) => change({ startDate: event.target.value }, 'startDate', 'endDate')}
+          />
+          {problemOf('startDate')}
+        </label>
+        <label>
+          <span>{own('end')}</span>
+          <input
+            type="date"
+            name="endDate"
+            value={draft.endDate}
+            aria-invalid={invalid('endDate')}
+            aria-describedby={described('endDate')}
+            onChange={(event) => change({ endDate: event.target.value }, 'endDate')}
+          />
+          {problemOf('endDate')}
+        </label>
+      </div>
+
+      <fieldset className="recurring-lines">
+        <legend>{own('lines')}</legend>
+        {draft.lines.map((line, index) => {
+          const number = index + 1;
+          const label = (field: string) => own('lineLabel', { number, field });
+          return (
+            <div className="recurring-line" key={index}>
+              <label className="recurring-line__item">
+                <span>{own('item')}</span>
+                <select
+                  name={`lines.${index}.itemId`}
+                  aria-label={label(own('item'))}
+                  value={line.itemId}
+                  onChange={(event) =>
+                    change(
+                      { lines: draft.lines.map((entry, at) => (at === index ? lineWithItem(entry, items.find((item) => item.id === event.target.value) ?? null, currency) : entry)) },
+                      lineField(index, 'description'),
+                      lineField(index, 'price'),
+                    )
+                  }
+                >
+                  <option value="">{own('noItem')}</option>
+                  {line.itemId !== '' && !items.some((item) => item.id === line.itemId) && <option value={line.itemId}>{line.description}</option>}
+                  {items.map((item) => (
+                    <option key={item.id} value={item.id}>
+                      {item.name}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <label className="recurring-line__description">
+                <span>{own('description')}</span>
+                <input
+                  name={lineField(index, 'description')}
+                  aria-label={label(own('description'))}
+                  required
+                  value={line.description}
+                  aria-invalid={invalid(lineField(index, 'description'))}
+                  aria-describedby={described(lineField(index, 'description'))}
+                  onChange={(event) => changeLine(index, { description: event.target.value }, 'description')}
+                />
+                {problemOf(lineField(index, 'description'))}
+              </label>
+              <label>
+                <span>{own('quantity')}</span>
+                <input
+                  type="number"
+                  name={lineField(index, 'quantity')}
+                  aria-label={label(own('quantity'))}
+                  min="0.001"
+                  step="0.001"
+                  value={line.quantity}
+                  aria-invalid={invalid(lineField(index, 'quantity'))}
+                  aria-describedby={described(lineField(index, 'quantity'))}
+                  onChange={(event) => changeLine(index, { quantity: event.target.value }, 'quantity')}
+                />
+                {problemOf(lineField(index, 'quantity'))}
+              </label>
+              <label>
+                <span>
+                  {own('price')} ({currency})
+                </span>
+                <input
+                  type="number"
+                  name={lineField(index, 'price')}
+                  aria-label={`${label(own('price'))} (${currency})`}
+                  min="0"
+                  step={minorUnitStep(currency)}
+                  required
+                  value={line.price}
+                  aria-invalid={invalid(lineField(index, 'price'))}
+                  aria-describedby={described(lineField(index, 'price'))}
+                  onChange={(event) => changeLine(index, { price: event.target.value }, 'price')}
+                />
+                {problemOf(lineField(index, 'price'))}
+              </label>
+              <label>
+                <span>{own('tax')}</span>
+                <select name={`lines.${index}.taxId`} aria-label={label(own('tax'))} value={line.taxId} onChange={(event) => changeLine(index, { taxId: event.target.value })}>
+                  <option value="">{own('noTax')}</option>
+                  {line.taxId !== '' && !taxes.some((tax) => tax.id === line.taxId) && <option value={line.taxId}>{line.taxId}</option>}
+                  {taxes.map((tax) => (
+                    <option key={tax.id} value={tax.id}>
+                      {tax.name}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <button
+                type="button"
+                className="icon-button"
+                aria-label={own('removeLine', { number })}
+                disabled={draft.lines.length === 1 || busy}
+                onClick={() => removeLine(index)}
+              >
+                <Trash2 aria-hidden="true" />
+              </button>
+            </div>
+          );
+        })}
+        <button type="button" className="button button--secondary" disabled={busy} onClick={() => change({ lines: [...draft.lines, blankLine(context.defaultTaxId)] })}>
+          <Plus aria-hidden="true" />
+          {own('addLine')}
+        </button>
+        {stored !== null && <p className="field-hint">{own('templateKept')}</p>}
+      </fieldset>
+
+      <label className="checkbox-row">
+        <input type="checkbox" name="autoIssue" checked={draft.autoIssue} onChange={(event) => change({ autoIssue: event.target.checked })} />
+        <span>{own('autoIssue')}</span>
+      </label>
+    </DialogFrame>
+  );
+}
+
+export interface RuleDialogProps {
+  rule: ReminderRule | null;
+  companyId: string;
+  onClose: () => void;
+  onSave: (input: Record<string, unknown>) => Promise<unknown>;
+}
+
+/** A reminder rule's name, offset from the due date and message. */
+export function RuleDialog({ rule, companyId, onClose, onSave }: RuleDialogProps) {
+  const own = useTexts(RECURRING_TEXTS);
+  const problemText = useProblemText();
+  const ids = useId();
+  const [draft, setDraft] = useState<RuleDraft>(() => ruleDraft(rule));
+  const [problems, setProblems] = useState<FieldProblems>({});
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const change = (patch: Partial<RuleDraft>, field: string) => {
+    setDraft((current) => ({ ...current, ...patch }));
+    setProblems((current) => {
+      const next = { ...current };
+      delete next[field];
+      return next;
+    });
+  };
+  const save = async () => {
+    setError(null);
+    const checked = ruleInput(draft, rule, companyId);
+    if (!checked.ok) {
+      setProblems(checked.problems);
+      return;
+    }
+    setBusy(true);
+    const saved = await submitWith(() => onSave(checked.input), ['name', 'offsetDays', 'messageTemplate'], setProblems, setError, own('failed'));
+    setBusy(false);
+    if (saved) onClose();
+  };
+  const described = (field: string) => (problems[field] === undefined ? undefined : `${ids}-${field}-problem`);
+  const invalid = (field: string) => problems[field] !== undefined || undefined;
+  const problemOf = (field: string) => <Problem id={`${ids}-${field}-problem`} text={problemText(problems[field])} />;
+
+  return (
+    <DialogFrame title={rule === null ? own('newRule') : own('edit')} busy={busy} error={error} className="recurring-rule-dialog" onClose={onClose} onSubmit={() => void save()}>
+      <label>
+        <span>{own('name')}</span>
+        <input name="name" required value={draft.name} aria-invalid={invalid('name')} aria-describedby={described('name')} onChange={(event) => change({ name: event.target.value }, 'name')} />
+        {problemOf('name')}
+      </label>
+      <label>
+        <span>{own('offset')}</span>
+        <input
+          type="number"
+          name="offsetDays"
+          min={-OFFSET_LIMIT}
+          max={OFFSET_LIMIT}
+          step={1}
+          value={draft.offset}
+          aria-invalid={invalid('offsetDays')}
+          aria-describedby={described('offsetDays')}
+          onChange={(event) => change({ offset: event.target.value }, 'offsetDays')}
+        />
+        {problemOf('offsetDays')}
+      </label>
+      <label>
+        <span>{own('message')}</span>
+        <textarea
+          name="messageTemplate"
+          required
+          rows={3}
+          value={draft.message}
+          aria-invalid={invalid('messageTemplate')}
+          aria-describedby={described('messageTemplate')}
+          onChange={(event) => change({ message: event.target.value }, 'messageTemplate')}
+        />
+        {problemOf('messageTemplate')}
+      </label>
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,169 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as api from '../../api/client';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { RecurringPage } from './RecurringPage';
+
+vi.mock('../../api/client', () => ({
+  listRecurringProfiles: vi.fn(),
+  saveRecurringProfile: vi.fn(),
+  setRecurringProfileArchived: vi.fn(),
+  listRecurringRuns: vi.fn(),
+  evaluateRecurring: vi.fn(),
+  listReminderRules: vi.fn(),
+  saveReminderRule: vi.fn(),
+  setReminderRuleArchived: vi.fn(),
+  listReminderHistory: vi.fn(),
+  evaluateReminders: vi.fn(),
+  notifyReminder: vi.fn(),
+  markReminderShared: vi.fn(),
+  listCustomers: vi.fn(),
+  getCatalog: vi.fn(),
+  listItems: vi.fn(),
+}));
+
+const mocked = vi.mocked(api);
+
+const template = {
+  currencyCode: 'MYR',
+  dueDays: 14,
+  customerReference: 'PO-77',
+  customerNotes: null,
+  internalNotes: 'Kept note',
+  terms: 'Net 14',
+  lines: [
+    { itemId: 'item-1', description: 'Hosting', quantityScaled: 1000, quantityScale: 1000, unitPriceMinor: 12000, discountBasisPoints: 0, taxId: null },
+    { itemId: null, description: 'Support hours', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 8000, discountBasisPoints: 0, taxId: null },
+  ],
+};
+
+const storedProfile = {
+  id: 'prof-1',
+  customerId: 'cust-1',
+  customerName: 'Harbour Lane Studio',
+  name: 'Monthly hosting',
+  frequency: 'monthly',
+  intervalValue: 1,
+  startDate: '2026-01-01',
+  endDate: null,
+  nextRunDate: '2027-01-01',
+  lastRunDate: null,
+  status: 'active',
+  autoIssue: false,
+  revision: 3,
+  templateJson: JSON.stringify(template),
+  runCount: 0,
+  updatedAt: '2026-12-01 10:00:00',
+  isArchived: false,
+};
+
+function answer({ customers = [{ id: 'cust-1', displayName: 'Harbour Lane Studio' }], history = [] as unknown[], profiles = [storedProfile] } = {}) {
+  mocked.listRecurringProfiles.mockImplementation(async (_company, archived) => (archived ? [] : profiles));
+  mocked.listRecurringRuns.mockResolvedValue([]);
+  mocked.listReminderRules.mockResolvedValue([]);
+  mocked.listReminderHistory.mockResolvedValue(history);
+  mocked.listCustomers.mockResolvedValue({ items: customers, total: customers.length });
+  mocked.getCatalog.mockResolvedValue({ taxes: [], units: [], categories: [] });
+  mocked.listItems.mockResolvedValue({ items: [{ id: 'item-1', name: 'Hosting plan', sellingPriceMinor: 12000, currencyCode: 'MYR' }], total: 1 });
+}
+
+function renderPage() {
+  render(
+    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+      <RecurringPage />
+    </AppContextHarness>,
+  );
+  return userEvent.setup();
+}
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  answer();
+});
+
+describe('RecurringPage', () => {
+  it('edits a two-line profile and saves both lines with the rest of its template', async () => {
+    mocked.saveRecurringProfile.mockResolvedValue(storedProfile);
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Edit Monthly hosting' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit' });
+    expect(within(dialog).getByRole('textbox', { name: 'Line 2: Invoice line description' })).toHaveValue('Support hours');
+    await user.clear(within(dialog).getByRole('spinbutton', { name: 'Line 2: Quantity' }));
+    await user.type(within(dialog).getByRole('spinbutton', { name: 'Line 2: Quantity' }), '3');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(mocked.saveRecurringProfile).toHaveBeenCalledTimes(1));
+    const input = mocked.saveRecurringProfile.mock.calls[0]![0] as { template: typeof template; id: string; revision: number };
+    expect(input).toMatchObject({ id: 'prof-1', revision: 3 });
+    expect(input.template).toEqual({ ...template, lines: [template.lines[0], { ...template.lines[1], quantityScaled: 3000 }] });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('keeps a refused field as typed with the reason beside it, and reports nothing saved', async () => {
+    mocked.saveRecurringProfile.mockRejectedValue({ code: 'validation', field: 'name', message: 'Name is too long.' });
+    const toasts: string[] = [];
+    window.addEventListener('tallowen:toast', (event) => toasts.push((event as CustomEvent<{ kind: string }>).detail.kind));
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Edit Monthly hosting' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit' });
+    const name = within(dialog).getByRole('textbox', { name: 'Name' });
+    await user.type(name, ' extra');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(name).toHaveAccessibleDescription('Name is too long.'));
+    expect(name).toHaveValue('Monthly hosting extra');
+    expect(screen.getByRole('dialog', { name: 'Edit' })).toBeInTheDocument();
+    expect(toasts).not.toContain('success');
+  });
+
+  it('refuses an "Every" past what the back end accepts before sending', async () => {
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Edit Monthly hosting' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit' });
+    const every = within(dialog).getByRole('spinbutton', { name: 'Every' });
+    expect(every).toHaveAttribute('max', '365');
+    await user.clear(every);
+    await user.type(every, '366');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(every).toHaveAccessibleDescription('Enter a whole number from 1 to 365.');
+    expect(mocked.saveRecurringProfile).not.toHaveBeenCalled();
+  });
+
+  it('disables "New profile" without customers and says why', async () => {
+    answer({ customers: [], profiles: [] });
+    renderPage();
+    expect(await screen.findByRole('heading', { name: 'Create a customer before adding a recurring profile.' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'New profile' })).toBeDisabled();
+  });
+
+  it('keeps a delivered reminder with both buttons disabled, and copies a pending one before marking it shared', async () => {
+    answer({
+      history: [
+        { id: 'h1', invoiceNumber: 'INV-1', customerName: 'Harbour', scheduledDate: '2026-12-01', status: 'delivered', messageSnapshot: 'Old' },
+        { id: 'h2', invoiceNumber: 'INV-2', customerName: 'Harbour', scheduledDate: '2026-12-02', status: 'pending', messageSnapshot: 'Invoice INV-2 is due.' },
+      ],
+    });
+    mocked.markReminderShared.mockResolvedValue(null);
+    const user = renderPage();
+    // After the user-event set-up, which puts a clipboard of its own in place.
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    await user.click(await screen.findByRole('tab', { name: 'Reminder rules' }));
+    const rows = screen.getAllByRole('listitem');
+    expect(within(rows[0]!).getByRole('button', { name: 'Notify' })).toBeDisabled();
+    expect(within(rows[0]!).getByRole('button', { name: 'Mark shared' })).toBeDisabled();
+    await user.click(within(rows[1]!).getByRole('button', { name: 'Mark shared' }));
+    await waitFor(() => expect(mocked.markReminderShared).toHaveBeenCalledWith('c1', 'h2'));
+    expect(writeText).toHaveBeenCalledWith('Invoice INV-2 is due.');
+  });
+
+  it('evaluates due work through the UTC date and reports both counts', async () => {
+    mocked.evaluateRecurring.mockResolvedValue({ created: 2, failed: 0, skippedExisting: 0 });
+    mocked.evaluateReminders.mockResolvedValue(3);
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Evaluate due work' }));
+    const today = new Date().toISOString().slice(0, 10);
+    await waitFor(() => expect(mocked.evaluateRecurring).toHaveBeenCalledWith('c1', today));
+    expect(mocked.evaluateReminders).toHaveBeenCalledWith('c1', today);
+    await waitFor(() => expect(mocked.listRecurringProfiles).toHaveBeenCalledTimes(4));
+  });
+});

@@ -1,0 +1,98 @@
+// The recurring and reminders screen's commands, answering the records the
+// screen holds. Argument objects are built by the API module; answers are
+// read here.
+import * as api from '../../api/client';
+import {
+  defaultTaxId,
+  readCustomerChoices,
+  readHistory,
+  readItemChoices,
+  readProfiles,
+  readRules,
+  readRuns,
+  readTaxChoices,
+  type CustomerChoice,
+  type ItemChoice,
+  type RecurringProfile,
+  type RecurringRun,
+  type ReminderHistoryEntry,
+  type ReminderRule,
+  type TaxChoice,
+} from './recurringRecords';
+
+/** Everything the screen shows for one company. */
+export interface RecurringData {
+  profiles: RecurringProfile[];
+  archivedProfiles: RecurringProfile[];
+  runs: RecurringRun[];
+  rules: ReminderRule[];
+  archivedRules: ReminderRule[];
+  history: ReminderHistoryEntry[];
+  customers: CustomerChoice[];
+  taxes: TaxChoice[];
+  defaultTaxId: string | null;
+}
+
+/** How many customers the profile dialog offers at once. */
+export const CUSTOMER_CHOICES = 100;
+
+/** The first live customers in list order whose names match the search text. */
+export async function findCustomers(companyId: string, search = ''): Promise<CustomerChoice[]> {
+  return readCustomerChoices(await api.listCustomers(companyId, { search, limit: CUSTOMER_CHOICES, offset: 0 }));
+}
+
+/** The first active catalogue items, for filling template lines. */
+export async function listItemChoices(companyId: string): Promise<ItemChoice[]> {
+  return readItemChoices(await api.listItems(companyId, { status: 'active', limit: CUSTOMER_CHOICES, offset: 0 }));
+}
+
+/** The eight requests of the screen, sent at once. */
+export async function loadRecurringData(companyId: string): Promise<RecurringData> {
+  const [profiles, archivedProfiles, runs, rules, archivedRules, history, customers, catalog] = await Promise.all([
+    api.listRecurringProfiles(companyId, false),
+    api.listRecurringProfiles(companyId, true),
+    api.listRecurringRuns(companyId),
+    api.listReminderRules(companyId, false),
+    api.listReminderRules(companyId, true),
+    api.listReminderHistory(companyId),
+    findCustomers(companyId),
+    api.getCatalog(companyId),
+  ]);
+  return {
+    profiles: readProfiles(profiles),
+    archivedProfiles: readProfiles(archivedProfiles),
+    runs: readRuns(runs),
+    rules: readRules(rules),
+    archivedRules: readRules(archivedRules),
+    history: readHistory(history),
+    customers,
+    taxes: readTaxChoices(catalog),
+    defaultTaxId: defaultTaxId(catalog),
+  };
+}
+
+const count = (value: unknown): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : 0);
+
+export interface DueWorkOutcome {
+  created: number;
+  reminders: number;
+}
+
+/** Recurring generation and reminder scheduling through the given date, at once. */
+export async function evaluateDueWork(companyId: string, throughDate: string): Promise<DueWorkOutcome> {
+  const [recurring, reminders] = await Promise.all([
+    api.evaluateRecurring(companyId, throughDate),
+    api.evaluateReminders(companyId, throughDate),
+  ]);
+  const created = typeof recurring === 'object' && recurring !== null ? (recurring as { created?: unknown }).created : 0;
+  return { created: count(created), reminders: count(reminders) };
+}
+
+export const saveProfile = (input: Record<string, unknown>) => api.saveRecurringProfile(input);
+export const setProfileArchived = (companyId: string, profile: RecurringProfile, archived: boolean) =>
+  api.setRecurringProfileArchived(companyId, profile.id, profile.revision, archived);
+export const saveRule = (input: Record<string, unknown>) => api.saveReminderRule(input);
+export const setRuleArchived = (companyId: string, rule: ReminderRule, archived: boolean) =>
+  api.setReminderRuleArchived(companyId, rule.id, rule.revision, archived);
+export const notifyReminder = (companyId: string, historyId: string) => api.notifyReminder(companyId, historyId);
+export const markReminderShared = (companyId: string, historyId: string) => api.markReminderShared(companyId, historyId);
