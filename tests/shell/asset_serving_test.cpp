@@ -9,13 +9,14 @@
 #include "shell/app_config.hpp"
 #include "shell/asset_store.hpp"
 #include "shell/page_serving.hpp"
+#include "support/build_paths.hpp"
 
 namespace tallowen::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path fixture_dir = fs::path(TALLOWEN_SOURCE_DIR) / "tests/shell/fixtures/page";
+const fs::path fixture_dir = tallowen::testing::source_dir() / "tests/shell/fixtures/page";
 constexpr std::string_view origin = "http://127.0.0.1:4100";
 
 std::string read(const fs::path& p) {

@@ -17,12 +17,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "support/build_paths.hpp"
 
 extern char** environ;
 
 namespace tallowen::testing {
 
-inline std::string program_path() { return std::string(TALLOWEN_BINARY_DIR) + "/tallowen"; }
+inline std::string program_path() { return (binary_dir() / "tallowen").string(); }
 
 class ChildProcess {
  public:

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "shell/child_process.hpp"
+#include "support/build_paths.hpp"
 #include "shell/raw_connection.hpp"
 #include "support/command_harness.hpp"
 #include "support/temp_dir.hpp"
@@ -25,7 +26,7 @@ using testing::ChildProcess;
 using testing::RawConnection;
 using testing::TempDir;
 
-std::string fixture_program() { return std::string(TALLOWEN_BINARY_DIR) + "/tallowen_fixture_program"; }
+std::string fixture_program() { return (tallowen::testing::binary_dir() / "tallowen_fixture_program").string(); }
 
 // A data folder holding a migrated database, so that a start skips the
 // schema steps.

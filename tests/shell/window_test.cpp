@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shell/child_process.hpp"
+#include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallowen::shell {
@@ -68,7 +69,7 @@ TEST(ShellWindow, OpensSignsInAndLoadsThePageUnderAVirtualDisplay) {
                         // process ends; the leak check of sanitizer builds
                         // would report them as the program's.
                         {"ASAN_OPTIONS", "detect_leaks=0"}},
-                       std::string(TALLOWEN_BINARY_DIR) + "/tallowen_fixture_program");
+                       (tallowen::testing::binary_dir() / "tallowen_fixture_program").string());
   auto line = program.read_line();
   ASSERT_TRUE(line) << program.stderr_text();
   auto ready = testing::parse_ready_line(*line);

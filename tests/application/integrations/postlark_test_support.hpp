@@ -15,6 +15,7 @@
 
 #include "application/integrations/postlark_bridge.hpp"
 #include "infrastructure/files/companion_apps.hpp"
+#include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallowen::testing::integrations {
@@ -34,7 +35,7 @@ inline void write_file(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-inline fs::path standin_program() { return fs::path(TALLOWEN_BINARY_DIR) / "tallowen_postlark_standin"; }
+inline fs::path standin_program() { return tallowen::testing::binary_dir() / "tallowen_postlark_standin"; }
 
 class PostlarkWorld {
  public:

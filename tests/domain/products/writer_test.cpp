@@ -12,6 +12,7 @@
 #include "domain/products/reader.hpp"
 #include "domain/products/writer.hpp"
 #include "domain/products/sample_products.hpp"
+#include "support/build_paths.hpp"
 
 namespace tallowen::products {
 namespace {
@@ -21,7 +22,7 @@ using testing::sample_entry;
 using testing::sample_product;
 using testing::sample_variable;
 
-const fs::path golden_dir = fs::path(TALLOWEN_SOURCE_DIR) / "tests/domain/products/golden";
+const fs::path golden_dir = tallowen::testing::source_dir() / "tests/domain/products/golden";
 
 void expect_golden(const std::string& name, const std::string& text) {
   const fs::path file = golden_dir / name;
