@@ -75,7 +75,7 @@ class BackupSettingsTest : public ::testing::Test {
 
 TEST_F(BackupSettingsTest, ACompanyWithoutSettingsHasTheDefaults) {
   const auto company = create_company(h_);
-  for (const std::string id : {company, std::string("no-such-company")}) {
+  for (const std::string& id : {company, std::string("no-such-company")}) {
     auto r = h_.call("backup_settings_get", {{"companyId", id}});
     ASSERT_TRUE(r.ok()) << r.text;
     EXPECT_EQ(keys_of(r.json), (std::vector<std::string>{"frequency", "retentionCount", "lastBackupAt"}));
@@ -322,8 +322,12 @@ TEST_F(BackupSettingsTest, RetentionRemovesOnlyItsOwnFiles) {
     EXPECT_EQ(sql_value<std::string>(h_, "SELECT COALESCE(error_code,'') FROM backup_history WHERE id=?", ids[i]),
               c.error_code);
     EXPECT_EQ(sql_value<std::int64_t>(h_, "SELECT file_path IS NULL FROM backup_history WHERE id=?", ids[i]), 1);
-    if (!c.remains.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(c.remains)));
-    if (!c.removed.empty()) EXPECT_FALSE(fs::exists(fs::symlink_status(c.removed)));
+    if (!c.remains.empty()) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(c.remains)));
+    }
+    if (!c.removed.empty()) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.removed)));
+    }
   }
   // The new backup is the one kept.
   EXPECT_EQ(history_rows(h_, company).back(), "created:file");
