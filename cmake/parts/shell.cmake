@@ -36,10 +36,7 @@ function(tallowen_embed_assets out_var folder function_name)
 endfunction()
 
 file(GLOB_RECURSE TALLOWEN_SHELL_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
-list(FILTER TALLOWEN_SHELL_LIBRARY_SOURCES EXCLUDE REGEX "/src/shell/packer/")
-if(NOT (TALLOWEN_WITH_WEBKIT AND TALLOWEN_WEBKIT_FOUND))
-  list(FILTER TALLOWEN_SHELL_LIBRARY_SOURCES EXCLUDE REGEX "/src/shell/native_window\\.cpp$")
-endif()
+list(FILTER TALLOWEN_SHELL_LIBRARY_SOURCES EXCLUDE REGEX "/src/shell/(packer|window)/")
 
 # The program's icons (the window icon is read from here).
 tallowen_embed_assets(TALLOWEN_PACKAGING_ASSETS_CPP ${CMAKE_SOURCE_DIR}/packaging/icons packaging_assets)
@@ -50,10 +47,25 @@ target_link_libraries(tallowen_shell PUBLIC
   tallowen_core Boost::headers PkgConfig::TALLOWEN_BROTLI PkgConfig::TALLOWEN_NOTIFY OpenSSL::Crypto
   Threads::Threads)
 target_compile_definitions(tallowen_shell PUBLIC TALLOWEN_VERSION="${PROJECT_VERSION}")
+
+# The native window is a module of its own beside the program
+# (tallowen-window.so), opened only when a window is shown, so that serving
+# alone never maps GTK and WebKitGTK. It links nothing of the program: the
+# program hands it what it needs.
 if(TALLOWEN_WITH_WEBKIT AND TALLOWEN_WEBKIT_FOUND)
-  target_link_libraries(tallowen_shell PUBLIC PkgConfig::TALLOWEN_WEBKIT)
+  file(GLOB TALLOWEN_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/window/*.cpp)
+  add_library(tallowen_window MODULE ${TALLOWEN_WINDOW_SOURCES})
+  target_include_directories(tallowen_window PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(tallowen_window PRIVATE PkgConfig::TALLOWEN_WEBKIT)
+  target_compile_definitions(tallowen_window PRIVATE TALLOWEN_VERSION="${PROJECT_VERSION}")
+  target_link_options(tallowen_window PRIVATE -Wl,--no-undefined)
+  set_target_properties(tallowen_window PROPERTIES
+    PREFIX "" OUTPUT_NAME tallowen-window
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(tallowen_shell PUBLIC TALLOWEN_HAS_WEBKIT=1)
 endif()
+target_link_libraries(tallowen_shell PUBLIC ${CMAKE_DL_LIBS})
 
 # The page's build output, packed into the program.
 tallowen_embed_assets(TALLOWEN_PAGE_ASSETS_CPP ${CMAKE_SOURCE_DIR}/ui/dist embedded_page_assets)
@@ -81,6 +93,9 @@ if(TALLOWEN_BUILD_TESTS)
   target_link_libraries(tallowen_fixture_program PRIVATE tallowen_shell tallowen_fixture_assets tallowen_core
                         CLI11::CLI11)
   target_compile_definitions(tallowen_fixture_program PRIVATE TALLOWEN_SERVE_FIXTURE_PAGE=1)
+  if(TARGET tallowen_window)
+    add_dependencies(tallowen_fixture_program tallowen_window)
+  endif()
   if(TALLOWEN_SANITIZE)
     target_sources(tallowen_fixture_program PRIVATE ${TALLOWEN_LEAK_SUPPRESSIONS})
   endif()

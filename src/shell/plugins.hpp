@@ -11,38 +11,11 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/notifications.hpp"
 #include "shell/permissions.hpp"
 
 namespace tallowen::shell {
-
-struct FileFilter {
-  std::string name;
-  std::vector<std::string> extensions;
-};
-
-struct OpenDialogOptions {
-  std::string title;
-  std::optional<std::string> default_path;
-  std::vector<FileFilter> filters;
-  bool directory = false;
-  bool multiple = false;
-};
-
-struct SaveDialogOptions {
-  std::string title;
-  std::optional<std::string> default_path;
-  std::vector<FileFilter> filters;
-};
-
-// The native file choosers; only the native window has them.
-class DialogService {
- public:
-  virtual ~DialogService() = default;
-  // The chosen paths, empty when the user cancels.
-  virtual std::vector<std::string> open(const OpenDialogOptions& options) = 0;
-  virtual std::optional<std::string> save(const SaveDialogOptions& options) = 0;
-};
 
 struct PluginRequest {
   std::string key;                  // "plugin:fs|write_file"

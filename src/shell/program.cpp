@@ -22,9 +22,7 @@
 #include "shell/process.hpp"
 #include "shell/secrets.hpp"
 #include "shell/setup.hpp"
-#ifdef TALLOWEN_HAS_WEBKIT
-#include "shell/native_window.hpp"
-#endif
+#include "shell/window_loader.hpp"
 
 namespace tallowen::shell {
 
@@ -109,6 +107,32 @@ std::optional<fs::path> write_redirect_file(const std::string& address) {
   return file;
 }
 
+// Whether the environment names a display to open a window on.
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return true;
+  }
+  return false;
+}
+
+// The window module, opened and set up on a display, when the window is to
+// be shown; nothing otherwise (the page is then shown in the browser). A
+// build with the window whose module cannot be opened ends here.
+const WindowModule* window_module_on_display(ShowMode mode, int& argc, char**& argv) {
+#ifdef TALLOWEN_HAS_WEBKIT
+  if (mode != ShowMode::Default || !display_named()) return nullptr;
+  auto module = load_window_module();
+  if (!module) fatal("Tallowen could not open its window: " + module.error());
+  return (*module)->open_display(argc, argv) ? *module : nullptr;
+#else
+  (void)mode;
+  (void)argc;
+  (void)argv;
+  return nullptr;
+#endif
+}
+
 sigset_t stop_signals() {
   sigset_t set;
   sigemptyset(&set);
@@ -140,13 +164,8 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
 
   const AppContext context = build_context_on_large_stack(assets);
 
-  bool native = false;
-#ifdef TALLOWEN_HAS_WEBKIT
-  if (options.mode == ShowMode::Default) native = NativeWindow::open_display(argc, argv);
-#else
-  (void)argc;
-  (void)argv;
-#endif
+  const WindowModule* window_module = window_module_on_display(options.mode, argc, argv);
+  const bool native = window_module != nullptr;
   if (options.mode == ShowMode::Default && !native) options.mode = ShowMode::Browser;
 
   // Without a window, the stop signals are taken by sigwait below; they are
@@ -154,10 +173,14 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
   const sigset_t signals = stop_signals();
   if (!native) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-#ifdef TALLOWEN_HAS_WEBKIT
   std::unique_ptr<NativeWindow> window;
-  if (native) window = std::make_unique<NativeWindow>(context.window);
-#endif
+  if (native) {
+    const std::string icon = packaging_assets().lookup("/tallowen-512.png").value_or(std::string());
+    window = window_module->create(WindowSpec{.config = context.window,
+                                              .program_name = bundle_identifier,
+                                              .application_name = product_name,
+                                              .icon_png = icon});
+  }
 
   auto state = setup_application(options.data_dir);
   if (!state) fatal(setup_failure_message(state.error()));
@@ -168,9 +191,7 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
   services.app_cache = app_cache_folder();
   services.notifier = &desktop_notifier();
   services.open_path = [](const std::string& path) { return open_with_default_application(path); };
-#ifdef TALLOWEN_HAS_WEBKIT
   if (window) services.dialogs = window.get();
-#endif
   PluginHost plugins(context.capability, std::move(services));
 
   // The program starts locked when a PIN or password is set.
@@ -187,13 +208,11 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
   std::printf("Tallowen is ready at %s\n", address.c_str());
   std::fflush(stdout);
 
-#ifdef TALLOWEN_HAS_WEBKIT
   if (window) {
     window->run(address, server.origin());
     server.stop();
     return 0;
   }
-#endif
 
   std::optional<fs::path> redirect;
   if (options.mode == ShowMode::Browser) {

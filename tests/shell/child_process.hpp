@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,15 +30,17 @@ inline std::string program_path() { return (binary_dir() / "tallowen").string();
 class ChildProcess {
  public:
   // `env` entries replace or add to the test's own environment; an empty
-  // value removes the variable.
+  // value removes the variable. The child starts in `folder` when one is
+  // given, else in the test's own working folder.
   ChildProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {},
-               std::string program = program_path()) {
+               std::string program = program_path(), std::string folder = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<std::string> argv_store{program};
     argv_store.insert(argv_store.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -178,6 +182,30 @@ class ChildProcess {
   std::string out_buffer_, err_buffer_;
   std::size_t consumed_ = 0;
 };
+
+// The files a running process has mapped (from /proc/PID/maps).
+inline std::set<std::string> mapped_files(pid_t pid) {
+  std::set<std::string> out;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const auto slash = line.find('/'); slash != std::string::npos) out.insert(line.substr(slash));
+  }
+  return out;
+}
+
+// Those of them that belong to the native window: its module, GTK, GDK,
+// WebKitGTK and its script engine.
+inline std::vector<std::string> mapped_window_libraries(pid_t pid) {
+  std::vector<std::string> out;
+  for (const auto& file : mapped_files(pid)) {
+    const std::string name = file.substr(file.rfind('/') + 1);
+    for (const char* prefix : {"tallowen-window", "libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk"}) {
+      if (name.starts_with(prefix)) out.push_back(file);
+    }
+  }
+  return out;
+}
 
 // "Tallowen is ready at http://127.0.0.1:PORT/?token=TOKEN" -> its parts.
 struct ReadyLine {

@@ -408,6 +408,44 @@ TEST(ShellProgram, AProgramOpenedDuringACommandInheritsNoConnection) {
   EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
 }
 
+TEST(ShellProgram, ServingWithoutAWindowMapsNoWindowLibraries) {
+  // The window's libraries are opened only for a window: not when serving
+  // alone, not for the browser, and not when no display is named (the page
+  // then goes to the browser), even where the build has the window.
+  struct Case {
+    std::vector<std::string> args;
+    std::string display;
+  };
+  const std::vector<Case> cases{
+      {{"--headless"}, ":7"},
+      {{"--browser"}, ":7"},
+      {{}, ""},
+  };
+  for (const auto& [args, display] : cases) {
+    SCOPED_TRACE((args.empty() ? std::string("no option") : args.front()) + ", DISPLAY=" + display);
+    TempDir tmp;
+    // A stand-in for the desktop's opener, so that no browser opens.
+    fs::create_directories(tmp.path() / "bin");
+    std::ofstream(tmp.path() / "bin" / "xdg-open") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(tmp.path() / "bin" / "xdg-open", fs::perms::owner_all);
+    fs::create_directories(tmp.path() / "runtime");
+    fs::permissions(tmp.path() / "runtime", fs::perms::owner_all);
+    std::vector<std::string> argv = args;
+    argv.insert(argv.end(), {"--data-dir", seeded(tmp.path() / "data").string()});
+    ChildProcess child(argv, {{"DISPLAY", display},
+                              {"WAYLAND_DISPLAY", ""},
+                              {"PATH", (tmp.path() / "bin").string() + ":/usr/bin:/bin"},
+                              {"XDG_RUNTIME_DIR", (tmp.path() / "runtime").string()},
+                              {"XDG_CACHE_HOME", (tmp.path() / "cache").string()}});
+    auto line = child.read_line();
+    ASSERT_TRUE(line && testing::parse_ready_line(*line)) << child.stderr_text();
+    EXPECT_FALSE(testing::mapped_files(child.pid()).empty());  // the process is there to look at
+    EXPECT_EQ(testing::mapped_window_libraries(child.pid()), std::vector<std::string>{});
+    child.stop();
+    EXPECT_EQ(child.wait_exit(), std::optional<int>(0)) << child.stderr_text();
+  }
+}
+
 TEST(ShellProgram, StoredAttachmentsAreNeverServedAsPages) {
   TempDir tmp;
   const auto data = tmp.path() / "data";

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "shell/child_process.hpp"
@@ -87,6 +89,14 @@ TEST(ShellWindow, OpensSignsInAndLoadsThePageUnderAVirtualDisplay) {
   EXPECT_NE(program.stderr_text().find(loaded), std::string::npos) << program.stderr_text();
   EXPECT_NE(program.stderr_text().find(ran), std::string::npos) << program.stderr_text();
 
+  // The window's libraries came in with the window, from its module.
+  const auto window_libraries = testing::mapped_window_libraries(program.pid());
+  auto mapped = [&](const std::string& name) {
+    return std::ranges::any_of(window_libraries, [&](const std::string& f) { return f.ends_with("/" + name); });
+  };
+  EXPECT_TRUE(mapped("tallowen-window.so")) << ::testing::PrintToString(window_libraries);
+  EXPECT_TRUE(std::ranges::any_of(window_libraries, [](const std::string& f) { return f.find("/libwebkit2gtk") != std::string::npos; }));
+
   // The token was spent by the window.
   httplib::Client c("127.0.0.1", ready->port);
   auto again = c.Get(ready->path_and_query);
@@ -97,6 +107,45 @@ TEST(ShellWindow, OpensSignsInAndLoadsThePageUnderAVirtualDisplay) {
 
   program.stop();
   EXPECT_EQ(program.wait_exit(), std::optional<int>(0)) << program.stderr_text().substr(0, 4000);
+}
+
+TEST(ShellWindow, AMissingOrForeignModuleEndsTheProgramWithAMessageNamingIt) {
+  if (!built_with_window) GTEST_SKIP() << "built without WebKitGTK";
+  // The program, alone in a folder of its own: the module is looked for
+  // beside it, and only there. The working folder and the library path
+  // both hold the real module, and neither is used.
+  const fs::path built = tallowen::testing::binary_dir();
+  ASSERT_TRUE(fs::exists(built / "tallowen-window.so"));
+  struct Case {
+    std::string name;
+    std::string module_text;  // written as the module; none: no module file
+  };
+  const std::vector<Case> cases{{"no module", ""}, {"not a shared library", "not a library\n"}};
+  for (const auto& [name, module_text] : cases) {
+    SCOPED_TRACE(name);
+    TempDir tmp;
+    const fs::path bin = tmp.path() / "bin";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(built / "tallowen_fixture_program", bin / "tallowen", ec);
+    if (ec) fs::copy_file(built / "tallowen_fixture_program", bin / "tallowen");
+    if (!module_text.empty()) std::ofstream(bin / "tallowen-window.so") << module_text;
+
+    ChildProcess program({"--data-dir", (tmp.path() / "data").string()},
+                         {{"DISPLAY", ":7"},
+                          {"WAYLAND_DISPLAY", ""},
+                          {"LD_LIBRARY_PATH", built.string()},
+                          {"XDG_DATA_HOME", (tmp.path() / "share").string()},
+                          {"XDG_CACHE_HOME", (tmp.path() / "cache").string()}},
+                         (bin / "tallowen").string(), built.string());
+    EXPECT_EQ(program.wait_exit(), std::optional<int>(1));
+    EXPECT_EQ(program.stdout_text(), "");  // no ready line: nothing was served
+    const std::string err = program.stderr_text();
+    EXPECT_NE(err.find("Tallowen could not open its window: the window module " + (bin / "tallowen-window.so").string() +
+                       " could not be loaded: "),
+              std::string::npos)
+        << err;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "shell/native_window.hpp"
+// The window module: the native window on GTK 3 and WebKitGTK, opened by the
+// program only when a window is to be shown (see shell/window_module.hpp).
 
 #include <gtk/gtk.h>
 #include <glib-unix.h>
@@ -8,6 +9,8 @@
 
 #include <cstdio>
 #include <future>
+
+#include "shell/window_module.hpp"
 
 namespace tallowen::shell {
 
@@ -82,16 +85,22 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   return out;
 }
 
-}  // namespace
+class WebViewWindow final : public NativeWindow {
+ public:
+  explicit WebViewWindow(const WindowSpec& spec);
+  void run(const std::string& address, const std::string& origin) override;
+  void quit() override;
+  std::vector<std::string> open(const OpenDialogOptions& options) override;
+  std::optional<std::string> save(const SaveDialogOptions& options) override;
 
-struct NativeWindow::Impl {
-  std::string origin;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
+ private:
+  std::string origin_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
 
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                 gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    auto* self = static_cast<WebViewWindow*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // The page opens no windows; outside addresses are not followed.
       webkit_policy_decision_ignore(decision);
@@ -101,7 +110,7 @@ struct NativeWindow::Impl {
       auto* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (same_origin(uri, self->origin) || inert_scheme(uri)) return FALSE;  // default handling
+      if (same_origin(uri, self->origin_) || inert_scheme(uri)) return FALSE;  // default handling
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -109,10 +118,10 @@ struct NativeWindow::Impl {
   }
 
   static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    auto* self = static_cast<WebViewWindow*>(data);
     if (event != WEBKIT_LOAD_FINISHED) return;
     std::string uri = webkit_web_view_get_uri(view);
-    if (same_origin(uri, self->origin)) uri = uri.substr(self->origin.size());
+    if (same_origin(uri, self->origin_)) uri = uri.substr(self->origin_.size());
     uri = uri.substr(0, uri.find_first_of("?#"));  // never the sign-in token
     const char* title = webkit_web_view_get_title(view);
     std::fprintf(stderr, "Tallowen window: loaded %s (%s)\n", uri.empty() ? "/" : uri.c_str(),
@@ -125,8 +134,8 @@ struct NativeWindow::Impl {
   }
 
   static gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Save", GTK_WINDOW(self->window),
+    auto* self = static_cast<WebViewWindow*>(data);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Save", GTK_WINDOW(self->window_),
                                                                GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -148,19 +157,20 @@ struct NativeWindow::Impl {
   }
 };
 
-bool NativeWindow::open_display(int& argc, char**& argv) {
+bool open_display(int& argc, char**& argv) {
   const char* x11 = g_getenv("DISPLAY");
   const char* wayland = g_getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
   return gtk_init_check(&argc, &argv);
 }
 
-NativeWindow::NativeWindow(const WindowConfig& config) : impl_(std::make_unique<Impl>()) {
-  g_set_prgname(std::string(bundle_identifier).c_str());
-  g_set_application_name(std::string(product_name).c_str());
+WebViewWindow::WebViewWindow(const WindowSpec& spec) {
+  const WindowConfig& config = spec.config;
+  g_set_prgname(std::string(spec.program_name).c_str());
+  g_set_application_name(std::string(spec.application_name).c_str());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  impl_->window = window;
+  window_ = window;
   gtk_window_set_title(GTK_WINDOW(window), std::string(config.title).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
   GdkGeometry hints{};
@@ -170,9 +180,9 @@ NativeWindow::NativeWindow(const WindowConfig& config) : impl_(std::make_unique<
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
 
-  if (auto png = packaging_assets().lookup("/tallowen-512.png")) {
+  if (const std::string_view png = spec.icon_png; !png.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
       if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window), icon);
     } else {
@@ -182,40 +192,38 @@ NativeWindow::NativeWindow(const WindowConfig& config) : impl_(std::make_unique<
   }
 
   WebKitWebContext* context = webkit_web_context_get_default();
-  g_signal_connect(context, "download-started", G_CALLBACK(Impl::download_started), impl_.get());
+  g_signal_connect(context, "download-started", G_CALLBACK(download_started), this);
 
-  impl_->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-  WebKitSettings* settings = webkit_web_view_get_settings(impl_->view);
+  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config.developer_tools);
   webkit_settings_set_enable_javascript(settings, config.scripts);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::decide_policy), impl_.get());
-  g_signal_connect(impl_->view, "load-changed", G_CALLBACK(Impl::load_changed), impl_.get());
-  g_signal_connect(impl_->view, "notify::title", G_CALLBACK(Impl::title_changed), impl_.get());
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(title_changed), this);
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(impl_->view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   gtk_widget_show_all(window);
   if (config.focused) gtk_window_present(GTK_WINDOW(window));
 }
 
-NativeWindow::~NativeWindow() = default;
-
-void NativeWindow::run(const std::string& address, const std::string& origin) {
-  impl_->origin = origin;
+void WebViewWindow::run(const std::string& address, const std::string& origin) {
+  origin_ = origin;
   auto stop = +[](gpointer) -> gboolean {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   };
   g_unix_signal_add(SIGINT, stop, nullptr);
   g_unix_signal_add(SIGTERM, stop, nullptr);
-  webkit_web_view_load_uri(impl_->view, address.c_str());
+  webkit_web_view_load_uri(view_, address.c_str());
   gtk_main();
 }
 
-void NativeWindow::quit() {
+void WebViewWindow::quit() {
   g_main_context_invoke(
       nullptr,
       [](gpointer) -> gboolean {
@@ -225,10 +233,10 @@ void NativeWindow::quit() {
       nullptr);
 }
 
-std::vector<std::string> NativeWindow::open(const OpenDialogOptions& options) {
+std::vector<std::string> WebViewWindow::open(const OpenDialogOptions& options) {
   return on_gtk_thread<std::vector<std::string>>([this, &options] {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        options.title.empty() ? "Open" : options.title.c_str(), GTK_WINDOW(impl_->window),
+        options.title.empty() ? "Open" : options.title.c_str(), GTK_WINDOW(window_),
         options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, options.multiple);
@@ -242,10 +250,10 @@ std::vector<std::string> NativeWindow::open(const OpenDialogOptions& options) {
   });
 }
 
-std::optional<std::string> NativeWindow::save(const SaveDialogOptions& options) {
+std::optional<std::string> WebViewWindow::save(const SaveDialogOptions& options) {
   return on_gtk_thread<std::optional<std::string>>([this, &options]() -> std::optional<std::string> {
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(options.title.empty() ? "Save" : options.title.c_str(), GTK_WINDOW(impl_->window),
+        gtk_file_chooser_native_new(options.title.empty() ? "Save" : options.title.c_str(), GTK_WINDOW(window_),
                                     GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -262,4 +270,18 @@ std::optional<std::string> NativeWindow::save(const SaveDialogOptions& options) 
   });
 }
 
+std::unique_ptr<NativeWindow> create_window(const WindowSpec& spec) { return std::make_unique<WebViewWindow>(spec); }
+
+}  // namespace
+
 }  // namespace tallowen::shell
+
+extern "C" __attribute__((visibility("default"))) const tallowen::shell::WindowModule* tallowen_window_module() {
+  static const tallowen::shell::WindowModule module{
+      .version = tallowen::shell::product_version,
+      .interface = tallowen::shell::window_module_interface,
+      .open_display = &tallowen::shell::open_display,
+      .create = &tallowen::shell::create_window,
+  };
+  return &module;
+}
