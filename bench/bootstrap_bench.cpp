@@ -1,13 +1,16 @@
 // Cost of the start-up payload, which the page asks for on every focus of
 // the window: bootstrap_get through the dispatcher (maintenance pass, every
 // statement, records and the JSON answer) against the same statements run
-// raw on a connection of the same pool, on generated companies of 1,000,
-// 10,000 and 100,000 invoices.
+// raw on a connection of the same pool (the figures read from the kept
+// sums), on generated companies of 1,000, 10,000, 100,000 and 1,000,000
+// invoices.
 //
 // Reported per size: the command's time per call (the benchmark's time), and
 // the counters raw_ms (the statements alone), ratio (command / raw),
-// rss_MB (the resident size of this process after the run) and
-// sqlite_heap_MB (what SQLite holds, page caches included).
+// summed_ms (the best of three runs of the same figures summed over the rows
+// instead of read from the kept sums), rss_MB (the resident size of this
+// process after the run) and sqlite_heap_MB (what SQLite holds, page caches
+// included).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -44,29 +47,36 @@ class RawPayload {
     for (auto* s : statements_) sqlite3_finalize(s);
   }
 
-  bool run(const std::string& company_id, const std::string& currency, const std::string& since) {
+  // The statements of the payload; `oldest_month` is "%Y-%m".
+  bool run(const std::string& company_id, const std::string& currency, const std::string& oldest_month) {
     std::size_t next = 0;
     for (const char* key : {"locale", "theme", "app_theme", "active_company_id"})
       if (!step_all(next++, payload_sql::setting, {key})) return false;
     return step_all(next++, payload_sql::companies, {company_id}) &&
            step_all(next++, payload_sql::company_currency, {company_id}) &&
-           step_all(next++, payload_sql::invoiced, {company_id, currency}) &&
+           step_all(next++, payload_sql::kept_figures, {company_id, currency}) &&
+           step_all(next++, payload_sql::kept_monthly_revenue, {company_id, currency, oldest_month}) &&
+           step_all(next++, payload_sql::recent_invoices, {company_id}) &&
+           step_all(next++, payload_sql::upcoming_invoices, {company_id});
+  }
+
+  // The four sums and the monthly totals summed over the rows instead.
+  bool run_summed(const std::string& company_id, const std::string& currency, const std::string& oldest_month) {
+    const std::string since = oldest_month + "-01";
+    std::size_t next = 100;
+    return step_all(next++, payload_sql::invoiced, {company_id, currency}) &&
            step_all(next++, payload_sql::outstanding, {company_id, currency}) &&
            step_all(next++, payload_sql::collected, {company_id, currency}) &&
            step_all(next++, payload_sql::expenses, {company_id, currency}) &&
-           step_all(next++, payload_sql::recent_invoices, {company_id}) &&
-           step_all(next++, payload_sql::upcoming_invoices, {company_id}) &&
            step_all(next++, payload_sql::monthly_revenue, {company_id, currency, since});
   }
 
  private:
   bool step_all(std::size_t index, std::string_view sql, std::initializer_list<std::string_view> params) {
-    if (statements_.size() <= index) {
-      sqlite3_stmt* stmt = bench::prepare_persistent(db_, sql);
-      if (stmt == nullptr) return false;
-      statements_.push_back(stmt);
-    }
+    if (statements_.size() <= index) statements_.resize(index + 1, nullptr);
+    if (statements_[index] == nullptr) statements_[index] = bench::prepare_persistent(db_, sql);
     sqlite3_stmt* stmt = statements_[index];
+    if (stmt == nullptr) return false;
     int i = 0;
     for (auto p : params) sqlite3_bind_text(stmt, ++i, p.data(), static_cast<int>(p.size()), SQLITE_STATIC);
     return bench::read_all_rows(stmt);
@@ -84,11 +94,11 @@ double resident_megabytes() {
   return 0;
 }
 
-std::string oldest_month_start() {
+std::string oldest_month() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return bootstrap::last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1)).front() + "-01";
+  return bootstrap::last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1)).front();
 }
 
 // Two companies of the given size: the active one, and another whose rows
@@ -117,7 +127,7 @@ void BM_BootstrapGet(benchmark::State& state) {
     if (!value || !*value) return state.SkipWithError("no active company");
     currency = **value;
   }
-  const std::string since = oldest_month_start();
+  const std::string since = oldest_month();
 
   // The raw statements keep a connection of the pool for themselves; the
   // command takes another, so both page caches stay warm.
@@ -154,6 +164,17 @@ void BM_BootstrapGet(benchmark::State& state) {
   if (n > 0) {
     state.counters["raw_ms"] = raw_seconds / n * 1e3;
     state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+      const auto t0 = Clock::now();
+      if (!raw.run_summed(company, currency, since)) {
+        state.SkipWithError((*raw_conn)->last_error().c_str());
+        break;
+      }
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (i == 0 || seconds < best) best = seconds;
+    }
+    state.counters["summed_ms"] = best * 1e3;
   }
   state.counters["rss_MB"] = resident_megabytes();
   state.counters["sqlite_heap_MB"] = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);
@@ -165,6 +186,7 @@ BENCHMARK(BM_BootstrapGet)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
+    ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

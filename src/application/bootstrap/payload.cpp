@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include "domain/app_info.hpp"
 
@@ -27,21 +28,65 @@ struct MonthTotal {
       std::make_tuple(db::field("month", &MonthTotal::month), db::field("total", &MonthTotal::total));
 };
 
+struct KeptFigures {
+  std::int64_t invoiced = 0;
+  std::int64_t outstanding = 0;
+  std::int64_t collected = 0;
+  std::int64_t expenses = 0;
+  bool exact = true;
+  static constexpr auto fields = std::make_tuple(
+      db::field("invoiced", &KeptFigures::invoiced), db::field("outstanding", &KeptFigures::outstanding),
+      db::field("collected", &KeptFigures::collected), db::field("expenses", &KeptFigures::expenses),
+      db::field("exact", &KeptFigures::exact));
+};
+
+// The four sums, in the order of the metrics, and the monthly totals from
+// the oldest month on.
+struct Figures {
+  std::int64_t sums[4] = {};
+  std::vector<MonthTotal> months;
+};
+
+// From the kept sums while they are exact, else summed over the rows.
+Result<Figures> read_figures(db::Connection& conn, const std::string& company_id, const std::string& currency,
+                             const std::string& oldest_month) {
+  Figures figures;
+  const auto kept = TRY(db::query_optional<KeptFigures>(conn, payload_sql::kept_figures, company_id, currency));
+  if (kept && kept->exact) {
+    figures.sums[0] = kept->invoiced;
+    figures.sums[1] = kept->outstanding;
+    figures.sums[2] = kept->collected;
+    figures.sums[3] = kept->expenses;
+    figures.months =
+        TRY(db::query_all<MonthTotal>(conn, payload_sql::kept_monthly_revenue, company_id, currency, oldest_month));
+    return figures;
+  }
+  static constexpr std::string_view summed[] = {payload_sql::invoiced, payload_sql::outstanding,
+                                                payload_sql::collected, payload_sql::expenses};
+  for (std::size_t i = 0; i < 4; ++i) figures.sums[i] = TRY(read_sum(conn, summed[i], company_id, currency));
+  figures.months =
+      TRY(db::query_all<MonthTotal>(conn, payload_sql::monthly_revenue, company_id, currency, oldest_month + "-01"));
+  return figures;
+}
+
 Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string& company_id,
                                         const std::string& currency) {
   DashboardSummary summary;
-  struct MetricDef {
-    const char* key;
-    const char* label;
-    std::string_view sql;
-  };
-  static constexpr MetricDef metric_defs[] = {{"invoiced", "Total invoiced", payload_sql::invoiced},
-                                              {"outstanding", "Outstanding", payload_sql::outstanding},
-                                              {"collected", "Collected", payload_sql::collected},
-                                              {"expenses", "Expenses", payload_sql::expenses}};
-  for (const auto& def : metric_defs) {
-    const std::int64_t sum = TRY(read_sum(conn, def.sql, company_id, currency));
-    summary.metrics.push_back({def.key, def.label, Money{sum, currency}, std::nullopt});
+  // The twelve months end with the computer's local month; the monthly sums
+  // start with the oldest of them, so that month is whole.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return fail(AppError::internal());
+  const auto months = last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1));
+  const auto figures = TRY(read_figures(conn, company_id, currency, months.front()));
+
+  static constexpr std::pair<const char*, const char*> metric_defs[] = {{"invoiced", "Total invoiced"},
+                                                                         {"outstanding", "Outstanding"},
+                                                                         {"collected", "Collected"},
+                                                                         {"expenses", "Expenses"}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& [key, label] = metric_defs[i];
+    summary.metrics.push_back({key, label, Money{figures.sums[i], currency}, std::nullopt});
   }
 
   auto recent = TRY(db::query_all<RecentInvoiceRecord>(conn, payload_sql::recent_invoices, company_id));
@@ -55,16 +100,8 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
     summary.upcoming_invoices.push_back({std::move(u.id), std::move(u.invoice_number), std::move(u.customer_name),
                                          std::move(u.due_date), Money{u.balance, u.currency_code}, u.days_until_due});
 
-  // The twelve months end with the computer's local month; the statement's
-  // lower bound is taken from the same months, so the oldest month is whole.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return fail(AppError::internal());
-  const auto months = last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1));
-  const auto rows =
-      TRY(db::query_all<MonthTotal>(conn, payload_sql::monthly_revenue, company_id, currency, months.front() + "-01"));
   std::map<std::string, std::int64_t> by_month;
-  for (const auto& row : rows) by_month[row.month] = row.total;
+  for (const auto& row : figures.months) by_month[row.month] = row.total;
   for (const auto& key : months) {
     auto it = by_month.find(key);
     summary.monthly_revenue.push_back(it == by_month.end() ? 0 : it->second);

@@ -139,8 +139,8 @@ struct BootstrapPayload {
       field("theme", &BootstrapPayload::theme), field("app_theme", &BootstrapPayload::app_theme));
 };
 
-// The loader's statements, in the order it runs them (the benchmark of the
-// payload runs the same texts raw).
+// The loader's statements (the benchmark of the payload runs the same texts
+// raw).
 namespace payload_sql {
 // Parameter: the setting's key.
 inline constexpr std::string_view setting = "SELECT value FROM app_settings WHERE key = ?";
@@ -151,9 +151,29 @@ inline constexpr std::string_view companies =
 // Parameter: the active company id.
 inline constexpr std::string_view company_currency =
     "SELECT currency_code FROM companies WHERE id = ? AND deleted_at IS NULL";
-// The four sums; parameters: the company id and its currency. Every sum
-// counts only amounts in the company's own currency: amounts in other
-// currencies cannot be added to them.
+// The four sums and whether they are exact, from the sums the database keeps
+// per company, currency, kind, stored status and month (dashboard_sums);
+// parameters: the company id and its currency. Every sum counts only amounts
+// in the company's own currency: amounts in other currencies cannot be added
+// to them. `exact` is false once a kept sum of the company's currency has
+// left the 64-bit range (it is then no longer an integer); the figures are
+// then summed over the rows by the statements below.
+inline constexpr std::string_view kept_figures =
+    "SELECT COALESCE(checked_sum(CASE WHEN kind = 'invoice' AND status NOT IN ('draft', 'void') THEN amount END), 0) "
+    "AS invoiced, COALESCE(checked_sum(CASE WHEN kind = 'invoice' "
+    "AND status IN ('issued', 'partially_paid', 'overdue') THEN balance END), 0) AS outstanding, "
+    "COALESCE(checked_sum(CASE WHEN kind = 'payment' AND status = 'posted' THEN amount END), 0) AS collected, "
+    "COALESCE(checked_sum(CASE WHEN kind = 'expense' THEN amount END), 0) AS expenses, "
+    "COALESCE(min(typeof(amount) = 'integer' AND typeof(balance) = 'integer'), TRUE) AS exact "
+    "FROM dashboard_sums WHERE company_id = ? AND currency_code = ?";
+// The invoiced value per month key of the issue date from the kept sums, when
+// they are exact; parameters: the company id, its currency and the oldest
+// month key ("%Y-%m").
+inline constexpr std::string_view kept_monthly_revenue =
+    "SELECT month, checked_sum(amount) AS total FROM dashboard_sums WHERE company_id = ? AND currency_code = ? "
+    "AND kind = 'invoice' AND status NOT IN ('draft', 'void') AND month >= ? GROUP BY month";
+// The same four sums over the rows themselves; parameters: the company id and
+// its currency.
 inline constexpr std::string_view invoiced =
     "SELECT COALESCE(checked_sum(total_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
     "AND deleted_at IS NULL AND status NOT IN ('draft', 'void')";
@@ -177,9 +197,9 @@ inline constexpr std::string_view upcoming_invoices =
     "currency_code, CAST(julianday(due_date) - julianday(date('now')) AS INTEGER) AS days_until_due "
     "FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN ('issued', 'partially_paid') "
     "AND balance_minor > 0 AND due_date >= date('now') ORDER BY due_date ASC LIMIT 5";
-// The invoiced value per month key of the issue date; parameters: the
-// company id, its currency and the first day of the oldest month
-// ("%Y-%m-%d"). The inner query sums per issue date in the order of its
+// The invoiced value per month key of the issue date over the rows
+// themselves; parameters: the company id, its currency and the first day of
+// the oldest month ("%Y-%m-%d"). The inner query sums per issue date in the order of its
 // index, so only a few hundred daily sums are grouped into months, not every
 // invoice.
 inline constexpr std::string_view monthly_revenue =

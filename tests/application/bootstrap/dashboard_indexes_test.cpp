@@ -1,8 +1,9 @@
-// The dashboard's indexes: the start-up payload is the same, to the minor
-// unit, on a database before and after the schema step that adds them, and
-// each of the payload's statements reads them as intended (the sums from
+// The dashboard's indexes: the dashboard's statements over the rows answer
+// the same, to the minor unit, on a database before and after the schema step
+// that adds them, the payload then gives the fixture's figures, and each of
+// the payload's statements reads the indexes as intended (the sums from
 // covering indexes, the monthly series from its first month on, the lists
-// through an index in their order).
+// through an index in their order, the kept sums through their key).
 
 #include <gtest/gtest.h>
 
@@ -87,26 +88,58 @@ VALUES ('X1', 'co-a', '2025-01-06', 'Rent', 1000, 60, 'MYR', 't', 't', NULL),
 DROP TABLE spec;
 )";
 
-std::string payload_text(db::Pool& pool) {
-  auto payload = load_bootstrap_payload(pool);
-  if (!payload) {
-    ADD_FAILURE() << payload.error().diagnostic();
-    return {};
+// What the dashboard's statements over the rows answer for the active
+// company: every row of each, in order.
+std::string statement_answers(db::Connection& conn) {
+  std::string text;
+  const std::string since =
+      db::schema_test::text_of(conn, "SELECT date('now', 'localtime', 'start of month', '-11 months')");
+  struct Statement {
+    std::string_view sql;
+    std::vector<std::string> args;
+  };
+  const std::vector<Statement> statements = {{payload_sql::invoiced, {"co-a", "MYR"}},
+                                             {payload_sql::outstanding, {"co-a", "MYR"}},
+                                             {payload_sql::collected, {"co-a", "MYR"}},
+                                             {payload_sql::expenses, {"co-a", "MYR"}},
+                                             {payload_sql::recent_invoices, {"co-a"}},
+                                             {payload_sql::upcoming_invoices, {"co-a"}},
+                                             {payload_sql::monthly_revenue, {"co-a", "MYR", since}}};
+  for (const auto& s : statements) {
+    auto stmt = conn.prepare(s.sql);
+    if (!stmt) {
+      ADD_FAILURE() << stmt.error().diagnostic();
+      return {};
+    }
+    int index = 0;
+    for (const auto& a : s.args) EXPECT_TRUE(stmt->bind(++index, a));
+    for (;;) {
+      auto row = stmt->step();
+      EXPECT_TRUE(row);
+      if (!row || !*row) break;
+      for (int c = 0; c < stmt->column_count(); ++c) {
+        text += stmt->column_text(c);
+        text += '|';
+      }
+      text += "\n";
+    }
+    text += "--\n";
   }
-  return json::write_text(*payload);
+  return text;
 }
 
-TEST(DashboardIndexes, ThePayloadIsTheSameBeforeAndAfterTheStepThatAddsThem) {
+TEST(DashboardIndexes, TheDashboardStatementsAnswerTheSameBeforeAndAfterTheStepThatAddsThem) {
   ASSERT_GE(latest_step(), step_with_indexes);
   // One private in-memory database: the pool holds its one connection.
   auto pool = db::initialize_database(":memory:", steps_up_to(step_with_indexes - 1), {.max_connections = 1});
   ASSERT_TRUE(pool) << pool.error().diagnostic();
+  std::string before;
   {
     auto conn = (*pool)->acquire();
     ASSERT_TRUE(conn);
     exec(**conn, fixture);
+    before = statement_answers(**conn);
   }
-  const auto before = payload_text(**pool);
   ASSERT_FALSE(before.empty());
 
   {
@@ -116,8 +149,8 @@ TEST(DashboardIndexes, ThePayloadIsTheSameBeforeAndAfterTheStepThatAddsThem) {
     EXPECT_EQ(db::schema_test::int_of(
                   **conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%_dashboard_%'"),
               5);
+    EXPECT_EQ(statement_answers(**conn), before);
   }
-  EXPECT_EQ(payload_text(**pool), before);
 
   // The figures are the fixture's, so the comparison above is not between
   // two empty answers. Invoiced: A, B, C, D, I, J, K, L, M, N; outstanding:
@@ -179,6 +212,11 @@ TEST(DashboardIndexes, EachStatementReadsOnlyTheIndexEntriesItNeeds) {
         "(company_id=? AND currency_code=? AND status=?)"}},
       {"expenses", payload_sql::expenses, {"co-a", "MYR"},
        {"SEARCH expenses USING COVERING INDEX idx_expenses_dashboard_total (company_id=? AND currency_code=?)"}},
+      {"kept figures", payload_sql::kept_figures, {"co-a", "MYR"},
+       {"SEARCH dashboard_sums USING PRIMARY KEY (company_id=? AND currency_code=?)"}},
+      // The kept months in the order of the key: no temporary tree.
+      {"kept monthly", payload_sql::kept_monthly_revenue, {"co-a", "MYR", "2025-01"},
+       {"SEARCH dashboard_sums USING PRIMARY KEY (company_id=? AND currency_code=? AND kind=? AND month>?)"}},
       {"recent", payload_sql::recent_invoices, {"co-a"},
        {"SEARCH invoices USING INDEX idx_invoices_company_updated (company_id=?)"}},
       {"upcoming", payload_sql::upcoming_invoices, {"co-a"},

@@ -130,6 +130,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "e48bf7c6bc808df252af5030638531f9da8cc4964071525aa9adea33d0843c443f0009528f2a498aa94fd7d24b7e41b5"},
     {51, "report indexes",
      "52f3c7e9d2084ea59f4a0a306a7cc1ce41fd98e1ab6f2ba99f36fd66dce8b0b98ee7f30b5a55db118775361c95552b9e"},
+    {52, "dashboard sums",
+     "14eb9b214321cb6d3fe6ee0d525ef8c2564b9a438cad0225c50ff2d10e1c4b11a2ee6b119e0e61f5fe886810e1a7d062"},
   };
   return pins;
 }
