@@ -245,6 +245,11 @@ struct ListItemsInput {
 
 using ItemPage = Page<CatalogItemRecord>;
 
+// Stores the SKU key (items.sku_key) of every item of the company whose
+// stored key was not computed from its current SKU, on the caller's
+// connection, so that stored keys can be compared.
+Status refresh_sku_keys(db::Connection& conn, const std::string& company_id);
+
 // item_save: creates or updates one item (last writer wins) and answers it.
 // Checks in order: company id, the company (not found), itemType ("product"
 // or "service" after trimming), name (160), sku (required, 80), description

@@ -15,6 +15,32 @@ namespace tallowen::catalog {
 
 namespace {
 
+struct StaleSkuKey {
+  std::string id;
+  std::string sku;
+  static constexpr auto fields = std::make_tuple(db::field("id", &StaleSkuKey::id), db::field("sku", &StaleSkuKey::sku));
+};
+
+}  // namespace
+
+// Stores the SKU key of every item of the company whose stored key was not
+// computed from its current SKU (rows from before keys were stored, or from
+// writers that do not compute them), so that the stored keys can be compared.
+Status refresh_sku_keys(db::Connection& conn, const std::string& company_id) {
+  const auto stale = TRY(db::query_all<StaleSkuKey>(
+      conn,
+      "SELECT id, sku FROM items INDEXED BY idx_items_sku_key_stale "
+      "WHERE company_id = ? AND sku IS NOT NULL AND sku_key_source IS NOT sku",
+      company_id));
+  for (const auto& row : stale)
+    TRY(db::execute(conn, "UPDATE items SET sku_key = ?, sku_key_source = ? WHERE id = ?",
+                    text::normalize_sku_key(row.sku), row.sku, row.id));
+  return {};
+}
+
+
+namespace {
+
 // The columns of CatalogItemRecord over `items i` and its joins. A product
 // document that is not valid JSON is read as no document.
 #define TALLOWEN_ITEM_FROM                                                            \
@@ -117,27 +143,6 @@ Status check_reference(db::Connection& conn, std::string_view field, std::string
   if (!id) return {};
   if (!TRY(query_flag(conn, sql, *id, company_id)))
     return fail(AppError::validation(field, "Choose an active company record."));
-  return {};
-}
-
-struct StaleSkuKey {
-  std::string id;
-  std::string sku;
-  static constexpr auto fields = std::make_tuple(db::field("id", &StaleSkuKey::id), db::field("sku", &StaleSkuKey::sku));
-};
-
-// Stores the SKU key of every item of the company whose stored key was not
-// computed from its current SKU (rows from before keys were stored, or from
-// writers that do not compute them), so that the stored keys can be compared.
-Status refresh_sku_keys(db::Connection& conn, const std::string& company_id) {
-  const auto stale = TRY(db::query_all<StaleSkuKey>(
-      conn,
-      "SELECT id, sku FROM items INDEXED BY idx_items_sku_key_stale "
-      "WHERE company_id = ? AND sku IS NOT NULL AND sku_key_source IS NOT sku",
-      company_id));
-  for (const auto& row : stale)
-    TRY(db::execute(conn, "UPDATE items SET sku_key = ?, sku_key_source = ? WHERE id = ?",
-                    text::normalize_sku_key(row.sku), row.sku, row.id));
   return {};
 }
 

@@ -66,6 +66,9 @@ Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation&
                                                 std::lock_guard token_lock(remembered.lock);
                                                 remembered.token.reset();
                                               });
+        else if constexpr (std::is_same_v<A, products::GetAction>) return get_product(ctx, action);
+        else if constexpr (std::is_same_v<A, products::SaveAction>) return save_product(ctx, action);
+        else if constexpr (std::is_same_v<A, products::PricesAction>) return price_offers(ctx, action);
         else if constexpr (std::is_same_v<A, products::SkuSettingsAction>) return sku_settings(ctx);
         else if constexpr (std::is_same_v<A, products::SkuAction>) return propose_sku(ctx, action);
         else if constexpr (std::is_same_v<A, products::VariablesAction>) return list_variables(ctx);

@@ -30,8 +30,33 @@
 //                audit row is written; all in one transaction
 //   masters      {"categories":[...],"brands":[...],"taxes":[{"name",
 //                "rateBasisPoints","calculationMode"}...]}
-// get, save, status, settings, sync, export, template, preview, import and
-// prices are not part of this program yet and answer the internal error.
+//   get          {"product","revision"}: the item projected
+//                (catalog_projection.hpp); a product without a standard part
+//                gets one derived from its variants, the statuses of the
+//                product and its children following their items' is_active
+//   save         {"itemId"}: in one transaction: an item id needs an
+//                expected revision (productSync.revisionConflict); the item
+//                must be live (not found); a stored product without a
+//                standard part and with two or more variants saved with
+//                variants is re-linked (a new product item takes its record,
+//                links, pictures and sync entry; the old item stays the
+//                first variant's item); then applied (apply_product.hpp) and
+//                its stock recorded (stock_ledger.hpp, figures as targets);
+//                the answer is read inside the transaction
+//   prices       [{"itemId","name","variant",("description",)"sku","list",
+//                "unit","amountMinorUnits","taxId","currencyCode"}...]: the
+//                offers of the item's product (its parent when the item is a
+//                variant) in the currency on the issue date (a date or
+//                currency that does not read: productSync.invalid); none for
+//                an archived, deleted or unsellable product. Without a
+//                standard part: each active variant's prices in its sale
+//                unit, in a list in force that day, with the local tax of the
+//                product's rate and mode (none: productSync.masterConflict;
+//                more than 10000 offers: productSync.limit). With one: the
+//                active candidates (children, or the product), priced in the
+//                currency or unpriced
+// sync, export, template, preview and import are not part of this program
+// yet and answer the internal error.
 //
 // Errors: AppError::Product ("productSync." + code, serialised with code
 // "product_sync"), NotFound (the company), Database (a statement, begin or
@@ -99,6 +124,13 @@ Result<OJson> dispatch_product_workspace(cmd::AppState& state, const std::filesy
 // SKU numbering: sku_numbering.cpp.
 Result<OJson> sku_settings(const WorkspaceContext& ctx);
 Result<OJson> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action);
+
+// The product editor: product_editor.cpp.
+Result<OJson> get_product(const WorkspaceContext& ctx, const products::GetAction& action);
+Result<OJson> save_product(const WorkspaceContext& ctx, const products::SaveAction& action);
+
+// Price offers for a document line: price_choice.cpp.
+Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAction& action);
 
 // Variables and pick lists: variables.cpp.
 Result<OJson> list_variables(const WorkspaceContext& ctx);

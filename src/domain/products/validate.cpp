@@ -312,7 +312,7 @@ Status validate_standard_details(const Product& product) {
   TRY(require(one_of(tax_modes, details.tax_inclusion)));
   const std::string parent_key = text::normalize_sku_key(details.sku);
   TRY(require(!parent_key.empty()));
-  TRY(require(details.variants.size() <= 249 && details.stock_events.size() <= 100'000));
+  TRY(require(details.variants.size() <= 249));
   TRY(require(!details.have_variants || !details.variants.empty()));
 
   std::unordered_set<std::string> sku_keys{parent_key};

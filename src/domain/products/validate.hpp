@@ -36,10 +36,13 @@
 //             one definition per key across the product
 //   image     displayName 160 (required), variantSku naming a variant,
 //             1 to 10485760 bytes of PNG, JPEG or WebP by signature
-//   standard  sku 120 (required, non-empty key), at most 249 children and
-//             100000 stock events, every image used exactly once by the
-//             covers and the gallery, children's ids UUIDs and distinct,
-//             stock totals per owner within -N to N
+//   standard  sku 120 (required, non-empty key), at most 249 children,
+//             every image used exactly once by the covers and the gallery,
+//             children's ids UUIDs and distinct, stock event ids UUIDs and
+//             distinct, stock totals per owner within -N to N. The number of
+//             stock events is not limited: the ledger of a product only
+//             grows, and a product must stay valid for export and sync
+//             whatever its history (the files' size caps bound it)
 // N is 9007199254740991 (2^53 - 1), so every number passes the JSON of the
 // page and the peers unchanged.
 //

@@ -37,14 +37,11 @@ TEST_F(ProductWorkspaceTest, MissingOrDeletedCompanyIsNotFoundForEveryAction) {
 
 TEST_F(ProductWorkspaceTest, ActionsNotCarriedYetAnswerTheInternalError) {
   const Json cases[] = {
-      {{"action", "get"}, {"itemId", "i"}},
-      {{"action", "save"}, {"product", Json::object()}},
       {{"action", "sync"}, {"automatic", false}},
       {{"action", "export"}, {"format", "csv"}},
       {{"action", "template"}, {"format", "csv"}},
       {{"action", "preview"}, {"format", "csv"}, {"contents", ""}},
       {{"action", "import"}, {"products", Json::array()}, {"continueValid", false}, {"operationId", "o"}},
-      {{"action", "prices"}, {"itemId", "i"}, {"currencyCode", "MYR"}, {"issueDate", "2025-01-01"}},
   };
   for (Json members : cases) {
     const std::string action = members["action"];
