@@ -18,10 +18,48 @@ function desktopRuntimeMarker(): Plugin {
   };
 }
 
+/**
+ * Asks, from the document, for the application's script and the scripts it
+ * imports, which the small first script loads on demand: they arrive while
+ * the first script runs instead of after it.
+ */
+function preloadApplication(entry: string): Plugin {
+  return {
+    name: 'tallowen-preload-application',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const bundle = context.bundle;
+        if (bundle === undefined) return [];
+        const chunks = Object.values(bundle).flatMap((output) => (output.type === 'chunk' ? [output] : []));
+        const application = chunks.find((chunk) => chunk.facadeModuleId?.endsWith(entry));
+        if (application === undefined) throw new Error(`no chunk for ${entry}`);
+        const files = new Set<string>();
+        const visit = (fileName: string) => {
+          if (files.has(fileName)) return;
+          files.add(fileName);
+          const chunk = chunks.find((candidate) => candidate.fileName === fileName);
+          chunk?.imports.forEach(visit);
+        };
+        visit(application.fileName);
+        const entryFiles = new Set(chunks.filter((chunk) => chunk.isEntry).flatMap((chunk) => [chunk.fileName, ...chunk.imports]));
+        return [...files]
+          .filter((fileName) => !entryFiles.has(fileName))
+          .map((fileName) => ({
+            tag: 'link',
+            attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
+            injectTo: 'head' as const,
+          }));
+      },
+    },
+  };
+}
+
 const repositoryRoot = fileURLToPath(new URL('..', import.meta.url));
 
 export default defineConfig({
-  plugins: [react(), desktopRuntimeMarker()],
+  plugins: [react(), desktopRuntimeMarker(), preloadApplication('/src/app/startPage.tsx')],
   server: {
     // services.json lives in the repository's config folder, shared with the back end.
     fs: { allow: [repositoryRoot] },

@@ -10,6 +10,8 @@ import { useApp } from './appContext';
 import { AppProvider } from './AppProvider';
 import { AppRouter } from './AppRouter';
 import { startPage } from './startPage';
+import { STARTUP_READS, sendStartupReads, takeStartupRead } from './startupReads';
+import { answer, setDesktopRuntime } from '../test/runtime';
 
 const client = vi.hoisted(() => ({
   getBootstrap: vi.fn(),
@@ -112,6 +114,24 @@ describe('page start', () => {
     client.getBootstrap.mockRejectedValueOnce('plain text');
     renderApp();
     expect(await screen.findByText('Tallowen could not complete that action.')).toBeInTheDocument();
+  });
+
+  it('takes the payload that the first script asked for instead of asking again, and asks anew afterwards', async () => {
+    setDesktopRuntime(true);
+    vi.stubGlobal('fetch', (url: string) =>
+      Promise.resolve(answer(200, url === '/ipc/bootstrap_get' ? JSON.stringify(payload()) : '{}', 'application/json')),
+    );
+    try {
+      sendStartupReads();
+      renderApp();
+      expect(await screen.findByText('Application shell')).toBeInTheDocument();
+      expect(client.getBootstrap).not.toHaveBeenCalled();
+      expect(takeStartupRead('bootstrap_get')).toBeUndefined();
+    } finally {
+      for (const name of STARTUP_READS) takeStartupRead(name);
+      vi.unstubAllGlobals();
+      setDesktopRuntime(false);
+    }
   });
 
   it('renders nothing and reports it when the root element is missing', () => {

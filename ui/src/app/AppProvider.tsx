@@ -10,6 +10,7 @@ import { toast } from '../lib/toast';
 import { usePolling, type PollingTask } from '../shell/polling';
 import { AppContext, type AppContextValue } from './appContext';
 import { normalizeAppError, type NormalizedAppError } from './normalizeAppError';
+import { takeStartupRead } from './startupReads';
 
 function applyVisibility(): boolean {
   const visible = document.visibilityState !== 'hidden';
@@ -46,7 +47,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     mounted.current = true;
-    void finishFirstLoad(getBootstrap());
+    void finishFirstLoad(takeStartupRead<BootstrapPayload>('bootstrap_get') ?? getBootstrap());
     return () => {
       mounted.current = false;
     };

@@ -1,6 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { STARTUP_READS, sendStartupReads, takeStartupRead } from '../../app/startupReads';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
+import { answer, setDesktopRuntime } from '../../test/runtime';
 import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessActions } from '../../test/appContextHarness';
 import { AppLock } from './AppLock';
 import { SECURITY_CHANGED_EVENT, type BiometricStatus, type SecurityStatus } from './securityCommands';
@@ -106,6 +108,27 @@ describe('the lock screen', () => {
     await renderLock();
     expect(screen.getByText('Business data')).toBeInTheDocument();
     expect(commands.lockProgram).not.toHaveBeenCalled();
+  });
+
+  it('takes the lock state that the first script asked for instead of asking again', async () => {
+    setDesktopRuntime(true);
+    const early: Record<string, unknown> = {
+      '/ipc/security_status': status({ enabled: true, biometricEnabled: true }),
+      '/ipc/biometric_status': { isAvailable: true, strongBiometric: true, error: null },
+    };
+    vi.stubGlobal('fetch', (url: string) => Promise.resolve(answer(200, JSON.stringify(early[url] ?? null), 'application/json')));
+    try {
+      sendStartupReads();
+      await renderLock();
+      expect(isLocked()).toBe(true);
+      expect(screen.getByRole('button', { name: 'Use biometrics' })).toBeInTheDocument();
+      expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
+      expect(commands.loadBiometricStatus).not.toHaveBeenCalled();
+    } finally {
+      for (const name of STARTUP_READS) takeStartupRead(name);
+      vi.unstubAllGlobals();
+      setDesktopRuntime(false);
+    }
   });
 
   it('stays locked and says why when the lock state cannot be read', async () => {

@@ -7,6 +7,7 @@
 import { Fingerprint, Lock } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useApp } from '../../app/appContext';
+import { takeStartupRead } from '../../app/startupReads';
 import { StartupScreen } from '../../app/AppRouter';
 import { useTexts } from '../../i18n/texts';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
@@ -17,6 +18,7 @@ import {
   loadBiometricStatus,
   loadSecurityStatus,
   lockProgram,
+  normalizeBiometricStatus,
   normalizeSecurityStatus,
   unlockWithBiometrics,
   unlockWithSecret,
@@ -58,11 +60,14 @@ export function AppLock({ children }: { children: ReactNode }) {
   // cannot be read, the screen stays locked and shows why.
   useEffect(() => {
     let live = true;
-    loadBiometricStatus().then(
+    // The page's first script may have sent both reads already.
+    const earlyStatus = takeStartupRead<unknown>('security_status');
+    const earlyBiometric = takeStartupRead<unknown>('biometric_status');
+    (earlyBiometric === undefined ? loadBiometricStatus() : earlyBiometric.then(normalizeBiometricStatus)).then(
       (answer) => live && setBiometric(answer),
       () => undefined,
     );
-    loadSecurityStatus().then(
+    (earlyStatus === undefined ? loadSecurityStatus() : earlyStatus.then(normalizeSecurityStatus)).then(
       (answer) => {
         if (!live) return;
         setStatus(answer);

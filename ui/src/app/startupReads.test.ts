@@ -1,0 +1,47 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { answer, setDesktopRuntime } from '../test/runtime';
+import { STARTUP_READS, sendStartupReads, takeStartupRead } from './startupReads';
+
+afterEach(() => {
+  for (const name of STARTUP_READS) takeStartupRead(name);
+  vi.unstubAllGlobals();
+  setDesktopRuntime(false);
+});
+
+describe('start-up reads', () => {
+  it('sends nothing outside the desktop program', () => {
+    const fetchMock = vi.fn();
+    vi.stubGlobal('fetch', fetchMock);
+    sendStartupReads();
+    expect(fetchMock).not.toHaveBeenCalled();
+    for (const name of STARTUP_READS) expect(takeStartupRead(name)).toBeUndefined();
+  });
+
+  it('sends every read at once and hands each answer out once', async () => {
+    setDesktopRuntime(true);
+    const fetchMock = vi.fn((url: string) => Promise.resolve(answer(200, JSON.stringify({ read: url }), 'application/json')));
+    vi.stubGlobal('fetch', fetchMock);
+    sendStartupReads();
+    expect(fetchMock.mock.calls.map(([url]) => url)).toEqual(['/ipc/bootstrap_get', '/ipc/security_status', '/ipc/biometric_status']);
+    await expect(takeStartupRead('security_status')).resolves.toEqual({ read: '/ipc/security_status' });
+    expect(takeStartupRead('security_status')).toBeUndefined();
+    await expect(takeStartupRead('bootstrap_get')).resolves.toEqual({ read: '/ipc/bootstrap_get' });
+    expect(fetchMock).toHaveBeenCalledTimes(3);
+  });
+
+  it('keeps a failed read for the part that takes it', async () => {
+    setDesktopRuntime(true);
+    const unhandled = vi.fn();
+    window.addEventListener('unhandledrejection', unhandled);
+    try {
+      const refusal = { code: 'locked', message: 'Tallowen is locked. Unlock it to continue.' };
+      vi.stubGlobal('fetch', vi.fn(() => Promise.resolve(answer(423, JSON.stringify(refusal), 'application/json'))));
+      sendStartupReads();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      await expect(takeStartupRead('bootstrap_get')).rejects.toEqual(refusal);
+      expect(unhandled).not.toHaveBeenCalled();
+    } finally {
+      window.removeEventListener('unhandledrejection', unhandled);
+    }
+  });
+});
