@@ -36,21 +36,25 @@ function preloadApplication(entry: string): Plugin {
         const application = chunks.find((chunk) => chunk.facadeModuleId?.endsWith(entry));
         if (application === undefined) throw new Error(`no chunk for ${entry}`);
         const files = new Set<string>();
+        const styles = new Set<string>();
         const visit = (fileName: string) => {
           if (files.has(fileName)) return;
           files.add(fileName);
           const chunk = chunks.find((candidate) => candidate.fileName === fileName);
+          chunk?.viteMetadata?.importedCss.forEach((style) => styles.add(style));
           chunk?.imports.forEach(visit);
         };
         visit(application.fileName);
-        const entryFiles = new Set(chunks.filter((chunk) => chunk.isEntry).flatMap((chunk) => [chunk.fileName, ...chunk.imports]));
-        return [...files]
-          .filter((fileName) => !entryFiles.has(fileName))
-          .map((fileName) => ({
-            tag: 'link',
-            attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
-            injectTo: 'head' as const,
-          }));
+        const entries = chunks.filter((chunk) => chunk.isEntry);
+        const entryFiles = new Set(
+          entries.flatMap((chunk) => [chunk.fileName, ...chunk.imports, ...(chunk.viteMetadata?.importedCss ?? [])]),
+        );
+        // Its styles too, so that loading the application waits for no further request.
+        const links = (rel: string, names: Iterable<string>) =>
+          [...names]
+            .filter((fileName) => !entryFiles.has(fileName))
+            .map((fileName) => ({ tag: 'link', attrs: { rel, crossorigin: true, href: `/${fileName}` }, injectTo: 'head' as const }));
+        return [...links('stylesheet', styles), ...links('modulepreload', files)];
       },
     },
   };
