@@ -48,11 +48,19 @@ export function formatCurrency(value: MoneyValue, locale: string = DEFAULT_FORMA
 /** Minor units of an amount typed by the user, or null (exact; see lib/money). */
 export { parseMinorUnits } from './money';
 
+// Making a formatter costs far more than using one; lists format a date per row.
+const dateFormatters = new Map<string, Intl.DateTimeFormat>();
+
 /** A business date "YYYY-MM-DD" as day, short month and year in the locale. */
 export function formatDate(isoDate: string, locale: string = DEFAULT_FORMAT_LOCALE): string {
   const date = new Date(`${isoDate}T00:00:00`);
   if (Number.isNaN(date.getTime())) return isoDate;
-  return new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }).format(date);
+  let formatter = dateFormatters.get(locale);
+  if (formatter === undefined) {
+    formatter = new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' });
+    dateFormatters.set(locale, formatter);
+  }
+  return formatter.format(date);
 }
 
 /** The local calendar date of a point in time, "YYYY-MM-DD". */
