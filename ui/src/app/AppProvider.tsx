@@ -5,12 +5,28 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { createCompany, evaluateNotifications, getBootstrap, setActiveCompany, updatePreferences } from '../api/client';
 import type { BootstrapPayload, CreateCompanyInput, UpdatePreferencesInput } from '../api/types';
+import { isLanguageCode, isLanguageLoaded, loadLanguage } from '../i18n/catalog';
 import { APP_ACTIVATED_EVENT } from '../lib/events';
 import { toast } from '../lib/toast';
 import { usePolling, type PollingTask } from '../shell/polling';
 import { AppContext, type AppContextValue } from './appContext';
 import { normalizeAppError, type NormalizedAppError } from './normalizeAppError';
 import { takeStartupRead } from './startupReads';
+
+/**
+ * The payload once its language can be shown: a language not loaded yet is
+ * loaded first (should that fail, the page shows English).
+ */
+function withLanguage(request: Promise<BootstrapPayload>): Promise<BootstrapPayload> {
+  return request.then((payload) =>
+    !isLanguageCode(payload.locale) || isLanguageLoaded(payload.locale)
+      ? payload
+      : loadLanguage(payload.locale).then(
+          () => payload,
+          () => payload,
+        ),
+  );
+}
 
 function applyVisibility(): boolean {
   const visible = document.visibilityState !== 'hidden';
@@ -30,7 +46,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
   // The first load: `loading` ends when the payload or the failure arrives.
   const finishFirstLoad = useCallback(
     (request: Promise<BootstrapPayload>) =>
-      request.then(
+      withLanguage(request).then(
         (payload) => {
           if (!mounted.current) return;
           setBootstrap(payload);
@@ -61,7 +77,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   const refresh = useCallback(async () => {
     try {
-      const payload = await getBootstrap();
+      const payload = await withLanguage(getBootstrap());
       if (!mounted.current) return;
       setBootstrap(payload);
       setError(null);
@@ -79,7 +95,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     ) => {
       setError(null);
       try {
-        const payload = await action();
+        const payload = await withLanguage(action());
         if (mounted.current) setBootstrap(payload);
         toast.success(success.message, success.title);
       } catch (failure) {
@@ -129,7 +145,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     const onChange = () => {
       if (!applyVisibility()) return;
       window.dispatchEvent(new CustomEvent(APP_ACTIVATED_EVENT));
-      getBootstrap().then(
+      withLanguage(getBootstrap()).then(
         (payload) => {
           if (mounted.current) setBootstrap(payload);
         },

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { RESOLVED_SERVICES } from '../config/services';
 import {
   LANGUAGE_OPTIONS,
@@ -132,5 +132,21 @@ describe('translate', () => {
     expect(labels('en')).toEqual(['English', 'Chinese (Simplified)', 'Malay (Malaysia)']);
     expect(labels('zh-CN')).toEqual(['English', '简体中文', 'Bahasa Melayu (Malaysia)']);
     expect(labels('ms-MY')).toEqual(['English', '简体中文', 'Bahasa Melayu (Malaysia)']);
+  });
+
+  it('answers in English until a language is loaded, then in that language', async () => {
+    vi.resetModules();
+    const fresh = await import('./catalog');
+    expect(fresh.isLanguageLoaded('en')).toBe(true);
+    for (const language of ['zh-CN', 'ms-MY'] as const) {
+      expect(fresh.isLanguageLoaded(language)).toBe(false);
+      expect(fresh.translate(language, 'settings.english')).toBe('English');
+      expect(fresh.translate(language, 'nav.dashboard')).toBe(translate('en', 'nav.dashboard'));
+      await fresh.loadLanguage(language);
+      expect(fresh.isLanguageLoaded(language)).toBe(true);
+      expect(fresh.translate(language, 'nav.dashboard')).toBe(translate(language, 'nav.dashboard'));
+    }
+    expect(fresh.translate('zh-CN', 'nav.dashboard')).not.toBe(fresh.translate('en', 'nav.dashboard'));
+    await expect(fresh.loadLanguage('fr')).resolves.toBeUndefined();
   });
 });

@@ -1,11 +1,10 @@
-// The message catalogue: one flat dictionary per language, assembled once
-// when the script loads, and its lookup. The English tables decide the keys;
-// a language whose tables lack a key, or hold one that English lacks, does not
-// compile.
+// The message catalogue: one flat dictionary per language, and its lookup.
+// The English tables decide the keys; a language whose tables lack a key, or
+// hold one that English lacks, does not compile. English is part of the
+// page's first script; another language is loaded when the start-up payload
+// asks for it (loadLanguage), and until then its lookups answer in English.
 import { EN_MESSAGES } from './messages/en';
-import { MS_ABOUT_MESSAGES, MS_COMPANION_MESSAGES, MS_MESSAGES, MS_PDF_MESSAGES, MS_RECORDS_MESSAGES } from './messages/ms-MY';
 import { PRODUCT_SYNC_MESSAGES, PRODUCT_SYNC_V2_MESSAGES } from './messages/productSync';
-import { ZH_ABOUT_MESSAGES, ZH_COMPANION_MESSAGES, ZH_MESSAGES, ZH_PDF_MESSAGES, ZH_RECORDS_MESSAGES } from './messages/zh-CN';
 import { lookupText, type TextTable } from './texts';
 import type { LanguageCode, MessageParams } from './types';
 
@@ -34,33 +33,58 @@ export const LANGUAGE_OPTIONS: readonly LanguageOption[] = Object.freeze([
  * One language's dictionary from its merged tables (a key in a later table
  * replaces the earlier text). The type demands every key and no other.
  */
-function dictionary<Merged extends Record<MessageKey, string>>(
+export function dictionary<Merged extends Record<MessageKey, string>>(
   merged: Merged & Record<Exclude<keyof Merged, MessageKey>, never>,
 ): Readonly<Record<MessageKey, string>> {
   return Object.freeze(merged);
 }
 
-export const MESSAGE_CATALOG: TextTable<MessageKey> = Object.freeze({
+type Dictionary = Readonly<Record<MessageKey, string>>;
+
+const loaded: Partial<Record<LanguageCode, Dictionary>> = {
   en: dictionary({ ...PRODUCT_SYNC_MESSAGES.en, ...PRODUCT_SYNC_V2_MESSAGES.en, ...EN_MESSAGES }),
-  'zh-CN': dictionary({
-    ...PRODUCT_SYNC_MESSAGES['zh-CN'],
-    ...PRODUCT_SYNC_V2_MESSAGES['zh-CN'],
-    ...ZH_PDF_MESSAGES,
-    ...ZH_RECORDS_MESSAGES,
-    ...ZH_COMPANION_MESSAGES,
-    ...ZH_ABOUT_MESSAGES,
-    ...ZH_MESSAGES,
-  }),
-  'ms-MY': dictionary({
-    ...PRODUCT_SYNC_MESSAGES['ms-MY'],
-    ...PRODUCT_SYNC_V2_MESSAGES['ms-MY'],
-    ...MS_PDF_MESSAGES,
-    ...MS_RECORDS_MESSAGES,
-    ...MS_COMPANION_MESSAGES,
-    ...MS_ABOUT_MESSAGES,
-    ...MS_MESSAGES,
-  }),
-});
+};
+
+/**
+ * Every language's dictionary; a language not loaded yet reads as absent,
+ * and its lookups fall back to English.
+ */
+export const MESSAGE_CATALOG = loaded as TextTable<MessageKey>;
+
+const loaders: Record<Exclude<LanguageCode, 'en'>, () => Promise<Dictionary>> = {
+  'zh-CN': () => import('./languages/zhCN').then((module) => module.ZH_CN_DICTIONARY),
+  'ms-MY': () => import('./languages/msMY').then((module) => module.MS_MY_DICTIONARY),
+};
+const loading = new Map<LanguageCode, Promise<void>>();
+
+/** Whether lookups in `language` answer in it (English, or a loaded language). */
+export function isLanguageLoaded(language: LanguageCode): boolean {
+  return loaded[language] !== undefined;
+}
+
+/**
+ * Loads the dictionary of `language` once; answers at once for English or for
+ * anything that is not a language code. A failed load is tried again at the
+ * next call.
+ */
+export function loadLanguage(language: unknown): Promise<void> {
+  if (language === 'en' || (language !== 'zh-CN' && language !== 'ms-MY') || loaded[language] !== undefined)
+    return Promise.resolve();
+  let pending = loading.get(language);
+  if (pending === undefined) {
+    pending = loaders[language]().then(
+      (table) => {
+        loaded[language] = table;
+      },
+      (failure: unknown) => {
+        loading.delete(language);
+        throw failure;
+      },
+    );
+    loading.set(language, pending);
+  }
+  return pending;
+}
 
 /** The text of `key` in `language`, its placeholders filled from `params`. */
 export function translate(language: LanguageCode, key: MessageKey, params?: MessageParams): string {
