@@ -12,7 +12,7 @@ import {
   getEditableTemplateSource,
   renderInvoiceTemplate,
 } from '../src/screens/templates/salesCatalog';
-import { creditNoteDetail, hardSalesCases, paymentDetail } from '../src/screens/templates/testing';
+import { creditNoteDetail, hardSalesCases, paymentDetail, printedMinor, twoRateDocument } from '../src/screens/templates/testing';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
 const LONG = 'Pembangunan'.repeat(12);
@@ -20,6 +20,8 @@ const LONG = 'Pembangunan'.repeat(12);
 interface Case {
   name: string;
   html: string;
+  /** The printed rows must add up: the line amounts to the subtotal, the rows above the total to it. */
+  sums?: boolean;
 }
 
 function salesCases(): Case[] {
@@ -41,6 +43,12 @@ function salesCases(): Case[] {
       const data = documentToTemplateData({ ...document, ...extras, kind }, index % 3 === 1 ? 'zh-CN' : 'en');
       cases.push({ name: `${entry.id} ${name} ${kind}`, html: renderInvoiceTemplate(entry, data) });
     });
+  }
+  for (const entry of designs) {
+    for (const kind of ['invoice', 'quote'] as const) {
+      const data = documentToTemplateData(twoRateDocument({ kind }), 'en');
+      cases.push({ name: `${entry.id} two tax rates ${kind}`, html: renderInvoiceTemplate(entry, data), sums: true });
+    }
   }
   const custom = getEditableTemplateSource();
   cases.push({
@@ -185,6 +193,24 @@ function layoutFaults(doc: Document): string[] {
   return faults;
 }
 
+/** What does not add up among the rows as the page shows them (hidden rows do not count). */
+function sumFaults(doc: Document): string[] {
+  const shown = (element: Element) => (element as HTMLElement).offsetParent !== null;
+  const amountOf = (row: Element) => printedMinor((row.lastElementChild as HTMLElement | null)?.innerText ?? '');
+  const lines = Array.from(doc.querySelectorAll('.invoice-table tbody tr, .tallowen-lines tbody tr')).filter(shown).map(amountOf);
+  const rows = Array.from(doc.querySelectorAll('.tallowen-standard-row')).filter(shown);
+  const totalAt = rows.findIndex((row) => row.classList.contains('tallowen-standard-total'));
+  if (lines.length === 0 || totalAt < 1) return ['no line amounts or no total shown'];
+  const faults: string[] = [];
+  const lineSum = lines.reduce((sum, amount) => sum + amount, 0);
+  const subtotal = amountOf(rows[0]!);
+  if (lineSum !== subtotal) faults.push(`line amounts come to ${lineSum}, the subtotal reads ${subtotal}`);
+  const above = rows.slice(0, totalAt).reduce((sum, row) => sum + amountOf(row), 0);
+  const total = amountOf(rows[totalAt]!);
+  if (above !== total) faults.push(`rows above the total come to ${above}, the total reads ${total}`);
+  return faults;
+}
+
 async function check(item: Case, frame: HTMLIFrameElement): Promise<string[]> {
   await new Promise<void>((resolve) => {
     frame.onload = () => resolve();
@@ -192,7 +218,8 @@ async function check(item: Case, frame: HTMLIFrameElement): Promise<string[]> {
   });
   const doc = frame.contentDocument!;
   await doc.fonts.ready;
-  return layoutFaults(doc).map((fault) => `${item.name}: ${fault}`);
+  const faults = [...layoutFaults(doc), ...(item.sums === true ? sumFaults(doc) : [])];
+  return faults.map((fault) => `${item.name}: ${fault}`);
 }
 
 declare global {

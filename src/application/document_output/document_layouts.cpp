@@ -1,6 +1,9 @@
 #include "application/document_output/document_layouts.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -29,17 +32,97 @@ std::string number_or_draft(const std::optional<std::string>& number, const prin
   return number && !number->empty() ? *number : std::string(labels.draft);
 }
 
+// What a line's printed amount is: its quantity times its price less its own
+// discount. The document discount and the taxes are rows of the totals block.
+std::int64_t line_amount(const sales_documents::DocumentLineRecord& line) {
+  return line.subtotal_minor - line.line_discount_minor;
+}
+std::int64_t line_amount(const credit_notes::CreditNoteLineRecord& line) {
+  return line.subtotal_minor - line.discount_minor;
+}
+
 // The table row of a document or credit-note line: its description; the
-// sub-description (when given), unit and tax as the detail; the quantity with
-// its unit; the unit price and the line total.
+// sub-description (when given), unit, tax and the line's discount rate as
+// the detail; the quantity with its unit; the unit price and the line amount.
 template <class Line>
 pdf::PdfRow printed_line(const Line& line, std::optional<std::string_view> sub_description, std::string_view currency,
                          const printing::DocumentLabels& labels) {
-  return {line.description,
-          printing::format_line_detail(sub_description, view(line.unit), view(line.tax_name),
-                                       line.tax_rate_basis_points, line.tax_calculation_type, labels),
+  std::string detail = printing::format_line_detail(sub_description, view(line.unit), view(line.tax_name),
+                                                    line.tax_rate_basis_points, line.tax_calculation_type, labels);
+  if (line.discount_basis_points > 0) {
+    if (!detail.empty()) detail += " \u00b7 ";
+    detail += std::string(labels.line_discount) + " " + printing::format_tax_rate(line.discount_basis_points) + "%";
+  }
+  return {line.description, std::move(detail),
           printing::format_quantity(line.quantity_scaled, line.quantity_scale, view(line.unit)),
-          printing::format_money(line.unit_price_minor, currency), printing::format_money(line.total_minor, currency)};
+          printing::format_money(line.unit_price_minor, currency), printing::format_money(line_amount(line), currency)};
+}
+
+// The tax of the lines that share one tax (name, rate and calculation type),
+// in the order the taxes first appear; taxes that come to 0 are left out.
+struct TaxRow {
+  std::optional<std::string> name;
+  std::int64_t rate_basis_points = 0;
+  bool inclusive = false;
+  std::int64_t amount_minor = 0;
+};
+
+template <class Line>
+std::vector<TaxRow> tax_rows(const std::vector<Line>& lines) {
+  std::vector<TaxRow> rows;
+  for (const Line& line : lines) {
+    const bool inclusive = line.tax_calculation_type == "inclusive";
+    auto same = [&](const TaxRow& row) {
+      return row.name == line.tax_name && row.rate_basis_points == line.tax_rate_basis_points &&
+             row.inclusive == inclusive;
+    };
+    auto found = std::find_if(rows.begin(), rows.end(), same);
+    if (found == rows.end()) {
+      rows.push_back({line.tax_name, line.tax_rate_basis_points, inclusive, 0});
+      found = std::prev(rows.end());
+    }
+    found->amount_minor += line.tax_minor;
+  }
+  std::erase_if(rows, [](const TaxRow& row) { return row.amount_minor == 0; });
+  return rows;
+}
+
+// A tax row's label: "Tax" when the document has one tax and adds it; else
+// the tax's name (or "Tax") and rate, and "inclusive" for a tax the prices
+// already hold ("SST 6%", "Service tax 8% inclusive").
+std::string tax_row_label(const TaxRow& row, std::size_t tax_count, const printing::DocumentLabels& labels) {
+  if (tax_count == 1 && !row.inclusive) return std::string(labels.tax);
+  std::string label = row.name && !row.name->empty() ? *row.name : std::string(labels.tax);
+  label += " " + printing::format_tax_rate(row.rate_basis_points) + "%";
+  if (row.inclusive) label += " " + std::string(labels.inclusive);
+  return label;
+}
+
+// The totals rows of the lines' taxes: the added (exclusive) taxes, which
+// come between the discounts and the total, and the taxes the prices
+// already include, which are printed after the total and add nothing.
+struct PrintedTaxes {
+  std::vector<pdf::PdfTotalRow> added;
+  std::vector<pdf::PdfTotalRow> included;
+};
+
+template <class Line>
+PrintedTaxes printed_taxes(const std::vector<Line>& lines, std::string_view currency,
+                           const printing::DocumentLabels& labels) {
+  const std::vector<TaxRow> rows = tax_rows(lines);
+  PrintedTaxes printed;
+  for (const TaxRow& row : rows) {
+    pdf::PdfTotalRow total = pdf::new_totals_row(tax_row_label(row, rows.size(), labels), row.amount_minor, currency, false);
+    (row.inclusive ? printed.included : printed.added).push_back(std::move(total));
+  }
+  return printed;
+}
+
+template <class Line>
+std::int64_t sum_of_line_amounts(const std::vector<Line>& lines) {
+  std::int64_t sum = 0;
+  for (const Line& line : lines) sum += line_amount(line);
+  return sum;
 }
 
 // The issuer and counter-party blocks of a receipt or a credit note: the
@@ -103,13 +186,16 @@ pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument&
   auto add_total = [&](std::string_view label, std::int64_t amount, bool emphasised = false) {
     layout.totals.push_back(pdf::new_totals_row(label, amount, currency, emphasised));
   };
-  add_total(labels.subtotal, d.subtotal_minor);
-  if (d.line_discount_minor != 0) add_total(labels.line_discount, negated(d.line_discount_minor));
+  // The block reads down to the total: the sum of the printed line amounts,
+  // less the document discount, plus each added tax, shipping and rounding.
+  PrintedTaxes taxes = printed_taxes(d.lines, currency, labels);
+  add_total(labels.subtotal, sum_of_line_amounts(d.lines));
   if (d.document_discount_minor != 0) add_total(labels.document_discount, negated(d.document_discount_minor));
-  if (d.tax_minor != 0) add_total(labels.tax, d.tax_minor);
+  for (pdf::PdfTotalRow& row : taxes.added) layout.totals.push_back(std::move(row));
   if (d.shipping_minor != 0) add_total(labels.shipping_charges, d.shipping_minor);
   if (d.rounding_minor != 0) add_total(labels.rounding, d.rounding_minor);
   add_total(labels.total, d.total_minor, true);
+  for (pdf::PdfTotalRow& row : taxes.included) layout.totals.push_back(std::move(row));
   if (!quote) {
     if (d.paid_minor != 0) add_total(labels.paid, negated(d.paid_minor));
     if (d.credit_minor != 0) add_total(labels.credit, negated(d.credit_minor));
@@ -179,12 +265,17 @@ pdf::PdfLayout build_credit_note_layout(const credit_notes::CreditNoteDetail& c,
   for (const credit_notes::CreditNoteLineRecord& line : c.lines)
     layout.rows.push_back(printed_line(line, std::nullopt, currency, labels));
 
-  layout.totals = {pdf::new_totals_row(labels.subtotal, c.subtotal_minor, currency, false),
-                   pdf::new_totals_row(labels.tax, c.tax_minor, currency, false),
-                   pdf::new_totals_row(labels.total_credit, c.total_minor, currency, true),
-                   pdf::new_totals_row(labels.applied, negated(c.applied_minor), currency, false),
-                   pdf::new_totals_row(labels.refunded, negated(c.refunded_minor), currency, false),
-                   pdf::new_totals_row(labels.available_credit, c.available_minor, currency, true)};
+  // Subtotal, the added taxes (one "Tax" row of 0 without any) and the total
+  // credit, then the included taxes, what was used of it and what is left.
+  PrintedTaxes taxes = printed_taxes(c.lines, currency, labels);
+  layout.totals.push_back(pdf::new_totals_row(labels.subtotal, sum_of_line_amounts(c.lines), currency, false));
+  if (taxes.added.empty()) taxes.added.push_back(pdf::new_totals_row(labels.tax, 0, currency, false));
+  for (pdf::PdfTotalRow& row : taxes.added) layout.totals.push_back(std::move(row));
+  layout.totals.push_back(pdf::new_totals_row(labels.total_credit, c.total_minor, currency, true));
+  for (pdf::PdfTotalRow& row : taxes.included) layout.totals.push_back(std::move(row));
+  layout.totals.push_back(pdf::new_totals_row(labels.applied, negated(c.applied_minor), currency, false));
+  layout.totals.push_back(pdf::new_totals_row(labels.refunded, negated(c.refunded_minor), currency, false));
+  layout.totals.push_back(pdf::new_totals_row(labels.available_credit, c.available_minor, currency, true));
   layout.notes = c.notes;
   return layout;
 }

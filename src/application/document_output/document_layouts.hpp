@@ -23,12 +23,17 @@ namespace tallowen::document_output {
 // - "BILL TO" the customer's name, address, phone and e-mail, tax-number line;
 // - meta rows: issue date, expiry date (quote) or due date (invoice), the
 //   currency, and the customer reference when there is one; dates as stored;
-// - one row per line in line order (description; sub-description, unit and
-//   tax as the detail; quantity with unit; unit price; line total);
-// - totals: Subtotal; Line discount, Document discount (both negative),
-//   Tax, Shipping / charges and Rounding, each only when not 0; Total
-//   (emphasised); for an invoice Paid and Credit (negative) when not 0, and
-//   Balance due (emphasised) when it differs from the total;
+// - one row per line in line order (description; sub-description, unit,
+//   tax and the line's discount rate as the detail; quantity with unit; unit
+//   price; the line amount: quantity times price less the line discount);
+// - totals, reading down to the total: Subtotal (the sum of the line
+//   amounts); Document discount (negative), when not 0; one row per added
+//   (exclusive) tax that is not 0 ("Tax" when the document has one tax,
+//   else the tax's name and rate: "SST 6%", "Service tax 8%"); Shipping /
+//   charges and Rounding, each when not 0; Total (emphasised); then the taxes
+//   the prices include, one row each ("SST 6% inclusive"), which add nothing;
+//   for an invoice Paid and Credit (negative) when not 0, and Balance due
+//   (emphasised) when it differs from the total;
 // - the customer notes and the terms.
 pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument& document,
                                            const printing::DocumentLabels& labels);
@@ -57,11 +62,13 @@ pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& payment, cons
 // - "CREDIT TO" the customer's name and address as stored, tax-number line;
 // - meta rows: issue date, currency, and the source invoice's number and the
 //   reason when there are such;
-// - one row per line in line order (description; unit and tax as the detail;
-//   quantity with unit; unit price; line total);
-// - totals, always all six, zeros included: Subtotal, Tax, Total credit
-//   (emphasised), Applied and Refunded (negative), Available credit
-//   (emphasised);
+// - one row per line in line order (description; unit, tax and discount rate
+//   as the detail; quantity with unit; unit price; the line amount before
+//   tax);
+// - totals, zeros included: Subtotal (the sum of the line amounts), the added
+//   taxes as for a quote (one "Tax" row of 0 when there is none), Total
+//   credit (emphasised), the included taxes, Applied and Refunded
+//   (negative), Available credit (emphasised);
 // - the notes (never the internal notes); no terms.
 pdf::PdfLayout build_credit_note_layout(const credit_notes::CreditNoteDetail& credit_note,
                                         const printing::DocumentLabels& labels);

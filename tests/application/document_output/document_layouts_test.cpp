@@ -1,5 +1,8 @@
 #include "application/document_output/document_layouts.hpp"
 
+#include "domain/invoice/calculator.hpp"
+#include "domain/printing/document_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +46,7 @@ SalesDocument sample_document(std::string kind) {
   line.tax_name = "SST";
   line.tax_rate_basis_points = 600;
   line.tax_calculation_type = "exclusive";
+  line.subtotal_minor = 30'000;
   line.total_minor = 30'000;
   d.lines = {line};
   return d;
@@ -148,25 +152,28 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
       {"every amount",
        "invoice",
        [](SalesDocument& d) {
-         d.line_discount_minor = 1'000;
+         d.lines[0].discount_basis_points = 1'000;
+         d.lines[0].line_discount_minor = 3'000;
+         d.lines[0].document_discount_minor = 500;
+         d.lines[0].tax_minor = 1'590;
+         d.line_discount_minor = 3'000;
          d.document_discount_minor = 500;
-         d.tax_minor = 1'710;
+         d.tax_minor = 1'590;
          d.shipping_minor = 1'500;
          d.rounding_minor = -10;
-         d.total_minor = 31'700;
+         d.total_minor = 29'580;
          d.paid_minor = 1'700;
-         d.credit_minor = 30'000;
+         d.credit_minor = 27'880;
          d.balance_minor = 0;
        },
-       {{"Subtotal", "MYR 300.00", false},
-        {"Line discount", "MYR " + minus + "10.00", false},
+       {{"Subtotal", "MYR 270.00", false},
         {"Document discount", "MYR " + minus + "5.00", false},
-        {"Tax", "MYR 17.10", false},
+        {"Tax", "MYR 15.90", false},
         {"Shipping / charges", "MYR 15.00", false},
         {"Rounding", "MYR " + minus + "0.10", false},
-        {"Total", "MYR 317.00", true},
+        {"Total", "MYR 295.80", true},
         {"Paid", "MYR " + minus + "17.00", false},
-        {"Credit", "MYR " + minus + "300.00", false},
+        {"Credit", "MYR " + minus + "278.80", false},
         {"Balance due", "MYR 0.00", true}}},
       {"a quote never shows payments",
        "quote",
@@ -180,6 +187,7 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
        "invoice",
        [](SalesDocument& d) {
          d.currency_code = "JPY";
+         d.lines[0].subtotal_minor = 1'234'567;
          d.subtotal_minor = 1'234'567;
          d.total_minor = 1'234'567;
          d.balance_minor = 1'234'567;
@@ -192,6 +200,115 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
     c.change(d);
     EXPECT_EQ(totals_of(build_sales_document_layout(d, en)), c.totals);
   }
+}
+
+// A document whose amounts come from the calculator: SST 6% and service tax
+// 8% added, VAT 10% included, a line discount, a document discount,
+// shipping and rounding.
+SalesDocument calculated_document() {
+  struct Spec {
+    const char* description;
+    std::int64_t quantity;  // whole units
+    std::int64_t price;
+    std::int64_t discount;
+    const char* tax;
+    std::int64_t rate;
+    const char* type;
+  };
+  const Spec specs[] = {
+      {"Fittings", 10, 2'690, 1'000, "SST", 600, "exclusive"},
+      {"Installation", 3, 4'550, 0, "Service tax", 800, "exclusive"},
+      {"Brackets", 7, 1'215, 500, "SST", 600, "exclusive"},
+      {"Cable", 4, 1'999, 0, "VAT", 1'000, "inclusive"},
+      {"Advice", 1, 5'000, 0, nullptr, 0, "exclusive"},
+  };
+  invoice::CalculateInvoiceInput input;
+  input.currency_code = "MYR";
+  input.document_discount_type = invoice::DiscountType::Fixed;
+  input.document_discount_value = 1'234;
+  input.shipping_minor = 1'500;
+  input.rounding_minor = -3;
+  for (const Spec& spec : specs)
+    input.lines.push_back({spec.quantity * 1'000, 1'000, spec.price, spec.discount, spec.rate,
+                           std::string_view(spec.type) == "inclusive" ? invoice::TaxCalculationType::Inclusive
+                                                                      : invoice::TaxCalculationType::Exclusive});
+  const invoice::DocumentCalculation calc = *invoice::calculate_document(input);
+  SalesDocument d = sample_document("invoice");
+  d.lines.clear();
+  for (std::size_t i = 0; i < calc.lines.size(); ++i) {
+    DocumentLineRecord line;
+    line.description = specs[i].description;
+    line.quantity_scaled = specs[i].quantity * 1'000;
+    line.quantity_scale = 1'000;
+    line.unit_price_minor = specs[i].price;
+    line.discount_basis_points = specs[i].discount;
+    if (specs[i].tax != nullptr) line.tax_name = specs[i].tax;
+    line.tax_rate_basis_points = specs[i].rate;
+    line.tax_calculation_type = specs[i].type;
+    line.subtotal_minor = calc.lines[i].subtotal_minor;
+    line.line_discount_minor = calc.lines[i].discount_minor;
+    line.document_discount_minor = calc.lines[i].document_discount_minor;
+    line.taxable_minor = calc.lines[i].taxable_minor;
+    line.tax_minor = calc.lines[i].tax_minor;
+    line.total_minor = calc.lines[i].total_minor;
+    d.lines.push_back(line);
+  }
+  d.subtotal_minor = calc.subtotal_minor;
+  d.line_discount_minor = calc.line_discount_minor;
+  d.document_discount_minor = calc.document_discount_minor;
+  d.tax_minor = calc.tax_minor;
+  d.shipping_minor = calc.shipping_minor;
+  d.rounding_minor = calc.rounding_minor;
+  d.total_minor = calc.total_minor;
+  d.balance_minor = calc.total_minor;
+  return d;
+}
+
+TEST(SalesDocumentLayout, LineAmountsAndTotalsReadDownToTheTotalWithARowPerTax) {
+  const std::string minus = "\u2212";
+  const SalesDocument d = calculated_document();
+  const pdf::PdfLayout layout = build_sales_document_layout(d, en);
+  std::vector<std::string> amounts;
+  for (const auto& row : layout.rows) amounts.push_back(row.amount);
+  // 10 x 26.90 less 10%; 3 x 45.50; 7 x 12.15 less 5%; 4 x 19.99; 1 x 50.00.
+  EXPECT_EQ(amounts, (std::vector<std::string>{"MYR 242.10", "MYR 136.50", "MYR 80.80", "MYR 79.96", "MYR 50.00"}));
+  EXPECT_EQ(layout.rows[0].detail, "SST 6% exclusive · Line discount 10%");
+  EXPECT_EQ(layout.rows[2].detail, "SST 6% exclusive · Line discount 5%");
+  EXPECT_EQ(layout.rows[4].detail, "");
+  const std::vector<Total> totals = totals_of(layout);
+  ASSERT_EQ(totals.size(), 8u);
+  EXPECT_EQ(totals[0], (Total{"Subtotal", "MYR 589.36", false}));
+  EXPECT_EQ(totals[1], (Total{"Document discount", "MYR " + minus + "12.34", false}));
+  EXPECT_EQ(totals[2].label, "SST 6%");
+  EXPECT_EQ(totals[3].label, "Service tax 8%");
+  EXPECT_EQ(totals[4], (Total{"Shipping / charges", "MYR 15.00", false}));
+  EXPECT_EQ(totals[5], (Total{"Rounding", "MYR " + minus + "0.03", false}));
+  EXPECT_EQ(totals[6], (Total{"Total", printing::format_money(d.total_minor, "MYR"), true}));
+  EXPECT_EQ(totals[7].label, "VAT 10% inclusive");
+  // Every printed row before the total adds up to it; the taxes per rate add
+  // up to the document's tax.
+  std::int64_t line_sum = 0;
+  std::int64_t tax_sum = 0;
+  for (const DocumentLineRecord& line : d.lines) line_sum += line.subtotal_minor - line.line_discount_minor;
+  for (const DocumentLineRecord& line : d.lines) tax_sum += line.tax_minor;
+  EXPECT_EQ(line_sum, 58'936);
+  EXPECT_EQ(tax_sum, d.tax_minor);
+  std::int64_t sst = 0, service = 0, vat = 0;
+  for (const DocumentLineRecord& line : d.lines) {
+    if (line.tax_name == "SST") sst += line.tax_minor;
+    if (line.tax_name == "Service tax") service += line.tax_minor;
+    if (line.tax_name == "VAT") vat += line.tax_minor;
+  }
+  EXPECT_EQ(totals[2].value, printing::format_money(sst, "MYR"));
+  EXPECT_EQ(totals[3].value, printing::format_money(service, "MYR"));
+  EXPECT_EQ(totals[7].value, printing::format_money(vat, "MYR"));
+  EXPECT_EQ(line_sum - d.document_discount_minor + sst + service + d.shipping_minor + d.rounding_minor,
+            d.total_minor);
+
+  const pdf::PdfLayout zh = build_sales_document_layout(d, *printing::document_labels("zh-CN"));
+  EXPECT_EQ(zh.totals[2].label, "SST 6%");
+  EXPECT_EQ(zh.totals[7].label, "VAT 10% 含税");
+  EXPECT_EQ(zh.rows[0].detail, "SST 6% 不含税 · 行项目折扣 10%");
 }
 
 payments::PaymentDetail sample_payment() {
@@ -345,12 +462,12 @@ credit_notes::CreditNoteDetail sample_credit_note() {
   c.reason = "Returned goods";
   c.notes = "Credit for the returned fittings";
   c.internal_notes = "Warehouse checked the boxes";
-  c.subtotal_minor = 30'000;
+  c.subtotal_minor = 29'997;
   c.tax_minor = 1'800;
-  c.total_minor = 31'800;
+  c.total_minor = 31'797;
   c.applied_minor = 10'000;
   c.refunded_minor = 1'800;
-  c.available_minor = 20'000;
+  c.available_minor = 19'997;
   credit_notes::CreditNoteLineRecord line;
   line.description = "Stainless fitting";
   line.unit = "pcs";
@@ -360,6 +477,8 @@ credit_notes::CreditNoteDetail sample_credit_note() {
   line.tax_name = "SST";
   line.tax_rate_basis_points = 600;
   line.tax_calculation_type = "exclusive";
+  line.subtotal_minor = 30'000;
+  line.tax_minor = 1'800;
   line.total_minor = 31'800;
   credit_notes::CreditNoteLineRecord charges;
   charges.description = "Invoice charges and rounding";
@@ -367,6 +486,7 @@ credit_notes::CreditNoteDetail sample_credit_note() {
   charges.quantity_scale = 1'000;
   charges.unit_price_minor = -3;
   charges.tax_calculation_type = "exclusive";
+  charges.subtotal_minor = -3;
   charges.total_minor = -3;
   c.lines = {line, charges};
   return c;
@@ -396,15 +516,15 @@ TEST(CreditNoteLayout, PrintsTheNoteItsSourceInvoiceLinesAndAllSixTotals) {
   EXPECT_EQ(layout.amount_heading, "Amount");
   EXPECT_EQ(rows_of(layout),
             (std::vector<Row>{
-                {"Stainless fitting", "pcs · SST 6% exclusive", "2.5 pcs", "MYR 120.00", "MYR 318.00"},
+                {"Stainless fitting", "pcs · SST 6% exclusive", "2.5 pcs", "MYR 120.00", "MYR 300.00"},
                 {"Invoice charges and rounding", "", "1", "MYR " + minus + "0.03", "MYR " + minus + "0.03"},
             }));
-  EXPECT_EQ(totals_of(layout), (std::vector<Total>{{"Subtotal", "MYR 300.00", false},
+  EXPECT_EQ(totals_of(layout), (std::vector<Total>{{"Subtotal", "MYR 299.97", false},
                                                    {"Tax", "MYR 18.00", false},
-                                                   {"Total credit", "MYR 318.00", true},
+                                                   {"Total credit", "MYR 317.97", true},
                                                    {"Applied", "MYR " + minus + "100.00", false},
                                                    {"Refunded", "MYR " + minus + "18.00", false},
-                                                   {"Available credit", "MYR 200.00", true}}));
+                                                   {"Available credit", "MYR 199.97", true}}));
   EXPECT_EQ(layout.notes, "Credit for the returned fittings");  // never the internal notes
   EXPECT_EQ(layout.terms, std::nullopt);
   EXPECT_EQ(layout.page_label, "Page");
@@ -421,6 +541,7 @@ TEST(CreditNoteLayout, ADraftWithoutInvoiceOrReasonInEachLocale) {
   c.company_address.reset();
   c.customer_tax_number.reset();
   c.tax_minor = 0;
+  c.lines[0].tax_minor = 0;
   c.applied_minor = 0;
   c.refunded_minor = 0;
   c.available_minor = c.total_minor;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,12 +115,13 @@ class DocumentPdfTest : public payments::PaymentsTest {
                                ? h.call("credit_note_get", {{"companyId", company}, {"creditNoteId", id}}).json
                                : get(kind, id).json;
     std::vector<std::string> amounts;
+    const char* discount_key = kind == "credit_note" ? "discountMinor" : "lineDiscountMinor";
     for (const auto& line : document["lines"]) {
       amounts.push_back(money(line["unitPriceMinor"].get<std::int64_t>()));
-      amounts.push_back(money(line["totalMinor"].get<std::int64_t>()));
+      amounts.push_back(
+          money(line["subtotalMinor"].get<std::int64_t>() - line[discount_key].get<std::int64_t>()));
     }
-    for (const char* key : {"subtotalMinor", "taxMinor", "totalMinor"})
-      amounts.push_back(money(document[key].get<std::int64_t>()));
+    for (const char* key : {"taxMinor", "totalMinor"}) amounts.push_back(money(document[key].get<std::int64_t>()));
     return amounts;
   }
 
@@ -185,6 +189,104 @@ TEST_F(DocumentPdfTest, EachKindAndPaperSizeReadsBack) {
   }
   EXPECT_EQ(printing::pdf_file_name("INV/2025/0007"), "INV-2025-0007.pdf");
   EXPECT_EQ(printing::pdf_file_name("CN/2025/0003"), "CN-2025-0003.pdf");
+}
+
+// "MYR −1,234.50" as minor units.
+std::int64_t parsed_money(std::string text) {
+  const bool negative = text.find("\u2212") != std::string::npos;
+  std::int64_t value = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+  return negative ? -value : value;
+}
+
+// Every text line that ends in an MYR amount, as pdftotext lays the page
+// out: its parts (split at runs of two or more blanks) and that amount.
+struct AmountLine {
+  std::vector<std::string> parts;
+  std::int64_t amount = 0;
+};
+
+std::vector<AmountLine> amount_lines(const std::string& layout_text) {
+  std::vector<AmountLine> out;
+  std::istringstream lines(layout_text);
+  for (std::string line; std::getline(lines, line);) {
+    AmountLine parsed;
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t start = line.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      std::size_t end = line.find("  ", start);
+      if (end == std::string::npos) end = line.size();
+      parsed.parts.push_back(line.substr(start, end - start));
+      at = end;
+    }
+    if (parsed.parts.size() < 2 || !parsed.parts.back().starts_with("MYR ")) continue;
+    parsed.amount = parsed_money(parsed.parts.back());
+    out.push_back(std::move(parsed));
+  }
+  return out;
+}
+
+TEST_F(DocumentPdfTest, PrintedRowsAddUpToTheTotalInEveryStyle) {
+  sql_run(h,
+          "INSERT INTO taxes (id, company_id, name, rate_basis_points, calculation_type, is_active, created_at, "
+          "updated_at) VALUES ('tax-service', ?, 'Service tax', 800, 'exclusive', 1, 'now', 'now')",
+          company);
+  Json input = draft("invoice");
+  Json lines = Json::array();
+  auto line = [&](const char* description, std::int64_t quantity, std::int64_t price, std::int64_t discount,
+                  const char* tax) {
+    Json l = line_input(description, quantity * 1000, price);
+    l["discountBasisPoints"] = discount;
+    if (tax != nullptr) l["taxId"] = tax;
+    lines.push_back(l);
+  };
+  line("Fittings", 10, 2'690, 1'000, "tax-sst");
+  line("Installation", 3, 4'550, 0, "tax-service");
+  line("Brackets", 7, 1'215, 500, "tax-sst");
+  line("Cable", 4, 1'999, 0, "tax-incl");
+  line("Advice", 1, 5'000, 0, nullptr);
+  input["lines"] = lines;
+  input["documentDiscountType"] = "fixed";
+  input["documentDiscountValue"] = 1'234;
+  input["shippingMinor"] = 1'500;
+  input["roundingMinor"] = -3;
+  const std::string buyer = add_customer("Bright Buyer Two");
+  const std::string id = issued("invoice", "INV-SUM-1", buyer, input);
+  const std::int64_t total = get("invoice", id).json["totalMinor"].get<std::int64_t>();
+  for (const char* style : {"modern", "minimal", "corporate", "classic", "compact"}) {
+    SCOPED_TRACE(style);
+    const Reply r = generate(pdf_input("invoice", id, "a4", "en", style));
+    ASSERT_TRUE(r.ok()) << r.text;
+    const std::string path = dir.file("sum.pdf");
+    write_file(path, decode_base64(r.json["dataBase64"].get<std::string>()));
+    const auto rows = amount_lines(run_tool({"pdftotext", "-layout", "-enc", "UTF-8", path, "-"}).output);
+    std::map<std::string, std::int64_t> by_label;
+    std::int64_t line_sum = 0;
+    std::vector<std::string> order;
+    for (const AmountLine& row : rows) {
+      for (const char* description : {"Fittings", "Installation", "Brackets", "Cable", "Advice"})
+        if (row.parts.front() == description) line_sum += row.amount;
+      const std::string& label = row.parts[row.parts.size() - 2];
+      by_label[label] = row.amount;
+      order.push_back(label);
+    }
+    EXPECT_EQ(line_sum, by_label["Subtotal"]);
+    EXPECT_EQ(by_label["Subtotal"], 58'936);  // 242.10 + 136.50 + 80.80 + 79.96 + 50.00
+    EXPECT_EQ(by_label["Subtotal"] + by_label["Document discount"] + by_label["SST 6%"] +
+                  by_label["Service tax 8%"] + by_label["Shipping / charges"] + by_label["Rounding"],
+              by_label["Total"]);
+    EXPECT_EQ(by_label["Total"], total);
+    EXPECT_EQ(by_label["Document discount"], -1'234);
+    EXPECT_EQ(by_label["Rounding"], -3);
+    EXPECT_TRUE(by_label.contains("VAT incl 10% inclusive"));
+    const auto position = [&](const std::string& label) {
+      return std::find(order.begin(), order.end(), label) - order.begin();
+    };
+    EXPECT_LT(position("Total"), position("VAT incl 10% inclusive"));
+    EXPECT_EQ(by_label.count("Tax"), 0u);
+    EXPECT_EQ(by_label.count("Line discount"), 0u);
+  }
 }
 
 TEST_F(DocumentPdfTest, DraftsPrintTheDraftLabelAndAreNamedByTheirId) {

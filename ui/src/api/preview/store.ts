@@ -492,7 +492,7 @@ function calculate(args: CommandArgs) {
     subtotal += gross;
     lineDiscount += discount;
     tax += lineTax;
-    return { netMinor: net, taxMinor: lineTax, totalMinor: net + lineTax };
+    return { subtotalMinor: gross, discountMinor: discount, netMinor: net, taxMinor: lineTax, totalMinor: net + lineTax };
   });
   const afterLines = subtotal - lineDiscount;
   const documentDiscount =

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { twoRateDocument } from '../templates/testing';
 import { DocumentEditorScreen } from './DocumentEditorScreen';
 
 vi.mock('../../api/client', () => ({
@@ -48,7 +49,24 @@ function stored(changes: Record<string, unknown> = {}) {
     totalMinor: 31800,
     taxMinor: 1800,
     revision: 1,
-    lines: [{ id: 'l1', description: 'Design', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 15000, discountBasisPoints: 0, taxId: 'sst', totalMinor: 31800 }],
+    lines: [
+      {
+        id: 'l1',
+        description: 'Design',
+        quantityScaled: 2000,
+        quantityScale: 1000,
+        unitPriceMinor: 15000,
+        discountBasisPoints: 0,
+        taxId: 'sst',
+        taxName: 'SST',
+        taxRateBasisPoints: 600,
+        taxCalculationType: 'exclusive',
+        subtotalMinor: 30000,
+        lineDiscountMinor: 0,
+        taxMinor: 1800,
+        totalMinor: 31800,
+      },
+    ],
     ...changes,
   };
 }
@@ -77,7 +95,12 @@ beforeEach(() => {
     const lines = (input as { lines: { quantityScaled: number; unitPriceMinor: number }[] }).lines;
     const totals = lines.map((line) => (line.quantityScaled * line.unitPriceMinor) / 1000);
     const subtotalMinor = totals.reduce((sum, value) => sum + value, 0);
-    return { currencyCode: 'MYR', lines: totals.map((totalMinor) => ({ totalMinor })), subtotalMinor, totalMinor: subtotalMinor };
+    return {
+      currencyCode: 'MYR',
+      lines: totals.map((totalMinor) => ({ subtotalMinor: totalMinor, discountMinor: 0, taxMinor: 0, totalMinor })),
+      subtotalMinor,
+      totalMinor: subtotalMinor,
+    };
   });
   mocked.listCustomers.mockResolvedValue({ items: [], total: 0 });
   mocked.listItems.mockResolvedValue({ items: [], total: 0 });
@@ -199,6 +222,28 @@ describe('the document editor', () => {
     expect(screen.getByLabelText('Description, line 1')).toBeDisabled();
     expect(screen.queryByRole('button', { name: 'Issue' })).not.toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Void invoice' })).toBeEnabled();
+  });
+
+  it('shows line amounts and totals that add up: a row per tax rate, included taxes after the total', async () => {
+    mocked.getDocument.mockResolvedValue({ ...twoRateDocument({ id: 'd1', companyId: 'c1', customerId: 'cu1', status: 'issued', number: 'INV-2' }) });
+    renderEditor('d1');
+    await screen.findByRole('heading', { name: 'INV-2', level: 1 });
+    const amounts = Array.from(document.querySelectorAll('[data-line-amount]')).map((cell) => cell.textContent);
+    expect(amounts).toEqual(['MYR 242.10', 'MYR 136.50', 'MYR 80.80', 'MYR 79.96', 'MYR 50.00']);
+    const rows = Array.from(document.querySelectorAll('.canvas-totals .total-row')).map((row) => [
+      row.querySelector('dt')?.textContent,
+      row.querySelector('dd')?.textContent,
+    ]);
+    expect(rows).toEqual([
+      ['Subtotal', 'MYR 589.36'],
+      ['Document discount', '− MYR 12.34'],
+      ['SST 6%', 'MYR 18.97'],
+      ['Service tax 8%', 'MYR 10.69'],
+      ['Shipping / charges', 'MYR 15.00'],
+      ['Rounding adjustment', expect.stringMatching(/0\.03/)],
+      ['Total', 'MYR 621.65'],
+      ['VAT 10% included', 'MYR 7.12'],
+    ]);
   });
 
   it('voids an issued invoice only after confirmation, at the revision it shows', async () => {

@@ -8,6 +8,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { AutosaveIncompleteError } from '../../lib/autosave';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
+import { printedTotals, taxRowLabel, type PrintedLineInput } from '../../lib/printedTotals';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
@@ -468,7 +469,27 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const live = calcKey !== null && calculation?.key === calcKey ? calculation.figures : null;
   const stored = document === null ? null : storedCalculation(document);
   const figures = live ?? stored;
-  const lineTotals = editable ? (live?.lineTotals ?? []) : (stored?.lineTotals ?? []);
+  // What the totals block shows, reading down to the total: each line's amount
+  // (quantity times price less its discount), their subtotal, the document
+  // discount, each added tax, shipping and rounding; included taxes after it.
+  const printedLines: PrintedLineInput[] = [];
+  if (editable && live !== null) {
+    live.lines.forEach((figures, index) => {
+      const line = form.lines[index];
+      const tax = line === undefined || line.taxId === '' ? undefined : taxes.find((candidate) => candidate.id === line.taxId);
+      printedLines.push({
+        ...figures,
+        taxName: tax?.name ?? null,
+        taxRateBasisPoints: tax?.rateBasisPoints ?? 0,
+        taxCalculationType: tax?.calculationType ?? 'exclusive',
+      });
+    });
+  } else if (document !== null) {
+    printedLines.push(...document.lines);
+  }
+  const printed = printedLines.length > 0 ? printedTotals(printedLines) : null;
+  const lineAmounts = editable && live === null ? [] : (printed?.lineAmounts ?? []);
+  const taxWords = { tax: t('invoice.tax'), inclusive: own('taxIncluded') };
   const canDraft = draftInput(form, companyId, taxes) !== null;
   const groupMode = editable && recipient === 'group';
   const canGroup = groupId !== '' && groupDraftInput(form, companyId, taxes) !== null;
@@ -826,7 +847,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
               </thead>
               <tbody onKeyDown={onLinesKeyDown}>
                 {form.lines.map((line, index) => {
-                  const total = lineTotals[index];
+                  const total = lineAmounts[index];
                   return (
                     <tr key={line.key}>
                       <td>
@@ -943,17 +964,23 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                 {own('totals')}
               </h3>
               <dl>
-                <TotalRow name="subtotal" label={t('invoice.subtotal')} value={money(figures?.subtotalMinor ?? 0)} />
-                {form.presentation.showLineDiscount && (
-                  <TotalRow name="lineDiscount" label={t('documents.lineDiscount')} value={`− ${money(figures?.lineDiscountMinor ?? 0)}`} />
-                )}
-                {form.presentation.showDocumentDiscount && (
+                <TotalRow name="subtotal" label={t('invoice.subtotal')} value={money(printed?.subtotalMinor ?? (figures === null ? 0 : figures.subtotalMinor - figures.lineDiscountMinor))} />
+                {(form.presentation.showDocumentDiscount || (figures?.documentDiscountMinor ?? 0) !== 0) && (
                   <TotalRow name="documentDiscount" label={t('documents.documentDiscount')} value={`− ${money(figures?.documentDiscountMinor ?? 0)}`} />
                 )}
-                {form.presentation.showTax && <TotalRow name="tax" label={t('invoice.tax')} value={money(figures?.taxMinor ?? 0)} />}
-                {form.presentation.showShipping && <TotalRow name="shipping" label={t('invoice.shipping')} value={money(figures?.shippingMinor ?? 0)} />}
+                {printed !== null && printed.addedTaxes.length > 0
+                  ? printed.addedTaxes.map((tax) => (
+                      <TotalRow key={taxRowLabel(tax, printed, taxWords)} name="tax" label={taxRowLabel(tax, printed, taxWords)} value={money(tax.amountMinor)} />
+                    ))
+                  : form.presentation.showTax && <TotalRow name="tax" label={t('invoice.tax')} value={money(0)} />}
+                {(form.presentation.showShipping || (figures?.shippingMinor ?? 0) !== 0) && (
+                  <TotalRow name="shipping" label={t('invoice.shipping')} value={money(figures?.shippingMinor ?? 0)} />
+                )}
                 {(figures?.roundingMinor ?? 0) !== 0 && <TotalRow name="rounding" label={t('documents.rounding')} value={money(figures?.roundingMinor ?? 0)} />}
                 <TotalRow name="total" label={t('invoice.total')} value={money(figures?.totalMinor ?? 0)} strong />
+                {printed?.includedTaxes.map((tax) => (
+                  <TotalRow key={taxRowLabel(tax, printed, taxWords)} name="includedTax" label={taxRowLabel(tax, printed, taxWords)} value={money(tax.amountMinor)} />
+                ))}
               </dl>
               <p className="field-hint">{t('documents.authoritativeTotals')}</p>
             </section>

@@ -20,6 +20,10 @@ export type DocumentLine = Pick<
   | 'taxId'
   | 'taxName'
   | 'taxRateBasisPoints'
+  | 'taxCalculationType'
+  | 'subtotalMinor'
+  | 'lineDiscountMinor'
+  | 'taxMinor'
   | 'totalMinor'
 >;
 
@@ -67,10 +71,19 @@ export type SalesDocument = Pick<
   | 'revision'
 > & { documentDiscountType: DiscountType; lines: DocumentLine[] };
 
+/** A line's figures from the calculator. */
+export interface CalculatedLine {
+  subtotalMinor: number;
+  /** The line's own discount. */
+  lineDiscountMinor: number;
+  taxMinor: number;
+  totalMinor: number;
+}
+
 /** The figures of the calculation preview. */
 export interface DocumentCalculation {
   currencyCode: string;
-  lineTotals: number[];
+  lines: CalculatedLine[];
   subtotalMinor: number;
   lineDiscountMinor: number;
   documentDiscountMinor: number;
@@ -103,6 +116,10 @@ function readLine(raw: unknown): DocumentLine {
     taxId: textOrNull(line.taxId),
     taxName: textOrNull(line.taxName),
     taxRateBasisPoints: whole(line.taxRateBasisPoints),
+    taxCalculationType: line.taxCalculationType === 'inclusive' ? 'inclusive' : 'exclusive',
+    subtotalMinor: whole(line.subtotalMinor),
+    lineDiscountMinor: whole(line.lineDiscountMinor),
+    taxMinor: whole(line.taxMinor),
     totalMinor: whole(line.totalMinor),
   };
 }
@@ -158,7 +175,17 @@ export function readCalculation(raw: unknown): DocumentCalculation {
   const calculation = record(raw);
   return {
     currencyCode: text(calculation.currencyCode),
-    lineTotals: Array.isArray(calculation.lines) ? calculation.lines.map((line) => whole(record(line).totalMinor)) : [],
+    lines: Array.isArray(calculation.lines)
+      ? calculation.lines.map((raw) => {
+          const line = record(raw);
+          return {
+            subtotalMinor: whole(line.subtotalMinor),
+            lineDiscountMinor: whole(line.discountMinor),
+            taxMinor: whole(line.taxMinor),
+            totalMinor: whole(line.totalMinor),
+          };
+        })
+      : [],
     subtotalMinor: whole(calculation.subtotalMinor),
     lineDiscountMinor: whole(calculation.lineDiscountMinor),
     documentDiscountMinor: whole(calculation.documentDiscountMinor),
@@ -173,7 +200,12 @@ export function readCalculation(raw: unknown): DocumentCalculation {
 export function storedCalculation(document: SalesDocument): DocumentCalculation {
   return {
     currencyCode: document.currencyCode,
-    lineTotals: document.lines.map((line) => line.totalMinor),
+    lines: document.lines.map((line) => ({
+      subtotalMinor: line.subtotalMinor,
+      lineDiscountMinor: line.lineDiscountMinor,
+      taxMinor: line.taxMinor,
+      totalMinor: line.totalMinor,
+    })),
     subtotalMinor: document.subtotalMinor,
     lineDiscountMinor: document.lineDiscountMinor,
     documentDiscountMinor: document.documentDiscountMinor,

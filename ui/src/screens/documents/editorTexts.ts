@@ -28,6 +28,7 @@ export const EDITOR_TEXTS = defineTexts({
     draftFailed: 'The draft could not be saved.',
     keyboardHint: 'Enter moves to the next line (adding one at the end); Ctrl+Enter issues the document.',
     otherCurrencyPrice: 'This item is priced in {currency}; enter the price in {documentCurrency}.',
+    taxIncluded: 'included',
   },
   'zh-CN': {
     template: '模板',
@@ -54,6 +55,7 @@ export const EDITOR_TEXTS = defineTexts({
     draftFailed: '无法保存草稿。',
     keyboardHint: '按 Enter 移到下一行（在末行时新增一行）；按 Ctrl+Enter 开具单据。',
     otherCurrencyPrice: '该项目以 {currency} 定价；请以 {documentCurrency} 输入价格。',
+    taxIncluded: '已含',
   },
   'ms-MY': {
     template: 'Templat',
@@ -80,5 +82,6 @@ export const EDITOR_TEXTS = defineTexts({
     draftFailed: 'Draf tidak dapat disimpan.',
     keyboardHint: 'Enter beralih ke baris seterusnya (menambah baris di hujung); Ctrl+Enter mengeluarkan dokumen.',
     otherCurrencyPrice: 'Item ini berharga dalam {currency}; masukkan harga dalam {documentCurrency}.',
+    taxIncluded: 'termasuk',
   },
 });

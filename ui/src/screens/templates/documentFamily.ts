@@ -13,7 +13,7 @@ import {
   SECURITY_POLICY_META,
   serializeDocument,
 } from './documentHtml';
-import { DEFAULT_LOGO } from './salesTemplateData';
+import { NO_LOGO } from './salesTemplateData';
 import { emptyDocument } from './salesRenderer';
 import { DataMarks, fillPlaceholders, repeatMarkedRows, type PlaceholderLookup } from './templateFilling';
 
@@ -29,10 +29,10 @@ export interface FamilyDesign {
   custom?: InvoiceTemplateRecord;
 }
 
-/** The page's logo: the profile's logo data URL when not blank, else the program's logo. */
+/** The page's logo: the profile's logo data URL when not blank, else none. */
 export function logoOf(profile: { logoDataUrl: string | null } | null | undefined): string {
   const logo = profile?.logoDataUrl ?? '';
-  return logo.trim() !== '' ? logo : DEFAULT_LOGO;
+  return logo.trim() !== '' ? logo : NO_LOGO;
 }
 
 /** Built-in designs first, then one entry per stored template (classic look); sorted by name. */
@@ -52,9 +52,15 @@ export const STORED_LOOK = { variant: 'classic', accent: '#26364a', soft: '#eef2
 /** "&", "<", ">", the double quote and the apostrophe as entities. */
 export const e = escapeHtmlAndApostrophe;
 
-/** A picture address the page may show, or the program's logo. */
+/** A picture address the page may show (or a placeholder of one), else empty: no picture. */
 export function imageSource(address: string): string {
-  return safeImageSource(address) ?? (/^\{\{.*\}\}$/.test(address) ? address : DEFAULT_LOGO);
+  return safeImageSource(address) ?? (/^\{\{.*\}\}$/.test(address) ? address : NO_LOGO);
+}
+
+/** The company's logo image, or nothing when the company has none. */
+function logoImage(address: string): string {
+  const source = imageSource(address);
+  return source === '' ? '' : `<img class="sheet-logo" src="${e(source)}" alt="Company logo">`;
 }
 
 /** The complete page of a built-in sheet. */
@@ -161,7 +167,7 @@ export function sheetOpening(
   titleBlock: string,
 ): string {
   return `<main class="sheet ${kind} ${e(design.variant)}" data-${kind}-template="${e(design.id)}" style="--accent:${e(design.accent)};--soft:${e(design.soft)};--font:${e(design.font)}">
-<header class="sheet-header"><div class="sheet-brand"><img class="sheet-logo" src="${e(imageSource(data.companyLogo))}" alt="Company logo">
+<header class="sheet-header"><div class="sheet-brand">${logoImage(data.companyLogo)}
 <div><div class="sheet-company">${e(data.companyName)}</div><div class="sheet-address">${e(data.companyAddress)}</div>${taxLine(taxLabel, data.companyTaxNumber)}</div></div>
 <div class="sheet-title-block">${titleBlock}</div></header>`;
 }
@@ -237,6 +243,10 @@ export function renderStoredFamily<Row>(render: StoredFamilyRender<Row>): string
     ...(render.emptyRow === undefined ? {} : { empty: () => render.emptyRow!(doc) }),
   });
   fillPlaceholders(main, (key) => render.values[key] ?? '', marks);
+  // A picture left without an address (the company has no logo) is no picture.
+  for (const image of Array.from(main.querySelectorAll('img'))) {
+    if ((image.getAttribute('src') ?? '').trim() === '') image.remove();
+  }
   const style = doc.createElement('style');
   style.textContent = cleanStyleSheet(render.record.cssContent);
   doc.head.append(style);

@@ -82,7 +82,7 @@ describe('the receipt catalogue', () => {
       'en',
       { logoDataUrl: '  ' },
     );
-    expect(bare).toMatchObject({ reference: '—', notes: '', customerAddress: '', companyTaxNumber: '', amount: 'JPY 5,000', companyLogo: '/logo.png' });
+    expect(bare).toMatchObject({ reference: '—', notes: '', customerAddress: '', companyTaxNumber: '', amount: 'JPY 5,000', companyLogo: '' });
     expect(paymentToReceiptData(paymentDetail({ currencyCode: 'BHD', amountMinor: 1234 }), 'en').amount).toBe('BHD 1.234');
   });
 
@@ -158,7 +158,8 @@ describe('the receipt catalogue', () => {
     const page = parsePage(renderReceiptTemplate(design, paymentToReceiptData(paymentDetail(), 'ms-MY')));
     expect(textOf(page, 'h1')).toBe('REC-2026-00007');
     expect(textOf(page, '#m')).toBe('Pindahan bank /');
-    expect(page.querySelector('img')?.getAttribute('src')).toBe('/logo.png');
+    // The company has no logo: the template's logo picture is left out.
+    expect(page.querySelector('img')).toBeNull();
     expect(texts(page, 'tbody td')).toEqual(['INV-2026-00042', 'MYR 300.00', 'INV-2026-00043', 'MYR 130.00']);
     expect(page.querySelector('tbody tr')?.hasAttribute('data-tallowen')).toBe(false);
     expect(page.querySelectorAll('style')).toHaveLength(1);

@@ -193,6 +193,17 @@ export function designVariables(design: SalesDesign): string {
   ].join(';');
 }
 
+/**
+ * The tagline: a neutral label as it is; one that states a fact about the
+ * business marked with what it needs (printed only when the company has it);
+ * one no profile detail bears out left out.
+ */
+function tagline(design: SalesDesign): string {
+  if (design.taglineNeeds === 'unsupported') return '';
+  const needs = design.taglineNeeds === undefined ? '' : ` data-tallowen-needs="${escapeHtml(design.taglineNeeds)}"`;
+  return `<div class="brand-tagline"${needs}>${escapeHtml(design.tagline)}</div>`;
+}
+
 /** The complete sample page of a design, with its markers. */
 export function buildSalesDesignPage(design: SalesDesign): string {
   const e = escapeHtml;
@@ -210,7 +221,7 @@ export function buildSalesDesignPage(design: SalesDesign): string {
 <style>${css}</style></head>
 <body class="${bodyClass}"><main class="invoice-container template-page">
 <header class="template-header"><div class="brand"><img class="brand-logo" data-tallowen="logo" src="/logo.png" alt="Company logo">
-<div class="brand-tagline">${e(design.tagline)}</div><div class="brand-name" data-tallowen-field="company.name">Your Company</div>
+${tagline(design)}<div class="brand-name" data-tallowen-field="company.name">Your Company</div>
 <div class="brand-subtitle">${e(design.subtitle)}</div></div>
 <div class="identity"><div class="document-title">${e(design.documentTitle)}</div>
 <div class="document-number" data-tallowen-field="invoice.number">INV-2026-00001</div>

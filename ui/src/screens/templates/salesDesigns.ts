@@ -31,6 +31,14 @@ export const FONT_STACKS = {
 
 export type FontStack = keyof typeof FONT_STACKS;
 
+export type TaglineNeed = 'company.taxNumber' | 'unsupported';
+
+/** The taglines that state a fact about the business, and what each needs. */
+const TAGLINE_NEEDS: Readonly<Record<string, TaglineNeed>> = {
+  'tax-invoice': 'company.taxNumber',
+  classic: 'unsupported',
+};
+
 /** One built-in design of a quote or invoice. */
 export interface SalesDesign {
   key: string;
@@ -48,6 +56,13 @@ export interface SalesDesign {
   font: FontStack;
   titleFont: FontStack;
   tagline: string;
+  /**
+   * What the tagline states about the business and so needs before it is
+   * printed: "company.taxNumber" (the company's tax registration), or
+   * "unsupported" for a claim no profile detail bears out (never printed).
+   * Absent for a neutral label, which always prints.
+   */
+  taglineNeeds?: TaglineNeed;
   referenceLabel: string;
   descriptionLabel: string;
   quantityLabel: string;
@@ -312,6 +327,7 @@ export const INVOICE_DESIGNS: readonly SalesDesign[] = INVOICE_ROWS.map(
     font,
     titleFont,
     ...labelFields(INVOICE_LABELS[key]!),
+    ...(TAGLINE_NEEDS[key] === undefined ? {} : { taglineNeeds: TAGLINE_NEEDS[key] }),
     compact,
     ...INVOICE_DEFAULT_LABELS,
     documentTitle,

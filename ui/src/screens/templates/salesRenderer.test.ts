@@ -11,7 +11,7 @@ import {
   type TemplateEntry,
 } from './salesCatalog';
 import { sampleSalesDocument } from './templateSamples';
-import { documentLine, hardSalesCases, parsePage, salesDocument, textOf } from './testing';
+import { documentLine, hardSalesCases, parsePage, printedMinor, salesDocument, textOf, twoRateDocument } from './testing';
 
 const ALL_DESIGNS = [...getBuiltInInvoiceTemplates(), ...getBuiltInQuoteTemplates()];
 
@@ -96,7 +96,7 @@ describe('the data of a saved document', () => {
       salesDocument({
         currencyCode: 'KWD',
         totalMinor: 1234567,
-        lines: [documentLine({ quantityScaled: 1250, unitPriceMinor: 5, totalMinor: 6 })],
+        lines: [documentLine({ quantityScaled: 1250, unitPriceMinor: 5, subtotalMinor: 6, totalMinor: 6 })],
       }),
       'en',
     );
@@ -107,9 +107,10 @@ describe('the data of a saved document', () => {
       quantity: '1.25',
       unitPrice: 'KWD 0.005',
       total: 'KWD 0.006',
+      discount: '',
     });
     expect(data.status).toBe('partially paid');
-    expect(data.companyLogo).toBe('/logo.png');
+    expect(data.companyLogo).toBe('');
     expect(data.companyCustomFields).toEqual([{ label: 'Bank Code (SWIFT)', value: 'DEMOMYKL' }]);
     expect(data.businessAddressHtml).toBe('<p>Level 5, <b>Menara Example</b></p>');
     expect(data.termsHtml).toBe('<p>Payment due within 30 days.</p>');
@@ -177,7 +178,8 @@ describe('every built-in design', () => {
         for (const leftover of ['Your Company', 'RM 250.00', 'undefined', 'null', 'NaN']) {
           expect(shown, `${where}: ${leftover}`).not.toContain(leftover);
         }
-        expect(page.querySelector('img[data-tallowen="logo"]')?.getAttribute('src'), where).toBe('/logo.png');
+        // The document's company has no logo: none is printed.
+        expect(page.querySelector('img[data-tallowen="logo"], img[src="/logo.png"]'), where).toBeNull();
         if (kind === 'quote') expect(shown, where).not.toMatch(/invoice/i);
       });
     });
@@ -209,6 +211,100 @@ describe('every built-in design', () => {
   });
 });
 
+describe('printed figures add up', () => {
+  // Sums the printed rows of a rendered page: the line amounts to the
+  // subtotal, and every totals row above the total to the total.
+  const check = (page: Document, where: string) => {
+    const amounts = Array.from(page.querySelectorAll('.invoice-table tbody tr, .tallowen-lines tbody tr')).map((row) =>
+      printedMinor(row.lastElementChild?.textContent ?? ''),
+    );
+    const rows = Array.from(page.querySelectorAll('.tallowen-standard-row')).map((row) => ({
+      label: row.firstElementChild?.textContent ?? '',
+      minor: printedMinor(row.lastElementChild?.textContent ?? ''),
+      included: row.classList.contains('tallowen-standard-included'),
+    }));
+    const totalAt = rows.findIndex((row) => row.label === 'Total');
+    expect(rows.map((row) => row.label), where).toEqual([
+      'Subtotal',
+      'Document discount',
+      'SST 6%',
+      'Service tax 8%',
+      'Shipping / charges',
+      'Rounding',
+      'Total',
+      'VAT 10% inclusive',
+    ]);
+    expect(amounts, where).toEqual([24210, 13650, 8080, 7996, 5000]);
+    expect(amounts.reduce((sum, amount) => sum + amount, 0), where).toBe(rows[0]!.minor);
+    const above = rows.slice(0, totalAt).reduce((sum, row) => sum + row.minor, 0);
+    expect(above, where).toBe(rows[totalAt]!.minor);
+    expect(rows[totalAt]!.minor, where).toBe(62165);
+    expect(rows.slice(totalAt + 1).every((row) => row.included), where).toBe(true);
+    expect(rows.find((row) => row.label === 'SST 6%')?.minor, where).toBe(1897);
+    expect(rows.find((row) => row.label === 'VAT 10% inclusive')?.minor, where).toBe(712);
+  };
+
+  for (const entry of ALL_DESIGNS) {
+    it(`${entry.id} (${entry.name}): lines, discounts, two tax rates, an included tax and shipping`, () => {
+      check(render(entry, twoRateDocument()), entry.id);
+      check(render(entry, twoRateDocument({ kind: 'quote' })), `${entry.id} quote`);
+    });
+  }
+
+  it('a stored template from the default source adds up too, and shows each line discount rate', () => {
+    const page = render(stored(getEditableTemplateSource().html), twoRateDocument());
+    check(page, 'stored');
+    const own = Array.from(page.querySelectorAll('.custom-totals tr')).map((row) => [
+      row.firstElementChild?.textContent,
+      printedMinor(row.lastElementChild?.textContent ?? ''),
+    ]);
+    expect(own).toEqual([
+      ['Subtotal', 58936],
+      ['Document discount', 1234],
+      ['Tax', 2966],
+      ['Shipping / charges', 1500],
+      ['Rounding', -3],
+      ['Total', 62165],
+    ]);
+    expect(texts(page, '.invoice-line-discount')).toEqual(['Line discount 10%', 'Line discount 5%']);
+    const hidden = render(stored(getEditableTemplateSource().html), twoRateDocument({ presentationJson: '{"showLineDiscount":false}' }));
+    expect(hidden.querySelector('.invoice-line-discount')).toBeNull();
+  });
+});
+
+describe('the company’s identity', () => {
+  const design = (key: string) => ALL_DESIGNS.find((entry) => entry.id === `builtin:${key}`)!;
+  const png = 'data:image/png;base64,iVBORw0KGgo=';
+
+  it('prints the company’s own logo, and no logo at all without one', () => {
+    for (const entry of ALL_DESIGNS) {
+      const without = render(entry, salesDocument({ companyLogo: null }));
+      expect(without.querySelector('img[data-tallowen="logo"], img[src="/logo.png"]'), entry.id).toBeNull();
+      const withLogo = render(entry, salesDocument({ companyLogo: png }));
+      expect(withLogo.querySelector('img[data-tallowen="logo"]')?.getAttribute('src'), entry.id).toBe(png);
+    }
+    const custom = render(stored(getEditableTemplateSource().html), salesDocument({ companyLogo: '  ' }));
+    expect(custom.querySelector('img')).toBeNull();
+  });
+
+  it('prints a tagline stating a fact about the business only when the profile bears it out', () => {
+    const cases: [key: string, taxNumber: string | null, tagline: string | null][] = [
+      ['tax-invoice', 'TAX-12345', 'Registered tax document'],
+      ['tax-invoice', null, null],
+      ['tax-invoice', '  ', null],
+      ['classic', 'TAX-12345', null],
+      ['default', null, 'Business invoice'],
+      ['letterhead-invoice', null, 'Formal company stationery'],
+    ];
+    for (const [key, taxNumber, tagline] of cases) {
+      const page = render(design(key), salesDocument({ companyTaxNumber: taxNumber }));
+      const shown = page.querySelector('.brand-tagline')?.textContent ?? null;
+      expect(shown, `${key} ${taxNumber}`).toBe(tagline);
+      if (tagline === null) expect(page.body.textContent ?? '', key).not.toMatch(/Established business|Registered tax document/);
+    }
+  });
+});
+
 describe('the standard details block', () => {
   const base = getBuiltInInvoiceTemplates()[0]!;
   const rows = (page: Document) =>
@@ -216,17 +312,24 @@ describe('the standard details block', () => {
       Array.from(row.children).map((cell) => cell.textContent),
     );
 
-  it('lists the switched-on totals, leaving out a zero line discount but not a zero document discount', () => {
+  it('reads down to the total; a switched-off row is left out only while its amount is 0', () => {
     expect(rows(render(base))).toEqual([
+      ['Subtotal', 'MYR 500.00'],
       ['Document discount', '\u2212 MYR 0.00'],
       ['Tax', 'MYR 30.00'],
       ['Shipping / charges', 'MYR 0.00'],
       ['Total', 'MYR 530.00'],
     ]);
-    const discounted = render(base, salesDocument({ lineDiscountMinor: 500, presentationJson: '{"showTax":false,"showShipping":false}' }));
-    expect(rows(discounted)).toEqual([
-      ['Line discount', '\u2212 MYR 5.00'],
-      ['Document discount', '\u2212 MYR 0.00'],
+    const off = '{"showTax":false,"showShipping":false,"showDocumentDiscount":false}';
+    expect(rows(render(base, salesDocument({ presentationJson: off })))).toEqual([
+      ['Subtotal', 'MYR 500.00'],
+      ['Tax', 'MYR 30.00'],
+      ['Total', 'MYR 530.00'],
+    ]);
+    const untaxed = salesDocument({ presentationJson: off, shippingMinor: 700, taxMinor: 0, lines: [documentLine()] });
+    expect(rows(render(base, untaxed))).toEqual([
+      ['Subtotal', 'MYR 500.00'],
+      ['Shipping / charges', 'MYR 7.00'],
       ['Total', 'MYR 530.00'],
     ]);
   });
@@ -314,7 +417,7 @@ describe('a stored template', () => {
           '<td>{{line.unitPrice}}</td><td>{{  line.total  }}</td></tr></tbody></table>',
       ),
       salesDocument({
-        lines: [documentLine(), documentLine({ id: 'l2', description: 'Travel', subDescription: null, quantityScaled: 500, totalMinor: 1234 })],
+        lines: [documentLine(), documentLine({ id: 'l2', description: 'Travel', subDescription: null, quantityScaled: 500, subtotalMinor: 12500, lineDiscountMinor: 11266, totalMinor: 1234 })],
       }),
     );
     const rows = Array.from(page.querySelectorAll('tbody tr'));

@@ -21,7 +21,7 @@ import {
   serializeDocument,
 } from './documentHtml';
 import { qrPayload, qrSvgElement } from './qrCode';
-import { DEFAULT_LOGO, visibleFragment, type TemplateData, type TemplateLine } from './salesTemplateData';
+import { visibleFragment, type TemplateData, type TemplateLine } from './salesTemplateData';
 import {
   DataMarks,
   fillPlaceholders,
@@ -83,6 +83,7 @@ const STANDARD_DETAILS_CSS = `
 .tallowen-standard-row>span:last-child{text-align:right;min-width:0}
 .tallowen-standard-total{border-bottom:0;border-top:2px solid #171b24;font-size:14px;font-weight:800}
 .tallowen-standard-total>span:first-child{color:#171b24}
+.tallowen-standard-included{border-bottom:0;font-size:11px}
 .tallowen-company-content{display:grid;grid-template-columns:repeat(auto-fit,minmax(200px,1fr));gap:14px;margin-top:22px}
 .tallowen-company-panel{min-width:0;padding:12px 14px;border:1px solid #e3e6ec;border-radius:6px;break-inside:avoid;overflow:hidden}
 .tallowen-company-panel h3{margin:0 0 6px;font-size:10px;letter-spacing:.08em;text-transform:uppercase;color:#5d6573}
@@ -170,6 +171,7 @@ function placeholderValues(data: TemplateData): Record<string, PlaceholderValue>
     'invoice.documentDiscount': data.documentDiscount,
     'invoice.tax': data.tax,
     'invoice.shipping': data.shipping,
+    'invoice.rounding': data.rounding,
     'invoice.total': data.total,
     'invoice.balance': data.balance,
     'invoice.notes': data.notes,
@@ -244,8 +246,13 @@ function subDescriptionElement(doc: Document, text: string, marks: DataMarks): H
   return marks.mark(element(doc, 'small', 'invoice-line-sub-description', text));
 }
 
+/** The line's discount rate under its description ("Line discount 10%"); its amount is already net of it. */
+function lineDiscountElement(doc: Document, text: string, marks: DataMarks): HTMLElement {
+  return marks.mark(element(doc, 'small', 'invoice-line-sub-description invoice-line-discount', text));
+}
+
 /** A four-column table of the lines (Description, Qty, Rate, Total). */
-function generatedLineTable(doc: Document, lines: TemplateLine[], marks: DataMarks): HTMLTableElement {
+function generatedLineTable(doc: Document, lines: TemplateLine[], marks: DataMarks, showDiscount: boolean): HTMLTableElement {
   const table = element(doc, 'table', 'tallowen-lines');
   const head = table.createTHead().insertRow();
   for (const heading of ['Description', 'Qty', 'Rate', 'Total']) head.append(element(doc, 'th', '', heading));
@@ -255,6 +262,7 @@ function generatedLineTable(doc: Document, lines: TemplateLine[], marks: DataMar
     const description = row.insertCell();
     setData(description, line.description, marks);
     if (line.subDescription !== '') description.append(subDescriptionElement(doc, line.subDescription, marks));
+    if (showDiscount && line.discount !== '') description.append(lineDiscountElement(doc, line.discount, marks));
     for (const value of [line.quantity, line.unitPrice, line.total]) setData(row.insertCell(), value, marks);
   }
   return table;
@@ -271,8 +279,13 @@ function fillLogo(doc: Document, logo: string): void {
       }
     }
   }
-  const source = safeImageSource(logo) ?? DEFAULT_LOGO;
+  // A company without a logo prints none: the picture is taken out.
+  const source = safeImageSource(logo);
   for (const target of targets) {
+    if (source === null) {
+      target.remove();
+      continue;
+    }
     target.setAttribute('src', source);
     target.setAttribute('alt', 'Company logo');
   }
@@ -334,11 +347,11 @@ function cellsOf(row: Element): Element[] {
   return Array.from(row.children).filter((cell) => cell.nodeName === 'TD');
 }
 
-function fillLineTable(doc: Document, lines: TemplateLine[], marks: DataMarks): void {
+function fillLineTable(doc: Document, lines: TemplateLine[], marks: DataMarks, showDiscount: boolean): void {
   const body = doc.querySelector(LINE_TABLE_BODY);
   if (body === null) {
     const section = element(doc, 'section', 'tallowen-line-items');
-    section.append(generatedLineTable(doc, lines, marks));
+    section.append(generatedLineTable(doc, lines, marks, showDiscount));
     doc.body.append(section);
     return;
   }
@@ -363,11 +376,23 @@ function fillLineTable(doc: Document, lines: TemplateLine[], marks: DataMarks): 
     if (line.subDescription !== '' && subTarget !== undefined) {
       subTarget.append(subDescriptionElement(doc, line.subDescription, marks));
     }
+    if (showDiscount && line.discount !== '' && subTarget !== undefined) subTarget.append(lineDiscountElement(doc, line.discount, marks));
     body.append(row);
   }
 }
 
+/** Texts that state a fact about the business: kept only when the company's detail they need is present. */
+function fillNeeds(doc: Document, data: TemplateData): void {
+  const present: Record<string, string> = { 'company.taxNumber': data.companyTaxNumber };
+  for (const target of Array.from(doc.querySelectorAll('[data-tallowen-needs]'))) {
+    const value = present[target.getAttribute('data-tallowen-needs') ?? ''] ?? '';
+    if (value.trim() === '') target.remove();
+    else target.removeAttribute('data-tallowen-needs');
+  }
+}
+
 function fillFieldMarkers(doc: Document, data: TemplateData, marks: DataMarks): void {
+  fillNeeds(doc, data);
   const values = fieldValues(data);
   for (const target of Array.from(doc.querySelectorAll('[data-tallowen-field]'))) {
     setData(target, values[target.getAttribute('data-tallowen-field') ?? ''] ?? '', marks);
@@ -394,12 +419,22 @@ function standardDetails(doc: Document, data: TemplateData, marks: DataMarks): H
     line.append(element(doc, 'span', '', label), marks.mark(element(doc, 'span', '', value)));
     totals.append(line);
   };
+  // The rows read down to the total: a switch that is off hides its row only
+  // while its amount is 0, since the total counts every amount there is.
   const { presentation } = data;
-  if (presentation.showLineDiscount && !isZeroAmount(data.lineDiscount)) row('Line discount', `\u2212 ${data.lineDiscount}`);
-  if (presentation.showDocumentDiscount) row('Document discount', `\u2212 ${data.documentDiscount}`);
-  if (presentation.showTax) row('Tax', data.tax);
-  if (presentation.showShipping) row('Shipping / charges', data.shipping);
+  row('Subtotal', data.subtotal);
+  if (presentation.showDocumentDiscount || !isZeroAmount(data.documentDiscount)) row('Document discount', `\u2212 ${data.documentDiscount}`);
+  for (const tax of data.addedTaxes) row(tax.label, tax.value);
+  if (data.addedTaxes.length === 0 && presentation.showTax) row('Tax', data.tax);
+  if (presentation.showShipping || !isZeroAmount(data.shipping)) row('Shipping / charges', data.shipping);
+  if (!isZeroAmount(data.rounding)) row('Rounding', data.rounding);
   row('Total', data.total, true);
+  // Taxes the prices include: after the total, adding nothing to it.
+  for (const tax of data.includedTaxes) {
+    const line = element(doc, 'div', 'tallowen-standard-row tallowen-standard-included');
+    line.append(element(doc, 'span', '', tax.label), marks.mark(element(doc, 'span', '', tax.value)));
+    totals.append(line);
+  }
   section.append(totals);
 
   const panels: [string, string][] = [
@@ -505,7 +540,7 @@ function renderBuiltIn(sourceHtml: string, data: TemplateData): string {
     link.setAttribute('href', `mailto:${data.companyEmail}`);
     setData(link, data.companyEmail, marks);
   }
-  fillLineTable(doc, data.lines, marks);
+  fillLineTable(doc, data.lines, marks, data.presentation.showLineDiscount);
   for (const row of Array.from(doc.querySelectorAll(TOTALS_ROWS))) {
     const kind = totalsKind(row.textContent ?? '');
     const cell = row.lastElementChild;
@@ -561,14 +596,16 @@ function renderStored(record: InvoiceTemplateRecord, data: TemplateData): string
 
   repeatMarkedRows(main, 'line-template', data.lines, lineLookup, marks, {
     finish: (copy, line, source) => {
-      if (line.subDescription === '' || source.outerHTML.includes('line.subDescription')) return;
       const cells = Array.from(copy.querySelectorAll('td, th'));
       const target = cells.length >= 5 ? cells[1] : cells[0];
-      (target ?? copy).append(subDescriptionElement(doc, line.subDescription, marks));
+      if (line.subDescription !== '' && !source.outerHTML.includes('line.subDescription')) {
+        (target ?? copy).append(subDescriptionElement(doc, line.subDescription, marks));
+      }
+      if (data.presentation.showLineDiscount && line.discount !== '') (target ?? copy).append(lineDiscountElement(doc, line.discount, marks));
     },
   });
   for (const holder of Array.from(main.querySelectorAll('[data-tallowen="lines"]'))) {
-    holder.replaceWith(generatedLineTable(doc, data.lines, marks));
+    holder.replaceWith(generatedLineTable(doc, data.lines, marks, data.presentation.showLineDiscount));
   }
   for (const key of OPTIONAL_KEYS) {
     if (!optionalIsBlank(key, data)) continue;
@@ -623,10 +660,10 @@ export const DEFAULT_CUSTOM_TEMPLATE_HTML = `<div class="custom-sheet">
   <div data-tallowen="lines"></div>
   <table class="custom-totals">
     <tr><th>Subtotal</th><td>{{invoice.subtotal}}</td></tr>
-    <tr><th>Line discount</th><td>{{invoice.lineDiscount}}</td></tr>
     <tr><th>Document discount</th><td>{{invoice.documentDiscount}}</td></tr>
     <tr><th>Tax</th><td>{{invoice.tax}}</td></tr>
     <tr><th>Shipping / charges</th><td>{{invoice.shipping}}</td></tr>
+    <tr><th>Rounding</th><td>{{invoice.rounding}}</td></tr>
     <tr class="custom-grand-total"><th>Total</th><td>{{invoice.total}}</td></tr>
   </table>
   <footer class="custom-footer">

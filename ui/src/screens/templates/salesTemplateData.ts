@@ -6,10 +6,12 @@ import type { LanguageCode } from '../../i18n/types';
 import { toIntlLocale } from '../../i18n/language';
 import { formatCurrency } from '../../lib/format';
 import { formatScaledQuantity } from '../../lib/money';
+import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import type { ChopStyle, CompanyProfile } from '../settings/profile';
 import { escapeHtml } from './documentHtml';
 
-export const DEFAULT_LOGO = '/logo.png';
+/** The logo of a company without one: none (the program's own mark is never printed for it). */
+export const NO_LOGO = '';
 
 export interface DocumentPresentation {
   showLineDiscount: boolean;
@@ -41,7 +43,16 @@ export interface TemplateLine {
   subDescription: string;
   quantity: string;
   unitPrice: string;
+  /** The line's amount: quantity times price, less the line's discount. */
   total: string;
+  /** "Line discount 10%" for a discounted line, else empty. */
+  discount: string;
+}
+
+/** One tax row of the totals block: its label and formatted amount. */
+export interface TemplateTaxRow {
+  label: string;
+  value: string;
 }
 
 /** What a sales renderer fills in; every text already formatted for display. */
@@ -69,11 +80,19 @@ export interface TemplateData {
   customerPhone: string;
   customerTaxNumber: string;
   lines: TemplateLine[];
+  /** The sum of the line amounts. */
   subtotal: string;
+  /** The lines' discounts together (already taken off the line amounts). */
   lineDiscount: string;
   documentDiscount: string;
+  /** The taxes added to the total together. */
   tax: string;
+  /** The added taxes, one row per tax when the document has several. */
+  addedTaxes: TemplateTaxRow[];
+  /** The taxes the prices include, shown after the total. */
+  includedTaxes: TemplateTaxRow[];
   shipping: string;
+  rounding: string;
   total: string;
   balance: string;
   notes: string;
@@ -162,6 +181,9 @@ const orEmpty = (value: string | null | undefined): string => value ?? '';
 export function documentToTemplateData(document: SalesDocument, language: LanguageCode): TemplateData {
   const locale = toIntlLocale(language);
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: document.currencyCode }, locale);
+  const printed = printedTotals(document.lines);
+  const words = { tax: 'Tax', inclusive: 'inclusive' };
+  const taxRow = (tax: (typeof printed.addedTaxes)[number]) => ({ label: taxRowLabel(tax, printed, words), value: money(tax.amountMinor) });
   return {
     documentType: document.kind,
     number: document.number ?? 'Draft',
@@ -177,25 +199,29 @@ export function documentToTemplateData(document: SalesDocument, language: Langua
     companyWebsite: orEmpty(document.companyWebsite),
     companyTaxNumber: orEmpty(document.companyTaxNumber),
     companyRegistrationNumber: orEmpty(document.companyRegistrationNumber),
-    companyLogo: document.companyLogo !== null && document.companyLogo.trim() !== '' ? document.companyLogo : DEFAULT_LOGO,
+    companyLogo: document.companyLogo !== null && document.companyLogo.trim() !== '' ? document.companyLogo : NO_LOGO,
     companyCustomFields: parseCustomFields(document.companyCustomFieldsJson),
     customerName: document.customerName,
     customerAddress: orEmpty(document.customerAddress),
     customerEmail: orEmpty(document.customerEmail),
     customerPhone: orEmpty(document.customerPhone),
     customerTaxNumber: orEmpty(document.customerTaxNumber),
-    lines: document.lines.map((line) => ({
+    lines: document.lines.map((line, index) => ({
       description: line.description,
       subDescription: orEmpty(line.subDescription),
       quantity: formatScaledQuantity(line.quantityScaled, line.quantityScale),
       unitPrice: money(line.unitPriceMinor),
-      total: money(line.totalMinor),
+      total: money(printed.lineAmounts[index] ?? 0),
+      discount: line.lineDiscountMinor !== 0 ? `Line discount ${formatScaledQuantity(line.discountBasisPoints, 100)}%` : '',
     })),
-    subtotal: money(document.subtotalMinor),
+    subtotal: money(printed.subtotalMinor),
     lineDiscount: money(document.lineDiscountMinor),
     documentDiscount: money(document.documentDiscountMinor),
-    tax: money(document.taxMinor),
+    tax: money(printed.addedTaxMinor),
+    addedTaxes: printed.addedTaxes.map(taxRow),
+    includedTaxes: printed.includedTaxes.map(taxRow),
     shipping: money(document.shippingMinor),
+    rounding: money(document.roundingMinor),
     total: money(document.totalMinor),
     balance: money(document.balanceMinor),
     notes: orEmpty(document.customerNotes),
@@ -225,7 +251,7 @@ export function applyCompanyProfileToTemplateData(data: TemplateData, profile: C
     companyWebsite: orEmpty(profile.website),
     companyTaxNumber: orEmpty(profile.taxNumber),
     companyRegistrationNumber: orEmpty(profile.registrationNumber),
-    companyLogo: logo.trim() !== '' ? logo : DEFAULT_LOGO,
+    companyLogo: logo.trim() !== '' ? logo : NO_LOGO,
     companyCustomFields: profile.customFields.map((field) => ({ label: field.label, value: field.value })),
     businessAddressHtml: visibleFragment(fragmentOf(profile.businessAddressHtml, profile.businessAddress)),
     invoiceFooterHtml: visibleFragment(fragmentOf(profile.invoiceFooterHtml, profile.invoiceFooter)),

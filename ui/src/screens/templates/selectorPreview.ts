@@ -4,7 +4,7 @@
 // and the display choices, with amounts written as the currency code and
 // fixed sample figures.
 import type { CompanyProfile } from '../settings/profile';
-import { applyCompanyProfileToTemplateData, DEFAULT_LOGO, type TemplateData } from './salesTemplateData';
+import { applyCompanyProfileToTemplateData, NO_LOGO, type TemplateData } from './salesTemplateData';
 import type { CatalogEntry, PreviewSamples } from './templateCatalog';
 import { SAMPLE_QUOTE_NUMBER, sampleCreditNote, sampleReceipt, sampleSalesDocument } from './templateSamples';
 
@@ -31,7 +31,7 @@ export const SELECTOR_FALLBACK_COMPANY = 'Your Company';
 export function selectorSamples(input: SelectorPreviewInput): PreviewSamples {
   const amount = (figure: string) => `${input.currencyCode} ${figure}`;
   const companyName = input.companyName.trim() === '' ? SELECTOR_FALLBACK_COMPANY : input.companyName.trim();
-  const companyLogo = input.logoDataUrl.trim() === '' ? DEFAULT_LOGO : input.logoDataUrl;
+  const companyLogo = input.logoDataUrl.trim() === '' ? NO_LOGO : input.logoDataUrl;
   const profile = input.companyProfile ?? null;
   const profileParties =
     profile === null ? {} : { companyAddress: profile.businessAddress ?? '', companyTaxNumber: profile.taxNumber ?? '' };
@@ -50,7 +50,9 @@ export function selectorSamples(input: SelectorPreviewInput): PreviewSamples {
       lineDiscount: amount('0.00'),
       documentDiscount: amount('0.00'),
       tax: amount('30.00'),
+      addedTaxes: [{ label: 'Tax', value: amount('30.00') }],
       shipping: amount('0.00'),
+      rounding: amount('0.00'),
       total: amount('530.00'),
       balance: amount('530.00'),
       presentation: { ...sample.presentation, ...input.presentation },

@@ -182,10 +182,11 @@ export function editorSalesSample(type: 'quote' | 'invoice', profile: CompanyPro
     documentType: type,
     lines: [
       ...sample.lines,
-      { description: 'Implementation package', subDescription: '', quantity: '1', unitPrice: 'RM 1,800.00', total: 'RM 1,800.00' },
+      { description: 'Implementation package', subDescription: '', quantity: '1', unitPrice: 'RM 1,800.00', total: 'RM 1,800.00', discount: '' },
     ],
     subtotal: 'RM 2,300.00',
     tax: 'RM 138.00',
+    addedTaxes: [{ label: 'Tax', value: 'RM 138.00' }],
     total: 'RM 2,438.00',
     balance: 'RM 2,438.00',
     showQr: true,

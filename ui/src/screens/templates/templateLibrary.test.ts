@@ -229,7 +229,7 @@ describe('the preview data of the default-template selector', () => {
   it('shows a neutral company, the currency on every amount and the display choices', () => {
     const samples = selectorSamples(input);
     const quote = samples.sales('quote');
-    expect(quote).toMatchObject({ companyName: 'Your Company', companyLogo: '/logo.png', number: 'QUO-2026-00001', total: 'SGD 530.00' });
+    expect(quote).toMatchObject({ companyName: 'Your Company', companyLogo: '', number: 'QUO-2026-00001', total: 'SGD 530.00' });
     expect(quote.presentation).toMatchObject({ showLineDiscount: false, showShipping: false, showTax: true });
     expect(quote.lines.every((line) => line.unitPrice === 'SGD 250.00' && line.total === 'SGD 500.00')).toBe(true);
     expect(samples.sales('invoice').number).toBe('INV-2026-00001');

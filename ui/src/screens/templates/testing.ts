@@ -89,9 +89,73 @@ export function salesDocument(overrides: Partial<SalesDocument> = {}): SalesDocu
     voidedAt: null,
     createdAt: '2026-03-01 08:00:00',
     updatedAt: '2026-03-02 08:00:00',
-    lines: [documentLine()],
+    lines: [documentLine({ taxId: 'tax-sst', taxName: 'SST', taxRateBasisPoints: 600, taxMinor: 3000, totalMinor: 53000 })],
     ...overrides,
   };
+}
+
+/**
+ * An invoice as the calculator makes it: SST 6% and service tax 8% added,
+ * VAT 10% included, line discounts of 10% and 5%, a fixed document discount
+ * of 12.34, shipping of 15.00 and a rounding of −0.03. Its printed lines
+ * come to 589.36 and its total to 621.65.
+ */
+export function twoRateDocument(overrides: Partial<SalesDocument> = {}): SalesDocument {
+  const line = (
+    id: string,
+    description: string,
+    quantity: number,
+    price: number,
+    discount: number,
+    tax: [string, number, 'exclusive' | 'inclusive'] | null,
+    figures: [subtotal: number, lineDiscount: number, share: number, taxable: number, taxAmount: number, total: number],
+  ) =>
+    documentLine({
+      id,
+      description,
+      subDescription: null,
+      quantityScaled: quantity * 1000,
+      unitPriceMinor: price,
+      discountBasisPoints: discount,
+      taxId: tax === null ? null : `tax-${tax[0]}`,
+      taxName: tax?.[0] ?? null,
+      taxRateBasisPoints: tax?.[1] ?? 0,
+      taxCalculationType: tax?.[2] ?? 'exclusive',
+      subtotalMinor: figures[0],
+      lineDiscountMinor: figures[1],
+      documentDiscountMinor: figures[2],
+      taxableMinor: figures[3],
+      taxMinor: figures[4],
+      totalMinor: figures[5],
+    });
+  return salesDocument({
+    documentDiscountType: 'fixed',
+    documentDiscountValue: 1234,
+    subtotalMinor: 62051,
+    lineDiscountMinor: 3115,
+    documentDiscountMinor: 1234,
+    taxMinor: 3678,
+    shippingMinor: 1500,
+    roundingMinor: -3,
+    totalMinor: 62165,
+    paidMinor: 0,
+    balanceMinor: 62165,
+    lines: [
+      line('l1', 'Fittings', 10, 2690, 1000, ['SST', 600, 'exclusive'], [26900, 2690, 507, 23703, 1422, 25125]),
+      line('l2', 'Installation', 3, 4550, 0, ['Service tax', 800, 'exclusive'], [13650, 0, 286, 13364, 1069, 14433]),
+      line('l3', 'Brackets', 7, 1215, 500, ['SST', 600, 'exclusive'], [8505, 425, 169, 7911, 475, 8386]),
+      line('l4', 'Cable', 4, 1999, 0, ['VAT', 1000, 'inclusive'], [7996, 0, 167, 7117, 712, 7829]),
+      line('l5', 'Advice', 1, 5000, 0, null, [5000, 0, 105, 4895, 0, 4895]),
+    ],
+    ...overrides,
+  });
+}
+
+/** Minor units of a printed amount ("MYR 1,234.50", "− MYR 12.34", "-MYR 0.03"). */
+export function printedMinor(text: string): number {
+  const digits = text.replace(/[^0-9]/g, '');
+  const value = digits === '' ? 0 : Number.parseInt(digits, 10);
+  return /[-\u2212]/.test(text) ? -value : value;
 }
 
 const LONG_WORD = 'Supercalifragilisticexpialidocious'.repeat(6);
