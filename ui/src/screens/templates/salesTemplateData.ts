@@ -212,7 +212,7 @@ export function documentToTemplateData(document: SalesDocument, language: Langua
       quantity: formatScaledQuantity(line.quantityScaled, line.quantityScale),
       unitPrice: money(line.unitPriceMinor),
       total: money(printed.lineAmounts[index] ?? 0),
-      discount: line.lineDiscountMinor !== 0 ? `Line discount ${formatScaledQuantity(line.discountBasisPoints, 100)}%` : '',
+      discount: line.discountBasisPoints > 0 ? `Line discount ${formatScaledQuantity(line.discountBasisPoints, 100)}%` : '',
     })),
     subtotal: money(printed.subtotalMinor),
     lineDiscount: money(document.lineDiscountMinor),
