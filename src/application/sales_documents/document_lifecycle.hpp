@@ -46,8 +46,9 @@ Result<DocumentNumberPreview> document_number_preview(db::Pool& pool, std::strin
 // document_issue command and by recurring billing for profiles that issue
 // automatically.
 // companyId, documentId: required_text (64). No live draft of that id,
-// company, kind and revision (archived drafts count): conflict. No sequence:
-// not found; no free number: conflict; stock of an item that is not owned
+// company, kind and revision (archived drafts count): conflict. An invoice in
+// another currency than its customer's (it could never be paid): validation
+// on currencyCode naming both currencies. No sequence: not found; no free number: conflict; stock of an item that is not owned
 // going below zero: "Issuing this invoice would make tracked stock
 // negative." on inventory. Lines, amounts, snapshots and dates are issued as
 // the draft stored them.

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "application/financial_common/document_numbers.hpp"
 #include "application/operations/stock_movements.hpp"
 #include "application/sales_documents/document_lifecycle.hpp"
@@ -20,6 +22,33 @@ constexpr std::string_view invoice_draft_sql =
 constexpr std::string_view quote_draft_sql =
     "SELECT issue_date FROM quotes WHERE id = ? AND company_id = ? AND status = 'draft' AND revision = ? AND "
     "deleted_at IS NULL";
+
+// An invoice and the currency its customer pays in: payments are recorded in
+// the customer's currency and allocated only to invoices of that currency.
+struct InvoiceCurrencies {
+  std::string invoice_currency;
+  std::string customer_currency;
+  std::string customer_name;
+  static constexpr auto fields = std::make_tuple(db::field("invoice_currency", &InvoiceCurrencies::invoice_currency),
+                                                 db::field("customer_currency", &InvoiceCurrencies::customer_currency),
+                                                 db::field("customer_name", &InvoiceCurrencies::customer_name));
+};
+
+constexpr std::string_view invoice_currencies_sql =
+    "SELECT i.currency_code AS invoice_currency, c.currency_code AS customer_currency, i.customer_name_snapshot AS "
+    "customer_name FROM invoices i JOIN customers c ON c.id = i.customer_id AND c.company_id = i.company_id WHERE "
+    "i.id = ? AND i.company_id = ?";
+
+// An invoice in another currency than its customer's could never be paid.
+Status check_payable_currency(db::Connection& conn, std::string_view company, std::string_view id) {
+  const auto found = TRY(db::query_optional<InvoiceCurrencies>(conn, invoice_currencies_sql, id, company));
+  if (!found || found->invoice_currency == found->customer_currency) return {};
+  return fail(AppError::validation(
+      "currencyCode", fmt::format("The invoice is in {} but {} pays in {}, and payments are recorded in the "
+                                  "customer's currency. Change the invoice's currency to {} before issuing it.",
+                                  found->invoice_currency, found->customer_name, found->customer_currency,
+                                  found->customer_currency)));
+}
 
 constexpr std::string_view invoice_issue_sql =
     "UPDATE invoices SET status = 'issued', invoice_number = ?, issued_at = CURRENT_TIMESTAMP, revision = revision + "
@@ -60,6 +89,7 @@ Status issue_stored_draft(db::Connection& conn, std::string_view company, Docume
   auto issue_date =
       TRY(db::query_value<std::string>(conn, invoice ? invoice_draft_sql : quote_draft_sql, id, company, revision));
   if (!issue_date) return fail(AppError::conflict());
+  if (invoice) TRY(check_payable_currency(conn, company, id));
   const int year = TRY(financial_common::document_year("issueDate", *issue_date));
   const std::string number = TRY(financial_common::allocate_sequence_number(conn, company, numbered(kind), year));
   if (TRY(db::execute(conn, invoice ? invoice_issue_sql : quote_issue_sql, number, id, company, revision)) != 1)

@@ -129,6 +129,38 @@ TEST_F(IssueTest, IssueRefusalsChangeNothing) {
   EXPECT_TRUE(h.call("document_issue", {{"input", Json::array({company, "invoice", id_of(second)})}}).rejected());
 }
 
+TEST_F(IssueTest, AnInvoiceIssuesOnlyInItsCustomersCurrency) {
+  // The customer pays in MYR; payments are recorded in that currency only.
+  Json in_dollars = draft();
+  in_dollars["currencyCode"] = "USD";
+  for (auto& line : in_dollars["lines"]) line.erase("itemId");
+  auto invoice = saved(in_dollars);
+  auto quote = saved([&] {
+    Json q = in_dollars;
+    q["kind"] = "quote";
+    return q;
+  }());
+
+  auto refused = act("document_issue", "invoice", id_of(invoice), 1);
+  ASSERT_TRUE(refused.failed()) << refused.text;
+  EXPECT_EQ(refused.json,
+            validation_error("currencyCode",
+                             "The invoice is in USD but Bright Buyer pays in MYR, and payments are recorded in the "
+                             "customer's currency. Change the invoice's currency to MYR before issuing it."));
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT status || '|' || revision FROM invoices WHERE id = ?", id_of(invoice)),
+            "draft|1");
+  EXPECT_EQ(sequence(), "1|-|1");
+  // A stored invoice of another currency still reads as it was written.
+  EXPECT_EQ(get("invoice", id_of(invoice)).json["currencyCode"], "USD");
+
+  // A quote is never paid; a customer whose currency follows the invoice takes it.
+  EXPECT_TRUE(act("document_issue", "quote", id_of(quote), 1).ok());
+  sql_run(h, "UPDATE customers SET currency_code = 'USD' WHERE id = ?", customer);
+  auto issued = act("document_issue", "invoice", id_of(invoice), 1);
+  ASSERT_TRUE(issued.ok()) << issued.text;
+  EXPECT_EQ(issued.json["number"], "INV-2025-00001");
+}
+
 TEST_F(IssueTest, ArchivedDraftsIssueAndPastDatesDeriveTheirStatusAtOnce) {
   Json input = draft();
   input["issueDate"] = "2020-01-01";

@@ -5,6 +5,8 @@ import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { twoRateDocument } from '../templates/testing';
 import { DocumentEditorScreen } from './DocumentEditorScreen';
+import { addDaysToIsoDate } from './editorForm';
+import { toIsoDate } from '../../lib/format';
 
 vi.mock('../../api/client', () => ({
   getCompanyProfile: vi.fn(),
@@ -114,10 +116,10 @@ beforeEach(() => {
   );
 });
 
-function renderEditor(documentId: string | null = null, onOpenDocument = vi.fn()) {
+function renderEditor(documentId: string | null = null, onOpenDocument = vi.fn(), onClose = vi.fn()) {
   render(
     <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
-      <DocumentEditorScreen kind="invoice" documentId={documentId} onClose={vi.fn()} onOpenDocument={onOpenDocument} />
+      <DocumentEditorScreen kind="invoice" documentId={documentId} onClose={onClose} onOpenDocument={onOpenDocument} />
     </AppContextHarness>,
   );
   return userEvent.setup();
@@ -131,6 +133,7 @@ function answerSave(index: number, id = 'd1') {
 }
 
 const saveState = () => screen.getByRole('status');
+const currencyField = () => screen.getByRole('textbox', { name: 'Currency' });
 
 describe('the document editor', () => {
   it('saves a new invoice once the customer is confirmed; an edit made meanwhile goes out next with the answered id and revision', async () => {
@@ -305,5 +308,107 @@ describe('the document editor', () => {
     expect(sent.draft).toMatchObject({ companyId: 'c1', kind: 'invoice', lines: [{ description: 'Retainer' }] });
     expect(sent.draft).not.toHaveProperty('customerName');
     expect(mocked.createGroupDocumentDrafts).not.toHaveBeenCalled();
+  });
+});
+
+describe('the document editor says why', () => {
+  it('follows the chosen customer’s currency and payment terms on a new invoice', async () => {
+    mocked.listCustomers.mockResolvedValue({
+      items: [{ id: 'cu-us', displayName: 'Pacific Imports', email: 'ap@pacific.example', currencyCode: 'USD', paymentTermsDays: 7 }],
+      total: 1,
+    });
+    const user = renderEditor();
+    const customer = await screen.findByRole('combobox', { name: 'Customer' });
+    expect(currencyField()).toHaveValue('MYR');
+    await user.type(customer, 'Pacific');
+    await within(await screen.findByRole('listbox', { name: 'Customer' })).findByRole('option', { name: /Pacific Imports/ });
+    await user.keyboard('{ArrowDown}{Enter}');
+    expect(currencyField()).toHaveValue('USD');
+    expect(screen.getByLabelText('Due date')).toHaveValue(addDaysToIsoDate(toIsoDate(new Date()), 7));
+    await user.type(screen.getByLabelText('Description, line 1'), 'Freight');
+    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    expect(saves[0]!.input).toMatchObject({ customerId: 'cu-us', currencyCode: 'USD', dueDate: addDaysToIsoDate(toIsoDate(new Date()), 7) });
+
+    // A currency typed by hand that the customer does not pay in is named beside the field.
+    await user.clear(currencyField());
+    await user.type(currencyField(), 'EUR');
+    expect(currencyField()).toHaveAccessibleDescription('Pacific Imports pays in USD; an invoice in EUR could not take their payments.');
+  });
+
+  it('keeps a catalogue line when the currency changes by hand, and says its price was given in the old currency', async () => {
+    mocked.getDocument.mockResolvedValue(
+      stored({ lines: [{ id: 'l1', itemId: 'i1', description: 'Mug', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 2690, discountBasisPoints: 0, taxId: 'sst' }] }),
+    );
+    const user = renderEditor('d1');
+    await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Mug'));
+    await user.clear(currencyField());
+    await user.type(currencyField(), 'USD');
+    expect(screen.getByLabelText('Description, line 1')).toHaveValue('Mug');
+    expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('26.90');
+    expect(screen.getByLabelText('Tax, line 1')).toHaveValue('sst');
+    expect(screen.getByText('The catalogue price is in MYR; check this price for USD.')).toBeInTheDocument();
+    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    expect(saves[0]!.input).toMatchObject({ currencyCode: 'USD', lines: [{ itemId: 'i1', unitPriceMinor: 2690, taxId: 'sst' }] });
+    // A price typed for the new currency is the user's own: the note goes.
+    await user.clear(screen.getByLabelText('Unit price, line 1'));
+    await user.type(screen.getByLabelText('Unit price, line 1'), '6.50');
+    expect(screen.queryByText('The catalogue price is in MYR; check this price for USD.')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ['Unit price, line 1', '1,50', 'Enter an amount such as 12.50.'],
+    ['Unit price, line 1', '-3', 'Enter an amount of 0 or more, such as 12.50.'],
+    ['Qty, line 1', '0', 'Enter a quantity above 0, such as 1 or 2.5.'],
+    ['Shipping / charges', '2.555', 'Enter an amount such as 12.50.'],
+    ['Due date', '2026-02-01', 'Choose a date on or after the issue date.'],
+  ])('a refused %s of %j says why beside the field and in the save state', async (label, typed, reason) => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    const field = screen.getByLabelText(label, { selector: 'input:not([type="checkbox"])' });
+    await user.clear(field);
+    await user.type(field, typed);
+    expect(field).toHaveAccessibleDescription(reason);
+    expect(field).toHaveAttribute('aria-invalid', 'true');
+    expect(saveState()).toHaveTextContent('Check the marked fields to save this draft.');
+    expect(screen.getByRole('button', { name: 'Save draft' })).toBeDisabled();
+  });
+
+  it('asks before leaving edits that cannot be saved, and leaves saved ones at once', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const onClose = vi.fn();
+    const user = renderEditor('d1', vi.fn(), onClose);
+    await screen.findByDisplayValue('Design');
+    await user.clear(screen.getByLabelText('Qty, line 1'));
+    await user.click(screen.getByRole('button', { name: 'Close editor' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Leave this document?' });
+    expect(dialog).toHaveTextContent('cannot be saved until the marked fields are complete');
+    await user.click(within(dialog).getByRole('button', { name: 'Stay' }));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByLabelText('Qty, line 1')).toHaveValue('');
+
+    // Completed edits are saved on the way out, without a question.
+    await user.type(screen.getByLabelText('Qty, line 1'), '3');
+    await user.click(screen.getByRole('button', { name: 'Close editor' }));
+    await waitFor(() => expect(saves).toHaveLength(1));
+    expect(onClose).not.toHaveBeenCalled();
+    answerSave(0);
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
+  it('leaves by keyboard after the question', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const onClose = vi.fn();
+    const user = renderEditor('d1', vi.fn(), onClose);
+    await screen.findByDisplayValue('Design');
+    await user.clear(screen.getByLabelText('Unit price, line 1'));
+    await user.type(screen.getByLabelText('Unit price, line 1'), 'abc');
+    screen.getByRole('button', { name: 'Close editor' }).focus();
+    await user.keyboard('{Enter}');
+    const dialog = await screen.findByRole('dialog', { name: 'Leave this document?' });
+    expect(within(dialog).getByRole('button', { name: 'Leave' })).toHaveFocus();
+    await user.keyboard('{Enter}');
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -12,6 +12,7 @@ import { printedTotals, taxRowLabel, type PrintedLineInput } from '../../lib/pri
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { amountProblem, FIELD_TEXTS } from '../common/fieldRules';
 import { useEmailReadiness } from '../integrations/useEmailReadiness';
 import { DocumentPreviewDialog, EmailDialog, type EmailDocument } from '../preview';
 import type { CompanyProfile } from '../settings/profile';
@@ -50,10 +51,14 @@ import {
   chopAction,
   conversionDueDate,
   draftInput,
+  followCustomer,
   formAfterSave,
   formFromDocument,
+  formProblems,
   groupDraftInput,
+  hasProblems,
   isCurrencyCode,
+  linePriceCurrency,
   mergeSavedForm,
   newDocumentForm,
   newLine,
@@ -63,6 +68,9 @@ import {
   type EditorCustomer,
   type EditorForm,
   type EditorLine,
+  type FieldProblem,
+  type FormProblemField,
+  type LineProblemField,
 } from './editorForm';
 import type { DocumentPresentation } from '../templates/salesTemplateData';
 import { loadTemplates } from '../templates/templateCommands';
@@ -136,6 +144,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const { t, intlLocale } = useLanguage();
   const own = useTexts(EDITOR_TEXTS);
   const settingsText = useTexts(SETTINGS_TEXTS);
+  const fieldText = useTexts(FIELD_TEXTS);
   const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
 
@@ -148,13 +157,16 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [actionError, setActionError] = useState<string | null>(null);
   const [saveError, setSaveError] = useState<string | null>(null);
   const [confirmVoid, setConfirmVoid] = useState(false);
+  /** Leaving was asked for while the latest edits could not be saved: why. */
+  const [leaving, setLeaving] = useState<{ reason: string | null } | null>(null);
   /** The preview dialog, started on export for "Download PDF". */
   const [preview, setPreview] = useState<{ exporting: boolean } | null>(null);
   /** The e-mail dialog's documents, and whether closing it closes the editor (after a group issue). */
   const [emailing, setEmailing] = useState<{ documents: EmailDocument[]; closeAfter: boolean } | null>(null);
   const email = useEmailReadiness(companyId);
-  const [currencyHint, setCurrencyHint] = useState(false);
   const foundCustomers = useRef(new Map<string, CustomerChoice>());
+  /** The customers chosen in this editor, by id: whose currency an invoice must match to be paid. */
+  const [chosenCustomers, setChosenCustomers] = useState<Record<string, CustomerChoice>>({});
   /** The templates of the kind (built-in designs and the company's own), for the template choice. */
   const [templates, setTemplates] = useState<{ id: string; name: string }[]>([]);
   /** Whom the document is for: one contact, or every active member of a contact group (one document each). */
@@ -296,9 +308,29 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     };
   }, [flush]);
 
-  const close = () => {
-    flush();
-    onClose();
+  /**
+   * Closing saves what is unsaved first; when that cannot be done (a field is
+   * incomplete, group mode, the save failed) the user is asked before the
+   * edits are left behind.
+   */
+  const close = async () => {
+    if (busy) return;
+    const pending = editable && (autosave.status === 'waiting' || autosave.status === 'saving' || autosave.status === 'error');
+    if (!pending) {
+      onClose();
+      return;
+    }
+    setBusy(true);
+    try {
+      if (recipient !== 'contact') throw new AutosaveIncompleteError();
+      if (form?.customerPending === true) update((current) => ({ ...current, customerPending: false }));
+      await settle();
+      onClose();
+    } catch (error) {
+      setLeaving({ reason: error instanceof AutosaveIncompleteError ? null : toastMessageFrom(error, own('draftFailed')) });
+    } finally {
+      setBusy(false);
+    }
   };
 
   const edit = useCallback((change: (current: EditorForm) => EditorForm) => update(change), [update]);
@@ -491,6 +523,44 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const lineAmounts = editable && live === null ? [] : (printed?.lineAmounts ?? []);
   const taxWords = { tax: t('invoice.tax'), inclusive: own('taxIncluded') };
   const canDraft = draftInput(form, companyId, taxes) !== null;
+  const problems = editable ? formProblems(form, taxes) : { fields: {}, lines: {} };
+  /** Why a field cannot be taken as typed, in the user's language. */
+  const problemText = (problem: FieldProblem | undefined, text: string, floorAtZero = true): string | null => {
+    switch (problem) {
+      case undefined:
+        return null;
+      case 'amount':
+        return amountProblem(fieldText, text.trim() === '' ? 'x' : text, currency, floorAtZero);
+      case 'quantity':
+        return own('problemQuantity');
+      case 'percent':
+        return own('problemPercent');
+      case 'description':
+        return own('problemDescription');
+      case 'tax':
+        return own('problemTax');
+      case 'date':
+        return own('problemDate');
+      case 'dueBeforeIssue':
+        return own('problemDueBeforeIssue');
+      case 'currency':
+        return t('documents.currencyCodeHint');
+    }
+  };
+  /** Why Save and Issue wait, while the edits cannot form a draft. */
+  const draftBlocker = (): string | null => {
+    if (canDraft || !editable || recipient !== 'contact') return null;
+    if (hasProblems(problems)) return own('fixFields');
+    if (form.customer.id === null && form.customer.name.trim() === '') return own('needCustomer');
+    if (form.lines.some((line) => line.description.trim() === '')) return own('needDescription');
+    return null;
+  };
+  // The customer chosen in this session, when the invoice is in another currency than theirs.
+  const chosenCustomer = form.customer.id === null ? undefined : chosenCustomers[form.customer.id];
+  const customerCurrency =
+    kind === 'invoice' && chosenCustomer !== undefined && isCurrencyCode(chosenCustomer.currencyCode) && isCurrencyCode(form.currencyCode) && chosenCustomer.currencyCode !== form.currencyCode
+      ? chosenCustomer
+      : null;
   const groupMode = editable && recipient === 'group';
   const canGroup = groupId !== '' && groupDraftInput(form, companyId, taxes) !== null;
   const profile = loaded.profile;
@@ -516,7 +586,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const actions = statusActions(kind, status);
   const chopStatus = chopAction(form.presentation.chopLabel, kind, status);
   const title = document?.number ?? t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice');
-  const saveState = editable ? t(SAVE_STATE_KEYS[autosave.status] ?? 'documents.ready') : '';
+  const blocker = autosave.status === 'waiting' ? draftBlocker() : null;
+  const saveState = editable ? (blocker ?? t(SAVE_STATE_KEYS[autosave.status] ?? 'documents.ready')) : '';
   const banner = actionError ?? (autosave.status === 'error' ? saveError : null);
   const fieldId = (name: string) => `${ids}-${name}`;
   const lineLabel = (field: string, index: number) => own('lineField', { field, line: index + 1 });
@@ -543,27 +614,35 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const chooseItem = (key: string, item: ItemChoice) => {
     const samePriceCurrency = item.currencyCode === '' || item.currencyCode.toUpperCase() === form.currencyCode;
     const taxKnown = taxes.some((tax) => tax.id === item.defaultTaxId);
+    // A price of another currency is not taken; the line says so beside itself.
     editLine(key, {
       itemId: item.id,
       description: item.name,
       unit: item.unit,
-      unitPrice: samePriceCurrency ? formatMinorUnits(item.sellingPriceMinor, form.currencyCode) : formatMinorUnits(0, form.currencyCode),
+      unitPrice: samePriceCurrency ? formatMinorUnits(item.sellingPriceMinor, currency) : formatMinorUnits(0, currency),
+      priceCurrency: samePriceCurrency ? currency : item.currencyCode.toUpperCase(),
       taxId: taxKnown ? item.defaultTaxId : '',
       ...(item.description.trim() === '' ? {} : { subDescription: item.description, showSubDescription: true }),
     });
-    if (!samePriceCurrency) toast.error({ message: own('otherCurrencyPrice', { currency: item.currencyCode, documentCurrency: form.currencyCode }) });
   };
 
-  /** A found customer fills the customer fields; none confirms the typed name as a new customer. */
-  const chooseCustomer = (customer: CustomerChoice | undefined) =>
-    edit((current) => ({
-      ...current,
-      customerPending: false,
-      customer:
-        customer === undefined
-          ? current.customer
-          : { id: customer.id, name: customer.displayName, email: customer.email, phone: customer.phone, address: customer.address, taxNumber: customer.taxNumber },
-    }));
+  /**
+   * A found customer fills the customer fields, and the document follows the
+   * customer's currency and payment terms where the user has not set them;
+   * none confirms the typed name as a new customer.
+   */
+  const chooseCustomer = (customer: CustomerChoice | undefined) => {
+    if (customer !== undefined) setChosenCustomers((known) => ({ ...known, [customer.id]: customer }));
+    edit((current) => {
+      if (customer === undefined) return { ...current, customerPending: false };
+      const chosen = {
+        ...current,
+        customerPending: false,
+        customer: { id: customer.id, name: customer.displayName, email: customer.email, phone: customer.phone, address: customer.address, taxNumber: customer.taxNumber },
+      };
+      return followCustomer(chosen, { currencyCode: customer.currencyCode, paymentTermsDays: customer.paymentTermsDays });
+    });
+  };
 
   const customerField = (name: keyof Omit<EditorCustomer, 'id' | 'name' | 'address'>, labelKey: MessageKey, type = 'text') => (
     <label className="field">
@@ -580,18 +659,25 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
 
   /** A labelled input (or, with rows, a text area) of one text of the form. */
   const formField = (label: string, name: FormText, options: FieldOptions = {}) => {
+    const problem = problemText(problems.fields[name as FormProblemField], form[name], name !== 'rounding');
+    const problemId = fieldId(`${name}-problem`);
+    // Named by its label's own text: the reason beside it is its description, not part of its name.
+    const labelId = fieldId(`${name}-label`);
     const shared = {
       name,
       value: form[name],
       disabled: !editable,
+      'aria-labelledby': labelId,
+      'aria-invalid': problem !== null || undefined,
+      'aria-describedby': problem === null ? undefined : problemId,
       onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
         const value = event.target.value;
-        edit((current) => ({ ...current, [name]: value }));
+        edit((current) => ({ ...current, [name]: value, ...(name === 'dueDate' ? { dueDateSet: true } : {}) }));
       },
     };
     return (
       <label className="field">
-        <span>{label}</span>
+        <span id={labelId}>{label}</span>
         {options.rows === undefined ? (
           <input
             {...shared}
@@ -604,29 +690,54 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         ) : (
           <textarea {...shared} rows={options.rows} />
         )}
+        {problem !== null && (
+          <small className="field-problem" id={problemId}>
+            {problem}
+          </small>
+        )}
       </label>
     );
   };
 
-  /** A text cell of a line that Enter moves between. */
-  const lineInput = (line: EditorLine, index: number, name: LineText, column: string, label: string, decimal = true) => (
-    <input
-      type="text"
-      inputMode={decimal ? 'decimal' : undefined}
-      data-line={index}
-      data-column={column}
-      aria-label={lineLabel(label, index)}
-      maxLength={name === 'description' ? 500 : undefined}
-      value={line[name]}
-      disabled={!editable}
-      onChange={(event) => editLine(line.key, { [name]: event.target.value })}
-    />
-  );
+  /** The reason beside a line's field, tied to it by id. */
+  const lineProblem = (line: EditorLine, name: LineProblemField) => {
+    const problem = problemText(problems.lines[line.key]?.[name], name === 'tax' ? '' : line[name]);
+    return problem === null ? null : { id: fieldId(`${line.key}-${name}-problem`), text: problem };
+  };
+  const problemNote = (problem: { id: string; text: string } | null) =>
+    problem === null ? null : (
+      <small className="field-problem" id={problem.id}>
+        {problem.text}
+      </small>
+    );
+
+  /** A text cell of a line that Enter moves between, with the reason it cannot be taken beside it. */
+  const lineInput = (line: EditorLine, index: number, name: LineText, column: string, label: string, decimal = true) => {
+    const problem = lineProblem(line, name);
+    return (
+      <>
+        <input
+          type="text"
+          inputMode={decimal ? 'decimal' : undefined}
+          data-line={index}
+          data-column={column}
+          aria-label={lineLabel(label, index)}
+          aria-invalid={problem !== null || undefined}
+          aria-describedby={problem?.id}
+          maxLength={name === 'description' ? 500 : undefined}
+          value={line[name]}
+          disabled={!editable}
+          onChange={(event) => editLine(line.key, { [name]: event.target.value, ...(name === 'unitPrice' ? { priceCurrency: null } : {}) })}
+        />
+        {problemNote(problem)}
+      </>
+    );
+  };
 
   return (
     <div className="page document-editor" data-kind={kind} onKeyDown={onEditorKeyDown}>
       <header className="page-heading editor-topbar">
-        <button type="button" className="icon-button" aria-label={t('documents.close')} onClick={close}>
+        <button type="button" className="icon-button" aria-label={t('documents.close')} disabled={busy} onClick={() => void close()}>
           <ArrowLeft aria-hidden="true" />
         </button>
         <div className="editor-title">
@@ -848,6 +959,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
               <tbody onKeyDown={onLinesKeyDown}>
                 {form.lines.map((line, index) => {
                   const total = lineAmounts[index];
+                  const priceCurrency = editable ? linePriceCurrency(line, form.currencyCode) : null;
+                  const taxProblem = lineProblem(line, 'tax');
                   return (
                     <tr key={line.key}>
                       <td>
@@ -894,6 +1007,11 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                       </td>
                       <td className="numeric">
                         {lineInput(line, index, 'unitPrice', 'price', t('documents.price'))}
+                        {priceCurrency !== null && (
+                          <small className="field-hint line-price-currency">
+                            {own('linePriceCurrency', { currency: priceCurrency, documentCurrency: form.currencyCode })}
+                          </small>
+                        )}
                       </td>
                       {form.presentation.showLineDiscount && (
                         <td className="numeric">
@@ -906,6 +1024,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                             data-line={index}
                             data-column="tax"
                             aria-label={lineLabel(t('invoice.tax'), index)}
+                            aria-invalid={taxProblem !== null || undefined}
+                            aria-describedby={taxProblem?.id}
                             value={line.taxId}
                             disabled={!editable}
                             onChange={(event) => editLine(line.key, { taxId: event.target.value })}
@@ -920,6 +1040,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                               <option value={line.taxId}>{document?.lines.find((stored) => stored.id === line.id)?.taxName ?? line.taxId}</option>
                             )}
                           </select>
+                          {problemNote(taxProblem)}
                         </td>
                       )}
                       <td className="numeric amount" data-line-amount={index}>
@@ -990,25 +1111,31 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         <aside className="module-surface editor-settings" aria-labelledby={fieldId('settings')}>
           <h2 id={fieldId('settings')}>{t('invoice.settings')}</h2>
           <label className="field">
-            <span>{t('invoice.currency')}</span>
+            <span id={fieldId('currency-label')}>{t('invoice.currency')}</span>
             <input
               type="text"
               name="currencyCode"
+              aria-labelledby={fieldId('currency-label')}
               maxLength={3}
               value={form.currencyCode}
               disabled={!editable}
               aria-invalid={!isCurrencyCode(form.currencyCode) || undefined}
+              aria-describedby={isCurrencyCode(form.currencyCode) ? (customerCurrency === null ? undefined : fieldId('currency-customer')) : fieldId('currency-problem')}
               onChange={(event) => {
                 const typed = event.target.value;
-                edit((current) => {
-                  const next = changeCurrency(current, typed);
-                  if (next.lines !== current.lines) setCurrencyHint(true);
-                  return next;
-                });
+                edit((current) => ({ ...changeCurrency(current, typed), currencySet: true }));
               }}
             />
-            {!isCurrencyCode(form.currencyCode) && <small className="field-problem">{t('documents.currencyCodeHint')}</small>}
-            {currencyHint && <small className="field-hint">{t('productStandard.currencyChangeHint')}</small>}
+            {!isCurrencyCode(form.currencyCode) && (
+              <small className="field-problem" id={fieldId('currency-problem')}>
+                {t('documents.currencyCodeHint')}
+              </small>
+            )}
+            {customerCurrency !== null && (
+              <small className="field-problem" id={fieldId('currency-customer')}>
+                {own('customerCurrency', { customer: customerCurrency.displayName, currency: customerCurrency.currencyCode, documentCurrency: form.currencyCode })}
+              </small>
+            )}
           </label>
           <fieldset className="field editor-display-flags" disabled={!editable}>
             <legend>{t('documents.displayOnDocument')}</legend>
@@ -1135,6 +1262,19 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           onClose={() => {
             setEmailing(null);
             if (emailing.closeAfter) onClose();
+          }}
+        />
+      )}
+      {leaving !== null && (
+        <ConfirmDialog
+          title={own('leaveTitle')}
+          message={leaving.reason === null ? own('leaveIncomplete') : own('leaveFailed', { reason: leaving.reason })}
+          confirmLabel={own('leave')}
+          cancelLabel={own('stay')}
+          onCancel={() => setLeaving(null)}
+          onConfirm={() => {
+            setLeaving(null);
+            onClose();
           }}
         />
       )}

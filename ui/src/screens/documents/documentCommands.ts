@@ -186,6 +186,10 @@ export interface CustomerChoice {
   phone: string;
   address: string;
   taxNumber: string;
+  /** The currency the customer pays in ("" when the answer has none). */
+  currencyCode: string;
+  /** Days from issue to due; null when the answer has none. */
+  paymentTermsDays: number | null;
 }
 
 const choiceText = (value: unknown) => (typeof value === 'string' ? value : '');
@@ -205,6 +209,11 @@ function readCustomerChoices(answer: unknown): { items: CustomerChoice[]; total:
         phone: choiceText(customer.phone),
         address: choiceText(customer.address),
         taxNumber: choiceText(customer.taxNumber),
+        currencyCode: choiceText(customer.currencyCode).toUpperCase(),
+        paymentTermsDays:
+          typeof customer.paymentTermsDays === 'number' && Number.isSafeInteger(customer.paymentTermsDays) && customer.paymentTermsDays >= 0
+            ? customer.paymentTermsDays
+            : null,
       };
     }),
     total: typeof page.total === 'number' ? page.total : 0,

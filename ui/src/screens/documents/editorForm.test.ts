@@ -9,15 +9,20 @@ import {
   chopAction,
   conversionDueDate,
   draftInput,
+  followCustomer,
   formAfterSave,
   formFromDocument,
+  formProblems,
   groupDraftInput,
+  hasProblems,
+  linePriceCurrency,
   mergeSavedForm,
   newDocumentForm,
   newLine,
   statusActions,
   type EditorForm,
   type EditorLine,
+  type FormProblems,
 } from './editorForm';
 
 const TAXES: TaxRecord[] = [
@@ -261,15 +266,97 @@ describe('actions and currency', () => {
     expect(conversionDueDate('2026-03-01', '2026-06-01')).toBe('2026-06-01');
   });
 
-  it('a new valid currency clears the price, link and tax of catalogue lines and keeps typed ones', () => {
-    const before = form({ lines: [line({ itemId: 'i1', unitPrice: '99.00' }), line({ unitPrice: '5.00' }), line({ unitPrice: '0.00' })] });
-    const after = changeCurrency(before, 'jpy');
-    expect(after.currencyCode).toBe('JPY');
-    expect(after.lines[0]).toMatchObject({ itemId: null, taxId: '', unitPrice: '0' });
+  it('a new valid currency keeps every line as typed; a catalogue price of the old currency says so', () => {
+    const before = form({
+      lines: [line({ itemId: 'i1', unitPrice: '99.00', priceCurrency: 'MYR' }), line({ unitPrice: '5.00' }), line({ unitPrice: '0.00' })],
+    });
+    const after = changeCurrency(before, 'usd');
+    expect(after.currencyCode).toBe('USD');
+    expect(after.lines[0]).toEqual(before.lines[0]);
     expect(after.lines[1]).toEqual(before.lines[1]);
-    expect(after.lines[2]).toEqual({ ...before.lines[2], unitPrice: '0' });
+    expect(linePriceCurrency(after.lines[0]!, 'USD')).toBe('MYR');
+    expect(linePriceCurrency(after.lines[0]!, 'MYR')).toBeNull();
+    expect(linePriceCurrency({ ...after.lines[0]!, priceCurrency: null }, 'USD')).toBeNull();
+    expect(linePriceCurrency(after.lines[1]!, 'USD')).toBeNull();
+    // Zeros are written in the new digits; a typed price the new currency cannot hold stays and says why.
+    const yen = changeCurrency(before, 'jpy');
+    expect(yen.lines[2]).toEqual({ ...before.lines[2], unitPrice: '0' });
+    expect(yen.lines[1]!.unitPrice).toBe('5.00');
+    expect(formProblems(yen, TAXES).lines[before.lines[1]!.key]).toEqual({ unitPrice: 'amount' });
     expect(changeCurrency(before, 'U1S').currencyCode).toBe('US');
     expect(changeCurrency(before, 'US').lines).toBe(before.lines);
+  });
+
+  it('a stored catalogue line counts its price as given in the document’s currency', () => {
+    const document = formFromDocument(
+      readSalesDocument({ id: 'd1', kind: 'invoice', currencyCode: 'MYR', lines: [{ id: 'l1', itemId: 'i1', description: 'Mug' }, { id: 'l2', description: 'Typed' }] }),
+    );
+    expect(document.lines.map((entry) => entry.priceCurrency)).toEqual(['MYR', null]);
+    expect(document).toMatchObject({ currencySet: true, dueDateSet: true });
+  });
+});
+
+describe('following the customer', () => {
+  const buyer = { currencyCode: 'USD', paymentTermsDays: 7 };
+
+  it('takes the customer’s currency and, on an invoice, a due date of their terms', () => {
+    const chosen = followCustomer(form({ lines: [line({ unitPrice: '0.00' })] }), buyer);
+    expect(chosen).toMatchObject({ currencyCode: 'USD', dueDate: '2026-03-08' });
+    const quote = followCustomer(form({ kind: 'quote', dueDate: '2026-03-15' }), buyer);
+    expect(quote).toMatchObject({ currencyCode: 'USD', dueDate: '2026-03-15' });
+    expect(followCustomer(form(), { currencyCode: 'USD', paymentTermsDays: 0 }).dueDate).toBe('2026-03-01');
+  });
+
+  it.each<[string, Partial<EditorForm>, Partial<EditorForm>]>([
+    ['a currency set by hand', { currencySet: true }, { currencyCode: 'MYR', dueDate: '2026-03-08' }],
+    ['a due date set by hand', { dueDateSet: true }, { currencyCode: 'USD', dueDate: '2026-03-31' }],
+    ['a stored document', { currencySet: true, dueDateSet: true }, { currencyCode: 'MYR', dueDate: '2026-03-31' }],
+  ])('leaves %s alone', (_case, changes, expected) => {
+    expect(followCustomer(form(changes), buyer)).toMatchObject(expected);
+  });
+
+  it('keeps what the lines hold when the currency follows', () => {
+    const before = form({ lines: [line({ itemId: 'i1', unitPrice: '99.00', priceCurrency: 'MYR' })] });
+    const after = followCustomer(before, buyer);
+    expect(after.lines).toEqual(before.lines);
+    expect(linePriceCurrency(after.lines[0]!, after.currencyCode)).toBe('MYR');
+  });
+});
+
+describe('the reasons a field is refused', () => {
+  it('is empty for a complete form and for a fresh line not yet described', () => {
+    expect(formProblems(form(), TAXES)).toEqual({ fields: {}, lines: {} });
+    expect(formProblems(newDocumentForm('invoice', '2026-03-01', null, TAXES), TAXES)).toEqual({ fields: {}, lines: {} });
+  });
+
+  it.each<[string, Partial<EditorForm>, FormProblems['fields']]>([
+    ['a shipping written with a comma', { shipping: '1,50' }, { shipping: 'amount' }],
+    ['a negative shipping', { shipping: '-1.00' }, { shipping: 'amount' }],
+    ['a blank rounding', { rounding: '' }, { rounding: 'amount' }],
+    ['a percentage above 100', { discountType: 'percentage', discountValue: '100.5' }, { discountValue: 'percent' }],
+    ['a fixed discount with three decimals', { discountType: 'fixed', discountValue: '1.505' }, { discountValue: 'amount' }],
+    ['no issue date', { issueDate: '' }, { issueDate: 'date' }],
+    ['no due date', { dueDate: '' }, { dueDate: 'date' }],
+    ['a due date before the issue date', { dueDate: '2026-02-28' }, { dueDate: 'dueBeforeIssue' }],
+    ['a currency of two letters', { currencyCode: 'MY' }, { currencyCode: 'currency' }],
+  ])('names %s', (_case, changes, fields) => {
+    const refused = form(changes);
+    expect(formProblems(refused, TAXES)).toEqual({ fields, lines: {} });
+    expect(draftInput(refused, 'c1', TAXES)).toBeNull();
+  });
+
+  it.each<[string, Partial<EditorLine>, FormProblems['lines'][string]]>([
+    ['a quantity of 0', { quantity: '0' }, { quantity: 'quantity' }],
+    ['a price with a comma', { unitPrice: '1,50' }, { unitPrice: 'amount' }],
+    ['a negative price', { unitPrice: '-2' }, { unitPrice: 'amount' }],
+    ['a discount of 101', { discount: '101' }, { discount: 'percent' }],
+    ['a blank description on a priced line', { description: ' ' }, { description: 'description' }],
+    ['a tax no longer offered', { taxId: 'gone' }, { tax: 'tax' }],
+  ])('names a line with %s', (_case, changes, problems) => {
+    const refused = line(changes);
+    const result = formProblems(form({ lines: [refused] }), TAXES);
+    expect(result).toEqual({ fields: {}, lines: { [refused.key]: problems } });
+    expect(hasProblems(result)).toBe(true);
   });
 });
 

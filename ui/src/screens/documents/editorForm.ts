@@ -26,6 +26,12 @@ export interface EditorLine {
   discount: string;
   /** "" for no tax. */
   taxId: string;
+  /**
+   * The currency the line's catalogue price was given in; null once the
+   * price is typed by hand. A line whose price currency is not the
+   * document's says so beside itself.
+   */
+  priceCurrency: string | null;
 }
 
 export interface EditorCustomer {
@@ -53,6 +59,12 @@ export interface EditorForm {
   dueDate: string;
   reference: string;
   currencyCode: string;
+  /**
+   * The user has set the currency, or the due date, by hand (a stored
+   * document counts as set): choosing a customer then leaves it alone.
+   */
+  currencySet: boolean;
+  dueDateSet: boolean;
   discountType: DiscountType;
   discountValue: string;
   shipping: string;
@@ -165,6 +177,7 @@ export function newLine(taxes: readonly TaxRecord[]): EditorLine {
     unitPrice: '0.00',
     discount: '0',
     taxId: defaultTaxId(taxes),
+    priceCurrency: null,
   };
 }
 
@@ -202,6 +215,8 @@ export function newDocumentForm(
     dueDate: addDaysToIsoDate(today, termDays(kind)),
     reference: '',
     currencyCode,
+    currencySet: false,
+    dueDateSet: false,
     discountType: profile?.defaultDocumentDiscountType ?? 'none',
     discountValue: amountText(0, currencyCode),
     shipping: amountText(profile?.defaultShippingMinor ?? 0, currencyCode),
@@ -246,6 +261,8 @@ export function formFromDocument(document: SalesDocument): EditorForm {
     dueDate: document.dueDate,
     reference: document.customerReference ?? '',
     currencyCode: currency,
+    currencySet: true,
+    dueDateSet: true,
     discountType: document.documentDiscountType,
     discountValue:
       document.documentDiscountType === 'percentage'
@@ -270,6 +287,7 @@ export function formFromDocument(document: SalesDocument): EditorForm {
       unitPrice: amountText(line.unitPriceMinor, currency),
       discount: percentText(line.discountBasisPoints),
       taxId: line.taxId ?? '',
+      priceCurrency: line.itemId === null ? null : currency,
     })),
   };
 }
@@ -356,7 +374,7 @@ function documentInput(form: EditorForm, companyId: string, taxes: readonly TaxR
   if (companyId === '') return null;
   const calculation = calculationInput(form, taxes);
   if (calculation === null) return null;
-  if (form.issueDate === '' || form.dueDate === '') return null;
+  if (form.issueDate === '' || form.dueDate === '' || form.dueDate < form.issueDate) return null;
   const customerName = form.customer.name.trim();
   const input: SaveDocumentDraftInput = {
     companyId,
@@ -477,10 +495,12 @@ export function conversionDueDate(today: string, quoteIssueDate: string): string
 }
 
 /**
- * The currency field: letters only, upper-cased, at most three. Replacing a
- * valid code by another unlinks catalogue lines and clears their price and
- * tax (an amount is never relabelled); typed amounts stay as typed, except
- * zeros, which are written anew in the new currency's digits ("0.00" → "0").
+ * The currency field: letters only, upper-cased, at most three. Nothing a
+ * line holds is dropped when a valid code replaces another: item links,
+ * taxes and typed amounts stay as they are (a catalogue line whose price was
+ * given in another currency says so beside itself, see linePriceCurrency),
+ * except zeros, which are written anew in the new currency's digits
+ * ("0.00" → "0"), so an untouched amount never turns invalid.
  */
 export function changeCurrency(form: EditorForm, typed: string): EditorForm {
   const code = typed.replace(/[^a-z]/gi, '').toUpperCase().slice(0, 3);
@@ -494,11 +514,94 @@ export function changeCurrency(form: EditorForm, typed: string): EditorForm {
     discountValue: form.discountType === 'fixed' ? rewriteZero(form.discountValue) : form.discountValue,
     shipping: rewriteZero(form.shipping),
     rounding: rewriteZero(form.rounding),
-    lines: form.lines.map((line) =>
-      line.itemId === null ? { ...line, unitPrice: rewriteZero(line.unitPrice) } : { ...line, itemId: null, taxId: '', unitPrice: zero },
-    ),
+    lines: form.lines.map((line) => ({ ...line, unitPrice: rewriteZero(line.unitPrice) })),
   };
 }
+
+/** The currency of a line's catalogue price when it is not the document's (the price does not apply); else null. */
+export function linePriceCurrency(line: EditorLine, documentCurrency: string): string | null {
+  if (line.priceCurrency === null || line.itemId === null || !isCurrencyCode(documentCurrency)) return null;
+  return line.priceCurrency === documentCurrency ? null : line.priceCurrency;
+}
+
+/** What a document takes from the customer chosen for it. */
+export interface CustomerTerms {
+  currencyCode: string;
+  paymentTermsDays: number | null;
+}
+
+/**
+ * The form after a customer is chosen: the customer's currency, unless the
+ * user has set one, and for an invoice a due date of the customer's payment
+ * terms from the issue date, unless the user has set one.
+ */
+export function followCustomer(form: EditorForm, terms: CustomerTerms): EditorForm {
+  let next = form;
+  if (!form.currencySet && isCurrencyCode(terms.currencyCode)) next = changeCurrency(next, terms.currencyCode);
+  if (!form.dueDateSet && form.kind === 'invoice' && terms.paymentTermsDays !== null && form.issueDate !== '') {
+    next = { ...next, dueDate: addDaysToIsoDate(form.issueDate, terms.paymentTermsDays) };
+  }
+  return next;
+}
+
+/** Why a field cannot be taken as typed. */
+export type FieldProblem = 'amount' | 'quantity' | 'percent' | 'description' | 'tax' | 'date' | 'dueBeforeIssue' | 'currency';
+
+export type FormProblemField = 'currencyCode' | 'issueDate' | 'dueDate' | 'discountValue' | 'shipping' | 'rounding';
+export type LineProblemField = 'description' | 'quantity' | 'unitPrice' | 'discount' | 'tax';
+
+export interface FormProblems {
+  fields: Partial<Record<FormProblemField, FieldProblem>>;
+  /** By line key. */
+  lines: Record<string, Partial<Record<LineProblemField, FieldProblem>>>;
+}
+
+/** A line as a new line holds it: a blank description is not yet a problem there. */
+function untouched(line: EditorLine): boolean {
+  return (
+    line.itemId === null &&
+    line.subDescription.trim() === '' &&
+    line.unit.trim() === '' &&
+    line.quantity.trim() === '1' &&
+    (line.unitPrice.trim() === '' || /^0+(\.0*)?$/.test(line.unitPrice.trim())) &&
+    /^0*(\.0*)?$/.test(line.discount.trim())
+  );
+}
+
+/**
+ * Every field of the form that keeps the calculation (and so the draft) from
+ * being formed, with its reason; empty when the form can be calculated and
+ * saved, apart from the customer. A blank description counts once the line
+ * holds anything else. Amounts are read in the form's currency.
+ */
+export function formProblems(form: EditorForm, taxes: readonly TaxRecord[]): FormProblems {
+  const fields: FormProblems['fields'] = {};
+  const lines: FormProblems['lines'] = {};
+  const validCurrency = isCurrencyCode(form.currencyCode);
+  if (!validCurrency) fields.currencyCode = 'currency';
+  if (form.issueDate === '') fields.issueDate = 'date';
+  if (form.dueDate === '') fields.dueDate = 'date';
+  else if (form.issueDate !== '' && form.dueDate < form.issueDate) fields.dueDate = 'dueBeforeIssue';
+  if (validCurrency) {
+    if (discountValueOf(form) === null) fields.discountValue = form.discountType === 'percentage' ? 'percent' : 'amount';
+    if (parseMinorUnits(form.shipping, form.currencyCode) === null) fields.shipping = 'amount';
+    if (parseMinorUnits(form.rounding, form.currencyCode, { allowNegative: true }) === null) fields.rounding = 'amount';
+  }
+  const blankIsProblem = form.lines.length > 1 || form.lines.some((line) => !untouched(line));
+  for (const line of form.lines) {
+    const problems: Partial<Record<LineProblemField, FieldProblem>> = {};
+    if (line.description.trim() === '' && (blankIsProblem || !untouched(line))) problems.description = 'description';
+    if (parseQuantity(line.quantity) === null) problems.quantity = 'quantity';
+    if (validCurrency && parseMinorUnits(line.unitPrice, form.currencyCode) === null) problems.unitPrice = 'amount';
+    if (parsePercentToBasisPoints(line.discount) === null) problems.discount = 'percent';
+    if (line.taxId !== '' && !taxes.some((tax) => tax.id === line.taxId)) problems.tax = 'tax';
+    if (Object.keys(problems).length > 0) lines[line.key] = problems;
+  }
+  return { fields, lines };
+}
+
+export const hasProblems = (problems: FormProblems): boolean =>
+  Object.keys(problems.fields).length > 0 || Object.keys(problems.lines).length > 0;
 
 /** The labels the status chop field suggests. */
 export const CHOP_LABEL_SUGGESTIONS = ['DRAFT', 'ISSUED', 'ACCEPTED', 'PAYMENT RECEIVED', 'SUCCESS', 'VOID'] as const;
