@@ -55,7 +55,7 @@ const openInvoice = (id: string, number: string, balanceMinor: number, currencyC
 });
 
 /** The dialog as the screen holds it: every answered record replaces the shown one. */
-function Holder({ initial, onChanged }: { initial: CreditNoteDetail; onChanged: (credit: CreditNoteDetail) => void }) {
+function Holder({ initial, onChanged, onClose = vi.fn() }: { initial: CreditNoteDetail; onChanged: (credit: CreditNoteDetail) => void; onClose?: () => void }) {
   const [credit, setCredit] = useState(initial);
   return (
     <CreditNoteDialog
@@ -64,19 +64,20 @@ function Holder({ initial, onChanged }: { initial: CreditNoteDetail; onChanged: 
         setCredit(next);
         onChanged(next);
       }}
-      onClose={vi.fn()}
+      onClose={onClose}
     />
   );
 }
 
 const show = (changes: Record<string, unknown> = {}, locale: 'en' | 'zh-CN' = 'en') => {
   const onChanged = vi.fn();
+  const onClose = vi.fn();
   render(
     <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
-      <Holder initial={readCreditNoteDetail(stored(changes))} onChanged={onChanged} />
+      <Holder initial={readCreditNoteDetail(stored(changes))} onChanged={onChanged} onClose={onClose} />
     </AppContextHarness>,
   );
-  return { onChanged, user: userEvent.setup() };
+  return { onChanged, onClose, user: userEvent.setup() };
 };
 
 beforeEach(() => {
@@ -217,5 +218,84 @@ describe('CreditNoteDialog draft editor', () => {
     await user.click(screen.getByRole('button', { name: 'Save' }));
     expect(await screen.findByText('The credit may not exceed the invoice total.')).toBeTruthy();
     expect(screen.queryByText('The action could not be completed.')).toBeNull();
+  });
+
+  describe('as the user types', () => {
+    const kwdLine = (id: string, quantityScaled: number, totalMinor: number) => ({
+      id,
+      invoiceItemId: `i-${id}`,
+      description: `Part ${id}`,
+      quantityScaled,
+      quantityScale: 1000,
+      unitPriceMinor: 12536,
+      discountBasisPoints: 0,
+      totalMinor,
+    });
+    const twoLines = { ...draft, subtotalMinor: 37609, totalMinor: 37609, lines: [kwdLine('l1', 1000, 12536), kwdLine('l2', 2000, 25073)] };
+    /** The draft as the program saves it: the typed lines at 12.536 each, with their ids. */
+    const answer = (input: unknown, revision: number) => {
+      const sent = input as { lines: { id: string; quantityScaled: number }[] };
+      const lines = sent.lines.map((line) => kwdLine(line.id, line.quantityScaled, Math.round((line.quantityScaled * 12536) / 1000)));
+      const totalMinor = lines.reduce((sum, line) => sum + line.totalMinor, 0);
+      return stored({ ...draft, revision, subtotalMinor: totalMinor, totalMinor, lines });
+    };
+
+    it('shows the totals of what is typed, and issues the record those totals belong to', async () => {
+      let revision = 2;
+      mocked.saveCreditNoteDraft.mockImplementation(async (input) => answer(input, (revision += 1)));
+      mocked.issueCreditNote.mockImplementation(async (_company, _id, issuedRevision) => stored({ revision: issuedRevision + 1, totalMinor: 12536, availableMinor: 12536 }));
+      const { user } = show(twoLines);
+      const total = () => document.querySelector('[data-total="total"]');
+      expect(total()).toHaveTextContent('KWD 37.609');
+
+      const quantity = screen.getByLabelText('Qty, line 2');
+      await user.clear(quantity);
+      // A refused quantity says why, and the totals wait for it.
+      expect(screen.getByText('Enter a quantity above 0.')).toBeTruthy();
+      expect(total()).toHaveTextContent('—');
+      expect(screen.getByText('The totals follow once the marked fields are complete.')).toBeTruthy();
+      await user.type(quantity, '0.5');
+      await waitFor(() => expect(total()).toHaveTextContent('KWD 18.804'), { timeout: 3000 });
+      expect(mocked.saveCreditNoteDraft).toHaveBeenCalledTimes(1);
+      expect(screen.getByText('KWD 6.268', { selector: '[data-line-amount="1"]' })).toBeTruthy();
+
+      // Removing a line leaves it out of the draft; the last line cannot be removed.
+      await user.click(screen.getByRole('button', { name: 'Remove line 2' }));
+      await waitFor(() => expect(total()).toHaveTextContent('KWD 12.536'), { timeout: 3000 });
+      expect(mocked.saveCreditNoteDraft).toHaveBeenLastCalledWith(expect.objectContaining({ revision: 3, lines: [expect.objectContaining({ id: 'l1' })] }));
+      expect(screen.getByRole('button', { name: 'Remove line 1' })).toBeDisabled();
+
+      await user.click(screen.getByRole('button', { name: 'Issue credit note' }));
+      await waitFor(() => expect(mocked.issueCreditNote).toHaveBeenCalled());
+      const issuedRevision = mocked.issueCreditNote.mock.lastCall?.[2];
+      expect(mocked.saveCreditNoteDraft.mock.results.at(-1)?.type).toBe('return');
+      expect(issuedRevision).toBe(revision);
+      expect(await screen.findByText('Total credit')).toBeTruthy();
+    });
+
+    it('saves pending edits before issuing them', async () => {
+      mocked.saveCreditNoteDraft.mockImplementation(async (input) => answer(input, 3));
+      mocked.issueCreditNote.mockResolvedValue(stored({ revision: 4, totalMinor: 12536, availableMinor: 12536 }));
+      const { user } = show(twoLines);
+      await user.clear(screen.getByLabelText('Qty, line 2'));
+      await user.type(screen.getByLabelText('Qty, line 2'), '0.5');
+      await user.click(screen.getByRole('button', { name: 'Issue credit note' }));
+      await waitFor(() => expect(mocked.issueCreditNote).toHaveBeenCalledWith('c1', 'cn1', 3));
+      expect(mocked.saveCreditNoteDraft).toHaveBeenCalledWith(expect.objectContaining({ revision: 2, lines: [expect.objectContaining({ quantityScaled: 1000 }), expect.objectContaining({ quantityScaled: 500 })] }));
+    });
+
+    it('asks before closing on edits that cannot be saved, and closes at once otherwise', async () => {
+      const { onClose, user } = show(twoLines);
+      await user.clear(screen.getByLabelText('Qty, line 1'));
+      await user.click(screen.getByRole('button', { name: 'Cancel' }));
+      const question = await screen.findByRole('dialog', { name: 'Leave this credit note?' });
+      expect(within(question).getByRole('button', { name: 'Leave' })).toHaveFocus();
+      await user.click(within(question).getByRole('button', { name: 'Stay' }));
+      expect(onClose).not.toHaveBeenCalled();
+      await user.click(screen.getByRole('button', { name: 'Cancel' }));
+      await user.keyboard('{Enter}');
+      expect(onClose).toHaveBeenCalledTimes(1);
+      expect(mocked.saveCreditNoteDraft).not.toHaveBeenCalled();
+    });
   });
 });

@@ -1,5 +1,5 @@
-import { Download, Eye, X } from 'lucide-react';
-import { useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { Download, Eye, Trash2, X } from 'lucide-react';
+import { useEffect, useId, useRef, useState, type FormEvent, type MutableRefObject, type ReactNode } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -8,7 +8,9 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent, minorUnitStep } from '../../lib/currency';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
+import { AutosaveIncompleteError } from '../../lib/autosave';
 import { toast, toastMessageFrom } from '../../lib/toast';
+import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { listOpenInvoices } from '../payments/paymentCommands';
 import type { OpenInvoice } from '../payments/paymentRecords';
@@ -35,7 +37,7 @@ import {
   type ApplyFormState,
   type DraftFormState,
   type DraftLineField,
-  type DraftLineProblem,
+  type DraftLineState,
   type RefundFormState,
 } from './creditNoteForm';
 import { REFUND_METHODS, type CreditNoteDetail, type RefundMethod, type RefundRecord } from './creditNoteRecords';
@@ -79,6 +81,9 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
   const [failure, setFailure] = useState<Failure | null>(null);
   const [pending, setPending] = useState<Pending | null>(null);
   const [previewing, setPreviewing] = useState(false);
+  /** Set while a draft is edited: closes the dialog, asking first when the typed edits cannot be saved. */
+  const leaveDraft = useRef<(() => void) | null>(null);
+  const close = () => (leaveDraft.current ?? onClose)();
 
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: credit.currencyCode }, intlLocale);
   const title = credit.creditNoteNumber ?? t('credits.draft');
@@ -163,32 +168,31 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
               <Download aria-hidden="true" />
               {t('pdf.export')}
             </button>
-            <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
+            <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={close}>
               <X aria-hidden="true" />
             </button>
           </div>
           {credit.status === 'draft' ? (
             <DraftEditor
-              key={`${credit.id}:${credit.revision}`}
+              key={credit.id}
               credit={credit}
+              companyId={companyId}
               busy={busy}
               fieldError={(field) => fieldError('draft', field)}
-              onSave={(form, issue) => {
-                const checked = checkDraftForm(companyId, credit, form);
-                if (checked.input === null) {
-                  refuse();
-                  return Promise.resolve(checked.problems);
-                }
-                const input = checked.input;
-                const done = issue
-                  ? act('draft', t('credits.issue'), t('credits.issueFailed'), async () => {
-                      const saved = await saveCreditNoteDraft(input);
-                      onChanged(saved);
-                      return issueCreditNote(companyId, saved);
-                    })
-                  : act('draft', t('common.save'), t('credits.saveFailed'), () => saveCreditNoteDraft(input));
-                return done.then(() => []);
+              onSaved={(saved) => {
+                onChanged(saved);
+                setFailure((current) => (current?.form === 'draft' ? null : current));
               }}
+              onSaveFailed={(error) => {
+                const named = validationField(error);
+                setFailure({ form: 'draft', field: named?.field ?? null, message: toastMessageFrom(error, t('credits.saveFailed')) });
+              }}
+              onAct={(issue, work) =>
+                issue ? act('draft', t('credits.issue'), t('credits.issueFailed'), work) : act('draft', t('common.save'), t('credits.saveFailed'), work)
+              }
+              onRefuse={refuse}
+              leaveRef={leaveDraft}
+              onClose={onClose}
             />
           ) : (
             <Workspace
@@ -280,11 +284,37 @@ const describedBy = (id: string, text: string | null) => (text === null ? undefi
 
 interface DraftEditorProps {
   credit: CreditNoteDetail;
+  companyId: string;
   busy: boolean;
   fieldError: (field: string) => string | null;
-  /** Saves (and with `issue`, then issues) the typed draft; answers the lines' problems when nothing was sent. */
-  onSave: (form: DraftFormState, issue: boolean) => Promise<DraftLineProblem[]>;
+  /** A save of the typed draft answered this record. */
+  onSaved: (credit: CreditNoteDetail) => void;
+  /** A save made as the user typed failed. */
+  onSaveFailed: (error: unknown) => void;
+  /** Save or Issue: runs `work`, which saves the typed draft (and issues it), as the dialog's action. */
+  onAct: (issue: boolean, work: () => Promise<CreditNoteDetail>) => Promise<boolean>;
+  /** The typed draft cannot be sent: the dialog's own refusal. */
+  onRefuse: () => void;
+  /** Where the editor puts its way of closing the dialog, which asks first when edits cannot be saved. */
+  leaveRef: MutableRefObject<(() => void) | null>;
+  onClose: () => void;
 }
+
+/** The typed draft with the record its last save answered. */
+interface DraftValue {
+  form: DraftFormState;
+  credit: CreditNoteDetail;
+  /** The ids the last save stored the sent lines under, by the ids they were sent with. */
+  storedIds?: Record<string, string>;
+}
+
+/** The typed lines under the ids their save stored them with. */
+const withStoredIds = (form: DraftFormState, storedIds: Record<string, string>): DraftFormState => ({
+  ...form,
+  lines: form.lines.map((line) => ({ ...line, id: storedIds[line.id] ?? line.id })),
+});
+
+export const DRAFT_AUTOSAVE_DELAY_MS = 750;
 
 const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
   description: 'documents.item',
@@ -292,25 +322,86 @@ const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
   price: 'documents.price',
 };
 
-/** The draft's editor: date, reason, the lines' description, quantity and price, notes; Save and Issue. */
-function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
+/**
+ * The draft's editor: date, reason, the lines' description, quantity and
+ * price (a line can be removed), notes; Save and Issue. The draft is saved
+ * as the user types, so the amounts and totals shown are the ones the
+ * program worked out for what is typed; a field it cannot take says why
+ * beside itself and the totals wait for it. Issue saves what is pending
+ * first and issues that record.
+ */
+function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFailed, onAct, onRefuse, leaveRef, onClose }: DraftEditorProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
   const ids = useId();
-  const [form, setForm] = useState<DraftFormState>(() => draftFormState(credit));
-  const [problems, setProblems] = useState<DraftLineProblem[]>([]);
+  const [initial] = useState<DraftValue>(() => ({ form: draftFormState(credit), credit }));
+  const [leaving, setLeaving] = useState<{ reason: string | null } | null>(null);
   const issueNext = useRef(false);
+  const autosave = useAutosave<DraftValue>({
+    delay: DRAFT_AUTOSAVE_DELAY_MS,
+    canSave: (value) => checkDraftForm(companyId, value.credit, value.form).input !== null,
+    save: async (value) => {
+      const checked = checkDraftForm(companyId, value.credit, value.form);
+      if (checked.input === null) throw new AutosaveIncompleteError();
+      const saved = await saveCreditNoteDraft(checked.input);
+      onSaved(saved);
+      // The lines come back in the order they were sent.
+      const storedIds = Object.fromEntries(checked.input.lines.map((line, index) => [line.id, saved.lines[index]?.id ?? line.id]));
+      return { form: withStoredIds(value.form, storedIds), credit: saved, storedIds };
+    },
+    merge: (saved, pending) => ({ form: withStoredIds(pending.form, saved.storedIds ?? {}), credit: saved.credit }),
+    onError: onSaveFailed,
+  });
+  const { reset, update, settle, status } = autosave;
+  useEffect(() => reset(initial), [reset, initial]);
+  const value = autosave.value ?? initial;
+  const { form } = value;
   const currency = credit.currencyCode;
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: currency }, intlLocale);
   const digits = currencyExponent(currency);
+  const problems = checkDraftForm(companyId, value.credit, form).problems;
+  const pending = status === 'waiting' || status === 'saving' || status === 'error';
 
-  const setLine = (index: number, patch: Partial<DraftFormState['lines'][number]>) =>
-    setForm((current) => ({ ...current, lines: current.lines.map((line, at) => (at === index ? { ...line, ...patch } : line)) }));
+  // Closing saves what is pending first; edits that cannot be saved are left only after asking.
+  useEffect(() => {
+    leaveRef.current = () => {
+      if (!pending) {
+        onClose();
+        return;
+      }
+      settle().then(
+        () => onClose(),
+        (error: unknown) => setLeaving({ reason: error instanceof AutosaveIncompleteError ? null : toastMessageFrom(error, t('credits.saveFailed')) }),
+      );
+    };
+    return () => {
+      leaveRef.current = null;
+    };
+  });
+
+  const editForm = (patch: Partial<DraftFormState>) => update((current) => ({ ...current, form: { ...current.form, ...patch } }));
+  const setLine = (id: string, patch: Partial<DraftLineState>) =>
+    update((current) => ({ ...current, form: { ...current.form, lines: current.form.lines.map((line) => (line.id === id ? { ...line, ...patch } : line)) } }));
+  const removeLine = (id: string) =>
+    update((current) =>
+      current.form.lines.length <= 1 ? current : { ...current, form: { ...current.form, lines: current.form.lines.filter((line) => line.id !== id) } },
+    );
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy) return;
-    setProblems(await onSave(form, issueNext.current));
+    const issue = issueNext.current;
+    if (problems.length > 0) {
+      onRefuse();
+      return;
+    }
+    await onAct(issue, async () => {
+      // Save and Issue always send the typed draft; Issue then issues the record that save answered.
+      update((current) => current);
+      const settled = await settle();
+      if (settled === null) throw new AutosaveIncompleteError();
+      return issue ? issueCreditNote(companyId, settled.credit) : settled.credit;
+    });
   };
 
   const lineProblem = (line: number, field: DraftLineField): string | null => {
@@ -324,6 +415,10 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
   const reasonError = fieldError('reason');
   const notesError = fieldError('notes');
   const totalError = fieldError('total') ?? fieldError('lines');
+  // The figures shown are those of the saved draft, and only while they are the typed draft's.
+  const figuresKnown = problems.length === 0;
+  const figuresNote = !figuresKnown ? own('figuresPending') : pending && status !== 'error' ? own('figuresSaving') : null;
+  const figure = (minorUnits: number) => (figuresKnown ? money(minorUnits) : '—');
 
   return (
     <form noValidate className="entity-form credit-note-editor" aria-busy={busy} onSubmit={(event) => void submit(event)}>
@@ -336,7 +431,7 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
             value={form.issueDate}
             aria-invalid={dateError !== null}
             aria-describedby={describedBy(`${ids}-date-error`, dateError)}
-            onChange={(event) => setForm((current) => ({ ...current, issueDate: event.target.value }))}
+            onChange={(event) => editForm({ issueDate: event.target.value })}
           />
         </Labelled>
         <Labelled label={t('credits.reason')} errorId={`${ids}-reason-error`} error={reasonError}>
@@ -347,7 +442,7 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
             value={form.reason}
             aria-invalid={reasonError !== null}
             aria-describedby={describedBy(`${ids}-reason-error`, reasonError)}
-            onChange={(event) => setForm((current) => ({ ...current, reason: event.target.value }))}
+            onChange={(event) => editForm({ reason: event.target.value })}
           />
         </Labelled>
       </div>
@@ -362,15 +457,18 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
               <th scope="col" className="numeric">
                 {t('invoice.amount')}
               </th>
+              <th scope="col">
+                <span className="sr-only">{t('invoice.removeLine')}</span>
+              </th>
             </tr>
           </thead>
           <tbody>
-            {credit.lines.map((line, index) => {
-              const typed = form.lines[index];
-              if (typed === undefined) return null;
+            {form.lines.map((typed, index) => {
+              const line = value.credit.lines.find((candidate) => candidate.id === typed.id);
+              if (line === undefined) return null;
               const cell = (field: DraftLineField, input: (props: { id: string; error: string | null; label: string }) => ReactNode) => {
                 const error = lineProblem(index, field);
-                const id = `${ids}-${index}-${field}`;
+                const id = `${ids}-${typed.id}-${field}`;
                 return (
                   <td>
                     {input({ id, error, label: own('lineField', { field: t(LINE_FIELD_LABELS[field]), line: index + 1 }) })}
@@ -379,7 +477,7 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
                 );
               };
               return (
-                <tr key={line.id}>
+                <tr key={typed.id}>
                   {cell('description', ({ id, error, label }) => (
                     <textarea
                       id={id}
@@ -391,7 +489,7 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
                       aria-invalid={error !== null}
                       aria-describedby={describedBy(`${id}-error`, error)}
                       value={typed.description}
-                      onChange={(event) => setLine(index, { description: event.target.value })}
+                      onChange={(event) => setLine(typed.id, { description: event.target.value })}
                     />
                   ))}
                   {cell('quantity', ({ id, error, label }) => (
@@ -407,7 +505,7 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
                       aria-invalid={error !== null}
                       aria-describedby={describedBy(`${id}-error`, error)}
                       value={typed.quantityText}
-                      onChange={(event) => setLine(index, { quantityText: event.target.value })}
+                      onChange={(event) => setLine(typed.id, { quantityText: event.target.value })}
                     />
                   ))}
                   {cell('price', ({ id, error, label }) => (
@@ -421,10 +519,23 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
                       aria-invalid={error !== null}
                       aria-describedby={describedBy(`${id}-error`, error)}
                       value={typed.priceText}
-                      onChange={(event) => setLine(index, { priceText: event.target.value })}
+                      onChange={(event) => setLine(typed.id, { priceText: event.target.value })}
                     />
                   ))}
-                  <td className="numeric amount">{money(line.totalMinor)}</td>
+                  <td className="numeric amount" data-line-amount={index}>
+                    {figure(line.totalMinor)}
+                  </td>
+                  <td>
+                    <button
+                      type="button"
+                      className="icon-button"
+                      aria-label={own('removeLine', { line: index + 1 })}
+                      disabled={busy || form.lines.length <= 1}
+                      onClick={() => removeLine(typed.id)}
+                    >
+                      <Trash2 aria-hidden="true" />
+                    </button>
+                  </td>
                 </tr>
               );
             })}
@@ -439,17 +550,28 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
           value={form.notes}
           aria-invalid={notesError !== null}
           aria-describedby={describedBy(`${ids}-notes-error`, notesError)}
-          onChange={(event) => setForm((current) => ({ ...current, notes: event.target.value }))}
+          onChange={(event) => editForm({ notes: event.target.value })}
         />
       </Labelled>
-      <dl className="credit-note-figures" aria-describedby={describedBy(`${ids}-total-error`, totalError)}>
+      <dl
+        className="credit-note-figures"
+        aria-busy={(figuresKnown && pending && status !== 'error') || undefined}
+        aria-describedby={[totalError === null ? null : `${ids}-total-error`, figuresNote === null ? null : `${ids}-figures-note`].filter((id) => id !== null).join(' ') || undefined}
+      >
         <dt>{t('invoice.subtotal')}</dt>
-        <dd>{money(credit.subtotalMinor)}</dd>
+        <dd data-total="subtotal">{figure(value.credit.subtotalMinor)}</dd>
         <dt>{t('invoice.tax')}</dt>
-        <dd>{money(credit.taxMinor)}</dd>
+        <dd data-total="tax">{figure(value.credit.taxMinor)}</dd>
         <dt>{t('invoice.total')}</dt>
-        <dd className="is-highlighted">{money(credit.totalMinor)}</dd>
+        <dd data-total="total" className="is-highlighted">
+          {figure(value.credit.totalMinor)}
+        </dd>
       </dl>
+      {figuresNote !== null && (
+        <p id={`${ids}-figures-note`} className="field-hint" role="status">
+          {figuresNote}
+        </p>
+      )}
       <FieldError id={`${ids}-total-error`} text={totalError} />
       <div className="dialog-actions">
         <button type="submit" className="button button--secondary" disabled={busy} onClick={() => (issueNext.current = false)}>
@@ -459,6 +581,19 @@ function DraftEditor({ credit, busy, fieldError, onSave }: DraftEditorProps) {
           {t('credits.issue')}
         </button>
       </div>
+      {leaving !== null && (
+        <ConfirmDialog
+          title={own('leaveTitle')}
+          message={leaving.reason === null ? own('leaveIncomplete') : own('leaveFailed', { reason: leaving.reason })}
+          confirmLabel={own('leave')}
+          cancelLabel={own('stay')}
+          onCancel={() => setLeaving(null)}
+          onConfirm={() => {
+            setLeaving(null);
+            onClose();
+          }}
+        />
+      )}
     </form>
   );
 }

@@ -91,8 +91,8 @@ describe('the draft editor', () => {
     const kwd = draft({ currencyCode: 'KWD' });
     const form = draftFormState(kwd);
     expect(form.lines).toEqual([
-      { description: 'Widget', quantityText: '2', priceText: '2.500' },
-      { description: 'Invoice charges and rounding', quantityText: '1', priceText: '-0.003' },
+      { id: 'l1', description: 'Widget', quantityText: '2', priceText: '2.500' },
+      { id: 'l2', description: 'Invoice charges and rounding', quantityText: '1', priceText: '-0.003' },
     ]);
     const checked = checkDraftForm('co', kwd, form);
     expect(checked.input).toEqual({
@@ -112,19 +112,28 @@ describe('the draft editor', () => {
 
   it('reads a smaller quantity and a JPY price in whole yen', () => {
     const jpy = draft({ currencyCode: 'JPY', lines: [line({ unitPriceMinor: 2500 })] });
-    const checked = checkDraftForm('co', jpy, { issueDate: '2026-03-05', reason: ' ', notes: ' Thanks ', lines: [{ description: 'Widget', quantityText: '1.5', priceText: '2400' }] });
+    const checked = checkDraftForm('co', jpy, { issueDate: '2026-03-05', reason: ' ', notes: ' Thanks ', lines: [{ id: 'l1', description: 'Widget', quantityText: '1.5', priceText: '2400' }] });
     expect(checked.input).toMatchObject({ issueDate: '2026-03-05', notes: 'Thanks', lines: [{ quantityScaled: 1500, unitPriceMinor: 2400 }] });
     expect(checked.input).not.toHaveProperty('reason');
   });
 
   it.each([
-    [{ description: ' ', quantityText: '1', priceText: '1' }, [{ line: 0, field: 'description' }]],
-    [{ description: 'A', quantityText: '0', priceText: '1' }, [{ line: 0, field: 'quantity' }]],
-    [{ description: 'A', quantityText: '0.0001', priceText: '1' }, [{ line: 0, field: 'quantity' }]],
-    [{ description: 'A', quantityText: '1', priceText: '1.234' }, [{ line: 0, field: 'price' }]],
-    [{ description: 'A', quantityText: '1', priceText: '-1' }, [{ line: 0, field: 'price' }]],
+    [{ id: 'l1', description: ' ', quantityText: '1', priceText: '1' }, [{ line: 0, field: 'description' }]],
+    [{ id: 'l1', description: 'A', quantityText: '0', priceText: '1' }, [{ line: 0, field: 'quantity' }]],
+    [{ id: 'l1', description: 'A', quantityText: '0.0001', priceText: '1' }, [{ line: 0, field: 'quantity' }]],
+    [{ id: 'l1', description: 'A', quantityText: '1', priceText: '1.234' }, [{ line: 0, field: 'price' }]],
+    [{ id: 'l1', description: 'A', quantityText: '1', priceText: '-1' }, [{ line: 0, field: 'price' }]],
   ])('refuses the line %j', (typed, problems) => {
     expect(checkDraftForm('co', draft({ lines: [line()] }), { issueDate: '2026-03-01', reason: '', notes: '', lines: [typed] })).toEqual({ input: null, problems });
+  });
+
+  it('sends the typed lines in their order and leaves a removed line out', () => {
+    const both = draft();
+    const form = draftFormState(both);
+    const kept = checkDraftForm('co', both, { ...form, lines: [form.lines[1]!] });
+    expect(kept.input?.lines).toEqual([expect.objectContaining({ id: 'l2', unitPriceMinor: -3 })]);
+    const reordered = checkDraftForm('co', both, { ...form, lines: [form.lines[1]!, { ...form.lines[0]!, quantityText: '0' }] });
+    expect(reordered).toEqual({ input: null, problems: [{ line: 1, field: 'quantity' }] });
   });
 
   it.each([

@@ -93,6 +93,8 @@ export function checkRefundForm(companyId: string, credit: CreditNoteDetail, for
 // --- the draft editor ----------------------------------------------------------------
 
 export interface DraftLineState {
+  /** The stored line it edits. */
+  id: string;
   description: string;
   quantityText: string;
   priceText: string;
@@ -141,6 +143,7 @@ export function draftFormState(credit: CreditNoteDetail): DraftFormState {
     reason: credit.reason ?? '',
     notes: credit.notes ?? '',
     lines: credit.lines.map((line) => ({
+      id: line.id,
       description: line.description,
       quantityText: formatScaledQuantity(line.quantityScaled, line.quantityScale),
       priceText: formatMinorUnits(line.unitPriceMinor, credit.currencyCode),
@@ -172,12 +175,19 @@ export const mayBeNegative = (line: CreditNoteLineRecord) => line.invoiceItemId 
 
 export type CheckedDraft = { input: SaveCreditDraftInput; problems: [] } | { input: null; problems: DraftLineProblem[] };
 
-/** The draft's save input, or its problems: no credit date, a blank description, a quantity that is not above 0, a price that is not an amount. */
+/**
+ * The draft's save input, or its problems: no credit date, a blank
+ * description, a quantity that is not above 0, a price that is not an
+ * amount. The typed lines are sent in their order (a removed line is left
+ * out); each carries what its stored line holds beyond the typed texts.
+ */
 export function checkDraftForm(companyId: string, credit: CreditNoteDetail, form: DraftFormState): CheckedDraft {
   const problems: DraftLineProblem[] = form.issueDate.trim() === '' ? [{ line: null, field: 'issueDate' }] : [];
   const lines: SaveCreditLineInput[] = [];
-  credit.lines.forEach((line, index) => {
-    const typed = form.lines[index] ?? { description: '', quantityText: '', priceText: '' };
+  const stored = new Map(credit.lines.map((line) => [line.id, line]));
+  form.lines.forEach((typed, index) => {
+    const line = stored.get(typed.id);
+    if (line === undefined) return;
     const quantityScaled = scaleQuantity(typed.quantityText, line.quantityScale);
     const unitPriceMinor = parseMinorUnits(typed.priceText, credit.currencyCode, { allowNegative: mayBeNegative(line) });
     if (typed.description.trim() === '') problems.push({ line: index, field: 'description' });
