@@ -5,7 +5,9 @@
 // program holds the invoice with nothing left to pay; its PDF is downloaded,
 // its preview shown, and it is archived and restored. In Chinese: another
 // invoice, in Kuwaiti dinars (three decimals), is credited in part by editing
-// the draft's quantity, issued, part of it refunded and the refund reversed.
+// the draft's quantity and removing a line, the totals shown following each
+// edit and the issued note holding them, part of it refunded and the refund
+// reversed.
 // Every step is checked against what the program stored. Screenshots go to
 // test-results/.
 import { readFile } from 'node:fs/promises';
@@ -137,6 +139,12 @@ async function creditInPartRefundAndReverse(page, companyId, invoice) {
   check((await quantity.inputValue()) === '2', `the first line's quantity reads ${await quantity.inputValue()}`);
   await quantity.fill('1');
   check((await draft.getByLabel('单价，第 1 行').inputValue()) === '12.345', 'the KWD price is not shown with three decimals');
+  // The totals follow what is typed: one chair and three cushions, then the cushions' line removed.
+  const total = draft.locator('[data-total="total"]');
+  await total.getByText(/19\.845/).waitFor({ timeout: 15_000 });
+  await draft.getByRole('button', { name: '删除第 2 行' }).click();
+  await total.getByText(/12\.345/).waitFor({ timeout: 15_000 });
+  check(await draft.getByRole('button', { name: '删除第 1 行' }).isDisabled(), 'the last line can be removed');
   await draft.getByRole('button', { name: '开具贷项通知单' }).click();
   await page.locator('.app-toast-region').getByText('开具贷项通知单已成功完成。').waitFor();
   const [issued] = (await creditNotes(page, companyId)).filter((note) => note.status !== 'applied');
@@ -144,7 +152,10 @@ async function creditInPartRefundAndReverse(page, companyId, invoice) {
   const workspace = page.getByRole('dialog', { name: issued.creditNoteNumber });
   await workspace.waitFor();
   const stored = await command(page, 'credit_note_get', { companyId, creditNoteId: issued.id });
-  check(stored.status === 'issued' && stored.lines[0].quantityScaled === 1000 && stored.totalMinor < invoice.totalMinor, `the partial note is ${JSON.stringify(stored)}`);
+  check(
+    stored.status === 'issued' && stored.lines.length === 1 && stored.lines[0].quantityScaled === 1000 && stored.totalMinor === 12345,
+    `the partial note issued is not the one shown (one chair, KWD 12.345): ${JSON.stringify(stored)}`,
+  );
 
   const refund = workspace.getByRole('form', { name: '记录退款' });
   await refund.getByLabel('金额').fill('1.250');

@@ -4,8 +4,9 @@
 // lines with a line discount, a tax, a document discount and shipping),
 // compares the totals shown with what the program stored, issues it, finds
 // it in the list, voids and duplicates it; then writes a quote for the same
-// customer (no second customer), issues, accepts and converts it; then a
-// shorter walk in Chinese. Screenshots go to test-results/.
+// customer (no second customer), issues, accepts and converts it; an invoice
+// that follows its customer's currency and terms, and a refused price that
+// says why and asks before it is left; then a shorter walk in Chinese. Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, walkCompany } from './documents.mjs';
 
@@ -226,6 +227,82 @@ async function groupWalk(page, companyId) {
   check(issued.length === 2, `the group issued ${JSON.stringify(issued)}`);
 }
 
+/** The date `days` after an ISO date. */
+function addDays(isoDate, days) {
+  const date = new Date(`${isoDate}T12:00:00Z`);
+  date.setUTCDate(date.getUTCDate() + days);
+  return date.toISOString().slice(0, 10);
+}
+
+/**
+ * An invoice follows its customer: choosing a customer who pays in USD on 14
+ * days' terms takes both; a catalogue item priced in ringgit says so beside
+ * its line; a currency typed by hand that the customer does not pay in is
+ * named beside the field and refused by the program on issue, then issued in
+ * the customer's currency. A refused price says why; leaving with it asks
+ * first, and the question is answered by keyboard.
+ */
+async function currencyWalk(page, companyId) {
+  await openRoute(page, 'invoices');
+  await page.getByRole('button', { name: 'New invoice' }).first().click();
+  await editor(page).getByRole('heading', { name: 'New invoice', level: 1 }).waitFor();
+  await chooseCustomer(page, 'Customer', 'Dollar Bu', 'Dollar Buyer Inc');
+  const currency = page.getByRole('textbox', { name: 'Currency' });
+  check((await currency.inputValue()) === 'USD', `the invoice took ${await currency.inputValue()} from a customer who pays in USD`);
+  const issueDate = await page.getByLabel('Issue date', { exact: true }).inputValue();
+  const dueDate = await page.getByLabel('Due date', { exact: true }).inputValue();
+  check(dueDate === addDays(issueDate, 14), `the due date ${dueDate} is not 14 days after ${issueDate}`);
+
+  const itemBox = page.getByRole('combobox', { name: 'Catalog item, line 1' });
+  await itemBox.fill('hosting');
+  await page.getByRole('option', { name: /Managed hosting/ }).waitFor();
+  await itemBox.press('ArrowDown');
+  await itemBox.press('Enter');
+  await editor(page).getByText('The catalogue price is in MYR; check this price for USD.').waitFor();
+  await page.getByLabel('Unit price, line 1', { exact: true }).fill('10.00');
+  check((await editor(page).getByText('The catalogue price is in MYR; check this price for USD.').count()) === 0, 'the note stays after the price was typed');
+
+  await currency.fill('EUR');
+  check((await page.getByLabel('Description, line 1', { exact: true }).inputValue()) === 'Managed hosting', 'the currency change emptied the line');
+  await editor(page).getByText('Dollar Buyer Inc pays in USD; an invoice in EUR could not take their payments.').waitFor();
+  await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });
+  await editor(page).getByRole('button', { name: 'Issue', exact: true }).click();
+  await editor(page).getByRole('alert').getByText(/The invoice is in EUR but Dollar Buyer Inc pays in USD/).waitFor();
+  const [refused] = await stored(page, companyId, 'invoice', 'Dollar Buyer');
+  check(refused?.status === 'draft' && refused.currencyCode === 'EUR', `the refused invoice is ${JSON.stringify(refused)}`);
+  await currency.fill('USD');
+  await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });
+  await editor(page).getByRole('button', { name: 'Issue', exact: true }).click();
+  await editor(page).locator('.status--issued').waitFor();
+  const issued = await command(page, 'document_get', { companyId, kind: 'invoice', documentId: refused.id });
+  check(issued.currencyCode === 'USD' && issued.dueDate === dueDate && issued.totalMinor === 1060, `the issued invoice is ${JSON.stringify({ currency: issued.currencyCode, due: issued.dueDate, total: issued.totalMinor })}`);
+  await page.getByRole('button', { name: 'Close editor' }).click();
+
+  // A refused price says why, and leaving with it asks first.
+  await page.locator('.documents-page[data-route="invoices"] .documents-surface').waitFor();
+  await page.getByRole('button', { name: 'New invoice' }).first().click();
+  await chooseCustomer(page, 'Customer', 'Dollar Bu', 'Dollar Buyer Inc');
+  await page.getByLabel('Description, line 1', { exact: true }).fill('Consulting');
+  const price = page.getByLabel('Unit price, line 1', { exact: true });
+  await price.fill('1,50');
+  await editor(page).getByText('Enter an amount such as 12.50.').waitFor();
+  check((await price.getAttribute('aria-invalid')) === 'true', 'the refused price is not marked');
+  await editor(page).getByText('Check the marked fields to save this draft.').waitFor();
+  check(await editor(page).getByRole('button', { name: 'Save draft' }).isDisabled(), 'Save draft is offered for a refused price');
+  await page.screenshot({ path: join(page.resultsDir, 'document-editor-refused-price.png'), fullPage: true });
+  await page.getByRole('button', { name: 'Close editor' }).click();
+  const question = page.getByRole('dialog', { name: 'Leave this document?' });
+  await question.waitFor();
+  await page.keyboard.press('Escape');
+  await question.waitFor({ state: 'detached' });
+  check((await price.inputValue()) === '1,50', 'staying lost the typed price');
+  await page.getByRole('button', { name: 'Close editor' }).click();
+  await question.waitFor();
+  check(await question.getByRole('button', { name: 'Leave' }).evaluate((element) => element === window.document.activeElement), 'the question does not take the focus');
+  await page.keyboard.press('Enter');
+  await page.locator('.documents-page[data-route="invoices"] .documents-surface').waitFor();
+}
+
 async function chineseWalk(page, companyId) {
   await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
   await page.reload();
@@ -267,6 +344,9 @@ export async function runDocumentEditorChecks(options) {
         customerIds.push(customer.id);
       }
       await command(page, 'contact_group_save', { input: { companyId, name: 'Retainer clients', customerIds } });
+      await command(page, 'customer_create', {
+        input: { companyId, customerType: 'company', firstName: 'Dollar', lastName: '', displayName: 'Dollar Buyer Inc', displayNameCustom: true, consentStatus: 'unknown', currencyCode: 'USD', paymentTermsDays: 14, customFields: {} },
+      });
       await command(page, 'item_save', {
         input: { companyId, itemType: 'service', sku: 'SRV-HOST', name: 'Managed hosting', sellingPriceMinor: 4000, currencyCode: 'MYR', defaultTaxId: sst.id, isActive: true },
       });
@@ -276,6 +356,7 @@ export async function runDocumentEditorChecks(options) {
       await findVoidDuplicate(page, companyId, issued);
       await quoteWalk(page, companyId);
       await groupWalk(page, companyId);
+      await currencyWalk(page, companyId);
       await chineseWalk(page, companyId);
     },
   );

@@ -83,6 +83,9 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
   const [previewing, setPreviewing] = useState(false);
   /** Set while a draft is edited: closes the dialog, asking first when the typed edits cannot be saved. */
   const leaveDraft = useRef<(() => void) | null>(null);
+  /** The draft's edits cannot be saved and closing was asked for: why (null while a field is incomplete). */
+  const [leaving, setLeaving] = useState<{ reason: string | null } | null>(null);
+  const own = useTexts(CREDIT_NOTES_TEXTS);
   const close = () => (leaveDraft.current ?? onClose)();
 
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: credit.currencyCode }, intlLocale);
@@ -192,6 +195,7 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
               }
               onRefuse={refuse}
               leaveRef={leaveDraft}
+              onAskLeave={(reason) => setLeaving({ reason })}
               onClose={onClose}
             />
           ) : (
@@ -240,6 +244,19 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
           creditNote={credit}
           platform={bootstrap?.platform ?? 'unknown'}
           onClose={() => setPreviewing(false)}
+        />
+      )}
+      {leaving !== null && (
+        <ConfirmDialog
+          title={own('leaveTitle')}
+          message={leaving.reason === null ? own('leaveIncomplete') : own('leaveFailed', { reason: leaving.reason })}
+          confirmLabel={own('leave')}
+          cancelLabel={own('stay')}
+          onCancel={() => setLeaving(null)}
+          onConfirm={() => {
+            setLeaving(null);
+            onClose();
+          }}
         />
       )}
       {pending !== null && (
@@ -297,6 +314,8 @@ interface DraftEditorProps {
   onRefuse: () => void;
   /** Where the editor puts its way of closing the dialog, which asks first when edits cannot be saved. */
   leaveRef: MutableRefObject<(() => void) | null>;
+  /** The typed edits cannot be saved: the user is asked whether to leave them (with the failure, if a save failed). */
+  onAskLeave: (reason: string | null) => void;
   onClose: () => void;
 }
 
@@ -330,12 +349,11 @@ const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
  * beside itself and the totals wait for it. Issue saves what is pending
  * first and issues that record.
  */
-function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFailed, onAct, onRefuse, leaveRef, onClose }: DraftEditorProps) {
+function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFailed, onAct, onRefuse, leaveRef, onAskLeave, onClose }: DraftEditorProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
   const ids = useId();
   const [initial] = useState<DraftValue>(() => ({ form: draftFormState(credit), credit }));
-  const [leaving, setLeaving] = useState<{ reason: string | null } | null>(null);
   const issueNext = useRef(false);
   const autosave = useAutosave<DraftValue>({
     delay: DRAFT_AUTOSAVE_DELAY_MS,
@@ -371,7 +389,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
       }
       settle().then(
         () => onClose(),
-        (error: unknown) => setLeaving({ reason: error instanceof AutosaveIncompleteError ? null : toastMessageFrom(error, t('credits.saveFailed')) }),
+        (error: unknown) => onAskLeave(error instanceof AutosaveIncompleteError ? null : toastMessageFrom(error, t('credits.saveFailed'))),
       );
     };
     return () => {
@@ -581,19 +599,6 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
           {t('credits.issue')}
         </button>
       </div>
-      {leaving !== null && (
-        <ConfirmDialog
-          title={own('leaveTitle')}
-          message={leaving.reason === null ? own('leaveIncomplete') : own('leaveFailed', { reason: leaving.reason })}
-          confirmLabel={own('leave')}
-          cancelLabel={own('stay')}
-          onCancel={() => setLeaving(null)}
-          onConfirm={() => {
-            setLeaving(null);
-            onClose();
-          }}
-        />
-      )}
     </form>
   );
 }
