@@ -40,17 +40,24 @@ inline std::string failure_of(const Reply& r) {
 
 class PaymentsTest : public DocumentsTest {
  protected:
-  // An issued invoice of one untaxed line, so that its total is `total`.
+  // An issued invoice of one untaxed line, so that its total is `total`. An
+  // invoice in another currency than its customer's is one issued while the
+  // customer paid in that currency (an invoice issues only in its customer's
+  // currency); the customer's currency is put back afterwards.
   std::string invoice(std::int64_t total, const std::string& customer_id = {}, const std::string& currency = "MYR",
                       const std::string& due_date = "2025-03-31") {
+    const std::string owner = customer_id.empty() ? customer : customer_id;
     Json input = draft();
-    input["customerId"] = customer_id.empty() ? customer : customer_id;
+    input["customerId"] = owner;
     input["currencyCode"] = currency;
     input["dueDate"] = due_date;
     input["lines"] = Json::array({documents::line_input("Service", 1000, total)});
     auto saved_draft = saved(input);
     const std::string id = saved_draft["id"].get<std::string>();
+    const auto paid_in = sql_value<std::string>(h, "SELECT currency_code FROM customers WHERE id = ?", owner);
+    sql_run(h, "UPDATE customers SET currency_code = ? WHERE id = ?", currency, owner);
     issue_invoice(h, company, id, saved_draft["revision"].get<std::int64_t>());
+    sql_run(h, "UPDATE customers SET currency_code = ? WHERE id = ?", paid_in, owner);
     return id;
   }
 
