@@ -50,7 +50,7 @@ Result<CreateCompanyInput> validate_new_company(CreateCompanyInput in) {
   in.logo_data_url = TRY(validate_image_data_url("logoDataUrl", std::move(in.logo_data_url)));
   in.registration_number = TRY(optional_text("registrationNumber", std::move(in.registration_number), 80));
   in.tax_number = TRY(optional_text("taxNumber", std::move(in.tax_number), 80));
-  in.email = TRY(optional_text("email", std::move(in.email), 254));
+  in.email = TRY(validation::optional_email("email", std::move(in.email)));
   in.phone = TRY(optional_text("phone", std::move(in.phone), 50));
   in.address = TRY(optional_multiline_text("address", std::move(in.address), 1000));
 
@@ -95,7 +95,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
   in.locale = TRY(required_text("locale", in.locale, 35));
 
   // Optional texts, rich texts and images, in the order they are checked.
-  enum class Kind { Line, Lines, Rich, Image };
+  enum class Kind { Line, Email, Lines, Rich, Image };
   struct Check {
     Kind kind;
     const char* field;
@@ -108,7 +108,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
       {Kind::Lines, "businessAddress", &in.business_address, 1000},
       {Kind::Rich, "businessAddressHtml", &in.business_address_html, 16000},
       {Kind::Line, "phone", &in.phone, 50},
-      {Kind::Line, "email", &in.email, 254},
+      {Kind::Email, "email", &in.email, 254},
       {Kind::Line, "website", &in.website, 500},
       {Kind::Lines, "invoiceFooter", &in.invoice_footer, 4000},
       {Kind::Rich, "invoiceFooterHtml", &in.invoice_footer_html, 16000},
@@ -122,6 +122,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
   for (const auto& c : checks) {
     switch (c.kind) {
       case Kind::Line: *c.value = TRY(optional_text(c.field, std::move(*c.value), c.limit)); break;
+      case Kind::Email: *c.value = TRY(validation::optional_email(c.field, std::move(*c.value))); break;
       case Kind::Lines: *c.value = TRY(optional_multiline_text(c.field, std::move(*c.value), c.limit)); break;
       case Kind::Rich: *c.value = TRY(validate_rich_text(c.field, std::move(*c.value), c.limit)); break;
       case Kind::Image: *c.value = TRY(validate_image_data_url(c.field, std::move(*c.value))); break;

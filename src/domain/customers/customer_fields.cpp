@@ -116,13 +116,8 @@ Status validate_payment_terms_days(std::int64_t days) {
 }
 
 Result<std::optional<std::string>> validate_customer_email(std::optional<std::string> value) {
-  auto email = TRY(optional_text("email", std::move(value), 254));
+  auto email = TRY(validation::optional_email("email", std::move(value)));
   if (!email) return email;
-  const std::size_t at = email->find('@');
-  if (at == std::string::npos || at == 0) return fail(refusal("email", email_message));
-  const std::string_view domain = std::string_view(*email).substr(at + 1);
-  if (domain.find('.') == std::string_view::npos || domain.front() == '.' || email->back() == '.')
-    return fail(refusal("email", email_message));
   for (char& c : *email) c = ascii_lower(c);
   return email;
 }

@@ -138,6 +138,17 @@ Result<std::optional<std::string>> optional_text(std::string_view field, std::op
   return optional_text_of(field, std::move(value), maximum, Controls::Refused);
 }
 
+Result<std::optional<std::string>> optional_email(std::string_view field, std::optional<std::string> value) {
+  auto email = TRY(optional_text(field, std::move(value), 254));
+  if (!email) return email;
+  const std::size_t at = email->find('@');
+  if (at == std::string::npos || at == 0) return fail(AppError::validation(field, email_address_message));
+  const std::string_view domain = std::string_view(*email).substr(at + 1);
+  if (domain.find('.') == std::string_view::npos || domain.front() == '.' || email->back() == '.')
+    return fail(AppError::validation(field, email_address_message));
+  return email;
+}
+
 Result<std::string> search_text(std::string_view field, const std::optional<std::string>& value) {
   if (!value) return std::string();
   const std::string_view trimmed = trim_white_space(*value);

@@ -57,6 +57,16 @@ Result<std::string> required_text(std::string_view field, std::string_view value
 Result<std::optional<std::string>> optional_text(std::string_view field, std::optional<std::string> value,
                                                  std::size_t maximum);
 
+// The refusal of an e-mail address that is not one.
+inline constexpr std::string_view email_address_message = "Enter a valid email address.";
+
+// An e-mail address that may be left out: as optional_text with at most 254
+// characters, then refused with `email_address_message` on `field` unless
+// it holds an "@" that is not its first character, followed by a part that
+// holds a "." and does not begin with one, and it does not end with ".".
+// Answered trimmed, as written.
+Result<std::optional<std::string>> optional_email(std::string_view field, std::optional<std::string> value);
+
 // The longest search text of a list, in characters.
 inline constexpr std::size_t search_text_limit = 500;
 

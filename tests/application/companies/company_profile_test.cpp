@@ -400,6 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{
             "RegistrationTooLong", {{"registrationNumber", chars(81)}}, "registrationNumber", length_sentence(80)},
         ProfileCase{"AddressTooLong", {{"businessAddress", chars(1001)}}, "businessAddress", length_sentence(1000)},
+        ProfileCase{"EmailWithoutAt", {{"email", "accounts.example.com"}}, "email", "Enter a valid email address."},
+        ProfileCase{"EmailStartingWithAt", {{"email", "@example.com"}}, "email", "Enter a valid email address."},
+        ProfileCase{"EmailDomainStartingWithDot", {{"email", "a@.example.com"}}, "email", "Enter a valid email address."},
         ProfileCase{"WebsiteTooLong", {{"website", chars(501)}}, "website", length_sentence(500)},
         ProfileCase{"FooterTooLong", {{"invoiceFooter", chars(4001)}}, "invoiceFooter", length_sentence(4000)},
         ProfileCase{

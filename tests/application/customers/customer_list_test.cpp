@@ -266,6 +266,18 @@ TEST_F(CustomerList, SearchMatchesLiterallyInNamesDetailsAndAnyLiveAddress) {
   EXPECT_EQ(name_set({{"search", "   "}}).size(), 8u);
 }
 
+// One character has no three-character piece: the search reads the names
+// themselves, so a one-character Chinese name is found.
+TEST_F(CustomerList, SearchFindsOneCharacterOfANameWithoutATrigram) {
+  ASSERT_FALSE(add("林").empty());
+  add("Wei", {{"lastName", "林小龙"}});
+  add("Lim");
+  using S = std::set<std::string>;
+  EXPECT_EQ(name_set({{"search", "林"}}), (S{"林", "Wei"}));
+  EXPECT_EQ(name_set({{"search", " 龙 "}}), S{"Wei"});
+  EXPECT_EQ(name_set({{"search", "L"}}), S{"Lim"});
+}
+
 TEST_F(CustomerList, SearchNeedsTheWholeTextInOneColumn) {
   add("abcxbcd");
   add("Split", {{"email", "abc@example.com"}, {"phone", "+60123456789"}});

@@ -5,7 +5,10 @@ import type { BootstrapPayload } from '../api/types';
 import { AppProvider } from '../app/AppProvider';
 import { useApp } from '../app/appContext';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../test/appContextHarness';
-import { defineTexts, fillPlaceholders, incompleteTexts, useTexts } from './texts';
+import { translate, type MessageKey } from './catalog';
+import type { LanguageCode } from './types';
+import { defineTexts, fillPlaceholders, incompleteTexts, lookupText, useTexts } from './texts';
+import { GLOBAL_SEARCH_TEXT } from '../shell/globalSearchText';
 
 const client = vi.hoisted(() => ({
   getBootstrap: vi.fn(),
@@ -35,6 +38,31 @@ describe('text tables', () => {
   it('fill placeholders in the order given and leave the unknown ones', () => {
     expect(fillPlaceholders('{count} of {total} in {name}', { count: 3, name: 'Acme' })).toBe('3 of {total} in Acme');
     expect(fillPlaceholders('{a}{a}', { a: 'x' })).toBe('xx');
+  });
+
+  it('count in the singular and plural forms of each language', () => {
+    const cases: [LanguageCode, MessageKey, number, string][] = [
+      ['en', 'contactGroups.groupCount', 1, '1 group'],
+      ['en', 'contactGroups.groupCount', 2, '2 groups'],
+      ['en', 'contactGroups.groupCount', 0, '0 groups'],
+      ['en', 'onboarding.templateCount', 1, '1 template'],
+      ['en', 'credits.templateCount', 1, '1 template'],
+      ['en', 'credits.templateCount', 12, '12 templates'],
+      ['en', 'contactGroups.memberCount', 1, '1 contact'],
+      ['en', 'contactGroups.selectedCount', 1, '1 contact selected'],
+      ['zh-CN', 'contactGroups.groupCount', 1, '1 个群组'],
+      ['zh-CN', 'onboarding.templateCount', 3, '3 个模板'],
+      ['ms-MY', 'contactGroups.groupCount', 1, '1 kumpulan'],
+      ['ms-MY', 'credits.templateCount', 1, '1 templat'],
+    ];
+    for (const [language, key, count, expected] of cases) expect(translate(language, key, { count }), `${language} ${key} ${count}`).toBe(expected);
+    const results: [LanguageCode, number, string][] = [
+      ['en', 1, '1 search result'],
+      ['en', 4, '4 search results'],
+      ['zh-CN', 1, '1 个搜索结果'],
+      ['ms-MY', 1, '1 hasil carian'],
+    ];
+    for (const [language, count, expected] of results) expect(lookupText(GLOBAL_SEARCH_TEXT, language, 'resultCount', { count })).toBe(expected);
   });
 
   it('demand every key in every language and refuse unknown keys at compile time', () => {

@@ -35,10 +35,26 @@ export function fillPlaceholders(text: string, params?: MessageParams): string {
   return filled;
 }
 
+const pluralRules = new Map<LanguageCode, Intl.PluralRules>();
+
+/** The plural category of `count` in `language` ("one", "other", …). */
+function pluralCategory(language: LanguageCode, count: number): Intl.LDMLPluralRule {
+  let rules = pluralRules.get(language);
+  if (rules === undefined) {
+    rules = new Intl.PluralRules(language);
+    pluralRules.set(language, rules);
+  }
+  return rules.select(count);
+}
+
 /**
- * The text of `key` in `language`. A key outside the table cannot be written
- * without a cast; should one come through anyway, the key itself is shown, so
- * the fault is visible rather than a blank.
+ * The text of `key` in `language`. A text counting something (a numeric
+ * `count` parameter) may have a form per plural category of the language
+ * beside it, as "key#one"; the text of the key itself is the "other" form, so
+ * "{count} groups" reads "1 group" where the language tells one from many. A
+ * key outside the table cannot be written without a cast; should one come
+ * through anyway, the key itself is shown, so the fault is visible rather
+ * than a blank.
  */
 export function lookupText<Key extends string>(
   table: TextTable<Key>,
@@ -46,7 +62,10 @@ export function lookupText<Key extends string>(
   key: Key,
   params?: MessageParams,
 ): string {
-  const text: string | undefined = table[language]?.[key] ?? table.en[key];
+  const texts: Readonly<Record<string, string>> | undefined = table[language];
+  const count = params?.count;
+  const form = typeof count === 'number' ? texts?.[`${key}#${pluralCategory(language, count)}`] : undefined;
+  const text: string | undefined = form ?? texts?.[key] ?? table.en[key];
   return fillPlaceholders(text ?? key, params);
 }
 

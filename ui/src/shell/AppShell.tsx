@@ -76,7 +76,10 @@ export function AppShell({ activeRoute, onNavigate, children }: AppShellProps) {
       if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== 'k') return;
       if (topmostDialog() !== null) return;
       event.preventDefault();
-      document.getElementById(GLOBAL_SEARCH_INPUT_ID)?.focus();
+      const field = document.getElementById(GLOBAL_SEARCH_INPUT_ID);
+      field?.focus();
+      // The last search's text is selected: typing replaces it.
+      if (field instanceof HTMLInputElement) field.select();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);

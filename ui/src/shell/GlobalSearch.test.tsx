@@ -86,6 +86,37 @@ describe('GlobalSearch', () => {
     expect(status()).toHaveTextContent('Enter at least 2 characters');
   });
 
+  it('searches for one Chinese, Japanese or Korean character, never for one other character', async () => {
+    const cases: [string, boolean][] = [
+      ['林', true],
+      ['カ', true],
+      ['김', true],
+      ['a', false],
+      ['é', false],
+      ['7', false],
+    ];
+    for (const [text, searched] of cases) {
+      client.listCustomers.mockClear();
+      const { view } = setup();
+      await user.type(text);
+      await wait(200);
+      expect(client.listCustomers.mock.calls.length, text).toBe(searched ? 1 : 0);
+      if (searched) expect(client.listCustomers).toHaveBeenCalledWith('c1', expect.objectContaining({ search: text }));
+      view.unmount();
+    }
+  });
+
+  it('closes its drop-down and hint when focus leaves the field', async () => {
+    const { view } = setup();
+    const after = document.createElement('button');
+    view.container.append(after);
+    user.click(input());
+    expect(status()).toHaveTextContent('Enter at least 2 characters');
+    act(() => after.focus());
+    expect(input()).toHaveAttribute('aria-expanded', 'false');
+    expect(screen.getByRole('group', { hidden: true })).not.toBeVisible();
+  });
+
   it('points aria-controls at its list whether the drop-down is closed, open without results or open with them', async () => {
     setup();
     const controlled = () => document.getElementById(input().getAttribute('aria-controls') ?? '');
@@ -247,6 +278,16 @@ describe('GlobalSearch', () => {
     view.rerender(<GlobalSearch companyId="c2" onNavigate={vi.fn()} />);
     await wait(200);
     expect(client.listItems).toHaveBeenLastCalledWith('c2', expect.objectContaining({ search: 'si' }));
+  });
+
+  it('counts one result in the singular', async () => {
+    client.listDocuments.mockResolvedValue({ items: [] });
+    client.listCustomers.mockResolvedValue({ items: [CUSTOMERS.items[0]] });
+    client.listItems.mockResolvedValue({ items: [] });
+    setup();
+    await user.type('si');
+    await wait(200);
+    expect(status()).toHaveTextContent(/^1 search result$/);
   });
 
   it('counts results in the user’s language', async () => {

@@ -4,7 +4,7 @@ import { useTexts } from '../i18n/texts';
 import { useLanguage } from '../i18n/useLanguage';
 import { GLOBAL_SEARCH_TEXT } from './globalSearchText';
 import type { Navigate } from './routes';
-import { openDetailFor, SEARCH_DELAY_MS, SEARCH_MIN_LENGTH, searchRecords, type SearchResult } from './searchResults';
+import { isSearchable, openDetailFor, SEARCH_DELAY_MS, searchRecords, type SearchResult } from './searchResults';
 import { GLOBAL_SEARCH_OPEN_EVENT } from './windowEvents';
 
 export const GLOBAL_SEARCH_INPUT_ID = 'global-search-input';
@@ -48,7 +48,7 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
   const containerRef = useRef<HTMLDivElement>(null);
 
   const trimmed = query.trim();
-  const searchKey = trimmed.length >= SEARCH_MIN_LENGTH ? JSON.stringify([companyId, locale, trimmed]) : null;
+  const searchKey = isSearchable(trimmed) ? JSON.stringify([companyId, locale, trimmed]) : null;
 
   // Every change of the text, company or language abandons the pending search:
   // its timer is cancelled and an answer still under way is dropped.
@@ -93,13 +93,13 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
   if (loading) statusText = text('loading');
   else if (failed) statusText = text('failed');
   else if (searchKey === null) statusText = text('hint');
-  else if (results.length > 0) statusText = `${results.length} ${text('results').toLocaleLowerCase(locale)}`;
+  else if (results.length > 0) statusText = text('resultCount', { count: results.length });
   else statusText = text('empty');
 
   const changeQuery = (next: string) => {
     setQuery(next);
     setOpen(true);
-    if (next.trim().length < SEARCH_MIN_LENGTH) {
+    if (!isSearchable(next.trim())) {
       setAnswer(NO_ANSWER);
       setActiveIndex(0);
     }
@@ -138,7 +138,15 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
   };
 
   return (
-    <div className="global-search" ref={containerRef}>
+    <div
+      className="global-search"
+      ref={containerRef}
+      // Focus leaving the field and its drop-down (Tab, or a click elsewhere) closes the drop-down and its hint.
+      onBlur={(event) => {
+        if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
+        setOpen(false);
+      }}
+    >
       <Search aria-hidden="true" />
       <label className="sr-only" htmlFor={GLOBAL_SEARCH_INPUT_ID}>
         {t('shell.searchLabel')}

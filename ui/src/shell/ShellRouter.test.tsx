@@ -124,6 +124,12 @@ describe('shell layout', () => {
     act(() => main().focus());
     await user.keyboard('{Meta>}K{/Meta}');
     expect(search).toHaveFocus();
+    // The text of the last search is selected, so typing replaces it.
+    await user.type(search, 'lim');
+    act(() => main().focus());
+    await user.keyboard('{Control>}k{/Control}');
+    expect(search).toHaveFocus();
+    expect([(search as HTMLInputElement).selectionStart, (search as HTMLInputElement).selectionEnd]).toEqual([0, 3]);
 
     const dialog = document.createElement('div');
     dialog.setAttribute('role', 'dialog');

@@ -7,6 +7,19 @@ import type { RouteId } from './routes';
 import type { GlobalSearchOpenDetail, SearchEntity } from './windowEvents';
 
 export const SEARCH_MIN_LENGTH = 2;
+
+/** Chinese, Japanese and Korean writing, where one character is already a word or a name. */
+const WIDE_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}]/u;
+
+/**
+ * Whether a trimmed search text is long enough to search: at least
+ * SEARCH_MIN_LENGTH characters (code points), or one character of a script
+ * whose single characters are names ("林").
+ */
+export function isSearchable(trimmed: string): boolean {
+  const length = [...trimmed].length;
+  return length >= SEARCH_MIN_LENGTH || (length === 1 && WIDE_SCRIPT.test(trimmed));
+}
 export const SEARCH_DELAY_MS = 180;
 export const SEARCH_LIMIT_PER_KIND = 4;
 

@@ -14,6 +14,7 @@ export const FIELD_TEXTS = defineTexts({
     amount: 'Enter an amount such as {example}.',
     amountNotNegative: 'Enter an amount of 0 or more, such as {example}.',
     amountTooLarge: 'Enter an amount of at most {max}.',
+    email: 'Enter a valid email address.',
   },
   'zh-CN': {
     tooShort: '请至少输入 {min} 个字符。',
@@ -22,6 +23,7 @@ export const FIELD_TEXTS = defineTexts({
     amount: '请输入金额，例如 {example}。',
     amountNotNegative: '请输入 0 或以上的金额，例如 {example}。',
     amountTooLarge: '请输入不超过 {max} 的金额。',
+    email: '请输入有效的电子邮件地址。',
   },
   'ms-MY': {
     tooShort: 'Masukkan sekurang-kurangnya {min} aksara.',
@@ -30,6 +32,7 @@ export const FIELD_TEXTS = defineTexts({
     amount: 'Masukkan amaun seperti {example}.',
     amountNotNegative: 'Masukkan amaun 0 atau lebih, seperti {example}.',
     amountTooLarge: 'Masukkan amaun tidak melebihi {max}.',
+    email: 'Masukkan alamat e-mel yang sah.',
   },
 });
 
@@ -47,6 +50,20 @@ export function lengthProblem(t: FieldTranslate, text: string, limits: { min?: n
   if (limits.min !== undefined && count < limits.min) return t('tooShort', { min: limits.min });
   if (limits.max !== undefined && count > limits.max) return t('tooLong', { max: limits.max });
   return null;
+}
+
+/**
+ * The problem of an e-mail address that may be left blank, or null: as the
+ * back end reads one, an "@" that is not the first character, followed by a
+ * part that holds a "." and does not begin with one, and no final ".".
+ */
+export function emailProblem(t: FieldTranslate, text: string): string | null {
+  const email = text.trim();
+  if (email === '') return null;
+  const at = email.indexOf('@');
+  const domain = email.slice(at + 1);
+  const valid = at > 0 && domain.includes('.') && !domain.startsWith('.') && !email.endsWith('.');
+  return valid ? null : t('email');
 }
 
 /** A whole number from `min` to `max`, or null when the text is not one. */

@@ -1,6 +1,8 @@
 import { Plus, Trash2 } from 'lucide-react';
 import { useEffect, useId, useRef, type ChangeEvent } from 'react';
 import { FileUploadField } from '../../components/FileUploadField';
+import { useTexts } from '../../i18n/texts';
+import { emailProblem, FIELD_TEXTS } from '../common/fieldRules';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
 import { describedBy } from './fieldIds';
 import { DraftInput, FieldFrame, IntegerInput } from './fields';
@@ -52,6 +54,7 @@ const RICH_FIELDS: readonly { html: RichTextHtmlKey; text: RichTextPlainKey; lab
 export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused }: CompanyTabProps) {
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
+  const fieldText = useTexts(FIELD_TEXTS);
   const set = <Key extends keyof CompanyProfile>(key: Key, value: CompanyProfile[Key]) =>
     update((current) => ({ ...current, [key]: value }));
 
@@ -138,6 +141,7 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
                   aria-invalid={error ? true : undefined}
                   aria-describedby={describedBy(id(field.key), false, error)}
                   value={value ?? ''}
+                  check={field.key === 'email' ? (text) => emailProblem(fieldText, text) : undefined}
                   onValueChange={(text) =>
                     set(field.key, field.required ? text : text.trim() === '' ? null : text)
                   }

@@ -236,6 +236,8 @@ describe('values a field cannot take', () => {
     ['Company preferences', 'textbox', 'Company name', 'A'.repeat(161), 'Use 160 characters or fewer.'],
     ['Company preferences', 'spinbutton', 'Default payment terms (days)', '99999999999999999999', 'Enter a whole number from 0 to 3650.'],
     ['Company preferences', 'spinbutton', 'Fiscal year start month', '13', 'Enter a whole number from 1 to 12.'],
+    ['Company preferences', 'textbox', 'Email', 'accounts.example.com', 'Enter a valid email address.'],
+    ['Company preferences', 'textbox', 'Email', 'accounts@example', 'Enter a valid email address.'],
     ['Document Preference', 'spinbutton', 'Default shipping / charges (MYR)', '-5', 'Enter an amount of 0 or more, such as 12.50.'],
     ['Document Preference', 'spinbutton', 'Default shipping / charges (MYR)', '1e20', 'Enter an amount such as 12.50.'],
     ['Document Preference', 'spinbutton', 'Default shipping / charges (MYR)', '12.345', 'Enter an amount such as 12.50.'],
