@@ -189,7 +189,9 @@ inline constexpr std::string_view expenses =
 // Parameter: the company id.
 inline constexpr std::string_view recent_invoices =
     "SELECT id, COALESCE(invoice_number, 'Draft') AS invoice_number, customer_name_snapshot AS customer_name, "
-    "issue_date, due_date, total_minor AS total, balance_minor AS balance, currency_code, status "
+    "issue_date, due_date, total_minor AS total, balance_minor AS balance, currency_code, "
+    "CASE WHEN status IN ('issued', 'partially_paid') AND due_date < date('now') AND balance_minor > 0 "
+    "THEN 'overdue' ELSE status END AS status "
     "FROM invoices WHERE company_id = ? AND deleted_at IS NULL ORDER BY updated_at DESC LIMIT 8";
 // Parameter: the company id.
 inline constexpr std::string_view upcoming_invoices =

@@ -200,6 +200,22 @@ TEST_F(BootstrapDashboard, FiguresCountOnlyTheCompanysLiveRowsInItsCurrency) {
   EXPECT_EQ(d["upcomingInvoices"][2]["daysUntilDue"], 10);
 }
 
+// An issued or partly paid invoice past its due date with money still due
+// reads as overdue in the recent list, as it does in the invoice list.
+TEST_F(BootstrapDashboard, RecentInvoicesPastTheirDueDateReadAsOverdue) {
+  const auto today = sql_date(h_, "'localtime'");
+  const auto in_days = [&](int n) { return sql_date(h_, "'" + std::to_string(n) + " days'"); };
+  add({"A", "INV-A", "issued", today, in_days(-1), "MYR", 1000, 1000, "2025-01-01 00:00:08"});
+  add({"B", "INV-B", "partially_paid", today, in_days(-30), "MYR", 1000, 400, "2025-01-01 00:00:07"});
+  add({"C", "INV-C", "issued", today, in_days(0), "MYR", 1000, 1000, "2025-01-01 00:00:06"});
+  add({"D", "INV-D", "paid", today, in_days(-1), "MYR", 1000, 0, "2025-01-01 00:00:05"});
+  add({"E", std::nullopt, "draft", today, in_days(-1), "MYR", 1000, 1000, "2025-01-01 00:00:04"});
+  add({"F", "INV-F", "void", today, in_days(-1), "MYR", 1000, 1000, "2025-01-01 00:00:03"});
+  std::vector<std::string> statuses;
+  for (const auto& r : dashboard()["recentInvoices"]) statuses.push_back(r["status"]);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"overdue", "overdue", "issued", "paid", "draft", "void"}));
+}
+
 TEST_F(BootstrapDashboard, UpcomingInvoicesAreTheFiveNearest) {
   const auto today = sql_date(h_, "'localtime'");
   for (int i = 1; i <= 6; ++i) {

@@ -116,6 +116,21 @@ describe('shell layout', () => {
     await waitFor(() => expect(heading()).toHaveTextContent('Companies'));
   });
 
+  it('opens at the top with focus in the main region when it replaces another screen, and each new route at its top', async () => {
+    const scrollTo = vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
+    (document.activeElement as HTMLElement | null)?.blur();
+    start('#dashboard');
+    expect(main()).toHaveFocus();
+    expect(scrollTo).toHaveBeenLastCalledWith(0, 0);
+    scrollTo.mockClear();
+    act(() => {
+      window.history.pushState(null, '', '/#companies');
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await waitFor(() => expect(heading()).toHaveTextContent('Companies'));
+    expect(scrollTo).toHaveBeenCalledWith(0, 0);
+  });
+
   it('moves focus to the search on Ctrl+K and Command+K, but never out of an open dialog', async () => {
     const { user } = start('#dashboard');
     const search = screen.getByRole('combobox', { name: 'Search Tallowen' });

@@ -45,12 +45,24 @@ export function ShellRouter() {
     };
   }, []);
 
-  // After every change of route, focus goes to the main region.
+  // The shell shown in place of another screen (onboarding's "Create
+  // company", unlocking) finds focus on the page body, the control that had
+  // it being gone: it goes to the main region.
+  // The screen it replaced may have been scrolled: the shell opens at its top.
+  useEffect(() => {
+    window.scrollTo(0, 0);
+    const active = document.activeElement;
+    if (active === null || active === document.body) document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
+  }, []);
+
+  // After every change of route, the new screen opens at its top and focus
+  // goes to the main region.
   const shownRoute = useRef(route);
   useEffect(() => {
     dropSearchOpenUnless(route);
     if (shownRoute.current === route) return;
     shownRoute.current = route;
+    window.scrollTo(0, 0);
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, [route]);
 

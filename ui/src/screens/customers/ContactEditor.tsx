@@ -1,5 +1,5 @@
 import { ChevronDown, X } from 'lucide-react';
-import { useId, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { normalizeAppError } from '../../app/normalizeAppError';
 import { useTexts } from '../../i18n/texts';
@@ -305,6 +305,10 @@ export function ContactEditor({
     ? [...PAYMENT_TERM_CHOICES]
     : [...PAYMENT_TERM_CHOICES, form.paymentTermsDays].sort((left, right) => left - right);
 
+  // The editor opens on its first field, not on its close button.
+  const firstField = useRef<HTMLSelectElement>(null);
+  useEffect(() => firstField.current?.focus({ preventScroll: true }), []);
+
   return (
     <div className="dialog-backdrop" role="presentation">
       <section className="dialog contact-editor-dialog" role="dialog" aria-modal="true" aria-labelledby={id('title')} aria-describedby={id('hint')}>
@@ -323,6 +327,7 @@ export function ContactEditor({
               <span>{t('customers.type')}</span>
             </label>
             <select
+              ref={firstField}
               id={id('customerType')}
               name="customerType"
               value={form.customerType}

@@ -165,6 +165,16 @@ describe('the contact editor', () => {
     expect(mocked.updateCustomer).toHaveBeenLastCalledWith(expect.objectContaining({ customFields: { old_code: '', tier: 'Gold' } }));
   });
 
+  it.each([
+    ['a new contact', 'New contact', 'New contact'],
+    ['an existing contact', 'Edit Harbour Lane', 'Edit contact'],
+  ])('opens the editor of %s on its first field', async (_name, button, title) => {
+    const user = renderPage();
+    await user.click((await screen.findAllByRole('button', { name: button }))[0]!);
+    const dialog = screen.getByRole('dialog', { name: title });
+    expect(within(dialog).getByRole('combobox', { name: 'Contact type' })).toHaveFocus();
+  });
+
   it('refuses names and an unknown country before sending, and shows the program’s refusal beside its field', async () => {
     mocked.createCustomer.mockRejectedValueOnce({ code: 'validation', message: 'Enter a valid email address.', field: 'email' });
     const user = renderPage();

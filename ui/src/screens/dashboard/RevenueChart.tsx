@@ -71,8 +71,10 @@ export function RevenueChart({ values, currencyCode, now = new Date() }: Revenue
         ))}
       </svg>
       <div className="revenue-chart__months" aria-hidden="true">
-        {monthLabels(now, intlLocale, values.length).map((label, index) => (
-          <span key={index}>{label}</span>
+        {monthLabels(now, intlLocale, values.length).map(({ label, x }) => (
+          <span key={x} style={{ left: `${x}%` }}>
+            {label}
+          </span>
         ))}
       </div>
     </div>

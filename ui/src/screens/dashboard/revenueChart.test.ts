@@ -28,10 +28,23 @@ describe('revenue chart geometry', () => {
   });
 
   it.each([
-    ['en-MY', 12, ['Apr', 'Jun', 'Aug', 'Oct', 'Dec', 'Feb', 'Mar']],
-    ['zh-CN', 12, ['4月', '6月', '8月', '10月', '12月', '2月', '3月']],
+    ['en-MY', 12, ['May', 'Jul', 'Sept', 'Nov', 'Jan', 'Mar']],
+    ['zh-CN', 12, ['5月', '7月', '9月', '11月', '1月', '3月']],
     ['ms-MY', 6, ['Okt', 'Nov', 'Dis', 'Jan', 'Feb', 'Mac']],
   ])('labels the months in %s for a chart of %i months', (locale, months, labels) => {
-    expect(monthLabels(new Date(2026, 2, 31), locale, months)).toEqual(labels);
+    expect(monthLabels(new Date(2026, 2, 31), locale, months).map((month) => month.label)).toEqual(labels);
+  });
+
+  it.each([12, 6, 2])('sets each label of a %i-month chart under its own month’s point', (months) => {
+    const points = chartPoints(Array.from({ length: months }, (_, index) => index * 100));
+    const labels = monthLabels(new Date(2026, 2, 31), 'en-MY', months);
+    const format = new Intl.DateTimeFormat('en-MY', { month: 'short' });
+    for (const { label, x } of labels) {
+      const index = points.findIndex((point) => Math.abs(point.x - x) < 0.001);
+      expect(index, label).toBeGreaterThanOrEqual(0);
+      expect(format.format(new Date(2026, 2 - (months - 1 - index), 1))).toBe(label);
+    }
+    // The current month is always labelled, under the last point.
+    expect(labels.at(-1)!.x).toBe(100);
   });
 });

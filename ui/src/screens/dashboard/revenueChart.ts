@@ -39,15 +39,32 @@ export function areaPath(points: readonly ChartPoint[]): string {
   return `M0 ${CHART_HEIGHT} ${points.map((point) => `L${round(point.x)} ${round(point.y)}`).join(' ')} L${CHART_WIDTH} ${CHART_HEIGHT} Z`;
 }
 
-/** Months before the current one that carry a label, for a chart of that many months. */
+/**
+ * Months before the current one that carry a label, for a chart of that many
+ * months: every month of a short chart; every second month of a long one,
+ * ending with the current month, so neighbouring labels never crowd.
+ */
 export function labelledMonthOffsets(months: number): number[] {
-  return months >= 12 ? [11, 9, 7, 5, 3, 1, 0] : Array.from({ length: months }, (_, index) => months - 1 - index);
+  const step = months >= 12 ? 2 : 1;
+  const offsets: number[] = [];
+  for (let offset = months - 1 - ((months - 1) % step); offset >= 0; offset -= step) offsets.push(offset);
+  return offsets;
 }
 
-/** Abbreviated names of the labelled months, counted back from the month of `now`. */
-export function monthLabels(now: Date, locale: string, months = 12): string[] {
+export interface MonthLabel {
+  label: string;
+  /** Where the month's point lies across the drawing, 0 to 100 (as ChartPoint.x). */
+  x: number;
+}
+
+/** Abbreviated names of the labelled months, counted back from the month of `now`, each at its own point. */
+export function monthLabels(now: Date, locale: string, months = 12): MonthLabel[] {
   const format = new Intl.DateTimeFormat(locale, { month: 'short' });
-  return labelledMonthOffsets(months).map((offset) => format.format(new Date(now.getFullYear(), now.getMonth() - offset, 1)));
+  const last = Math.max(1, months - 1);
+  return labelledMonthOffsets(months).map((offset) => ({
+    label: format.format(new Date(now.getFullYear(), now.getMonth() - offset, 1)),
+    x: months === 1 ? 0 : round(((months - 1 - offset) / last) * CHART_WIDTH),
+  }));
 }
 
 /** The four value marks beside the chart, top to bottom: the scale, two thirds, one third and zero. */

@@ -249,6 +249,25 @@ describe('the document editor', () => {
     ]);
   });
 
+  it.each([
+    ['the Issue button', 'button'],
+    ['Ctrl+Enter in a line field', 'keys'],
+  ] as const)('after issuing with %s, focus lands on the first heading action, not on the page body', async (_name, how) => {
+    mocked.getDocument.mockResolvedValue(stored());
+    mocked.issueDocument.mockResolvedValue(stored({ status: 'issued', number: 'INV-2026-00009', revision: 2 }));
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    if (how === 'button') {
+      await user.click(screen.getByRole('button', { name: 'Issue' }));
+    } else {
+      await user.click(screen.getByLabelText('Description, line 1'));
+      await user.keyboard('{Control>}{Enter}{/Control}');
+    }
+    await screen.findByRole('heading', { name: 'INV-2026-00009', level: 1 });
+    await waitFor(() => expect(document.activeElement).not.toBe(document.body));
+    expect(document.activeElement).toBe(screen.getAllByRole('button', { name: 'Document preview' })[0]);
+  });
+
   it('voids an issued invoice only after confirmation, at the revision it shows', async () => {
     mocked.getDocument.mockResolvedValue(stored({ status: 'issued', number: 'INV-1', revision: 4 }));
     mocked.voidInvoice.mockResolvedValue(stored({ status: 'void', number: 'INV-1', revision: 5 }));

@@ -372,6 +372,19 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     return { id: settled.id, revision: settled.revision };
   };
 
+  // After an action changes the document shown, the button that ran it (or
+  // the line field of Ctrl+Enter) may be gone or disabled: focus then moves
+  // to the first heading action, never to the page body.
+  const headingActionsRef = useRef<HTMLDivElement>(null);
+  const focusActionsAfterRender = useRef(false);
+  useEffect(() => {
+    if (!focusActionsAfterRender.current || busy) return;
+    focusActionsAfterRender.current = false;
+    const active = window.document.activeElement;
+    const lost = active === null || active === window.document.body || !active.isConnected || (active as HTMLButtonElement).disabled === true;
+    if (lost) headingActionsRef.current?.querySelector<HTMLButtonElement>('button:not(:disabled)')?.focus();
+  });
+
   /** Runs an action on the stored document; the answer becomes the document shown. */
   const act = async (name: string, work: (target: DocumentRef) => Promise<SalesDocument>, after?: (result: SalesDocument) => void) => {
     if (companyId === '' || busy) return;
@@ -386,6 +399,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       } else {
         setDocument(result);
         reset(formFromDocument(result));
+        focusActionsAfterRender.current = true;
       }
     } catch (error) {
       const message = toastMessageFrom(error, t('documents.actionFailed'));
@@ -747,7 +761,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           </p>
         </div>
         {status !== null && <StatusBadge status={status} />}
-        <div className="heading-actions">
+        <div className="heading-actions" ref={headingActionsRef}>
           {document !== null && (
             <button type="button" className="button button--secondary" disabled={busy} onClick={() => void openPreview(false)}>
               <Eye aria-hidden="true" />
