@@ -1,4 +1,4 @@
-/* global document, window, axe */
+/* global document, window, axe, getComputedStyle */
 // Accessibility check of the built screens with axe-core: every screen of the
 // page in both application themes and both colour modes, wide and narrow,
 // checked against WCAG 2.x A and AA. Serious and critical findings fail the
@@ -129,6 +129,17 @@ const SHELL_SCREENS = [
     open: async (page) => {
       await page.click('.payments-page .heading-actions .button--primary');
       await page.waitForSelector('.payment-dialog input[name="amount"]');
+    },
+  },
+  {
+    name: 'payment record dialog with open invoices',
+    hash: '#payments',
+    ready: '.payments-page .payments-table',
+    open: async (page) => {
+      await page.click('.payments-page .heading-actions .button--primary');
+      await page.waitForSelector('.payment-dialog select[name="customerId"] option:nth-child(2)', { state: 'attached' });
+      await page.selectOption('.payment-dialog select[name="customerId"]', { index: 1 });
+      await page.waitForSelector('.payment-dialog .payment-allocations tbody input');
     },
   },
   {
@@ -450,6 +461,33 @@ const SHELL_SCREENS = [
   },
 ];
 
+/**
+ * Boxes that may scroll sideways in a narrow window: tab strips, and the
+ * document editor's line table, a region the keyboard can scroll.
+ */
+const SIDEWAYS_SCROLL_ALLOWED = '.segmented-tabs, .editor-lines';
+
+/**
+ * What scrolls sideways on the page as it stands: the document when it is
+ * wider than the window (document.documentElement.scrollWidth > innerWidth),
+ * and any other box whose content is wider than it (a list whose status or
+ * amount is out of sight), but for those allowed.
+ */
+function sidewaysScrolling(page) {
+  return page.evaluate((allowed) => {
+    const found = [];
+    const { scrollWidth } = document.documentElement;
+    if (scrollWidth > window.innerWidth) found.push(`the document is ${scrollWidth} px wide in a ${window.innerWidth} px window`);
+    for (const element of document.querySelectorAll('body *')) {
+      const overflow = getComputedStyle(element).overflowX;
+      if (overflow !== 'auto' && overflow !== 'scroll') continue;
+      if (element.scrollWidth <= element.clientWidth + 1 || element.matches(allowed)) continue;
+      found.push(`${element.tagName.toLowerCase()}.${[...element.classList].join('.')} scrolls ${element.scrollWidth} px in ${element.clientWidth} px`);
+    }
+    return found;
+  }, SIDEWAYS_SCROLL_ALLOWED);
+}
+
 function check(condition, message) {
   if (!condition) throw new Error(`accessibility: ${message}`);
 }
@@ -661,7 +699,7 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, bypassCSP: true, reducedMotion: 'reduce' });
   await answerUpdateChecksFromStore(context);
   const page = await context.newPage();
-  const totals = { screens: 0, findings: 0, contrastNodes: 0, failures: [] };
+  const totals = { screens: 0, findings: 0, contrastNodes: 0, failures: [], sideways: [] };
   try {
     await page.goto(await program.address);
     await page.waitForSelector('html[data-app-stage="onboarding"]', { timeout: 20_000 });
@@ -702,6 +740,10 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
           if (screen.postlark && postlark === null) continue;
           await showShellScreen(page, screen);
           record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+          // Every screen of the table in a 390 px window: nothing scrolls sideways.
+          if (width === 390) {
+            for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${screen.name} ${look.appTheme} ${look.theme}: ${found}`);
+          }
           await page.keyboard.press('Escape');
         }
         record(totals, `lock screen ${look.appTheme} ${look.theme} ${width}`, await auditLockScreen(page));
@@ -736,6 +778,9 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
     `accessibility: ${totals.screens} screens checked, ${totals.findings} findings, ` +
       `${totals.contrastNodes} text nodes below AA contrast, ${totals.failures.length} serious or critical`,
   );
+  if (totals.sideways.length > 0) {
+    throw new Error(`accessibility: sideways scrolling at 390 px:\n  ${totals.sideways.slice(0, 40).join('\n  ')}`);
+  }
   if (totals.failures.length > 0) {
     const shown = totals.failures.slice(0, 40);
     throw new Error(`accessibility: serious or critical findings:\n  ${shown.join('\n  ')}${totals.failures.length > 40 ? `\n  … and ${totals.failures.length - 40} more` : ''}`);

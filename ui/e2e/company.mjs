@@ -92,6 +92,9 @@ async function onboard(page, language, resultsDir) {
     (title) => document.querySelector('.dashboard-page h1')?.textContent === title,
     language.dashboard,
   );
+  // After "Create company" focus is in the shell, not on the page body, and the dashboard opens at its top.
+  check(await page.evaluate(() => document.activeElement !== document.body && document.activeElement !== null), `${language.code}: focus fell to the page body`);
+  check((await page.evaluate(() => window.scrollY)) === 0, `${language.code}: the dashboard did not open at its top`);
   await page.screenshot({ path: join(resultsDir, `dashboard-${language.code}.png`), fullPage: true });
 
   const payload = await command(page, 'bootstrap_get');
@@ -197,6 +200,7 @@ async function settingsWalk(page, companyId, resultsDir) {
   await dialog.getByRole('combobox', { name: 'Default currency' }).selectOption('EUR');
   await dialog.getByRole('button', { name: 'Create company' }).click();
   await dialog.waitFor({ state: 'detached' });
+  await page.waitForFunction(() => document.activeElement !== document.body && document.activeElement !== null, undefined, { timeout: 5_000 });
   let payload = await command(page, 'bootstrap_get');
   const second = payload.companies.find((entry) => entry.name === 'Borneo Supplies');
   check(second?.isActive === true && second.currencyCode === 'EUR', 'the new company is not active');

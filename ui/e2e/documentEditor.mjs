@@ -130,6 +130,13 @@ async function writeInvoice(page, companyId) {
   check((await customersNamed(page, companyId, 'Editor Buyer Sdn Bhd')).length === 1, 'the typed customer was not created exactly once');
   await page.screenshot({ path: join(page.resultsDir, 'document-editor-draft.png'), fullPage: true });
 
+  // In a 1280 px window the line table, with its discount and tax columns, fits its box.
+  const viewport = page.viewportSize();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const [tableWidth, boxWidth] = await editor(page).locator('.editor-lines').evaluate((box) => [box.scrollWidth, box.clientWidth]);
+  check(tableWidth <= boxWidth, `the line table is ${tableWidth} px wide in its ${boxWidth} px box at 1280 px`);
+  await page.setViewportSize(viewport);
+
   // Ctrl+Enter issues.
   await page.getByLabel('Customer-facing notes').fill('Thank you for your business.');
   await page.getByLabel('Customer-facing notes').press('Control+Enter');
@@ -138,6 +145,8 @@ async function writeInvoice(page, companyId) {
   check(issued.status === 'issued' && typeof issued.number === 'string', `the invoice is ${issued.status}`);
   check(issued.customerNotes === 'Thank you for your business.', 'the notes typed just before issuing were not saved first');
   await editor(page).getByRole('heading', { name: issued.number, level: 1 }).waitFor();
+  // Focus, on the notes when Ctrl+Enter issued, moves to the first heading action, not the page body.
+  await page.waitForFunction(() => window.document.activeElement?.closest('.document-editor .heading-actions') != null, undefined, { timeout: 5_000 });
   check(await page.getByLabel('Description, line 1', { exact: true }).isDisabled(), 'the issued invoice is still editable');
 
   // The preview shows the stored invoice with its number.

@@ -237,7 +237,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
           />
         }
       >
-        <table className="data-table documents-table credit-notes-table">
+        <table className="data-table card-table documents-table credit-notes-table">
           <thead>
             <tr>
               <th scope="col" className="selection-cell">

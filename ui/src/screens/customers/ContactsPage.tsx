@@ -508,7 +508,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           />
         }
       >
-        <table className="data-table contacts-table">
+        <table className="data-table card-table contacts-table">
           <thead>
             <tr>
               <th scope="col" className="selection-cell">

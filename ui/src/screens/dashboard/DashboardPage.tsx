@@ -179,7 +179,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
           </div>
         ) : (
           <div className="table-scroll" tabIndex={0} role="region" aria-labelledby={id('recent')}>
-            <table>
+            <table className="card-table">
               <thead>
                 <tr>
                   <th scope="col">{t('table.invoice')}</th>

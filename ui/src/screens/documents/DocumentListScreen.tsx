@@ -495,7 +495,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
           />
         }
       >
-        <table className="data-table sortable-table documents-table">
+        <table className="data-table card-table sortable-table documents-table">
           <thead>
             <tr>
               <th scope="col" className="selection-cell">

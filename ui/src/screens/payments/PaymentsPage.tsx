@@ -303,7 +303,7 @@ export function PaymentsPage() {
           />
         }
       >
-        <table className="data-table sortable-table payments-table">
+        <table className="data-table card-table sortable-table payments-table">
           <thead>
             <tr>
               <th scope="col" className="selection-cell">

@@ -344,7 +344,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
                       <input type="search" name="invoiceSearch" autoComplete="off" value={invoiceFilter} onChange={(event) => setInvoiceFilter(event.target.value)} />
                     </label>
                   ) : null}
-                  <table>
+                  <table className="card-table">
                     <thead>
                       <tr>
                         <th scope="col">{own('invoiceColumn')}</th>
@@ -359,8 +359,8 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
                         return (
                           <tr key={invoice.id}>
                             <th scope="row">{invoice.invoiceNumber}</th>
-                            <td>{invoice.dueDate}</td>
-                            <td>{money(invoice.balanceMinor)}</td>
+                            <td data-label={own('dueColumn')}>{invoice.dueDate}</td>
+                            <td data-label={own('balanceColumn')}>{money(invoice.balanceMinor)}</td>
                             <td>
                               <input
                                 name={`allocation-${invoice.id}`}

@@ -227,7 +227,7 @@ export function ReportsPage() {
             </dl>
           </div>
           <div className="table-scroll">
-            <table className="data-table reports-table" aria-labelledby={`${ids}-result`}>
+            <table className="data-table card-table reports-table" aria-labelledby={`${ids}-result`}>
               <thead>
                 <tr>
                   {report.columns.map((column, index) => (
@@ -241,7 +241,9 @@ export function ReportsPage() {
                 {report.rows.map((row, rowIndex) => (
                   <tr key={rowIndex}>
                     {row.map((cell, cellIndex) => (
-                      <td key={cellIndex}>{cell}</td>
+                      <td key={cellIndex} data-label={report.columns[cellIndex]}>
+                        {cell}
+                      </td>
                     ))}
                   </tr>
                 ))}
