@@ -462,10 +462,11 @@ const SHELL_SCREENS = [
 ];
 
 /**
- * Boxes that may scroll sideways in a narrow window: tab strips, and the
- * document editor's line table, a region the keyboard can scroll.
+ * Boxes that may scroll sideways in a narrow window: tab strips, the
+ * document editor's line table (a region the keyboard can scroll), and text
+ * fields, which scroll their own text.
  */
-const SIDEWAYS_SCROLL_ALLOWED = '.segmented-tabs, .editor-lines';
+const SIDEWAYS_SCROLL_ALLOWED = '.segmented-tabs, .editor-lines, textarea, input';
 
 /**
  * What scrolls sideways on the page as it stands: the document when it is
