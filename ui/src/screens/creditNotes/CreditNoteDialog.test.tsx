@@ -4,6 +4,8 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { setDesktopRuntime } from '../../test/runtime';
+import * as delivery from '../preview/pdfDelivery';
 import { CreditNoteDialog } from './CreditNoteDialog';
 import { readCreditNoteDetail, type CreditNoteDetail } from './creditNoteRecords';
 
@@ -16,7 +18,9 @@ vi.mock('../../api/client', () => ({
   reverseCreditRefund: vi.fn(),
   voidCreditNote: vi.fn(),
   generateDocumentPdf: vi.fn(),
+  recordDocumentDelivery: vi.fn(),
 }));
+vi.mock('../preview/pdfDelivery', async (original) => ({ ...(await original<typeof import('../preview/pdfDelivery')>()), exportPdf: vi.fn() }));
 
 const mocked = vi.mocked(api);
 
@@ -297,5 +301,29 @@ describe('CreditNoteDialog draft editor', () => {
       expect(onClose).toHaveBeenCalledTimes(1);
       expect(mocked.saveCreditNoteDraft).not.toHaveBeenCalled();
     });
+  });
+});
+
+describe('CreditNoteDialog export', () => {
+  it.each([
+    ['records the export of a saved file', true, 1],
+    ['records nothing when the save dialog is cancelled', false, 0],
+  ])('%s', async (_name, saved, recorded) => {
+    setDesktopRuntime(true);
+    const artifact = { fileName: 'CN-0001.pdf', mediaType: 'application/pdf', dataBase64: btoa('%PDF-1.7'), pageCount: 1 };
+    mocked.generateDocumentPdf.mockResolvedValue(artifact);
+    mocked.recordDocumentDelivery.mockResolvedValue(undefined);
+    vi.mocked(delivery.exportPdf).mockResolvedValue(saved);
+    try {
+      const { user } = show();
+      await user.click(screen.getByRole('button', { name: 'Export PDF' }));
+      await waitFor(() => expect(delivery.exportPdf).toHaveBeenCalledWith(artifact));
+      await waitFor(() => expect(mocked.recordDocumentDelivery).toHaveBeenCalledTimes(recorded));
+      if (recorded > 0) {
+        expect(mocked.recordDocumentDelivery).toHaveBeenCalledWith({ companyId: 'c1', sourceKind: 'credit_note', sourceId: 'cn1', action: 'export' });
+      }
+    } finally {
+      setDesktopRuntime(false);
+    }
   });
 });

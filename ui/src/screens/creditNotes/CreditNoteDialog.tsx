@@ -15,7 +15,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { listOpenInvoices } from '../payments/paymentCommands';
 import type { OpenInvoice } from '../payments/paymentRecords';
 import { DocumentPreviewDialog } from '../preview';
-import { exportPdf as deliverPdf } from '../preview/pdfDelivery';
+import { deliverPdf, pageDeliveryServices } from '../preview/previewActions';
 import {
   applyCreditNote,
   generateCreditNotePdf,
@@ -126,7 +126,10 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
     if (busy) return;
     setBusy(true);
     try {
-      if (await deliverPdf(await generateCreditNotePdf(companyId, credit.id, locale))) toast.success(t('pdf.exported'));
+      const artifact = await generateCreditNotePdf(companyId, credit.id, locale);
+      const source = { kind: 'credit_note' as const, id: credit.id, platform: bootstrap?.platform ?? 'unknown' };
+      const done = await deliverPdf(pageDeliveryServices(companyId), 'export', artifact, source);
+      if (done !== null) toast.success(t(done.message));
     } catch (error) {
       toast.error(error, t('pdf.generateFailed'));
       setFailure({ form: null, field: null, message: toastMessageFrom(error, t('pdf.generateFailed')) });

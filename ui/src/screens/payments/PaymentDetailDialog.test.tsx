@@ -1,8 +1,11 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { setDesktopRuntime } from '../../test/runtime';
+import * as delivery from '../preview/pdfDelivery';
+import * as engine from '../preview/pdfEngine';
 import { PaymentDetailDialog } from './PaymentDetailDialog';
 import { readPaymentDetail } from './paymentRecords';
 
@@ -11,7 +14,15 @@ vi.mock('../../api/client', () => ({
   allocatePayment: vi.fn(),
   reversePayment: vi.fn(),
   generateDocumentPdf: vi.fn(),
+  listInvoiceTemplates: vi.fn(),
+  getCompanyProfile: vi.fn(),
+  recordDocumentDelivery: vi.fn(),
 }));
+vi.mock('../preview/pdfEngine', () => ({ createHtmlTemplatePdfArtifact: vi.fn() }));
+vi.mock('../preview/pdfDelivery', async (original) => {
+  const actual = await original<typeof import('../preview/pdfDelivery')>();
+  return { ...actual, exportPdf: vi.fn(actual.exportPdf) };
+});
 
 const mocked = vi.mocked(api);
 
@@ -150,5 +161,43 @@ describe('the payment receipt', () => {
       reader.readAsText(blobs[0] as Blob);
     });
     expect(text).toBe(pdf);
+  });
+
+  it('opens the receipt in the document preview in its designs and records what is delivered from there', async () => {
+    setDesktopRuntime(true);
+    const artifact = { fileName: 'RCPT-0001.pdf', mediaType: 'application/pdf' as const, dataBase64: btoa('%PDF-1.7'), pageCount: 1 };
+    vi.mocked(engine.createHtmlTemplatePdfArtifact).mockResolvedValue(artifact);
+    vi.mocked(delivery.exportPdf).mockResolvedValue(true);
+    mocked.listInvoiceTemplates.mockResolvedValue([]);
+    mocked.getCompanyProfile.mockResolvedValue({ id: 'co', name: 'Acme Trading', revision: 1, defaultReceiptTemplateId: 'receipt:modern' });
+    mocked.recordDocumentDelivery.mockResolvedValue(undefined);
+    try {
+      const { user } = show(stored());
+      await user.click(screen.getByRole('button', { name: 'Document preview' }));
+      const preview = await screen.findByRole('dialog', { name: 'Document preview' });
+      expect(await within(preview).findByText('RCPT-0001 · Modern Receipt')).toBeInTheDocument();
+      await waitFor(() => expect(engine.createHtmlTemplatePdfArtifact).toHaveBeenCalledWith(expect.objectContaining({ templateId: 'receipt:modern', pageSize: 'a4' })));
+      expect(vi.mocked(engine.createHtmlTemplatePdfArtifact).mock.calls[0]?.[0].html).toContain('RCPT-0001');
+      expect(within(preview).getByRole('combobox', { name: 'Paper size' })).toBeInTheDocument();
+      await user.click(await within(preview).findByRole('button', { name: 'Export PDF' }));
+      await waitFor(() => expect(mocked.recordDocumentDelivery).toHaveBeenCalledWith({ companyId: 'co', sourceKind: 'payment_receipt', sourceId: 'p1', action: 'export' }));
+      expect(mocked.generateDocumentPdf).not.toHaveBeenCalled();
+    } finally {
+      setDesktopRuntime(false);
+    }
+  });
+
+  it('records the export of the receipt in the standard layout', async () => {
+    setDesktopRuntime(true);
+    mocked.generateDocumentPdf.mockResolvedValue({ fileName: 'RCPT-0001.pdf', mediaType: 'application/pdf', dataBase64: btoa('%PDF-1.7'), pageCount: 1 });
+    vi.mocked(delivery.exportPdf).mockResolvedValue(true);
+    mocked.recordDocumentDelivery.mockResolvedValue(undefined);
+    try {
+      const { user } = show(stored());
+      await user.click(screen.getByRole('button', { name: 'Export receipt' }));
+      await waitFor(() => expect(mocked.recordDocumentDelivery).toHaveBeenCalledWith({ companyId: 'co', sourceKind: 'payment_receipt', sourceId: 'p1', action: 'export' }));
+    } finally {
+      setDesktopRuntime(false);
+    }
   });
 });

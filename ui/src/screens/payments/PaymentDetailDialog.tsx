@@ -1,5 +1,6 @@
-import { FileDown, Mail, X } from 'lucide-react';
+import { Eye, FileDown, Mail, X } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
+import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -9,12 +10,14 @@ import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { useEmailReadiness } from '../integrations/useEmailReadiness';
+import { DocumentPreviewDialog } from '../preview/DocumentPreviewDialog';
 import { EmailDialog } from '../preview/EmailDialog';
+import { deliverPdf, pageDeliveryServices } from '../preview/previewActions';
 import { allocatePayment, listOpenInvoices, reversePayment } from './paymentCommands';
 import { matchingInvoices, paymentAmountMinor } from './paymentForm';
 import { methodLabelKey, type OpenInvoice, type PaymentDetail } from './paymentRecords';
 import { PAYMENTS_TEXTS } from './paymentsTexts';
-import { exportReceipt } from './receiptFile';
+import { generateReceipt } from './receiptFile';
 import './payments.css';
 
 export interface PaymentDetailDialogProps {
@@ -33,12 +36,16 @@ const INVOICE_FILTER_FROM = 6;
  * method and reference, the invoice allocations and the unallocated credit.
  * A posted, active payment's remainder can be allocated to one of the
  * customer's open invoices, and the payment reversed after a confirmation;
- * every payment can be exported as its PDF receipt.
+ * every payment opens in the document preview with the receipt designs, and
+ * can be exported at once in the standard layout; each delivery is recorded.
  */
 export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: PaymentDetailDialogProps) {
   const { t, intlLocale, locale } = useLanguage();
+  const { bootstrap } = useApp();
+  const platform = bootstrap?.platform ?? 'unknown';
   const own = useTexts(PAYMENTS_TEXTS);
   const ids = useId();
+  const [previewing, setPreviewing] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [reversing, setReversing] = useState(false);
   const [exporting, setExporting] = useState(false);
@@ -68,7 +75,9 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
   const exportFile = async () => {
     setExporting(true);
     try {
-      if (await exportReceipt(companyId, payment, locale)) toast.success(t('pdf.exported'));
+      const artifact = await generateReceipt(companyId, payment, locale);
+      const done = await deliverPdf(pageDeliveryServices(companyId), 'export', artifact, { kind: 'payment_receipt', id: payment.id, platform });
+      if (done !== null) toast.success(t(done.message));
     } catch (failure) {
       setError(toastMessageFrom(failure, t('pdf.generateFailed')));
       toast.error(failure, t('pdf.generateFailed'));
@@ -145,6 +154,10 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
             </p>
           )}
           <div className="dialog-actions">
+            <button type="button" className="button button--secondary" onClick={() => setPreviewing(true)}>
+              <Eye aria-hidden="true" />
+              {t('pdf.title')}
+            </button>
             <button type="button" className="button button--secondary" aria-busy={exporting} disabled={exporting} onClick={() => void exportFile()}>
               <FileDown aria-hidden="true" />
               {exporting ? t('pdf.exporting') : own('exportReceipt')}
@@ -166,6 +179,17 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
           </div>
         </div>
       </section>
+      {previewing && (
+        <DocumentPreviewDialog
+          companyId={companyId}
+          sourceKind="payment_receipt"
+          sourceId={payment.id}
+          displayNumber={payment.paymentNumber}
+          payment={payment}
+          platform={platform}
+          onClose={() => setPreviewing(false)}
+        />
+      )}
       {emailing && <EmailDialog companyId={companyId} payment={payment} onClose={() => setEmailing(false)} />}
       {confirming && (
         <ConfirmDialog

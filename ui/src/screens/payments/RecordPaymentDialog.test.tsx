@@ -67,7 +67,7 @@ describe('RecordPaymentDialog', () => {
     const user = userEvent.setup();
     show(<RecordPaymentDialog companyId="co" customer={{ id: 'c1', displayName: 'Sakura KK', currencyCode: 'JPY' }} onClose={vi.fn()} onRecorded={onRecorded} />);
 
-    expect(await screen.findByText(/Customer credit on account/)).toBeTruthy();
+    expect(await screen.findByRole('note')).toHaveTextContent('Available customer credit JPY 700');
     await user.type(screen.getByLabelText('Amount (JPY)'), '5000');
     await user.click(screen.getByRole('button', { name: 'Allocate oldest first' }));
     expect((screen.getByLabelText('Allocate to INV-1') as HTMLInputElement).value).toBe('3000');
@@ -146,5 +146,34 @@ describe('RecordPaymentDialog', () => {
     await waitFor(() => expect(onRecorded).toHaveBeenCalledWith(null));
     expect(mocked.recordGroupPayments).toHaveBeenCalledWith(expect.objectContaining({ companyId: 'co', groupId: 'g1', amountMinor: 1500, currencyCode: 'KWD', method: 'bank_transfer' }));
     expect(mocked.recordPayment).not.toHaveBeenCalled();
+  });
+
+  it('reads as a record of received money, with its hints and placeholders', async () => {
+    mocked.listOpenInvoices.mockResolvedValue([openInvoice('i1', 'INV-1', 3000, 'MYR')]);
+    mocked.getCustomerCredit.mockResolvedValue({ unallocatedPaymentMinor: 0, availableCreditNoteMinor: 0, totalCreditMinor: 0, currencyCode: 'MYR' });
+    show(<RecordPaymentDialog companyId="co" customer={{ id: 'c1', displayName: 'Kedai Runcit', currencyCode: 'MYR' }} onClose={vi.fn()} onRecorded={vi.fn()} />);
+
+    expect(screen.getByRole('dialog', { name: 'Record payment' })).toHaveAccessibleDescription('Record received money locally and optionally allocate it to an open invoice.');
+    expect(screen.getByLabelText('Amount (MYR)')).toHaveAttribute('placeholder', '0.00');
+    expect(screen.getByLabelText('Payment date')).toBeInTheDocument();
+    expect(screen.getByLabelText('Method')).toHaveValue('bank_transfer');
+    expect(screen.getByLabelText('Reference')).toHaveAttribute('placeholder', 'Optional');
+    expect(screen.getByLabelText('Internal notes')).toHaveAttribute('maxLength', '4000');
+    const allocation = await screen.findByRole('group', { name: 'Initial allocation' });
+    expect(within(allocation).getByText('Leave this unallocated to retain it as customer credit, or apply part or all of it now.')).toBeInTheDocument();
+    expect(await screen.findByLabelText('Allocate to INV-1')).toBeInTheDocument();
+    expect(screen.queryByRole('note')).toBeNull();
+  });
+
+  it('says so when the customers cannot be loaded, and clears it once they are', async () => {
+    mocked.listCustomers.mockRejectedValueOnce({ code: 'database', message: 'The local database could not complete the operation.' });
+    mocked.listCustomers.mockResolvedValue({ items: [{ id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' }], total: 1, currencies: [], limit: 20, offset: 0 });
+    const user = userEvent.setup();
+    show(<RecordPaymentDialog companyId="co" onClose={vi.fn()} onRecorded={vi.fn()} />);
+
+    expect(await screen.findByRole('alert')).toHaveTextContent('The local database could not complete the operation.');
+    await user.type(screen.getByLabelText('Find customer'), 'k');
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    expect(within(screen.getByRole('combobox', { name: 'Choose a customer' })).getByRole('option', { name: /Kuwait Marine/ })).toBeInTheDocument();
   });
 });

@@ -4,6 +4,7 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent } from '../../lib/currency';
 import { formatCurrency, toIsoDate } from '../../lib/format';
+import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { loadContactGroups, loadCustomers } from '../customers/customerCommands';
 import type { ContactGroup, CustomerRecord } from '../customers/customerRecords';
@@ -68,21 +69,26 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
   const [showProblems, setShowProblems] = useState(false);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
 
   useEffect(() => {
     if (customer !== undefined) return undefined;
     let current = true;
     loadCustomers(companyId, { search: deferredSearch, limit: 20, offset: 0 })
       .then((page) => {
-        if (current) setFound(page.items);
+        if (!current) return;
+        setFound(page.items);
+        setLoadError(null);
       })
-      .catch(() => {
-        if (current) setFound([]);
+      .catch((failure: unknown) => {
+        if (!current) return;
+        setFound([]);
+        setLoadError(toastMessageFrom(failure, t('customers.loadFailed')));
       });
     return () => {
       current = false;
     };
-  }, [companyId, customer, deferredSearch]);
+  }, [companyId, customer, deferredSearch, t]);
 
   useEffect(() => {
     if (customer !== undefined) return undefined;
@@ -121,6 +127,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
   const problems = recipient === 'group' ? checkedGroup.problems : checked.problems;
   const currency = form.currencyCode;
   const money = (minorUnits: number) => (currency === '' ? '' : formatCurrency({ minorUnits, currencyCode: currency }, intlLocale));
+  const shownError = error ?? loadError;
   const problemText = (problem: PaymentFormProblem | undefined): string | null => {
     if (!showProblems || problem === undefined) return null;
     switch (problem.kind) {
@@ -191,9 +198,12 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
 
   return (
     <div className="dialog-backdrop" role="presentation">
-      <section className="dialog payment-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`}>
+      <section className="dialog payment-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`}>
         <div className="dialog-heading">
-          <h2 id={`${ids}-title`}>{t('payments.record')}</h2>
+          <div>
+            <h2 id={`${ids}-title`}>{t('payments.record')}</h2>
+            <p id={`${ids}-hint`}>{t('payments.recordHint')}</p>
+          </div>
           <button type="button" className="icon-button" aria-label={own('close')} data-dialog-close disabled={saving} onClick={onClose}>
             <X aria-hidden="true" />
           </button>
@@ -274,7 +284,11 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
               {own('customer')}: <strong>{customer.displayName}</strong>
             </p>
           )}
-          {credit !== null && credit.totalCreditMinor > 0 ? <p className="payment-credit">{own('customerCredit', { amount: money(credit.totalCreditMinor) })}</p> : null}
+          {credit !== null && credit.totalCreditMinor !== 0 ? (
+            <p className="payment-credit" role="note">
+              <span>{t('payments.customerCredit')}</span> <strong>{formatCurrency({ minorUnits: credit.totalCreditMinor, currencyCode: credit.currencyCode }, intlLocale)}</strong>
+            </p>
+          ) : null}
           <div className="payment-terms">
             <div className="payment-field">
               <label>
@@ -283,6 +297,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
                   name="amount"
                   inputMode="decimal"
                   autoComplete="off"
+                  placeholder={currency === '' ? '0.00' : formatMinorUnits(0, currency)}
                   value={form.amountText}
                   aria-invalid={amountProblem !== null}
                   aria-describedby={amountProblem !== null ? `${ids}-amount-problem` : undefined}
@@ -297,7 +312,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
             </div>
             <div className="payment-field">
               <label>
-                <span>{own('paymentDate')}</span>
+                <span>{t('payments.date')}</span>
                 <input
                   type="date"
                   name="paymentDate"
@@ -314,7 +329,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
               ) : null}
             </div>
             <label>
-              <span>{own('method')}</span>
+              <span>{t('payments.method')}</span>
               <select name="method" value={form.method} onChange={(event) => isPaymentMethod(event.target.value) && update({ method: event.target.value })}>
                 {PAYMENT_METHODS.map((method) => (
                   <option key={method} value={method}>
@@ -324,13 +339,14 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
               </select>
             </label>
             <label>
-              <span>{own('reference')}</span>
-              <input name="reference" maxLength={160} autoComplete="off" value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
+              <span>{t('payments.reference')}</span>
+              <input name="reference" maxLength={160} autoComplete="off" placeholder={t('onboarding.optional')} value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
             </label>
           </div>
           {chosen !== null ? (
             <fieldset className="payment-allocations">
-              <legend>{own('openInvoices')}</legend>
+              <legend>{t('payments.initialAllocation')}</legend>
+              <p className="field-hint">{t('payments.allocationHint')}</p>
               {invoices.length === 0 ? (
                 <p>{own('noOpenInvoices')}</p>
               ) : (
@@ -396,12 +412,12 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
             </fieldset>
           ) : null}
           <label>
-            <span>{own('notes')}</span>
+            <span>{t('payments.notes')}</span>
             <textarea name="notes" maxLength={4000} value={form.notes} onChange={(event) => update({ notes: event.target.value })} />
           </label>
-          {error !== null ? (
+          {shownError !== null ? (
             <p className="form-error" role="alert">
-              {error}
+              {shownError}
             </p>
           ) : null}
           <div className="dialog-actions">

@@ -19,6 +19,7 @@ export interface PaymentAllocation {
   invoiceId: string;
   invoiceNumber: string;
   amountMinor: number;
+  createdAt: string;
 }
 
 /** One row of the payments list. */
@@ -46,12 +47,18 @@ export interface PaymentPage {
 
 /** One payment as every command that acts on one payment answers it. */
 export interface PaymentDetail extends PaymentRow {
+  companyId: string;
   customerId: string;
   notes: string | null;
   customerEmail: string | null;
+  customerAddress: string | null;
+  customerTaxNumber: string | null;
   companyName: string;
   companyAddress: string | null;
+  companyTaxNumber: string | null;
   reversedAt: string | null;
+  createdAt: string;
+  updatedAt: string;
   allocations: PaymentAllocation[];
 }
 
@@ -109,12 +116,18 @@ export function readPaymentDetail(value: unknown): PaymentDetail {
   const raw = asRecord(value);
   return {
     ...readPaymentRow(raw),
+    companyId: text(raw.companyId),
     customerId: text(raw.customerId),
     notes: textOrNull(raw.notes),
     customerEmail: textOrNull(raw.customerEmail),
+    customerAddress: textOrNull(raw.customerAddress),
+    customerTaxNumber: textOrNull(raw.customerTaxNumber),
     companyName: text(raw.companyName),
     companyAddress: textOrNull(raw.companyAddress),
+    companyTaxNumber: textOrNull(raw.companyTaxNumber),
     reversedAt: textOrNull(raw.reversedAt),
+    createdAt: text(raw.createdAt),
+    updatedAt: text(raw.updatedAt),
     allocations: Array.isArray(raw.allocations)
       ? raw.allocations.map((entry) => {
           const allocation = asRecord(entry);
@@ -123,6 +136,7 @@ export function readPaymentDetail(value: unknown): PaymentDetail {
             invoiceId: text(allocation.invoiceId),
             invoiceNumber: text(allocation.invoiceNumber),
             amountMinor: count(allocation.amountMinor),
+            createdAt: text(allocation.createdAt),
           };
         })
       : [],

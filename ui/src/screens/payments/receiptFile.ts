@@ -1,10 +1,8 @@
-// The payment receipt as a file: the program renders the PDF
-// (document_pdf_generate) and the preview's delivery hands it to the user
-// (the save dialog and the file writer in the program's window, a download
-// where there are no file dialogs).
+// The payment receipt as a file in the standard layout: the program renders
+// the PDF (document_pdf_generate); the receipt dialog's export and the e-mail
+// dialog take it from here.
 import * as api from '../../api/client';
 import type { LanguageCode } from '../../i18n/types';
-import { exportPdf } from '../preview/pdfDelivery';
 import { safePdfFileName, type PdfArtifact } from '../preview/pdfPaging';
 
 /** The built-in style and paper of an exported receipt. */
@@ -34,9 +32,4 @@ export async function generateReceipt(companyId: string, payment: { id: string; 
     dataBase64: answer.dataBase64,
     pageCount: typeof answer.pageCount === 'number' ? answer.pageCount : 1,
   };
-}
-
-/** Renders the receipt and hands it to the user; false when the user cancelled the save dialog. */
-export async function exportReceipt(companyId: string, payment: { id: string; paymentNumber: string }, locale: LanguageCode): Promise<boolean> {
-  return exportPdf(await generateReceipt(companyId, payment, locale));
 }

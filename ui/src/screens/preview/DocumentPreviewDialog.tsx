@@ -7,17 +7,14 @@
 import { FileText, Printer, Share2, X } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import * as api from '../../api/client';
-import { isDesktopRuntime } from '../../api/invoke';
 import type { CreditNoteDetail, DeliverySourceKind, PaymentDetail, SalesDocument } from '../../api/types';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import { DocumentFrame } from '../templates/DocumentFrame';
-import { recordDelivery } from '../templates/templateCommands';
 import { loadPdfEngine } from './documentRenderer';
-import { exportPdf, printPdf, sharePdf } from './pdfDelivery';
 import { base64ToBytes, type PaperSize, type PdfArtifact } from './pdfPaging';
-import { deliverPdf, failureText, type PreviewAction } from './previewActions';
+import { deliverPdf, failureText, pageDeliveryServices, type PreviewAction } from './previewActions';
 import { PaperField } from './PaperField';
 import { TemplateField } from './TemplateField';
 import { recordKey, renderPreview, startingChoice, type PreviewRecord, type RenderedPreview } from './previewRendering';
@@ -207,17 +204,7 @@ export function DocumentPreviewDialog({
     setRunning(action);
     setActionError(null);
     try {
-      const done = await deliverPdf(
-        {
-          exportPdf,
-          sharePdf,
-          printPdf,
-          ...(isDesktopRuntime() ? { record: (kind, id, recorded) => recordDelivery(companyId, kind, id, recorded) } : {}),
-        },
-        action,
-        pdf.artifact,
-        { kind: sourceKind, id: sourceId, platform },
-      );
+      const done = await deliverPdf(pageDeliveryServices(companyId), action, pdf.artifact, { kind: sourceKind, id: sourceId, platform });
       if (done !== null) toast.success(t(done.message));
     } catch (failure) {
       const message = failureText(failure, t('pdf.deliveryFailed'));

@@ -2,11 +2,13 @@
 // the screen: the delivery through the file operations, the delivery record
 // it leaves, and the message it shows. A cancelled dialog answers null and
 // records nothing.
+import { isDesktopRuntime } from '../../api/invoke';
 import type { DeliveryAction, DeliverySourceKind } from '../../api/types';
 import type { MessageKey } from '../../i18n/catalog';
 import { toastMessageFrom } from '../../lib/toast';
+import { recordDelivery } from '../templates/templateCommands';
 import type { PdfArtifact } from './pdfPaging';
-import type { PrintOutcome, ShareOutcome } from './pdfDelivery';
+import { exportPdf, printPdf, sharePdf, type PrintOutcome, type ShareOutcome } from './pdfDelivery';
 
 export type PreviewAction = 'export' | 'share' | 'print';
 
@@ -21,6 +23,19 @@ export interface DeliveryServices {
 export interface DeliveryDone {
   recorded: DeliveryAction;
   message: MessageKey;
+}
+
+/**
+ * The file operations of the page, recording each delivery of a company's
+ * document in the program's window (the page outside it has nowhere to record).
+ */
+export function pageDeliveryServices(companyId: string): DeliveryServices {
+  return {
+    exportPdf,
+    sharePdf,
+    printPdf,
+    ...(isDesktopRuntime() ? { record: (kind: DeliverySourceKind, id: string, action: DeliveryAction) => recordDelivery(companyId, kind, id, action) } : {}),
+  };
 }
 
 /** Runs one action; answers what was done, or null when the user cancelled. Failures pass up. */
