@@ -328,6 +328,55 @@ describe('the document editor', () => {
     expect(sent.draft).not.toHaveProperty('customerName');
     expect(mocked.createGroupDocumentDrafts).not.toHaveBeenCalled();
   });
+
+  it('links the catalogue item whose name or SKU is typed, and takes any other text as the description', async () => {
+    const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, currencyCode: 'MYR', defaultTaxId: 'sst' };
+    mocked.listItems.mockImplementation(async (_company, filters = {}) => {
+      const search = String((filters as { search?: unknown }).search ?? '').toLowerCase();
+      const items = search !== '' && (tea.name.toLowerCase().includes(search) || tea.sku.toLowerCase().includes(search)) ? [tea] : [];
+      return { items, total: items.length };
+    });
+    const user = renderEditor();
+    const item = await screen.findByRole('combobox', { name: 'Catalog item, line 1' });
+    expect(item).toHaveAttribute('maxLength', '500');
+
+    await user.type(item, 'tea-01{Enter}');
+    await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set'));
+    expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('45.00');
+    expect(item).toHaveValue('Tea set');
+
+    await user.clear(item);
+    await user.type(item, 'Gift wrapping{Enter}');
+    await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Gift wrapping'));
+    expect(item).toHaveValue('');
+  });
+
+  it('starts a new invoice with the company default of the kind and changes it through the template picker', async () => {
+    mocked.getCompanyProfile.mockResolvedValue({ id: 'c1', name: 'Tallowen Test', currencyCode: 'MYR', revision: 1, defaultInvoiceTemplateId: 'builtin:classic' });
+    const user = renderEditor();
+    const button = await screen.findByRole('button', { name: 'Template Classic' });
+    await user.click(button);
+    const picker = await screen.findByRole('dialog', { name: /Select .*invoice template/i });
+    await user.click(within(picker).getByRole('button', { name: /^Bold/ }));
+    expect(await screen.findByRole('button', { name: /^Template Bold/ })).toBeInTheDocument();
+    await user.click(screen.getByRole('combobox', { name: 'Customer' }));
+    await user.type(screen.getByRole('combobox', { name: 'Customer' }), 'Buyer{Enter}');
+    await user.type(screen.getByLabelText('Description, line 1'), 'Design');
+    await waitFor(() => expect(saves.length).toBeGreaterThan(0), { timeout: 3000 });
+    expect(saves.at(-1)?.input.invoiceTemplateId).toMatch(/^builtin:bold/);
+  });
+
+  it('clears the customer when a contact group is chosen', async () => {
+    const user = renderEditor();
+    const customer = await screen.findByRole('combobox', { name: 'Customer' });
+    await user.type(customer, 'Someone{Enter}');
+    await user.type(screen.getByLabelText('Email'), 'someone@example.com');
+    await user.click(screen.getByRole('radio', { name: 'Contact group' }));
+    await user.selectOptions(await screen.findByRole('combobox', { name: 'Contact group' }), 'Retainers (3)');
+    await user.click(screen.getByRole('radio', { name: 'Single contact' }));
+    expect(screen.getByRole('combobox', { name: 'Customer' })).toHaveValue('');
+    expect(screen.getByLabelText('Email')).toHaveValue('');
+  });
 });
 
 describe('the document editor says why', () => {

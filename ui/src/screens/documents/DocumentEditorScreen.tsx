@@ -63,7 +63,9 @@ import {
   newDocumentForm,
   newLine,
   percentText,
+  preselectedTemplateId,
   statusActions,
+  withoutCustomer,
   type EditorAction,
   type EditorCustomer,
   type EditorForm,
@@ -71,9 +73,12 @@ import {
   type FieldProblem,
   type FormProblemField,
   type LineProblemField,
+  type TemplateChoice,
 } from './editorForm';
 import type { DocumentPresentation } from '../templates/salesTemplateData';
+import { INVOICE_DESIGNS, QUOTE_DESIGNS } from '../templates/salesDesigns';
 import { loadTemplates } from '../templates/templateCommands';
+import { TemplateField } from '../preview/TemplateField';
 import { EDITOR_TEXTS } from './editorTexts';
 import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
@@ -133,6 +138,24 @@ const CREATE_OPTION = '\u0000create';
 
 const sameText = (left: string, right: string) => left.trim().toLocaleLowerCase() === right.trim().toLocaleLowerCase();
 
+/** The catalogue item a typed text names: its name or its SKU, whatever the case. */
+const itemNamed = (items: Iterable<ItemChoice>, text: string): ItemChoice | undefined => {
+  for (const item of items) if (sameText(item.name, text) || (item.sku.trim() !== '' && sameText(item.sku, text))) return item;
+  return undefined;
+};
+
+/** The at most 500 characters of a line's item box and description. */
+const LINE_TEXT_LIMIT = 500;
+
+/** The templates of the kind: the built-in designs in the catalogue's order, then the company's own; the designs alone when those cannot be read. */
+async function loadTemplateChoices(companyId: string, kind: DocumentKind): Promise<TemplateChoice[]> {
+  const stored = await loadTemplates(companyId, kind).catch(() => []);
+  return [
+    ...(kind === 'quote' ? QUOTE_DESIGNS : INVOICE_DESIGNS).map((design) => ({ id: design.id, name: design.name, builtIn: true })),
+    ...stored.map((record) => ({ id: record.id, name: record.name, builtIn: false })),
+  ];
+}
+
 /**
  * One quote or invoice: a draft is edited in place with a live calculation
  * from the program's calculator and saved as the user types (one save at a
@@ -168,7 +191,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   /** The customers chosen in this editor, by id: whose currency an invoice must match to be paid. */
   const [chosenCustomers, setChosenCustomers] = useState<Record<string, CustomerChoice>>({});
   /** The templates of the kind (built-in designs and the company's own), for the template choice. */
-  const [templates, setTemplates] = useState<{ id: string; name: string }[]>([]);
+  const [templates, setTemplates] = useState<TemplateChoice[]>([]);
   /** Whom the document is for: one contact, or every active member of a contact group (one document each). */
   const [recipient, setRecipient] = useState<'contact' | 'group'>('contact');
   const [groupId, setGroupId] = useState('');
@@ -208,12 +231,18 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       loadCompanyProfile(companyId).catch(() => null),
       loadLineTaxes(companyId),
       documentId === null ? Promise.resolve(null) : getDocument(companyId, kind, documentId),
+      loadTemplateChoices(companyId, kind),
     ]).then(
-      ([profile, lineTaxes, stored]) => {
+      ([profile, lineTaxes, stored, choices]) => {
         if (gone) return;
         setLoaded({ profile, taxes: lineTaxes });
         setDocument(stored);
-        reset(stored === null ? newDocumentForm(kind, toIsoDate(new Date()), profile, lineTaxes) : formFromDocument(stored));
+        setTemplates(choices);
+        reset(
+          stored === null
+            ? { ...newDocumentForm(kind, toIsoDate(new Date()), profile, lineTaxes), templateId: preselectedTemplateId(kind, profile, choices) }
+            : formFromDocument(stored),
+        );
       },
       (error: unknown) => {
         if (!gone) setLoadError(toastMessageFrom(error, t('documents.loadFailed')));
@@ -238,21 +267,6 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       gone = true;
     };
   }, [companyId]);
-
-  // The templates offered: the built-in designs with the company's own; the designs alone when those cannot be read.
-  useEffect(() => {
-    if (companyId === '') return undefined;
-    let gone = false;
-    void Promise.all([import('../templates/templateCatalog'), loadTemplates(companyId, kind).catch(() => [])]).then(
-      ([{ catalogEntries }, stored]) => {
-        if (!gone) setTemplates(catalogEntries(kind, stored).map((entry) => ({ id: entry.id, name: entry.name })));
-      },
-      () => undefined,
-    );
-    return () => {
-      gone = true;
-    };
-  }, [companyId, kind]);
 
   // The live calculation, 150 ms after its input last changed; older answers are dropped.
   const calcInput = form !== null && editable ? calculationInput(form, taxes) : null;
@@ -882,7 +896,14 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                 <>
                   <label className="field">
                     <span>{t('contactGroups.contactGroup')}</span>
-                    <select name="group" value={groupId} onChange={(event) => setGroupId(event.target.value)}>
+                    <select
+                      name="group"
+                      value={groupId}
+                      onChange={(event) => {
+                        setGroupId(event.target.value);
+                        edit(withoutCustomer);
+                      }}
+                    >
                       <option value="">{t('contactGroups.chooseGroup')}</option>
                       {groups.map((group) => (
                         <option key={group.id} value={group.id}>{`${group.name} (${group.memberCount})`}</option>
@@ -988,6 +1009,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                           emptyText={own('noItems')}
                           companyId={companyId}
                           onUnlink={() => editLine(line.key, { itemId: null })}
+                          onDescribe={(description) => editLine(line.key, { itemId: null, description })}
                           onChoose={(item) => chooseItem(line.key, item)}
                         />
                       </td>
@@ -1185,28 +1207,19 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           {formField(t('invoice.shipping'), 'shipping', { decimal: true })}
           {formField(t('documents.rounding'), 'rounding', { decimal: true })}
           {formField(t('invoice.internalNotes'), 'internalNotes', { rows: 3 })}
-          <label className="field">
-            <span>{own('template')}</span>
-            <select
-              name="template"
-              value={form.templateId ?? ''}
-              disabled={!editable}
-              onChange={(event) => {
-                const templateId = event.target.value === '' ? null : event.target.value;
-                edit((current) => ({ ...current, templateId }));
-              }}
-            >
-              <option value="">{own('companyDefaultTemplate')}</option>
-              {templates.map((template) => (
-                <option key={template.id} value={template.id}>
-                  {template.name}
-                </option>
-              ))}
-              {form.templateId !== null && !templates.some((template) => template.id === form.templateId) && (
-                <option value={form.templateId}>{own('currentTemplate')}</option>
-              )}
-            </select>
-          </label>
+          <TemplateField
+            companyId={companyId}
+            type={kind}
+            label={own('template')}
+            value={form.templateId ?? ''}
+            text={
+              form.templateId === null
+                ? own('selectTemplate')
+                : (templates.find((template) => template.id === form.templateId)?.name ?? own('currentTemplate'))
+            }
+            disabled={!editable}
+            onChoose={(entry) => edit((current) => ({ ...current, templateId: entry.id }))}
+          />
           <label className="field">
             <span>{own('statusChop')}</span>
             <input
@@ -1327,10 +1340,17 @@ interface LineItemPickerProps {
   companyId: string;
   onUnlink: () => void;
   onChoose: (item: ItemChoice) => void;
+  /** Typed text that names no catalogue item becomes the line's description. */
+  onDescribe: (description: string) => void;
 }
 
-/** The item box of a line: searches the catalogue; choosing an item fills the line. */
-function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyText, companyId, onUnlink, onChoose }: LineItemPickerProps) {
+/**
+ * The item box of a line: searches the catalogue; choosing an item fills the
+ * line. Typed text that equals an item's name or SKU (whatever the case)
+ * links that item; any other text unlinks the line and becomes its
+ * description.
+ */
+function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyText, companyId, onUnlink, onChoose, onDescribe }: LineItemPickerProps) {
   const [text, setText] = useState<string | null>(null);
   const shown = text ?? (line.itemId === null ? '' : line.description);
   const found = useRef(new Map<string, ItemChoice>());
@@ -1357,7 +1377,27 @@ function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyTe
           setText(null);
           if (item !== undefined) onChoose(item);
         }}
-        onCommit={() => setText(null)}
+        onCommit={(typed) => {
+          const wanted = typed.trim();
+          const settle = (item: ItemChoice | undefined) => {
+            setText(null);
+            if (item !== undefined) onChoose(item);
+            else if (wanted !== '') onDescribe(wanted);
+          };
+          const known = wanted === '' ? undefined : itemNamed(found.current.values(), wanted);
+          if (wanted === '' || known !== undefined) {
+            settle(known);
+            return;
+          }
+          searchItems(companyId, wanted).then(
+            (items) => {
+              for (const item of items) found.current.set(item.id, item);
+              settle(itemNamed(items, wanted));
+            },
+            () => settle(undefined),
+          );
+        }}
+        maxLength={LINE_TEXT_LIMIT}
       />
   );
 }

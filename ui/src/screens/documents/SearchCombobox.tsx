@@ -31,6 +31,8 @@ export interface SearchComboboxProps {
   emptyText?: string;
   /** The table cell the field is (data-line and data-column, for moving between cells). */
   cell?: { line: number; column: string };
+  /** The most characters the field takes. */
+  maxLength?: number;
 }
 
 /**
@@ -53,6 +55,7 @@ export function SearchCombobox({
   onCommit,
   emptyText,
   cell,
+  maxLength,
 }: SearchComboboxProps) {
   const [open, setOpen] = useState(false);
   const [typed, setTyped] = useState(false);
@@ -148,6 +151,7 @@ export function SearchCombobox({
         aria-controls={listId}
         aria-activedescendant={shown && active >= 0 ? `${id}-option-${active}` : undefined}
         placeholder={placeholder}
+        maxLength={maxLength}
         value={value}
         disabled={disabled}
         onChange={(event) => {

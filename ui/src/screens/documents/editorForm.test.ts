@@ -19,6 +19,7 @@ import {
   mergeSavedForm,
   newDocumentForm,
   newLine,
+  preselectedTemplateId,
   statusActions,
   type EditorForm,
   type EditorLine,
@@ -75,6 +76,21 @@ describe('a new document', () => {
     expect(created).toMatchObject({ currencyCode: 'KWD', discountType: 'percentage', shipping: '1.500', rounding: '-0.005', terms: 'Net 30' });
     expect(created.presentation).toMatchObject({ showLineDiscount: false, showSignature: false, chopStyle: 'round' });
     expect(created.lines[0]!.taxId).toBe('');
+  });
+
+  const CHOICES = [
+    { id: 'builtin:default', name: 'Default', builtIn: true },
+    { id: 'builtin:classic', name: 'Classic', builtIn: true },
+    { id: 'own-1', name: 'Shop layout', builtIn: false },
+  ];
+  it.each([
+    ['the invoice default when it is offered', 'invoice', { defaultInvoiceTemplateId: 'own-1', defaultQuoteTemplateId: 'builtin:classic' }, CHOICES, 'own-1'],
+    ['the quote default for a quote', 'quote', { defaultInvoiceTemplateId: 'own-1', defaultQuoteTemplateId: 'builtin:classic' }, CHOICES, 'builtin:classic'],
+    ['the first built-in design when the default is gone', 'invoice', { defaultInvoiceTemplateId: 'archived', defaultQuoteTemplateId: null }, CHOICES, 'builtin:default'],
+    ['the first built-in design without company details', 'invoice', null, CHOICES, 'builtin:default'],
+    ['none when nothing is offered', 'invoice', null, [], null],
+  ] as const)('a new document starts with %s', (_name, kind, profile, choices, expected) => {
+    expect(preselectedTemplateId(kind, profile as Parameters<typeof preselectedTemplateId>[1], choices)).toBe(expected);
   });
 });
 

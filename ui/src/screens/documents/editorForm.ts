@@ -183,6 +183,29 @@ export function newLine(taxes: readonly TaxRecord[]): EditorLine {
 
 const EMPTY_CUSTOMER: EditorCustomer = { id: null, name: '', email: '', phone: '', address: '', taxNumber: '' };
 
+/** The form without a customer: a document made for each member of a group names none. */
+export function withoutCustomer(form: EditorForm): EditorForm {
+  return { ...form, customer: { ...EMPTY_CUSTOMER }, customerPending: false };
+}
+
+/** A template a document of the kind may use; built-in designs first, in the catalogue's order. */
+export interface TemplateChoice {
+  id: string;
+  name: string;
+  builtIn: boolean;
+}
+
+/**
+ * The template a new document starts with: the company's default of the kind
+ * when it is among the offered templates, else the first built-in design,
+ * else none.
+ */
+export function preselectedTemplateId(kind: DocumentKind, profile: CompanyProfile | null, templates: readonly TemplateChoice[]): string | null {
+  const chosen = kind === 'quote' ? profile?.defaultQuoteTemplateId : profile?.defaultInvoiceTemplateId;
+  if (chosen !== null && chosen !== undefined && templates.some((template) => template.id === chosen)) return chosen;
+  return templates.find((template) => template.builtIn)?.id ?? null;
+}
+
 /** Safe money text of a stored amount (0 when the currency's digits cannot show it). */
 function amountText(minorUnits: number, currencyCode: string): string {
   try {

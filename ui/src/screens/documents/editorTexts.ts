@@ -5,7 +5,7 @@ import { defineTexts } from '../../i18n/texts';
 export const EDITOR_TEXTS = defineTexts({
   en: {
     template: 'Template',
-    companyDefaultTemplate: 'Company default',
+    selectTemplate: 'Select template',
     currentTemplate: 'Current template',
     statusChop: 'Status chop',
     chopPlaceholder: 'e.g. Payment received',
@@ -47,7 +47,7 @@ export const EDITOR_TEXTS = defineTexts({
   },
   'zh-CN': {
     template: '模板',
-    companyDefaultTemplate: '公司默认',
+    selectTemplate: '选择模板',
     currentTemplate: '当前模板',
     statusChop: '状态印章',
     chopPlaceholder: '例如：已收款',
@@ -89,7 +89,7 @@ export const EDITOR_TEXTS = defineTexts({
   },
   'ms-MY': {
     template: 'Templat',
-    companyDefaultTemplate: 'Lalai syarikat',
+    selectTemplate: 'Pilih templat',
     currentTemplate: 'Templat semasa',
     statusChop: 'Cop status',
     chopPlaceholder: 'cth. Bayaran diterima',
