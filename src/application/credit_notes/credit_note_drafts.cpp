@@ -200,6 +200,10 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
       line_totals = TRY(checked_add(line_totals, line.total_minor));
     }
     const std::int64_t adjustment = TRY(checked_add(source.total_minor, -line_totals));
+    // The draft must stay savable: with the adjustment line it may hold no more lines than any document.
+    if (lines.size() + (adjustment != 0 ? 1 : 0) > invoice::kMaxLines) {
+      return fail(AppError::validation("lines", "A document cannot contain more than 1000 line items."));
+    }
     TRY(insert_note(conn, id, company, invoice, source, date, std::string("Credit for invoice"), std::nullopt,
                     std::nullopt, TRY(checked_add(subtotal, adjustment)), tax, source.total_minor));
     for (const auto& l : lines) {

@@ -146,6 +146,35 @@ TEST_F(CreditNotesTest, DraftAndVoidInvoicesCannotBeCredited) {
   EXPECT_EQ(count_rows(h, "credit_notes"), 0);
 }
 
+TEST_F(CreditNotesTest, ADraftFromAnInvoiceHoldsAtMostAThousandLinesWithItsAdjustment) {
+  struct Case {
+    const char* name;
+    std::size_t lines;
+    std::int64_t shipping;
+    bool accepted;
+  };
+  for (const Case c : {Case{"999 lines and the charges line", 999, 500, true},
+                       Case{"1000 lines without charges", 1000, 0, true},
+                       Case{"1000 lines and the charges line", 1000, 500, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string invoice = issued_invoice([&](Json& d) {
+      d["lines"] = Json::array();
+      for (std::size_t i = 0; i < c.lines; ++i) d["lines"].push_back(documents::line_input("Part", 1000, 100));
+      d["shippingMinor"] = c.shipping;
+    });
+    const auto before = count_rows(h, "credit_notes");
+    auto r = create(invoice);
+    if (c.accepted) {
+      ASSERT_TRUE(r.ok()) << r.text;
+      EXPECT_EQ(r.json["lines"].size(), c.shipping == 0 ? c.lines : c.lines + 1);
+      EXPECT_TRUE(save_note(save_input(r.json)).ok());
+    } else {
+      EXPECT_EQ(failure_of(r), "lines: A document cannot contain more than 1000 line items.");
+      EXPECT_EQ(count_rows(h, "credit_notes"), before);
+    }
+  }
+}
+
 TEST_F(CreditNotesTest, IssueStopsAtTheInvoicesRemainingCreditableAmount) {
   const std::string invoice = this->invoice(10000);
   auto first = free_draft(invoice, 6000);
