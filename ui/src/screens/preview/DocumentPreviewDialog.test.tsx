@@ -5,6 +5,7 @@ import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { normalizeCompanyProfile } from '../settings/profile';
 import * as settings from '../settings/settingsCommands';
+import * as templateCommands from '../templates/templateCommands';
 import { creditNoteDetail, paymentDetail, salesDocument } from '../templates/testing';
 import { DocumentPreviewDialog } from './DocumentPreviewDialog';
 import * as engine from './pdfEngine';
@@ -111,5 +112,51 @@ describe('DocumentPreviewDialog', () => {
     await waitFor(() => expect(make).toHaveBeenLastCalledWith(expect.objectContaining({ templateId: 'builtin:classic' })));
     expect(await screen.findByRole('button', { name: 'PDF export style Classic' })).toBeInTheDocument();
     expect(screen.queryByRole('dialog', { name: /Select .* template/ })).toBeNull();
+  });
+
+  it('offers the sales picker its own wording, neutral previews and a filter by origin', async () => {
+    make.mockResolvedValue(ARTIFACT);
+    loadProfile.mockResolvedValue(normalizeCompanyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
+    vi.mocked(templateCommands.loadTemplates).mockResolvedValue([
+      { id: 'own-1', companyId: 'c1', documentType: 'invoice', name: 'Shop layout', description: null, htmlContent: '<p>{{company.name}}</p>', cssContent: '', revision: 1, updatedAt: '' },
+    ]);
+    show({ document: salesDocument({ number: 'INV-0042' }) });
+    await userEvent.click(await screen.findByRole('button', { name: 'PDF export style Default' }));
+    const picker = await screen.findByRole('dialog', { name: 'Select invoice template' });
+    expect(picker).toHaveAccessibleDescription('Search and preview built-in or customized templates.');
+    expect(within(picker).getByRole('button', { name: 'Close template selection' })).toBeInTheDocument();
+    expect(within(picker).getByPlaceholderText('Search templates…')).toHaveFocus();
+    expect(within(picker).getByTitle('Classic').getAttribute('srcdoc')).toContain('Sample Customer');
+
+    await userEvent.selectOptions(within(picker).getByRole('combobox', { name: 'Template type' }), 'Customized');
+    expect(within(picker).getAllByRole('button', { pressed: false }).map((button) => button.textContent)).toEqual(['Shop layoutCustomized']);
+    await userEvent.selectOptions(within(picker).getByRole('combobox', { name: 'Template type' }), 'Built-in');
+    expect(within(picker).queryByText('Shop layout')).toBeNull();
+    vi.mocked(templateCommands.loadTemplates).mockResolvedValue([]);
+  });
+
+  it.each([
+    ['receipt', { payment: paymentDetail() }, 'payment_receipt', 'REC-2026-00007', 'Select receipt template', 'Close receipt template selection', 'Search receipt templates…'],
+    ['credit note', { creditNote: creditNoteDetail() }, 'credit_note', 'CN-2026-00003', 'Select credit-note template', 'Close credit-note template selection', 'Search credit-note templates…'],
+  ] as const)('previews the %s picker’s designs on the record itself, with its own wording', async (_name, record, sourceKind, number, title, close, search) => {
+    make.mockResolvedValue(ARTIFACT);
+    loadProfile.mockResolvedValue(normalizeCompanyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
+    show({ ...record, sourceKind, displayNumber: number });
+    await userEvent.click(await screen.findByRole('button', { name: /^PDF export style / }));
+    const picker = await screen.findByRole('dialog', { name: title });
+    expect(within(picker).getByRole('button', { name: close })).toBeInTheDocument();
+    expect(within(picker).getByPlaceholderText(search)).toBeInTheDocument();
+    expect(within(picker).getByRole('status')).toHaveTextContent('10 templates');
+    expect(within(picker).queryByRole('combobox')).toBeNull();
+    for (const frame of within(picker).getAllByTitle(/./)) expect(frame.getAttribute('srcdoc')).toContain(number);
+  });
+
+  it('says why a receipt picker cannot open when the company details cannot be read', async () => {
+    make.mockResolvedValue(ARTIFACT);
+    loadProfile.mockResolvedValueOnce(normalizeCompanyProfile({ id: 'c1', name: 'Acme', revision: 1 })).mockRejectedValue({ code: 'database', message: '' });
+    show({ payment: paymentDetail(), sourceKind: 'payment_receipt', displayNumber: 'REC-2026-00007' });
+    await userEvent.click(await screen.findByRole('button', { name: /^PDF export style / }));
+    expect(await screen.findByText('Company details could not be loaded.')).toBeInTheDocument();
+    expect(screen.queryByRole('dialog', { name: 'Select receipt template' })).toBeNull();
   });
 });

@@ -225,6 +225,10 @@ export function DocumentPreviewDialog({
   const disabled = pdf === null || loading || running !== null;
   const templateType = record === null ? 'invoice' : record.kind === 'sales' ? record.document.kind : record.kind === 'receipt' ? 'receipt' : 'credit_note';
   const templateName = current?.templateName ?? null;
+  const pickerRecord = useMemo(
+    () => (record?.kind === 'receipt' ? { payment: record.payment } : record?.kind === 'credit' ? { creditNote: record.creditNote } : null),
+    [record],
+  );
 
   const previewArea = () => {
     if (current !== null) {
@@ -276,6 +280,7 @@ export function DocumentPreviewDialog({
               value={current?.templateId ?? effectiveChoice ?? ''}
               text={templateName ?? t('pdf.preparing')}
               disabled={record === null || running !== null}
+              record={pickerRecord}
               onChoose={(entry) => setChosenId(entry.id)}
             />
             <PaperField value={paper} disabled={running !== null} onChange={setPaper} />

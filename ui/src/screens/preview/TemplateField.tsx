@@ -1,12 +1,19 @@
-// The template choice of the PDF dialogs: a button with the chosen design's
-// name that opens the template picker of the type, with live previews of the
-// built-in designs and the company's stored templates on its details. The
-// picker, its catalogues and the templates load when it is opened.
+// The template choice of the PDF dialogs and the document editor: a button
+// with the chosen design's name that opens the template picker of the type,
+// with live previews of the built-in designs and the company's stored
+// templates: quotes and invoices on the pickers' neutral sample with the
+// company's details, a receipt or a credit note on the record itself. Each
+// type's picker has its own wording; the sales picker also filters built-in
+// and customized templates. The picker, its catalogues and the templates
+// load when it is opened.
 import { LayoutTemplate } from 'lucide-react';
 import { lazy, Suspense, useEffect, useId, useState } from 'react';
 import type { TemplateDocumentType } from '../../api/types';
 import { useTexts } from '../../i18n/texts';
-import type { CatalogEntry, PreviewSamples } from '../templates/templateCatalog';
+import { useLanguage } from '../../i18n/useLanguage';
+import type { CatalogEntry, PickerRecord, PreviewSamples } from '../templates/templateCatalog';
+import type { PickerWording } from '../templates/TemplatePreviewSelector';
+import { PICKER_TEXTS } from '../templates/templateTexts';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import { loadTemplates } from '../templates/templateCommands';
 import { failureText } from './previewActions';
@@ -24,6 +31,8 @@ export interface TemplateFieldProps {
   value: string;
   text: string;
   disabled: boolean;
+  /** The payment or credit note printed: its designs are previewed on it. */
+  record?: PickerRecord | null;
   onChoose: (entry: { id: string; name: string }) => void;
 }
 
@@ -32,8 +41,10 @@ interface Offer {
   samples: PreviewSamples;
 }
 
-export function TemplateField({ companyId, type, label, value, text, disabled, onChoose }: TemplateFieldProps) {
+export function TemplateField({ companyId, type, label, value, text, disabled, record = null, onChoose }: TemplateFieldProps) {
   const own = useTexts(PREVIEW_TEXTS);
+  const picker = useTexts(PICKER_TEXTS);
+  const { t, locale } = useLanguage();
   const ids = useId();
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState('');
@@ -43,19 +54,58 @@ export function TemplateField({ companyId, type, label, value, text, disabled, o
   useEffect(() => {
     if (!open || offer !== null) return undefined;
     let live = true;
-    Promise.all([import('../templates/templateCatalog'), loadTemplates(companyId, type), loadCompanyProfile(companyId).catch(() => null)])
+    const sales = type === 'quote' || type === 'invoice';
+    Promise.all([
+      import('../templates/templateCatalog'),
+      loadTemplates(companyId, type),
+      // The sales previews do without the company's details; a receipt's or a credit note's picker needs them.
+      sales ? loadCompanyProfile(companyId).catch(() => null) : loadCompanyProfile(companyId),
+    ])
       .then(([catalog, stored, profile]) => {
-        if (live) setOffer({ entries: catalog.catalogEntries(type, stored), samples: catalog.companySamples(profile) });
+        if (live) setOffer({ entries: catalog.catalogEntries(type, stored), samples: catalog.pickerSamples(profile, locale, record) });
       })
       .catch((failure: unknown) => {
         if (!live) return;
-        setError(failureText(failure, own('templatesFailed')));
+        const fallback = sales ? own('templatesFailed') : type === 'receipt' ? picker('companyFailed') : t('credits.templateCompanyFailed');
+        setError(failureText(failure, fallback));
         setOpen(false);
       });
     return () => {
       live = false;
     };
-  }, [open, offer, companyId, type, own]);
+  }, [open, offer, companyId, type, own, picker, t, locale, record]);
+
+  const wording: PickerWording =
+    type === 'quote' || type === 'invoice'
+      ? {
+          title: picker('salesTitle', { type: picker(type) }),
+          hint: picker('salesHint'),
+          close: picker('salesClose'),
+          search: picker('salesSearch'),
+          count: (count) => t('onboarding.templateCount', { count }),
+          builtIn: picker('builtIn'),
+          custom: picker('custom'),
+          filter: { label: picker('type'), all: picker('all'), builtIn: picker('builtIn'), custom: picker('custom') },
+        }
+      : type === 'receipt'
+        ? {
+            title: picker('receiptTitle'),
+            hint: picker('receiptHint'),
+            close: picker('receiptClose'),
+            search: picker('receiptSearch'),
+            count: (count) => t('onboarding.templateCount', { count }),
+            builtIn: picker('builtIn'),
+            custom: picker('custom'),
+          }
+        : {
+            title: t('credits.selectTemplate'),
+            hint: t('credits.selectTemplateHint'),
+            close: t('credits.closeTemplatePicker'),
+            search: t('credits.searchTemplates'),
+            count: (count) => t('credits.templateCount', { count }),
+            builtIn: picker('builtIn'),
+            custom: picker('custom'),
+          };
 
   return (
     <div className="field template-field">
@@ -84,7 +134,7 @@ export function TemplateField({ companyId, type, label, value, text, disabled, o
         <Suspense fallback={null}>
           <TemplatePickerDialog
             kind={type}
-            hint={own('pickerHint')}
+            wording={wording}
             entries={offer.entries}
             selectedId={value}
             samples={offer.samples}

@@ -11,7 +11,6 @@ export const PREVIEW_TEXTS = defineTexts({
     previewNamed: 'Preview {number}',
     progressLabel: 'PDF files created',
     closeBatch: 'Close PDF export',
-    pickerHint: 'Search and preview built-in or customized templates.',
     templatesFailed: 'Templates could not be loaded.',
   },
   'zh-CN': {
@@ -22,7 +21,6 @@ export const PREVIEW_TEXTS = defineTexts({
     previewNamed: '预览{number}',
     progressLabel: '已创建的 PDF 文件',
     closeBatch: '关闭 PDF 导出',
-    pickerHint: '搜索并预览内置或自定义模板。',
     templatesFailed: '无法加载模板。',
   },
   'ms-MY': {
@@ -33,7 +31,6 @@ export const PREVIEW_TEXTS = defineTexts({
     previewNamed: 'Pratonton {number}',
     progressLabel: 'Fail PDF yang dicipta',
     closeBatch: 'Tutup eksport PDF',
-    pickerHint: 'Cari dan pratonton templat terbina atau tersuai.',
     templatesFailed: 'Templat tidak dapat dimuatkan.',
   },
 });

@@ -1,9 +1,12 @@
-import { AlignCenter, AlignLeft, AlignRight, Bold, Italic, Underline, type LucideIcon } from 'lucide-react';
+import { AlignCenter, AlignLeft, AlignRight, Bold, Italic, List, Underline, type LucideIcon } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type MouseEvent } from 'react';
 import type { Translate } from '../../i18n/texts';
 import { DOCUMENT_FRAME_SANDBOX } from './DocumentFrame';
 import {
+  BORDER_STYLES,
   designDocument,
+  insertBulletedList,
+  LAYOUTS,
   logoElement,
   makeEditable,
   markSelected,
@@ -11,6 +14,7 @@ import {
   setLogoWidth,
   TEMPLATE_CSS_ID,
   toggleStyle,
+  trackSelection,
   type Toggle,
 } from './designEditing';
 import type { EditorTextKey } from './templateTexts';
@@ -48,6 +52,8 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
   const ids = useId();
   const frame = useRef<HTMLIFrameElement>(null);
   const selected = useRef<HTMLElement | null>(null);
+  /** The last text selection inside the page, put back for the list tool. */
+  const remembered = useRef<Range | null>(null);
   const onChange = useRef(onHtmlChange);
   useEffect(() => {
     onChange.current = onHtmlChange;
@@ -90,7 +96,18 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
     setSelectedTag(null);
     const style = doc.getElementById(TEMPLATE_CSS_ID);
     if (style) style.textContent = css;
+    remembered.current = null;
     makeEditable(doc, publish, select);
+    trackSelection(doc, (range) => {
+      remembered.current = range;
+    });
+  };
+
+  const bulletedList = () => {
+    const doc = frame.current?.contentDocument;
+    if (!doc?.body) return;
+    insertBulletedList(doc, remembered.current);
+    publish();
   };
 
   /** Sets one inline property on the selected element, or on the page when none is selected. */
@@ -116,6 +133,19 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
     publish();
   };
 
+  const choice = (label: EditorTextKey, property: string, options: readonly { label: string; value: string }[]) => (
+    <label className="design-tool">
+      <span>{t(label)}</span>
+      <select defaultValue={options[0]?.value} onChange={(event) => setStyle(property, event.target.value)}>
+        {options.map((option) => (
+          <option key={option.value} value={option.value}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+
   const pixels = (label: EditorTextKey, property: string, max: number) => (
     <label className="design-tool">
       <span>{t(label)}</span>
@@ -126,7 +156,6 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
   return (
     <section className="design-editor" aria-labelledby={`${ids}-title`}>
       <h2 id={`${ids}-title`}>{t('designEditor')}</h2>
-      <p className="field-hint">{t('designHint')}</p>
       <div className="design-toolbar" role="toolbar" aria-label={t('tools')}>
         <span className="design-toolbar__selected" aria-live="polite">
           {t('selected', { tag: selectedTag ?? t('page') })}
@@ -147,6 +176,9 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
             <tool.icon aria-hidden="true" />
           </button>
         ))}
+        <button type="button" className="icon-button" aria-label={t('bulletedList')} onMouseDown={keepFocus} onClick={bulletedList}>
+          <List aria-hidden="true" />
+        </button>
         <label className="design-tool">
           <span>{t('font')}</span>
           <select defaultValue="Arial" onChange={(event) => setStyle('font-family', event.target.value)}>
@@ -173,8 +205,15 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
           <span>{t('fillColor')}</span>
           <input type="color" defaultValue="#ffffff" onChange={(event) => setStyle('background-color', event.target.value)} />
         </label>
+        {choice('layout', 'display', LAYOUTS)}
         {pixels('padding', 'padding', 160)}
         {pixels('margin', 'margin', 160)}
+        {pixels('borderWidth', 'border-width', 20)}
+        {choice('borderStyle', 'border-style', BORDER_STYLES)}
+        <label className="design-tool">
+          <span>{t('borderColor')}</span>
+          <input type="color" defaultValue="#d6d9df" onChange={(event) => setStyle('border-color', event.target.value)} />
+        </label>
         <label className="design-tool">
           <span>{t('logoWidth')}</span>
           <input type="range" min={60} max={360} value={logoWidth} onChange={(event) => resizeLogo(Number(event.target.value))} />

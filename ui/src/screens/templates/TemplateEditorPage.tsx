@@ -327,6 +327,7 @@ export function TemplateEditorPage({ request: rawRequest, onBack, onRequestChang
               onHtmlChange={(html) => change('htmlContent', html)}
               t={t}
             />
+            <p className="field-hint">{t('sourceHint')}</p>
             {codeField('htmlContent', t('html'), 22)}
             <details
               className="template-editor__advanced"

@@ -98,10 +98,27 @@ export function TemplatePreviewSelector({
   );
 }
 
+/** The wording of a picker opened for one job (the default-template wording when absent). */
+export interface PickerWording {
+  title: string;
+  hint: string;
+  close: string;
+  search: string;
+  count: (count: number) => string;
+  /** The description of an entry without one, built-in or customized. */
+  builtIn: string;
+  custom: string;
+  /** The filter by built-in and customized templates, when the picker offers it. */
+  filter?: { label: string; all: string; builtIn: string; custom: string };
+}
+
+type Origin = 'all' | 'builtIn' | 'custom';
+
 export interface TemplatePickerDialogProps {
   kind: TemplateKind;
   /** The text under the title; the default-template wording when absent. */
   hint?: string;
+  wording?: PickerWording;
   entries: readonly CatalogEntry[];
   selectedId: string;
   samples: PreviewSamples;
@@ -112,12 +129,17 @@ export interface TemplatePickerDialogProps {
 }
 
 /** A searchable grid of the entries with live previews; choosing one calls back with its id. */
-export function TemplatePickerDialog({ kind, hint, entries, selectedId, samples, search, onSearch, onChoose, onClose }: TemplatePickerDialogProps) {
+export function TemplatePickerDialog({ kind, hint, wording, entries, selectedId, samples, search, onSearch, onChoose, onClose }: TemplatePickerDialogProps) {
   const { t, locale } = useLanguage();
   const ids = useId();
   const document = t(TEMPLATE_KIND_MESSAGE_KEYS[kind]);
   const query = useDeferredValue(search);
-  const shown = useMemo(() => searchTemplates(entries, query, locale), [entries, query, locale]);
+  const [origin, setOrigin] = useState<Origin>('all');
+  const shown = useMemo(
+    () => searchTemplates(entries, query, locale).filter((entry) => origin === 'all' || (origin === 'custom') === (entry.record !== null)),
+    [entries, query, locale, origin],
+  );
+  const searchText = wording?.search ?? t('onboarding.searchTemplates');
 
   return (
     <div className="dialog-backdrop template-picker-backdrop" role="presentation">
@@ -130,27 +152,37 @@ export function TemplatePickerDialog({ kind, hint, entries, selectedId, samples,
       >
         <header className="dialog-heading">
           <div>
-            <h2 id={`${ids}-title`}>{t('onboarding.selectDocumentTemplate', { document })}</h2>
-            <p id={`${ids}-hint`}>{hint ?? t('onboarding.previewTemplateHint')}</p>
+            <h2 id={`${ids}-title`}>{wording?.title ?? t('onboarding.selectDocumentTemplate', { document })}</h2>
+            <p id={`${ids}-hint`}>{wording?.hint ?? hint ?? t('onboarding.previewTemplateHint')}</p>
           </div>
-          <button type="button" className="icon-button" data-dialog-close aria-label={t('onboarding.closeTemplatePicker')} onClick={onClose}>
+          <button
+            type="button"
+            className="icon-button"
+            data-dialog-close
+            aria-label={wording?.close ?? t('onboarding.closeTemplatePicker')}
+            onClick={onClose}
+          >
             <X aria-hidden="true" />
           </button>
         </header>
         <div className="template-picker__toolbar">
           <label className="template-search">
             <Search aria-hidden="true" />
-            <span className="sr-only">{t('onboarding.searchTemplates')}</span>
-            <input
-              type="search"
-              autoFocus
-              value={search}
-              placeholder={t('onboarding.searchTemplates')}
-              onChange={(event) => onSearch(event.target.value)}
-            />
+            <span className="sr-only">{searchText}</span>
+            <input type="search" autoFocus value={search} placeholder={searchText} onChange={(event) => onSearch(event.target.value)} />
           </label>
+          {wording?.filter !== undefined && (
+            <label className="template-picker__filter">
+              <span className="sr-only">{wording.filter.label}</span>
+              <select aria-label={wording.filter.label} value={origin} onChange={(event) => setOrigin(event.target.value as Origin)}>
+                <option value="all">{wording.filter.all}</option>
+                <option value="builtIn">{wording.filter.builtIn}</option>
+                <option value="custom">{wording.filter.custom}</option>
+              </select>
+            </label>
+          )}
           <span className="muted-copy" role="status">
-            {t('onboarding.templateCount', { count: shown.length })}
+            {wording?.count(shown.length) ?? t('onboarding.templateCount', { count: shown.length })}
           </span>
         </div>
         <ul className="template-picker__grid">
@@ -165,7 +197,7 @@ export function TemplatePickerDialog({ kind, hint, entries, selectedId, samples,
                 <LazyPreview entry={entry} kind={kind} samples={samples} title={entry.name} />
                 <span className="template-picker__caption">
                   <strong>{entry.name}</strong>
-                  <small>{entry.description ?? t('templates.bundled')}</small>
+                  <small>{entry.description ?? (wording === undefined ? t('templates.bundled') : entry.record === null ? wording.builtIn : wording.custom)}</small>
                 </span>
                 {entry.id === selectedId && <Check className="template-picker__check" aria-hidden="true" />}
               </button>

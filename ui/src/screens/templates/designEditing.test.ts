@@ -1,5 +1,15 @@
-import { describe, expect, it } from 'vitest';
-import { designDocument, logoElement, markSelected, publishedHtml, SELECTED_MARK, setLogoWidth, toggleStyle } from './designEditing';
+import { describe, expect, it, vi } from 'vitest';
+import {
+  designDocument,
+  insertBulletedList,
+  logoElement,
+  markSelected,
+  publishedHtml,
+  SELECTED_MARK,
+  setLogoWidth,
+  toggleStyle,
+  trackSelection,
+} from './designEditing';
 
 function page(html: string): HTMLElement {
   const doc = document.implementation.createHTMLDocument('');
@@ -54,5 +64,30 @@ describe('the design editor document', () => {
     setLogoWidth(logo, 240);
     expect(logo.getAttribute('style')).toBe('width: 240px; max-width: 240px; height: auto;');
     expect(logoElement(page('<a class="logo"><img alt="c"></a>'))?.getAttribute('alt')).toBe('c');
+  });
+
+  it('puts the remembered selection back before the list command, and remembers only selections inside the page', () => {
+    // A document of its own has no selection in this environment: the test page's document stands in.
+    const doc = document;
+    doc.body.innerHTML = '<p>First item</p><p>Second</p>';
+    const ranges: (Range | null)[] = [];
+    trackSelection(doc, (range) => ranges.push(range));
+    const range = doc.createRange();
+    range.selectNodeContents(doc.body.querySelector('p')!);
+    doc.getSelection()!.addRange(range);
+    doc.dispatchEvent(new Event('selectionchange'));
+    expect(ranges.at(-1)?.toString()).toBe('First item');
+
+    doc.getSelection()!.removeAllRanges();
+    const seen: string[] = [];
+    const execCommand = vi.fn((command: string) => {
+      seen.push(`${command}:${doc.getSelection()!.toString()}`);
+      return true;
+    });
+    Object.defineProperty(doc, 'execCommand', { value: execCommand });
+    insertBulletedList(doc, ranges.at(-1) ?? null);
+    expect(seen).toEqual(['insertUnorderedList:First item']);
+    Reflect.deleteProperty(doc, 'execCommand');
+    doc.body.innerHTML = '';
   });
 });

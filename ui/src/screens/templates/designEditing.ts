@@ -53,6 +53,47 @@ export function toggleStyle(element: HTMLElement, toggle: Toggle): void {
   element.style.setProperty(property, element.style.getPropertyValue(property) === on ? off : on);
 }
 
+/** The layouts the Layout tool sets, as display values. */
+export const LAYOUTS = [
+  { label: 'Block', value: 'block' },
+  { label: 'Flex', value: 'flex' },
+  { label: 'Grid', value: 'grid' },
+  { label: 'Inline', value: 'inline-block' },
+] as const;
+
+/** The border styles the Border style tool sets. */
+export const BORDER_STYLES = [
+  { label: 'Solid', value: 'solid' },
+  { label: 'Dashed', value: 'dashed' },
+  { label: 'Dotted', value: 'dotted' },
+  { label: 'Double', value: 'double' },
+  { label: 'None', value: 'none' },
+] as const;
+
+/**
+ * Puts the remembered selection back into the page and turns it into a
+ * bulleted list with the browser's editing command; without a remembered
+ * selection the list starts where the caret is.
+ */
+export function insertBulletedList(doc: Document, remembered: Range | null): void {
+  const selection = doc.getSelection();
+  if (remembered !== null && selection !== null) {
+    selection.removeAllRanges();
+    selection.addRange(remembered);
+  }
+  doc.execCommand('insertUnorderedList');
+}
+
+/** Remembers every change of the selection inside the page (the last range, or null when there is none). */
+export function trackSelection(doc: Document, onChange: (range: Range | null) => void): void {
+  doc.addEventListener('selectionchange', () => {
+    const selection = doc.getSelection();
+    if (selection === null || selection.rangeCount === 0) return;
+    const range = selection.getRangeAt(0);
+    onChange(doc.body.contains(range.commonAncestorContainer) ? range.cloneRange() : null);
+  });
+}
+
 /** The logo: the element with the logo marker, else the usual logo pictures. */
 export function logoElement(body: HTMLElement): HTMLElement | null {
   for (const selector of ['[data-tallowen="logo"]', '.invoice-logo img', 'a.logo img']) {

@@ -3,11 +3,12 @@
 // the merged list of built-in designs and stored templates of one document
 // type, the rendering of an entry with preview data, the editable starting
 // source of an entry, and the company's default of each type.
-import type { InvoiceTemplateRecord, TemplateDocumentType } from '../../api/types';
+import type { CreditNoteDetail, InvoiceTemplateRecord, PaymentDetail, TemplateDocumentType } from '../../api/types';
 import { DEFAULT_TEMPLATE_FIELDS } from '../common/templateChoices';
 import type { CompanyProfile } from '../settings/profile';
 import {
   combineCreditNoteTemplates,
+  creditNoteToTemplateData,
   getEditableCreditNoteTemplateSource,
   renderCreditNoteTemplate,
   type CreditNoteDesign,
@@ -17,6 +18,7 @@ import { logoOf, type SheetParties } from './documentFamily';
 import {
   combineReceiptTemplates,
   getEditableReceiptTemplateSource,
+  paymentToReceiptData,
   renderReceiptTemplate,
   type ReceiptDesign,
   type ReceiptTemplateData,
@@ -30,7 +32,7 @@ import {
   type TemplateData,
   type TemplateEntry,
 } from './salesCatalog';
-import { SAMPLE_QUOTE_NUMBER, sampleCreditNote, sampleReceipt, sampleSalesDocument } from './templateSamples';
+import { pickerSalesDocument, SAMPLE_QUOTE_NUMBER, sampleCreditNote, sampleReceipt, sampleSalesDocument } from './templateSamples';
 
 export type { TemplateDocumentType } from '../../api/types';
 
@@ -204,5 +206,26 @@ export function companySamples(profile: CompanyProfile | null, sales: 'library' 
     sales: (type) => (sales === 'editor' ? editorSalesSample(type, profile) : librarySalesSample(type, profile)),
     receipt: () => withCompanyParties(sampleReceipt(), profile),
     creditNote: () => withCompanyParties(sampleCreditNote(), profile),
+  };
+}
+
+/** The record a receipt or credit-note picker previews its designs with. */
+export type PickerRecord = { payment: PaymentDetail } | { creditNote: CreditNoteDetail };
+
+/**
+ * The previews of a picker: quotes and invoices on the pickers' neutral
+ * sample (as a quote numbered like one) with the company's profile applied;
+ * a receipt or a credit note on the record being printed, in the language,
+ * else on the shared sample with the company's details.
+ */
+export function pickerSamples(profile: CompanyProfile | null, language: string, record: PickerRecord | null = null): PreviewSamples {
+  const shared = companySamples(profile);
+  return {
+    sales: (type) => {
+      const data: TemplateData = { ...pickerSalesDocument(), documentType: type, number: type === 'quote' ? SAMPLE_QUOTE_NUMBER : 'INV-2026-00001' };
+      return profile === null ? data : applyCompanyProfileToTemplateData(data, profile);
+    },
+    receipt: () => (record !== null && 'payment' in record ? paymentToReceiptData(record.payment, language, profile) : shared.receipt()),
+    creditNote: () => (record !== null && 'creditNote' in record ? creditNoteToTemplateData(record.creditNote, language, profile) : shared.creditNote()),
   };
 }

@@ -66,6 +66,36 @@ export function sampleSalesDocument(): TemplateData {
   };
 }
 
+/**
+ * The sales pickers' own neutral sample: a generic company and customer, one
+ * service line and a plain classic chop without a label.
+ */
+export function pickerSalesDocument(): TemplateData {
+  const sample = sampleSalesDocument();
+  return {
+    ...sample,
+    companyName: 'Your Company',
+    companyAddress: 'Business address',
+    companyEmail: 'billing@company.example.com',
+    companyWebsite: 'https://company.example.com',
+    companyTaxNumber: 'TAX-100',
+    companyRegistrationNumber: 'REG-100',
+    customerName: 'Sample Customer',
+    customerAddress: 'Customer address',
+    customerEmail: 'accounts@customer.example.com',
+    customerTaxNumber: 'TAX-200',
+    lines: [{ description: 'Professional service', subDescription: 'Planning, delivery, and handover', quantity: '1', unitPrice: 'RM 500.00', total: 'RM 500.00' }],
+    subtotal: 'RM 500.00',
+    tax: 'RM 30.00',
+    total: 'RM 530.00',
+    balance: 'RM 530.00',
+    businessAddressHtml: '<p>Business address</p>',
+    bankDetailsHtml: '<p>Bank · 1234567890</p>',
+    showQr: false,
+    presentation: { ...DEFAULT_PRESENTATION, chopLabel: '', chopStyle: 'classic' },
+  };
+}
+
 /** The sample company and customer of the receipt and credit-note previews. */
 const SAMPLE_PARTIES: SheetParties = {
   companyName: 'Tallowen Studio',
