@@ -203,7 +203,12 @@ async function quoteWalk(page, companyId) {
   await fillLine(page, 0, { description: 'Retainer', quantity: '1', price: '800.00' }, EN);
   // The status chop names the answer the customer gave; the matching action applies it once the quote is issued.
   await page.getByLabel('Status chop').fill('ACCEPTED');
-  await page.getByLabel('Template').selectOption({ index: 1 });
+  // The template button opens the quote designs with their previews; the pick is saved with the draft.
+  await editor(page).getByRole('button', { name: /^Template / }).click();
+  const picker = page.getByRole('dialog', { name: 'Select quote template' });
+  await picker.getByRole('button', { name: /^Modern Proposal/ }).click();
+  await picker.waitFor({ state: 'detached' });
+  await editor(page).getByRole('button', { name: 'Template Modern Proposal' }).waitFor();
   await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });
   check((await editor(page).getByRole('button', { name: 'Apply matching document status' }).count()) === 0, 'a draft offers to accept');
   await editor(page).getByRole('button', { name: 'Issue', exact: true }).click();
