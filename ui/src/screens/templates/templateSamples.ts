@@ -84,7 +84,7 @@ export function pickerSalesDocument(): TemplateData {
     customerAddress: 'Customer address',
     customerEmail: 'accounts@customer.example.com',
     customerTaxNumber: 'TAX-200',
-    lines: [{ description: 'Professional service', subDescription: 'Planning, delivery, and handover', quantity: '1', unitPrice: 'RM 500.00', total: 'RM 500.00' }],
+    lines: [{ description: 'Professional service', subDescription: 'Planning, delivery, and handover', quantity: '1', unitPrice: 'RM 500.00', discount: '', total: 'RM 500.00' }],
     subtotal: 'RM 500.00',
     tax: 'RM 30.00',
     total: 'RM 530.00',
