@@ -216,7 +216,7 @@ describe('the contact groups manager', () => {
     const user = renderPage();
     await user.click(await screen.findByRole('button', { name: 'Contact groups' }));
     const dialog = screen.getByRole('dialog', { name: 'Contact groups' });
-    expect(await within(dialog).findByText('1 groups')).toBeInTheDocument();
+    expect(await within(dialog).findByText('1 group')).toBeInTheDocument();
     await user.click(within(dialog).getByRole('button', { name: 'Edit: Retainers' }));
 
     await within(dialog).findByRole('checkbox', { name: /Daniel Tan/ });
@@ -235,7 +235,7 @@ describe('the contact groups manager', () => {
 
     await user.click(within(dialog).getByRole('button', { name: 'Save' }));
     expect(mocked.saveContactGroup).toHaveBeenCalledWith({ id: 'g1', revision: 4, companyId: 'c1', name: 'Retainers', customerIds: ['k1', 'k2'] });
-    expect(await within(dialog).findByText('1 groups')).toBeInTheDocument();
+    expect(await within(dialog).findByText('1 group')).toBeInTheDocument();
     // Only the pages looked at were asked for, never the rest of the 250.
     expect(memberCalls().every(([, filters]) => filters!.offset === 0 || filters!.offset === 20)).toBe(true);
   });

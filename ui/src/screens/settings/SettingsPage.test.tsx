@@ -325,7 +325,7 @@ describe('the default templates of the document tab', () => {
     expect(within(picker).getByText('11 templates')).toBeInTheDocument();
     expect(within(picker).getByRole('button', { name: /Classic Quote/ })).toHaveAttribute('aria-pressed', 'true');
     await user.type(within(picker).getByRole('searchbox'), 'acme');
-    await waitFor(() => expect(within(picker).getByText('1 templates')).toBeInTheDocument());
+    await waitFor(() => expect(within(picker).getByText('1 template')).toBeInTheDocument());
     await user.click(within(picker).getByRole('button', { name: /Acme Quote/ }));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
     await waitFor(() => expect(sentProfiles().at(-1)).toMatchObject({ defaultQuoteTemplateId: 't7' }));
