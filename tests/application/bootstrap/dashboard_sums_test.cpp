@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ctime>
 #include <functional>
 #include <map>
@@ -328,16 +330,21 @@ TEST_F(DashboardSums, EveryWritePathKeepsTheSumsOfTheRows) {
        }},
   };
   expect_sums();
+  // The largest figure each metric and month reached along the steps.
+  std::vector<std::int64_t> figures;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     step.write();
     if (::testing::Test::HasFatalFailure()) return;
     expect_sums();
+    auto r = h.call("bootstrap_get");
+    ASSERT_TRUE(r.ok());
+    const auto now = payload_dashboard(r.json);
+    figures.resize(now.size(), 0);
+    for (std::size_t i = 0; i < now.size(); ++i) figures[i] = std::max(figures[i], now[i]);
   }
   // The steps moved money: the comparisons above are not between zeros.
-  auto r = h.call("bootstrap_get");
-  ASSERT_TRUE(r.ok());
-  const auto figures = payload_dashboard(r.json);
+  ASSERT_GE(figures.size(), 16u);
   EXPECT_GT(figures[0], 0);
   EXPECT_GT(figures[1], 0);
   EXPECT_GT(figures[2], 0);

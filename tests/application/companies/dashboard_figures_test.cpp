@@ -212,7 +212,8 @@ TEST_F(BootstrapDashboard, RecentInvoicesPastTheirDueDateReadAsOverdue) {
   add({"E", std::nullopt, "draft", today, in_days(-1), "MYR", 1000, 1000, "2025-01-01 00:00:04"});
   add({"F", "INV-F", "void", today, in_days(-1), "MYR", 1000, 1000, "2025-01-01 00:00:03"});
   std::vector<std::string> statuses;
-  for (const auto& r : dashboard()["recentInvoices"]) statuses.push_back(r["status"]);
+  const auto answer = dashboard();
+  for (const auto& r : answer["recentInvoices"]) statuses.push_back(r["status"]);
   EXPECT_EQ(statuses, (std::vector<std::string>{"overdue", "overdue", "issued", "paid", "draft", "void"}));
 }
 

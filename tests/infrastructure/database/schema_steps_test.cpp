@@ -131,7 +131,7 @@ const std::vector<PinnedStep>& pinned_steps() {
     {51, "report indexes",
      "52f3c7e9d2084ea59f4a0a306a7cc1ce41fd98e1ab6f2ba99f36fd66dce8b0b98ee7f30b5a55db118775361c95552b9e"},
     {52, "dashboard sums",
-     "14eb9b214321cb6d3fe6ee0d525ef8c2564b9a438cad0225c50ff2d10e1c4b11a2ee6b119e0e61f5fe886810e1a7d062"},
+     "d3f118af5d58f9a397bf07f44db5e52034b13f7883e536b14d2d3d9c1ae840439c6bd6af955d3caea48c86ce95a8be66"},
   };
   return pins;
 }

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BACK_HOOK_NAME } from './backButton';
 import { ShellRouter } from './ShellRouter';
+import { markReplacedScreen } from '../app/screenHandover';
 import { renderWithApp, testAppContext, testPayload } from './testing';
 
 function start(hash: string, changes: Parameters<typeof testPayload>[0] = {}) {
@@ -119,6 +120,7 @@ describe('shell layout', () => {
   it('opens at the top with focus in the main region when it replaces another screen, and each new route at its top', async () => {
     const scrollTo = vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
     (document.activeElement as HTMLElement | null)?.blur();
+    markReplacedScreen();
     start('#dashboard');
     expect(main()).toHaveFocus();
     expect(scrollTo).toHaveBeenLastCalledWith(0, 0);

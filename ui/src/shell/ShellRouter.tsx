@@ -1,5 +1,6 @@
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { useApp } from '../app/appContext';
+import { shellReplacesAScreen } from '../app/screenHandover';
 import { useLanguage } from '../i18n/useLanguage';
 import { useStartupUpdateCheck } from '../screens/about/useStartupUpdateCheck';
 import { AppShell, MAIN_CONTENT_ID } from './AppShell';
@@ -51,6 +52,7 @@ export function ShellRouter() {
   // The screen it replaced may have been scrolled: the shell opens at its top.
   useEffect(() => {
     window.scrollTo(0, 0);
+    if (!shellReplacesAScreen()) return;
     const active = document.activeElement;
     if (active === null || active === document.body) document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
   }, []);

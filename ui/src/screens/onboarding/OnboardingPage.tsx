@@ -1,6 +1,7 @@
 import { ArrowLeft, ArrowRight, Database, ShieldCheck } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
 import { useApp } from '../../app/appContext';
+import { markReplacedScreen } from '../../app/screenHandover';
 import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { FileUploadField } from '../../components/FileUploadField';
@@ -66,6 +67,7 @@ const DISPLAY_OPTIONS: readonly { flag: DisplayFlag; title: MessageKey; hint: Me
  * once. The page stays until the start-up payload names an active company.
  */
 export function OnboardingPage() {
+  useEffect(() => markReplacedScreen(), []);
   const { error, addCompany } = useApp();
   const { t, intlLocale } = useLanguage();
   const ids = useId();

@@ -7,6 +7,7 @@
 import { Fingerprint, Lock } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useApp } from '../../app/appContext';
+import { markReplacedScreen } from '../../app/screenHandover';
 import { takeStartupRead } from '../../app/startupReads';
 import { StartupScreen } from '../../app/AppRouter';
 import { useTexts } from '../../i18n/texts';
@@ -43,6 +44,7 @@ export function AppLock({ children }: { children: ReactNode }) {
   const ids = useId();
 
   const lock = useCallback(() => {
+    markReplacedScreen();
     setState('locked');
     if (told.current) return;
     told.current = true;
