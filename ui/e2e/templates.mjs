@@ -35,7 +35,7 @@ async function onboardWithReceiptDesign(page, resultsDir) {
   await picker.getByText('10 templates').waitFor();
   // The search field has the focus; typing narrows the grid.
   await page.keyboard.type('modern');
-  await picker.getByText('1 templates').waitFor();
+  await picker.getByText('1 template').waitFor();
   const option = picker.getByRole('button', { name: /Modern Receipt/ });
   await option.locator('iframe').waitFor();
   const previewCompany = await option.frameLocator('iframe').locator('.sheet-company').textContent();
