@@ -110,22 +110,24 @@ async function writeInvoice(page, companyId) {
   check(document.lines[1].itemId !== null && document.lines[1].taxName === 'SST', `the catalogue line is stored as ${JSON.stringify(document.lines[1])}`);
   check(document.lines[0].discountBasisPoints === 1000 && document.documentDiscountType === 'percentage', 'the discounts are not stored');
   check(document.taxMinor > 0 && document.shippingMinor === 1200, `tax ${document.taxMinor}, shipping ${document.shippingMinor}`);
-  // The figures shown are the stored ones.
+  // The figures shown are the stored ones, reading down to the total: each
+  // line's amount less its own discount, their subtotal, the document
+  // discount, the one added tax, shipping, the total.
   await editor(page).locator('[data-total="total"] dd').getByText(ringgit(document.totalMinor)).waitFor();
-  for (const [name, key, sign] of [
-    ['subtotal', 'subtotalMinor', ''],
-    ['lineDiscount', 'lineDiscountMinor', '− '],
-    ['documentDiscount', 'documentDiscountMinor', '− '],
-    ['tax', 'taxMinor', ''],
-    ['shipping', 'shippingMinor', ''],
-    ['total', 'totalMinor', ''],
+  for (const [name, expected, sign] of [
+    ['subtotal', document.subtotalMinor - document.lineDiscountMinor, ''],
+    ['documentDiscount', document.documentDiscountMinor, '− '],
+    ['tax', document.taxMinor, ''],
+    ['shipping', document.shippingMinor, ''],
+    ['total', document.totalMinor, ''],
   ]) {
     const shown = await totalShown(page, name);
-    check(shown === `${sign}${ringgit(document[key])}`, `${name} shows ${shown}, stored ${document[key]}`);
+    check(shown === `${sign}${ringgit(expected)}`, `${name} shows ${shown}, stored ${expected}`);
   }
   for (const [index, line] of document.lines.entries()) {
     const shown = await editor(page).locator(`[data-line-amount="${index}"]`).textContent();
-    check(shown === ringgit(line.totalMinor), `line ${index + 1} shows ${shown}, stored ${line.totalMinor}`);
+    const amount = line.subtotalMinor - line.lineDiscountMinor;
+    check(shown === ringgit(amount), `line ${index + 1} shows ${shown}, stored ${amount}`);
   }
   check((await customersNamed(page, companyId, 'Editor Buyer Sdn Bhd')).length === 1, 'the typed customer was not created exactly once');
   await page.screenshot({ path: join(page.resultsDir, 'document-editor-draft.png'), fullPage: true });
