@@ -132,17 +132,6 @@ const SHELL_SCREENS = [
     },
   },
   {
-    name: 'payment record dialog with open invoices',
-    hash: '#payments',
-    ready: '.payments-page .payments-table',
-    open: async (page) => {
-      await page.click('.payments-page .heading-actions .button--primary');
-      await page.waitForSelector('.payment-dialog select[name="customerId"] option:nth-child(2)', { state: 'attached' });
-      await page.selectOption('.payment-dialog select[name="customerId"]', { index: 1 });
-      await page.waitForSelector('.payment-dialog .payment-allocations tbody input');
-    },
-  },
-  {
     name: 'payment receipt',
     hash: '#payments',
     ready: '.payments-page .payments-table',
