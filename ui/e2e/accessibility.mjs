@@ -452,10 +452,11 @@ const SHELL_SCREENS = [
 
 /**
  * Boxes that may scroll sideways in a narrow window: tab strips, the
- * document editor's line table (a region the keyboard can scroll), and text
+ * document editor's line table (a region the keyboard can scroll), wide data
+ * tables inside their own scrolling box (the page itself stays put), and text
  * fields, which scroll their own text.
  */
-const SIDEWAYS_SCROLL_ALLOWED = '.segmented-tabs, .editor-lines, textarea, input';
+const SIDEWAYS_SCROLL_ALLOWED = '.segmented-tabs, .editor-lines, .table-scroll, textarea, input';
 
 /**
  * What scrolls sideways on the page as it stands: the document when it is
