@@ -403,38 +403,24 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
             <input name="description" required value={description} aria-invalid={shown('description') !== null} aria-describedby={described('description')} onChange={(event) => setDescription(event.target.value)} />
             <FieldProblem id={`${ids}-description`} problem={shown('description')} />
           </label>
-          <div className="expense-lookup-field">
-            <label>
-              <span>{own('vendor')}</span>
-              <select name="vendorId" value={vendorId} onChange={(event) => setVendorId(event.target.value)}>
-                <option value="">—</option>
-                {(loaded?.lookups.vendors ?? []).map((vendor) => (
-                  <option key={vendor.id} value={vendor.id}>
-                    {vendor.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <button type="button" className="button button--secondary" onClick={() => setLookup('vendor')}>
-              {own('createVendor')}
-            </button>
-          </div>
-          <div className="expense-lookup-field">
-            <label>
-              <span>{own('category')}</span>
-              <select name="categoryId" value={categoryId} onChange={(event) => setCategoryId(event.target.value)}>
-                <option value="">—</option>
-                {(loaded?.lookups.categories ?? []).map((category) => (
-                  <option key={category.id} value={category.id}>
-                    {category.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <button type="button" className="button button--secondary" onClick={() => setLookup('category')}>
-              {own('createCategory')}
-            </button>
-          </div>
+          <LookupField
+            label={own('vendor')}
+            name="vendorId"
+            value={vendorId}
+            choices={loaded?.lookups.vendors ?? []}
+            onChange={setVendorId}
+            createLabel={own('createVendor')}
+            onCreate={() => setLookup('vendor')}
+          />
+          <LookupField
+            label={own('category')}
+            name="categoryId"
+            value={categoryId}
+            choices={loaded?.lookups.categories ?? []}
+            onChange={setCategoryId}
+            createLabel={own('createCategory')}
+            onCreate={() => setLookup('category')}
+          />
           <label>
             <span>{shared('amount')}</span>
             <input
@@ -601,5 +587,43 @@ function LookupDialog({ kind, onClose, onSave, onFailure }: LookupDialogProps) {
         </div>
       </form>
     </OperationsDialog>
+  );
+}
+
+/** A vendor or category choice with the button that creates a new one. */
+function LookupField({
+  label,
+  name,
+  value,
+  choices,
+  onChange,
+  createLabel,
+  onCreate,
+}: {
+  label: string;
+  name: string;
+  value: string;
+  choices: readonly { id: string; name: string }[];
+  onChange: (value: string) => void;
+  createLabel: string;
+  onCreate: () => void;
+}) {
+  return (
+    <div className="expense-lookup-field">
+      <label>
+        <span>{label}</span>
+        <select name={name} value={value} onChange={(event) => onChange(event.target.value)}>
+          <option value="">—</option>
+          {choices.map((choice) => (
+            <option key={choice.id} value={choice.id}>
+              {choice.name}
+            </option>
+          ))}
+        </select>
+      </label>
+      <button type="button" className="button button--secondary" onClick={onCreate}>
+        {createLabel}
+      </button>
+    </div>
   );
 }
