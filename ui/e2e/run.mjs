@@ -41,6 +41,8 @@ import { runTemplateChecks } from './templates.mjs';
 const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const resultsDir = join(uiRoot, 'test-results');
+const only = (process.env.E2E_ONLY ?? '').split(',').filter(Boolean);
+const picked = (name) => only.length === 0 || only.includes(name);
 
 /**
  * A program on a fresh data folder of its own, for checks that start from
@@ -115,51 +117,39 @@ async function main() {
       console.log('browser test: walked the shell with the keyboard in both themes');
       passed += 1;
     }
-    await runCompanyChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runTaxChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runFaultChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runContactChecks({ browser, startProgram: freshProgram, resultsDir });
-    await runCsvTransferChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runDocumentChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runTemplateChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runPreviewChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runPaymentChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runRecurringChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runNotificationChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runProjectChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runExpenseChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runAppLockChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runInventoryChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runReportChecks({ browser, startProgram: freshProgram, resultsDir });
-    passed += 1;
-    await runEmailChecks({ browser, resultsDir });
-    passed += 1;
-    await runContactSyncChecks({ browser, resultsDir });
-    passed += 1;
-    await runBackupChecks({ browser, resultsDir });
-    passed += 1;
-    await runAccessibilityChecks({ browser, startProgram: freshProgram });
-    passed += 1;
-    await runDesignChecks({ browser, resultsDir });
-    passed += 1;
+    // Each walk by name; E2E_ONLY=name,name runs only those (the start-up
+    // measure runs only when nothing is picked).
+    const walks = [
+      ['company', () => runCompanyChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['tax', () => runTaxChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['faults', () => runFaultChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['contacts', () => runContactChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['csvTransfer', () => runCsvTransferChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['documents', () => runDocumentChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['templates', () => runTemplateChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['preview', () => runPreviewChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['payments', () => runPaymentChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['recurring', () => runRecurringChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['notifications', () => runNotificationChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['documentEditor', () => runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['creditNotes', () => runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['projects', () => runProjectChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['expenses', () => runExpenseChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['appLock', () => runAppLockChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['inventory', () => runInventoryChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['reports', () => runReportChecks({ browser, startProgram: freshProgram, resultsDir })],
+      ['postlark', () => runEmailChecks({ browser, resultsDir })],
+      ['contactSync', () => runContactSyncChecks({ browser, resultsDir })],
+      ['backup', () => runBackupChecks({ browser, resultsDir })],
+      ['accessibility', () => runAccessibilityChecks({ browser, startProgram: freshProgram })],
+      ['designs', () => runDesignChecks({ browser, resultsDir })],
+    ];
+    for (const [name, walk] of walks) {
+      if (!picked(name)) continue;
+      await walk();
+      passed += 1;
+    }
+    if (only.length > 0) return;
     const timed = await dataFolderWithCompany(browser);
     try {
       await runStartupMeasure({ browser, startProgram: timed.start });
