@@ -1,0 +1,175 @@
+#include "application/product_sync/product_files.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+#include "domain/csv/cell_guards.hpp"
+#include "domain/csv/delimited_text.hpp"
+#include "domain/products/reader.hpp"
+#include "domain/products/standardise.hpp"
+#include "domain/products/validate.hpp"
+#include "domain/products/writer.hpp"
+#include "domain/text/text_keys.hpp"
+#include "domain/text/unicode.hpp"
+#include "infrastructure/crypto/ids.hpp"
+
+namespace tallowen::product_sync {
+
+namespace {
+
+constexpr std::size_t full_header = 4;
+constexpr std::size_t short_header = 3;
+
+AppError invalid_import() { return AppError::product_sync("invalidImport"); }
+
+// The main SKU: the standard part's, else the first variant's, else empty.
+std::string_view main_sku(const products::Product& product) {
+  if (product.standard) return product.standard->sku;
+  if (!product.variants.empty()) return product.variants.front().sku;
+  return {};
+}
+
+// A product that no JSON cell gave: the default product with one default
+// variant.
+products::Product product_skeleton() {
+  products::Product product;
+  product.variants = {products::default_variant()};
+  return product;
+}
+
+// The product of one data record, or the key that refuses the row.
+Result<products::Product> read_row(const std::vector<std::string>& cells) {
+  const bool has_json = cells.size() == full_header && !text::trim_white_space(cells[3]).empty();
+  products::Product product;
+  if (has_json) {
+    auto parsed = products::parse_product_json(cells[3]);
+    if (!parsed) return fail(invalid_import());
+    product = std::move(*parsed);
+  } else {
+    product = product_skeleton();
+  }
+
+  if (cells[0] != csv::guard_csv_cell(product.name)) product.name = cells[0];
+  product.product_type = cells[2];
+  const std::string& sku = cells[1];
+  if (!product.variants.empty() && sku != csv::guard_csv_cell(product.variants.front().sku))
+    product.variants.front().sku = sku;
+  if (product.standard && sku != csv::guard_csv_cell(product.standard->sku)) product.standard->sku = sku;
+
+  product = products::normalize_product(product, "");
+  if (!has_json && !product.standard)
+    products::derive_standard_details(product, [] { return crypto::uuid_v4(); });
+  products::Product standardised = TRY(products::standardize_product(product, ""));
+  TRY(products::validate_product(standardised));
+  return standardised;
+}
+
+OJson row_error(std::size_t record, const AppError& error) {
+  OJson out = OJson::object();
+  out["row"] = record + 2;
+  out["messageKey"] = error.text();
+  return out;
+}
+
+}  // namespace
+
+Result<char> product_file_delimiter(std::string_view format) {
+  if (format == "csv") return ',';
+  if (format == "txt") return '\t';
+  return fail(invalid_import());
+}
+
+bool is_product_file_header(std::span<const std::string> cells, std::size_t count) {
+  if ((count != short_header && count != full_header) || cells.size() != count) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (cells[i] != product_file_columns[i]) return false;
+  return true;
+}
+
+Result<std::string> write_product_file(std::string_view format, std::span<const products::Product> products) {
+  const char delimiter = TRY(product_file_delimiter(format));
+  csv::RecordWriter writer(delimiter);
+  for (std::string_view column : product_file_columns) writer.field(column);
+  writer.end_record();
+  std::string json;
+  for (const products::Product& product : products) {
+    writer.field(csv::guard_csv_cell(product.name));
+    writer.field(csv::guard_csv_cell(main_sku(product)));
+    writer.field(product.product_type);
+    json.clear();
+    products::serialize_product(product, json);
+    writer.field(json);
+    writer.end_record();
+  }
+  std::string text = writer.take();
+  if (!text::valid_utf8(text)) return fail(AppError::product_sync("failed"));
+  return text;
+}
+
+Result<std::string> write_product_template(std::string_view format) {
+  products::Product example;
+  products::Details details;
+  details.sku = "EXAMPLE-001";
+  details.have_variants = false;
+  details.tax_inclusion = "exclusive";
+  details.values.price_minor_units = 1000;
+  details.values.stocks_scaled = 0;
+  details.values.currency_code = "MYR";
+  details.values.description = "Example product description";
+  example.standard = std::move(details);
+  example.name = "Example product";
+  example.product_type = "physical";
+  const products::Product standardised = TRY(products::standardize_product(example, "MYR"));
+  return write_product_file(format, std::span(&standardised, 1));
+}
+
+Result<OJson> preview_product_file(std::string_view format, std::string_view text) {
+  if (text.size() > max_product_file_bytes) return fail(AppError::product_sync("limit"));
+  const char delimiter = TRY(product_file_delimiter(format));
+  csv::RecordReader reader(csv::strip_byte_order_marks(text), delimiter);
+
+  std::vector<std::string> cells;
+  if (reader.next(cells) != csv::RecordReader::Step::Record) return fail(invalid_import());
+  std::size_t columns = 0;
+  if (is_product_file_header(cells, full_header)) columns = full_header;
+  else if (is_product_file_header(cells, short_header)) columns = short_header;
+  else return fail(invalid_import());
+
+  std::unordered_set<std::string> file_keys;
+  OJson errors = OJson::array();
+  OJson accepted = OJson::array();
+  std::vector<std::string> row_keys;
+  for (std::size_t record = 0;; ++record) {
+    const auto step = reader.next(cells);
+    if (step == csv::RecordReader::Step::End) break;
+    if (record >= max_product_file_records) return fail(AppError::product_sync("limit"));
+    if (step == csv::RecordReader::Step::Unbalanced || cells.size() != columns) {
+      errors.push_back(row_error(record, invalid_import()));
+      continue;
+    }
+    auto product = read_row(cells);
+    if (!product) {
+      errors.push_back(row_error(record, product.error()));
+      continue;
+    }
+    row_keys.clear();
+    bool repeated = false;
+    for (const products::Variant& variant : product->variants) {
+      row_keys.push_back(text::normalize_sku_key(variant.sku));
+      if (file_keys.contains(row_keys.back())) repeated = true;
+    }
+    if (repeated) {
+      errors.push_back(row_error(record, AppError::product_sync("conflict")));
+      continue;
+    }
+    file_keys.insert(row_keys.begin(), row_keys.end());
+    accepted.push_back(OJson(products::product_to_value(*product)));
+  }
+
+  OJson preview = OJson::object();
+  preview["errors"] = std::move(errors);
+  preview["products"] = std::move(accepted);
+  return preview;
+}
+
+}  // namespace tallowen::product_sync
