@@ -135,6 +135,31 @@ Status write_product_snapshot(const files::ExchangeFile& file, const products::S
   return write_bytes(file, text);
 }
 
+Result<std::string> read_peer_snapshot_stamps(const ExchangeFolder& folder) {
+  std::string stamps;
+  for (std::string_view peer : product_sync_peers) {
+    const files::ExchangeFile file = product_snapshot_path(folder, peer);
+    const auto stamp = files::look_at_exchange_file(file);
+    if (!stamp)
+      return fail(AppError::file("cannot look at " + file.path().string() + ": " + files::os_error_text(stamp.error())));
+    stamps += peer;
+    if (!*stamp) {
+      stamps += ":missing";
+      continue;
+    }
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t modified = (*stamp)->modified_ns;
+    std::int64_t seconds = modified / second;
+    std::int64_t nanoseconds = modified % second;
+    if (nanoseconds < 0) {
+      nanoseconds += second;
+      --seconds;
+    }
+    stamps += ":" + std::to_string(seconds) + ":" + std::to_string(nanoseconds);
+  }
+  return stamps;
+}
+
 void keep_first_product_image(products::Product& product) {
   std::vector<products::Image> kept;
   for (products::Image& image : product.images) {

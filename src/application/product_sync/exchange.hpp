@@ -120,6 +120,12 @@ Status write_product_sync_settings(const files::ExchangeFile& file, const Produc
 Status write_product_connection(const files::ExchangeFile& file, const Connection& connection);
 Status write_product_snapshot(const files::ExchangeFile& file, const products::Snapshot& snapshot);
 
+// What tells one state of the peers' snapshot files from another without
+// reading them: per peer in order, its id and ":missing", or its id, ":",
+// the whole seconds and ":" the nanoseconds of its modification time. A file
+// that cannot be looked at other than by being missing: AppError::File.
+Result<std::string> read_peer_snapshot_stamps(const ExchangeFolder& folder);
+
 // Milliseconds since the epoch; read anew for every entry checked.
 using MillisClock = std::function<std::int64_t()>;
 

@@ -101,14 +101,26 @@ bool exchange_file_exists(const ExchangeFile& file) {
   return ::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file) {
+std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const ExchangeFile& file) {
   auto folder = open_folder_beneath(file.anchor, file.folder, false);
-  if (!folder) return {};
+  if (!folder) {
+    if (folder.error() == ENOENT) return std::optional<ExchangeFileStamp>();
+    return std::unexpected(folder.error());
+  }
   struct stat st {};
-  if (::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<ExchangeFileStamp>();
+    return std::unexpected(errno);
+  }
   auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+  return ExchangeFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                           static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file) {
+  auto stamp = look_at_exchange_file(file);
+  if (!stamp || !*stamp) return {};
+  return **stamp;
 }
 
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes) {

@@ -87,6 +87,10 @@ struct ExchangeFileStamp {
 };
 ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file);
 
+// The same, telling a missing file (or folder on the way: nothing) from one
+// that cannot be looked at (its error number).
+std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const ExchangeFile& file);
+
 // Replaces the file by the bytes (see above). The file error when a folder
 // cannot be made or the file cannot be written; the old file then stays.
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes);

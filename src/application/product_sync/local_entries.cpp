@@ -1,0 +1,279 @@
+#include "application/product_sync/local_entries.hpp"
+
+#include <algorithm>
+
+#include "application/product_sync/catalog_projection.hpp"
+#include "domain/products/reader.hpp"
+#include "domain/products/validate.hpp"
+#include "domain/products/writer.hpp"
+#include "domain/text/text_keys.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/crypto/ids.hpp"
+#include "infrastructure/database/records.hpp"
+#include "infrastructure/files/private_files.hpp"
+
+namespace tallowen::product_sync {
+
+namespace fs = std::filesystem;
+using products::Entry;
+using products::Product;
+
+namespace {
+
+AppError limit() { return AppError::product_sync("limit"); }
+
+struct ListedItem {
+  std::string id;
+  bool is_active = false;
+  std::optional<std::string> deleted_at;
+  static constexpr auto fields =
+      std::make_tuple(db::field("id", &ListedItem::id), db::field("is_active", &ListedItem::is_active),
+                      db::field("deleted_at", &ListedItem::deleted_at));
+};
+
+std::string standard_key(const Product& product) { return text::normalize_sku_key(product.standard->sku); }
+
+std::string first_variant_key(const Product& product) { return text::normalize_sku_key(product.variants.front().sku); }
+
+// The SKU keys of a product's variants, each once, in first-seen order.
+std::vector<std::string> variant_keys(const Product& product) {
+  std::vector<std::string> keys;
+  keys.reserve(product.variants.size());
+  for (const products::Variant& variant : product.variants) {
+    std::string key = text::normalize_sku_key(variant.sku);
+    if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+void add_position(std::unordered_map<std::string, std::vector<std::size_t>>& map, const std::string& key,
+                  std::size_t position) {
+  map[key].push_back(position);
+}
+
+void remove_position(std::unordered_map<std::string, std::vector<std::size_t>>& map, const std::string& key,
+                     std::size_t position) {
+  const auto found = map.find(key);
+  if (found == map.end()) return;
+  std::erase(found->second, position);
+  if (found->second.empty()) map.erase(found);
+}
+
+void collect(const std::unordered_map<std::string, std::vector<std::size_t>>& map, const std::string& key,
+             std::vector<std::size_t>& out) {
+  const auto found = map.find(key);
+  if (found != map.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+}
+
+// The text of a file's state for the change token.
+Status append_file_state(std::string& token, const files::ExchangeFile& file) {
+  const auto stamp = files::look_at_exchange_file(file);
+  if (!stamp) return fail(AppError::file("cannot look at " + file.path().string() + ": " + files::os_error_text(stamp.error())));
+  if (!*stamp) {
+    token += ":missing";
+    return {};
+  }
+  const files::ExchangeFileStamp& s = **stamp;
+  token += ":" + std::to_string(s.size) + ":" + std::to_string(s.modified_ns) + ":" + std::to_string(s.changed_ns) +
+           ":" + std::to_string(s.device) + ":" + std::to_string(s.inode);
+  return {};
+}
+
+}  // namespace
+
+std::string_view catalog_item_state(bool is_active, bool deleted) {
+  if (deleted) return "deleted";
+  return is_active ? "active" : "archived";
+}
+
+bool same_product_by_sku(const Entry& a, const Entry& b) {
+  const Product& pa = a.product;
+  const Product& pb = b.product;
+  if (pa.standard && pb.standard) return standard_key(pa) == standard_key(pb);
+  if (pa.standard || pb.standard) {
+    const Product& with = pa.standard ? pa : pb;
+    const Product& without = pa.standard ? pb : pa;
+    if (without.variants.empty()) return false;
+    return standard_key(with) == first_variant_key(without);
+  }
+  const std::vector<std::string> keys = variant_keys(pa);
+  return std::ranges::any_of(pb.variants, [&](const products::Variant& variant) {
+    return std::ranges::find(keys, text::normalize_sku_key(variant.sku)) != keys.end();
+  });
+}
+
+bool same_sync_entry(const Entry& a, const Entry& b) { return a.sync_id == b.sync_id || same_product_by_sku(a, b); }
+
+Result<Entry> parse_stored_entry(std::string_view text) {
+  auto entry = products::parse_entry_json(text);
+  if (!entry) return fail(AppError::product_sync("failed"));
+  return std::move(*entry);
+}
+
+void ProductEntryIndex::add(std::size_t position, const Entry& entry) {
+  add_position(by_sync_id_, entry.sync_id, position);
+  const Product& product = entry.product;
+  if (product.standard) {
+    add_position(standard_by_key_, standard_key(product), position);
+    return;
+  }
+  for (const std::string& key : variant_keys(product)) add_position(plain_by_key_, key, position);
+  if (!product.variants.empty()) add_position(plain_by_first_key_, first_variant_key(product), position);
+}
+
+void ProductEntryIndex::remove(std::size_t position, const Entry& entry) {
+  remove_position(by_sync_id_, entry.sync_id, position);
+  const Product& product = entry.product;
+  if (product.standard) {
+    remove_position(standard_by_key_, standard_key(product), position);
+    return;
+  }
+  for (const std::string& key : variant_keys(product)) remove_position(plain_by_key_, key, position);
+  if (!product.variants.empty()) remove_position(plain_by_first_key_, first_variant_key(product), position);
+}
+
+std::vector<std::size_t> ProductEntryIndex::matches(const Entry& entry) const {
+  std::vector<std::size_t> out;
+  collect(by_sync_id_, entry.sync_id, out);
+  const Product& product = entry.product;
+  if (product.standard) {
+    const std::string key = standard_key(product);
+    collect(standard_by_key_, key, out);
+    collect(plain_by_first_key_, key, out);
+  } else {
+    for (const std::string& key : variant_keys(product)) collect(plain_by_key_, key, out);
+    if (!product.variants.empty()) collect(standard_by_key_, first_variant_key(product), out);
+  }
+  std::ranges::sort(out);
+  const auto [first, last] = std::ranges::unique(out);
+  out.erase(first, last);
+  return out;
+}
+
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
+                                                        const std::string& company_id, bool exchange_form) {
+  auto conn = TRY(pool.acquire());
+
+  // 1-2. The stored entries, in syncId order; the first of each local item
+  // found by its localId.
+  std::vector<Entry> stored;
+  {
+    auto rows = TRY(db::run_query(
+        *conn, "SELECT entry_json FROM product_sync_entries WHERE company_id=? ORDER BY sync_id", company_id));
+    while (TRY(rows.step())) {
+      Entry entry = TRY(parse_stored_entry(rows.column_text(0)));
+      if (exchange_form && !entry.product.standard) keep_first_product_image(entry.product);
+      stored.push_back(std::move(entry));
+    }
+  }
+  std::unordered_map<std::string_view, std::size_t> stored_by_local_id;
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    if (!stored[i].local_id.empty()) stored_by_local_id.try_emplace(stored[i].local_id, i);
+
+  // 3-4. The listed items.
+  LocalProductEntries out;
+  std::size_t budget = local_list_base_bytes;
+  const auto items = TRY(db::query_all<ListedItem>(
+      *conn,
+      "SELECT id,is_active,deleted_at FROM items WHERE company_id=? AND id NOT IN(SELECT item_id FROM "
+      "product_variants WHERE item_id<>product_id) ORDER BY id LIMIT 10001",
+      company_id));
+  if (items.size() > max_listed_products) return fail(limit());
+
+  ProductEntryIndex listed;
+  std::string text;
+  const auto append = [&](Entry entry) {
+    listed.add(out.entries.size(), entry);
+    out.entries.push_back(std::move(entry));
+  };
+  for (const ListedItem& item : items) {
+    // 5.1-5.2.
+    Product product = TRY(project_catalog_item(*conn, data_dir, company_id, item.id, exchange_form)).product;
+    const auto found = stored_by_local_id.find(item.id);
+    const Entry* previous = found == stored_by_local_id.end() ? nullptr : &stored[found->second];
+
+    // 5.3. A variant without a SKU leaves the product out.
+    const bool without_sku = std::ranges::any_of(
+        product.variants, [](const products::Variant& variant) { return text::normalize_sku_key(variant.sku).empty(); });
+    if (without_sku) {
+      ++out.skipped;
+      if (previous) append(*previous);
+      continue;
+    }
+
+    // 5.4-5.7.
+    TRY(products::validate_product(product));
+    const std::string state(catalog_item_state(item.is_active, item.deleted_at.has_value()));
+    const bool unchanged = previous && previous->state == state && previous->product == product;
+    Entry entry;
+    entry.local_id = item.id;
+    entry.sync_id = previous ? previous->sync_id : crypto::uuid_v4();
+    entry.state = state;
+    if (unchanged) {
+      entry.source_app = previous->source_app;
+      entry.updated_at = previous->updated_at;
+    } else {
+      entry.source_app = std::string(own_app_id);
+      const std::int64_t now = validation::current_time_millis();
+      entry.updated_at = previous && previous->updated_at < INT64_MAX ? std::max(now, previous->updated_at + 1) : now;
+    }
+    entry.product = std::move(product);
+
+    // 5.8. Its compact size counts against the budget.
+    text.clear();
+    products::serialize_entry(entry, text);
+    budget += text.size();
+    if (budget > max_exchange_file_bytes) return fail(limit());
+    append(std::move(entry));
+  }
+
+  // 6. Stored entries no local item carries, unless one listed matches.
+  for (Entry& entry : stored) {
+    if (!entry.local_id.empty()) continue;
+    if (!listed.matches(entry).empty()) continue;
+    append(std::move(entry));
+  }
+
+  // 7.
+  if (out.entries.size() > max_snapshot_entries) return fail(limit());
+  return out;
+}
+
+Status store_product_sync_entry(db::Connection& conn, const std::string& company_id, const Entry& entry) {
+  if (!entry.local_id.empty())
+    TRY(db::execute(conn, "DELETE FROM product_sync_entries WHERE company_id=? AND product_id=? AND sync_id<>?",
+                    company_id, entry.local_id, entry.sync_id));
+  std::string text;
+  products::serialize_entry(entry, text);
+  const std::optional<std::string> product_id =
+      entry.local_id.empty() ? std::nullopt : std::optional<std::string>(entry.local_id);
+  TRY(db::execute(conn,
+                  "INSERT INTO product_sync_entries(company_id,sync_id,product_id,entry_json) VALUES(?,?,?,?) ON "
+                  "CONFLICT(company_id,sync_id) DO UPDATE SET product_id=excluded.product_id,entry_json=excluded."
+                  "entry_json",
+                  company_id, entry.sync_id, product_id, text));
+  return {};
+}
+
+Result<std::int64_t> read_product_sync_revision(db::Connection& conn) {
+  const auto revision = TRY(db::query_value<std::int64_t>(conn, "SELECT revision FROM product_sync_clock WHERE id=1"));
+  if (!revision) return fail(AppError::database("the product sync clock has no row"));
+  return *revision;
+}
+
+Result<std::string> read_product_sync_clock(db::Pool& pool, const ExchangeFolder& folder, const fs::path& data_dir,
+                                            const std::string& company_id) {
+  std::int64_t revision = 0;
+  {
+    auto conn = TRY(pool.acquire());
+    revision = TRY(read_product_sync_revision(*conn));
+  }
+  std::string token = folder.path().string() + ":" + data_dir.string() + ":" + company_id + ":" + std::to_string(revision);
+  TRY(append_file_state(token, own_settings_file(folder)));
+  TRY(append_file_state(token, product_snapshot_path(folder, own_app_id)));
+  for (std::string_view peer : product_sync_peers) TRY(append_file_state(token, connection_file_path(folder, peer)));
+  for (std::string_view peer : product_sync_peers) TRY(append_file_state(token, product_snapshot_path(folder, peer)));
+  return token;
+}
+
+}  // namespace tallowen::product_sync

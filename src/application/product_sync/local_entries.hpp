@@ -1,0 +1,117 @@
+#pragma once
+// The local side of the product exchange: the entries this application keeps
+// for its products (product_sync_entries), the list of entries it publishes
+// (the local snapshot), the rule by which two entries denote one product, and
+// the change token that tells an automatic synchronisation whether anything
+// it reads may have changed.
+//
+// Stored entries: one row per entry this application published or received,
+// keyed by (company, syncId); product_id is the entry's localId (null for an
+// entry no local item carries), at most one row per local product; entry_json
+// is the entry's compact text. store_product_sync_entry writes one on the
+// caller's transaction (another row of the same local product is removed
+// first).
+//
+// build_local_product_entries (reads only, on the pool, outside any
+// transaction; the first failure is answered and nothing is left behind):
+//   - the stored entries, in syncId order (a text that does not read:
+//     productSync.failed); in the exchange form those without a standard
+//     part keep only their first picture without a variant SKU;
+//   - every item of the company that is not another product's variant item,
+//     deleted ones included, in id order (over 10000: productSync.limit
+//     before any is looked at), projected (catalog_projection.hpp, its
+//     error); a product with a variant whose SKU key is empty is skipped
+//     (counted; its stored entry, if any, is carried unchanged); the others
+//     are validated (their error) and become entries: the stored entry's
+//     syncId (else a new version-4 UUID), the item's state, and, when the
+//     product and state equal the stored entry's, its sourceApp and
+//     updatedAt; otherwise "tallowen" and the later of now and the stored
+//     updatedAt + 1;
+//   - then the stored entries that no local item carries (empty localId), in
+//     syncId order, unless one already listed denotes the same product;
+//   - over 10000 entries, or 4096 bytes plus the compact size of the built
+//     entries over 104857600: productSync.limit.
+// Stored entries are found through maps (by localId, and by syncId and SKU
+// keys for the identity rule), so the build is linear in the catalogue.
+//
+// Identity: same_sync_entry holds for equal syncIds, else same_product_by_sku:
+// without standard parts on both sides, some variant SKU key in common; with
+// one standard part, its SKU key equal to the other's first variant's; with
+// two, equal standard SKU keys (keys compared as texts, empty ones too).
+// ProductEntryIndex answers the same rule for a whole list at once.
+//
+// The change token: the exchange folder, the data folder, the company, the
+// product_sync_clock revision (raised by the schema's triggers on every
+// change a product document is built from), and the status (or absence) of
+// the own settings, own snapshot, both connection files and both peer
+// snapshots. Equal tokens within one process mean nothing the
+// synchronisation reads has changed. A file that cannot be looked at other
+// than by being missing: AppError::File; the clock row missing or a failed
+// statement: AppError::Database.
+//
+// Callers hold the workspace lock. Any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "application/product_sync/exchange.hpp"
+#include "domain/app_error.hpp"
+#include "domain/products/model.hpp"
+#include "infrastructure/database/connection.hpp"
+#include "infrastructure/database/pool.hpp"
+
+namespace tallowen::product_sync {
+
+inline constexpr std::size_t max_listed_products = 10'000;
+inline constexpr std::size_t local_list_base_bytes = 4096;
+
+struct LocalProductEntries {
+  std::vector<products::Entry> entries;
+  std::size_t skipped = 0;
+};
+
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
+                                                        const std::string& company_id, bool exchange_form);
+
+// "deleted" when deleted, else "active" or "archived" by is_active.
+std::string_view catalog_item_state(bool is_active, bool deleted);
+
+bool same_product_by_sku(const products::Entry& a, const products::Entry& b);
+bool same_sync_entry(const products::Entry& a, const products::Entry& b);
+
+// A stored entry text read back (productSync.failed when it does not read).
+Result<products::Entry> parse_stored_entry(std::string_view text);
+
+Status store_product_sync_entry(db::Connection& conn, const std::string& company_id, const products::Entry& entry);
+
+// SELECT revision FROM product_sync_clock (the row missing: the database
+// error).
+Result<std::int64_t> read_product_sync_revision(db::Connection& conn);
+
+Result<std::string> read_product_sync_clock(db::Pool& pool, const ExchangeFolder& folder,
+                                            const std::filesystem::path& data_dir, const std::string& company_id);
+
+// The identity rule over a list of entries, by position: every position whose
+// entry denotes the same product as a given one (same_sync_entry), in
+// ascending order. Positions are added, and removed with the entry they were
+// added with, as the list changes.
+class ProductEntryIndex {
+ public:
+  void add(std::size_t position, const products::Entry& entry);
+  void remove(std::size_t position, const products::Entry& entry);
+  std::vector<std::size_t> matches(const products::Entry& entry) const;
+
+ private:
+  using Positions = std::unordered_map<std::string, std::vector<std::size_t>>;
+  Positions by_sync_id_;
+  Positions standard_by_key_;      // standard part's SKU key
+  Positions plain_by_key_;         // every variant SKU key of products without one
+  Positions plain_by_first_key_;   // the first variant's SKU key of products without one
+};
+
+}  // namespace tallowen::product_sync
