@@ -26,12 +26,7 @@ run: build
 	./$(BUILD_DIR)/tallowen $(ARGS)
 
 test: deps ui
-	@bash scripts/check-structure
-	@if [ -f ui/package.json ]; then cd ui && npm run lint && npm test; fi
-	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLOWEN_SANITIZE=ON -DTALLOWEN_BUILD_BENCH=OFF
-	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
-	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(TEST_BUILD_DIR)/tallowen npm run test:e2e; fi
+	@bash scripts/test-all $(TEST_BUILD_DIR) $(JOBS)
 
 bench: deps ui
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWEN_BUILD_TESTS=OFF

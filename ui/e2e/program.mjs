@@ -25,7 +25,7 @@ export function startProgram(dataDir, env) {
   const exited = new Promise((resolveExit) => child.once('exit', resolveExit));
   let readyAt = Number.NaN;
   const address = new Promise((resolveAddress, rejectAddress) => {
-    const timer = setTimeout(() => rejectAddress(new Error('the program printed no address within 30 s')), 30_000);
+    const timer = setTimeout(() => rejectAddress(new Error('the program printed no address within 60 s')), 60_000);
     child.once('error', (error) => rejectAddress(error));
     child.once('exit', (code) => rejectAddress(new Error(`the program ended early (exit ${code})`)));
     createInterface({ input: child.stdout }).once('line', (line) => {

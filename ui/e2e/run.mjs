@@ -7,9 +7,12 @@
 //
 // Environment: TALLOWEN_BIN (default ../build/tallowen), CHROMIUM_PATH
 // (default /usr/bin/chromium).
+import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { runAccessibilityChecks } from './accessibility.mjs';
 import { runAppLockChecks } from './appLock.mjs';
@@ -84,6 +87,35 @@ async function dataFolderWithCompany(browser) {
   return { start: () => startProgram(dataDir), remove: () => rmSync(dataDir, { recursive: true, force: true }) };
 }
 
+// Each walk by name; E2E_ONLY=name,name runs only those, and 'startup' the
+// start-up measure (which runs after the walks when nothing is picked).
+const WALKS = [
+  ['company', (browser) => runCompanyChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['tax', (browser) => runTaxChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['faults', (browser) => runFaultChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['contacts', (browser) => runContactChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['csvTransfer', (browser) => runCsvTransferChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['documents', (browser) => runDocumentChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['templates', (browser) => runTemplateChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['preview', (browser) => runPreviewChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['payments', (browser) => runPaymentChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['recurring', (browser) => runRecurringChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['notifications', (browser) => runNotificationChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['documentEditor', (browser) => runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['creditNotes', (browser) => runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['projects', (browser) => runProjectChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['expenses', (browser) => runExpenseChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['appLock', (browser) => runAppLockChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['inventory', (browser) => runInventoryChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['reports', (browser) => runReportChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['postlark', (browser) => runEmailChecks({ browser, resultsDir })],
+  ['contactSync', (browser) => runContactSyncChecks({ browser, resultsDir })],
+  ['backup', (browser) => runBackupChecks({ browser, resultsDir })],
+  ['accessibility', (browser) => runAccessibilityChecks({ browser, startProgram: freshProgram })],
+  ['designs', (browser) => runDesignChecks({ browser, resultsDir })],
+];
+const WALK_NAMES = WALKS.map(([name]) => name);
+
 let passed = 0;
 
 async function main() {
@@ -111,45 +143,20 @@ async function main() {
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(`browser test: signed in and reached the ${stage} screen`);
     passed += 1;
-    if (stage === 'onboarding') {
+    if (stage === 'onboarding' && process.env.E2E_SKIP_SHELL !== '1') {
       await runShellChecks(page, resultsDir);
       if (problems.length > 0) throw new Error(problems.join('\n'));
       console.log('browser test: walked the shell with the keyboard in both themes');
       passed += 1;
     }
-    // Each walk by name; E2E_ONLY=name,name runs only those (the start-up
-    // measure runs only when nothing is picked).
-    const walks = [
-      ['company', () => runCompanyChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['tax', () => runTaxChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['faults', () => runFaultChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['contacts', () => runContactChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['csvTransfer', () => runCsvTransferChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['documents', () => runDocumentChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['templates', () => runTemplateChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['preview', () => runPreviewChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['payments', () => runPaymentChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['recurring', () => runRecurringChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['notifications', () => runNotificationChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['documentEditor', () => runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['creditNotes', () => runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['projects', () => runProjectChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['expenses', () => runExpenseChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['appLock', () => runAppLockChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['inventory', () => runInventoryChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['reports', () => runReportChecks({ browser, startProgram: freshProgram, resultsDir })],
-      ['postlark', () => runEmailChecks({ browser, resultsDir })],
-      ['contactSync', () => runContactSyncChecks({ browser, resultsDir })],
-      ['backup', () => runBackupChecks({ browser, resultsDir })],
-      ['accessibility', () => runAccessibilityChecks({ browser, startProgram: freshProgram })],
-      ['designs', () => runDesignChecks({ browser, resultsDir })],
-    ];
-    for (const [name, walk] of walks) {
+    for (const [name, walk] of WALKS) {
       if (!picked(name)) continue;
-      await walk();
+      const started = performance.now();
+      await walk(browser);
       passed += 1;
+      console.log(`browser test: the ${name} walk took ${((performance.now() - started) / 1000).toFixed(1)} s`);
     }
-    if (only.length > 0) return;
+    if (only.length > 0 && !only.includes('startup')) return;
     const timed = await dataFolderWithCompany(browser);
     try {
       await runStartupMeasure({ browser, startProgram: timed.start });
@@ -163,7 +170,57 @@ async function main() {
   }
 }
 
-main().then(
+/**
+ * Runs the walks as `jobs` programs at once, each a copy of this driver with
+ * its share of the walks, and then the start-up measure alone, so that its
+ * figure is taken on a machine no other walk is loading.
+ */
+async function runInParallel(jobs) {
+  const groups = Array.from({ length: jobs }, () => []);
+  const loads = Array(jobs).fill(0);
+  // Longest first, each to the least loaded program (the weights are the
+  // walks' durations in seconds, roughly, on a quiet machine).
+  const weights = { accessibility: 240, designs: 120, documentEditor: 60, payments: 50, creditNotes: 40, documents: 40, recurring: 35 };
+  const chosen = only.length === 0 ? WALK_NAMES : WALK_NAMES.filter((name) => only.includes(name));
+  const names = [...chosen].sort((a, b) => (weights[b] ?? 20) - (weights[a] ?? 20));
+  for (const name of names) {
+    const target = loads.indexOf(Math.min(...loads));
+    groups[target].push(name);
+    loads[target] += weights[name] ?? 20;
+  }
+  const runChild = (env, label) =>
+    new Promise((resolveChild) => {
+      const child = spawn(process.execPath, [fileURLToPath(import.meta.url)], {
+        env: { ...process.env, E2E_JOBS: '1', ...env },
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      let count = 0;
+      const relay = (stream, out) =>
+        createInterface({ input: stream }).on('line', (line) => {
+          const summary = /^browser: (\d+) passed/.exec(line);
+          if (summary) count = Number(summary[1]);
+          else out.write(`[${label}] ${line}\n`);
+        });
+      relay(child.stdout, process.stdout);
+      relay(child.stderr, process.stderr);
+      child.once('exit', (code) => resolveChild({ code, count }));
+    });
+  const results = await Promise.all(
+    groups.map((group, index) =>
+      runChild({ E2E_ONLY: group.join(','), ...(index === 0 ? {} : { E2E_SKIP_SHELL: '1' }) }, `walks ${index + 1}`),
+    ),
+  );
+  passed = results.reduce((sum, result) => sum + result.count, 0);
+  if (results.some((result) => result.code !== 0)) throw new Error('a group of walks failed (see above)');
+  if (only.length > 0 && !only.includes('startup')) return;
+  const timed = await runChild({ E2E_ONLY: 'startup', E2E_SKIP_SHELL: '1' }, 'start-up');
+  if (timed.code !== 0) throw new Error('the start-up measure failed (see above)');
+}
+
+// Three programs at once unless E2E_JOBS says otherwise; a pick of walks
+// (E2E_ONLY) runs in one program unless E2E_JOBS is given too.
+const jobs = Number(process.env.E2E_JOBS ?? (only.length === 0 ? 3 : 1));
+(jobs > 1 ? runInParallel(jobs) : main()).then(
   () => console.log(`browser: ${passed} passed, 0 failed`),
   (error) => {
     console.error(`browser test failed: ${error instanceof Error ? error.message : error}`);

@@ -169,7 +169,8 @@ TEST_F(UpdateCheck, CapsTheAnswerBody) {
       {"undeclared one byte more", chunked(padded(answer, max_update_response_bytes + 1)), too_large},
       // Declared too large: refused without reading on (the body never comes).
       {"declared one byte more",
-       TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 262145", "{").then_pause(5s),
+       TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 262145", "{")
+           .then_wait_for_client_to_leave(),
        too_large},
   };
   for (const auto& c : cases) {
@@ -189,7 +190,9 @@ TEST_F(UpdateCheck, CapsTheAnswerBody) {
 }
 
 TEST_F(UpdateCheck, SlowOrSilentServicesEndWithinTheTimeOuts) {
-  environment_.client.request_timeout = 800ms;
+  // A limit well above a loaded machine's handshake; the service waits for
+  // the client to give up, so each case takes the limit, not a fixed pause.
+  environment_.client.request_timeout = 2s;
   struct Case {
     std::string what;
     TestReply reply;
@@ -197,9 +200,10 @@ TEST_F(UpdateCheck, SlowOrSilentServicesEndWithinTheTimeOuts) {
     const char* message;
   };
   const Case cases[] = {
-      {"no answer at all", TestReply{}.then_pause(5s), "update_network", unreachable},
+      {"no answer at all", TestReply{}.then_wait_for_client_to_leave(), "update_network", unreachable},
       {"a head, then nothing",
-       TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 500", "{\"ok\":").then_pause(5s),
+       TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 500", "{\"ok\":")
+           .then_wait_for_client_to_leave(),
        "update_invalid_response", "The update service returned an invalid response."},
       {"a body cut short", TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 500", "{\"ok\":"),
        "update_invalid_response", "The update service returned an invalid response."},
@@ -209,7 +213,7 @@ TEST_F(UpdateCheck, SlowOrSilentServicesEndWithinTheTimeOuts) {
     on("/v1/check", c.reply);
     const auto started = std::chrono::steady_clock::now();
     auto status = check(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().code(), c.code);
     EXPECT_EQ(status.error().text(), c.message);

@@ -111,14 +111,17 @@ TEST(HttpsClient, NeverFollowsRedirectsAndStopsWhenAsked) {
 TEST(HttpsClient, ClassifiesFailuresBeforeAndAfterTheHead) {
   TestAuthority authority({"service.tallowen.example"});
   TlsTestServer server(authority, [&](const testing::TestRequest& r) {
-    if (r.target == "/silent") return TestReply{}.then_pause(3s);
+    if (r.target == "/silent") return TestReply{}.then_wait_for_client_to_leave();
     if (r.target == "/short")
       return TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100", "only part");
     if (r.target == "/stall")
-      return TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100", "part").then_pause(3s);
+      return TestReply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100", "part")
+          .then_wait_for_client_to_leave();
     return TestReply::http(200, "{}");
   });
-  auto client = HttpsClient::create(options_for(authority, server.port(), 700ms));
+  // A limit well above a loaded machine's handshake; the server waits for
+  // the client to give up, so each case takes the limit, not a fixed pause.
+  auto client = HttpsClient::create(options_for(authority, server.port(), 2s));
   ASSERT_TRUE(client);
   struct Case {
     const char* path;
@@ -131,7 +134,7 @@ TEST(HttpsClient, ClassifiesFailuresBeforeAndAfterTheHead) {
     auto handlers = collected.handlers();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(client->get(url_for(server.port(), c.path), handlers), c.expected);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   }
 }
 

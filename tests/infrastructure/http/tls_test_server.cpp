@@ -134,6 +134,11 @@ TestReply TestReply::redirect(int status, const std::string& location) {
   return http(status, "", {{"Location", location}});
 }
 
+TestReply& TestReply::then_wait_for_client_to_leave() {
+  pieces.push_back({std::chrono::milliseconds(-1), {}});
+  return *this;
+}
+
 TestReply& TestReply::then_pause(std::chrono::milliseconds pause, std::string bytes) {
   pieces.push_back({pause, std::move(bytes)});
   return *this;
@@ -244,6 +249,16 @@ void TlsTestServer::serve(int fd) {
       }
       const TestReply reply = handler_(request);
       for (const auto& piece : reply.pieces) {
+        if (piece.pause.count() < 0) {
+          // Until the client closes (its socket turns readable at end of
+          // stream) or the server stops; at most 30 s, so that a client
+          // without a limit fails its test instead of hanging it.
+          pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+          const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (!stopping_ && std::chrono::steady_clock::now() < limit && ::poll(&watch, 1, 20) == 0) {
+          }
+          break;
+        }
         const auto until = std::chrono::steady_clock::now() + piece.pause;
         while (!stopping_ && std::chrono::steady_clock::now() < until)
           std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -56,6 +56,9 @@ struct TestReply {
   // body, sent as given.
   static TestReply raw(const std::string& head, const std::string& body);
   TestReply& then_pause(std::chrono::milliseconds pause, std::string bytes = {});
+  // Sends nothing more until the client gives up and closes the connection,
+  // so a test of the client's time limit waits exactly as long as that limit.
+  TestReply& then_wait_for_client_to_leave();
 };
 
 class TlsTestServer {
