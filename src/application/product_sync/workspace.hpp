@@ -55,8 +55,12 @@
 //                more than 10000 offers: productSync.limit). With one: the
 //                active candidates (children, or the product), priced in the
 //                currency or unpriced
-// sync, export, template, preview and import are not part of this program
-// yet and answer the internal error.
+//   template     {"contents"}: the import template (product_files.hpp) in
+//                "format"
+//   preview      the preview of "contents" read in "format"
+//                (product_files.hpp); nothing is stored
+// sync, export and import are not part of this program yet and answer the
+// internal error.
 //
 // Errors: AppError::Product ("productSync." + code, serialised with code
 // "product_sync"), NotFound (the company), Database (a statement, begin or
@@ -136,5 +140,9 @@ Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAc
 Result<OJson> list_variables(const WorkspaceContext& ctx);
 Result<OJson> save_variable(const WorkspaceContext& ctx, const products::VariableAction& action);
 Result<OJson> master_lists(const WorkspaceContext& ctx);
+
+// Product files: product_transfer.cpp.
+Result<OJson> product_template(const WorkspaceContext& ctx, const products::TemplateAction& action);
+Result<OJson> preview_products(const WorkspaceContext& ctx, const products::PreviewAction& action);
 
 }  // namespace tallowen::product_sync

@@ -39,8 +39,6 @@ TEST_F(ProductWorkspaceTest, ActionsNotCarriedYetAnswerTheInternalError) {
   const Json cases[] = {
       {{"action", "sync"}, {"automatic", false}},
       {{"action", "export"}, {"format", "csv"}},
-      {{"action", "template"}, {"format", "csv"}},
-      {{"action", "preview"}, {"format", "csv"}, {"contents", ""}},
       {{"action", "import"}, {"products", Json::array()}, {"continueValid", false}, {"operationId", "o"}},
   };
   for (Json members : cases) {
