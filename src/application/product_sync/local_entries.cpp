@@ -132,10 +132,7 @@ void ProductEntryIndex::remove(std::size_t position, const Entry& entry) {
   if (!product.variants.empty()) remove_position(plain_by_first_key_, first_variant_key(product), position);
 }
 
-std::vector<std::size_t> ProductEntryIndex::matches(const Entry& entry) const {
-  std::vector<std::size_t> out;
-  collect(by_sync_id_, entry.sync_id, out);
-  const Product& product = entry.product;
+void ProductEntryIndex::collect_by_sku(const Product& product, std::vector<std::size_t>& out) const {
   if (product.standard) {
     const std::string key = standard_key(product);
     collect(standard_by_key_, key, out);
@@ -147,6 +144,18 @@ std::vector<std::size_t> ProductEntryIndex::matches(const Entry& entry) const {
   std::ranges::sort(out);
   const auto [first, last] = std::ranges::unique(out);
   out.erase(first, last);
+}
+
+std::vector<std::size_t> ProductEntryIndex::matches(const Entry& entry) const {
+  std::vector<std::size_t> out;
+  collect(by_sync_id_, entry.sync_id, out);
+  collect_by_sku(entry.product, out);
+  return out;
+}
+
+std::vector<std::size_t> ProductEntryIndex::sku_matches(const Product& product) const {
+  std::vector<std::size_t> out;
+  collect_by_sku(product, out);
   return out;
 }
 

@@ -105,6 +105,9 @@ class ProductEntryIndex {
   void add(std::size_t position, const products::Entry& entry);
   void remove(std::size_t position, const products::Entry& entry);
   std::vector<std::size_t> matches(const products::Entry& entry) const;
+  // The positions whose entry denotes the same product as one with this
+  // product by the SKU part of the rule alone (same_product_by_sku).
+  std::vector<std::size_t> sku_matches(const products::Product& product) const;
 
  private:
   using Positions = std::unordered_map<std::string, std::vector<std::size_t>>;
@@ -112,6 +115,8 @@ class ProductEntryIndex {
   Positions standard_by_key_;      // standard part's SKU key
   Positions plain_by_key_;         // every variant SKU key of products without one
   Positions plain_by_first_key_;   // the first variant's SKU key of products without one
+
+  void collect_by_sku(const products::Product& product, std::vector<std::size_t>& out) const;
 };
 
 }  // namespace tallowen::product_sync

@@ -76,6 +76,8 @@ Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation&
         else if constexpr (std::is_same_v<A, products::MastersAction>) return master_lists(ctx);
         else if constexpr (std::is_same_v<A, products::TemplateAction>) return product_template(ctx, action);
         else if constexpr (std::is_same_v<A, products::PreviewAction>) return preview_products(ctx, action);
+        else if constexpr (std::is_same_v<A, products::ExportAction>) return export_products(ctx, action);
+        else if constexpr (std::is_same_v<A, products::ImportAction>) return import_products(ctx, action);
         // Actions this program does not carry yet.
         else return fail(AppError::internal());
       },

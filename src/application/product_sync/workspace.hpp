@@ -55,12 +55,33 @@
 //                more than 10000 offers: productSync.limit). With one: the
 //                active candidates (children, or the product), priced in the
 //                currency or unpriced
+//   export       {"contents","count","skipped"}: the products of the local
+//                entries (local_entries.hpp) that are not deleted, archived
+//                ones included, written in "format" (product_files.hpp);
+//                skipped counts the products left out for a variant without
+//                SKU
 //   template     {"contents"}: the import template (product_files.hpp) in
 //                "format"
 //   preview      the preview of "contents" read in "format"
 //                (product_files.hpp); nothing is stored
-// sync, export and import are not part of this program yet and answer the
-// internal error.
+//   import       {"count"}, or {"count","replayed":true} for an operation id
+//                already imported with the same products: the operation id
+//                must read as a UUID (productSync.invalid); at most 10000
+//                products and 104857600 bytes of their compact JSON
+//                (productSync.limit), whose SHA-256 is the operation's
+//                fingerprint (the same id with another fingerprint:
+//                productSync.conflict). The local entries are built, then in
+//                one transaction (the clock revision unchanged since before
+//                the build, else productSync.revisionConflict) each product
+//                is standardised and validated (a refusal skips it with
+//                continueValid, else fails the import), its SKU keys must be
+//                new to the import, it is matched with the local entries by
+//                SKU (more than one, or a peer's product not applied here:
+//                productSync.conflict), applied over the matched item or as
+//                a new one with its stock (events it carries joined with the
+//                matched product's ledger and applied as received; figures
+//                otherwise), and the operation is recorded with its count
+// sync is not part of this program yet and answers the internal error.
 //
 // Errors: AppError::Product ("productSync." + code, serialised with code
 // "product_sync"), NotFound (the company), Database (a statement, begin or
@@ -142,7 +163,11 @@ Result<OJson> save_variable(const WorkspaceContext& ctx, const products::Variabl
 Result<OJson> master_lists(const WorkspaceContext& ctx);
 
 // Product files: product_transfer.cpp.
+inline constexpr std::size_t max_imported_products = 10000;
+inline constexpr std::size_t max_imported_bytes = 104857600;
+Result<OJson> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
 Result<OJson> product_template(const WorkspaceContext& ctx, const products::TemplateAction& action);
 Result<OJson> preview_products(const WorkspaceContext& ctx, const products::PreviewAction& action);
+Result<OJson> import_products(const WorkspaceContext& ctx, const products::ImportAction& action);
 
 }  // namespace tallowen::product_sync

@@ -38,8 +38,6 @@ TEST_F(ProductWorkspaceTest, MissingOrDeletedCompanyIsNotFoundForEveryAction) {
 TEST_F(ProductWorkspaceTest, ActionsNotCarriedYetAnswerTheInternalError) {
   const Json cases[] = {
       {{"action", "sync"}, {"automatic", false}},
-      {{"action", "export"}, {"format", "csv"}},
-      {{"action", "import"}, {"products", Json::array()}, {"continueValid", false}, {"operationId", "o"}},
   };
   for (Json members : cases) {
     const std::string action = members["action"];
