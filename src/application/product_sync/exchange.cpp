@@ -160,6 +160,10 @@ Result<std::string> read_peer_snapshot_stamps(const ExchangeFolder& folder) {
   return stamps;
 }
 
+Status write_product_snapshot_text(const files::ExchangeFile& file, std::string_view text) {
+  return write_bytes(file, text);
+}
+
 void keep_first_product_image(products::Product& product) {
   std::vector<products::Image> kept;
   for (products::Image& image : product.images) {

@@ -119,6 +119,8 @@ Result<std::vector<std::optional<Connection>>> read_peer_connections(const Excha
 Status write_product_sync_settings(const files::ExchangeFile& file, const ProductSyncSettings& settings);
 Status write_product_connection(const files::ExchangeFile& file, const Connection& connection);
 Status write_product_snapshot(const files::ExchangeFile& file, const products::Snapshot& snapshot);
+// A snapshot already written as compact text.
+Status write_product_snapshot_text(const files::ExchangeFile& file, std::string_view text);
 
 // What tells one state of the peers' snapshot files from another without
 // reading them: per peer in order, its id and ":missing", or its id, ":",

@@ -65,18 +65,18 @@ void collect(const std::unordered_map<std::string, std::vector<std::size_t>>& ma
   if (found != map.end()) out.insert(out.end(), found->second.begin(), found->second.end());
 }
 
-// The text of a file's state for the change token.
-Status append_file_state(std::string& token, const files::ExchangeFile& file) {
+// The state of a file and its text in the change token.
+Result<std::optional<files::ExchangeFileStamp>> append_file_state(std::string& token, const files::ExchangeFile& file) {
   const auto stamp = files::look_at_exchange_file(file);
   if (!stamp) return fail(AppError::file("cannot look at " + file.path().string() + ": " + files::os_error_text(stamp.error())));
   if (!*stamp) {
     token += ":missing";
-    return {};
+    return std::optional<files::ExchangeFileStamp>();
   }
   const files::ExchangeFileStamp& s = **stamp;
   token += ":" + std::to_string(s.size) + ":" + std::to_string(s.modified_ns) + ":" + std::to_string(s.changed_ns) +
            ":" + std::to_string(s.device) + ":" + std::to_string(s.inode);
-  return {};
+  return *stamp;
 }
 
 }  // namespace
@@ -270,19 +270,30 @@ Result<std::int64_t> read_product_sync_revision(db::Connection& conn) {
   return *revision;
 }
 
-Result<std::string> read_product_sync_clock(db::Pool& pool, const ExchangeFolder& folder, const fs::path& data_dir,
-                                            const std::string& company_id) {
-  std::int64_t revision = 0;
+Result<ProductSyncInputs> read_product_sync_inputs(db::Pool& pool, const ExchangeFolder& folder,
+                                                   const fs::path& data_dir, const std::string& company_id) {
+  ProductSyncInputs inputs;
   {
     auto conn = TRY(pool.acquire());
-    revision = TRY(read_product_sync_revision(*conn));
+    inputs.revision = TRY(read_product_sync_revision(*conn));
   }
-  std::string token = folder.path().string() + ":" + data_dir.string() + ":" + company_id + ":" + std::to_string(revision);
-  TRY(append_file_state(token, own_settings_file(folder)));
-  TRY(append_file_state(token, product_snapshot_path(folder, own_app_id)));
-  for (std::string_view peer : product_sync_peers) TRY(append_file_state(token, connection_file_path(folder, peer)));
-  for (std::string_view peer : product_sync_peers) TRY(append_file_state(token, product_snapshot_path(folder, peer)));
-  return token;
+  std::string& token = inputs.token;
+  token = folder.path().string() + ":" + data_dir.string() + ":" + company_id + ":" + std::to_string(inputs.revision);
+  const std::array<files::ExchangeFile, 6> looked_at = {
+      own_settings_file(folder),
+      product_snapshot_path(folder, own_app_id),
+      connection_file_path(folder, product_sync_peers[0]),
+      connection_file_path(folder, product_sync_peers[1]),
+      product_snapshot_path(folder, product_sync_peers[0]),
+      product_snapshot_path(folder, product_sync_peers[1]),
+  };
+  for (std::size_t i = 0; i < looked_at.size(); ++i) inputs.files[i] = TRY(append_file_state(token, looked_at[i]));
+  return inputs;
+}
+
+Result<std::string> read_product_sync_clock(db::Pool& pool, const ExchangeFolder& folder, const fs::path& data_dir,
+                                            const std::string& company_id) {
+  return TRY(read_product_sync_inputs(pool, folder, data_dir, company_id)).token;
 }
 
 }  // namespace tallowen::product_sync

@@ -51,9 +51,11 @@
 //
 // Callers hold the workspace lock. Any thread.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,6 +97,19 @@ Result<std::int64_t> read_product_sync_revision(db::Connection& conn);
 
 Result<std::string> read_product_sync_clock(db::Pool& pool, const ExchangeFolder& folder,
                                             const std::filesystem::path& data_dir, const std::string& company_id);
+
+// What the change token is made of: the clock revision and the status of the
+// six files (nothing for a missing one) in the token's order: own settings,
+// own snapshot, the connections with the peers, the peers' snapshots (peers
+// in their order).
+struct ProductSyncInputs {
+  std::int64_t revision = 0;
+  std::array<std::optional<files::ExchangeFileStamp>, 6> files;
+  std::string token;
+};
+Result<ProductSyncInputs> read_product_sync_inputs(db::Pool& pool, const ExchangeFolder& folder,
+                                                   const std::filesystem::path& data_dir,
+                                                   const std::string& company_id);
 
 // The identity rule over a list of entries, by position: every position whose
 // entry denotes the same product as a given one (same_sync_entry), in

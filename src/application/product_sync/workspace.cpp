@@ -61,11 +61,13 @@ Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation&
           return detect_product_sync_peers(exchange_folder_at(ctx.exchange_folder), ctx.company_id);
         else if constexpr (std::is_same_v<A, products::SettingsAction>)
           return change_product_sync_settings(exchange_folder_at(ctx.exchange_folder), ctx.company_id,
-                                              SettingsChange{action.mode, action.peer, action.enabled}, [] {
-                                                ProductChangeToken& remembered = product_change_token();
-                                                std::lock_guard token_lock(remembered.lock);
-                                                remembered.token.reset();
-                                              });
+                                              SettingsChange{action.mode, action.peer, action.enabled},
+                                              [] { product_change_token().forget(); });
+        else if constexpr (std::is_same_v<A, products::SyncAction>) {
+          const ExchangeFolder folder = exchange_folder_at(ctx.exchange_folder);
+          return run_product_sync(ProductSyncRun{ctx.pool(), ctx.state.data_dir, folder, ctx.company_id, action.automatic},
+                                  product_change_token());
+        }
         else if constexpr (std::is_same_v<A, products::GetAction>) return get_product(ctx, action);
         else if constexpr (std::is_same_v<A, products::SaveAction>) return save_product(ctx, action);
         else if constexpr (std::is_same_v<A, products::PricesAction>) return price_offers(ctx, action);

@@ -81,7 +81,9 @@
 //                a new one with its stock (events it carries joined with the
 //                matched product's ledger and applied as received; figures
 //                otherwise), and the operation is recorded with its count
-// sync is not part of this program yet and answers the internal error.
+//   sync         {"applied","archived","deleted","notReady","published",
+//                "skipped"} or {"idle":true}: one synchronisation with the
+//                peer applications (sync_run.hpp), automatic or not as asked
 //
 // Errors: AppError::Product ("productSync." + code, serialised with code
 // "product_sync"), NotFound (the company), Database (a statement, begin or
@@ -96,6 +98,7 @@
 #include <string>
 #include <string_view>
 
+#include "application/product_sync/sync_run.hpp"
 #include "commands/app_state.hpp"
 #include "commands/fair_lock.hpp"
 #include "domain/app_error.hpp"
@@ -110,12 +113,9 @@ using json::OJson;
 // but the dispatcher.
 cmd::FairLock& product_workspace_lock();
 
-// The change token the automatic synchronisation last saw (none at start).
-// Its lock is taken only while holding the workspace lock, and briefly.
-struct ProductChangeToken {
-  std::mutex lock;
-  std::optional<std::string> token;
-};
+// What the last automatic or complete synchronisation answered, under its
+// change token (none at start; sync_run.hpp). Its lock is taken only while
+// holding the workspace lock, and briefly.
 ProductChangeToken& product_change_token();
 
 // The command's `input`, read by the workspace request reader.

@@ -35,16 +35,6 @@ TEST_F(ProductWorkspaceTest, MissingOrDeletedCompanyIsNotFoundForEveryAction) {
   }
 }
 
-TEST_F(ProductWorkspaceTest, ActionsNotCarriedYetAnswerTheInternalError) {
-  const Json cases[] = {
-      {{"action", "sync"}, {"automatic", false}},
-  };
-  for (Json members : cases) {
-    const std::string action = members["action"];
-    EXPECT_EQ(failure(action, members), "internal") << action;
-  }
-}
-
 TEST_F(ProductWorkspaceTest, UnreadableInputIsRefusedWithTheArgumentText) {
   auto r = h.call("product_workspace", {{"input", {{"companyId", company}, {"action", "Sync"}}}});
   ASSERT_TRUE(r.rejected());

@@ -1,0 +1,397 @@
+#include "application/product_sync/sync_run.hpp"
+
+#include <array>
+
+#include "application/product_sync/apply_product.hpp"
+#include "application/product_sync/catalog_projection.hpp"
+#include "application/product_sync/local_entries.hpp"
+#include "application/product_sync/stock_ledger.hpp"
+#include "domain/products/writer.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/database/records.hpp"
+
+namespace tallowen::product_sync {
+
+using json::OJson;
+using products::Entry;
+using products::Snapshot;
+
+namespace {
+
+// Positions of the files in ProductSyncInputs.
+constexpr std::size_t settings_file = 0;
+constexpr std::size_t own_snapshot_file = 1;
+constexpr std::size_t first_connection_file = 2;
+
+AppError other_company() { return AppError::product_sync("otherCompany"); }
+AppError revision_conflict() { return AppError::product_sync("revisionConflict"); }
+
+OJson idle_answer() {
+  OJson answer = OJson::object();
+  answer["idle"] = true;
+  return answer;
+}
+
+// What a run did that deciding whether to remember its answer depends on.
+struct RunState {
+  explicit RunState(const ProductSyncRun& r) : run(r) {}
+  const ProductSyncRun& run;
+  std::optional<ProductSyncInputs> start;  // what the change token was made of before the work
+  std::optional<std::int64_t> known_revision;  // the revision as this run last saw or committed it
+  std::array<bool, 6> wrote{};                 // files this run wrote, by position
+  std::optional<AppError> peer_failure;        // the first peer snapshot that could not be used
+  bool own_snapshot_read = false;
+  std::optional<std::string> own_snapshot_text;  // the own snapshot file's content, compact
+};
+
+Result<std::int64_t> pool_revision(db::Pool& pool) {
+  auto conn = TRY(pool.acquire());
+  return read_product_sync_revision(*conn);
+}
+
+// A snapshot file read and checked; nothing when it is missing.
+Result<std::optional<Snapshot>> read_checked_snapshot(const ExchangeFolder& folder, std::string_view app_id) {
+  auto snapshot = TRY(read_product_snapshot(product_snapshot_path(folder, app_id)));
+  if (!snapshot) return std::optional<Snapshot>();
+  return std::optional<Snapshot>(TRY(validate_peer_snapshot(std::move(*snapshot), app_id)));
+}
+
+// The own snapshot file, read once a run: checked, of this company.
+Status read_own_snapshot(RunState& st) {
+  if (st.own_snapshot_read) return {};
+  auto own = TRY(read_checked_snapshot(st.run.folder, own_app_id));
+  if (own && own->business_id != st.run.company_id) return fail(other_company());
+  st.own_snapshot_read = true;
+  if (own) {
+    std::string text;
+    products::serialize_snapshot(*own, text);
+    st.own_snapshot_text = std::move(text);
+  }
+  return {};
+}
+
+// Writes the own snapshot file unless it already holds exactly this.
+Status publish(RunState& st, const Snapshot& snapshot) {
+  std::string text;
+  products::serialize_snapshot(snapshot, text);
+  if (st.own_snapshot_text == text) return {};
+  TRY(write_product_snapshot_text(product_snapshot_path(st.run.folder, own_app_id), text));
+  st.own_snapshot_text = std::move(text);
+  st.wrote[own_snapshot_file] = true;
+  return {};
+}
+
+// A. Binding, manual runs only.
+Status bind_exchange(RunState& st, ProductSyncSettings& settings) {
+  const ExchangeFolder& folder = st.run.folder;
+  const std::string& company = st.run.company_id;
+  if (settings.business_id && *settings.business_id != company) return fail(other_company());
+  std::array<std::optional<Connection>, product_sync_peers.size()> kept;
+  bool any_on = false;
+  for (std::size_t i = 0; i < product_sync_peers.size(); ++i) {
+    const std::string_view peer = product_sync_peers[i];
+    auto connection = TRY(read_connection_file(connection_file_path(folder, peer)));
+    if (!connection || !connection->enabled) continue;
+    any_on = true;
+    const auto own = connection->businesses.find(std::string(own_app_id));
+    if (own != connection->businesses.end() && own->second != company) return fail(other_company());
+    // The peer's business can only disagree with its snapshot when the
+    // connection records one; a snapshot that cannot be used is left to the
+    // exchange below, which goes on with the other peer.
+    const auto recorded = connection->businesses.find(std::string(peer));
+    if (recorded != connection->businesses.end()) {
+      auto snapshot = read_checked_snapshot(folder, peer);
+      if (snapshot && *snapshot && recorded->second != (*snapshot)->business_id) return fail(other_company());
+    }
+    if (own == connection->businesses.end()) {
+      connection->businesses[std::string(own_app_id)] = company;
+      kept[i] = std::move(*connection);
+    }
+  }
+  if (!any_on) return {};
+  TRY(read_own_snapshot(st));
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i]) continue;
+    TRY(write_product_connection(connection_file_path(folder, product_sync_peers[i]), *kept[i]));
+    st.wrote[first_connection_file + i] = true;
+  }
+  if (!settings.business_id) {
+    settings.business_id = company;
+    TRY(write_product_sync_settings(own_settings_file(folder), settings));
+    st.wrote[settings_file] = true;
+  }
+  return {};
+}
+
+Status store_entries(db::Connection& conn, const std::string& company_id, const std::vector<Entry>& entries) {
+  for (const Entry& entry : entries) TRY(store_product_sync_entry(conn, company_id, entry));
+  return {};
+}
+
+Status expect_revision(db::Connection& conn, std::int64_t expected) {
+  if (TRY(read_product_sync_revision(conn)) != expected) return fail(revision_conflict());
+  return {};
+}
+
+struct Counters {
+  std::int64_t applied = 0;
+  std::int64_t archived = 0;
+  std::int64_t deleted = 0;
+};
+
+// F. The merged entries applied to the catalogue and the local list, on the
+// caller's transaction.
+Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::vector<Entry>& merged,
+                    std::vector<Entry>& local, Counters& counters) {
+  ProductEntryIndex index;
+  for (std::size_t i = 0; i < local.size(); ++i) index.add(i, local[i]);
+  const auto replace = [&](std::size_t position, Entry entry) {
+    index.remove(position, local[position]);
+    local[position] = std::move(entry);
+    index.add(position, local[position]);
+  };
+  for (const Entry& m : merged) {
+    const std::vector<std::size_t> found = index.matches(m);
+    if (found.size() > 1) return fail(AppError::product_sync("conflict"));
+    if (found.size() == 1 && !is_newer_entry(m, local[found.front()])) {
+      const std::size_t position = found.front();
+      if (local[position] == m) {
+        // The local entry itself: only its stock events are applied.
+        if (!m.local_id.empty()) TRY(apply_product_stock(conn, run.company_id, m.local_id, m.product, false));
+        continue;
+      }
+      Entry kept = local[position];
+      if (!kept.local_id.empty()) {
+        const auto& mine = kept.product.standard;
+        const auto& theirs = m.product.standard;
+        if ((mine && theirs && mine->stock_events != theirs->stock_events) || mine.has_value() != theirs.has_value())
+          ++counters.applied;
+        TRY(apply_product_stock(conn, run.company_id, kept.local_id, m.product, false));
+      }
+      kept.product = m.product;
+      replace(position, std::move(kept));
+      continue;
+    }
+
+    Entry applied = m;
+    std::optional<std::string> target;
+    if (found.size() == 1 && !local[found.front()].local_id.empty()) target = local[found.front()].local_id;
+    if (m.state != "deleted" || target) {
+      applied.local_id = TRY(apply_standard_product(
+          conn, run.data_dir, run.company_id,
+          ApplyProduct{m.product, m.state, target, std::nullopt, !m.product.standard.has_value()}));
+      if (!applied.local_id.empty()) TRY(apply_product_stock(conn, run.company_id, applied.local_id, m.product, false));
+    } else {
+      applied.local_id.clear();
+    }
+    if (m.state == "deleted") ++counters.deleted;
+    else if (m.state == "archived") ++counters.archived;
+    else ++counters.applied;
+    if (found.size() == 1) {
+      replace(found.front(), std::move(applied));
+    } else {
+      index.add(local.size(), applied);
+      local.push_back(std::move(applied));
+    }
+  }
+  return {};
+}
+
+Result<OJson> synchronise(RunState& st) {
+  const ProductSyncRun& run = st.run;
+  const ExchangeFolder& folder = run.folder;
+  const std::string& company = run.company_id;
+
+  // A. Settings and binding.
+  ProductSyncSettings settings =
+      TRY(read_product_sync_settings(own_settings_file(folder))).value_or(ProductSyncSettings{});
+  if (!run.automatic) TRY(bind_exchange(st, settings));
+  if (settings.business_id != company) {
+    if (!run.automatic) return fail(other_company());
+    return idle_answer();
+  }
+
+  // B. The change token (an automatic run compared it before starting).
+  if (!run.automatic) st.start = TRY(read_product_sync_inputs(run.pool, folder, run.data_dir, company));
+  const std::int64_t revision0 = TRY(pool_revision(run.pool));
+  st.known_revision = revision0;
+
+  // C. Peers.
+  std::vector<Entry> incoming;
+  std::int64_t not_ready = 0;
+  bool connected = false;
+  for (std::size_t i = 0; i < product_sync_peers.size(); ++i) {
+    const std::string_view peer = product_sync_peers[i];
+    const files::ExchangeFile connection_file = connection_file_path(folder, peer);
+    auto connection = TRY(read_connection_file(connection_file));
+    if (!connection || !connection->enabled) continue;
+    const auto own = connection->businesses.find(std::string(own_app_id));
+    if (own == connection->businesses.end() || own->second != company) {
+      if (run.automatic) return idle_answer();
+      return fail(other_company());
+    }
+    connected = true;
+    auto snapshot = read_checked_snapshot(folder, peer);
+    if (!snapshot) {
+      if (!st.peer_failure) st.peer_failure = snapshot.error();
+      continue;
+    }
+    if (!*snapshot) {
+      ++not_ready;
+      continue;
+    }
+    Snapshot& peer_snapshot = **snapshot;
+    const auto recorded = connection->businesses.find(std::string(peer));
+    if (recorded != connection->businesses.end() && recorded->second != peer_snapshot.business_id)
+      return fail(other_company());
+    if (recorded == connection->businesses.end()) {
+      connection->businesses[std::string(peer)] = peer_snapshot.business_id;
+      TRY(write_product_connection(connection_file, *connection));
+      st.wrote[first_connection_file + i] = true;
+    }
+    if (!run.automatic || settings.mode == "live")
+      for (Entry& entry : peer_snapshot.entries) incoming.push_back(std::move(entry));
+  }
+  if (run.automatic && !connected) return idle_answer();
+  TRY(read_own_snapshot(st));
+
+  // D. Publish the local list.
+  std::optional<std::string> name;
+  {
+    auto conn = TRY(run.pool.acquire());
+    name = TRY(db::query_value<std::string>(*conn, "SELECT name FROM companies WHERE id=? AND deleted_at IS NULL",
+                                            company));
+  }
+  if (!name) return fail(AppError::database("the company has no row"));
+  LocalProductEntries built = TRY(build_local_product_entries(run.pool, run.data_dir, company, true));
+  if (run.after_build) run.after_build();
+  Snapshot own_snapshot = TRY(validate_peer_snapshot(
+      Snapshot{2, std::string(own_app_id), company, *name, std::move(built.entries)}, own_app_id));
+  std::vector<Entry>& local = own_snapshot.entries;
+  if (TRY(pool_revision(run.pool)) != revision0) return fail(revision_conflict());
+  const std::size_t published = local.size();
+  {
+    auto conn = TRY(run.pool.acquire());
+    auto tx = TRY(db::Transaction::begin(*conn));
+    TRY(expect_revision(*conn, revision0));
+    TRY(store_entries(*conn, company, local));
+    TRY(tx.commit());
+  }
+  TRY(publish(st, own_snapshot));
+
+  // E. Merge.
+  std::vector<Entry> merged = local;
+  {
+    ProductEntryIndex index;
+    for (std::size_t i = 0; i < merged.size(); ++i) index.add(i, merged[i]);
+    for (Entry& p : incoming) {
+      const std::vector<std::size_t> found = index.matches(p);
+      if (found.empty()) {
+        index.add(merged.size(), p);
+        merged.push_back(std::move(p));
+        continue;
+      }
+      if (found.size() > 1) return fail(AppError::product_sync("conflict"));
+      Entry& x = merged[found.front()];
+      if (is_newer_entry(p, x)) {
+        TRY(merge_stock_events(p.product, x.product));
+        index.remove(found.front(), x);
+        x = std::move(p);
+        index.add(found.front(), x);
+      } else {
+        TRY(merge_stock_events(x.product, p.product));
+      }
+    }
+    incoming.clear();
+    incoming.shrink_to_fit();
+    if (merged.size() > max_snapshot_entries) return fail(AppError::product_sync("limit"));
+  }
+
+  // F. Apply, in transaction 2.
+  Counters counters;
+  {
+    auto conn = TRY(run.pool.acquire());
+    auto tx = TRY(db::Transaction::begin(*conn));
+    TRY(expect_revision(*conn, revision0));
+    TRY(apply_merged(run, *conn, merged, local, counters));
+    TRY(store_entries(*conn, company, local));
+    const std::int64_t revision2 = TRY(read_product_sync_revision(*conn));
+    TRY(tx.commit());
+    st.known_revision = revision2;
+  }
+  merged.clear();
+  merged.shrink_to_fit();
+
+  // G. Publish again with the stock as committed, and record the run.
+  {
+    auto conn = TRY(run.pool.acquire());
+    for (Entry& entry : local)
+      if (!entry.local_id.empty()) TRY(load_product_stock(*conn, company, entry.local_id, entry.product));
+    auto tx = TRY(db::Transaction::begin(*conn));
+    TRY(store_entries(*conn, company, local));
+    TRY(tx.commit());
+  }
+  TRY(publish(st, own_snapshot));
+  settings.last_sync_at = validation::current_time_millis();
+  TRY(write_product_sync_settings(own_settings_file(folder), settings));
+  st.wrote[settings_file] = true;
+
+  OJson report = OJson::object();
+  report["applied"] = counters.applied;
+  report["archived"] = counters.archived;
+  report["deleted"] = counters.deleted;
+  report["notReady"] = not_ready;
+  report["published"] = published;
+  report["skipped"] = built.skipped;
+  return report;
+}
+
+// A failure that the same inputs would give again.
+bool lasting(const AppError& error) {
+  return error.kind == AppError::Kind::Product && error.message != "productSync.revisionConflict";
+}
+
+}  // namespace
+
+bool is_newer_entry(const Entry& a, const Entry& b) {
+  if (a.updated_at != b.updated_at) return a.updated_at > b.updated_at;
+  if (a.source_app != b.source_app) return a.source_app > b.source_app;
+  return a.sync_id > b.sync_id;
+}
+
+Result<OJson> run_product_sync(const ProductSyncRun& run, ProductChangeToken& remembered) {
+  RunState st(run);
+  if (run.automatic) {
+    st.start = TRY(read_product_sync_inputs(run.pool, run.folder, run.data_dir, run.company_id));
+    st.known_revision = st.start->revision;
+    std::lock_guard guard(remembered.lock);
+    if (remembered.token == st.start->token) {
+      if (remembered.failure) return fail(*remembered.failure);
+      return idle_answer();
+    }
+  }
+
+  Result<OJson> answer = synchronise(st);
+  const bool completed = answer.has_value();
+  if (completed && st.peer_failure) answer = fail(*st.peer_failure);
+
+  // H. Remember the answer under the token of what the run leaves behind,
+  // when nothing but the run itself changed what it read meanwhile.
+  const bool rememberable = completed || (run.automatic && lasting(answer.error()));
+  if (!rememberable || !st.start) return answer;
+  auto end = read_product_sync_inputs(run.pool, run.folder, run.data_dir, run.company_id);
+  if (!end) return completed ? Result<OJson>(fail(end.error())) : answer;
+  bool quiet = st.known_revision == end->revision;
+  for (std::size_t i = 0; i < end->files.size(); ++i) quiet = quiet && (st.wrote[i] || end->files[i] == st.start->files[i]);
+  std::lock_guard guard(remembered.lock);
+  if (quiet) {
+    remembered.token = std::move(end->token);
+    remembered.failure = answer ? std::nullopt : std::optional<AppError>(answer.error());
+  } else {
+    remembered.token.reset();
+    remembered.failure.reset();
+  }
+  return answer;
+}
+
+}  // namespace tallowen::product_sync
