@@ -1,0 +1,233 @@
+// One synchronisation of a 10,000-product catalogue with two peers of
+// 10,000 entries each (the same products by SKU: one peer newer for a tenth
+// of them, the other older for all).
+//
+// BM_ProductSyncRun10k/0: entries without pictures; /1: every peer entry
+// with one picture, the peer snapshots near the 104857600-byte cap (and the
+// products applied from the newer peer carrying it). Counters:
+//   full_ms      the first manual run (binding, publishing, merging, applying)
+//   repeat_ms    a manual run right after, nothing changed
+//   idle_ms      an automatic run with nothing changed (mean of 200)
+//   peak_mb      the growth of the process's resident peak during the full run
+//   raw_ms       the same database work as raw SQL: the 10,000 item rows read
+//                with their joins and product records, and the 10,000 stored
+//                entries written three times (texts made beforehand)
+//   ratio        full_ms over raw_ms
+//   snapshot_mb  the size of one peer snapshot file
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/product_sync/apply_product.hpp"
+#include "application/product_sync/exchange.hpp"
+#include "application/product_sync/sync_run.hpp"
+#include "domain/products/writer.hpp"
+#include "domain/validation/validators.hpp"
+#include "infrastructure/crypto/ids.hpp"
+#include "support/command_runner.hpp"
+#include "support/raw_sql.hpp"
+
+namespace {
+
+using namespace tallowen;
+using Clock = std::chrono::steady_clock;
+
+constexpr int product_count = 10'000;
+// Picture bytes per peer entry: written as decimal numbers (up to four
+// characters a byte), so 10,000 of them keep a snapshot just under the cap.
+constexpr std::size_t picture_bytes = 2'300;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The process's resident peak and current size (kB), from /proc.
+std::int64_t proc_status_kb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(key + ":")) return std::stoll(line.substr(key.size() + 1));
+  return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+products::Product catalogue_product(int n, const std::string& name) {
+  products::Product p;
+  p.name = name;
+  p.product_type = "physical";
+  p.currency_code = "MYR";
+  p.short_description = "A product of the benchmark catalogue";
+  p.units = {products::Unit{"PCS", "Pieces", "pc", 0}};
+  p.price_lists = {products::PriceList{"Retail", "MYR", 1, std::nullopt, std::nullopt, "active"}};
+  products::Variant v = products::default_variant();
+  v.name = "Default";
+  v.sku = "SYNC-" + std::to_string(n);
+  v.base_unit_code = v.sale_unit_code = v.purchase_unit_code = "PCS";
+  v.option_values = nlohmann::json::object();
+  v.prices = {products::Price{"Retail", "PCS", 1000 + n, "exclusive", std::nullopt, std::nullopt, 0}};
+  p.variants = {std::move(v)};
+  return p;
+}
+
+products::Image picture(int n) {
+  std::vector<std::uint8_t> bytes(picture_bytes, 0);
+  const std::uint8_t signature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  std::copy(std::begin(signature), std::end(signature), bytes.begin());
+  for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + n) % 251);
+  return products::Image{std::nullopt, "Front", "image/png", std::move(bytes)};
+}
+
+products::Snapshot peer_snapshot(const std::string& peer, std::int64_t base_time, bool newer_tenth, bool pictures) {
+  products::Snapshot snapshot{2, peer, peer + "-biz", peer + " shop", {}};
+  snapshot.entries.reserve(product_count);
+  for (int n = 0; n < product_count; ++n) {
+    const bool newer = newer_tenth && n % 10 == 0;
+    products::Product product = catalogue_product(n, newer ? "Renamed " + std::to_string(n) : "Product " + std::to_string(n));
+    if (pictures) product.images = {picture(n)};
+    snapshot.entries.push_back(products::Entry{peer + "-" + std::to_string(n), peer + "-sync-" + std::to_string(n), peer,
+                                               newer ? base_time + 60'000 : 1'600'000'000'000, "active",
+                                               std::move(product)});
+  }
+  return snapshot;
+}
+
+void BM_ProductSyncRun10k(benchmark::State& state) {
+  const bool pictures = state.range(0) == 1;
+  bench::BenchFolder folder;
+  cmd::AppState app;
+  auto data = bench::open_writable_copy(
+      state, {.customers_per_company = 1, .items_per_company = 1, .invoices_per_company = 0}, folder, app);
+  if (!data) return;
+  const std::string company = data->company_ids.front();
+  auto conn = app.pool->acquire();
+  if (!conn) return state.SkipWithError(conn.error().diagnostic().c_str());
+  sqlite3* db = (*conn)->handle();
+  // The generated catalogue's own item stays out of the way.
+  sqlite3_exec(db, "DELETE FROM items WHERE id NOT IN (SELECT item_id FROM invoice_lines)", nullptr, nullptr, nullptr);
+
+  // The local catalogue.
+  {
+    auto tx = db::Transaction::begin(**conn);
+    if (!tx) return state.SkipWithError(tx.error().diagnostic().c_str());
+    for (int n = 0; n < product_count; ++n) {
+      const products::Product product = catalogue_product(n, "Product " + std::to_string(n));
+      auto applied = product_sync::apply_standard_product(**conn, app.data_dir, company,
+                                                          {product, "active", std::nullopt, std::nullopt, false});
+      if (!applied) return state.SkipWithError(applied.error().diagnostic().c_str());
+    }
+    if (!tx->commit()) return state.SkipWithError("the catalogue does not commit");
+  }
+
+  // The peers.
+  const product_sync::ExchangeFolder exchange = product_sync::exchange_folder_at(folder.path / "exchange");
+  const std::int64_t now = validation::current_time_millis();
+  for (const std::string peer : {"crateholm", "scoutfen"}) {
+    product_sync::Connection connection{true, {{peer, peer + "-biz"}}};
+    if (!product_sync::write_product_connection(product_sync::connection_file_path(exchange, peer), connection))
+      return state.SkipWithError("the connection is not written");
+    const auto snapshot = peer_snapshot(peer, now, peer == "crateholm", pictures);
+    if (auto written = product_sync::write_product_snapshot(product_sync::product_snapshot_path(exchange, peer), snapshot);
+        !written)
+      return state.SkipWithError(written.error().diagnostic().c_str());
+  }
+  const double snapshot_mb =
+      static_cast<double>(std::filesystem::file_size(product_sync::product_snapshot_path(exchange, "crateholm").path())) /
+      1048576.0;
+
+  product_sync::ProductChangeToken remembered;
+  auto run = [&](bool automatic) {
+    return product_sync::run_product_sync(
+        product_sync::ProductSyncRun{*app.pool, app.data_dir, exchange, company, automatic, {}}, remembered);
+  };
+
+  // The raw floor: the item rows with their records, and the stored entries
+  // written three times.
+  std::vector<std::string> ids, texts;
+  {
+    sqlite3_stmt* list = bench::prepare_persistent(db, "SELECT id FROM items WHERE company_id = ?1 ORDER BY id");
+    bench::bind_values(list, {company});
+    while (sqlite3_step(list) == SQLITE_ROW) ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    for (int n = 0; n < static_cast<int>(ids.size()); ++n) {
+      products::Product product = catalogue_product(n, "Product " + std::to_string(n));
+      if (pictures && n % 10 == 0) product.images = {picture(n)};
+      texts.push_back(products::entry_text(products::Entry{ids[n], crypto::uuid_v4(), "tallowen", now, "active", product}));
+    }
+  }
+  sqlite3_stmt* read = bench::prepare_persistent(
+      db,
+      "SELECT i.*, u.name, u.symbol, c.name, t.name, p.payload_json, p.projection_json FROM items i LEFT JOIN units u "
+      "ON u.id = i.unit_id LEFT JOIN item_categories c ON c.id = i.category_id LEFT JOIN taxes t ON t.id = "
+      "i.default_tax_id LEFT JOIN product_catalog p ON p.item_id = i.id WHERE i.company_id = ?1 AND i.id = ?2");
+  sqlite3_stmt* store = bench::prepare_persistent(
+      db,
+      "INSERT INTO product_sync_entries (company_id, sync_id, product_id, entry_json) VALUES (?1, ?2, ?3, ?4) ON "
+      "CONFLICT (company_id, sync_id) DO UPDATE SET product_id = excluded.product_id, entry_json = excluded.entry_json");
+  if (!read || !store) return state.SkipWithError("the raw statements do not prepare");
+  auto raw = [&] {
+    const auto t0 = Clock::now();
+    bool ok = true;
+    for (const auto& id : ids) {
+      bench::bind_values(read, {company, id});
+      ok = ok && bench::read_all_rows(read);
+    }
+    for (int pass = 0; pass < 3 && ok; ++pass) {
+      ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      for (std::size_t n = 0; n < ids.size() && ok; ++n) {
+        bench::bind_values(store, {company, "raw-" + std::to_string(n), "raw-" + std::to_string(n), texts[n]});
+        ok = bench::read_all_rows(store);
+      }
+      ok = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+    sqlite3_exec(db, "DELETE FROM product_sync_entries WHERE sync_id LIKE 'raw-%'", nullptr, nullptr, nullptr);
+    return ok ? seconds_since(t0) : -1.0;
+  };
+
+  for (auto _ : state) {
+    const std::int64_t rss_before = proc_status_kb("VmRSS");
+    reset_peak();
+    auto t0 = Clock::now();
+    auto full = run(false);
+    const double full_seconds = seconds_since(t0);
+    const std::int64_t peak = proc_status_kb("VmHWM");
+    if (!full) return state.SkipWithError(full.error().diagnostic().c_str());
+
+    t0 = Clock::now();
+    auto repeat = run(false);
+    const double repeat_seconds = seconds_since(t0);
+    if (!repeat) return state.SkipWithError(repeat.error().diagnostic().c_str());
+
+    constexpr int idle_runs = 200;
+    t0 = Clock::now();
+    for (int i = 0; i < idle_runs; ++i) {
+      auto idle = run(true);
+      if (!idle || !idle->contains("idle")) return state.SkipWithError("the automatic run is not idle");
+    }
+    const double idle_seconds = seconds_since(t0) / idle_runs;
+
+    const double raw_seconds = raw();
+    if (raw_seconds < 0) return state.SkipWithError("the raw statements failed");
+
+    state.SetIterationTime(full_seconds);
+    state.counters["full_ms"] = full_seconds * 1e3;
+    state.counters["repeat_ms"] = repeat_seconds * 1e3;
+    state.counters["idle_ms"] = idle_seconds * 1e3;
+    state.counters["peak_mb"] = static_cast<double>(peak - rss_before) / 1024.0;
+    state.counters["raw_ms"] = raw_seconds * 1e3;
+    state.counters["ratio"] = full_seconds / raw_seconds;
+    state.counters["applied"] = static_cast<double>((*full)["applied"].get<std::int64_t>());
+    state.counters["published"] = static_cast<double>((*full)["published"].get<std::int64_t>());
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(store);
+  state.counters["snapshot_mb"] = snapshot_mb;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProductSyncRun10k)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
