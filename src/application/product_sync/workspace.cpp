@@ -53,6 +53,9 @@ Status company_exists(db::Pool& pool, const std::string& company_id) {
   return {};
 }
 
+template <class>
+inline constexpr bool unhandled_action = false;
+
 Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation& operation) {
   return std::visit(
       [&](const auto& action) -> Result<OJson> {
@@ -80,8 +83,7 @@ Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation&
         else if constexpr (std::is_same_v<A, products::PreviewAction>) return preview_products(ctx, action);
         else if constexpr (std::is_same_v<A, products::ExportAction>) return export_products(ctx, action);
         else if constexpr (std::is_same_v<A, products::ImportAction>) return import_products(ctx, action);
-        // Actions this program does not carry yet.
-        else return fail(AppError::internal());
+        else static_assert(unhandled_action<A>, "every workspace action has its use case");
       },
       operation);
 }
