@@ -6,6 +6,7 @@ import type { CreditNoteDetail, InvoiceTemplateRecord } from '../../api/types';
 import { toIntlLocale } from '../../i18n/language';
 import { formatCurrency } from '../../lib/format';
 import { formatScaledQuantity } from '../../lib/money';
+import { printedTotals } from '../../lib/printedTotals';
 import {
   combineFamily,
   customerPanel,
@@ -87,6 +88,9 @@ export function creditNoteToTemplateData(
   const locale = toIntlLocale(labelLanguage(language));
   const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: credit.currencyCode }, locale);
   const numbers = new Intl.NumberFormat(locale, { maximumFractionDigits: 20 });
+  // As on invoices: a line's amount is its quantity times its price less its
+  // own discount, and the totals read down from their sum to the total.
+  const printed = printedTotals(credit.lines.map((line) => ({ ...line, lineDiscountMinor: line.discountMinor })));
   return {
     number: credit.creditNoteNumber ?? 'DRAFT',
     status: credit.status.replace(/_/g, ' '),
@@ -102,20 +106,20 @@ export function creditNoteToTemplateData(
     customerName: credit.customerName,
     customerAddress: credit.customerAddress ?? '',
     customerTaxNumber: credit.customerTaxNumber ?? '',
-    subtotal: money(credit.subtotalMinor),
-    tax: money(credit.taxMinor),
+    subtotal: money(printed.subtotalMinor),
+    tax: money(printed.addedTaxMinor),
     total: money(credit.totalMinor),
     applied: money(credit.appliedMinor),
     refunded: money(credit.refundedMinor),
     available: money(credit.availableMinor),
-    lines: credit.lines.map((line) => ({
+    lines: credit.lines.map((line, index) => ({
       description: line.description,
       quantity: numbers.format(formatScaledQuantity(line.quantityScaled, line.quantityScale) as `${number}`),
       unit: present(line.unit) ?? '—',
       unitPrice: money(line.unitPriceMinor),
       discount: money(line.discountMinor),
       tax: present(line.taxName) === null ? money(line.taxMinor) : `${line.taxName} · ${money(line.taxMinor)}`,
-      total: money(line.totalMinor),
+      total: money(printed.lineAmounts[index] ?? 0),
     })),
     labels: creditNoteLabels(language),
   };

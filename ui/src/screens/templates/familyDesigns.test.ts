@@ -238,7 +238,7 @@ describe('the credit-note catalogue', () => {
           unitPrice: 'MYR 100.00',
           discount: 'MYR 0.00',
           tax: 'SST 6% · MYR 6.00',
-          total: 'MYR 106.00',
+          total: 'MYR 100.00',
         },
       ],
     });
@@ -256,6 +256,32 @@ describe('the credit-note catalogue', () => {
     expect(draft.lines[0]).toMatchObject({ unit: '—', tax: 'MYR 0.00', quantity: '1,234.567' });
     expect(draft.labels.available).toBe('可用余额');
     expect(creditNoteToTemplateData(creditNoteDetail(), 'ms-MY').labels.title).toBe('Nota Kredit');
+  });
+
+  it('prints each line as its quantity, price and own discount make, and totals that read down to the total', () => {
+    const base = creditNoteDetail().lines[0]!;
+    // Line: subtotal, its discount, tax, tax type; printed amount.
+    const cases: [number, number, number, string, string][] = [
+      [10000, 0, 600, 'exclusive', 'MYR 100.00'],
+      [10000, 1000, 540, 'exclusive', 'MYR 90.00'],
+      [5300, 0, 300, 'inclusive', 'MYR 53.00'],
+      [8000, 800, 424, 'inclusive', 'MYR 72.00'],
+    ];
+    const lines = cases.map(([subtotalMinor, discountMinor, taxMinor, taxCalculationType], index) => ({
+      ...base,
+      id: `l${index}`,
+      subtotalMinor,
+      discountMinor,
+      taxMinor,
+      taxCalculationType,
+      taxableMinor: subtotalMinor - discountMinor - (taxCalculationType === 'inclusive' ? taxMinor : 0),
+      totalMinor: subtotalMinor - discountMinor + (taxCalculationType === 'inclusive' ? 0 : taxMinor),
+    }));
+    const totalMinor = lines.reduce((sum, line) => sum + line.totalMinor, 0);
+    const data = creditNoteToTemplateData(creditNoteDetail({ lines, subtotalMinor: 23300, taxMinor: 1864, totalMinor }), 'en');
+    expect(data.lines.map((line) => line.total)).toEqual(cases.map((row) => row[4]));
+    // 100 + 90 + 53 + 72 = 315; the added taxes 6.00 + 5.40; the total 326.40.
+    expect([data.subtotal, data.tax, data.total]).toEqual(['MYR 315.00', 'MYR 11.40', 'MYR 326.40']);
   });
 
   for (const design of CREDIT_NOTE_TEMPLATES) {
@@ -280,10 +306,10 @@ describe('the credit-note catalogue', () => {
         'JPY 10,000',
         'JPY 0',
         'SST 6% · JPY 600',
-        'JPY 10,600',
+        'JPY 10,000',
       ]);
       expect(texts(page, '.credit-totals span')).toEqual([
-        'Subtotal', 'JPY 10,000', 'Tax', 'JPY 600', 'Total credit', 'JPY 10,600', 'Applied', 'JPY 5,000', 'Refunded', 'JPY 1,000',
+        'Subtotal', 'JPY 250,000', 'Tax', 'JPY 15,000', 'Total credit', 'JPY 10,600', 'Applied', 'JPY 5,000', 'Refunded', 'JPY 1,000',
         'Available credit', 'JPY 4,600',
       ]);
       expect(textOf(page, '.sheet-footer span')).toBe('This credit note adjusts invoice INV-2026-00042');
@@ -318,7 +344,7 @@ describe('the credit-note catalogue', () => {
     const design = combineCreditNoteTemplates([stored('credit_note', 'Mine', html)]).find((entry) => entry.custom)!;
     const page = parsePage(renderCreditNoteTemplate(design, creditNoteToTemplateData(creditNoteDetail({ customerName: '{{credit.total}}' }), 'en')));
     expect(textOf(page, 'h1')).toBe('CN-2026-00003 MYR 46.00');
-    expect(texts(page, 'tbody td')).toEqual(['Service adjustment', '1.5', 'service', 'SST 6% · MYR 6.00', 'MYR 106.00']);
+    expect(texts(page, 'tbody td')).toEqual(['Service adjustment', '1.5', 'service', 'SST 6% · MYR 6.00', 'MYR 100.00']);
     expect(textOf(page, 'p')).toBe('{{credit.total}}');
     const empty = parsePage(renderCreditNoteTemplate(design, creditNoteToTemplateData(creditNoteDetail({ lines: [] }), 'en')));
     expect(empty.querySelectorAll('tbody tr')).toHaveLength(0);

@@ -93,7 +93,7 @@ export function selectorSamples(input: SelectorPreviewInput): PreviewSamples {
           unitPrice: amount('100.00'),
           discount: amount('0.00'),
           tax: `SST 6% · ${amount('6.00')}`,
-          total: amount('106.00'),
+          total: amount('100.00'),
         })),
       };
     },

@@ -234,7 +234,7 @@ describe('the preview data of the default-template selector', () => {
     expect(quote.lines.every((line) => line.unitPrice === 'SGD 250.00' && line.total === 'SGD 500.00')).toBe(true);
     expect(samples.sales('invoice').number).toBe('INV-2026-00001');
     expect(samples.receipt()).toMatchObject({ amount: 'SGD 530.00', unallocated: 'SGD 0.00', companyName: 'Your Company' });
-    expect(samples.creditNote().lines[0]).toMatchObject({ tax: 'SST 6% · SGD 6.00', total: 'SGD 106.00' });
+    expect(samples.creditNote().lines[0]).toMatchObject({ tax: 'SST 6% · SGD 6.00', total: 'SGD 100.00' });
   });
 
   it('applies the saved profile in the settings screen', () => {

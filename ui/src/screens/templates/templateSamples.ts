@@ -147,7 +147,7 @@ export function sampleCreditNote(): CreditNoteTemplateData {
         unitPrice: 'RM 100.00',
         discount: 'RM 0.00',
         tax: 'SST 6% · RM 6.00',
-        total: 'RM 106.00',
+        total: 'RM 100.00',
       },
     ],
     labels: creditNoteLabels('en'),
