@@ -40,13 +40,13 @@ function salesCases(): Case[] {
               lineDiscountMinor: 100,
             }
           : {};
-      const data = documentToTemplateData({ ...document, ...extras, kind }, index % 3 === 1 ? 'zh-CN' : 'en');
+      const data = documentToTemplateData({ ...document, ...extras, kind });
       cases.push({ name: `${entry.id} ${name} ${kind}`, html: renderInvoiceTemplate(entry, data) });
     });
   }
   for (const entry of designs) {
     for (const kind of ['invoice', 'quote'] as const) {
-      const data = documentToTemplateData(twoRateDocument({ kind }), 'en');
+      const data = documentToTemplateData(twoRateDocument({ kind }));
       cases.push({ name: `${entry.id} two tax rates ${kind}`, html: renderInvoiceTemplate(entry, data), sums: true });
     }
   }
@@ -70,7 +70,7 @@ function salesCases(): Case[] {
           updatedAt: '',
         },
       },
-      documentToTemplateData(hard[0]!.document, 'en'),
+      documentToTemplateData(hard[0]!.document),
     ),
   });
   return cases;

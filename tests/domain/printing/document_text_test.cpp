@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
+
+#include "support/build_paths.hpp"
 
 namespace tallowen::printing {
 namespace {
@@ -45,6 +50,20 @@ TEST(FormatMoney, UsesTheCurrencyDigitsAndGroupsThousands) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_money(c.amount, c.code), c.text) << c.amount << ' ' << c.code;
+  }
+}
+
+// The page prints documents from the same table of amounts
+// (ui/src/lib/money.test.ts), so a negative amount reads alike in both.
+TEST(FormatMoney, WritesTheAmountsEveryPrintedDocumentShares) {
+  std::ifstream in(tallowen::testing::source_dir() / "tests/domain/printing/fixtures/document_amounts.json");
+  ASSERT_TRUE(in);
+  const nlohmann::json table = nlohmann::json::parse(in);
+  ASSERT_FALSE(table.empty());
+  for (const nlohmann::json& row : table) {
+    EXPECT_EQ(format_money(row.at("minorUnits").get<std::int64_t>(), row.at("currency").get<std::string>()),
+              row.at("text").get<std::string>())
+        << row.dump();
   }
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { formatMinorUnits, formatScaledQuantity, isAmountOverLimit, MAX_AMOUNT_MINOR, parseMinorUnits, parsePercentToBasisPoints, parseQuantity, parseSignedThousandths } from './money';
+import documentAmounts from '../../../tests/domain/printing/fixtures/document_amounts.json';
+import { formatDocumentMoney, formatMinorUnits, formatScaledQuantity, isAmountOverLimit, MAX_AMOUNT_MINOR, parseMinorUnits, parsePercentToBasisPoints, parseQuantity, parseSignedThousandths } from './money';
 
 describe('amount texts', () => {
   it.each([
@@ -130,5 +131,12 @@ describe('scaled quantities as texts', () => {
     [3, 4, '0.75'],
   ])('%i at scale %i is %s', (scaled, scale, text) => {
     expect(formatScaledQuantity(scaled, scale)).toBe(text);
+  });
+});
+
+describe('amounts on printed documents', () => {
+  // The back end's PDF writes the same table (tests/domain/printing).
+  it.each(documentAmounts)('$minorUnits $currency reads $text', ({ minorUnits, currency, text }) => {
+    expect(formatDocumentMoney(minorUnits, currency)).toBe(text);
   });
 });

@@ -86,6 +86,23 @@ export function formatMinorUnits(minorUnits: number, currencyCode: string): stri
   return `${minorUnits < 0 ? '-' : ''}${whole}${digits > 0 ? `.${fraction}` : ''}`;
 }
 
+/** The sign every printed document writes before a negative amount's digits: U+2212, the minus sign. */
+export const DOCUMENT_MINUS = '\u2212';
+
+/**
+ * An amount as every printed document writes it, in every language and in
+ * the back end's PDF alike: the currency code, a blank, the minus sign
+ * U+2212 for a negative amount, the whole part grouped by "," in threes and
+ * "." with the currency's decimals ("MYR 1,234.50", "MYR \u22120.03",
+ * "JPY \u22121,250"). A value that is not an exact integer is a programming error.
+ */
+export function formatDocumentMoney(minorUnits: number, currencyCode: string): string {
+  const plain = formatMinorUnits(Math.abs(minorUnits), currencyCode);
+  const [whole = '', fraction] = plain.split('.');
+  const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return `${currencyCode} ${minorUnits < 0 ? DOCUMENT_MINUS : ''}${grouped}${fraction === undefined ? '' : `.${fraction}`}`;
+}
+
 /**
  * Basis points of a percent text: 0 to 100 inclusive, times 100, rounded half
  * up at the third decimal; an empty field is 0; anything else is null.

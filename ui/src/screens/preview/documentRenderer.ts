@@ -70,10 +70,10 @@ export function previewTemplate(
   return pickTemplate(entries, chosenId);
 }
 
-/** The document's HTML in the entry's design, from its own snapshots, in the language. */
-export async function renderSalesDocument(entry: TemplateEntry, document: SalesDocument, language: LanguageCode): Promise<string> {
+/** The document's HTML in the entry's design, from its own snapshots. */
+export async function renderSalesDocument(entry: TemplateEntry, document: SalesDocument): Promise<string> {
   const catalog = await loadSalesCatalog();
-  return catalog.renderInvoiceTemplate(entry, catalog.documentToTemplateData(document, language));
+  return catalog.renderInvoiceTemplate(entry, catalog.documentToTemplateData(document));
 }
 
 /** The engine, loaded on first use. */
@@ -105,7 +105,7 @@ export function createDocumentRenderer(companyId: string): DocumentRenderer {
     ]);
     const entry = pickTemplate(entries, request.templateId);
     if (entry === undefined) throw new Error(`The selected ${request.kind} template is not available.`);
-    const html = await renderSalesDocument(entry, raw as SalesDocument, request.language);
+    const html = await renderSalesDocument(entry, raw as SalesDocument);
     return engine.createHtmlTemplatePdfArtifact({
       html,
       fileName: documentFileName(request.displayNumber, request.kind, request.documentId),

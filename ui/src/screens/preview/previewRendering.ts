@@ -47,7 +47,7 @@ export async function renderPreview(
     const entries = await loadSalesTemplates(companyId, record.document.kind);
     const entry = previewTemplate(entries, record.document, chosenId ?? DEFAULT_TEMPLATE_ID);
     if (entry === undefined) throw new Error(`The selected ${record.document.kind} template is not available.`);
-    return { html: await renderSalesDocument(entry, record.document, language), templateId: entry.id, templateName: entry.name };
+    return { html: await renderSalesDocument(entry, record.document), templateId: entry.id, templateName: entry.name };
   }
   const type = record.kind === 'receipt' ? 'receipt' : 'credit_note';
   const [stored, profile] = await Promise.all([

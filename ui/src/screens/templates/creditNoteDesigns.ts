@@ -4,8 +4,7 @@
 // renderer and the editable starting source.
 import type { CreditNoteDetail, InvoiceTemplateRecord } from '../../api/types';
 import { toIntlLocale } from '../../i18n/language';
-import { formatCurrency } from '../../lib/format';
-import { formatScaledQuantity } from '../../lib/money';
+import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals } from '../../lib/printedTotals';
 import {
   combineFamily,
@@ -86,7 +85,7 @@ export function creditNoteToTemplateData(
   profile: { logoDataUrl: string | null } | null = null,
 ): CreditNoteTemplateData {
   const locale = toIntlLocale(labelLanguage(language));
-  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: credit.currencyCode }, locale);
+  const money = (minorUnits: number) => formatDocumentMoney(minorUnits, credit.currencyCode);
   const numbers = new Intl.NumberFormat(locale, { maximumFractionDigits: 20 });
   // As on invoices: a line's amount is its quantity times its price less its
   // own discount, and the totals read down from their sum to the total.

@@ -94,7 +94,7 @@ const BYPASSES: [string, string][] = [
 
 describe('stored templates that pass the back end’s checks', () => {
   it.each(BYPASSES)('%s is rendered inert', (_what, html) => {
-    const page = parsePage(renderInvoiceTemplate(storedInvoice(html), documentToTemplateData(salesDocument(), 'en')));
+    const page = parsePage(renderInvoiceTemplate(storedInvoice(html), documentToTemplateData(salesDocument())));
     expect(dangers(page)).toEqual([]);
     expectPolicyFirst(page);
     expect(page.querySelectorAll('head meta')).toHaveLength(3);
@@ -108,7 +108,7 @@ describe('stored templates that pass the back end’s checks', () => {
     ['a picture set', 'body{background-image:-webkit-image-set("https://evil.example/x.png" 1x)}'],
   ])('stored CSS with %s loads nothing', (_what, css) => {
     for (const page of [
-      parsePage(renderInvoiceTemplate(storedInvoice('<p>x</p>', css), documentToTemplateData(salesDocument(), 'en'))),
+      parsePage(renderInvoiceTemplate(storedInvoice('<p>x</p>', css), documentToTemplateData(salesDocument()))),
       parsePage(renderReceiptTemplate(combineReceiptTemplates([record('receipt', '<p>x</p>', css)])[0]!, paymentToReceiptData(paymentDetail(), 'en'))),
     ]) {
       expect(dangers(page)).toEqual([]);
@@ -163,7 +163,7 @@ describe('addresses from user data', () => {
       '<a id="site" href="{{company.website}}">{{company.website}}</a><a id="mail" href="mailto:{{company.email}}">{{company.email}}</a>' +
       '<a id="phone" href="tel:{{company.phone}}">{{company.phone}}</a>';
     const render = (website: string) =>
-      parsePage(renderInvoiceTemplate(storedInvoice(html), documentToTemplateData(salesDocument({ companyWebsite: website }), 'en')));
+      parsePage(renderInvoiceTemplate(storedInvoice(html), documentToTemplateData(salesDocument({ companyWebsite: website }))));
     const good = render('https://studio.example.com');
     expect(good.getElementById('site')?.getAttribute('href')).toBe('https://studio.example.com');
     expect(good.getElementById('mail')?.getAttribute('href')).toBe('mailto:billing@studio.example.com');
@@ -180,13 +180,10 @@ describe('addresses from user data', () => {
     const page = parsePage(
       renderInvoiceTemplate(
         getBuiltInInvoiceTemplates()[0]!,
-        documentToTemplateData(
-          salesDocument({
+        documentToTemplateData(salesDocument({
             companyBankDetailsHtml:
               '<p onclick="steal()" style="position:fixed;color:red">Bank <a href="javascript:steal()">link</a><img src="https://evil.example/p.png"></p><script>steal()</script>',
-          }),
-          'en',
-        ),
+          })),
       ),
     );
     expect(dangers(page)).toEqual([]);
@@ -206,8 +203,8 @@ describe('every rendered document', () => {
     expect(DOCUMENT_SECURITY_POLICY).toContain("default-src 'none'");
     expect(DOCUMENT_SECURITY_POLICY).not.toMatch(/script-src|unsafe-eval|https?:/);
     const pages = [
-      renderInvoiceTemplate(getBuiltInInvoiceTemplates()[0]!, documentToTemplateData(salesDocument(), 'en')),
-      renderInvoiceTemplate(storedInvoice('<p>x</p>'), documentToTemplateData(salesDocument(), 'en')),
+      renderInvoiceTemplate(getBuiltInInvoiceTemplates()[0]!, documentToTemplateData(salesDocument())),
+      renderInvoiceTemplate(storedInvoice('<p>x</p>'), documentToTemplateData(salesDocument())),
       renderReceiptTemplate(combineReceiptTemplates([])[0]!, paymentToReceiptData(paymentDetail(), 'en')),
       renderReceiptTemplate(combineReceiptTemplates([record('receipt', '<p>x</p>')]).find((d) => d.custom)!, paymentToReceiptData(paymentDetail(), 'en')),
       renderCreditNoteTemplate(combineCreditNoteTemplates([])[0]!, creditNoteToTemplateData(creditNoteDetail(), 'en')),

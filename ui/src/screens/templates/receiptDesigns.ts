@@ -3,8 +3,7 @@
 // payment to receipt data with labels in the three languages, the renderer
 // and the editable starting source.
 import type { InvoiceTemplateRecord, PaymentDetail } from '../../api/types';
-import { toIntlLocale } from '../../i18n/language';
-import { formatCurrency } from '../../lib/format';
+import { formatDocumentMoney } from '../../lib/money';
 import {
   combineFamily,
   customerPanel,
@@ -24,7 +23,7 @@ import {
   type FamilyDesign,
   type SheetParties,
 } from './documentFamily';
-import { labelLanguage, paymentMethodLabel, receiptLabels, type ReceiptLabels } from './familyLabels';
+import { paymentMethodLabel, receiptLabels, type ReceiptLabels } from './familyLabels';
 
 export { paymentMethodLabel, receiptLabels } from './familyLabels';
 
@@ -70,8 +69,7 @@ export function paymentToReceiptData(
   language: string,
   profile: { logoDataUrl: string | null } | null = null,
 ): ReceiptTemplateData {
-  const locale = toIntlLocale(labelLanguage(language));
-  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: payment.currencyCode }, locale);
+  const money = (minorUnits: number) => formatDocumentMoney(minorUnits, payment.currencyCode);
   return {
     number: payment.paymentNumber,
     paymentDate: payment.paymentDate,

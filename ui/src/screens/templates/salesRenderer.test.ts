@@ -35,8 +35,8 @@ function stored(html: string, css = '', overrides: Partial<InvoiceTemplateRecord
   };
 }
 
-const render = (entry: TemplateEntry, document = salesDocument(), language: 'en' | 'zh-CN' | 'ms-MY' = 'en') =>
-  parsePage(renderInvoiceTemplate(entry, documentToTemplateData(document, language)));
+const render = (entry: TemplateEntry, document = salesDocument()) =>
+  parsePage(renderInvoiceTemplate(entry, documentToTemplateData(document)));
 
 const texts = (page: Document, selector: string) =>
   Array.from(page.querySelectorAll(selector)).map((node) => (node.textContent ?? '').trim());
@@ -92,14 +92,11 @@ describe('the catalogue', () => {
 
 describe('the data of a saved document', () => {
   it('formats money with the currency digits and maps every text', () => {
-    const data = documentToTemplateData(
-      salesDocument({
+    const data = documentToTemplateData(salesDocument({
         currencyCode: 'KWD',
         totalMinor: 1234567,
         lines: [documentLine({ quantityScaled: 1250, unitPriceMinor: 5, subtotalMinor: 6, totalMinor: 6 })],
-      }),
-      'en',
-    );
+      }));
     expect(data.total).toBe('KWD 1,234.567');
     expect(data.lines[0]).toEqual({
       description: 'Professional consulting',
@@ -114,11 +111,11 @@ describe('the data of a saved document', () => {
     expect(data.companyCustomFields).toEqual([{ label: 'Bank Code (SWIFT)', value: 'DEMOMYKL' }]);
     expect(data.businessAddressHtml).toBe('<p>Level 5, <b>Menara Example</b></p>');
     expect(data.termsHtml).toBe('<p>Payment due within 30 days.</p>');
-    expect(documentToTemplateData(salesDocument({ currencyCode: 'JPY', totalMinor: 125000 }), 'en').total).toBe('JPY 125,000');
+    expect(documentToTemplateData(salesDocument({ currencyCode: 'JPY', totalMinor: 125000 })).total).toBe('JPY 125,000');
   });
 
   it('falls back for drafts, missing texts and unreadable stored JSON', () => {
-    const data = documentToTemplateData(hardSalesCases().find((c) => c.name === 'no optional data')!.document, 'en');
+    const data = documentToTemplateData(hardSalesCases().find((c) => c.name === 'no optional data')!.document);
     expect(data.number).toBe('Draft');
     expect(data.customerAddress).toBe('');
     expect(data.companyCustomFields).toEqual([]);
@@ -132,22 +129,16 @@ describe('the data of a saved document', () => {
       chopStyle: 'classic',
     });
     expect(data.businessAddressHtml).toBe('');
-    const presented = documentToTemplateData(
-      salesDocument({ presentationJson: '{"showTax":false,"chopStyle":"round","chopLabel":"PAID","showShipping":"no"}' }),
-      'en',
-    ).presentation;
+    const presented = documentToTemplateData(salesDocument({ presentationJson: '{"showTax":false,"chopStyle":"round","chopLabel":"PAID","showShipping":"no"}' })).presentation;
     expect(presented).toMatchObject({ showTax: false, chopStyle: 'round', chopLabel: 'PAID', showShipping: true });
   });
 
   it('counts a fragment of only an image, spaces or zero-width characters as empty', () => {
-    const data = documentToTemplateData(
-      salesDocument({
+    const data = documentToTemplateData(salesDocument({
         companyAddressHtml: '<p><img src="data:image/png;base64,AA"></p>',
         companyAddress: null,
         companyBankDetailsHtml: '<p>&nbsp;\u200b</p>',
-      }),
-      'en',
-    );
+      }));
     expect(data.businessAddressHtml).toBe('');
     expect(data.bankDetailsHtml).toBe('');
   });
@@ -160,7 +151,7 @@ describe('every built-in design', () => {
       cases.forEach(({ name, document }, caseIndex) => {
         const kind = caseIndex % 2 === 0 ? 'invoice' : 'quote';
         const source = { ...document, kind } as const;
-        const data = documentToTemplateData(source, 'en');
+        const data = documentToTemplateData(source);
         const page = parsePage(renderInvoiceTemplate(entry, data));
         const where = `${name}, ${kind}`;
         expect(textOf(page, '.brand-name'), where).toBe(source.companyName);
@@ -202,7 +193,7 @@ describe('every built-in design', () => {
   });
 
   it('shows the meta strip, reference and Chinese text as given', () => {
-    const page = render(getBuiltInInvoiceTemplates()[4]!, hardSalesCases()[1]!.document, 'zh-CN');
+    const page = render(getBuiltInInvoiceTemplates()[4]!, hardSalesCases()[1]!.document);
     expect(texts(page, '.meta-value')).toEqual(['INV-2026-00042', '2026-03-01', '2026-03-31', 'MYR']);
     expect(textOf(page, '.context-value')).toBe('PO-77');
     expect(textOf(page, '.invoice-to-content .party-name')).toBe('北京云帆科技有限公司');
@@ -242,6 +233,11 @@ describe('printed figures add up', () => {
     expect(rows.slice(totalAt + 1).every((row) => row.included), where).toBe(true);
     expect(rows.find((row) => row.label === 'SST 6%')?.minor, where).toBe(1897);
     expect(rows.find((row) => row.label === 'VAT 10% inclusive')?.minor, where).toBe(712);
+    // Negative amounts read one way: the code, a blank, then the minus sign U+2212 before the digits.
+    const negatives = Array.from(page.querySelectorAll('.tallowen-standard-row span:last-child'), (node) => node.textContent ?? '').filter(
+      (text) => /[-\u2212]/.test(text),
+    );
+    expect(negatives, where).toEqual(['MYR \u221212.34', 'MYR \u22120.03']);
   };
 
   for (const entry of ALL_DESIGNS) {
@@ -316,7 +312,7 @@ describe('the standard details block', () => {
   it('reads down to the total; a switched-off row is left out only while its amount is 0', () => {
     expect(rows(render(base))).toEqual([
       ['Subtotal', 'MYR 500.00'],
-      ['Document discount', '\u2212 MYR 0.00'],
+      ['Document discount', 'MYR 0.00'],
       ['Tax', 'MYR 30.00'],
       ['Shipping / charges', 'MYR 0.00'],
       ['Total', 'MYR 530.00'],

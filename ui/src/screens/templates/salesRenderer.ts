@@ -9,6 +9,7 @@
 // "Quote" wherever a design's own labels say invoice; the document's data is
 // never reworded.
 import type { InvoiceTemplateRecord } from '../../api/types';
+import { DOCUMENT_MINUS } from '../../lib/money';
 import { sanitizeUserHtml } from '../../lib/userHtml';
 import {
   cleanStyleSheet,
@@ -123,6 +124,13 @@ img{max-width:100%}
 /** A formatted amount whose digits are all zero ("MYR 0.00"). */
 function isZeroAmount(text: string): boolean {
   return !/[1-9]/.test(text);
+}
+
+/** A printed amount taken off the total ("MYR 12.34" reads "MYR \u221212.34"), as documents write negatives (lib/money). */
+function deducted(text: string): string {
+  if (isZeroAmount(text) || text.includes(DOCUMENT_MINUS)) return text;
+  const code = /^\S+ /.exec(text);
+  return code === null ? `${DOCUMENT_MINUS}${text}` : `${code[0]}${DOCUMENT_MINUS}${text.slice(code[0].length)}`;
 }
 
 /** The company's formatted texts through the user HTML sanitiser, then the visible-text test. */
@@ -423,7 +431,7 @@ function standardDetails(doc: Document, data: TemplateData, marks: DataMarks): H
   // while its amount is 0, since the total counts every amount there is.
   const { presentation } = data;
   row('Subtotal', data.subtotal);
-  if (presentation.showDocumentDiscount || !isZeroAmount(data.documentDiscount)) row('Document discount', `\u2212 ${data.documentDiscount}`);
+  if (presentation.showDocumentDiscount || !isZeroAmount(data.documentDiscount)) row('Document discount', deducted(data.documentDiscount));
   for (const tax of data.addedTaxes) row(tax.label, tax.value);
   if (data.addedTaxes.length === 0 && presentation.showTax) row('Tax', data.tax);
   if (presentation.showShipping || !isZeroAmount(data.shipping)) row('Shipping / charges', data.shipping);

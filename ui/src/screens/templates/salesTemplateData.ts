@@ -2,10 +2,7 @@
 // display-ready data that the sales designs and stored templates are filled
 // with, and the rich-text rules of the HTML fragments it carries.
 import type { SalesDocument } from '../../api/types';
-import type { LanguageCode } from '../../i18n/types';
-import { toIntlLocale } from '../../i18n/language';
-import { formatCurrency } from '../../lib/format';
-import { formatScaledQuantity } from '../../lib/money';
+import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import type { ChopStyle, CompanyProfile } from '../settings/profile';
 import { escapeHtml } from './documentHtml';
@@ -177,10 +174,9 @@ export function parsePresentation(text: string | null | undefined): DocumentPres
 
 const orEmpty = (value: string | null | undefined): string => value ?? '';
 
-/** The document's data in the page's language. */
-export function documentToTemplateData(document: SalesDocument, language: LanguageCode): TemplateData {
-  const locale = toIntlLocale(language);
-  const money = (minorUnits: number) => formatCurrency({ minorUnits, currencyCode: document.currencyCode }, locale);
+/** The document's data, every amount as documents print it (lib/money). */
+export function documentToTemplateData(document: SalesDocument): TemplateData {
+  const money = (minorUnits: number) => formatDocumentMoney(minorUnits, document.currencyCode);
   const printed = printedTotals(document.lines);
   const words = { tax: 'Tax', inclusive: 'inclusive' };
   const taxRow = (tax: (typeof printed.addedTaxes)[number]) => ({ label: taxRowLabel(tax, printed, words), value: money(tax.amountMinor) });

@@ -151,7 +151,7 @@ export function twoRateDocument(overrides: Partial<SalesDocument> = {}): SalesDo
   });
 }
 
-/** Minor units of a printed amount ("MYR 1,234.50", "− MYR 12.34", "-MYR 0.03"). */
+/** Minor units of a printed amount ("MYR 1,234.50", "MYR \u221212.34"). */
 export function printedMinor(text: string): number {
   const digits = text.replace(/[^0-9]/g, '');
   const value = digits === '' ? 0 : Number.parseInt(digits, 10);
