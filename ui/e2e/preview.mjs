@@ -25,7 +25,7 @@ function line(index) {
   return { description: `Line item ${index}`, quantityScaled: 1000, quantityScale: 1000, unitPriceMinor: 1000 + index, discountBasisPoints: 0 };
 }
 
-function saveInvoice(page, companyId, customerName, lineCount) {
+function saveInvoice(page, companyId, customerName, lineCount, roundingMinor = 0) {
   return command(page, 'document_save_draft', {
     input: {
       companyId,
@@ -37,7 +37,7 @@ function saveInvoice(page, companyId, customerName, lineCount) {
       documentDiscountType: 'none',
       documentDiscountValue: 0,
       shippingMinor: 0,
-      roundingMinor: 0,
+      roundingMinor,
       presentation: {},
       lines: Array.from({ length: lineCount }, (_, index) => line(index + 1)),
     },
@@ -176,6 +176,10 @@ async function chinesePreview(page, resultsDir, invoice) {
   await page.screenshot({ path: join(resultsDir, 'preview-chinese.png') });
   const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export PDF' }).click()]);
   await download.saveAs(join(resultsDir, 'chinese-invoice.pdf'));
+  // The file's text holds the Chinese name and the negative rounding as printed.
+  const text = pdfText(join(resultsDir, 'chinese-invoice.pdf'));
+  check(text.includes('上海星河贸易有限公司'), 'pdftotext does not find the Chinese customer name');
+  check(/MYR\s+\u22120\.03/.test(text), 'pdftotext does not find the rounding of MYR \u22120.03');
   await dialog.getByRole('button', { name: 'Close document preview' }).click();
 }
 
@@ -234,7 +238,7 @@ export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
     const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
     const invoice = await issue(page, companyId, await saveInvoice(page, companyId, 'Preview Buyer', 3));
     for (let index = 0; index < 3; index += 1) await saveInvoice(page, companyId, 'Same Name Buyer', 1);
-    const chinese = await issue(page, companyId, await saveInvoice(page, companyId, '上海星河贸易有限公司', 2));
+    const chinese = await issue(page, companyId, await saveInvoice(page, companyId, '上海星河贸易有限公司', 2, -3));
     const long = await issue(page, companyId, await saveInvoice(page, companyId, 'Long Invoice Buyer', 200));
     await page.reload();
     await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });

@@ -2,7 +2,9 @@
 // a hidden frame that runs no scripts, painted onto a canvas 900 CSS pixels
 // wide at twice the resolution, cut into page-tall slices and placed as
 // images on the pages of a portrait PDF on A4 or Letter, with the document's
-// Latin-1 words as invisible text at their places (so the PDF can be searched).
+// words as invisible text at their places, in a font made for the document
+// that covers every character they use (so the PDF can be searched in any
+// language).
 //
 // Input: the document's HTML (from the design renderers), a file name, the
 // paper and the template's identifier. Answers a PdfArtifact. Failures
@@ -29,6 +31,7 @@ import {
   type PaperSize,
   type PdfArtifact,
 } from './pdfPaging';
+import { setTextLayerFont } from './textFont';
 import { collectWords, wordsOnPage } from './textLayer';
 
 export const FRAME_LOAD_TIMEOUT_MS = 15_000;
@@ -185,6 +188,7 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
     const words = collectWords(doc);
 
     const pdf = new jsPDF({ orientation: 'portrait', unit: 'mm', format: request.pageSize, compress: true, putOnlyUsedFonts: true });
+    if (words.length > 0) setTextLayerFont(pdf, words.map((word) => word.text));
     const pageWidth = pdf.internal.pageSize.getWidth();
     const pageHeight = pdf.internal.pageSize.getHeight();
     const canvasWidth = RENDER_WIDTH * RASTER_SCALE;

@@ -20,15 +20,15 @@ describe('wordsOnPage', () => {
 });
 
 describe('collectWords', () => {
-  it('takes Latin-1 words of the body, not of styles, and not other scripts', () => {
+  it('takes the words of the body in any script, not of styles, and not words with a character beyond the basic plane', () => {
     const doc = document.implementation.createHTMLDocument('x');
-    doc.body.innerHTML = '<style>.a{}</style><p>Invoice INV-7 总计 RM 1,000.00</p>';
+    doc.body.innerHTML = '<style>.a{}</style><p>Invoice INV-7 总计 RM \u22121,000.00 Terima\u{1F600}</p>';
     // The test document has no layout: give every range a box.
     doc.createRange = ((create) => () => {
       const range = create();
       range.getClientRects = () => [{ left: 1, top: 2, width: 3, height: 4 }] as unknown as DOMRectList;
       return range;
     })(doc.createRange.bind(doc));
-    expect(collectWords(doc).map((word) => word.text)).toEqual(['Invoice', 'INV-7', 'RM', '1,000.00']);
+    expect(collectWords(doc).map((word) => word.text)).toEqual(['Invoice', 'INV-7', '总计', 'RM', '\u22121,000.00']);
   });
 });

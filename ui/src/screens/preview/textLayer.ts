@@ -1,8 +1,11 @@
 // The invisible text of a painted PDF page: every word of the laid-out
 // document at its place, so that the PDF's numbers, names and amounts can be
 // searched, selected and read by tools, while the page shows the painting.
-// The PDF writer's built-in fonts carry Latin-1 only; words with other
-// characters (Chinese, for one) are painted but not in the text layer.
+// The words are written in a font made for the document (textFont.ts), so
+// every character of the basic plane is kept: the minus sign of a negative
+// amount, Chinese, any script. A word with a character outside it (an emoji)
+// is painted but left out of the text layer.
+import { isTextLayerCharacter } from './textFont';
 
 /** A word where the layout put it, in CSS pixels from the document's top-left corner. */
 export interface PlacedWord {
@@ -13,7 +16,10 @@ export interface PlacedWord {
   height: number;
 }
 
-const LATIN_1_WORD = /^[\x21-\x7e\xa0-\xff]+$/;
+function isTextLayerWord(word: string): boolean {
+  for (let index = 0; index < word.length; index += 1) if (!isTextLayerCharacter(word.charCodeAt(index))) return false;
+  return true;
+}
 const WORDS = /\S+/g;
 
 /** The words of the document's visible text in reading order, each at its first box. */
@@ -26,7 +32,7 @@ export function collectWords(doc: Document): PlacedWord[] {
     const parent = node.parentElement;
     if (parent === null || parent.closest('style, script, template, title') !== null) continue;
     for (const match of text.matchAll(WORDS)) {
-      if (!LATIN_1_WORD.test(match[0])) continue;
+      if (!isTextLayerWord(match[0])) continue;
       range.setStart(node, match.index);
       range.setEnd(node, match.index + match[0].length);
       const box = range.getClientRects()[0];
