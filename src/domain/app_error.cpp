@@ -29,7 +29,7 @@ std::string AppError::text() const {
     case Kind::File: return "A local file operation could not be completed.";
     case Kind::Permission: return "Permission is required to complete this operation.";
     case Kind::UnsupportedPlatform: return "This operation is not supported on the current platform.";
-    case Kind::Internal: return "Tallowen could not complete the operation.";
+    case Kind::Internal: return message.empty() ? "Tallowen could not complete the operation." : message;
   }
   return "Tallowen could not complete the operation.";
 }

@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <limits>
@@ -87,47 +89,60 @@ DocumentFont::Glyph DocumentFont::glyph(char32_t code_point) const {
   return Glyph{packed.index, packed.advance / units_per_em_};
 }
 
+namespace {
+
+// The error of a document font that is not there or is not the font: it
+// names the font, where it was looked for and the package that carries it.
+AppError font_missing(std::string_view path) {
+  return AppError::internal(fmt::format("The document font {} could not be read from {}. Install the {} package.",
+                                        kDocumentFontFamily, path, kDocumentFontPackage));
+}
+
+}  // namespace
+
+Result<const DocumentFont*> load_document_font(std::string_view path) {
+  std::unique_ptr<DocumentFont> font(new DocumentFont());
+  if (!read_file(std::string(path), font->file_)) return fail(font_missing(path));
+  // The library and the face live as long as the process: the cairo font
+  // face below reads glyphs through them whenever a document is written.
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return fail(AppError::internal());
+  FT_Face face = open_family(library, font->file_);
+  if (face == nullptr || face->units_per_EM == 0 || face->num_glyphs > std::numeric_limits<std::uint16_t>::max() + 1) {
+    if (face != nullptr) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return fail(font_missing(path));
+  }
+  font->units_per_em_ = face->units_per_EM;
+  font->cff_table_ = sfnt_table(font->file_, face->face_index, "CFF ");
+  if (const char* name = FT_Get_Postscript_Name(face)) font->postscript_name_ = name;
+
+  // Advances straight from the font's metrics table, unscaled and unhinted:
+  // the widths the embedded font has in the PDF.
+  const auto packed = [face](FT_UInt index) {
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) advance = 0;
+    return DocumentFont::PackedGlyph{static_cast<std::uint16_t>(index),
+                       static_cast<std::uint16_t>(std::clamp<FT_Fixed>(advance, 0, 0xFFFF))};
+  };
+  font->missing_ = packed(0);
+  font->basic_.assign(kBasicPlaneEnd, font->missing_);
+  FT_UInt index = 0;
+  for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index)) {
+    if (code < kBasicPlaneEnd) {
+      font->basic_[code] = packed(index);
+    } else {
+      font->supplementary_.emplace(static_cast<char32_t>(code), packed(index));
+    }
+  }
+
+  font->face_ = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+  if (cairo_font_face_status(font->face_) != CAIRO_STATUS_SUCCESS) return fail(AppError::internal());
+  return font.release();
+}
+
 Result<const DocumentFont*> document_font() {
-  static const Result<const DocumentFont*> loaded = []() -> Result<const DocumentFont*> {
-    std::unique_ptr<DocumentFont> font(new DocumentFont());
-    if (!read_file(std::string(kDocumentFontPath), font->file_)) return fail(AppError::internal());
-    // The library and the face live as long as the process: the cairo font
-    // face below reads glyphs through them whenever a document is written.
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return fail(AppError::internal());
-    FT_Face face = open_family(library, font->file_);
-    if (face == nullptr || face->units_per_EM == 0 || face->num_glyphs > std::numeric_limits<std::uint16_t>::max() + 1) {
-      if (face != nullptr) FT_Done_Face(face);
-      FT_Done_FreeType(library);
-      return fail(AppError::internal());
-    }
-    font->units_per_em_ = face->units_per_EM;
-    font->cff_table_ = sfnt_table(font->file_, face->face_index, "CFF ");
-    if (const char* name = FT_Get_Postscript_Name(face)) font->postscript_name_ = name;
-
-    // Advances straight from the font's metrics table, unscaled and unhinted:
-    // the widths the embedded font has in the PDF.
-    const auto packed = [face](FT_UInt index) {
-      FT_Fixed advance = 0;
-      if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) advance = 0;
-      return DocumentFont::PackedGlyph{static_cast<std::uint16_t>(index),
-                         static_cast<std::uint16_t>(std::clamp<FT_Fixed>(advance, 0, 0xFFFF))};
-    };
-    font->missing_ = packed(0);
-    font->basic_.assign(kBasicPlaneEnd, font->missing_);
-    FT_UInt index = 0;
-    for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index)) {
-      if (code < kBasicPlaneEnd) {
-        font->basic_[code] = packed(index);
-      } else {
-        font->supplementary_.emplace(static_cast<char32_t>(code), packed(index));
-      }
-    }
-
-    font->face_ = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-    if (cairo_font_face_status(font->face_) != CAIRO_STATUS_SUCCESS) return fail(AppError::internal());
-    return font.release();
-  }();
+  static const Result<const DocumentFont*> loaded = load_document_font(kDocumentFontPath);
   return loaded;
 }
 

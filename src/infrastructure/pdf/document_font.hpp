@@ -7,8 +7,10 @@
 //
 // document_font() is safe to call from any thread; the first call loads the
 // font (about 20 MB read and the character map measured), later calls answer
-// the same object. When the font file is missing or unreadable, every call
-// answers the internal error. The object is immutable after loading and
+// the same object. When the font file is missing, unreadable or holds no
+// face of the family, every call answers the internal error whose text names
+// the font, the path it was read from and the package that installs it
+// (kDocumentFontPackage, a declared dependency of the program's package). The object is immutable after loading and
 // lives until the process ends; its cairo font face may be used by several
 // threads at once (cairo serialises its own use of the face).
 
@@ -27,6 +29,7 @@ namespace tallowen::pdf {
 
 inline constexpr std::string_view kDocumentFontPath = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 inline constexpr std::string_view kDocumentFontFamily = "Noto Sans CJK SC";
+inline constexpr std::string_view kDocumentFontPackage = "fonts-noto-cjk";
 
 class DocumentFont final : public TextMetrics {
  public:
@@ -46,7 +49,7 @@ class DocumentFont final : public TextMetrics {
   std::string_view postscript_name() const { return postscript_name_; }
 
  private:
-  friend Result<const DocumentFont*> document_font();
+  friend Result<const DocumentFont*> load_document_font(std::string_view path);
   DocumentFont() = default;
 
   struct PackedGlyph {
@@ -64,5 +67,10 @@ class DocumentFont final : public TextMetrics {
 };
 
 Result<const DocumentFont*> document_font();
+
+// The document font read from `path`, with the failures of document_font().
+// Each successful call makes its own object, which lives until the process
+// ends; document_font() reads kDocumentFontPath once.
+Result<const DocumentFont*> load_document_font(std::string_view path);
 
 }  // namespace tallowen::pdf
