@@ -132,6 +132,17 @@ const SHELL_SCREENS = [
     },
   },
   {
+    name: 'payment record dialog with open invoices',
+    hash: '#payments',
+    ready: '.payments-page .payments-table',
+    open: async (page) => {
+      await page.click('.payments-page .heading-actions .button--primary');
+      await page.waitForSelector('.payment-dialog select[name="customerId"] option:nth-child(2)', { state: 'attached' });
+      await page.selectOption('.payment-dialog select[name="customerId"]', { index: 1 });
+      await page.waitForSelector('.payment-dialog .payment-allocations tbody input');
+    },
+  },
+  {
     name: 'payment receipt',
     hash: '#payments',
     ready: '.payments-page .payments-table',
@@ -523,7 +534,7 @@ async function addContacts(page) {
       customFields: {},
     },
   });
-  await addDocuments(page, companyId);
+  await addDocuments(page, companyId, customer.id);
   await addStock(page, companyId);
   await addRecurring(page, companyId, customer.id);
   await addProjects(page, companyId, customer.id);
@@ -589,12 +600,12 @@ async function addExpense(page, companyId) {
   });
 }
 
-/** A draft and an issued invoice, and an accepted quote, for the document screens. */
-async function addDocuments(page, companyId) {
-  await saveDraft(page, companyId, 'invoice', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 12000 });
-  const invoice = await saveDraft(page, companyId, 'invoice', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 45000 });
+/** A draft and an issued invoice, and an accepted quote, of the seeded customer, for the document screens and the payment dialog. */
+async function addDocuments(page, companyId, customerId) {
+  await saveDraft(page, companyId, 'invoice', { customerId, customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 12000 });
+  const invoice = await saveDraft(page, companyId, 'invoice', { customerId, customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 45000 });
   await issue(page, companyId, invoice);
-  const quoteDraft = await saveDraft(page, companyId, 'quote', { customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2099-12-31', unitPriceMinor: 30000 });
+  const quoteDraft = await saveDraft(page, companyId, 'quote', { customerId, customerName: 'Harbour Lane Studio', issueDate: '2026-12-01', dueDate: '2099-12-31', unitPriceMinor: 30000 });
   const quote = await issue(page, companyId, quoteDraft);
   await answeredCommand(page, 'quote_accept', { input: { companyId, kind: 'quote', documentId: quote.id, revision: quote.revision } });
 }

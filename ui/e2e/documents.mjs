@@ -29,11 +29,12 @@ export function command(page, name, args = {}) {
 }
 
 /** Saves a one-line draft; answers the stored document. */
-export function saveDraft(page, companyId, kind, { customerName, issueDate, dueDate, unitPriceMinor }) {
+export function saveDraft(page, companyId, kind, { customerId = null, customerName, issueDate, dueDate, unitPriceMinor }) {
   return command(page, 'document_save_draft', {
     input: {
       companyId,
       kind,
+      ...(customerId === null ? {} : { customerId }),
       customerName,
       issueDate,
       dueDate,
