@@ -29,6 +29,8 @@ std::string AppError::text() const {
     case Kind::File: return "A local file operation could not be completed.";
     case Kind::Permission: return "Permission is required to complete this operation.";
     case Kind::UnsupportedPlatform: return "This operation is not supported on the current platform.";
+    // An internal failure the user can act on carries its own sentence
+    // (the PDF font that is not installed, for one).
     case Kind::Internal: return message.empty() ? "Tallowen could not complete the operation." : message;
   }
   return "Tallowen could not complete the operation.";

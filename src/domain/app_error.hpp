@@ -25,8 +25,7 @@ struct AppError {
   };
 
   Kind kind = Kind::Internal;
-  // Product: the message key. Validation/Update: the sentence. Internal:
-  // empty, or a sentence the user can act on.
+  // Product: the message key. Validation/Update: the sentence.
   // Database/File: the underlying diagnostic (never shown to the page).
   std::string message;
   // Validation: the input key or area at fault (may be empty: none named).
@@ -53,8 +52,6 @@ struct AppError {
     return {Kind::Update, std::string(message), std::string(code)};
   }
   static AppError internal() { return {Kind::Internal, {}, {}}; }
-  // An internal failure the user can act on: its sentence is what the page shows.
-  static AppError internal(std::string_view sentence) { return {Kind::Internal, std::string(sentence), {}}; }
 
   // The code written to the page.
   std::string code() const;

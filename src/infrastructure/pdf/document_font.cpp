@@ -94,8 +94,9 @@ namespace {
 // The error of a document font that is not there or is not the font: it
 // names the font, where it was looked for and the package that carries it.
 AppError font_missing(std::string_view path) {
-  return AppError::internal(fmt::format("The document font {} could not be read from {}. Install the {} package.",
-                                        kDocumentFontFamily, path, kDocumentFontPackage));
+  // An internal error with a sentence: the page shows the sentence.
+  return AppError{AppError::Kind::Internal, fmt::format("The document font {} could not be read from {}. Install the {} package.",
+                                        kDocumentFontFamily, path, kDocumentFontPackage), {}};
 }
 
 }  // namespace
