@@ -19,42 +19,20 @@ function desktopRuntimeMarker(): Plugin {
 }
 
 /**
- * Asks, from the document, for the application's script and the scripts it
- * imports, which the small first script loads on demand: they arrive while
- * the first script runs instead of after it.
+ * Turns the built document's stylesheets into preloads: they load beside the
+ * script without holding back the parser, the script or the first paint, and
+ * the script applies them before it renders (src/app/pageStyles.ts).
  */
-function preloadApplication(entry: string): Plugin {
+function preloadStylesheets(): Plugin {
   return {
-    name: 'tallowen-preload-application',
+    name: 'tallowen-preload-stylesheets',
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
-      handler(_html, context) {
-        const bundle = context.bundle;
-        if (bundle === undefined) return [];
-        const chunks = Object.values(bundle).flatMap((output) => (output.type === 'chunk' ? [output] : []));
-        const application = chunks.find((chunk) => chunk.facadeModuleId?.endsWith(entry));
-        if (application === undefined) throw new Error(`no chunk for ${entry}`);
-        const files = new Set<string>();
-        const styles = new Set<string>();
-        const visit = (fileName: string) => {
-          if (files.has(fileName)) return;
-          files.add(fileName);
-          const chunk = chunks.find((candidate) => candidate.fileName === fileName);
-          chunk?.viteMetadata?.importedCss.forEach((style) => styles.add(style));
-          chunk?.imports.forEach(visit);
-        };
-        visit(application.fileName);
-        const entries = chunks.filter((chunk) => chunk.isEntry);
-        const entryFiles = new Set(
-          entries.flatMap((chunk) => [chunk.fileName, ...chunk.imports, ...(chunk.viteMetadata?.importedCss ?? [])]),
-        );
-        // Its styles too, so that loading the application waits for no further request.
-        const links = (rel: string, names: Iterable<string>) =>
-          [...names]
-            .filter((fileName) => !entryFiles.has(fileName))
-            .map((fileName) => ({ tag: 'link', attrs: { rel, crossorigin: true, href: `/${fileName}` }, injectTo: 'head' as const }));
-        return [...links('stylesheet', styles), ...links('modulepreload', files)];
+      handler(html) {
+        const stylesheet = /<link rel="stylesheet"([^>]*)>/g;
+        if (!stylesheet.test(html)) throw new Error('the built document links no stylesheet');
+        return html.replace(stylesheet, '<link rel="preload" as="style"$1>');
       },
     },
   };
@@ -63,7 +41,7 @@ function preloadApplication(entry: string): Plugin {
 const repositoryRoot = fileURLToPath(new URL('..', import.meta.url));
 
 export default defineConfig({
-  plugins: [react(), desktopRuntimeMarker(), preloadApplication('/src/app/startPage.tsx')],
+  plugins: [react(), desktopRuntimeMarker(), preloadStylesheets()],
   server: {
     // services.json lives in the repository's config folder, shared with the back end.
     fs: { allow: [repositoryRoot] },

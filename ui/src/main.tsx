@@ -1,10 +1,10 @@
-// The page's first script: small, so that it runs as soon as it arrives. It
-// sends the reads the first screen waits for, then loads the application,
-// whose script the document already asked for (see vite.config.ts), while
-// the program answers.
+// The page's one script. Its first import sends the reads the first screen
+// waits for; the page renders once its stylesheet, which the document loads
+// beside this script without waiting on it (see vite.config.ts), is applied.
+import './app/sendStartupReads';
 import '@fontsource-variable/inter';
 import './styles/index.css';
-import { sendStartupReads } from './app/startupReads';
+import { applyPreloadedStyles } from './app/pageStyles';
+import { startPage } from './app/startPage';
 
-sendStartupReads();
-void import('./app/startPage').then(({ startPage }) => startPage());
+void applyPreloadedStyles().then(() => startPage());

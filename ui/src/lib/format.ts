@@ -63,6 +63,30 @@ export function formatDate(isoDate: string, locale: string = DEFAULT_FORMAT_LOCA
   return formatter.format(date);
 }
 
+const monthFormatters = new Map<string, Intl.DateTimeFormat>();
+
+/** The locale's short month name formatter ("Jan"), made once per locale. */
+export function shortMonthFormatter(locale: string = DEFAULT_FORMAT_LOCALE): Intl.DateTimeFormat {
+  let formatter = monthFormatters.get(locale);
+  if (formatter === undefined) {
+    formatter = new Intl.DateTimeFormat(locale, { month: 'short' });
+    monthFormatters.set(locale, formatter);
+  }
+  return formatter;
+}
+
+const compactFormatters = new Map<string, Intl.NumberFormat>();
+
+/** The locale's compact number formatter ("1.2K", one fraction digit at most), made once per locale. */
+export function compactNumberFormatter(locale: string = DEFAULT_FORMAT_LOCALE): Intl.NumberFormat {
+  let formatter = compactFormatters.get(locale);
+  if (formatter === undefined) {
+    formatter = new Intl.NumberFormat(locale, { notation: 'compact', maximumFractionDigits: 1 });
+    compactFormatters.set(locale, formatter);
+  }
+  return formatter;
+}
+
 /** The local calendar date of a point in time, "YYYY-MM-DD". */
 export function toIsoDate(date: Date): string {
   const month = String(date.getMonth() + 1).padStart(2, '0');

@@ -18,7 +18,7 @@ import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
-import { formatCurrency, formatDate } from '../../lib/format';
+import { formatCurrency, formatDate, shortMonthFormatter } from '../../lib/format';
 import { RevenueChart } from './RevenueChart';
 import './dashboard.css';
 
@@ -62,7 +62,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
   const company = bootstrap.companies.find((entry) => entry.id === bootstrap.activeCompanyId);
   const currencyCode = company?.currencyCode ?? dashboard.metrics[0]?.value.currencyCode ?? 'MYR';
   const money = (value: Money) => formatCurrency(value, intlLocale);
-  const monthFormat = new Intl.DateTimeFormat(intlLocale, { month: 'short' });
+  const monthFormat = shortMonthFormatter(intlLocale);
   const chartValues = range === '6' ? dashboard.monthlyRevenue.slice(-6) : dashboard.monthlyRevenue;
   const id = (name: string) => `${ids}-${name}`;
 

@@ -1,6 +1,7 @@
 import { useId } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent } from '../../lib/currency';
+import { compactNumberFormatter } from '../../lib/format';
 import { areaPath, chartPoints, linePath, monthLabels, valueMarks } from './revenueChart';
 
 export interface RevenueChartProps {
@@ -18,7 +19,7 @@ export function RevenueChart({ values, currencyCode, now = new Date() }: Revenue
   const gradientId = `revenue-fill-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`;
   const points = chartPoints(values);
   const divisor = 10 ** currencyExponent(currencyCode);
-  const compact = new Intl.NumberFormat(intlLocale, { notation: 'compact', maximumFractionDigits: 1 });
+  const compact = compactNumberFormatter(intlLocale);
 
   return (
     <div className="revenue-chart" role="group" aria-label={t('dashboard.revenueChart')}>

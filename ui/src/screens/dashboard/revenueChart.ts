@@ -1,4 +1,5 @@
 // Geometry and labels of the monthly revenue chart.
+import { shortMonthFormatter } from '../../lib/format';
 
 export interface ChartPoint {
   x: number;
@@ -59,7 +60,7 @@ export interface MonthLabel {
 
 /** Abbreviated names of the labelled months, counted back from the month of `now`, each at its own point. */
 export function monthLabels(now: Date, locale: string, months = 12): MonthLabel[] {
-  const format = new Intl.DateTimeFormat(locale, { month: 'short' });
+  const format = shortMonthFormatter(locale);
   const last = Math.max(1, months - 1);
   return labelledMonthOffsets(months).map((offset) => ({
     label: format.format(new Date(now.getFullYear(), now.getMonth() - offset, 1)),
