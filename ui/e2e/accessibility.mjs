@@ -309,6 +309,26 @@ const SHELL_SCREENS = [
   },
   ...CSV_SCREENS,
   { name: 'archived contacts', hash: '#customers-archive', ready: '.contacts-page[data-route="customers-archive"] .pagination' },
+  { name: 'products', hash: '#products', ready: '.products-page[data-route="products"] .products-table' },
+  {
+    name: 'product selection',
+    hash: '#products',
+    ready: '.products-page[data-route="products"] .products-table',
+    open: async (page) => {
+      await page.check('.products-table thead .row-selector');
+      await page.waitForSelector('.products-page .bulk-action-bar');
+    },
+  },
+  {
+    name: 'product delete confirmation',
+    hash: '#products',
+    ready: '.products-page[data-route="products"] .products-table',
+    open: async (page) => {
+      await page.click('.products-page .row-actions .delete-button');
+      await page.waitForSelector('.confirmation-dialog');
+    },
+  },
+  { name: 'archived products', hash: '#products-archive', ready: '.products-page[data-route="products-archive"] .pagination' },
   { name: 'projects', hash: '#projects', ready: '.projects-page[data-route="projects"] .project-card' },
   {
     name: 'project dialog',

@@ -32,6 +32,7 @@ import { runNotificationChecks } from './notifications.mjs';
 import { runPreviewChecks } from './preview.mjs';
 import { runEmailChecks } from './postlark.mjs';
 import { runPaymentChecks } from './payments.mjs';
+import { runProductChecks } from './products.mjs';
 import { runRecurringChecks } from './recurring.mjs';
 import { runReportChecks } from './reports.mjs';
 import { runProjectChecks } from './projects.mjs';
@@ -111,6 +112,7 @@ const WALKS = [
   ['postlark', (browser) => runEmailChecks({ browser, resultsDir })],
   ['contactSync', (browser) => runContactSyncChecks({ browser, resultsDir })],
   ['backup', (browser) => runBackupChecks({ browser, resultsDir })],
+  ['products', (browser) => runProductChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['accessibility', (browser) => runAccessibilityChecks({ browser, startProgram: freshProgram })],
   ['designs', (browser) => runDesignChecks({ browser, resultsDir })],
 ];

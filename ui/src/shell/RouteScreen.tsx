@@ -47,6 +47,7 @@ const InvoiceTemplatesPage = lazy(() =>
 const TemplateEditorPage = lazy(() =>
   import('../screens/templates/TemplateEditorPage').then((module) => ({ default: module.TemplateEditorPage })),
 );
+const ProductsPage = lazy(() => import('../screens/products/ProductsPage').then((module) => ({ default: module.ProductsPage })));
 const ProjectsPage = lazy(() => import('../screens/projects/ProjectsPage').then((module) => ({ default: module.ProjectsPage })));
 const PaymentsPage = lazy(() => import('../screens/payments/PaymentsPage').then((module) => ({ default: module.PaymentsPage })));
 const RecurringPage = lazy(() =>
@@ -77,6 +78,8 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   reports: () => <ReportsPage />,
   projects: ({ navigate }) => <ProjectsPage key="projects" onNavigate={navigate} />,
   'projects-archive': ({ navigate }) => <ProjectsPage key="projects-archive" archived onNavigate={navigate} />,
+  products: ({ navigate }) => <ProductsPage key="products" onNavigate={navigate} />,
+  'products-archive': ({ navigate }) => <ProductsPage key="products-archive" archived onNavigate={navigate} />,
   customers: ({ navigate }) => <ContactsPage key="customers" onNavigate={navigate} />,
   'customers-archive': ({ navigate }) => <ContactsPage key="customers-archive" archived onNavigate={navigate} />,
   inventory: ({ navigate }) => <InventoryPage onNavigate={navigate} />,

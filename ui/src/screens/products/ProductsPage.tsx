@@ -1,0 +1,405 @@
+import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, PackageOpen, Search, Trash2 } from 'lucide-react';
+import { useDeferredValue, useEffect, useState } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
+import { useApp } from '../../app/appContext';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { formatCurrency, formatDate, storedMoment, toIsoDate } from '../../lib/format';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import type { Navigate } from '../../shell/routes';
+import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
+import { PRODUCT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
+import { ListPagination, ListSurface } from '../common/ListControls';
+import { deleteItem, getCatalog, listItems, setItemArchived, setItemsArchived } from './productCommands';
+import {
+  ITEM_TYPE_CHOICES,
+  ITEM_SORTS,
+  NO_PRODUCT_FILTERS,
+  PRODUCT_PAGE_SIZE,
+  SORT_LABELS,
+  isItemSort,
+  itemListQuery,
+  priceCell,
+  priceSortAfter,
+  typeLabelKey,
+  type ProductFilters,
+} from './productList';
+import { NO_LOOKUPS, type CatalogItem, type CatalogLookups, type ItemPage } from './productRecords';
+import { PRODUCTS_TEXTS } from './productsTexts';
+import './products.css';
+
+export interface ProductsPageProps {
+  /** The archive route: archived items, restore instead of archive. */
+  archived?: boolean;
+  onNavigate: Navigate;
+}
+
+/** The selected rows, valid only for the page they were chosen on. */
+interface Selection {
+  page: ItemPage | undefined;
+  ids: ReadonlySet<string>;
+}
+
+/** A failed action's message, shown until the list is asked for anew or another action starts. */
+interface ActionFailure {
+  message: string;
+  listKey: string | null;
+}
+
+/**
+ * The active company's catalogue items, ten at a time, or the archived ones:
+ * search, type, category and sort, paging, selection with bulk archive or
+ * restore, delete after a confirmation, and the units and categories dialog.
+ */
+export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps) {
+  const { bootstrap } = useApp();
+  const { t, intlLocale } = useLanguage();
+  const own = useTexts(PRODUCTS_TEXTS);
+  const companyId = bootstrap?.activeCompanyId ?? '';
+
+  const [filters, setFilters] = useState<ProductFilters>(NO_PRODUCT_FILTERS);
+  const deferredSearch = useDeferredValue(filters.search);
+  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
+  const [deleting, setDeleting] = useState<CatalogItem | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<ActionFailure | null>(null);
+
+  const query = itemListQuery(filters, deferredSearch, archived);
+  const listKey = companyId === '' ? null : JSON.stringify([companyId, query]);
+  const list = useCommandQuery<ItemPage>(listKey, () => listItems(companyId, query));
+  const catalog = useCommandQuery<CatalogLookups>(companyId === '' ? null : `catalog:${companyId}`, () => getCatalog(companyId));
+  const { reload: reloadList } = list;
+  const { reload: reloadCatalog } = catalog;
+  const lookups = catalog.data ?? NO_LOOKUPS;
+
+  // Products changed by a synchronisation: show them.
+  useEffect(() => {
+    const reloadBoth = () => {
+      reloadList();
+      reloadCatalog();
+    };
+    window.addEventListener(PRODUCT_SYNC_APPLIED_EVENT, reloadBoth);
+    return () => window.removeEventListener(PRODUCT_SYNC_APPLIED_EVENT, reloadBoth);
+  }, [reloadList, reloadCatalog]);
+
+  // An item chosen in the global search: its search text on the first page.
+  useGlobalSearchOpen(archived ? null : 'products', 'item', (detail) => {
+    setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
+  });
+
+  const page = list.data;
+  const items = page?.items ?? [];
+  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
+  const selectedItems = items.filter((item) => selected.has(item.id));
+  const allSelected = items.length > 0 && items.every((item) => selected.has(item.id));
+
+  let pageError: string | null = null;
+  if (failure !== null && failure.listKey === listKey) pageError = failure.message;
+  else if (list.error !== null) pageError = toastMessageFrom(list.error, t('products.loadFailed'));
+  else if (catalog.error !== null) pageError = toastMessageFrom(catalog.error, t('products.loadFailed'));
+
+  /** A change of search, filter or sort: back to the first page. */
+  const setFilter = (change: Partial<ProductFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
+  const select = (id: string, on: boolean) => {
+    const next = new Set(selected);
+    if (on) next.add(id);
+    else next.delete(id);
+    setSelection({ page, ids: next });
+  };
+  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((item) => item.id)) : new Set() });
+  const clearSelection = () => setSelection({ page, ids: new Set() });
+
+  const failed = (error: unknown, fallback: string) => {
+    setFailure({ message: toastMessageFrom(error, fallback), listKey });
+    toast.error(error, fallback);
+  };
+
+  const changeOne = async (item: CatalogItem) => {
+    if (busy) return;
+    setBusy(true);
+    setFailure(null);
+    try {
+      await setItemArchived(companyId, item.id, !archived);
+      reloadList();
+      toast.success(archived ? t('products.restoreSuccess', { item: item.name }) : t('feedback.archived', { item: item.name }));
+    } catch (error) {
+      failed(error, archived ? t('products.restoreFailed') : t('products.archiveFailed'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const changeSelected = async () => {
+    if (busy || selectedItems.length === 0) return;
+    setBusy(true);
+    setFailure(null);
+    try {
+      const outcome = await setItemsArchived(companyId, selectedItems, !archived);
+      // Whatever was changed is changed: the list shows it, the refused items stay named.
+      if (outcome.done.length > 0) {
+        reloadList();
+        toast.success(t(archived ? 'products.restoredSelected' : 'products.archivedSelected', { count: outcome.done.length }));
+      }
+      const first = outcome.failed[0];
+      if (first !== undefined) {
+        const reason = toastMessageFrom(first.error, archived ? t('products.restoreFailed') : t('products.archiveFailed'));
+        const names = outcome.failed.map(({ item }) => item.name).join(', ');
+        const message = `${own(archived ? 'restoreNotDone' : 'archiveNotDone', { names })} ${reason}`;
+        // The reload above asks with the same key; the message stays until the list is asked for anew.
+        setFailure({ message, listKey });
+        toast.error({ message }, message);
+      }
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const confirmDelete = async () => {
+    if (deleting === null || busy) return;
+    setBusy(true);
+    setFailure(null);
+    try {
+      await deleteItem(companyId, deleting.id);
+      toast.success(t('products.deleteSuccess', { name: deleting.name }));
+      setDeleting(null);
+      reloadList();
+    } catch (error) {
+      failed(error, t('products.deleteFailed'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const title = archived ? t('products.archivedTitle') : t('products.title');
+  const subtitle = archived ? t('products.archivedSubtitle') : t('products.subtitle');
+  const priceSorted = filters.sort === 'price_asc' || filters.sort === 'price_desc';
+
+  const createdText = (item: CatalogItem) => {
+    const moment = storedMoment(item.createdAt);
+    return t('products.created', { date: moment === null ? item.createdAt : formatDate(toIsoDate(moment), intlLocale) });
+  };
+  const priceText = (item: CatalogItem) => {
+    const cell = priceCell(item);
+    if (cell.kind === 'variants') return t('productV2.variantPricing');
+    if (cell.kind === 'amount') return formatCurrency({ minorUnits: cell.minorUnits, currencyCode: cell.currencyCode }, intlLocale);
+    return '—';
+  };
+
+  let emptyTitle = t('products.none');
+  let emptyHint = t('products.createFirst');
+  if (archived) {
+    emptyTitle = t('products.noArchived');
+    emptyHint = t('products.noArchivedHint');
+  } else if (filters.search.trim() !== '') {
+    emptyTitle = t('products.noMatches');
+    emptyHint = t('products.trySearch');
+  }
+
+  return (
+    <div className="page products-page" data-route={archived ? 'products-archive' : 'products'}>
+      <header className="page-heading module-heading">
+        <div>
+          <h1>{title}</h1>
+          <p>{subtitle}</p>
+        </div>
+        <div className="heading-actions">
+          {archived ? (
+            <button type="button" className="button button--secondary" onClick={() => onNavigate('products')}>
+              <ArrowLeft aria-hidden="true" />
+              {t('products.backToActive')}
+            </button>
+          ) : (
+            <button type="button" className="button button--secondary" onClick={() => onNavigate('products-archive')}>
+              <Archive aria-hidden="true" />
+              {t('products.openArchived')}
+            </button>
+          )}
+        </div>
+      </header>
+
+      <div className="module-toolbar products-toolbar">
+        <label>
+          <Search aria-hidden="true" />
+          <span className="sr-only">{t('products.search')}</span>
+          <input type="search" name="search" placeholder={t('products.search')} value={filters.search} onChange={(event) => setFilter({ search: event.target.value })} />
+        </label>
+        <select name="itemType" aria-label={t('products.type')} value={filters.itemType} onChange={(event) => setFilter({ itemType: event.target.value })}>
+          <option value="">{t('products.allTypes')}</option>
+          {ITEM_TYPE_CHOICES.map((choice) => (
+            <option key={choice.value} value={choice.value}>
+              {t(choice.label)}
+            </option>
+          ))}
+        </select>
+        <select name="categoryId" aria-label={t('products.category')} value={filters.categoryId} onChange={(event) => setFilter({ categoryId: event.target.value })}>
+          <option value="">{t('products.allCategories')}</option>
+          {lookups.categories.map((category) => (
+            <option key={category.id} value={category.id}>
+              {category.name}
+            </option>
+          ))}
+        </select>
+        <select
+          name="sort"
+          aria-label={t('products.sort')}
+          value={filters.sort}
+          onChange={(event) => {
+            const sort = event.target.value;
+            if (isItemSort(sort)) setFilter({ sort });
+          }}
+        >
+          {ITEM_SORTS.map((sort) => (
+            <option key={sort} value={sort}>
+              {t(SORT_LABELS[sort])}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      {selected.size > 0 && (
+        <div className="bulk-action-bar" role="toolbar" aria-label={t('products.bulkActions')}>
+          <strong>{t('products.selected', { count: selected.size })}</strong>
+          <button type="button" className="button button--secondary" disabled={busy} onClick={() => void changeSelected()}>
+            {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
+            {archived ? t('products.restoreSelected') : t('products.archiveSelected')}
+          </button>
+          <button type="button" className="text-button" disabled={busy} onClick={clearSelection}>
+            {own('clearSelection')}
+          </button>
+        </div>
+      )}
+
+      {pageError !== null && (
+        <p className="page-error" role="alert">
+          {pageError}
+        </p>
+      )}
+
+      <ListSurface
+        className="products-surface"
+        title={title}
+        loading={list.loading}
+        loaded={page !== undefined}
+        loadingText={t('products.loading')}
+        rows={items.length}
+        emptyIcon={<PackageOpen aria-hidden="true" />}
+        emptyTitle={emptyTitle}
+        emptyHint={emptyHint}
+        footer={
+          <ListPagination
+            label={own('pages')}
+            offset={filters.offset}
+            rows={items.length}
+            total={page?.total ?? 0}
+            pageSize={PRODUCT_PAGE_SIZE}
+            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
+          />
+        }
+      >
+        <table className="data-table card-table products-table">
+          <thead>
+            <tr>
+              <th scope="col" className="selection-cell">
+                <input type="checkbox" className="row-selector" aria-label={t('products.selectAll')} checked={allSelected} onChange={(event) => selectAll(event.target.checked)} />
+              </th>
+              <th scope="col">{t('products.item')}</th>
+              <th scope="col">{t('products.type')}</th>
+              <th scope="col">{t('products.category')}</th>
+              <th scope="col">{t('products.unit')}</th>
+              <th scope="col">{t('products.tax')}</th>
+              <th scope="col" className="numeric" aria-sort={filters.sort === 'price_asc' ? 'ascending' : filters.sort === 'price_desc' ? 'descending' : 'none'}>
+                <button
+                  type="button"
+                  className={`table-sort-button${priceSorted ? ' is-active' : ''}`}
+                  onClick={() => setFilter({ sort: priceSortAfter(filters.sort) })}
+                >
+                  {t('products.sellingPrice')}
+                  {filters.sort === 'price_desc' ? <ArrowDown aria-hidden="true" /> : <ArrowUp aria-hidden="true" />}
+                </button>
+              </th>
+              <th scope="col">{t('table.status')}</th>
+              <th scope="col">{own('actions')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {items.map((item) => (
+              <tr key={item.id}>
+                <td className="selection-cell">
+                  <input
+                    type="checkbox"
+                    className="row-selector"
+                    aria-label={t('products.selectNamed', { name: item.name })}
+                    checked={selected.has(item.id)}
+                    onChange={(event) => select(item.id, event.target.checked)}
+                  />
+                </td>
+                <td>
+                  <div className="product-cell">
+                    {item.imageDataUrl === null ? (
+                      <span className="product-thumb" aria-hidden="true">
+                        <PackageOpen />
+                      </span>
+                    ) : (
+                      <img className="product-thumb" src={item.imageDataUrl} alt="" />
+                    )}
+                    <div>
+                      <strong>{item.name}</strong>
+                      <span>
+                        {item.sku ?? t('products.noSku')} · {createdText(item)}
+                      </span>
+                    </div>
+                  </div>
+                </td>
+                <td data-label={t('products.type')}>{t(typeLabelKey(item))}</td>
+                <td data-label={t('products.category')}>{item.categoryName ?? '—'}</td>
+                <td data-label={t('products.unit')}>{item.unitSymbol ?? '—'}</td>
+                <td data-label={t('products.tax')}>{item.taxName ?? t('products.noTax')}</td>
+                <td className="numeric amount" data-label={t('products.sellingPrice')}>
+                  {priceText(item)}
+                </td>
+                <td>
+                  <span className={`status status--${item.isActive ? 'active' : 'archived'}`}>{item.isActive ? t('common.active') : t('common.archived')}</span>
+                </td>
+                <td>
+                  <div className="row-actions">
+                    <button
+                      type="button"
+                      className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
+                      aria-label={archived ? t('products.restoreNamed', { name: item.name }) : t('products.archiveNamed', { name: item.name })}
+                      disabled={busy}
+                      onClick={() => void changeOne(item)}
+                    >
+                      {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
+                    </button>
+                    <button
+                      type="button"
+                      className="icon-button delete-button"
+                      aria-label={t('products.deleteNamed', { name: item.name })}
+                      disabled={busy}
+                      onClick={() => setDeleting(item)}
+                    >
+                      <Trash2 aria-hidden="true" />
+                    </button>
+                  </div>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </ListSurface>
+
+      {deleting !== null && (
+        <ConfirmDialog
+          title={t('products.deleteTitle', { name: deleting.name })}
+          message={t('products.deleteConfirm', { name: deleting.name })}
+          confirmLabel={busy ? t('products.deleting') : t('products.confirmDelete')}
+          cancelLabel={t('common.cancel')}
+          busy={busy}
+          onCancel={() => setDeleting(null)}
+          onConfirm={() => void confirmDelete()}
+        />
+      )}
+    </div>
+  );
+}
