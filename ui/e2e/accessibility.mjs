@@ -328,6 +328,15 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.confirmation-dialog');
     },
   },
+  {
+    name: 'catalog settings',
+    hash: '#products',
+    ready: '.products-page[data-route="products"] .products-table',
+    open: async (page) => {
+      await page.click('.products-page .heading-actions .button--secondary:nth-child(2)');
+      await page.waitForSelector('.catalog-dialog .catalog-list');
+    },
+  },
   { name: 'archived products', hash: '#products-archive', ready: '.products-page[data-route="products-archive"] .pagination' },
   { name: 'projects', hash: '#projects', ready: '.projects-page[data-route="projects"] .project-card' },
   {

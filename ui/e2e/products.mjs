@@ -1,6 +1,7 @@
 /* global window */
 // The products screen in the browser, on a fresh program with catalogue items
-// stored through the commands: a user finds an item by search, archives it
+// stored through the commands: a user adds a unit and a category in the units
+// and categories dialog, finds an item by search, archives it
 // from its row, finds it in the archive and restores it; archives two items
 // at once from the bulk bar and restores them the same way; and deletes one
 // through the page's own confirmation, from the keyboard. Then the same in
@@ -32,6 +33,16 @@ const LABELS = {
     archivedSelected: (count) => `${count} items archived successfully.`,
     restoredSelected: (count) => `${count} items restored successfully.`,
     deleted: (name) => `${name} deleted successfully.`,
+    manageCatalog: 'Units & categories',
+    catalogTitle: 'Catalog settings',
+    units: 'Units',
+    categories: 'Categories',
+    name: 'Name',
+    symbol: 'Symbol',
+    add: 'Add',
+    saved: 'Changes saved successfully.',
+    close: 'Cancel',
+    category: 'Category',
   },
   'zh-CN': {
     heading: '产品与服务',
@@ -51,8 +62,49 @@ const LABELS = {
     archivedSelected: (count) => `已成功归档 ${count} 个项目。`,
     restoredSelected: (count) => `已成功恢复 ${count} 个项目。`,
     deleted: (name) => `${name}已成功删除。`,
+    manageCatalog: '单位与类别',
+    catalogTitle: '目录设置',
+    units: '单位',
+    categories: '类别',
+    name: '名称',
+    symbol: '符号',
+    add: '添加',
+    saved: '更改已成功保存。',
+    close: '取消',
+    category: '类别',
   },
 };
+
+const LOOKUPS = {
+  en: { unit: { name: 'Box', symbol: 'box' }, category: 'Marine hardware' },
+  'zh-CN': { unit: { name: '公斤', symbol: 'kg' }, category: '五金配件' },
+};
+
+/** Adds a unit and a category in the units and categories dialog; the list's category filter offers the new category. */
+async function addLookups(page, companyId, language) {
+  const labels = LABELS[language];
+  const { unit, category } = LOOKUPS[language];
+  await page.getByRole('button', { name: labels.manageCatalog }).click();
+  const dialog = page.getByRole('dialog', { name: labels.catalogTitle });
+  const units = dialog.getByRole('region', { name: labels.units });
+  await units.getByRole('textbox', { name: labels.name }).fill(unit.name);
+  await units.getByRole('textbox', { name: labels.symbol }).fill(unit.symbol);
+  await units.getByRole('button', { name: labels.add, exact: true }).click();
+  await units.getByText(unit.name, { exact: true }).waitFor();
+  await toastText(page, labels.saved);
+  check((await units.getByRole('textbox', { name: labels.name }).inputValue()) === '', 'the unit form keeps its values after the save');
+  const categories = dialog.getByRole('region', { name: labels.categories });
+  await categories.getByRole('textbox', { name: labels.name }).fill(category);
+  await categories.getByRole('textbox', { name: labels.name }).press('Enter');
+  await categories.getByText(category, { exact: true }).waitFor();
+  const stored = await command(page, 'catalog_get', { companyId });
+  check(stored.units.some((entry) => entry.name === unit.name && entry.symbol === unit.symbol), `the units are ${JSON.stringify(stored.units)}`);
+  check(stored.categories.some((entry) => entry.name === category), `the categories are ${JSON.stringify(stored.categories)}`);
+  await page.screenshot({ path: join(page.resultsDir, `products-catalog-${language}.png`), fullPage: true });
+  await dialog.getByRole('button', { name: labels.close, exact: true }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('combobox', { name: labels.category }).locator('option', { hasText: category }).waitFor({ state: 'attached' });
+}
 
 const ITEMS = {
   en: [
@@ -103,6 +155,7 @@ async function walkIn(page, companyId, language) {
   const labels = LABELS[language];
   const [found, second, third] = ITEMS[language];
   await openRoute(page, '#products', labels.heading);
+  await addLookups(page, companyId, language);
 
   // Found by a part of its SKU, then archived from its row.
   await page.getByRole('searchbox', { name: labels.search }).fill(found.sku.slice(0, 4).toLowerCase());
@@ -185,5 +238,5 @@ export async function runProductChecks(options) {
       await walkIn(page, companyId, 'zh-CN');
     },
   );
-  console.log('browser test: catalogue items are found by search, archived and restored singly and in bulk, and deleted through the confirmation, in en and zh-CN');
+  console.log('browser test: catalogue items are found by search, archived and restored singly and in bulk, and deleted through the confirmation, and units and categories are added in their dialog, in en and zh-CN');
 }

@@ -67,7 +67,7 @@ function renderPage(archived = false) {
       <ProductsPage archived={archived} onNavigate={onNavigate} />
     </AppContextHarness>,
   );
-  return { user: userEvent.setup(), onNavigate };
+  return { user: userEvent.setup({ delay: null }), onNavigate };
 }
 
 const lastQuery = () => mocked.listItems.mock.lastCall?.[1];
@@ -188,6 +188,30 @@ describe('the products list', () => {
     await user.click(screen.getByRole('button', { name: 'Archive Item 1' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('The requested record was not found.');
     expect(mocked.listItems.mock.calls.length).toBe(calls);
+  });
+});
+
+describe('the units and categories dialog', () => {
+  it('opens from the active route only and its answers replace the lookups the filters offer', async () => {
+    mocked.saveCategory.mockResolvedValue({ ...LOOKUPS, categories: [...LOOKUPS.categories, { id: 'cat2', name: 'Rigging', isArchived: false }] });
+    const { user } = renderPage();
+    await screen.findByRole('option', { name: 'Hardware' });
+    await user.click(screen.getByRole('button', { name: 'Units & categories' }));
+    const dialog = screen.getByRole('dialog', { name: 'Catalog settings' });
+    const categories = within(within(dialog).getByRole('region', { name: 'Categories' }));
+    expect(categories.getByText('Hardware')).toBeInTheDocument();
+    await user.type(categories.getByRole('textbox', { name: 'Name' }), 'Rigging');
+    await user.click(categories.getByRole('button', { name: 'Add' }));
+    expect(await screen.findByRole('option', { name: 'Rigging' })).toBeInTheDocument();
+    expect(mocked.getCatalog).toHaveBeenCalledTimes(1);
+    await user.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('is not offered on the archive route', async () => {
+    renderPage(true);
+    await screen.findByRole('row', { name: /Item 1\b/ });
+    expect(screen.queryByRole('button', { name: 'Units & categories' })).toBeNull();
   });
 });
 

@@ -1,4 +1,4 @@
-import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, PackageOpen, Search, Trash2 } from 'lucide-react';
+import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, PackageOpen, Search, Tags, Trash2 } from 'lucide-react';
 import { useDeferredValue, useEffect, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
@@ -11,6 +11,7 @@ import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { PRODUCT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
 import { ListPagination, ListSurface } from '../common/ListControls';
+import { CatalogSettingsDialog } from './CatalogSettingsDialog';
 import { deleteItem, getCatalog, listItems, setItemArchived, setItemsArchived } from './productCommands';
 import {
   ITEM_TYPE_CHOICES,
@@ -63,6 +64,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
   const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
   const [deleting, setDeleting] = useState<CatalogItem | null>(null);
   const [busy, setBusy] = useState(false);
+  const [catalogOpen, setCatalogOpen] = useState(false);
   const [failure, setFailure] = useState<ActionFailure | null>(null);
 
   const query = itemListQuery(filters, deferredSearch, archived);
@@ -70,7 +72,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
   const list = useCommandQuery<ItemPage>(listKey, () => listItems(companyId, query));
   const catalog = useCommandQuery<CatalogLookups>(companyId === '' ? null : `catalog:${companyId}`, () => getCatalog(companyId));
   const { reload: reloadList } = list;
-  const { reload: reloadCatalog } = catalog;
+  const { reload: reloadCatalog, setData: setLookups } = catalog;
   const lookups = catalog.data ?? NO_LOOKUPS;
 
   // Products changed by a synchronisation: show them.
@@ -210,10 +212,16 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
               {t('products.backToActive')}
             </button>
           ) : (
-            <button type="button" className="button button--secondary" onClick={() => onNavigate('products-archive')}>
-              <Archive aria-hidden="true" />
-              {t('products.openArchived')}
-            </button>
+            <>
+              <button type="button" className="button button--secondary" onClick={() => onNavigate('products-archive')}>
+                <Archive aria-hidden="true" />
+                {t('products.openArchived')}
+              </button>
+              <button type="button" className="button button--secondary" onClick={() => setCatalogOpen(true)}>
+                <Tags aria-hidden="true" />
+                {t('products.manageCatalog')}
+              </button>
+            </>
           )}
         </div>
       </header>
@@ -400,6 +408,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
           onConfirm={() => void confirmDelete()}
         />
       )}
+      {catalogOpen && !archived && <CatalogSettingsDialog lookups={lookups} onClose={() => setCatalogOpen(false)} onChange={setLookups} />}
     </div>
   );
 }

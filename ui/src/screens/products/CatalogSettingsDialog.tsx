@@ -1,0 +1,239 @@
+import { Pencil, Trash2, X } from 'lucide-react';
+import { useState, type FormEvent } from 'react';
+import { useApp } from '../../app/appContext';
+import { useTexts } from '../../i18n/texts';
+import { useLanguage } from '../../i18n/useLanguage';
+import { toast, toastMessageFrom } from '../../lib/toast';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { deleteCatalogEntry, saveCategory, saveUnit, type CatalogEntryKind } from './productCommands';
+import type { CatalogCategory, CatalogLookups, CatalogUnit } from './productRecords';
+import { PRODUCTS_TEXTS } from './productsTexts';
+
+export interface CatalogSettingsDialogProps {
+  lookups: CatalogLookups;
+  onClose: () => void;
+  /** Receives every new set of lookups a command answers. */
+  onChange: (lookups: CatalogLookups) => void;
+}
+
+interface PendingDelete {
+  kind: CatalogEntryKind;
+  id: string;
+  name: string;
+}
+
+/** The text of a form field as submitted (untrimmed: the commands trim and check). */
+const formText = (form: HTMLFormElement, name: string): string => {
+  const value = new FormData(form).get(name);
+  return typeof value === 'string' ? value : '';
+};
+
+/**
+ * The units and item categories of the active company: a form and a list
+ * for each. Every command answers the whole lookups, handed to the opener;
+ * the lists are drawn from what the opener holds.
+ */
+export function CatalogSettingsDialog({ lookups, onClose, onChange }: CatalogSettingsDialogProps) {
+  const { bootstrap } = useApp();
+  const { t } = useLanguage();
+  const own = useTexts(PRODUCTS_TEXTS);
+  const companyId = bootstrap?.activeCompanyId ?? '';
+  const [editedUnit, setEditedUnit] = useState<CatalogUnit | null>(null);
+  const [editedCategory, setEditedCategory] = useState<CatalogCategory | null>(null);
+  // Bumped after each successful save, so the form of that section starts empty.
+  const [unitForms, setUnitForms] = useState(0);
+  const [categoryForms, setCategoryForms] = useState(0);
+  const [pendingDelete, setPendingDelete] = useState<PendingDelete | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  /** Runs one command; answers whether it succeeded. */
+  const run = async (command: () => Promise<CatalogLookups>): Promise<boolean> => {
+    setBusy(true);
+    setError(null);
+    try {
+      onChange(await command());
+      toast.success(t('feedback.saved'));
+      return true;
+    } catch (failure) {
+      const message = toastMessageFrom(failure, t('catalog.saveFailed'));
+      setError(message);
+      toast.error(failure, t('catalog.saveFailed'));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const submitUnit = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (busy) return;
+    const form = event.currentTarget;
+    const input = { ...(editedUnit === null ? {} : { id: editedUnit.id }), companyId, name: formText(form, 'name'), symbol: formText(form, 'symbol') };
+    if (await run(() => saveUnit(input))) {
+      setEditedUnit(null);
+      setUnitForms((count) => count + 1);
+    }
+  };
+
+  const submitCategory = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (busy) return;
+    const form = event.currentTarget;
+    const input = { ...(editedCategory === null ? {} : { id: editedCategory.id }), companyId, name: formText(form, 'name') };
+    if (await run(() => saveCategory(input))) {
+      setEditedCategory(null);
+      setCategoryForms((count) => count + 1);
+    }
+  };
+
+  const confirmDelete = async () => {
+    if (pendingDelete === null || busy) return;
+    const { kind, id } = pendingDelete;
+    if (await run(() => deleteCatalogEntry(companyId, kind, id))) {
+      setPendingDelete(null);
+      if (kind === 'unit' && editedUnit?.id === id) setEditedUnit(null);
+      if (kind === 'category' && editedCategory?.id === id) setEditedCategory(null);
+    } else {
+      setPendingDelete(null);
+    }
+  };
+
+  const submitLabel = (editing: boolean) => (editing ? t('common.save') : t('common.add'));
+
+  return (
+    <>
+      <div className="dialog-backdrop" role="presentation">
+        <section className="dialog catalog-dialog" role="dialog" aria-modal="true" aria-labelledby="catalog-title" aria-busy={busy || undefined}>
+          <div className="dialog-heading">
+            <div>
+              <h2 id="catalog-title">{t('catalog.title')}</h2>
+              <p>{t('catalog.subtitle')}</p>
+            </div>
+            <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close onClick={onClose}>
+              <X aria-hidden="true" />
+            </button>
+          </div>
+          <div className="catalog-grid">
+            <section aria-labelledby="catalog-units-title">
+              <h3 id="catalog-units-title">{t('catalog.units')}</h3>
+              <form key={`unit-${editedUnit?.id ?? 'new'}-${unitForms}`} className="catalog-form" onSubmit={(event) => void submitUnit(event)}>
+                <label>
+                  <span className="sr-only">{t('catalog.name')}</span>
+                  <input name="name" required placeholder={t('catalog.name')} defaultValue={editedUnit?.name ?? ''} />
+                </label>
+                <label>
+                  <span className="sr-only">{t('catalog.symbol')}</span>
+                  <input name="symbol" required placeholder={t('catalog.symbol')} defaultValue={editedUnit?.symbol ?? ''} />
+                </label>
+                <button type="submit" className="button button--primary" disabled={busy}>
+                  {submitLabel(editedUnit !== null)}
+                </button>
+                {editedUnit !== null && (
+                  <button type="button" className="text-button" onClick={() => setEditedUnit(null)}>
+                    {own('cancelEdit')}
+                  </button>
+                )}
+              </form>
+              <ul className="catalog-list">
+                {lookups.units.length === 0 && <li className="catalog-empty">{own('noUnits')}</li>}
+                {lookups.units.map((unit) => (
+                  <CatalogEntryRow
+                    key={unit.id}
+                    name={unit.name}
+                    detail={unit.symbol}
+                    editLabel={own('editUnit', { name: unit.name })}
+                    deleteLabel={own('deleteUnit', { name: unit.name })}
+                    canDelete={!unit.isSystem}
+                    disabled={busy}
+                    onEdit={() => setEditedUnit(unit)}
+                    onDelete={() => setPendingDelete({ kind: 'unit', id: unit.id, name: unit.name })}
+                  />
+                ))}
+              </ul>
+            </section>
+            <section aria-labelledby="catalog-categories-title">
+              <h3 id="catalog-categories-title">{t('catalog.categories')}</h3>
+              <form key={`category-${editedCategory?.id ?? 'new'}-${categoryForms}`} className="catalog-form" onSubmit={(event) => void submitCategory(event)}>
+                <label>
+                  <span className="sr-only">{t('catalog.name')}</span>
+                  <input name="name" required placeholder={t('catalog.name')} defaultValue={editedCategory?.name ?? ''} />
+                </label>
+                <button type="submit" className="button button--primary" disabled={busy}>
+                  {submitLabel(editedCategory !== null)}
+                </button>
+                {editedCategory !== null && (
+                  <button type="button" className="text-button" onClick={() => setEditedCategory(null)}>
+                    {own('cancelEdit')}
+                  </button>
+                )}
+              </form>
+              <ul className="catalog-list">
+                {lookups.categories.length === 0 && <li className="catalog-empty">{own('noCategories')}</li>}
+                {lookups.categories.map((category) => (
+                  <CatalogEntryRow
+                    key={category.id}
+                    name={category.name}
+                    detail={t('common.active')}
+                    editLabel={own('editCategory', { name: category.name })}
+                    deleteLabel={own('deleteCategory', { name: category.name })}
+                    canDelete
+                    disabled={busy}
+                    onEdit={() => setEditedCategory(category)}
+                    onDelete={() => setPendingDelete({ kind: 'category', id: category.id, name: category.name })}
+                  />
+                ))}
+              </ul>
+            </section>
+          </div>
+          {error !== null && (
+            <p className="form-error catalog-error" role="alert">
+              {error}
+            </p>
+          )}
+        </section>
+      </div>
+      {pendingDelete !== null && (
+        <ConfirmDialog
+          title={own('deleteEntryTitle', { name: pendingDelete.name })}
+          message={t('catalog.deleteConfirm', { name: pendingDelete.name })}
+          confirmLabel={t('common.delete')}
+          cancelLabel={t('common.cancel')}
+          busy={busy}
+          onCancel={() => setPendingDelete(null)}
+          onConfirm={() => void confirmDelete()}
+        />
+      )}
+    </>
+  );
+}
+
+interface CatalogEntryRowProps {
+  name: string;
+  detail: string;
+  editLabel: string;
+  deleteLabel: string;
+  canDelete: boolean;
+  disabled: boolean;
+  onEdit: () => void;
+  onDelete: () => void;
+}
+
+function CatalogEntryRow({ name, detail, editLabel, deleteLabel, canDelete, disabled, onEdit, onDelete }: CatalogEntryRowProps) {
+  return (
+    <li className="catalog-entry">
+      <div>
+        <strong>{name}</strong>
+        <span>{detail}</span>
+      </div>
+      <div className="row-actions">
+        <button type="button" className="icon-button" aria-label={editLabel} disabled={disabled} onClick={onEdit}>
+          <Pencil aria-hidden="true" />
+        </button>
+        <button type="button" className="icon-button delete-button" aria-label={deleteLabel} disabled={disabled || !canDelete} onClick={onDelete}>
+          <Trash2 aria-hidden="true" />
+        </button>
+      </div>
+    </li>
+  );
+}
