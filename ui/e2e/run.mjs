@@ -30,6 +30,7 @@ import { runFaultChecks } from './faults.mjs';
 import { runInventoryChecks } from './inventory.mjs';
 import { runNotificationChecks } from './notifications.mjs';
 import { runPreviewChecks } from './preview.mjs';
+import { runProductEditorChecks } from './productEditor.mjs';
 import { runEmailChecks } from './postlark.mjs';
 import { runPaymentChecks } from './payments.mjs';
 import { runProductChecks } from './products.mjs';
@@ -109,6 +110,7 @@ const WALKS = [
   ['appLock', (browser) => runAppLockChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['inventory', (browser) => runInventoryChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['reports', (browser) => runReportChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['productEditor', (browser) => runProductEditorChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['postlark', (browser) => runEmailChecks({ browser, resultsDir })],
   ['contactSync', (browser) => runContactSyncChecks({ browser, resultsDir })],
   ['backup', (browser) => runBackupChecks({ browser, resultsDir })],

@@ -48,6 +48,9 @@ const TemplateEditorPage = lazy(() =>
   import('../screens/templates/TemplateEditorPage').then((module) => ({ default: module.TemplateEditorPage })),
 );
 const ProductsPage = lazy(() => import('../screens/products/ProductsPage').then((module) => ({ default: module.ProductsPage })));
+const ProductEditorRoute = lazy(() =>
+  import('../screens/productEditor/ProductEditorRoute').then((module) => ({ default: module.ProductEditorRoute })),
+);
 const ProjectsPage = lazy(() => import('../screens/projects/ProjectsPage').then((module) => ({ default: module.ProjectsPage })));
 const PaymentsPage = lazy(() => import('../screens/payments/PaymentsPage').then((module) => ({ default: module.PaymentsPage })));
 const RecurringPage = lazy(() =>
@@ -73,6 +76,7 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   // One key for both views: moving between them keeps the search, filter, sort, page and selection.
   'credit-notes': ({ navigate }) => <CreditNotesScreen key="credit-notes" onNavigate={navigate} />,
   'credit-notes-archive': ({ navigate }) => <CreditNotesScreen key="credit-notes" archived onNavigate={navigate} />,
+  'product-new': ({ navigate }) => <ProductEditorRoute onDone={() => navigate('products')} />,
   payments: () => <PaymentsPage />,
   recurring: () => <RecurringPage />,
   reports: () => <ReportsPage />,
@@ -121,6 +125,7 @@ const ROUTE_TITLE_KEYS: Record<RouteId, MessageKey> = {
   'customers-archive': 'nav.contacts',
   products: 'nav.products',
   'products-archive': 'nav.products',
+  'product-new': 'products.new',
   expenses: 'nav.expenses',
   reports: 'nav.reports',
   recurring: 'nav.recurring',

@@ -340,6 +340,7 @@ const BUSINESS_ROUTES = new Set<RouteId>([
   'customers-archive',
   'products',
   'products-archive',
+  'product-new',
   'expenses',
   'reports',
   'projects',
@@ -370,7 +371,7 @@ export function isRibbonEntryActive(current: RouteId, target: RouteId): boolean 
 const SIDEBAR_ALSO_ON: Partial<Record<RouteId, readonly RouteId[]>> = {
   invoices: ['invoice-new', 'invoices-archive'],
   quotes: ['quotes-archive'],
-  products: ['products-archive'],
+  products: ['products-archive', 'product-new'],
   projects: ['projects-archive'],
 };
 

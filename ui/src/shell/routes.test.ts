@@ -21,8 +21,8 @@ describe('routeFromHash', () => {
     expect(routeFromHash()).toBe(expected);
   });
 
-  it('knows exactly the 25 route ids, all lower-case and hyphenated', () => {
-    expect(new Set(KNOWN_ROUTES).size).toBe(25);
+  it('knows exactly the 26 route ids, all lower-case and hyphenated', () => {
+    expect(new Set(KNOWN_ROUTES).size).toBe(26);
     for (const id of KNOWN_ROUTES) expect(id).toMatch(/^[a-z]+(-[a-z]+)*$/);
   });
 });

@@ -16,6 +16,7 @@ export const KNOWN_ROUTES = [
   'customers-archive',
   'products',
   'products-archive',
+  'product-new',
   'expenses',
   'reports',
   'recurring',

@@ -1,0 +1,171 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { ReactElement } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as workspace from '../../api/productWorkspace';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { ProductEditorDialog } from './ProductEditorDialog';
+
+vi.mock('../../api/productWorkspace', async (original) => ({
+  ...(await original<typeof import('../../api/productWorkspace')>()),
+  productWorkspace: vi.fn(),
+}));
+
+const call = vi.mocked(workspace.productWorkspace);
+type Handler = (request: Record<string, unknown>) => unknown;
+let handlers: Record<string, Handler> = {};
+
+const show = (element: ReactElement) =>
+  render(
+    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+      {element}
+    </AppContextHarness>,
+  );
+
+const requests = (action: string) => call.mock.calls.filter(([, request]) => request.action === action).map(([, request]) => request);
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  handlers = {
+    skuSettings: () => ({ prefix: 'PROD-', nextSequence: 7, variantPrefix: '-V', variantSequence: 1 }),
+    variables: () => [],
+    masters: () => ({ categories: ['Drinks'], brands: [], taxes: [{ name: 'SST', rateBasisPoints: 800, calculationMode: 'exclusive' }] }),
+    save: () => ({ itemId: 'item-1' }),
+    sku: () => ({ sku: 'PROD-000007', nextSequence: 8, variantSequence: 1 }),
+  };
+  call.mockImplementation(async (_company, request) => {
+    const handler = handlers[request.action];
+    if (handler === undefined) throw { code: 'internal', message: 'unexpected' };
+    return handler(request);
+  });
+});
+
+const editor = (props: Partial<Parameters<typeof ProductEditorDialog>[0]> = {}) => {
+  const onSaved = vi.fn();
+  const onClose = vi.fn();
+  show(<ProductEditorDialog companyId="c1" itemId={null} currencyCode="MYR" onSaved={onSaved} onClose={onClose} {...props} />);
+  return { onSaved, onClose };
+};
+
+const dialog = () => screen.getByRole('dialog', { name: /New item|Edit item/ });
+
+describe('ProductEditorDialog', () => {
+  it('saves a new product with only a type, a generated SKU and a name, sending no item id and no revision', async () => {
+    const user = userEvent.setup();
+    const { onSaved } = editor();
+    await user.type(screen.getByRole('textbox', { name: /Name/ }), 'Jasmine tea');
+    await user.click(screen.getByRole('button', { name: 'Generate SKU' }));
+    await waitFor(() => expect(screen.getByRole('textbox', { name: /SKU/ })).toHaveValue('PROD-000007'));
+    expect(requests('sku')[0]).toMatchObject({ prefix: 'PROD-', nextSequence: 7, parentSku: null });
+    await user.click(screen.getByRole('button', { name: 'Save item' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalledWith('item-1'));
+    const [saved] = requests('save');
+    expect(saved).toMatchObject({ itemId: null, expectedRevision: null });
+    expect(saved?.product).toMatchObject({ name: 'Jasmine tea', productType: 'physical', currencyCode: 'MYR', standard: { sku: 'PROD-000007' } });
+  });
+
+  it.each([
+    ['MYR', '12.345', 'Enter a non-negative price with at most 2 decimal places.', '12.3', 1230],
+    ['KWD', '1.2345', 'Enter a non-negative price with at most 3 decimal places.', '1.234', 1234],
+    ['JPY', '150.5', 'Enter a non-negative whole price; JPY has no decimal places.', '150', 150],
+  ])('in %s a price of %s is refused naming the currency’s decimals and blocks the save', async (currency, wrong, refusal, right, minorUnits) => {
+    const user = userEvent.setup();
+    const { onSaved } = editor({ currencyCode: currency });
+    await user.type(screen.getByRole('textbox', { name: /Name/ }), 'Tea');
+    await user.type(screen.getByRole('textbox', { name: /SKU/ }), 'TEA');
+    const price = screen.getByRole('textbox', { name: `Price (${currency})` });
+    await user.type(price, right);
+    await user.clear(price);
+    await user.type(price, wrong);
+    expect(price).toHaveAttribute('aria-invalid', 'true');
+    expect(screen.getByText(refusal)).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Save item' }));
+    expect(requests('save')).toHaveLength(0);
+    await user.clear(price);
+    await user.type(price, right);
+    expect(price).not.toHaveAttribute('aria-invalid');
+    await user.click(screen.getByRole('button', { name: 'Save item' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+    expect(requests('save')[0]?.product).toMatchObject({ standard: { values: { priceMinorUnits: minorUnits } } });
+  });
+
+  it('keeps the dialog open with the edits when the save answers a revision conflict', async () => {
+    const user = userEvent.setup();
+    handlers.get = () => ({ product: { name: 'Tea', currencyCode: 'MYR', standard: { sku: 'TEA' } }, revision: 4 });
+    handlers.save = () => {
+      throw { code: 'product_sync', message: 'productSync.revisionConflict' };
+    };
+    const { onSaved } = editor({ itemId: 'item-1' });
+    const name = await screen.findByRole('textbox', { name: /Name/ });
+    await user.clear(name);
+    await user.type(name, 'Oolong');
+    await user.click(screen.getByRole('button', { name: 'Save item' }));
+    expect(await within(dialog()).findByRole('alert')).toHaveTextContent('This product changed while you were editing. Close and reopen it before saving.');
+    expect(requests('save')[0]).toMatchObject({ itemId: 'item-1', expectedRevision: 4 });
+    expect(name).toHaveValue('Oolong');
+    expect(onSaved).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a GIF', new File([new Uint8Array(10)], 'anim.gif', { type: 'image/gif' })],
+    ['an image above 10 MB', Object.defineProperty(new File([new Uint8Array(10)], 'big.png', { type: 'image/png' }), 'size', { value: 11 * 1024 * 1024 })],
+  ])('refuses %s with the image message and changes nothing', async (_, file) => {
+    const user = userEvent.setup({ applyAccept: false });
+    editor();
+    await user.upload(screen.getByLabelText(/Product cover/), file);
+    expect(await within(dialog()).findByRole('alert')).toHaveTextContent('Use a valid PNG, JPEG or WebP image up to 10 MB.');
+    expect(screen.queryByRole('img')).not.toBeInTheDocument();
+  });
+
+  it('asks through the confirmation dialog before removing a variant or a picture', async () => {
+    const user = userEvent.setup();
+    editor();
+    await user.click(screen.getByRole('switch', { name: 'Have variants' }));
+    await user.click(screen.getByRole('button', { name: 'Add variant' }));
+    expect(screen.getAllByRole('article')).toHaveLength(2);
+    await user.click(screen.getByRole('button', { name: 'Remove variant 1' }));
+    const confirm = screen.getByRole('dialog', { name: 'Remove this variant?' });
+    await user.click(within(confirm).getByRole('button', { name: 'Cancel' }));
+    expect(screen.getAllByRole('article')).toHaveLength(2);
+    await user.click(screen.getByRole('button', { name: 'Remove variant 1' }));
+    await user.click(within(screen.getByRole('dialog', { name: 'Remove this variant?' })).getByRole('button', { name: 'Remove' }));
+    expect(screen.getAllByRole('article')).toHaveLength(1);
+
+    await user.upload(screen.getByLabelText(/Product cover/), new File([new Uint8Array([137, 80, 78, 71])], 'cover.png', { type: 'image/png' }));
+    expect(await screen.findByRole('img', { name: 'cover.png' })).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Remove cover.png' }));
+    await user.click(within(screen.getByRole('dialog', { name: 'Remove this image?' })).getByRole('button', { name: 'Remove' }));
+    expect(screen.queryByRole('img', { name: 'cover.png' })).not.toBeInTheDocument();
+  });
+
+  it('asks before discarding unsaved changes and stays open when the user keeps editing', async () => {
+    const user = userEvent.setup();
+    const { onClose } = editor();
+    await user.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    await user.type(screen.getByRole('textbox', { name: /Name/ }), 'Tea');
+    await user.click(screen.getByRole('button', { name: 'Close' }));
+    const confirm = screen.getByRole('dialog', { name: 'Discard changes?' });
+    expect(confirm).toHaveTextContent('Discard unsaved product changes?');
+    await user.click(within(confirm).getByRole('button', { name: 'Keep editing' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('textbox', { name: /Name/ })).toHaveValue('Tea');
+    await user.click(screen.getByRole('button', { name: 'Close' }));
+    await user.click(within(screen.getByRole('dialog', { name: 'Discard changes?' })).getByRole('button', { name: 'Discard changes' }));
+    expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it('a service shows validity dates instead of measures and keeps the measures entered', async () => {
+    const user = userEvent.setup();
+    editor();
+    await user.type(screen.getByRole('textbox', { name: 'Weight' }), '1.5');
+    await user.selectOptions(screen.getByRole('combobox', { name: /Type/ }), 'service');
+    expect(screen.queryByRole('textbox', { name: 'Weight' })).not.toBeInTheDocument();
+    expect(screen.getByLabelText('Valid from')).toBeInTheDocument();
+    await user.type(screen.getByRole('textbox', { name: /Name/ }), 'Support');
+    await user.type(screen.getByRole('textbox', { name: /SKU/ }), 'SUP');
+    await user.click(screen.getByRole('button', { name: 'Save item' }));
+    await waitFor(() => expect(requests('save')).toHaveLength(1));
+    expect(requests('save')[0]?.product).toMatchObject({ productType: 'service', standard: { values: { weightScaled: 1500 } } });
+  });
+});

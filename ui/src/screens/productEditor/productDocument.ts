@@ -1,0 +1,545 @@
+// The product document the editor works on (the workspace's exchange model,
+// with its standard part) and the editor's rules on it: defaults, currency
+// and price texts, scaled measures, tax entry, variants and the image list.
+// Pure functions: every change answers a new document.
+import { currencyExponent } from '../../lib/currency';
+import { formatMinorUnits, parseMinorUnits, parseSignedThousandths } from '../../lib/money';
+
+export interface Values {
+  currencyCode: string;
+  priceMinorUnits: number | null;
+  stocksScaled: number | null;
+  validFrom: string | null;
+  validTo: string | null;
+  lengthScaled: number | null;
+  widthScaled: number | null;
+  heightScaled: number | null;
+  dimensionUnit: string;
+  weightScaled: number | null;
+  weightUnit: string;
+  description: string;
+  status: string;
+}
+
+export interface Child {
+  id: string;
+  name: string;
+  sku: string;
+  values: Values;
+  coverIndex: number | null;
+}
+
+export interface StockEvent {
+  id: string;
+  owner: string;
+  deltaScaled: number;
+}
+
+export interface Details {
+  sku: string;
+  haveVariants: boolean;
+  taxInclusion: string;
+  values: Values;
+  variants: Child[];
+  coverIndex: number | null;
+  galleryIndexes: number[];
+  stockEvents: StockEvent[];
+}
+
+export interface Tax {
+  code: string;
+  name: string;
+  rateBasisPoints: number;
+  calculationMode: string;
+}
+
+export interface Variable {
+  archived: boolean;
+  label: string;
+  variableType: string;
+  required: boolean;
+  searchable: boolean;
+  options: string[];
+  value: string;
+}
+
+export interface ProductImage {
+  variantSku: string | null;
+  displayName: string;
+  mediaType: string;
+  /** The picture file, one number per byte. */
+  bytes: number[];
+}
+
+export interface Product {
+  standard: Details | null;
+  name: string;
+  productType: string;
+  currencyCode: string;
+  shortDescription: string;
+  longDescription: string;
+  notes: string;
+  category: string[];
+  brand: string | null;
+  tax: Tax | null;
+  isSellable: boolean;
+  isPurchasable: boolean;
+  /** The catalogue part: kept as the workspace sent it. */
+  units: unknown[];
+  conversions: unknown[];
+  priceLists: unknown[];
+  variants: unknown[];
+  variables: Record<string, Variable>;
+  images: ProductImage[];
+}
+
+/** A product document whose standard part is present: what the editor edits. */
+export type EditedProduct = Product & { standard: Details };
+
+export const PRODUCT_TYPES = ['physical', 'digital', 'service', 'non_stock', 'others'] as const;
+export const DIMENSION_UNITS = ['cm', 'mm', 'inches'] as const;
+export const VALUE_STATUSES = ['active', 'archived'] as const;
+export const TAX_MODES = ['exclusive', 'inclusive'] as const;
+
+export function defaultValues(currencyCode: string): Values {
+  return {
+    currencyCode,
+    priceMinorUnits: null,
+    stocksScaled: null,
+    validFrom: null,
+    validTo: null,
+    lengthScaled: null,
+    widthScaled: null,
+    heightScaled: null,
+    dimensionUnit: 'cm',
+    weightScaled: null,
+    weightUnit: '',
+    description: '',
+    status: 'active',
+  };
+}
+
+function defaultDetails(currencyCode: string): Details {
+  return {
+    sku: '',
+    haveVariants: false,
+    taxInclusion: 'exclusive',
+    values: defaultValues(currencyCode),
+    variants: [],
+    coverIndex: null,
+    galleryIndexes: [],
+    stockEvents: [],
+  };
+}
+
+/** The document of a new product in the company's currency. */
+export function newProduct(currencyCode: string): EditedProduct {
+  return {
+    standard: defaultDetails(currencyCode),
+    name: '',
+    productType: 'physical',
+    currencyCode,
+    shortDescription: '',
+    longDescription: '',
+    notes: '',
+    category: [],
+    brand: null,
+    tax: null,
+    isSellable: true,
+    isPurchasable: true,
+    units: [{ code: 'EA', name: 'Each', symbol: 'ea', precision: 0 }],
+    conversions: [],
+    priceLists: [],
+    variants: [
+      {
+        name: '',
+        sku: '',
+        optionValues: {},
+        baseUnitCode: 'EA',
+        saleUnitCode: 'EA',
+        purchaseUnitCode: 'EA',
+        costMinorUnits: null,
+        status: 'active',
+        codes: [],
+        prices: [],
+        weightScaled: null,
+        dimensions: {},
+        variables: {},
+      },
+    ],
+    variables: {},
+    images: [],
+  };
+}
+
+/** A new child variant with a fresh identity. */
+export function newChild(currencyCode: string, id: string): Child {
+  return { id, name: '', sku: '', values: defaultValues(currencyCode), coverIndex: null };
+}
+
+// ---------------------------------------------------------------- reading
+
+type Loose = Record<string, unknown>;
+const isRecord = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
+const text = (value: unknown, fallback = ''): string => (typeof value === 'string' ? value : fallback);
+const optionalText = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const optionalInteger = (value: unknown): number | null => (typeof value === 'number' && Number.isSafeInteger(value) ? value : null);
+const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
+
+function readValues(value: unknown, currencyCode: string): Values {
+  const record = isRecord(value) ? value : {};
+  return {
+    currencyCode: text(record.currencyCode, currencyCode),
+    priceMinorUnits: optionalInteger(record.priceMinorUnits),
+    stocksScaled: optionalInteger(record.stocksScaled),
+    validFrom: optionalText(record.validFrom),
+    validTo: optionalText(record.validTo),
+    lengthScaled: optionalInteger(record.lengthScaled),
+    widthScaled: optionalInteger(record.widthScaled),
+    heightScaled: optionalInteger(record.heightScaled),
+    dimensionUnit: text(record.dimensionUnit, 'cm'),
+    weightScaled: optionalInteger(record.weightScaled),
+    weightUnit: text(record.weightUnit),
+    description: text(record.description),
+    status: text(record.status, 'active'),
+  };
+}
+
+function readVariable(value: unknown): Variable {
+  const record = isRecord(value) ? value : {};
+  return {
+    archived: record.archived === true,
+    label: text(record.label),
+    variableType: text(record.variableType, 'text'),
+    required: record.required === true,
+    searchable: record.searchable !== false,
+    options: list(record.options).filter((option): option is string => typeof option === 'string'),
+    value: text(record.value),
+  };
+}
+
+function readVariables(value: unknown): Record<string, Variable> {
+  const out: Record<string, Variable> = {};
+  if (isRecord(value)) for (const [key, entry] of Object.entries(value)) out[key] = readVariable(entry);
+  return out;
+}
+
+/**
+ * The editor's document from the workspace's "get" answer: missing members
+ * take their defaults, and a product without a standard part gets the
+ * default one in its currency.
+ */
+export function readProduct(value: unknown, fallbackCurrency: string): EditedProduct {
+  const record = isRecord(value) ? value : {};
+  const currencyCode = text(record.currencyCode, fallbackCurrency) || fallbackCurrency;
+  const standard = isRecord(record.standard) ? record.standard : null;
+  const details: Details =
+    standard === null
+      ? defaultDetails(currencyCode)
+      : {
+          sku: text(standard.sku),
+          haveVariants: standard.haveVariants === true,
+          taxInclusion: text(standard.taxInclusion, 'exclusive'),
+          values: readValues(standard.values, currencyCode),
+          variants: list(standard.variants).map((child) => {
+            const entry = isRecord(child) ? child : {};
+            return {
+              id: text(entry.id),
+              name: text(entry.name),
+              sku: text(entry.sku),
+              values: readValues(entry.values, currencyCode),
+              coverIndex: optionalInteger(entry.coverIndex),
+            };
+          }),
+          coverIndex: optionalInteger(standard.coverIndex),
+          galleryIndexes: list(standard.galleryIndexes).filter((index): index is number => Number.isSafeInteger(index)),
+          stockEvents: list(standard.stockEvents).filter(isRecord).map((event) => ({
+            id: text(event.id),
+            owner: text(event.owner),
+            deltaScaled: optionalInteger(event.deltaScaled) ?? 0,
+          })),
+        };
+  const tax = isRecord(record.tax)
+    ? {
+        code: text(record.tax.code),
+        name: text(record.tax.name),
+        rateBasisPoints: optionalInteger(record.tax.rateBasisPoints) ?? 0,
+        calculationMode: text(record.tax.calculationMode, 'exclusive'),
+      }
+    : null;
+  return {
+    standard: details,
+    name: text(record.name),
+    productType: text(record.productType, 'physical') || 'physical',
+    currencyCode,
+    shortDescription: text(record.shortDescription),
+    longDescription: text(record.longDescription),
+    notes: text(record.notes),
+    category: list(record.category).filter((name): name is string => typeof name === 'string'),
+    brand: optionalText(record.brand),
+    tax,
+    isSellable: record.isSellable !== false,
+    isPurchasable: record.isPurchasable !== false,
+    units: list(record.units),
+    conversions: list(record.conversions),
+    priceLists: list(record.priceLists),
+    variants: list(record.variants),
+    variables: readVariables(record.variables),
+    images: list(record.images)
+      .filter(isRecord)
+      .map((image) => ({
+        variantSku: optionalText(image.variantSku),
+        displayName: text(image.displayName),
+        mediaType: text(image.mediaType),
+        bytes: list(image.bytes) as number[],
+      })),
+  };
+}
+
+// ---------------------------------------------------------- texts of fields
+
+/** The text a currency field keeps: letters only, upper-cased, at most three. */
+export function currencyFieldText(typed: string): string {
+  return typed
+    .replace(/[^A-Za-z]/g, '')
+    .toUpperCase()
+    .slice(0, 3);
+}
+
+/** Values with another currency: a price of the old currency does not carry over. */
+export function withCurrency(values: Values, typed: string): Values {
+  const currencyCode = currencyFieldText(typed);
+  if (currencyCode === values.currencyCode) return values;
+  return { ...values, currencyCode, priceMinorUnits: null };
+}
+
+/** The currency a price is entered in: the values' own, else the company's. */
+export function priceCurrency(values: Values, companyCurrency: string): string {
+  return /^[A-Z]{3}$/.test(values.currencyCode) ? values.currencyCode : companyCurrency;
+}
+
+/** How a typed price reads: empty (no price), an amount of minor units, or refused. */
+export type PriceEntry = { kind: 'empty' } | { kind: 'amount'; minorUnits: number } | { kind: 'invalid' };
+
+/**
+ * A typed price in the currency's own digits: digits with an optional point
+ * and at most as many decimals as the currency has (none for JPY, three for
+ * KWD); no sign. More decimals are refused, never rounded.
+ */
+export function readPriceText(typed: string, currencyCode: string): PriceEntry {
+  if (typed.trim() === '') return { kind: 'empty' };
+  const minorUnits = parseMinorUnits(typed, currencyCode);
+  return minorUnits === null ? { kind: 'invalid' } : { kind: 'amount', minorUnits };
+}
+
+/** The text of a stored price in its currency's digits ("12.30", "1230", "1.230"). */
+export function priceText(minorUnits: number | null, currencyCode: string): string {
+  return minorUnits === null ? '' : formatMinorUnits(minorUnits, currencyCode);
+}
+
+/** Decimals a price of the currency may carry, for the refusal's text. */
+export function priceDecimals(currencyCode: string): number {
+  return currencyExponent(currencyCode);
+}
+
+/** A measure typed in units as thousandths (1.5 is 1500); empty is none; null when it is not a number. */
+export function readScaled(typed: string, allowNegative: boolean): { value: number | null } | null {
+  if (typed.trim() === '') return { value: null };
+  const scaled = parseSignedThousandths(typed);
+  if (scaled === null || (!allowNegative && scaled < 0)) return null;
+  return { value: scaled };
+}
+
+/** The text of thousandths as a plain number ("1.5", "-2", "0.125"). */
+export function scaledText(scaled: number | null): string {
+  if (scaled === null) return '';
+  const magnitude = Math.abs(scaled);
+  const whole = Math.trunc(magnitude / 1000);
+  const fraction = String(magnitude % 1000)
+    .padStart(3, '0')
+    .replace(/0+$/, '');
+  return `${scaled < 0 ? '-' : ''}${whole}${fraction === '' ? '' : `.${fraction}`}`;
+}
+
+/** Validity dates: "valid to" may not come before "valid from". */
+export function validityInOrder(values: Values): boolean {
+  return values.validFrom === null || values.validTo === null || values.validTo >= values.validFrom;
+}
+
+/** Whether the product type shows validity dates instead of measures. */
+export const usesValidity = (productType: string) => productType === 'digital' || productType === 'service';
+
+// --------------------------------------------------------------------- tax
+
+export interface TaxSuggestion {
+  name: string;
+  rateBasisPoints: number;
+  calculationMode: string;
+}
+
+/** The exchange code of a tax: "T", the rate, the mode's first letter and the name's letters and digits (24 at most). */
+export function taxCode(tax: Pick<Tax, 'name' | 'rateBasisPoints' | 'calculationMode'>): string {
+  return `T${tax.rateBasisPoints}${tax.calculationMode.slice(0, 1)}${tax.name.replace(/[^A-Za-z0-9]/g, '').slice(0, 24)}`;
+}
+
+/**
+ * The product after an edit of the tax name or rate: the current tax (or a
+ * new one at rate 0 in the price treatment), then the suggestion whose name
+ * is the typed name, then the edit. An empty name removes the tax.
+ */
+export function editTax(
+  product: EditedProduct,
+  suggestions: readonly TaxSuggestion[],
+  edit: { name?: string; rateBasisPoints?: number },
+): EditedProduct {
+  const base: Tax = product.tax ?? { code: '', name: '', rateBasisPoints: 0, calculationMode: product.standard.taxInclusion };
+  const name = edit.name ?? base.name;
+  const suggestion = suggestions.find((entry) => entry.name === name);
+  const merged = {
+    name,
+    rateBasisPoints: edit.rateBasisPoints ?? suggestion?.rateBasisPoints ?? base.rateBasisPoints,
+    calculationMode: suggestion?.calculationMode ?? base.calculationMode,
+  };
+  if (merged.name === '') return { ...product, tax: null };
+  return { ...product, tax: { ...merged, code: taxCode(merged) } };
+}
+
+/** A tax percent field as basis points: 0 to 10000 percent in hundredths; null when it is not one. */
+export function readTaxPercent(typed: string): number | null {
+  const match = /^(\d+)(?:\.(\d{0,2}))?$/.exec(typed.trim());
+  if (match === null) return null;
+  const basisPoints = Number(match[1]) * 100 + Number((match[2] ?? '').padEnd(2, '0'));
+  return Number.isSafeInteger(basisPoints) && basisPoints <= 1_000_000 ? basisPoints : null;
+}
+
+/** The price treatment, carried to the tax's calculation mode when there is a tax. */
+export function withTaxInclusion(product: EditedProduct, mode: string): EditedProduct {
+  const tax = product.tax === null ? null : { ...product.tax, calculationMode: mode, code: taxCode({ ...product.tax, calculationMode: mode }) };
+  return { ...product, tax, standard: { ...product.standard, taxInclusion: mode } };
+}
+
+// ---------------------------------------------------------------- variants
+
+/** "Have variants": switching on with no children adds one; switching off keeps them for later. */
+export function withHaveVariants(product: EditedProduct, on: boolean, newId: () => string): EditedProduct {
+  const variants =
+    on && product.standard.variants.length === 0 ? [newChild(product.currencyCode, newId())] : product.standard.variants;
+  return { ...product, standard: { ...product.standard, haveVariants: on, variants } };
+}
+
+export function addChild(product: EditedProduct, id: string): EditedProduct {
+  return { ...product, standard: { ...product.standard, variants: [...product.standard.variants, newChild(product.currencyCode, id)] } };
+}
+
+export function editChild(product: EditedProduct, index: number, change: (child: Child) => Child): EditedProduct {
+  const variants = product.standard.variants.map((child, at) => (at === index ? change(child) : child));
+  return { ...product, standard: { ...product.standard, variants } };
+}
+
+/** Removes a child and, first, its cover picture. */
+export function removeChild(product: EditedProduct, index: number): EditedProduct {
+  const cover = product.standard.variants[index]?.coverIndex ?? null;
+  const withoutCover = cover === null ? product : removeImage(product, cover);
+  const variants = withoutCover.standard.variants.filter((_, at) => at !== index);
+  return { ...withoutCover, standard: { ...withoutCover.standard, variants } };
+}
+
+// ------------------------------------------------------------------ images
+
+export const MAX_IMAGE_BYTES = 10 * 1024 * 1024;
+export const MAX_GALLERY_FILES = 250;
+export const PRODUCT_IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/webp'] as const;
+
+/** Where chosen pictures go: the cover, the gallery, or a child's cover. */
+export type ImageTarget = { kind: 'cover' } | { kind: 'gallery' } | { kind: 'child'; index: number };
+
+/** Whether a chosen file may become a product picture (type and size). */
+export function acceptableImage(file: { type: string; size: number }): boolean {
+  return file.size <= MAX_IMAGE_BYTES && (PRODUCT_IMAGE_TYPES as readonly string[]).includes(file.type);
+}
+
+/** How many of the chosen files the target takes. */
+export function filesTaken(target: ImageTarget, count: number): number {
+  return target.kind === 'gallery' ? Math.min(count, MAX_GALLERY_FILES) : Math.min(count, 1);
+}
+
+/** Maps every picture reference through `move` (null drops it). */
+function remapImages(product: EditedProduct, images: ProductImage[], move: (index: number) => number | null): EditedProduct {
+  const map = (index: number | null) => (index === null ? null : move(index));
+  const standard = product.standard;
+  return {
+    ...product,
+    images,
+    standard: {
+      ...standard,
+      coverIndex: map(standard.coverIndex),
+      galleryIndexes: standard.galleryIndexes.map(move).filter((index): index is number => index !== null),
+      variants: standard.variants.map((child) => ({ ...child, coverIndex: map(child.coverIndex) })),
+    },
+  };
+}
+
+/** Keeps only the pictures that the cover, the gallery or a child's cover refers to, renumbering every reference. */
+export function compactImages(product: EditedProduct): EditedProduct {
+  const used = new Set<number>();
+  const standard = product.standard;
+  if (standard.coverIndex !== null) used.add(standard.coverIndex);
+  for (const index of standard.galleryIndexes) used.add(index);
+  for (const child of standard.variants) if (child.coverIndex !== null) used.add(child.coverIndex);
+  const renumbered = new Map<number, number>();
+  const images: ProductImage[] = [];
+  product.images.forEach((image, index) => {
+    if (!used.has(index)) return;
+    renumbered.set(index, images.length);
+    images.push(image);
+  });
+  return remapImages(product, images, (index) => renumbered.get(index) ?? null);
+}
+
+/** Adds read pictures to their target, then compacts the list (a replaced cover drops its old picture). */
+export function addImages(product: EditedProduct, target: ImageTarget, added: ProductImage[]): EditedProduct {
+  const taken = added.slice(0, filesTaken(target, added.length));
+  if (taken.length === 0) return product;
+  const first = product.images.length;
+  const standard = product.standard;
+  const child = target.kind === 'child' ? standard.variants[target.index] : undefined;
+  const images = [...product.images, ...taken.map((image) => ({ ...image, variantSku: child === undefined ? null : child.sku }))];
+  let next: EditedProduct;
+  if (target.kind === 'cover') next = { ...product, images, standard: { ...standard, coverIndex: first } };
+  else if (target.kind === 'gallery')
+    next = { ...product, images, standard: { ...standard, galleryIndexes: [...standard.galleryIndexes, ...taken.map((_, at) => first + at)] } };
+  else next = editChild({ ...product, images }, target.index, (entry) => ({ ...entry, coverIndex: first }));
+  return compactImages(next);
+}
+
+/** Removes one picture: references to it become none, later ones move down by one. */
+export function removeImage(product: EditedProduct, removed: number): EditedProduct {
+  if (removed < 0 || removed >= product.images.length) return product;
+  const images = product.images.filter((_, at) => at !== removed);
+  return remapImages(product, images, (index) => (index === removed ? null : index > removed ? index - 1 : index));
+}
+
+// --------------------------------------------------------------- variables
+
+export interface VariableEntry {
+  key: string;
+  variable: Variable;
+  revision: number;
+}
+
+/**
+ * The variable fields of the editor: the company's variables that are not
+ * archived, each empty, overlaid by the document's own (shown with their
+ * value, archived or not). In key order.
+ */
+export function variableFields(company: readonly VariableEntry[], own: Readonly<Record<string, Variable>>): [string, Variable][] {
+  const fields = new Map<string, Variable>();
+  for (const entry of company) if (!entry.variable.archived) fields.set(entry.key, { ...entry.variable, value: '' });
+  for (const [key, variable] of Object.entries(own)) fields.set(key, variable);
+  return [...fields.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+}
+
+/** The document with one variable's new value (the whole variable stored under its key). */
+export function withVariableValue(product: EditedProduct, key: string, variable: Variable, value: string): EditedProduct {
+  return { ...product, variables: { ...product.variables, [key]: { ...variable, value } } };
+}
