@@ -90,6 +90,7 @@ async function writeInvoice(page, companyId) {
   await page.getByRole('option', { name: /Managed hosting/ }).waitFor();
   await itemBox.press('ArrowDown');
   await itemBox.press('Enter');
+  await dismissPriceChoice(page);
   check((await page.getByLabel('Description, line 2', { exact: true }).inputValue()) === 'Managed hosting', 'the item did not fill the description');
   check((await page.getByLabel('Unit price, line 2', { exact: true }).inputValue()) === '40.00', 'the item did not fill the price');
   check((await page.getByLabel('Tax, line 2', { exact: true }).inputValue()) !== '', 'the item did not fill its tax');
@@ -274,6 +275,7 @@ async function currencyWalk(page, companyId) {
   await page.getByRole('option', { name: /Managed hosting/ }).waitFor();
   await itemBox.press('ArrowDown');
   await itemBox.press('Enter');
+  await dismissPriceChoice(page);
   await editor(page).getByText('The catalogue price is in MYR; check this price for USD.').waitFor();
   await page.getByLabel('Unit price, line 1', { exact: true }).fill('10.00');
   check((await editor(page).getByText('The catalogue price is in MYR; check this price for USD.').count()) === 0, 'the note stays after the price was typed');
@@ -317,6 +319,17 @@ async function currencyWalk(page, companyId) {
   check(await question.getByRole('button', { name: 'Leave' }).evaluate((element) => element === window.document.activeElement), 'the question does not take the focus');
   await page.keyboard.press('Enter');
   await page.locator('.documents-page[data-route="invoices"] .documents-surface').waitFor();
+}
+
+/**
+ * A catalogue item chosen in the program offers its product's prices; closing
+ * the choice keeps the line as the item filled it.
+ */
+async function dismissPriceChoice(page) {
+  const chooser = page.getByRole('dialog', { name: 'Choose product / variant price' });
+  await chooser.waitFor();
+  await chooser.getByRole('button', { name: 'Cancel' }).click();
+  await chooser.waitFor({ state: 'detached' });
 }
 
 async function chineseWalk(page, companyId) {

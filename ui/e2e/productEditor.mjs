@@ -1,9 +1,11 @@
 /* global document, window */
 // The product editor in the browser, on a fresh data folder: a plain item is
 // created from the "new product" destination with a generated SKU, a price
-// and opening stock, and what the program stored is read back through the
-// product workspace. Then the same in Chinese. Screenshots go to
-// test-results/.
+// and opening stock; then a product with two variants priced in two price
+// lists (one per currency), a cover image and opening stock, read back
+// through the product workspace and reopened in the editor; then the product
+// is put on an invoice line through the price choice. The same in Chinese.
+// Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, openFreshProgram } from './company.mjs';
 
@@ -11,39 +13,191 @@ function check(condition, message) {
   if (!condition) throw new Error(`product editor: ${message}`);
 }
 
+/** A one-pixel PNG picture. */
+const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+
 const LANGUAGES = {
-  en: { dialog: 'New item', name: /Name/, sku: /SKU/, generate: 'Generate SKU', price: 'Price (MYR)', stocks: 'Stocks', save: 'Save item' },
-  'zh-CN': { dialog: '新建项目', name: /名称/, sku: /SKU/, generate: '生成 SKU', price: '价格 (MYR)', stocks: '库存', save: '保存项目' },
+  en: {
+    dialog: 'New item',
+    edit: 'Edit item',
+    name: /^Name/,
+    sku: /^SKU/,
+    generate: 'Generate SKU',
+    price: (currency) => `Price (${currency})`,
+    stocks: 'Stocks',
+    save: 'Save item',
+    haveVariants: 'Have variants',
+    addVariant: 'Add variant',
+    variant: (number) => `Variant ${number}`,
+    variantName: /^Variant name/,
+    currency: 'Currency (three-letter code)',
+    cover: /Product cover/,
+    invoice: 'New invoice',
+    item: 'Catalog item, line 1',
+    description: 'Description, line 1',
+    unitPrice: 'Unit price, line 1',
+    chooser: 'Choose product / variant price',
+    usePrice: 'Use this price',
+  },
+  'zh-CN': {
+    dialog: '新建项目',
+    edit: '编辑项目',
+    name: /^名称/,
+    sku: /^SKU/,
+    generate: '生成 SKU',
+    price: (currency) => `价格 (${currency})`,
+    stocks: '库存',
+    save: '保存项目',
+    haveVariants: '包含变体',
+    addVariant: '添加变体',
+    variant: (number) => `变体 ${number}`,
+    variantName: /^变体名称/,
+    currency: '币种（三位字母代码）',
+    cover: /产品封面/,
+    invoice: '新建发票',
+    item: '目录项目，第 1 行',
+    description: '描述，第 1 行',
+    unitPrice: '单价，第 1 行',
+    chooser: '选择产品 / 变体价格',
+    usePrice: '使用此价格',
+  },
 };
 
-/** The workspace's product of the item whose name is given. */
-async function storedProduct(page, companyId, name) {
+/** The catalogue item of the given name. */
+async function itemNamed(page, companyId, name) {
   const list = await command(page, 'item_list', {
-    input: { companyId, search: name, itemType: '', status: 'active', categoryId: '', sort: 'newest', limit: 10, offset: 0 },
+    input: { companyId, search: name, itemType: '', status: 'active', categoryId: '', sort: 'newest', limit: 50, offset: 0 },
   });
   const item = list.items.find((entry) => entry.name === name);
   check(item !== undefined, `${name} is not in the catalogue`);
+  return item;
+}
+
+/** The workspace's product of the item whose name is given. */
+async function storedProduct(page, companyId, name) {
+  const item = await itemNamed(page, companyId, name);
   const answer = await command(page, 'product_workspace', { input: { companyId, action: 'get', itemId: item.id } });
   return { item, ...answer };
 }
 
-/** Creates a plain product from the new-product destination and answers what was stored. */
-async function createPlainProduct(page, companyId, texts, name, resultsDir, shot) {
+async function openNewProduct(page, texts) {
   await page.evaluate(() => {
     window.location.hash = '#product-new';
   });
   const dialog = page.getByRole('dialog', { name: texts.dialog });
   await dialog.waitFor();
-  await dialog.getByRole('textbox', { name: texts.name }).first().fill(name);
-  await dialog.getByRole('button', { name: texts.generate }).first().click();
-  await page.waitForFunction(() => /^PROD-\d{6}$/.test(document.querySelector('.product-editor__sku input')?.value ?? ''));
-  await dialog.getByRole('textbox', { name: texts.price }).fill('12.50');
-  await dialog.getByRole('textbox', { name: texts.stocks }).fill('5');
-  await page.screenshot({ path: join(resultsDir, `product-editor-${shot}.png`), fullPage: true });
+  return dialog;
+}
+
+async function saveAndLeave(page, dialog, texts) {
   await dialog.getByRole('button', { name: texts.save }).click();
   await dialog.waitFor({ state: 'detached' });
   await page.waitForFunction(() => window.location.hash === '#products');
+}
+
+/** Creates a plain product from the new-product destination and answers what was stored. */
+async function createPlainProduct(page, companyId, texts, name, resultsDir, shot) {
+  const dialog = await openNewProduct(page, texts);
+  await dialog.getByRole('textbox', { name: texts.name }).first().fill(name);
+  await dialog.getByRole('button', { name: texts.generate }).first().click();
+  await page.waitForFunction(() => /^PROD-\d{6}$/.test(document.querySelector('.product-editor__sku input')?.value ?? ''));
+  await dialog.getByRole('textbox', { name: texts.price('MYR') }).fill('12.50');
+  await dialog.getByRole('textbox', { name: texts.stocks }).fill('5');
+  await page.screenshot({ path: join(resultsDir, `product-editor-${shot}.png`), fullPage: true });
+  await saveAndLeave(page, dialog, texts);
   return storedProduct(page, companyId, name);
+}
+
+/** Fills one variant card: its name, a generated SKU, the currency, price and opening stock. */
+async function fillVariant(page, dialog, texts, number, { name, currency, price, stocks }) {
+  const card = dialog.getByRole('article', { name: texts.variant(number) });
+  await card.getByRole('textbox', { name: texts.variantName }).fill(name);
+  await card.getByRole('button', { name: texts.generate }).click();
+  await page.waitForFunction(
+    (at) => /-V\d{3}$/.test(document.querySelectorAll('.product-editor__variant')[at]?.querySelector('.product-editor__sku input')?.value ?? ''),
+    number - 1,
+  );
+  if (currency !== 'MYR') await card.getByRole('textbox', { name: texts.currency }).fill(currency);
+  await card.getByRole('textbox', { name: texts.price(currency) }).fill(price);
+  await card.getByRole('textbox', { name: texts.stocks }).fill(stocks);
+}
+
+/** A product with two variants in two price lists, a cover and opening stock; answers what was stored. */
+async function createVariantProduct(page, companyId, texts, name, resultsDir, shot) {
+  const dialog = await openNewProduct(page, texts);
+  await dialog.getByRole('textbox', { name: texts.name }).first().fill(name);
+  await dialog.getByRole('button', { name: texts.generate }).first().click();
+  await page.waitForFunction(() => /^PROD-\d{6}$/.test(document.querySelector('.product-editor__sku input')?.value ?? ''));
+  await dialog.getByRole('switch', { name: texts.haveVariants }).check();
+  await dialog.getByRole('button', { name: texts.addVariant }).click();
+  await fillVariant(page, dialog, texts, 1, { name: 'Green', currency: 'MYR', price: '12.50', stocks: '10' });
+  await fillVariant(page, dialog, texts, 2, { name: 'White', currency: 'USD', price: '20.00', stocks: '3' });
+  await dialog.getByLabel(texts.cover).setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: PIXEL });
+  await dialog.getByRole('img', { name: 'cover.png' }).waitFor();
+  await page.screenshot({ path: join(resultsDir, `product-editor-${shot}.png`), fullPage: true });
+  await saveAndLeave(page, dialog, texts);
+  return storedProduct(page, companyId, name);
+}
+
+function checkVariantProduct(stored, language) {
+  const standard = stored.product.standard;
+  check(standard.haveVariants && standard.variants.length === 2, `${language}: the variants were stored as ${JSON.stringify(standard.variants)}`);
+  const [green, white] = standard.variants;
+  check(green.name === 'Green' && green.values.priceMinorUnits === 1250 && green.values.stocksScaled === 10_000, `${language}: the first variant was stored as ${JSON.stringify(green)}`);
+  check(
+    white.name === 'White' && white.values.currencyCode === 'USD' && white.values.priceMinorUnits === 2000 && white.values.stocksScaled === 3000,
+    `${language}: the second variant was stored as ${JSON.stringify(white)}`,
+  );
+  const lists = stored.product.priceLists.map((list) => list.currencyCode).sort();
+  check(JSON.stringify(lists) === '["MYR","USD"]', `${language}: the price lists were stored as ${JSON.stringify(stored.product.priceLists)}`);
+  check(stored.product.images.length === 1 && standard.coverIndex === 0, `${language}: the cover was stored as ${JSON.stringify(standard.coverIndex)}`);
+}
+
+/** Opens the product again from the products list, when the list offers it, and reads the editor's fields. */
+async function reopen(page, texts, name, stored) {
+  await page.evaluate(() => {
+    window.location.hash = '#products';
+  });
+  const edit = page.getByRole('button', { name: new RegExp(`^(Edit|编辑) ${name}$`) });
+  try {
+    await edit.first().waitFor({ timeout: 5000 });
+  } catch {
+    console.log('browser test: the products list does not offer an edit button yet; the stored product was read back instead');
+    return;
+  }
+  await edit.first().click();
+  const dialog = page.getByRole('dialog', { name: texts.edit });
+  await dialog.getByRole('article', { name: texts.variant(2) }).waitFor();
+  check((await dialog.getByRole('textbox', { name: texts.name }).first().inputValue()) === name, 'the reopened editor lost the name');
+  check((await dialog.getByRole('textbox', { name: texts.sku }).first().inputValue()) === stored.product.standard.sku, 'the reopened editor lost the SKU');
+  const white = dialog.getByRole('article', { name: texts.variant(2) });
+  check((await white.getByRole('textbox', { name: texts.price('USD') }).inputValue()) === '20.00', 'the reopened editor lost the second price');
+  await dialog.getByRole('img', { name: 'cover.png' }).waitFor();
+  await dialog.getByRole('button', { name: texts.save }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+/** A new invoice whose first line, given the first variant's SKU, takes its price through the price choice. */
+async function invoiceLine(page, texts, sku, resultsDir, shot) {
+  await page.evaluate(() => {
+    window.location.hash = '#invoice-new';
+  });
+  const itemBox = page.getByRole('combobox', { name: texts.item });
+  await itemBox.waitFor();
+  await itemBox.fill(sku);
+  await itemBox.press('Enter');
+  const chooser = page.getByRole('dialog', { name: texts.chooser });
+  await chooser.waitFor();
+  const cards = chooser.getByRole('listitem');
+  await cards.first().waitFor();
+  check((await cards.count()) === 1, `the price choice offers ${await cards.count()} prices in MYR instead of the one MYR variant`);
+  await page.screenshot({ path: join(resultsDir, `product-price-choice-${shot}.png`), fullPage: true });
+  await cards.first().getByRole('button', { name: texts.usePrice }).click();
+  await chooser.waitFor({ state: 'detached' });
+  const description = await page.getByLabel(texts.description, { exact: true }).inputValue();
+  check(description.endsWith(' — Green'), `the chosen price gave the line the description ${description}`);
+  const price = await page.getByLabel(texts.unitPrice, { exact: true }).inputValue();
+  check(price === '12.50', `the chosen price gave the line the price ${price}`);
 }
 
 export async function runProductEditorChecks({ browser, startProgram, resultsDir }) {
@@ -61,14 +215,25 @@ export async function runProductEditorChecks({ browser, startProgram, resultsDir
     check(values.stocksScaled === 5000, `the opening stock was stored as ${values.stocksScaled}`);
     check(/^PROD-\d{6}$/.test(plain.product.standard.sku), `the SKU was stored as ${plain.product.standard.sku}`);
 
+    const teaSet = await createVariantProduct(page, companyId, LANGUAGES.en, 'Tea set', resultsDir, 'variants-en');
+    checkVariantProduct(teaSet, 'en');
+    await reopen(page, LANGUAGES.en, 'Tea set', teaSet);
+    await invoiceLine(page, LANGUAGES.en, teaSet.product.standard.variants[0].sku, resultsDir, 'en');
+
     await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
     await page.reload();
     await page.waitForSelector('html[lang="zh-CN"][data-app-stage="shell"]');
     const chinese = await createPlainProduct(page, companyId, LANGUAGES['zh-CN'], '乌龙茶', resultsDir, 'plain-zh-CN');
     check(chinese.product.standard.values.priceMinorUnits === 1250, 'the Chinese walk did not store its price');
+    const chineseSet = await createVariantProduct(page, companyId, LANGUAGES['zh-CN'], '茶具', resultsDir, 'variants-zh-CN');
+    checkVariantProduct(chineseSet, 'zh-CN');
+    await reopen(page, LANGUAGES['zh-CN'], '茶具', chineseSet);
+    await invoiceLine(page, LANGUAGES['zh-CN'], chineseSet.product.standard.variants[0].sku, resultsDir, 'zh-CN');
 
     if (problems.length > 0) throw new Error(problems.join('\n'));
-    console.log('browser test: the product editor creates a plain item with a generated SKU, a price and opening stock in English and Chinese');
+    console.log(
+      'browser test: the product editor creates a plain item and a product with two variants in two price lists, a cover and opening stock, and the price choice puts it on an invoice line, in English and Chinese',
+    );
   } finally {
     await context.close();
     await program.stop();

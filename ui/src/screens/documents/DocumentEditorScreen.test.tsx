@@ -2,6 +2,8 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import * as invoke from '../../api/invoke';
+import * as workspace from '../../api/productWorkspace';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { twoRateDocument } from '../templates/testing';
 import { DocumentEditorScreen } from './DocumentEditorScreen';
@@ -27,6 +29,16 @@ vi.mock('../../api/client', () => ({
   createGroupDocumentDrafts: vi.fn(),
   createGroupIssuedDocuments: vi.fn(),
   listInvoiceTemplates: vi.fn(),
+}));
+
+vi.mock('../../api/invoke', async (original) => ({
+  ...(await original<typeof import('../../api/invoke')>()),
+  isDesktopRuntime: vi.fn(() => false),
+}));
+
+vi.mock('../../api/productWorkspace', async (original) => ({
+  ...(await original<typeof import('../../api/productWorkspace')>()),
+  productWorkspace: vi.fn(),
 }));
 
 const mocked = vi.mocked(api);
@@ -82,6 +94,7 @@ let saves: PendingSave[] = [];
 
 beforeEach(() => {
   vi.clearAllMocks();
+  vi.mocked(invoke.isDesktopRuntime).mockReturnValue(false);
   saves = [];
   mocked.getCompanyProfile.mockResolvedValue({ id: 'c1', name: 'Tallowen Test', currencyCode: 'MYR' });
   mocked.getCatalog.mockResolvedValue({
@@ -349,6 +362,36 @@ describe('the document editor', () => {
     await user.type(item, 'Gift wrapping{Enter}');
     await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Gift wrapping'));
     expect(item).toHaveValue('');
+  });
+
+  it('offers the product’s prices for a chosen catalogue item in the program and puts the chosen one on the line', async () => {
+    vi.mocked(invoke.isDesktopRuntime).mockReturnValue(true);
+    const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, currencyCode: 'MYR', defaultTaxId: '' };
+    mocked.listItems.mockImplementation(async (_company, filters = {}) => {
+      const search = String((filters as { search?: unknown }).search ?? '').toLowerCase();
+      return search !== '' && tea.sku.toLowerCase().includes(search) ? { items: [tea], total: 1 } : { items: [], total: 0 };
+    });
+    const offer = { itemId: 'it1-green', name: 'Tea set', variant: 'Green', description: 'Loose leaf', sku: 'TEA-01-V001', list: '', unit: 'pcs', taxId: 'sst', currencyCode: 'MYR' };
+    vi.mocked(workspace.productWorkspace).mockResolvedValue([
+      { ...offer, amountMinorUnits: 1250 },
+      { ...offer, itemId: 'it1-white', variant: 'White', sku: 'TEA-01-V002', amountMinorUnits: null, taxId: null },
+    ]);
+    const user = renderEditor();
+    await user.type(await screen.findByRole('combobox', { name: 'Catalog item, line 1' }), 'tea-01{Enter}');
+    const chooser = await screen.findByRole('dialog', { name: 'Choose product / variant price' });
+    expect(vi.mocked(workspace.productWorkspace).mock.calls[0]?.[1]).toMatchObject({ action: 'prices', itemId: 'it1', currencyCode: 'MYR' });
+    expect(await within(chooser).findByText('Manual price')).toBeInTheDocument();
+    await user.click(within(chooser).getAllByRole('button', { name: 'Use this price' })[0]!);
+    expect(screen.queryByRole('dialog', { name: 'Choose product / variant price' })).not.toBeInTheDocument();
+    expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set — Green');
+    expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('12.50');
+    expect(screen.getByLabelText('Tax, line 1')).toHaveValue('sst');
+
+    await user.click(screen.getByRole('button', { name: 'Choose product / variant price, line 1' }));
+    const again = await screen.findByRole('dialog', { name: 'Choose product / variant price' });
+    await user.click((await within(again).findAllByRole('button', { name: 'Use this price' }))[1]!);
+    expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set — White');
+    expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('');
   });
 
   it('starts a new invoice with the company default of the kind and changes it through the template picker', async () => {

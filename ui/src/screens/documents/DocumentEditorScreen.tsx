@@ -1,5 +1,7 @@
-import { ArrowLeft, Ban, Check, Copy, Download, Eye, FileOutput, Mail, Plus, Save, Send, Trash2, X } from 'lucide-react';
+import { ArrowLeft, Ban, Check, Copy, Download, Eye, FileOutput, Mail, Plus, Save, Send, Tags, Trash2, X } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { isDesktopRuntime } from '../../api/invoke';
+import { productPriceLabel } from '../../api/productWorkspace';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
@@ -79,6 +81,8 @@ import type { DocumentPresentation } from '../templates/salesTemplateData';
 import { INVOICE_DESIGNS, QUOTE_DESIGNS } from '../templates/salesDesigns';
 import { loadTemplates } from '../templates/templateCommands';
 import { TemplateField } from '../preview/TemplateField';
+import { ProductPriceDialog } from '../productEditor/ProductPriceDialog';
+import type { PriceOffer } from '../productEditor/productEditorCommands';
 import { EDITOR_TEXTS } from './editorTexts';
 import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
@@ -180,6 +184,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [actionError, setActionError] = useState<string | null>(null);
   const [saveError, setSaveError] = useState<string | null>(null);
   const [confirmVoid, setConfirmVoid] = useState(false);
+  /** The line whose catalogue item's prices are being chosen from. */
+  const [priceChoice, setPriceChoice] = useState<{ lineKey: string; itemId: string } | null>(null);
   /** Leaving was asked for while the latest edits could not be saved: why. */
   const [leaving, setLeaving] = useState<{ reason: string | null } | null>(null);
   /** The preview dialog, started on export for "Download PDF". */
@@ -652,6 +658,23 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       taxId: taxKnown ? item.defaultTaxId : '',
       ...(item.description.trim() === '' ? {} : { subDescription: item.description, showSubDescription: true }),
     });
+    // In the program the item's product offers its prices in force for the document.
+    if (editable && isDesktopRuntime()) setPriceChoice({ lineKey: key, itemId: item.id });
+  };
+
+  /** The chosen price fills the line: item, description, sub-description, unit, price (empty for a manual one) and tax. */
+  const applyPrice = (key: string, offer: PriceOffer) => {
+    editLine(key, {
+      itemId: offer.itemId,
+      description: productPriceLabel(offer),
+      subDescription: offer.description,
+      showSubDescription: offer.description !== '',
+      unit: offer.unit,
+      unitPrice: offer.amountMinorUnits === null ? '' : formatMinorUnits(offer.amountMinorUnits, offer.currencyCode),
+      priceCurrency: offer.amountMinorUnits === null ? null : offer.currencyCode.toUpperCase(),
+      taxId: offer.taxId ?? '',
+    });
+    setPriceChoice(null);
   };
 
   /**
@@ -1012,6 +1035,16 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                           onDescribe={(description) => editLine(line.key, { itemId: null, description })}
                           onChoose={(item) => chooseItem(line.key, item)}
                         />
+                        {editable && line.itemId !== null && isDesktopRuntime() && (
+                          <button
+                            type="button"
+                            className="icon-button line-price-chooser"
+                            aria-label={lineLabel(t('productStandard.choosePrice'), index)}
+                            onClick={() => line.itemId !== null && setPriceChoice({ lineKey: line.key, itemId: line.itemId })}
+                          >
+                            <Tags aria-hidden="true" />
+                          </button>
+                        )}
                       </td>
                       <td>
                         {lineInput(line, index, 'description', 'description', t('invoice.itemDescription'), false)}
@@ -1303,6 +1336,16 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             setLeaving(null);
             onClose();
           }}
+        />
+      )}
+      {priceChoice !== null && (
+        <ProductPriceDialog
+          companyId={companyId}
+          itemId={priceChoice.itemId}
+          currencyCode={form.currencyCode}
+          issueDate={form.issueDate}
+          onClose={() => setPriceChoice(null)}
+          onSelect={(offer) => applyPrice(priceChoice.lineKey, offer)}
         />
       )}
       {confirmVoid && (

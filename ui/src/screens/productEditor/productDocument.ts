@@ -543,3 +543,35 @@ export function variableFields(company: readonly VariableEntry[], own: Readonly<
 export function withVariableValue(product: EditedProduct, key: string, variable: Variable, value: string): EditedProduct {
   return { ...product, variables: { ...product.variables, [key]: { ...variable, value } } };
 }
+
+// ------------------------------------------------------ variable definitions
+
+export const VARIABLE_TYPES = ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'] as const;
+
+/** The variables dialog's form: the key, the definition, its options as lines, and the revision loaded (null for a new key). */
+export interface VariableForm {
+  key: string;
+  variable: Variable;
+  optionsText: string;
+  revision: number | null;
+}
+
+/** The form for a stored variable, or for a new one. */
+export function variableFormOf(entry: VariableEntry | null): VariableForm {
+  if (entry === null)
+    return {
+      key: '',
+      variable: { archived: false, label: '', variableType: 'text', required: false, searchable: true, options: [], value: '' },
+      optionsText: '',
+      revision: null,
+    };
+  return { key: entry.key, variable: entry.variable, optionsText: entry.variable.options.join('\n'), revision: entry.revision };
+}
+
+/** The options of the options text: one per non-empty line. */
+export function optionsFromText(text: string): string[] {
+  return text
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter((line) => line !== '');
+}

@@ -28,6 +28,9 @@ export const PRODUCT_EDITOR_TEXTS = defineTexts({
     openingStockHint: 'For a new product this is its opening stock.',
     variablesEmpty: 'No Variables yet. Add them with Manage Variable on the products page.',
     priceChooserClose: 'Close price choice',
+    editVariable: 'Edit {label}',
+    deleteVariableTitle: 'Delete {label}?',
+    deleteVariableMessage: 'The Variable is removed from the company. A Variable that products still use is kept; archive it instead.',
   },
   'zh-CN': {
     close: '关闭',
@@ -54,6 +57,9 @@ export const PRODUCT_EDITOR_TEXTS = defineTexts({
     openingStockHint: '对于新产品，这是其期初库存。',
     variablesEmpty: '尚无变量。请在产品页面的“管理变量”中添加。',
     priceChooserClose: '关闭价格选择',
+    editVariable: '编辑 {label}',
+    deleteVariableTitle: '删除 {label}？',
+    deleteVariableMessage: '此变量将从公司中删除。仍被产品使用的变量会保留；请改为归档。',
   },
   'ms-MY': {
     close: 'Tutup',
@@ -80,5 +86,8 @@ export const PRODUCT_EDITOR_TEXTS = defineTexts({
     openingStockHint: 'Bagi produk baharu, ini ialah stok awalnya.',
     variablesEmpty: 'Belum ada Pemboleh Ubah. Tambahkannya dengan Urus Pemboleh Ubah di halaman produk.',
     priceChooserClose: 'Tutup pilihan harga',
+    editVariable: 'Sunting {label}',
+    deleteVariableTitle: 'Padam {label}?',
+    deleteVariableMessage: 'Pemboleh Ubah ini dibuang daripada syarikat. Pemboleh Ubah yang masih digunakan oleh produk dikekalkan; arkibkannya.',
   },
 });
