@@ -177,15 +177,15 @@ async function reopen(page, texts, name, stored) {
   await dialog.waitFor({ state: 'detached' });
 }
 
-/** A new invoice whose first line, given the first variant's SKU, takes its price through the price choice. */
-async function invoiceLine(page, texts, sku, resultsDir, shot) {
+/** A new invoice whose first line, given the product's name, takes its first variant's price through the price choice. */
+async function invoiceLine(page, texts, name, resultsDir, shot) {
   await page.evaluate(() => {
     window.location.hash = '#invoice-new';
   });
   const itemBox = page.getByRole('combobox', { name: texts.item });
   await itemBox.waitFor();
-  await itemBox.fill(sku);
-  await itemBox.press('Enter');
+  await itemBox.fill(name);
+  await page.getByRole('option', { name: new RegExp(name) }).first().click();
   const chooser = page.getByRole('dialog', { name: texts.chooser });
   await chooser.waitFor();
   const cards = chooser.getByRole('listitem');
@@ -218,7 +218,7 @@ export async function runProductEditorChecks({ browser, startProgram, resultsDir
     const teaSet = await createVariantProduct(page, companyId, LANGUAGES.en, 'Tea set', resultsDir, 'variants-en');
     checkVariantProduct(teaSet, 'en');
     await reopen(page, LANGUAGES.en, 'Tea set', teaSet);
-    await invoiceLine(page, LANGUAGES.en, teaSet.product.standard.variants[0].sku, resultsDir, 'en');
+    await invoiceLine(page, LANGUAGES.en, 'Tea set', resultsDir, 'en');
 
     await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
     await page.reload();
@@ -228,7 +228,7 @@ export async function runProductEditorChecks({ browser, startProgram, resultsDir
     const chineseSet = await createVariantProduct(page, companyId, LANGUAGES['zh-CN'], '茶具', resultsDir, 'variants-zh-CN');
     checkVariantProduct(chineseSet, 'zh-CN');
     await reopen(page, LANGUAGES['zh-CN'], '茶具', chineseSet);
-    await invoiceLine(page, LANGUAGES['zh-CN'], chineseSet.product.standard.variants[0].sku, resultsDir, 'zh-CN');
+    await invoiceLine(page, LANGUAGES['zh-CN'], '茶具', resultsDir, 'zh-CN');
 
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(
