@@ -91,6 +91,18 @@ const SHELL_SCREENS = [
     },
   },
   { name: 'new invoice editor', hash: '#invoice-new', ready: '.document-editor .editor-lines-table' },
+  { name: 'new product editor', hash: '#product-new', ready: '.product-editor .product-editor__form' },
+  {
+    name: 'product editor with variants and a refused price',
+    hash: '#product-new',
+    ready: '.product-editor .product-editor__form',
+    open: async (page) => {
+      await page.getByRole('switch', { name: 'Have variants' }).check();
+      await page.locator('.product-editor__variant').first().waitFor();
+      await page.locator('.product-editor__variant').first().getByRole('textbox', { name: 'Price (MYR)' }).fill('1.234');
+      await page.waitForSelector('.product-editor__variant .field-error');
+    },
+  },
   {
     name: 'new invoice editor for a contact group',
     hash: '#invoice-new',
