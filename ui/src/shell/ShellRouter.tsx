@@ -7,6 +7,7 @@ import { AppShell, MAIN_CONTENT_ID } from './AppShell';
 import { installAndroidBackHandler } from './backButton';
 import { installButtonTitles } from './buttonTitles';
 import { useContactSyncPolling } from './contactSyncPolling';
+import { useProductSyncPolling } from './productSyncPolling';
 import { RouteScreen, type TemplateRequest } from './RouteScreen';
 import { pushRouteToHistory, routeFromHash, type Navigate, type RouteId } from './routes';
 import { dropSearchOpenUnless, installSearchOpenInbox } from './searchOpenInbox';
@@ -73,6 +74,7 @@ export function ShellRouter() {
   useEffect(() => installButtonTitles(document), []);
   useStartupUpdateCheck(bootstrap?.activeCompanyId ?? null, locale);
   useContactSyncPolling(bootstrap?.activeCompanyId ?? null, t);
+  useProductSyncPolling(bootstrap?.activeCompanyId ?? null, t);
 
   return (
     <AppShell activeRoute={route} onNavigate={navigate}>

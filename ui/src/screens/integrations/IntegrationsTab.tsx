@@ -1,13 +1,14 @@
 // The Integrations tab of the settings screen: the Postlark card, which
 // shows whether Postlark is installed and ready, switches the company's
 // e-mail integration on or off and picks the account Postlark sends with;
-// then the contact-sync card.
+// then the contact-sync card and the product-sync card.
 import { RefreshCw } from 'lucide-react';
 import { useId, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ContactSyncCard } from './ContactSyncCard';
+import { ProductSyncCard } from './ProductSyncCard';
 import { getPostlarkStatus, updatePostlark, type PostlarkSmtpAccount } from './postlarkCommands';
 import './integrations.css';
 
@@ -136,6 +137,7 @@ export function IntegrationsTab({ companyId }: IntegrationsTabProps) {
         </label>
       </article>
       <ContactSyncCard key={companyId} companyId={companyId} />
+      <ProductSyncCard key={`products-${companyId}`} companyId={companyId} />
     </section>
   );
 }
