@@ -13,7 +13,7 @@ import { invokeCommand, isDesktopRuntime } from './invoke';
 import type { AppErrorPayload } from './types';
 
 /** A product in its exchange form, handed back to the workspace unchanged. */
-export type WorkspaceProduct = Record<string, unknown>;
+export type WorkspaceProduct = object;
 
 export type ProductSyncMode = 'manual' | 'live';
 export type ProductFileFormat = 'csv' | 'txt';
@@ -30,7 +30,7 @@ export type ProductWorkspaceRequest =
   | { action: 'preview'; format: ProductFileFormat; contents: string }
   | { action: 'import'; products: WorkspaceProduct[]; continueValid: boolean; operationId: string }
   | { action: 'variables' }
-  | { action: 'variable'; key: string; variable: Record<string, unknown>; delete: boolean; expectedRevision: number | null }
+  | { action: 'variable'; key: string; variable: object; delete: boolean; expectedRevision: number | null }
   | {
       action: 'sku';
       prefix: string;

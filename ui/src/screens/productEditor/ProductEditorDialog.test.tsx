@@ -22,7 +22,7 @@ const show = (element: ReactElement) =>
     </AppContextHarness>,
   );
 
-const requests = (action: string) => call.mock.calls.filter(([, request]) => request.action === action).map(([, request]) => request);
+const requests = (action: string) => call.mock.calls.filter(([, request]) => request.action === action).map(([, request]) => request as Record<string, unknown> & { product?: unknown });
 
 beforeEach(() => {
   vi.clearAllMocks();
