@@ -74,11 +74,33 @@ products::Product catalogue_product(int n, const std::string& name) {
   return p;
 }
 
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A one-pixel PNG made picture_bytes long by a text chunk (its own per n).
 products::Image picture(int n) {
-  std::vector<std::uint8_t> bytes(picture_bytes, 0);
-  const std::uint8_t signature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  std::copy(std::begin(signature), std::end(signature), bytes.begin());
-  for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + n) % 251);
+  static const std::vector<std::uint8_t> pixel = {
+      137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 144,
+      119, 83, 222, 0, 0, 0, 12, 73, 68, 65, 84, 120, 156, 99, 248, 207, 192, 0, 0, 3, 1, 1, 0, 201, 254, 146, 239,
+      0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130};
+  constexpr std::size_t after_header = 33;  // signature and IHDR
+  std::string chunk = "tEXtComment";
+  chunk.push_back('\0');
+  chunk += std::to_string(n);
+  chunk.resize(picture_bytes - pixel.size() - 8, 'x');
+  const std::uint32_t length = static_cast<std::uint32_t>(chunk.size() - 4);
+  const std::uint32_t crc = crc32(chunk);
+  std::vector<std::uint8_t> bytes(pixel.begin(), pixel.begin() + after_header);
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(length >> shift));
+  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(crc >> shift));
+  bytes.insert(bytes.end(), pixel.begin() + after_header, pixel.end());
   return products::Image{std::nullopt, "Front", "image/png", std::move(bytes)};
 }
 
@@ -107,8 +129,11 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
   auto conn = app.pool->acquire();
   if (!conn) return state.SkipWithError(conn.error().diagnostic().c_str());
   sqlite3* db = (*conn)->handle();
-  // The generated catalogue's own item stays out of the way.
-  sqlite3_exec(db, "DELETE FROM items WHERE id NOT IN (SELECT item_id FROM invoice_lines)", nullptr, nullptr, nullptr);
+  // The generated catalogue's own items stay out of the way.
+  sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(db, "DELETE FROM items", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return state.SkipWithError("the generated items stay");
+  sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
 
   // The local catalogue.
   {
