@@ -19,6 +19,19 @@ vi.mock('../../api/client', () => ({
   deleteCatalogEntry: vi.fn(),
 }));
 
+// The dialogs the screen opens stand in as their names and the item they were given.
+vi.mock('../productEditor/ProductEditorDialog', () => ({
+  ProductEditorDialog: (props: { itemId: string | null; currencyCode: string; onSaved: (id: string) => void }) => (
+    <div role="dialog" aria-label={`editor ${props.itemId ?? 'new'} ${props.currencyCode}`}>
+      <button type="button" onClick={() => props.onSaved(props.itemId ?? 'made')}>
+        save stand-in
+      </button>
+    </div>
+  ),
+}));
+vi.mock('../productEditor/ProductVariablesDialog', () => ({ ProductVariablesDialog: () => <div role="dialog" aria-label="variables" /> }));
+vi.mock('../productTransfer/ProductTransferDialog', () => ({ ProductTransferDialog: () => <div role="dialog" aria-label="transfer" /> }));
+
 const mocked = vi.mocked(api);
 
 function item(index: number, changes: Record<string, unknown> = {}) {
@@ -289,5 +302,42 @@ describe('delete', () => {
     await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Confirm delete' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('The requested record was not found.');
     expect(screen.getByRole('dialog', { name: 'Delete Item 2?' })).toBeInTheDocument();
+  });
+});
+
+describe('the products screen opens the editor and the dialogs', () => {
+  beforeEach(() => {
+    vi.clearAllMocks();
+    mocked.getCatalog.mockResolvedValue(LOOKUPS);
+    answerPages(3);
+  });
+
+  it.each([
+    ['New item', 'editor new MYR'],
+    ['Edit Item 2', 'editor i2 MYR'],
+    ['Import/Export', 'transfer'],
+    ['Manage Variable', 'variables'],
+  ])('%s opens %s', async (button, dialog) => {
+    const { user } = renderPage();
+    await screen.findByText('Item 2');
+    await user.click(screen.getByRole('button', { name: button }));
+    expect(screen.getByRole('dialog', { name: dialog })).toBeInTheDocument();
+  });
+
+  it('reloads the list after the editor saved and closes it', async () => {
+    const { user } = renderPage();
+    await screen.findByText('Item 2');
+    const loads = mocked.listItems.mock.calls.length;
+    await user.click(screen.getByRole('button', { name: 'Edit Item 2' }));
+    await user.click(screen.getByRole('button', { name: 'save stand-in' }));
+    await waitFor(() => expect(mocked.listItems.mock.calls.length).toBeGreaterThan(loads));
+    expect(screen.queryByRole('dialog', { name: /editor/ })).not.toBeInTheDocument();
+  });
+
+  it('offers neither the editor nor the dialogs on the archive route', async () => {
+    renderPage(true);
+    await screen.findByText('Item 2');
+    for (const name of ['New item', 'Edit Item 2', 'Import/Export', 'Manage Variable'])
+      expect(screen.queryByRole('button', { name })).not.toBeInTheDocument();
   });
 });

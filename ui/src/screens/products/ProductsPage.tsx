@@ -1,4 +1,4 @@
-import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, PackageOpen, Search, Tags, Trash2 } from 'lucide-react';
+import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, ArrowUpDown, Braces, PackageOpen, Pencil, Plus, Search, Tags, Trash2 } from 'lucide-react';
 import { useDeferredValue, useEffect, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
@@ -11,6 +11,9 @@ import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { PRODUCT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
 import { ListPagination, ListSurface } from '../common/ListControls';
+import { ProductEditorDialog } from '../productEditor/ProductEditorDialog';
+import { ProductVariablesDialog } from '../productEditor/ProductVariablesDialog';
+import { ProductTransferDialog } from '../productTransfer/ProductTransferDialog';
 import { CatalogSettingsDialog } from './CatalogSettingsDialog';
 import { deleteItem, getCatalog, listItems, setItemArchived, setItemsArchived } from './productCommands';
 import {
@@ -65,6 +68,11 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
   const [deleting, setDeleting] = useState<CatalogItem | null>(null);
   const [busy, setBusy] = useState(false);
   const [catalogOpen, setCatalogOpen] = useState(false);
+  const [transferOpen, setTransferOpen] = useState(false);
+  const [variablesOpen, setVariablesOpen] = useState(false);
+  /** The item the editor is open on: null for a new item, undefined while closed. */
+  const [editing, setEditing] = useState<string | null | undefined>(undefined);
+  const currencyCode = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
   const [failure, setFailure] = useState<ActionFailure | null>(null);
 
   const query = itemListQuery(filters, deferredSearch, archived);
@@ -88,6 +96,8 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
   // An item chosen in the global search: its search text on the first page.
   useGlobalSearchOpen(archived ? null : 'products', 'item', (detail) => {
     setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
+    const itemId = detail.item?.id;
+    if (typeof itemId === 'string' && itemId !== '') setEditing(itemId);
   });
 
   const page = list.data;
@@ -217,9 +227,21 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
                 <Archive aria-hidden="true" />
                 {t('products.openArchived')}
               </button>
+              <button type="button" className="button button--secondary" onClick={() => setTransferOpen(true)}>
+                <ArrowUpDown aria-hidden="true" />
+                {own('transfer')}
+              </button>
+              <button type="button" className="button button--secondary" onClick={() => setVariablesOpen(true)}>
+                <Braces aria-hidden="true" />
+                {own('variables')}
+              </button>
               <button type="button" className="button button--secondary" onClick={() => setCatalogOpen(true)}>
                 <Tags aria-hidden="true" />
                 {t('products.manageCatalog')}
+              </button>
+              <button type="button" className="button button--primary" onClick={() => setEditing(null)}>
+                <Plus aria-hidden="true" />
+                {t('products.new')}
               </button>
             </>
           )}
@@ -371,6 +393,17 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
                 </td>
                 <td>
                   <div className="row-actions">
+                    {!archived && (
+                      <button
+                        type="button"
+                        className="icon-button edit-button"
+                        aria-label={t('products.editNamed', { name: item.name })}
+                        disabled={busy}
+                        onClick={() => setEditing(item.id)}
+                      >
+                        <Pencil aria-hidden="true" />
+                      </button>
+                    )}
                     <button
                       type="button"
                       className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
@@ -409,6 +442,31 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
         />
       )}
       {catalogOpen && !archived && <CatalogSettingsDialog lookups={lookups} onClose={() => setCatalogOpen(false)} onChange={setLookups} />}
+      {editing !== undefined && !archived && companyId !== '' && (
+        <ProductEditorDialog
+          key={editing ?? 'new'}
+          companyId={companyId}
+          itemId={editing}
+          currencyCode={currencyCode}
+          onClose={() => setEditing(undefined)}
+          onSaved={() => {
+            setEditing(undefined);
+            reloadList();
+            reloadCatalog();
+          }}
+        />
+      )}
+      {transferOpen && !archived && companyId !== '' && (
+        <ProductTransferDialog
+          companyId={companyId}
+          onClose={() => setTransferOpen(false)}
+          onImported={() => {
+            reloadList();
+            reloadCatalog();
+          }}
+        />
+      )}
+      {variablesOpen && !archived && companyId !== '' && <ProductVariablesDialog companyId={companyId} onClose={() => setVariablesOpen(false)} />}
     </div>
   );
 }

@@ -3,6 +3,8 @@ import { defineTexts } from '../../i18n/texts';
 
 export const PRODUCTS_TEXTS = defineTexts({
   en: {
+    transfer: 'Import/Export',
+    variables: 'Manage Variable',
     pages: 'Product pages',
     actions: 'Actions',
     clearSelection: 'Clear selection',
@@ -18,6 +20,8 @@ export const PRODUCTS_TEXTS = defineTexts({
     deleteEntryTitle: 'Delete {name}?',
   },
   'zh-CN': {
+    transfer: '导入/导出',
+    variables: '管理变量',
     pages: '产品分页',
     actions: '操作',
     clearSelection: '清除选择',
@@ -33,6 +37,8 @@ export const PRODUCTS_TEXTS = defineTexts({
     deleteEntryTitle: '删除{name}？',
   },
   'ms-MY': {
+    transfer: 'Import/Eksport',
+    variables: 'Urus Pemboleh Ubah',
     pages: 'Halaman produk',
     actions: 'Tindakan',
     clearSelection: 'Kosongkan pilihan',
