@@ -10,7 +10,8 @@
 // actions ran, the file, the preview and the request texts included),
 // file_mb.
 //
-// BM_ProductExport10k: the export of a catalogue of 10,000 such products
+// BM_ProductExport10k: the export of a catalogue of 10,000 products (the
+// generated item's and 9,999 such ones, the most a catalogue may list)
 // through the dispatcher, against the rows it is built from read by SQL run
 // raw (the listed items with their product records and variant links, and
 // the stored entries). Counters: export_ms, raw_ms, ratio, peak_mb, file_mb.
@@ -203,10 +204,12 @@ void BM_ProductExport10k(benchmark::State& state) {
   if (!data) return;
   const std::string company = data->company_ids.front();
   cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
-  // The catalogue: the generated item's product and 10,000 imported ones.
+  // The catalogue: the generated item's product and 9,999 imported ones (the
+  // 10,000 products a company's catalogue may list).
   {
     Json products = Json::array();
     for (const auto& product : catalogue("E-")) products.push_back(Json::parse(products::product_text(product)));
+    products.erase(products.end() - 1);
     bench::call(dispatcher, "product_workspace",
                 workspace_input(company, {{"action", "import"},
                                           {"products", std::move(products)},
