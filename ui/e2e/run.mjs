@@ -34,6 +34,7 @@ import { runProductEditorChecks } from './productEditor.mjs';
 import { runEmailChecks } from './postlark.mjs';
 import { runPaymentChecks } from './payments.mjs';
 import { runProductChecks } from './products.mjs';
+import { runProductTransferChecks } from './productTransfer.mjs';
 import { runRecurringChecks } from './recurring.mjs';
 import { runReportChecks } from './reports.mjs';
 import { runProjectChecks } from './projects.mjs';
@@ -115,6 +116,7 @@ const WALKS = [
   ['contactSync', (browser) => runContactSyncChecks({ browser, resultsDir })],
   ['backup', (browser) => runBackupChecks({ browser, resultsDir })],
   ['products', (browser) => runProductChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['productTransfer', (browser) => runProductTransferChecks({ browser, resultsDir })],
   ['accessibility', (browser) => runAccessibilityChecks({ browser, startProgram: freshProgram })],
   ['designs', (browser) => runDesignChecks({ browser, resultsDir })],
 ];
