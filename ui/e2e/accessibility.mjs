@@ -345,7 +345,7 @@ const SHELL_SCREENS = [
     hash: '#products',
     ready: '.products-page[data-route="products"] .products-table',
     open: async (page) => {
-      await page.click('.products-page .heading-actions .button--secondary:nth-child(2)');
+      await page.click('.products-page .heading-actions .catalog-button');
       await page.waitForSelector('.catalog-dialog .catalog-list');
     },
   },

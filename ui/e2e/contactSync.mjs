@@ -130,7 +130,7 @@ export async function runContactSyncChecks({ browser, resultsDir }) {
       window.location.hash = '#settings';
     });
     await page.getByRole('tab', { name: 'Integrations' }).click();
-    const card = page.locator('.contact-sync-card');
+    const card = page.locator('.contact-sync-card:not(.product-sync-card)');
     await card.getByRole('switch', { name: 'Crateholm' }).click();
     await page.locator('.app-toast', { hasText: 'Contact Sync settings saved.' }).first().waitFor({ timeout: 30_000 });
     check(await card.getByRole('switch', { name: 'Crateholm' }).isChecked(), 'Crateholm was not switched on');

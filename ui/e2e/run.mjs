@@ -186,7 +186,7 @@ async function runInParallel(jobs) {
   const loads = Array(jobs).fill(0);
   // Longest first, each to the least loaded program (the weights are the
   // walks' durations in seconds, roughly, on a quiet machine).
-  const weights = { accessibility: 240, designs: 120, documentEditor: 60, payments: 50, creditNotes: 40, documents: 40, recurring: 35 };
+  const weights = { accessibility: 380, designs: 120, documentEditor: 60, payments: 50, creditNotes: 40, documents: 40, recurring: 35 };
   const chosen = only.length === 0 ? WALK_NAMES : WALK_NAMES.filter((name) => only.includes(name));
   const names = [...chosen].sort((a, b) => (weights[b] ?? 20) - (weights[a] ?? 20));
   for (const name of names) {

@@ -235,7 +235,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
                 <Braces aria-hidden="true" />
                 {own('variables')}
               </button>
-              <button type="button" className="button button--secondary" onClick={() => setCatalogOpen(true)}>
+              <button type="button" className="button button--secondary catalog-button" onClick={() => setCatalogOpen(true)}>
                 <Tags aria-hidden="true" />
                 {t('products.manageCatalog')}
               </button>
