@@ -349,6 +349,24 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.catalog-dialog .catalog-list');
     },
   },
+  {
+    name: 'product import and export',
+    hash: '#products',
+    ready: '.products-page[data-route="products"] .products-table',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Import/Export' }).click();
+      await page.waitForSelector('.product-transfer-dialog');
+    },
+  },
+  {
+    name: 'product variables',
+    hash: '#products',
+    ready: '.products-page[data-route="products"] .products-table',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Manage Variable' }).click();
+      await page.waitForSelector('.product-variables:not([aria-busy="true"])');
+    },
+  },
   { name: 'archived products', hash: '#products-archive', ready: '.products-page[data-route="products-archive"] .pagination' },
   { name: 'projects', hash: '#projects', ready: '.projects-page[data-route="projects"] .project-card' },
   {
