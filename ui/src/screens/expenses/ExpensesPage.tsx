@@ -1,6 +1,7 @@
 import { Archive, Download, Plus, Receipt, Search } from 'lucide-react';
 import { useEffect, useId, useState, type ChangeEvent, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { FileUploadField } from '../../components/FileUploadField';
 import { useTexts } from '../../i18n/texts';
@@ -69,7 +70,7 @@ export function ExpensesPage() {
   const own = useTexts(EXPENSES_TEXTS);
   const shared = useTexts(OPERATIONS_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
-  const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+  const companyCurrency = currencyOfCompany(bootstrap, companyId);
 
   const [search, setSearch] = useState('');
   const [offset, setOffset] = useState(0);

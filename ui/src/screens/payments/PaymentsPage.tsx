@@ -1,6 +1,7 @@
 import { Archive, ArchiveRestore, ArrowLeft, CreditCard, Pencil, Plus, Search } from 'lucide-react';
 import { useDeferredValue, useState, type MouseEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import { useTexts } from '../../i18n/texts';
@@ -59,7 +60,7 @@ export function PaymentsPage() {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(PAYMENTS_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
-  const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+  const companyCurrency = currencyOfCompany(bootstrap, companyId);
 
   const [filters, setFilters] = useState<PaymentFilters>(NO_PAYMENT_FILTERS);
   const deferredSearch = useDeferredValue(filters.search);

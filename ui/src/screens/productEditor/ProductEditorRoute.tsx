@@ -1,3 +1,4 @@
+import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { useLanguage } from '../../i18n/useLanguage';
 import { ProductEditorDialog } from './ProductEditorDialog';
@@ -11,7 +12,7 @@ export function ProductEditorRoute({ onDone }: { onDone: () => void }) {
   const { bootstrap } = useApp();
   const { t } = useLanguage();
   const companyId = bootstrap?.activeCompanyId ?? '';
-  const currencyCode = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+  const currencyCode = currencyOfCompany(bootstrap, companyId);
   return (
     <section className="page" data-route="product-new">
       <header className="page-heading">

@@ -1,6 +1,7 @@
 import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, ArrowUpDown, Braces, PackageOpen, Pencil, Plus, Search, Tags, Trash2 } from 'lucide-react';
 import { useDeferredValue, useEffect, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -72,7 +73,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
   const [variablesOpen, setVariablesOpen] = useState(false);
   /** The item the editor is open on: null for a new item, undefined while closed. */
   const [editing, setEditing] = useState<string | null | undefined>(undefined);
-  const currencyCode = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+  const currencyCode = currencyOfCompany(bootstrap, companyId);
   const [failure, setFailure] = useState<ActionFailure | null>(null);
 
   const query = itemListQuery(filters, deferredSearch, archived);

@@ -1,6 +1,7 @@
 import { Archive, ArchiveRestore, ArrowLeft, Check, Clock, Eye, FilePlus, ListPlus, Pencil, Play, Plus, Square, Timer, Undo2 } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { useTexts, type TextKey, type Translate } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -68,7 +69,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
   const own = useTexts(PROJECTS_TEXTS);
   const shared = useTexts(OPERATIONS_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
-  const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+  const companyCurrency = currencyOfCompany(bootstrap, companyId);
 
   const key = companyId === '' ? null : JSON.stringify([companyId, archived, locale]);
   const query = useCommandQuery<Loaded>(key, async () => {

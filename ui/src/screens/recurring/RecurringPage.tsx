@@ -1,6 +1,7 @@
 import { Archive, ArchiveRestore, Bell, CalendarClock, Pause, Pencil, Play, Plus, RotateCcw, Send } from 'lucide-react';
 import { useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -44,7 +45,7 @@ export function RecurringPage() {
   const own = useTexts(RECURRING_TEXTS);
   const ids = useId();
   const companyId = bootstrap?.activeCompanyId ?? '';
-  const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode || 'MYR';
+  const companyCurrency = currencyOfCompany(bootstrap, companyId);
   const dateLocale = locale === 'en' ? 'en-MY' : locale;
 
   const [tab, setTab] = useState<RecurringTab>('profiles');
