@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/text/base64.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/base64.hpp"
@@ -163,7 +163,7 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir
   const std::string digest = crypto::sha256_hex(*bytes);
   const auto size = static_cast<std::int64_t>(bytes->size());
 
-  auto stored = sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<AttachmentRecord> {
+  auto stored = db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<AttachmentRecord> {
     TRY(db::execute(conn, insert_sql, id, company, entity_type, input.entity_id, file_name,
                     std::string(attachments_folder) + "/" + name, content_type, size, digest));
     auto record = TRY(db::query_optional<AttachmentRecord>(conn, record_sql, id));

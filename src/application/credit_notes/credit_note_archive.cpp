@@ -1,6 +1,6 @@
 #include "application/credit_notes/credit_notes.hpp"
 #include "application/financial_common/audit_log.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -41,7 +41,7 @@ Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, std::string_view 
     ids.push_back(TRY(validation::required_text("creditNoteId", selection.credit_note_id, 64)));
 
   const ArchiveDirection& direction = archived ? archive_direction : restore_direction;
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (TRY(db::execute(conn, direction.sql, ids[i], company, credits[i].revision)) != 1)
         return fail(AppError::conflict());

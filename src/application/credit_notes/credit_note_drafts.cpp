@@ -6,7 +6,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "application/sales_documents/draft_building.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -189,7 +189,7 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
   const std::string invoice = TRY(validation::required_text("invoiceId", invoice_id, 64));
   const std::string date = TRY(validation::required_iso_date("issueDate", issue_date));
   const std::string id = crypto::uuid_v7();
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));
     const auto lines = TRY(db::query_all<CreditableInvoiceLine>(conn, invoice_lines_sql, invoice));
     if (lines.empty()) return fail(AppError::conflict());
@@ -235,7 +235,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
       TRY(validation::optional_multiline_text("internalNotes", std::move(input.internal_notes), 4000));
   if (input.lines.empty()) return fail(AppError::validation("lines", "Add at least one credit-note line."));
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));
     std::map<std::string, TaxRateRecord> taxes;
     for (auto& tax : TRY(db::query_all<TaxRateRecord>(conn, company_taxes_sql, company))) taxes[tax.id] = tax;

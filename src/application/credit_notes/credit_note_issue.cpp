@@ -2,7 +2,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/document_numbers.hpp"
 #include "application/operations/stock_movements.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -58,7 +58,7 @@ Result<CheckedAction> check_action(const CreditActionInput& input) {
 
 Result<CreditNoteDetail> credit_note_issue(db::Pool& pool, CreditActionInput input) {
   const auto [company, credit_note] = TRY(check_action(input));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto draft = TRY(db::query_optional<IssuableDraft>(conn, draft_sql, credit_note, company, input.revision));
     if (!draft) return fail(AppError::conflict());
     const auto others =
@@ -81,7 +81,7 @@ Result<CreditNoteDetail> credit_note_issue(db::Pool& pool, CreditActionInput inp
 
 Result<CreditNoteDetail> credit_note_void(db::Pool& pool, CreditActionInput input) {
   const auto [company, credit_note] = TRY(check_action(input));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     if (TRY(db::execute(conn, void_sql, credit_note, company, input.revision)) != 1) return fail(AppError::conflict());
     TRY(operations::apply_credit_note_stock_movements(conn, company, credit_note, -1));
     TRY(financial_common::insert_audit_log(conn, company, "credit_note", credit_note, "voided", "Credit note voided"));

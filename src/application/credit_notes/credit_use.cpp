@@ -2,7 +2,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/invoice_status.hpp"
 #include "application/financial_common/record_identity.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -101,7 +101,7 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
   if (amount <= 0) return fail(AppError::validation("amount", "Enter an amount greater than zero."));
   TRY(money::check_amount_limit("amount", amount));
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto credit =
         TRY(db::query_optional<ApplicableCredit>(conn, applicable_credit_sql, credit_note, company, input.revision));
     if (!credit || (credit->status != "issued" && credit->status != "partially_applied") ||
@@ -135,7 +135,7 @@ Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput in
   const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
   const std::string refund_id = crypto::uuid_v7();
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto device = TRY(financial_common::load_device_id(conn));
     TRY(use_credit(conn, refund_credit_sql, company, credit_note, input.revision, amount));
     TRY(db::execute(conn, insert_refund_sql, refund_id, company, credit_note, date, amount, method, reference, notes,
@@ -150,7 +150,7 @@ Result<CreditNoteDetail> credit_note_refund_reverse(db::Pool& pool, RefundAction
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string refund_id = TRY(validation::required_text("refundId", input.refund_id, 64));
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto refund =
         TRY(db::query_optional<PostedRefund>(conn, posted_refund_sql, refund_id, company, input.revision));
     if (!refund) return fail(AppError::conflict());

@@ -1,7 +1,7 @@
 #include "application/expenses/expenses.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
@@ -115,7 +115,7 @@ Result<ExpenseRecord> load_expense(db::Connection& conn, std::string_view compan
 
 Result<ExpenseRecord> expense_save(db::Pool& pool, SaveExpenseInput input) {
   const CheckedExpense checked = TRY(check_expense(input));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ExpenseRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ExpenseRecord> {
     TRY(check_link(conn, vendor_exists_sql, input.vendor_id, checked.company_id));
     TRY(check_link(conn, category_exists_sql, input.category_id, checked.company_id));
     TRY(check_link(conn, customer_exists_sql, input.customer_id, checked.company_id));
@@ -146,7 +146,7 @@ Result<ExpenseRecord> expense_save(db::Pool& pool, SaveExpenseInput input) {
 
 Status expense_archive(db::Pool& pool, std::string_view company_id, std::string_view expense_id,
                        std::int64_t revision) {
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     if (TRY(db::execute(conn, archive_sql, expense_id, company_id, revision)) != 1) return fail(AppError::conflict());
     return financial_common::insert_audit_log(conn, company_id, "expense", expense_id, "archived",
                                               "Expense archived");

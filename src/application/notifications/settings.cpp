@@ -1,5 +1,5 @@
 #include "application/notifications/notifications.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::notifications {
@@ -56,7 +56,7 @@ Result<NotificationSettings> notification_settings_update(db::Pool& pool, Notifi
       !within(input.timer_hours, 1, 72))
     return fail(AppError::validation("notificationSettings", windows_message));
   const auto& i = input;
-  auto stored = TRY(sales_documents::in_write_transaction(pool, [&](db::Connection& conn)
+  auto stored = TRY(db::in_write_transaction(pool, [&](db::Connection& conn)
                                                               -> Result<NotificationSettings> {
     const auto changed =
         i.revision != 0

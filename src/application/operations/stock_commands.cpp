@@ -2,7 +2,7 @@
 
 #include "application/financial_common/audit_log.hpp"
 #include "application/operations/stock_movements.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
@@ -71,7 +71,7 @@ Status inventory_configure(db::Pool& pool, ConfigureInventoryInput input) {
   if (input.reorder_level_scaled < 0)
     return fail(AppError::validation("reorderLevel", "Reorder level cannot be negative."));
   TRY(money::check_quantity_limit("reorderLevel", input.reorder_level_scaled));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     const auto changed = TRY(db::execute(conn, configure_sql, input.track_inventory, input.reorder_level_scaled,
                                          input.item_id, input.company_id));
     if (changed != 1) return fail(AppError::not_found());
@@ -84,7 +84,7 @@ Result<InventoryMovementRecord> inventory_adjust(db::Pool& pool, AdjustInventory
     return fail(AppError::validation("quantity", "Adjustment quantity cannot be zero."));
   TRY(money::check_quantity_limit("quantity", input.quantity_scaled));
   const std::string reason = TRY(validation::required_multiline_text("notes", input.notes, reason_limit));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<InventoryMovementRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<InventoryMovementRecord> {
     const bool tracked =
         TRY(db::query_value<bool>(conn, tracked_item_sql, input.item_id, input.company_id)).value_or(false);
     if (!tracked)

@@ -3,7 +3,7 @@
 #include "application/financial_common/document_numbers.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "application/payments/payments.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "infrastructure/crypto/ids.hpp"
 
 namespace tallowen::payments {
@@ -15,7 +15,7 @@ Result<GroupPaymentsResult> payment_record_group(db::Pool& pool, RecordGroupPaym
                                  std::move(input.notes)));
   const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, terms.company_id, terms.party_id));
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<GroupPaymentsResult> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<GroupPaymentsResult> {
     NewPayment payment;
     payment.company_id = terms.company_id;
     payment.payment_date = terms.payment_date;

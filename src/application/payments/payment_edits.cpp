@@ -1,6 +1,6 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/payments/payments.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -41,7 +41,7 @@ Result<PaymentDetail> payment_update(db::Pool& pool, UpdatePaymentInput input) {
   const std::string method = TRY(validation::required_text("method", input.method, 80));
   const auto reference = TRY(validation::optional_text("reference", std::move(input.reference), 160));
   const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     const auto changed =
         TRY(db::execute(conn, update_sql, date, method, reference, notes, payment_id, company, input.revision));
     if (changed != 1) return fail(AppError::conflict());
@@ -60,7 +60,7 @@ Result<std::int64_t> payment_bulk_update(db::Pool& pool, BulkPaymentUpdateInput 
   if (input.method) method = TRY(validation::required_text("method", *input.method, 80));
   if (!date && !method)
     return fail(AppError::validation("payments", "Choose a payment date or method to update."));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     for (const auto& selection : input.payments) {
       const auto changed =
           TRY(db::execute(conn, bulk_update_sql, date, method, selection.payment_id, company, selection.revision));
@@ -75,7 +75,7 @@ Result<std::int64_t> payment_bulk_update(db::Pool& pool, BulkPaymentUpdateInput 
 Result<std::int64_t> set_payments_archived(db::Pool& pool, BulkPaymentActionInput input, bool archived) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   TRY(validate_payment_selection(input.payments));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     for (const auto& selection : input.payments) {
       const auto changed =
           TRY(db::execute(conn, archived ? archive_sql : restore_sql, selection.payment_id, company, selection.revision));

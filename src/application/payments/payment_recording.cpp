@@ -7,7 +7,7 @@
 #include "application/financial_common/invoice_status.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "application/payments/payments.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -206,7 +206,7 @@ Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input) {
   payment.reference = terms.reference;
   payment.notes = terms.notes;
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     const PaymentSnapshots snapshots = TRY(load_payment_snapshots(conn, payment.company_id, payment.customer_id));
     if (snapshots.customer_currency != payment.currency_code)
       return fail(
@@ -230,7 +230,7 @@ Result<PaymentDetail> payment_allocate(db::Pool& pool, AllocatePaymentInput inpu
   if (input.allocations.empty())
     return fail(AppError::validation("allocations", "Choose at least one invoice allocation."));
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     auto payment =
         TRY(db::query_optional<AllocatablePayment>(conn, allocatable_payment_sql, payment_id, company, input.revision));
     if (!payment || payment->status != "posted") return fail(AppError::conflict());

@@ -3,7 +3,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/invoice_status.hpp"
 #include "application/payments/payments.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -61,7 +61,7 @@ Status reverse_payment_in_transaction(db::Connection& conn, std::string_view com
 Result<PaymentDetail> payment_reverse(db::Pool& pool, PaymentActionInput input) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string payment_id = TRY(validation::required_text("paymentId", input.payment_id, 64));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     TRY(reverse_payment_in_transaction(conn, company, payment_id, input.revision));
     return load_payment_detail(conn, company, payment_id);
   });
@@ -70,7 +70,7 @@ Result<PaymentDetail> payment_reverse(db::Pool& pool, PaymentActionInput input) 
 Result<std::int64_t> payment_bulk_reverse(db::Pool& pool, BulkPaymentActionInput input) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   TRY(validate_payment_selection(input.payments));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     for (const auto& selection : input.payments)
       TRY(reverse_payment_in_transaction(conn, company, selection.payment_id, selection.revision));
     return static_cast<std::int64_t>(input.payments.size());

@@ -6,7 +6,7 @@
 #include "application/financial_common/record_identity.hpp"
 #include "application/projects/project_queries.hpp"
 #include "application/projects/projects.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
@@ -39,7 +39,7 @@ constexpr std::string_view restore_sql =
 Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string name = TRY(validation::required_text("name", input.name, 160));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectRecord> {
     TRY(financial_common::ensure_company_exists(conn, company));
     if (std::find(working_statuses.begin(), working_statuses.end(), input.status) == working_statuses.end())
       return fail(AppError::validation("status", "Choose a valid project status."));
@@ -83,7 +83,7 @@ Result<std::vector<ProjectRecord>> project_list(db::Pool& pool, std::string_view
 
 Result<ProjectRecord> project_set_archived(db::Pool& pool, std::string_view company_id,
                                            std::string_view project_id, std::int64_t revision, bool archived) {
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectRecord> {
     if (archived && TRY(timer_runs_on(conn, company_id, project_id)))
       return fail(AppError::validation("project", "Stop the running timer before archiving this project."));
     const auto changed = TRY(db::execute(conn, archived ? archive_sql : restore_sql, project_id, company_id, revision));

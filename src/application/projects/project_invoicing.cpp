@@ -6,7 +6,7 @@
 #include "application/financial_common/record_identity.hpp"
 #include "application/projects/projects.hpp"
 #include "application/sales_documents/draft_saving.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/arithmetic.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -129,7 +129,7 @@ Result<std::string> project_invoice_create(db::Pool& pool, std::string_view comp
   TRY(validation::validate_iso_date("dueDate", due_date));
   if (due_date < issue_date) return fail(AppError::validation("dueDate", "Due date must not be before issue date."));
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::string> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::string> {
     auto project = TRY(db::query_optional<InvoicedProject>(conn, project_sql, project_id, company_id));
     if (!project)
       return fail(AppError::validation("project", "The project needs a customer and currency before invoicing."));

@@ -1,5 +1,5 @@
 #include "application/projects/projects.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -16,7 +16,7 @@ Result<ProjectTaskRecord> project_task_save(db::Pool& pool, SaveProjectTaskInput
   const std::string name = TRY(validation::required_text("name", input.name, 160));
   if (input.status != "open" && input.status != "completed")
     return fail(AppError::validation("status", "Choose a valid task status."));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectTaskRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectTaskRecord> {
     const bool project_open =
         TRY(db::query_value<bool>(conn,
                                   "SELECT EXISTS(SELECT 1 FROM projects WHERE id = ? AND company_id = ? AND status <> "

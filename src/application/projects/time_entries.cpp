@@ -1,5 +1,5 @@
 #include "application/projects/projects.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/rfc3339.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -91,7 +91,7 @@ Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
   if (!end || !rfc3339::in_four_digit_years(*end))
     return fail(AppError::validation("startedAt", "Use a valid timestamp."));
   const std::string ended_at = rfc3339::format_offset_date_time(*end);
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     TRY(check_entry_target(conn, input.company_id, input.project_id, input.task_id, false));
     const std::string id = crypto::uuid_v7();
     const auto notes = TRY(validation::optional_text("notes", std::move(input.notes), notes_limit));
@@ -103,7 +103,7 @@ Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
 
 Result<TimeEntryRecord> timer_start(db::Pool& pool, StartTimerInput input) {
   const auto notes = TRY(validation::optional_text("notes", std::move(input.notes), notes_limit));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     TRY(check_entry_target(conn, input.company_id, input.project_id, input.task_id, true));
     const std::string id = crypto::uuid_v7();
     // No look for a running entry first: the unique index on the company's
@@ -120,7 +120,7 @@ Result<TimeEntryRecord> timer_start(db::Pool& pool, StartTimerInput input) {
 }
 
 Result<TimeEntryRecord> timer_stop(db::Pool& pool, std::string_view company_id, std::string_view entry_id) {
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     const auto changed = TRY(db::execute(conn, stop_sql, entry_id, company_id));
     if (changed != 1) return fail(AppError::conflict());
     return load_entry(conn, company_id, entry_id);

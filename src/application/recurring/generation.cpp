@@ -2,7 +2,7 @@
 #include "application/sales_documents/document_lifecycle.hpp"
 #include "application/sales_documents/draft_building.hpp"
 #include "application/sales_documents/draft_saving.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/recurring/schedule.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -135,7 +135,7 @@ enum class Processed { Created, Failed, Taken };
 Result<Processed> process_occurrence(db::Pool& pool, const DueProfile& profile, const std::string& date,
                                      const std::optional<sales_documents::DocumentDraft>& draft,
                                      const std::optional<std::string>& next_date) {
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<Processed> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<Processed> {
     const std::string run_id = crypto::uuid_v7();
     if (TRY(db::execute(conn, claim_sql, run_id, profile.id, date)) != 1) return Processed::Taken;
 

@@ -1,6 +1,6 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/recurring/recurring.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/recurring/schedule.hpp"
 #include "domain/validation/validators.hpp"
@@ -119,7 +119,7 @@ Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurr
   const std::string template_json = serialize_recurring_template(input.template_);
   const std::string profile_id = input.id ? *input.id : crypto::uuid_v7();
 
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<RecurringProfileRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<RecurringProfileRecord> {
     const bool usable =
         TRY(db::query_value<bool>(conn, customer_usable_sql, input.customer_id, company)).value_or(false);
     if (!usable) return fail(AppError::not_found());
@@ -152,7 +152,7 @@ Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurr
 Status set_recurring_profile_archived(db::Pool& pool, RecurringArchiveInput input, bool archived) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string profile_id = TRY(validation::required_text("id", input.id, 64));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     const auto changed =
         TRY(db::execute(conn, archived ? archive_sql : restore_sql, profile_id, company, input.revision));
     if (changed != 1) return fail(AppError::conflict());

@@ -3,7 +3,7 @@
 
 #include "application/financial_common/audit_log.hpp"
 #include "application/reminders/reminders.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -77,7 +77,7 @@ std::string fill_reminder_message(std::string_view message_template, std::string
 
 Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company_id, std::string_view through_date) {
   TRY(validation::validate_iso_date("throughDate", through_date));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     // Read every new pair first: the inserts change the table the query
     // looks into.
     const auto evaluated = TRY(db::query_value<std::string>(conn, reminder_sql::evaluated_through, company_id));
@@ -122,7 +122,7 @@ Status mark_reminder_delivered(db::Connection& conn, std::string_view company_id
 
 Status mark_reminder_delivered(db::Pool& pool, std::string_view company_id, std::string_view history_id,
                                std::string_view delivery_type) {
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) {
     return mark_reminder_delivered(conn, company_id, history_id, delivery_type);
   });
 }

@@ -1,7 +1,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/company_exists.hpp"
 #include "application/reminders/reminders.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -45,7 +45,7 @@ constexpr std::string_view restore_sql =
 Status set_reminder_rule_archived(db::Pool& pool, const RecurringArchiveInput& input, bool archive) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string id = TRY(validation::required_text("id", input.id, 64));
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     const auto changed = TRY(db::execute(conn, archive ? archive_sql : restore_sql, id, company, input.revision));
     if (changed != 1) return fail(AppError::conflict());
     return financial_common::insert_audit_log(conn, company, "reminder_rule", id, archive ? "archived" : "restored",
@@ -75,7 +75,7 @@ Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleIn
   if (input.offset_days < -offset_limit_days || input.offset_days > offset_limit_days)
     return fail(AppError::validation("offsetDays", offset_message));
   const std::string id = input.id ? *input.id : crypto::uuid_v7();
-  return sales_documents::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ReminderRuleRecord> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ReminderRuleRecord> {
     // An unknown company is not found, never a broken reference.
     TRY(financial_common::ensure_company_exists(conn, input.company_id));
     const auto changed =

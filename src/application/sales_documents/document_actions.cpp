@@ -3,7 +3,7 @@
 #include "application/financial_common/billing_marks.hpp"
 #include "application/sales_documents/document_lifecycle.hpp"
 #include "application/sales_documents/draft_saving.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -83,7 +83,7 @@ Result<std::int64_t> apply_document_action_batch(db::Pool& pool, std::string_vie
   if (documents.empty() || documents.size() > batch_limit)
     return fail(AppError::validation("documents", "Choose between 1 and 100 documents."));
   const ActionStatements statements = statements_of(kind, action);
-  return in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     std::unordered_set<std::string> seen;
     seen.reserve(documents.size());
     for (const auto& document : documents) {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/financial_common/contact_change_hooks.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -185,7 +185,7 @@ Result<SalesDocument> save_document_draft(db::Pool& pool, SaveDocumentDraftInput
     auto conn = TRY(pool.acquire());
     draft = TRY(build_document_draft(*conn, std::move(input)));
   }
-  return in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     TRY(write_document_draft(conn, draft));
     return load_sales_document(conn, draft.company_id, draft.kind, draft.id);
   });

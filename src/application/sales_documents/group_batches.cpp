@@ -8,7 +8,7 @@
 #include "application/sales_documents/draft_building.hpp"
 #include "application/sales_documents/document_lifecycle.hpp"
 #include "application/sales_documents/draft_saving.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -109,7 +109,7 @@ Result<GroupDocumentResult> write_group_batch(db::Pool& pool, const PreparedGrou
   const std::string summary = std::to_string(result.count) + " " + std::string(kind_text(prepared.kind)) +
                               std::string(texts.batch_summary_tail);
 
-  TRY(in_write_transaction(pool, [&](db::Connection& conn) -> Status {
+  TRY(db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     for (const auto& draft : prepared.drafts) {
       auto written = write_member_document(conn, draft, prepared.batch);
       if (!written) return fail(naming_member(std::move(written).error(), draft.customer.name));

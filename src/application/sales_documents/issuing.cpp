@@ -3,7 +3,7 @@
 #include "application/financial_common/document_numbers.hpp"
 #include "application/operations/stock_movements.hpp"
 #include "application/sales_documents/document_lifecycle.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -77,7 +77,7 @@ Result<SalesDocument> issue_draft_document(db::Pool& pool, std::string_view comp
                                            std::string_view document_id, std::int64_t revision) {
   const std::string company = TRY(validation::required_text("companyId", company_id, 64));
   const std::string id = TRY(validation::required_text("documentId", document_id, 64));
-  return in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     TRY(issue_stored_draft(conn, company, kind, id, revision, "Document issued"));
     return load_sales_document(conn, company, kind, id);
   });
@@ -107,7 +107,7 @@ Result<SalesDocument> invoice_void(db::Pool& pool, DocumentActionInput input) {
     return fail(AppError::validation("kind", "Only invoices can be voided."));
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string id = TRY(validation::required_text("documentId", input.document_id, 64));
-  return in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     if (TRY(db::execute(conn, void_sql, id, company, input.revision)) != 1) return fail(AppError::conflict());
     TRY(operations::apply_invoice_stock_movements(conn, company, id, "invoice_void", 1));
     TRY(insert_document_audit_log(conn, company, DocumentKind::Invoice, id, "voided", "Invoice voided"));

@@ -1,6 +1,6 @@
 #include "application/sales_documents/document_lifecycle.hpp"
 #include "application/sales_documents/draft_building.hpp"
-#include "application/sales_documents/write_transaction.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -95,7 +95,7 @@ Result<SalesDocument> set_quote_decision(db::Pool& pool, std::string_view compan
     return fail(AppError::validation("status", "Choose accepted or rejected."));
   const std::string company = TRY(validation::required_text("companyId", company_id, 64));
   const std::string id = TRY(validation::required_text("documentId", document_id, 64));
-  return in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     if (TRY(db::execute(conn, decision_sql, status, id, company, revision)) != 1) return fail(AppError::conflict());
     TRY(insert_document_audit_log(conn, company, DocumentKind::Quote, id, status,
                                   status == "accepted" ? "Quote accepted" : "Quote rejected"));
@@ -121,7 +121,7 @@ Result<SalesDocument> quote_convert(db::Pool& pool, ConvertQuoteInput input) {
     auto conn = TRY(pool.acquire());
     origin = TRY(load_installation_id(*conn));
   }
-  return in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
+  return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     auto quote = TRY(db::query_optional<AcceptedQuote>(conn, accepted_quote_sql, quote_id, company, input.revision));
     if (!quote) return fail(AppError::conflict());
     if (input.due_date < quote->issue_date)

@@ -11,14 +11,14 @@
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
 
-namespace tallowen::sales_documents {
+namespace tallowen::db {
 
 // `work(connection)` returns Result<T> (or Status).
 template <class Work>
-auto in_write_transaction(db::Pool& pool, Work&& work) -> std::invoke_result_t<Work&, db::Connection&> {
+auto in_write_transaction(Pool& pool, Work&& work) -> std::invoke_result_t<Work&, Connection&> {
   auto conn = TRY(pool.acquire());
-  auto transaction = TRY(db::Transaction::begin(*conn));
-  using Answer = std::invoke_result_t<Work&, db::Connection&>;
+  auto transaction = TRY(Transaction::begin(*conn));
+  using Answer = std::invoke_result_t<Work&, Connection&>;
   if constexpr (std::is_void_v<typename Answer::value_type>) {
     TRY(work(*conn));
     return transaction.commit();
@@ -29,4 +29,4 @@ auto in_write_transaction(db::Pool& pool, Work&& work) -> std::invoke_result_t<W
   }
 }
 
-}  // namespace tallowen::sales_documents
+}  // namespace tallowen::db
