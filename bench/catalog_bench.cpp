@@ -1,4 +1,5 @@
-// Cost of the catalogue on a company of 100,000 items: item_list through the
+// Cost of the catalogue on a company of 100,000 and of 1,000,000 items (the
+// save on 100,000): item_list through the
 // dispatcher (argument reading, the count and the page, the records and the
 // JSON answer) against its own two statements (the kept count or the count
 // of the search index's set, and the page read in order from an index) run
@@ -6,7 +7,8 @@
 // row and its read-back in one transaction.
 //
 // Workloads: the first page as the screen opens it (newest first), the page
-// sorted by name, a search, and saving a new item. Reported per workload: the
+// sorted by name, a search, the services alone (a type filter, counted from
+// the kept counts by type), and saving a new item. Reported per workload: the
 // command's time per call (the benchmark's time) and the counters raw_ms (the
 // SQL alone) and ratio (command / raw).
 
@@ -33,9 +35,7 @@ namespace {
 using namespace tallowen;
 using Clock = std::chrono::steady_clock;
 
-constexpr int items = 100'000;
-
-bench::DataSize catalogue_size() {
+bench::DataSize catalogue_size(int items) {
   return {.customers_per_company = 10, .items_per_company = items, .invoices_per_company = 0};
 }
 
@@ -61,12 +61,10 @@ bool run_raw(bench::PreparedSlots& slots, const catalog::ItemListPlan& plan) {
   return slots.run(&page == &plan.page ? 1 : 2, page.sql, page.values);
 }
 
-void run_list(benchmark::State& state, const std::string& sort, const std::string& search) {
+void run_list(benchmark::State& state, nlohmann::json input) {
   bench::GeneratedCompany generated;
-  if (!generated.open(state, catalogue_size())) return;
-  const std::string& company = generated.company_id;
-  nlohmann::json input{{"companyId", company}, {"sort", sort}};
-  if (!search.empty()) input["search"] = search;
+  if (!generated.open(state, catalogue_size(static_cast<int>(state.range(0))))) return;
+  input["companyId"] = generated.company_id;
   const std::string arguments = nlohmann::json{{"input", input}}.dump();
   auto list_input = json::read_text<catalog::ListItemsInput>(input.dump());
   if (!list_input) return state.SkipWithError(list_input.error().c_str());
@@ -82,14 +80,15 @@ void run_list(benchmark::State& state, const std::string& sort, const std::strin
                                   [&] { return run_raw(raw, *plan); });
 }
 
-void BM_ItemListFirstPage(benchmark::State& state) { run_list(state, "newest", ""); }
-void BM_ItemListByName(benchmark::State& state) { run_list(state, "name", ""); }
-void BM_ItemListSearch(benchmark::State& state) { run_list(state, "newest", "PRD-004242"); }
+void BM_ItemListFirstPage(benchmark::State& state) { run_list(state, {{"sort", "newest"}}); }
+void BM_ItemListByName(benchmark::State& state) { run_list(state, {{"sort", "name"}}); }
+void BM_ItemListSearch(benchmark::State& state) { run_list(state, {{"sort", "newest"}, {"search", "PRD-004242"}}); }
+void BM_ItemListServices(benchmark::State& state) { run_list(state, {{"sort", "newest"}, {"itemType", "service"}}); }
 
 // Saving new items into a copy of the generated database (the cached one is
 // never written).
 void BM_ItemSaveNew(benchmark::State& state) {
-  auto data = bench::generated_database(catalogue_size());
+  auto data = bench::generated_database(catalogue_size(100'000));
   if (!data) return state.SkipWithError(data.error().diagnostic().c_str());
   bench::BenchFolder folder;
   bench::GeneratedDatabase copy{folder.path / "catalogue.db", data->company_ids};
@@ -163,9 +162,10 @@ void BM_ItemSaveNew(benchmark::State& state) {
   state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
 }
 
-BENCHMARK(BM_ItemListFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItemListByName)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItemListSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListFirstPage)->ArgName("items")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListByName)->ArgName("items")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListSearch)->ArgName("items")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListServices)->ArgName("items")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemSaveNew)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Cost of one page of the contact list on a company of 100,000 contacts (each
+// Cost of one page of the contact list on a company of 100,000 and of
+// 1,000,000 contacts (each
 // with a billing address, a third with a shipping address too, most with a
 // value of the custom field "Customer tier"): customer_list through the
 // dispatcher (argument reading, the page, the count and the currencies, the
@@ -26,8 +27,6 @@ namespace {
 
 using namespace tallowen;
 
-constexpr int contacts = 100'000;
-
 // The list's statements, prepared once on one connection and run with plain
 // sqlite3 calls in the command's order; the page is chosen by the count as
 // the command chooses it.
@@ -41,7 +40,8 @@ bool run_raw(bench::PreparedSlots& slots, const customers::CustomerListPlan& pla
 
 void run_list(benchmark::State& state, nlohmann::json input) {
   bench::GeneratedCompany company;
-  if (!company.open(state, {.customers_per_company = contacts, .invoices_per_company = 0})) return;
+  if (!company.open(state, {.customers_per_company = static_cast<int>(state.range(0)), .invoices_per_company = 0}))
+    return;
   input["companyId"] = company.company_id;
   input["includeArchived"] = false;
   const std::string arguments = nlohmann::json{{"input", input}}.dump();
@@ -67,10 +67,15 @@ void BM_CustomerListCustomFieldFilter(benchmark::State& state) {
 }
 void BM_CustomerListDeepPage(benchmark::State& state) { run_list(state, {{"offset", 90'000}}); }
 
-BENCHMARK(BM_CustomerListFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerListSearchCommon)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerListSearchRare)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerListCustomFieldFilter)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerListDeepPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerListFirstPage)->ArgName("contacts")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_CustomerListSearchCommon)->ArgName("contacts")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_CustomerListSearchRare)->ArgName("contacts")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_CustomerListCustomFieldFilter)->ArgName("contacts")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_CustomerListDeepPage)->ArgName("contacts")->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

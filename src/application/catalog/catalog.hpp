@@ -282,8 +282,9 @@ Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input);
 // input text is part of the SQL), with their values: the count, then the
 // page. With a search of three characters or more the count and, when the
 // total is at most set_page_limit, the page are read from the items the
-// search index names; with no filter but the status the count is the kept
-// count of the company's items. For comparing the command with its own SQL.
+// search index names; without a search the count is the kept count of the
+// company's items (by type and category when those are filtered). For
+// comparing the command with its own SQL.
 // Failures as item_list's checks.
 struct ItemListPlan {
   db::BoundStatement count;  // one row: the number of matching items

@@ -118,8 +118,8 @@ const std::array<SortOrder, 5>& sort_orders() {
 }
 
 // The counts: over every item of the company (?1 to ?6), over the search's
-// set (?1 to ?7), and, with no filter but the status, the kept count (?1 to
-// ?3).
+// set (?1 to ?7), and, without a search, the kept counts: with no filter but
+// the status (?1 to ?3), and with a type or category filter too (?1 to ?4).
 constexpr std::string_view count_sql =
     "SELECT count(*)" TALLOWEN_ITEM_FROM TALLOWEN_ITEM_COMPANY TALLOWEN_ITEM_FILTER;
 constexpr std::string_view count_from_set_sql =
@@ -127,6 +127,10 @@ constexpr std::string_view count_from_set_sql =
 constexpr std::string_view kept_count_sql =
     "SELECT coalesce(sum(count), 0) FROM item_list_counts WHERE company_id = ?1 "
     "AND (?3 = 'all' OR active = (?3 = 'active'))";
+constexpr std::string_view kept_filter_count_sql =
+    "SELECT coalesce(sum(count), 0) FROM item_list_filter_counts WHERE company_id = ?1 "
+    "AND (?3 = 'all' OR active = (?3 = 'active')) AND (?2 = '' OR product_type = ?2) "
+    "AND (?4 = '' OR category_id = ?4)";
 
 #undef TALLOWEN_ITEM_CANDIDATES
 #undef TALLOWEN_ITEM_COMPANY_FROM_SET
@@ -313,6 +317,8 @@ Result<ItemListPlan> plan_item_list(ListItemsInput input) {
     plan.count = {std::string(count_from_set_sql), first(7)};
   } else if (search.empty() && product_type.empty() && category_id.empty()) {
     plan.count = {std::string(kept_count_sql), first(3)};
+  } else if (search.empty()) {
+    plan.count = {std::string(kept_filter_count_sql), first(4)};
   } else {
     plan.count = {std::string(count_sql), first(6)};
   }

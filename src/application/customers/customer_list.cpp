@@ -115,8 +115,10 @@ struct ListFilters {
 
 // The WHERE clause that the page query and the count share. Conditions that
 // an input switches off are left out, so the ones that remain can use the
-// list's indexes.
-Result<Filter> list_filter(const ListFilters& f) {
+// list's indexes. Without `candidates` a search is the exact condition
+// alone, for a page read in the list's order, where the first matches come
+// sooner than the search's whole set would be read.
+Result<Filter> list_filter(const ListFilters& f, bool candidates = true) {
   Filter filter;
   filter.add(company_condition, f.company_id);
   filter.add_live();
@@ -126,7 +128,7 @@ Result<Filter> list_filter(const ListFilters& f) {
   if (!f.currency_code.empty()) filter.add(" AND c.currency_code = ?", f.currency_code);
   if (!f.search.empty()) {
     filter.on_kept_columns = false;
-    if (auto pieces = text::trigram_match_query(f.search); !pieces.empty()) {
+    if (auto pieces = text::trigram_match_query(f.search); candidates && !pieces.empty()) {
       filter.add(search_candidates, std::move(pieces));
       filter.has_candidates = true;
     }
@@ -171,21 +173,22 @@ Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
   f.field_filters = std::move(input.field_filters);
 
   const Filter filter = TRY(list_filter(f));
+  const Filter ordered_filter = TRY(list_filter(f, false));
   // The page's customers are picked first, so that their addresses and
   // custom fields are read for them alone, however deep the page. They are
   // picked in the list's order, or, when a condition's set holds few
   // customers, from that set.
-  const auto page_statement = [&](std::string_view where) {
+  const auto page_statement = [&](std::string_view where, const Filter& conditions) {
     ListStatement page;
     page.sql = std::string(customer_record_select) + " WHERE c.id IN (SELECT c.id FROM customers c" +
-               std::string(where) + filter.sql.substr(company_condition.size()) + std::string(list_order) +
+               std::string(where) + conditions.sql.substr(company_condition.size()) + std::string(list_order) +
                " LIMIT ? OFFSET ?)" + std::string(list_order);
-    page.params = filter.params;
+    page.params = conditions.params;
     page.params.emplace_back(plan.limit);
     page.params.emplace_back(plan.offset);
     return page;
   };
-  plan.page = page_statement(company_condition);
+  plan.page = page_statement(company_condition, ordered_filter);
   // With conditions on the kept counts' columns alone the total is their
   // sum; otherwise a count of the matching customers.
   plan.count.sql = filter.on_kept_columns
@@ -193,7 +196,7 @@ Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
                        : "SELECT COUNT(*) FROM customers c" + filter.sql;
   plan.count.params = filter.params;
   if (filter.has_candidates) {
-    plan.page_from_set = page_statement(company_condition_from_set);
+    plan.page_from_set = page_statement(company_condition_from_set, filter);
     plan.count.sql = "SELECT COUNT(*) FROM customers c" + std::string(company_condition_from_set) +
                      filter.sql.substr(company_condition.size());
   }

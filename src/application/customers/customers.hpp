@@ -179,7 +179,9 @@ struct ListStatement {
 };
 struct CustomerListPlan {
   ListStatement count;       // one row: the number of matching customers
-  ListStatement page;        // the page's customer record rows
+  // The page's customer record rows, read in the list's order; a search is
+  // its exact condition here, without the search index's set.
+  ListStatement page;
   // The same rows picked from the set that a condition names (the search
   // index, a custom-field filter), when there is one: quicker while that set
   // is small.

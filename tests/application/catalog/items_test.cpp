@@ -544,9 +544,27 @@ TEST(ItemListCounts, FollowEveryWriteOfItemsAndVariantRows) {
   const auto total = [&](const std::string& c, const char* status) {
     return ok(h.call("item_list", {{"input", {{"companyId", c}, {"status", status}}}}))["total"].get<std::int64_t>();
   };
+  // The same by type and category, against the list's own type expression.
+  const auto kept_by_filter = [&] {
+    return sql_value<std::string>(
+        h,
+        "SELECT coalesce(group_concat(company_id || ':' || active || ':' || product_type || ':' || category_id || '=' "
+        "|| count, ' '), '') FROM (SELECT * FROM item_list_filter_counts WHERE count <> 0 ORDER BY 1, 2, 3, 4)");
+  };
+  const auto counted_by_filter = [&] {
+    return sql_value<std::string>(
+        h,
+        "SELECT coalesce(group_concat(company_id || ':' || is_active || ':' || t || ':' || c || '=' || n, ' '), '') "
+        "FROM (SELECT i.company_id, i.is_active, coalesce(json_extract(pc.payload_json, '$.productType'), "
+        "i.product_type) AS t, coalesce(i.category_id, '') AS c, count(*) AS n FROM items i LEFT JOIN "
+        "product_catalog pc ON pc.item_id = i.id AND json_valid(pc.payload_json) WHERE i.deleted_at IS NULL AND NOT "
+        "EXISTS (SELECT 1 FROM product_variants pv WHERE pv.item_id = i.id AND pv.item_id <> pv.product_id) "
+        "GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4)");
+  };
   const auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     EXPECT_EQ(kept(), counted());
+    EXPECT_EQ(kept_by_filter(), counted_by_filter());
     for (const auto& c : {company, other}) {
       EXPECT_EQ(total(c, "active"), sql_value<std::int64_t>(h,
                                                             "SELECT count(*) FROM items i WHERE company_id = ? AND "
@@ -600,6 +618,54 @@ TEST(ItemListCounts, FollowEveryWriteOfItemsAndVariantRows) {
   check("row deleted");
   sql_run(h, "UPDATE items SET deleted_at = NULL WHERE id = 'x'");
   check("deletion undone");
+
+  sql_run(h,
+          "INSERT INTO item_categories (id, company_id, name, created_at, updated_at) VALUES ('k1', ?1, 'Tools', 't', "
+          "'t'), ('k2', ?1, 'Parts', 't', 't')",
+          company);
+  sql_run(h, "UPDATE items SET category_id = 'k1' WHERE id IN ('p', 'x')");
+  check("items put in a category");
+  sql_run(h, "UPDATE items SET category_id = 'k2' WHERE id = 'x'");
+  check("item moved to another category");
+  Json service = item_input(company, "S-1");
+  service["itemType"] = "service";
+  ASSERT_FALSE(add_item(h, service).empty());
+  check("service saved");
+  sql_run(h, "UPDATE product_catalog SET payload_json = '{\"productType\":\"digital\"}' WHERE item_id = 'p'");
+  check("product document's type set");
+  sql_run(h, "UPDATE product_catalog SET payload_json = '{\"productType\":' WHERE item_id = 'p'");
+  check("product document no longer valid");
+  sql_run(h, "INSERT OR REPLACE INTO product_catalog (item_id, company_id, payload_json) VALUES ('p', ?, "
+             "'{\"productType\":\"non_stock\"}')",
+          company);
+  check("product document replaced");
+  sql_run(h, "INSERT INTO product_catalog (item_id, company_id, payload_json) VALUES ('x', ?, "
+             "'{\"productType\":\"digital\"}')",
+          company);
+  sql_run(h, "DELETE FROM product_catalog WHERE item_id = 'p'");
+  check("product documents added and removed");
+  sql_run(h, "UPDATE items SET product_type = 'digital' WHERE id = 'p'");
+  check("item's own type changed");
+
+  // The totals of a filtered list against the items the list reads.
+  const auto listed = [&](Json filter) {
+    filter["companyId"] = company;
+    filter["status"] = "all";
+    filter["limit"] = 100;
+    const auto page = ok(h.call("item_list", {{"input", filter}}));
+    EXPECT_EQ(page["total"], page["items"].size()) << filter.dump();
+    return page["total"].get<std::int64_t>();
+  };
+  struct Case {
+    Json filter;
+    std::int64_t total;
+  };
+  for (const Case& c : {Case{{{"categoryId", "k1"}}, 1}, Case{{{"categoryId", "k2"}}, 1},
+                        Case{{{"categoryId", "none"}}, 0}, Case{{{"itemType", "service"}}, 1},
+                        Case{{{"itemType", "digital"}}, 2}, Case{{{"itemType", "digital"}, {"categoryId", "k2"}}, 1},
+                        Case{{{"itemType", "product"}}, 1}}) {
+    EXPECT_EQ(listed(c.filter), c.total) << c.filter.dump();
+  }
 }
 
 // The search reads its candidates from an index of the searched text; every

@@ -132,6 +132,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "52f3c7e9d2084ea59f4a0a306a7cc1ce41fd98e1ab6f2ba99f36fd66dce8b0b98ee7f30b5a55db118775361c95552b9e"},
     {52, "dashboard sums",
      "d3f118af5d58f9a397bf07f44db5e52034b13f7883e536b14d2d3d9c1ae840439c6bd6af955d3caea48c86ce95a8be66"},
+    {53, "item list filter counts",
+     "79e1d8349e04a2a845705e87154baeef1af62cccb5ef8d9c601e5019626319c811ca70508a016055b3f1c1c28af5867f"},
   };
   return pins;
 }
@@ -418,6 +420,13 @@ TEST_F(OlderDatabase, Step49CountsTheLiveCustomersWrittenBeforeIt) {
                     "SELECT group_concat(company_id || ':' || currency_code || ':' || customer_type || ':' || "
                     "is_archived || '=' || count, ',') FROM (SELECT * FROM customer_list_counts ORDER BY 1, 2, 3, 4)"),
             "c1:MYR:company:0=1,c1:MYR:individual:0=1");
+}
+
+TEST_F(OlderDatabase, Step53CountsTheItemsWrittenBeforeItByTypeAndCategory) {
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT group_concat(company_id || ':' || active || ':' || product_type || ':' || category_id || "
+                    "'=' || count, ',') FROM (SELECT * FROM item_list_filter_counts ORDER BY 1, 2, 3, 4)"),
+            "c1:1:physical:=1,c1:1:service:=1");
 }
 
 // The kept stock levels start from the ledger as it stood and follow every
