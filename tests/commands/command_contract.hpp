@@ -91,7 +91,7 @@ inline constexpr std::array<ContractCommand, 155> command_contract = {{
     {"category_save", false, {{{"input", ArgType::Input, "SaveCategoryInput"}, {}, {}, {}}}, 1, "units, categories, taxes", "7"},
     {"item_archive", false, {{{"companyId", ArgType::Text, ""}, {"itemId", ArgType::Text, ""}, {}, {}}}, 2, "null", "7"},
     {"item_delete", false, {{{"companyId", ArgType::Text, ""}, {"itemId", ArgType::Text, ""}, {}, {}}}, 2, "null", "7"},
-    {"item_list", false, {{{"input", ArgType::Input, "ListItemsInput"}, {}, {}, {}}}, 1, "page of CatalogItemRecord", "7"},
+    {"item_list", false, {{{"input", ArgType::Input, "ListItemsInput"}, {}, {}, {}}}, 1, "page of CatalogItemRecord, variantMatch", "7"},
     {"item_restore", false, {{{"companyId", ArgType::Text, ""}, {"itemId", ArgType::Text, ""}, {}, {}}}, 2, "null", "7"},
     {"item_save", false, {{{"input", ArgType::Input, "SaveItemInput"}, {}, {}, {}}}, 1, "CatalogItemRecord", "7"},
     {"tax_clear_default", false, {{{"companyId", ArgType::Text, ""}, {}, {}, {}}}, 1, "units, categories, taxes", "7"},

@@ -4,7 +4,8 @@
 // and opening stock; then a product with two variants priced in two price
 // lists (one per currency), a cover image and opening stock, read back
 // through the product workspace and reopened in the editor; then the product
-// is put on an invoice line through the price choice. The same in Chinese.
+// is found by a variant's SKU and put on an invoice line through the price
+// choice. The same in Chinese.
 // Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, openFreshProgram } from './company.mjs';
@@ -177,15 +178,24 @@ async function reopen(page, texts, name, stored) {
   await dialog.waitFor({ state: 'detached' });
 }
 
-/** A new invoice whose first line, given the product's name, takes its first variant's price through the price choice. */
-async function invoiceLine(page, texts, name, resultsDir, shot) {
+/**
+ * A new invoice whose first line, given the first variant's SKU, is offered
+ * that variant and takes its price through the price choice.
+ */
+async function invoiceLine(page, texts, stored, resultsDir, shot) {
+  const variant = stored.product.standard.variants[0];
   await page.evaluate(() => {
     window.location.hash = '#invoice-new';
   });
   const itemBox = page.getByRole('combobox', { name: texts.item });
   await itemBox.waitFor();
-  await itemBox.fill(name);
-  await page.getByRole('option', { name: new RegExp(name) }).first().click();
+  await itemBox.fill(variant.sku);
+  const option = page.getByRole('option', { name: new RegExp(variant.sku) });
+  await option.waitFor();
+  check((await option.count()) === 1, `the SKU ${variant.sku} is offered ${await option.count()} times`);
+  const offered = (await option.textContent()) ?? '';
+  check(offered.includes(`— ${variant.name}`), `the SKU ${variant.sku} offers ${offered} instead of its variant`);
+  await option.click();
   const chooser = page.getByRole('dialog', { name: texts.chooser });
   await chooser.waitFor();
   const cards = chooser.getByRole('listitem');
@@ -218,7 +228,7 @@ export async function runProductEditorChecks({ browser, startProgram, resultsDir
     const teaSet = await createVariantProduct(page, companyId, LANGUAGES.en, 'Tea set', resultsDir, 'variants-en');
     checkVariantProduct(teaSet, 'en');
     await reopen(page, LANGUAGES.en, 'Tea set', teaSet);
-    await invoiceLine(page, LANGUAGES.en, 'Tea set', resultsDir, 'en');
+    await invoiceLine(page, LANGUAGES.en, teaSet, resultsDir, 'en');
 
     await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
     await page.reload();
@@ -228,11 +238,11 @@ export async function runProductEditorChecks({ browser, startProgram, resultsDir
     const chineseSet = await createVariantProduct(page, companyId, LANGUAGES['zh-CN'], '茶具', resultsDir, 'variants-zh-CN');
     checkVariantProduct(chineseSet, 'zh-CN');
     await reopen(page, LANGUAGES['zh-CN'], '茶具', chineseSet);
-    await invoiceLine(page, LANGUAGES['zh-CN'], '茶具', resultsDir, 'zh-CN');
+    await invoiceLine(page, LANGUAGES['zh-CN'], chineseSet, resultsDir, 'zh-CN');
 
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(
-      'browser test: the product editor creates a plain item and a product with two variants in two price lists, a cover and opening stock, and the price choice puts it on an invoice line, in English and Chinese',
+      'browser test: the product editor creates a plain item and a product with two variants in two price lists, a cover and opening stock, and a variant’s SKU puts it on an invoice line through the price choice, in English and Chinese',
     );
   } finally {
     await context.close();

@@ -243,7 +243,28 @@ struct ListItemsInput {
       field("limit", &I::limit), field("offset", &I::offset));
 };
 
-using ItemPage = Page<CatalogItemRecord>;
+// A variant of a listed product whose SKU is the searched text: the
+// variant's own item and the id of its product's item.
+struct VariantMatch {
+  std::string product_id;
+  CatalogItemRecord item;
+  static constexpr auto fields =
+      std::make_tuple(field("product_id", &VariantMatch::product_id), field("item", &VariantMatch::item));
+};
+
+// One page of items ({items, total, limit, offset}) and the variant whose
+// SKU the search names, if any.
+struct ItemPage {
+  std::vector<CatalogItemRecord> items;
+  std::int64_t total = 0;
+  std::int64_t limit = 0;
+  std::int64_t offset = 0;
+  std::optional<VariantMatch> variant_match;
+  static constexpr auto fields =
+      std::make_tuple(field("items", &ItemPage::items), field("total", &ItemPage::total),
+                      field("limit", &ItemPage::limit), field("offset", &ItemPage::offset),
+                      field("variant_match", &ItemPage::variant_match));
+};
 
 // Stores the SKU key (items.sku_key) of every item of the company whose
 // stored key was not computed from its current SKU, on the caller's
@@ -275,7 +296,10 @@ Result<SaveItemInput> validate_item_input(SaveItemInput input);
 // by "name", "oldest", "newest", "price_asc" or "price_desc", then by id
 // descending. The limit is held within 1 to 100 (default 25), a
 // non-positive offset is 0. Unknown type, status or sort: validation error
-// on that key.
+// on that key. With a search whose SKU key (text::normalize_sku_key) is the
+// SKU key of a variant of the company (not the product's own row) that is
+// live, in the asked status and of a listed product: variantMatch answers
+// that variant's item and its product's id; else null.
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input);
 
 // The statements item_list runs, built from fixed pieces for one input (no

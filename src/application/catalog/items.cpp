@@ -329,8 +329,42 @@ const db::BoundStatement& page_statement_for(const ItemListPlan& plan, std::int6
   return plan.page_from_set && total <= set_page_limit ? *plan.page_from_set : plan.page;
 }
 
+namespace {
+
+struct VariantOfSku {
+  std::string product_id;
+  std::string item_id;
+  static constexpr auto fields = std::make_tuple(db::field("product_id", &VariantOfSku::product_id),
+                                                 db::field("item_id", &VariantOfSku::item_id));
+};
+
+// The variant whose SKU key is the search's, as list_items answers it.
+Result<std::optional<VariantMatch>> variant_of_sku(db::Connection& conn, const std::string& company_id,
+                                                   const std::string& search, const std::string& status) {
+  const std::string sku_key = text::normalize_sku_key(search);
+  if (sku_key.empty()) return std::optional<VariantMatch>();
+  const auto found = TRY(db::query_optional<VariantOfSku>(
+      conn,
+      "SELECT pv.product_id, pv.item_id FROM product_variants pv JOIN items p ON p.id = pv.product_id "
+      "WHERE pv.company_id = ? AND pv.sku_key = ? AND pv.item_id <> pv.product_id AND p.deleted_at IS NULL "
+      "AND (? = 'all' OR p.is_active = (? = 'active'))",
+      company_id, sku_key, status, status));
+  if (!found) return std::optional<VariantMatch>();
+  static const std::string sql = std::string(item_select) +
+                                 " WHERE i.id = ? AND i.company_id = ? AND i.deleted_at IS NULL "
+                                 "AND (? = 'all' OR i.is_active = (? = 'active'))";
+  auto item = TRY(db::query_optional<CatalogItemRecord>(conn, sql, found->item_id, company_id, status, status));
+  if (!item) return std::optional<VariantMatch>();
+  return std::optional<VariantMatch>(VariantMatch{found->product_id, std::move(*item)});
+}
+
+}  // namespace
+
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
-  const ItemListPlan plan = TRY(plan_item_list(std::move(input)));
+  const ItemListPlan plan = TRY(plan_item_list(input));
+  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
+  const std::string search = TRY(validation::search_text("search", input.search));
+  const std::string status = input.status.value_or("active");
   ItemPage page;
   page.limit = plan.limit;
   page.offset = plan.offset;
@@ -338,6 +372,7 @@ Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   page.total = TRY(db::query_value_bound<std::int64_t>(*conn, plan.count.sql, plan.count.values)).value_or(0);
   const db::BoundStatement& rows = page_statement_for(plan, page.total);
   page.items = TRY(db::query_all_bound<CatalogItemRecord>(*conn, rows.sql, rows.values));
+  if (!search.empty()) page.variant_match = TRY(variant_of_sku(*conn, company_id, search, status));
   return page;
 }
 

@@ -398,7 +398,7 @@ using Ids = std::vector<std::string>;
 
 TEST_F(ItemList, WithOnlyTheCompanyAnswersTheNewestActiveItems) {
   const auto page = list(Json::object());
-  EXPECT_EQ(keys_of(page), (std::vector<std::string>{"items", "total", "limit", "offset"}));
+  EXPECT_EQ(keys_of(page), (std::vector<std::string>{"items", "total", "limit", "offset", "variantMatch"}));
   EXPECT_EQ(page["total"], 5);
   EXPECT_EQ(page["limit"], 25);
   EXPECT_EQ(page["offset"], 0);
@@ -517,7 +517,7 @@ TEST_F(ItemList, RefusesUnknownChoices) {
     EXPECT_EQ(r.json, c.error);
   }
   EXPECT_EQ(h_->call("item_list", {{"input", {{"companyId", "nobody"}}}}).text,
-            R"({"items":[],"total":0,"limit":25,"offset":0})");
+            R"({"items":[],"total":0,"limit":25,"offset":0,"variantMatch":null})");
 }
 
 // The list's totals against a count of the items themselves, after every

@@ -129,5 +129,42 @@ TEST_F(ProductEditorTest, SavingVariantsOfAPlainProductRelinksIt) {
   EXPECT_EQ(in_place.json["itemId"], single);
 }
 
+TEST_F(ProductEditorTest, AVariantsSkuFindsItsProductAndNamesTheVariant) {
+  const std::string id = save(standard_with_children("Mug", "MUG", 1000, 2000));
+  const std::string small = sql_value<std::string>(h, "SELECT id FROM items WHERE sku = 'MUG-S'");
+  const std::string large = sql_value<std::string>(h, "SELECT id FROM items WHERE sku = 'MUG-L'");
+  const auto list = [&](const std::string& search, const std::string& status) {
+    auto r = h.call("item_list", {{"input", {{"companyId", company}, {"search", search}, {"status", status}, {"limit", 8}}}});
+    EXPECT_TRUE(r.ok()) << r.text;
+    return r.json;
+  };
+  const struct {
+    std::string search;
+    std::string variant;  // the matched variant's item, or "" for none
+  } cases[] = {
+      {"MUG-S", small}, {"mug-l", large}, {"  MUG-L ", large}, {"MUG", ""}, {"MUG-", ""}, {"Small", ""}, {"Mug", ""},
+  };
+  for (const auto& c : cases) {
+    const OJson page = list(c.search, "active");
+    ASSERT_EQ(page["items"].size(), 1u) << c.search;
+    EXPECT_EQ(page["items"][0]["id"], id) << c.search;
+    if (c.variant.empty()) {
+      EXPECT_TRUE(page["variantMatch"].is_null()) << c.search;
+      continue;
+    }
+    ASSERT_TRUE(page["variantMatch"].is_object()) << c.search;
+    EXPECT_EQ(page["variantMatch"]["productId"], id) << c.search;
+    EXPECT_EQ(page["variantMatch"]["item"]["id"], c.variant) << c.search;
+  }
+  EXPECT_EQ(list("MUG-S", "active")["variantMatch"]["item"]["sellingPriceMinor"], 1200);
+  EXPECT_EQ(list("MUG-S", "active")["variantMatch"]["item"]["name"], "Mug \u2014 Small");
+
+  // An archived product names its variants in the archived list alone.
+  sql_run(h, "UPDATE items SET is_active = 0 WHERE id IN (?, ?, ?)", id, small, large);
+  EXPECT_TRUE(list("MUG-S", "active")["variantMatch"].is_null());
+  EXPECT_EQ(list("MUG-S", "archived")["variantMatch"]["item"]["id"], small);
+  EXPECT_EQ(list("MUG-S", "all")["variantMatch"]["item"]["id"], small);
+}
+
 }  // namespace
 }  // namespace tallowen::testing::product_sync

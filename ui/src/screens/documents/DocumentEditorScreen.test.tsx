@@ -364,6 +364,33 @@ describe('the document editor', () => {
     expect(item).toHaveValue('');
   });
 
+  it('finds a product by a variant’s SKU and links that variant, offered in the product’s place', async () => {
+    const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 0, currencyCode: 'MYR', defaultTaxId: '' };
+    const green = { ...tea, id: 'it1-green', name: 'Tea set — Green', sku: 'TEA-01-V001', sellingPriceMinor: 1250 };
+    mocked.listItems.mockImplementation(async (_company, filters = {}) => {
+      const search = String((filters as { search?: unknown }).search ?? '').toLowerCase();
+      // The list finds the product by its variant's SKU and names the variant when the SKU is whole.
+      const items = search !== '' && 'tea-01-v001'.includes(search) ? [tea] : [];
+      return { items, total: items.length, variantMatch: search === 'tea-01-v001' ? { productId: 'it1', item: green } : null };
+    });
+    const user = renderEditor();
+    const item = await screen.findByRole('combobox', { name: 'Catalog item, line 1' });
+
+    await user.type(item, 'TEA-01-V001');
+    const option = await screen.findByRole('option', { name: /TEA-01-V001/ });
+    expect(option).toHaveTextContent('Tea set — Green');
+    expect(within(screen.getByRole('listbox', { name: 'Catalog item, line 1' })).getAllByRole('option')).toHaveLength(1);
+    await user.keyboard('{ArrowDown}{Enter}');
+    await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set — Green'));
+    expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('12.50');
+
+    // Enter before the list answers links the variant as well.
+    await user.clear(item);
+    await user.type(item, 'tea-01-v001{Enter}');
+    await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set — Green'));
+    expect(item).toHaveValue('Tea set — Green');
+  });
+
   it('offers the product’s prices for a chosen catalogue item in the program and puts the chosen one on the line', async () => {
     vi.mocked(invoke.isDesktopRuntime).mockReturnValue(true);
     const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, currencyCode: 'MYR', defaultTaxId: '' };

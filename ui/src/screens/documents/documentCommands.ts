@@ -256,23 +256,38 @@ export interface ItemChoice {
   defaultTaxId: string;
 }
 
-/** Active catalogue items whose name or SKU holds the text, by name. */
+/** A catalogue item record of the item list as a line takes it. */
+function itemChoiceOf(raw: unknown): ItemChoice {
+  const item = (raw ?? {}) as Record<string, unknown>;
+  return {
+    id: choiceText(item.id),
+    name: choiceText(item.name),
+    sku: choiceText(item.sku),
+    description: choiceText(item.description),
+    unit: choiceText(item.unitSymbol) || choiceText(item.unitName),
+    sellingPriceMinor: typeof item.sellingPriceMinor === 'number' && Number.isSafeInteger(item.sellingPriceMinor) ? item.sellingPriceMinor : 0,
+    currencyCode: choiceText(item.currencyCode),
+    defaultTaxId: choiceText(item.defaultTaxId),
+  };
+}
+
+/**
+ * Active catalogue items whose name or SKU (or a variant's SKU) holds the
+ * text, by name. When the text is a variant's SKU, that variant's own item
+ * stands in its product's place (first when the product is not on the page).
+ */
 export async function searchItems(companyId: string, search: string, limit = 8): Promise<ItemChoice[]> {
-  const answer = (await api.listItems(companyId, { search, limit, offset: 0, sort: 'name', status: 'active' })) as { items?: unknown } | null;
-  const items = Array.isArray(answer?.items) ? answer.items : [];
-  return items.map((raw) => {
-    const item = (raw ?? {}) as Record<string, unknown>;
-    return {
-      id: choiceText(item.id),
-      name: choiceText(item.name),
-      sku: choiceText(item.sku),
-      description: choiceText(item.description),
-      unit: choiceText(item.unitSymbol) || choiceText(item.unitName),
-      sellingPriceMinor: typeof item.sellingPriceMinor === 'number' && Number.isSafeInteger(item.sellingPriceMinor) ? item.sellingPriceMinor : 0,
-      currencyCode: choiceText(item.currencyCode),
-      defaultTaxId: choiceText(item.defaultTaxId),
-    };
-  });
+  const answer = (await api.listItems(companyId, { search, limit, offset: 0, sort: 'name', status: 'active' })) as {
+    items?: unknown;
+    variantMatch?: unknown;
+  } | null;
+  const items = (Array.isArray(answer?.items) ? answer.items : []).map(itemChoiceOf);
+  const match = (answer?.variantMatch ?? null) as { productId?: unknown; item?: unknown } | null;
+  if (match === null || typeof match !== 'object' || typeof match.productId !== 'string' || match.item === null || typeof match.item !== 'object') return items;
+  const variant = itemChoiceOf(match.item);
+  if (variant.id === '') return items;
+  const at = items.findIndex((item) => item.id === match.productId);
+  return at < 0 ? [variant, ...items] : items.map((item, index) => (index === at ? variant : item));
 }
 
 /**
