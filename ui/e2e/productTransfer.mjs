@@ -94,6 +94,7 @@ export async function runProductTransferChecks({ browser, resultsDir }) {
     const exported = await downloaded(page, () => dialog.getByRole('button', { name: 'Export products' }).click());
     check(exported.name === 'tallowen-products-export.csv', `exported as ${exported.name}`);
     check(exported.text.includes('WALK-TEAPOT-1'), 'the export lacks the product');
+    await page.locator('.app-toast', { hasText: 'Downloaded tallowen-products-export.csv through the browser.' }).first().waitFor();
     await dialog.locator('input[type="file"]').setInputFiles({ name: 'products.csv', mimeType: 'text/csv', buffer: Buffer.from(exported.text, 'utf8') });
     await dialog.getByText('1 valid').waitFor({ timeout: 30_000 });
     await dialog.getByText('0 invalid').waitFor();

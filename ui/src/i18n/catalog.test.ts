@@ -20,8 +20,8 @@ const englishKeys = Object.keys(MESSAGE_CATALOG.en).sort() as MessageKey[];
 const sortedPlaceholders = (text: string) => placeholdersOf(text).sort();
 
 describe('the message catalogue', () => {
-  it('holds the same 966 keys in every language', () => {
-    expect(englishKeys).toHaveLength(966);
+  it('holds the same 967 keys in every language', () => {
+    expect(englishKeys).toHaveLength(967);
     for (const language of LANGUAGES) expect(Object.keys(MESSAGE_CATALOG[language]).sort(), language).toEqual(englishKeys);
   });
 
@@ -35,7 +35,7 @@ describe('the message catalogue', () => {
       }
     }
     expect(mismatches).toEqual([]);
-    expect(englishKeys.filter((key) => placeholdersOf(MESSAGE_CATALOG.en[key]!).length > 0)).toHaveLength(108);
+    expect(englishKeys.filter((key) => placeholdersOf(MESSAGE_CATALOG.en[key]!).length > 0)).toHaveLength(109);
   });
 
   it('has a non-empty plain text for every key: no markup, no line break, no stray braces', () => {

@@ -15,13 +15,15 @@ const commands = vi.hoisted(() => ({
 vi.mock('./productTransferCommands', () => commands);
 const files = vi.hoisted(() => ({ saveProductText: vi.fn() }));
 vi.mock('./productFiles', async (original) => ({ ...(await original<typeof import('./productFiles')>()), ...files }));
+const delivery = vi.hoisted(() => ({ chooseSaveTarget: vi.fn(), downloadBytes: vi.fn(), writeFileBytes: vi.fn() }));
+vi.mock('../preview/pdfDelivery', () => delivery);
 
 let toasts: ToastDetail[] = [];
 const onToast = (event: Event) => toasts.push((event as CustomEvent<ToastDetail>).detail);
 beforeEach(() => {
   toasts = [];
   window.addEventListener(TOAST_EVENT, onToast);
-  [...Object.values(commands), ...Object.values(files)].forEach((command) => command.mockReset());
+  [...Object.values(commands), ...Object.values(files), ...Object.values(delivery)].forEach((command) => command.mockReset());
 });
 afterEach(() => window.removeEventListener(TOAST_EVENT, onToast));
 
@@ -144,6 +146,29 @@ describe('the product import/export dialog', () => {
     );
     await waitFor(() => expect(screen.getByRole('button', { name: 'Download import template' })).toBeEnabled());
     expect(toasts).toHaveLength(2);
+  });
+  it('says the export was downloaded when the browser downloads it', async () => {
+    commands.exportProducts.mockResolvedValue({ contents: 'a,b\n', count: 1, skipped: 0 });
+    files.saveProductText.mockResolvedValue({ kind: 'downloaded', fileName: 'tallowen-products-export.csv' });
+    open();
+    fireEvent.click(screen.getByRole('button', { name: 'Export products' }));
+    await waitFor(() => expect(toasts).toHaveLength(1));
+    expect(toasts[0]?.message).toBe('Downloaded tallowen-products-export.csv through the browser.');
+  });
+});
+
+describe('saving an exported text', () => {
+  it.each([
+    ['a chosen path', { kind: 'path', path: '/home/me/out/mine.csv' }, { kind: 'saved', fileName: 'mine.csv' }, 1, 0],
+    ['no save dialog', { kind: 'download' }, { kind: 'downloaded', fileName: 'export.csv' }, 0, 1],
+    ['a cancelled dialog', { kind: 'cancelled' }, { kind: 'cancelled' }, 0, 0],
+  ])('answers what happened for %s', async (_case, target, expected, writes, downloads) => {
+    const { saveProductText } = await vi.importActual<typeof import('./productFiles')>('./productFiles');
+    delivery.chooseSaveTarget.mockResolvedValue(target);
+    await expect(saveProductText('Export products', 'export.csv', 'csv', 'a,b\n')).resolves.toEqual(expected);
+    expect(delivery.writeFileBytes).toHaveBeenCalledTimes(writes);
+    expect(delivery.downloadBytes).toHaveBeenCalledTimes(downloads);
+    if (downloads > 0) expect(delivery.downloadBytes).toHaveBeenCalledWith(expect.any(String), 'export.csv', 'text/csv;charset=utf-8');
   });
 });
 

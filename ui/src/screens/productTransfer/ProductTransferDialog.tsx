@@ -64,7 +64,7 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
       const title = t(kind === 'template' ? 'productStandard.template' : 'productStandard.export');
       const saved = await saveProductText(title, FILE_NAMES[kind] + format, format, answer.contents);
       if (saved.kind === 'cancelled') return;
-      toast.success(t('productStandard.exported', { file: saved.fileName }));
+      toast.success(t(saved.kind === 'downloaded' ? 'productStandard.downloaded' : 'productStandard.exported', { file: saved.fileName }));
       const skipped = answer.skipped ?? 0;
       if (skipped > 0) toast.success(t('productSync.completed', { published: 0, count: 0, skipped, notReady: 0 }));
     } catch (failure) {

@@ -60,12 +60,12 @@ export async function readFileText(
   return parts.join('');
 }
 
-export type SavedText = { kind: 'saved'; fileName: string } | { kind: 'cancelled' };
+export type SavedText = { kind: 'saved'; fileName: string } | { kind: 'downloaded'; fileName: string } | { kind: 'cancelled' };
 
 /**
  * Offers `contents` for saving under `fileName` in the program's save dialog
  * (one filter named by the extension in capitals), then writes it as UTF-8;
- * a download where there are no dialogs.
+ * where there are no dialogs the browser downloads it ("downloaded").
  */
 export async function saveProductText(title: string, fileName: string, format: ProductFileFormat, contents: string): Promise<SavedText> {
   const target = await chooseSaveTarget({ title, defaultPath: fileName, filter: { name: format.toUpperCase(), extensions: [format] } });
@@ -73,7 +73,7 @@ export async function saveProductText(title: string, fileName: string, format: P
   const base64 = bytesToBase64(new TextEncoder().encode(contents));
   if (target.kind === 'download') {
     downloadBytes(base64, fileName, format === 'csv' ? 'text/csv;charset=utf-8' : 'text/plain;charset=utf-8');
-    return { kind: 'saved', fileName };
+    return { kind: 'downloaded', fileName };
   }
   await writeFileBytes(target.path, base64);
   return { kind: 'saved', fileName: baseName(target.path) };
