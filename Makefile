@@ -31,7 +31,8 @@ test: deps ui
 bench: deps ui
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWEN_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallowen_bench tallowen
-	./$(BUILD_DIR)/tallowen_bench
+	./$(BUILD_DIR)/tallowen_bench --benchmark_out=$(BUILD_DIR)/bench-results.json --benchmark_out_format=json
+	@python3 bench/bench_table.py $(BUILD_DIR)/bench-results.json
 	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(BUILD_DIR)/tallowen node bench/page_batch_export.mjs; fi
 
 clean:

@@ -135,6 +135,14 @@ void BM_BootstrapGet(benchmark::State& state) {
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
   RawPayload raw((*raw_conn)->handle());
 
+  // The first call runs the day's maintenance over every document; the
+  // window's later focuses find it done.
+  for (int i = 0; i < 3; ++i) {
+    std::promise<cmd::CommandAnswer> promise;
+    auto future = promise.get_future();
+    dispatcher.invoke_text("bootstrap_get", "{}", [&](cmd::CommandAnswer a) { promise.set_value(std::move(a)); });
+    if (future.get().kind != cmd::CommandAnswer::Kind::Success) return state.SkipWithError("bootstrap_get failed");
+  }
   double command_seconds = 0;
   double raw_seconds = 0;
   for (auto _ : state) {

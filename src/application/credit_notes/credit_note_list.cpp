@@ -54,6 +54,11 @@ constexpr std::string_view company_from_set = " WHERE +cn.company_id = ?";
 constexpr std::int64_t set_page_limit = 1000;
 
 constexpr std::string_view count_head = "SELECT COUNT(*) FROM credit_notes cn";
+// Without a search the total is the kept count of the company's live credit
+// notes of the archive state listed (and of the status filtered).
+constexpr std::string_view kept_count_sql =
+    "SELECT coalesce(sum(count), 0) FROM credit_note_list_counts WHERE company_id = ? AND archived = ?";
+constexpr std::string_view kept_status_filter = " AND status = ?";
 constexpr std::string_view page_head =
     "SELECT cn.id, cn.credit_note_number, cn.status, cn.issue_date, cn.customer_name_snapshot AS customer_name, "
     "i.invoice_number, cn.currency_code, cn.total_minor, cn.available_minor, cn.revision, cn.updated_at, "
@@ -104,10 +109,19 @@ Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNo
 
   auto conn = TRY(pool.acquire());
   const bool counted_from_set = !filter_from_set.empty();
-  page.total = TRY(db::query_value_bound<std::int64_t>(
-                       *conn, std::string(count_head) + (counted_from_set ? filter_from_set : filter),
-                       counted_from_set ? values_from_set : values))
-                   .value_or(0);
+  if (search.empty()) {
+    std::vector<db::Bound> kept_values{company, std::int64_t{input.archived.value_or(false) ? 1 : 0}};
+    if (!status.empty()) kept_values.emplace_back(status);
+    page.total = TRY(db::query_value_bound<std::int64_t>(
+                         *conn, std::string(kept_count_sql) + (status.empty() ? "" : std::string(kept_status_filter)),
+                         kept_values))
+                     .value_or(0);
+  } else {
+    page.total = TRY(db::query_value_bound<std::int64_t>(
+                         *conn, std::string(count_head) + (counted_from_set ? filter_from_set : filter),
+                         counted_from_set ? values_from_set : values))
+                     .value_or(0);
+  }
   if (counted_from_set && page.total <= set_page_limit) {
     filter = std::move(filter_from_set);
     values = std::move(values_from_set);

@@ -155,6 +155,47 @@ class CreditNoteArchiveTest : public CreditNotesTest {
   }
 };
 
+// The list's totals without a search come from counts kept by the schema;
+// after every kind of write that moves a credit note in or out of a total
+// they agree with a count of the credit notes themselves.
+TEST_F(CreditNoteListTest, TotalsFollowEveryWriteOfTheCreditNotes) {
+  const std::string source = invoice(20000);
+  const auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    for (const bool archived : {false, true}) {
+      for (const char* status : {"", "draft", "issued", "applied", "void"}) {
+        Json filters = {{"archived", archived}};
+        if (*status != '\0') filters["status"] = status;
+        const auto reply = list(filters);
+        ASSERT_TRUE(reply.ok()) << reply.text;
+        EXPECT_EQ(reply.json["total"].get<std::int64_t>(),
+                  sql_value<std::int64_t>(h,
+                                          "SELECT count(*) FROM credit_notes WHERE company_id = ? AND deleted_at IS "
+                                          "NULL AND (archived_at IS NOT NULL) = ? AND (? = '' OR status = ?)",
+                                          company, std::int64_t{archived}, std::string(status), std::string(status)))
+            << filters.dump();
+      }
+    }
+  };
+  add_note("n1", "CN-001", "issued", "2025-03-01", "Bright Buyer", nullptr, 5000, 5000, "2025-03-01 10:00:00", source);
+  add_note("n2", "CN-002", "applied", "2025-03-05", "Other Co", nullptr, 8000, 0, "2025-03-05 10:00:00", source);
+  add_note("n3", nullptr, "draft", "2025-03-06", "Bright Buyer", nullptr, 1000, 1000, "2025-03-06 10:00:00", source);
+  check("written");
+  sql_run(h, "UPDATE credit_notes SET archived_at = 't' WHERE id = 'n1'");
+  check("archived");
+  sql_run(h, "UPDATE credit_notes SET status = 'void', available_minor = 0 WHERE id = 'n1'");
+  check("archived one voided");
+  sql_run(h, "UPDATE credit_notes SET archived_at = NULL WHERE id = 'n1'");
+  check("restored");
+  sql_run(h, "UPDATE credit_notes SET deleted_at = 't' WHERE id = 'n3'");
+  check("deleted");
+  sql_run(h, "UPDATE credit_notes SET deleted_at = NULL, status = 'issued' WHERE id = 'n3'");
+  check("deletion undone with another status");
+  sql_run(h, "DELETE FROM credit_notes WHERE id = 'n2'");
+  check("row removed");
+}
+
+
 TEST_F(CreditNoteArchiveTest, ArchivingKeepsStatusAndMoneyAndFreezesEveryChangeUntilRestored) {
   const std::string source = invoice(10000);
   const std::string target = invoice(10000);

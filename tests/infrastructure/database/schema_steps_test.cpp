@@ -134,6 +134,8 @@ const std::vector<PinnedStep>& pinned_steps() {
      "d3f118af5d58f9a397bf07f44db5e52034b13f7883e536b14d2d3d9c1ae840439c6bd6af955d3caea48c86ce95a8be66"},
     {53, "item list filter counts",
      "79e1d8349e04a2a845705e87154baeef1af62cccb5ef8d9c601e5019626319c811ca70508a016055b3f1c1c28af5867f"},
+    {54, "credit note list counts",
+     "17bf50a78685fd8d284fddf7793c9e8473d3ebc0fcbdeeddc9936c414f8beb901bf3e36092e4210987463dfeb12000e6"},
   };
   return pins;
 }
@@ -427,6 +429,16 @@ TEST_F(OlderDatabase, Step53CountsTheItemsWrittenBeforeItByTypeAndCategory) {
                     "SELECT group_concat(company_id || ':' || active || ':' || product_type || ':' || category_id || "
                     "'=' || count, ',') FROM (SELECT * FROM item_list_filter_counts ORDER BY 1, 2, 3, 4)"),
             "c1:1:physical:=1,c1:1:service:=1");
+}
+
+TEST_F(OlderDatabase, Step54CountsTheCreditNotesWrittenBeforeIt) {
+  EXPECT_EQ(text_of(*db_,
+                    "SELECT coalesce(group_concat(company_id || ':' || archived || ':' || status || '=' || count, ','), "
+                    "'') FROM (SELECT * FROM credit_note_list_counts ORDER BY 1, 2, 3)"),
+            text_of(*db_,
+                    "SELECT coalesce(group_concat(company_id || ':' || a || ':' || status || '=' || n, ','), '') FROM "
+                    "(SELECT company_id, archived_at IS NOT NULL AS a, status, count(*) AS n FROM credit_notes WHERE "
+                    "deleted_at IS NULL GROUP BY 1, 2, 3 ORDER BY 1, 2, 3)"));
 }
 
 // The kept stock levels start from the ledger as it stood and follow every
