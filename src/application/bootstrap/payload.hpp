@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "application/financial_common/invoice_status.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
@@ -161,7 +162,7 @@ inline constexpr std::string_view company_currency =
 inline constexpr std::string_view kept_figures =
     "SELECT COALESCE(checked_sum(CASE WHEN kind = 'invoice' AND status NOT IN ('draft', 'void') THEN amount END), 0) "
     "AS invoiced, COALESCE(checked_sum(CASE WHEN kind = 'invoice' "
-    "AND status IN ('issued', 'partially_paid', 'overdue') THEN balance END), 0) AS outstanding, "
+    "AND status IN " TALLOWEN_OPEN_INVOICE_STATUSES " THEN balance END), 0) AS outstanding, "
     "COALESCE(checked_sum(CASE WHEN kind = 'payment' AND status = 'posted' THEN amount END), 0) AS collected, "
     "COALESCE(checked_sum(CASE WHEN kind = 'expense' THEN amount END), 0) AS expenses, "
     "COALESCE(min(typeof(amount) = 'integer' AND typeof(balance) = 'integer'), TRUE) AS exact "
@@ -179,7 +180,7 @@ inline constexpr std::string_view invoiced =
     "AND deleted_at IS NULL AND status NOT IN ('draft', 'void')";
 inline constexpr std::string_view outstanding =
     "SELECT COALESCE(checked_sum(balance_minor), 0) FROM invoices WHERE company_id = ? AND currency_code = ? "
-    "AND deleted_at IS NULL AND status IN ('issued', 'partially_paid', 'overdue')";
+    "AND deleted_at IS NULL AND status IN " TALLOWEN_OPEN_INVOICE_STATUSES;
 inline constexpr std::string_view collected =
     "SELECT COALESCE(checked_sum(amount_minor), 0) FROM payments WHERE company_id = ? AND currency_code = ? "
     "AND deleted_at IS NULL AND status = 'posted'";
@@ -190,15 +191,14 @@ inline constexpr std::string_view expenses =
 inline constexpr std::string_view recent_invoices =
     "SELECT id, COALESCE(invoice_number, 'Draft') AS invoice_number, customer_name_snapshot AS customer_name, "
     "issue_date, due_date, total_minor AS total, balance_minor AS balance, currency_code, "
-    "CASE WHEN status IN ('issued', 'partially_paid') AND due_date < date('now') AND balance_minor > 0 "
-    "THEN 'overdue' ELSE status END AS status "
+    TALLOWEN_SHOWN_INVOICE_STATUS " AS status "
     "FROM invoices WHERE company_id = ? AND deleted_at IS NULL ORDER BY updated_at DESC LIMIT 8";
 // Parameter: the company id.
 inline constexpr std::string_view upcoming_invoices =
     "SELECT id, invoice_number, customer_name_snapshot AS customer_name, due_date, balance_minor AS balance, "
     "currency_code, CAST(julianday(due_date) - julianday(date('now')) AS INTEGER) AS days_until_due "
-    "FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN ('issued', 'partially_paid') "
-    "AND balance_minor > 0 AND due_date >= date('now') ORDER BY due_date ASC LIMIT 5";
+    "FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND status IN " TALLOWEN_UNPAID_INVOICE_STATUSES
+    " AND balance_minor > 0 AND due_date >= date('now') ORDER BY due_date ASC LIMIT 5";
 // The invoiced value per month key of the issue date over the rows
 // themselves; parameters: the company id, its currency and the first day of
 // the oldest month ("%Y-%m-%d"). The inner query sums per issue date in the order of its

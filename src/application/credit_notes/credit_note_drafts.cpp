@@ -4,6 +4,7 @@
 
 #include "application/credit_notes/credit_notes.hpp"
 #include "application/financial_common/audit_log.hpp"
+#include "application/financial_common/invoice_status.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "application/sales_documents/draft_building.hpp"
 #include "infrastructure/database/write_transaction.hpp"
@@ -132,7 +133,7 @@ constexpr std::string_view insert_line_sql =
     "?, ?, ?)";
 
 bool creditable(std::string_view status) {
-  return status == "issued" || status == "partially_paid" || status == "paid" || status == "overdue";
+  return financial_common::is_open_invoice_status(status) || status == "paid";
 }
 
 Result<CreditSourceInvoice> load_credit_source_invoice(db::Connection& conn, std::string_view invoice_id,

@@ -108,8 +108,8 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
         credit->available_minor < amount)
       return fail(AppError::conflict());
     const auto fit =
-        TRY(payments::invoice_fit(conn, company, invoice, credit->customer_id, credit->currency_code, amount));
-    if (fit != payments::InvoiceFit::fits) return fail(AppError::validation("invoiceId", open_invoice_message));
+        TRY(financial_common::invoice_fit(conn, company, invoice, credit->customer_id, credit->currency_code, amount));
+    if (fit != financial_common::InvoiceFit::fits) return fail(AppError::validation("invoiceId", open_invoice_message));
 
     TRY(db::execute(conn, allocate_credit_sql, crypto::uuid_v7(), credit_note, invoice, amount));
     TRY(use_credit(conn, apply_credit_sql, company, credit_note, input.revision, amount));

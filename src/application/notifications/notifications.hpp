@@ -25,6 +25,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "application/financial_common/invoice_status.hpp"
 #include "application/notifications/notifier.hpp"
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
@@ -167,13 +168,13 @@ inline constexpr std::string_view locale_sql =
 
 // Parameters: company, the window in days.
 inline constexpr std::string_view due_soon_sql =
-    "SELECT COUNT(*) FROM invoices WHERE company_id = ? AND status IN ('issued', 'partially_paid') "
-    "AND balance_minor > 0 AND due_date BETWEEN date('now') AND date('now', printf('+%d days', ?)) "
+    "SELECT COUNT(*) FROM invoices WHERE company_id = ? AND status IN " TALLOWEN_UNPAID_INVOICE_STATUSES
+    " AND balance_minor > 0 AND due_date BETWEEN date('now') AND date('now', printf('+%d days', ?)) "
     "AND archived_at IS NULL AND deleted_at IS NULL";
 // Parameter: company.
 inline constexpr std::string_view overdue_sql =
-    "SELECT COUNT(*) FROM invoices WHERE company_id = ? AND status IN ('issued', 'partially_paid', 'overdue') "
-    "AND balance_minor > 0 AND due_date < date('now') AND archived_at IS NULL AND deleted_at IS NULL";
+    "SELECT COUNT(*) FROM invoices WHERE company_id = ? AND status IN " TALLOWEN_OPEN_INVOICE_STATUSES
+    " AND balance_minor > 0 AND due_date < date('now') AND archived_at IS NULL AND deleted_at IS NULL";
 // Parameters: company, the window in days.
 inline constexpr std::string_view quote_expiring_sql =
     "SELECT COUNT(*) FROM quotes WHERE company_id = ? AND status = 'issued' "

@@ -1,4 +1,5 @@
 #include "application/operations/business_reports.hpp"
+#include "application/financial_common/invoice_status.hpp"
 
 #include <array>
 #include <map>
@@ -26,7 +27,7 @@ namespace {
 #define TALLOWEN_LIVE_EXPENSES " e.company_id = ?1 AND e.deleted_at IS NULL AND e.expense_date BETWEEN ?2 AND ?3 "
 // Open invoices, over `invoices i`.
 #define TALLOWEN_OPEN_INVOICES                                                                                   \
-  " i.company_id = ?1 AND i.deleted_at IS NULL AND i.status IN ('issued', 'partially_paid', 'overdue') AND " \
+  " i.company_id = ?1 AND i.deleted_at IS NULL AND i.status IN " TALLOWEN_OPEN_INVOICE_STATUSES " AND " \
   "i.balance_minor > 0 "
 // Rows of the company's currency first, then the other currencies by code.
 #define TALLOWEN_CURRENCY_ORDER(alias) " ORDER BY " alias ".currency_code <> ?4, " alias ".currency_code, "

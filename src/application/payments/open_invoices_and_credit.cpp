@@ -1,4 +1,5 @@
 #include "application/payments/payments.hpp"
+#include "application/financial_common/invoice_status.hpp"
 #include "domain/money/limits.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
@@ -10,7 +11,7 @@ namespace {
 #define TALLOWEN_OPEN_INVOICES_SELECT                                                                          \
   "SELECT id, COALESCE(invoice_number, '') AS invoice_number, customer_id, customer_name_snapshot AS "          \
   "customer_name, issue_date, due_date, currency_code, total_minor, balance_minor FROM invoices WHERE company_id = " \
-  "?1 AND deleted_at IS NULL AND status IN ('issued', 'partially_paid', 'overdue') AND balance_minor > 0"
+  "?1 AND deleted_at IS NULL AND status IN " TALLOWEN_OPEN_INVOICE_STATUSES " AND balance_minor > 0"
 #define TALLOWEN_OPEN_INVOICES_ORDER " ORDER BY due_date, issue_date, id"
 
 // Two statements rather than one with an optional condition, so that a given

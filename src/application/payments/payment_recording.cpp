@@ -31,20 +31,6 @@ constexpr std::string_view insert_payment_sql =
     "company_tax_number_snapshot, revision, origin_device_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?, ?, 'posted', ?, ?, ?, ?, ?, ?, ?, 1, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
 
-struct AllocationInvoice {
-  std::string customer_id;
-  std::string currency_code;
-  std::string status;
-  std::int64_t balance_minor = 0;
-  static constexpr auto fields = std::make_tuple(
-      field("customer_id", &AllocationInvoice::customer_id), field("currency_code", &AllocationInvoice::currency_code),
-      field("status", &AllocationInvoice::status), field("balance_minor", &AllocationInvoice::balance_minor));
-};
-
-constexpr std::string_view allocation_invoice_sql =
-    "SELECT customer_id, currency_code, status, balance_minor FROM invoices WHERE id = ? AND company_id = ? AND "
-    "deleted_at IS NULL";
-
 constexpr std::string_view insert_allocation_sql =
     "INSERT INTO payment_allocations (id, payment_id, invoice_id, amount_minor, created_at) VALUES (?, ?, ?, ?, "
     "CURRENT_TIMESTAMP)";
@@ -136,28 +122,17 @@ Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& a
   return {};
 }
 
-Result<InvoiceFit> invoice_fit(db::Connection& conn, std::string_view company_id, std::string_view invoice_id,
-                               std::string_view customer_id, std::string_view currency_code,
-                               std::int64_t amount_minor) {
-  auto invoice = TRY(db::query_optional<AllocationInvoice>(conn, allocation_invoice_sql, invoice_id, company_id));
-  if (!invoice) return fail(AppError::not_found());
-  if (invoice->customer_id != customer_id || invoice->currency_code != currency_code) return InvoiceFit::other_party;
-  const bool open = invoice->status == "issued" || invoice->status == "partially_paid" || invoice->status == "overdue";
-  if (!open || invoice->balance_minor < amount_minor) return InvoiceFit::not_open;
-  return InvoiceFit::fits;
-}
-
 Status check_allocation_invoices(db::Connection& conn, std::string_view company_id, std::string_view customer_id,
                                  std::string_view currency_code,
                                  const std::vector<PaymentAllocationInput>& allocations) {
   for (const auto& allocation : allocations) {
-    switch (TRY(invoice_fit(conn, company_id, allocation.invoice_id, customer_id, currency_code,
+    switch (TRY(financial_common::invoice_fit(conn, company_id, allocation.invoice_id, customer_id, currency_code,
                             allocation.amount_minor))) {
-      case InvoiceFit::fits:
+      case financial_common::InvoiceFit::fits:
         break;
-      case InvoiceFit::other_party:
+      case financial_common::InvoiceFit::other_party:
         return fail(AppError::validation("allocations", invoice_match_message));
-      case InvoiceFit::not_open:
+      case financial_common::InvoiceFit::not_open:
         return fail(AppError::validation("allocations", open_balance_message));
     }
   }

@@ -234,19 +234,9 @@ Result<PaymentSnapshots> load_payment_snapshots(db::Connection& conn, std::strin
 // and at most `limit` ("Allocations exceed the available payment amount.").
 Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& allocations, std::int64_t limit);
 
-// How one live invoice of the company can take `amount_minor` of a
-// customer's money in a currency: it fits when it belongs to that customer,
-// is in that currency (exact text) and is open ("issued", "partially_paid",
-// "overdue") with a balance of at least the amount. Read inside the caller's
-// transaction; no live invoice of the company: not found.
-enum class InvoiceFit { fits, other_party, not_open };
-Result<InvoiceFit> invoice_fit(db::Connection& conn, std::string_view company_id, std::string_view invoice_id,
-                               std::string_view customer_id, std::string_view currency_code,
-                               std::int64_t amount_minor);
-
-// Inside the caller's transaction: every invoice fits its share (invoice_fit;
-// another customer or currency and a closed or too small invoice answer their
-// own sentences on "allocations").
+// Inside the caller's transaction: every invoice fits its share
+// (financial_common::invoice_fit; another customer or currency and a closed
+// or too small invoice answer their own sentences on "allocations").
 Status check_allocation_invoices(db::Connection& conn, std::string_view company_id, std::string_view customer_id,
                                  std::string_view currency_code,
                                  const std::vector<PaymentAllocationInput>& allocations);

@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "application/financial_common/invoice_status.hpp"
 #include "application/notifications/notifier.hpp"
 #include "application/recurring/recurring.hpp"
 #include "domain/app_error.hpp"
@@ -157,7 +158,7 @@ namespace reminder_sql {
 // scheduled day has come by ?2.
 #define TALLOWEN_OPEN_PAIR                                                                                     \
   "r.company_id = ?1 AND r.is_active = 1 AND r.deleted_at IS NULL AND i.company_id = r.company_id "          \
-  "AND i.status IN ('issued', 'partially_paid', 'overdue') AND i.balance_minor > 0 AND i.deleted_at IS NULL " \
+  "AND i.status IN " TALLOWEN_OPEN_INVOICE_STATUSES " AND i.balance_minor > 0 AND i.deleted_at IS NULL " \
   "AND " TALLOWEN_SCHEDULED_DAY " <= ?2 "
 #define TALLOWEN_NOT_RECORDED                                                                                  \
   "AND NOT EXISTS (SELECT 1 FROM reminder_history h WHERE h.rule_id = r.id AND h.invoice_id = i.id "         \

@@ -1,4 +1,5 @@
 #include "application/sales_documents/document_list.hpp"
+#include "application/financial_common/invoice_status.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -30,8 +31,7 @@ struct ListPieces {
 };
 
 constexpr ListPieces invoice_pieces = {
-    "SELECT id, invoice_number AS number, CASE WHEN status IN ('issued', 'partially_paid') AND due_date < "
-    "date('now') AND balance_minor > 0 THEN 'overdue' ELSE status END AS status, customer_name_snapshot AS "
+    "SELECT id, invoice_number AS number, " TALLOWEN_SHOWN_INVOICE_STATUS " AS status, customer_name_snapshot AS "
     "customer_name, issue_date, due_date, currency_code, total_minor, balance_minor, revision, updated_at FROM "
     "invoices WHERE company_id = ? AND deleted_at IS NULL AND ",
     "SELECT COUNT(*) AS count FROM invoices WHERE company_id = ? AND deleted_at IS NULL AND ",
@@ -39,7 +39,7 @@ constexpr ListPieces invoice_pieces = {
     "archived = ",
     "invoices",
     "overdue",
-    "status IN ('issued', 'partially_paid') AND due_date < date('now') AND balance_minor > 0",
+    TALLOWEN_INVOICE_PAST_DUE,
     " AND (invoice_number LIKE ? ESCAPE '\\' OR customer_name_snapshot LIKE ? ESCAPE '\\' OR customer_reference "
     "LIKE ? ESCAPE '\\')",
     " AND id IN (SELECT r.invoice_id FROM invoice_search s JOIN invoice_search_rows r ON r.row_number = s.rowid "

@@ -1,4 +1,5 @@
 #include "application/sales_documents/document_record.hpp"
+#include "application/financial_common/invoice_status.hpp"
 
 #include "application/financial_common/audit_log.hpp"
 #include "domain/validation/validators.hpp"
@@ -10,8 +11,7 @@ namespace {
 
 constexpr std::string_view invoice_head_sql =
     "SELECT id, 'invoice' AS kind, invoice_number AS number, "
-    "CASE WHEN status IN ('issued', 'partially_paid') AND due_date < date('now') AND balance_minor > 0 "
-    "THEN 'overdue' ELSE status END AS status, "
+    TALLOWEN_SHOWN_INVOICE_STATUS " AS status, "
     "company_id, customer_id, source_quote_id, NULL AS converted_invoice_id, issue_date, due_date, "
     "customer_reference, currency_code, customer_name_snapshot AS customer_name, "
     "customer_address_snapshot AS customer_address, customer_tax_number_snapshot AS customer_tax_number, "
