@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "domain/record_fields.hpp"
+
 namespace tallowen::shell {
 
 struct FileFilter {
   std::string name;
   std::vector<std::string> extensions;
+  static constexpr auto fields =
+      std::make_tuple(fields::field("name", &FileFilter::name), fields::field("extensions", &FileFilter::extensions));
 };
 
 struct OpenDialogOptions {

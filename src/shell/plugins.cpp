@@ -29,66 +29,47 @@ namespace {
 CommandAnswer ok(const Json& value) { return {CommandAnswer::Kind::Success, value.dump()}; }
 CommandAnswer refuse(std::string text) { return {CommandAnswer::Kind::Rejected, std::move(text)}; }
 
-// Reading arguments: the refusal text names the command and the key.
-struct ArgReader {
-  const std::string& key;
-  const Json& args;
-  std::optional<std::string> error;
+// The arguments of the plug-in commands, read with the shared record reader
+// (cmd::read_argument): a refusal names the command and the key.
 
-  const Json* find(const Json& object, std::string_view name) const {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(std::string(name));
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-  }
-  std::optional<std::string> text(const Json& object, std::string_view name, bool required) {
-    const Json* v = find(object, name);
-    if (v == nullptr) {
-      if (required && !error) error = cmd::missing_argument(key, name);
-      return std::nullopt;
-    }
-    if (!v->is_string()) {
-      if (!error) error = cmd::malformed_argument(key, name, "invalid type: expected a string");
-      return std::nullopt;
-    }
-    return v->get<std::string>();
-  }
-  bool flag(const Json& object, std::string_view name) {
-    const Json* v = find(object, name);
-    if (v == nullptr) return false;
-    if (!v->is_boolean()) {
-      if (!error) error = cmd::malformed_argument(key, name, "invalid type: expected a boolean");
-      return false;
-    }
-    return v->get<bool>();
-  }
-  std::vector<FileFilter> filters(const Json& object) {
-    std::vector<FileFilter> out;
-    const Json* v = find(object, "filters");
-    if (v == nullptr) return out;
-    if (!v->is_array()) {
-      error = cmd::malformed_argument(key, "filters", "invalid type: expected a sequence");
-      return out;
-    }
-    for (const auto& f : *v) {
-      FileFilter filter;
-      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
-          !f["extensions"].is_array()) {
-        error = cmd::malformed_argument(key, "filters", "expected name and extensions");
-        return out;
-      }
-      filter.name = f["name"].get<std::string>();
-      for (const auto& e : f["extensions"]) {
-        if (!e.is_string()) {
-          error = cmd::malformed_argument(key, "filters", "extensions must be texts");
-          return out;
-        }
-        filter.extensions.push_back(e.get<std::string>());
-      }
-      out.push_back(std::move(filter));
-    }
-    return out;
-  }
+// dialog open and save: {"options": {...}}; recursive is open's only.
+struct DialogArguments {
+  std::optional<std::string> title;
+  std::optional<std::string> default_path;
+  std::optional<std::vector<FileFilter>> filters;
+  std::optional<bool> directory;
+  std::optional<bool> multiple;
+  std::optional<bool> recursive;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("title", &DialogArguments::title), fields::field("default_path", &DialogArguments::default_path),
+      fields::field("filters", &DialogArguments::filters), fields::field("directory", &DialogArguments::directory),
+      fields::field("multiple", &DialogArguments::multiple), fields::field("recursive", &DialogArguments::recursive));
 };
+
+// fs mkdir: {"path": "...", "options": {"recursive": true}}.
+struct MkdirOptions {
+  std::optional<bool> recursive;
+  static constexpr auto fields = std::make_tuple(fields::field("recursive", &MkdirOptions::recursive));
+};
+
+// notification notify: {"options": {"title": ..., "body": ...}}, or the
+// two keys at the top.
+struct NotifyOptions {
+  std::string title;
+  std::optional<std::string> body;
+  static constexpr auto fields =
+      std::make_tuple(fields::field("title", &NotifyOptions::title), fields::field("body", &NotifyOptions::body));
+};
+
+// Reads the argument `key` into `out`: true when read, false with the
+// refusal in `refusal`.
+template <class T>
+bool read(std::string_view command, std::string_view key, const cmd::ParsedArguments& args, T& out,
+          std::optional<std::string>& refusal) {
+  if (refusal) return false;
+  refusal = cmd::read_argument(command, key, args, out);
+  return !refusal;
+}
 
 // An absolute path without "." and ".." parts and without a trailing "/";
 // nothing for a relative path.
@@ -121,12 +102,13 @@ CommandAnswer PluginHost::invoke(const PluginRequest& request) {
                           (key->module == "dialog" && services_.dialogs != nullptr);
   if (!registered) return refuse("plugin " + key->module + " not found");
 
-  Json args = Json::object();
+  cmd::ParsedArguments args{Json::object(), {}};
   if (!request.raw_body) {
     auto parsed = json::parse_strict(request.body.empty() ? std::string_view("{}") : request.body);
     if (!parsed) return refuse("invalid args for command `" + key->command + "`: " + parsed.error());
-    args = std::move(parsed->value);
-    if (!args.is_object()) return refuse("invalid args for command `" + key->command + "`: expected a JSON object");
+    args = std::move(*parsed);
+    if (!args.value.is_object())
+      return refuse("invalid args for command `" + key->command + "`: expected a JSON object");
   }
 
   if (key->module == "dialog") return run_dialog(key->command, args);
@@ -137,18 +119,19 @@ CommandAnswer PluginHost::invoke(const PluginRequest& request) {
   return run_opener(request.key, key->command, args);
 }
 
-CommandAnswer PluginHost::run_dialog(const std::string& command, const Json& args) {
-  ArgReader read{command, args, {}};
-  const Json options = args.contains("options") && args["options"].is_object() ? args["options"] : Json::object();
+CommandAnswer PluginHost::run_dialog(const std::string& command, const cmd::ParsedArguments& args) {
+  std::optional<DialogArguments> given;
+  std::optional<std::string> refusal;
+  if (!read(command, "options", args, given, refusal)) return refuse(*refusal);
+  DialogArguments options = given.value_or(DialogArguments{});
   if (command == "open") {
     OpenDialogOptions o;
-    o.title = read.text(options, "title", false).value_or("");
-    o.default_path = read.text(options, "defaultPath", false);
-    o.filters = read.filters(options);
-    o.directory = read.flag(options, "directory");
-    o.multiple = read.flag(options, "multiple");
-    const bool recursive = read.flag(options, "recursive");
-    if (read.error) return refuse(*read.error);
+    o.title = options.title.value_or("");
+    o.default_path = options.default_path;
+    o.filters = options.filters.value_or(std::vector<FileFilter>{});
+    o.directory = options.directory.value_or(false);
+    o.multiple = options.multiple.value_or(false);
+    const bool recursive = options.recursive.value_or(false);
     const auto picked = services_.dialogs->open(o);
     if (picked.empty()) return ok(nullptr);
     for (const auto& p : picked) {
@@ -162,10 +145,9 @@ CommandAnswer PluginHost::run_dialog(const std::string& command, const Json& arg
   }
   if (command == "save") {
     SaveDialogOptions o;
-    o.title = read.text(options, "title", false).value_or("");
-    o.default_path = read.text(options, "defaultPath", false);
-    o.filters = read.filters(options);
-    if (read.error) return refuse(*read.error);
+    o.title = options.title.value_or("");
+    o.default_path = options.default_path;
+    o.filters = options.filters.value_or(std::vector<FileFilter>{});
     const auto picked = services_.dialogs->save(o);
     if (!picked) return ok(nullptr);
     if (auto path = absolute_normal(*picked)) scope_.add_file(*path);
@@ -175,7 +157,7 @@ CommandAnswer PluginHost::run_dialog(const std::string& command, const Json& arg
 }
 
 CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& command, const PluginRequest& request,
-                                 const Json& args) {
+                                 const cmd::ParsedArguments& args) {
   auto patterns = capability_.command_scopes(key);
   const auto wide = capability_.plugin_scope("fs");
   patterns.insert(patterns.end(), wide.begin(), wide.end());
@@ -207,13 +189,14 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
   }
 
   if (command == "mkdir") {
-    ArgReader read{command, args, {}};
-    const auto path_text = read.text(args, "path", true);
-    const Json options = args.contains("options") && args["options"].is_object() ? args["options"] : Json::object();
-    const bool recursive = read.flag(options, "recursive");
-    if (read.error) return refuse(*read.error);
-    const std::string forbidden = "forbidden path: " + *path_text;
-    const auto path = absolute_normal(*path_text);
+    std::string path_text;
+    std::optional<MkdirOptions> options;
+    std::optional<std::string> refusal;
+    if (!read(command, "path", args, path_text, refusal) || !read(command, "options", args, options, refusal))
+      return refuse(*refusal);
+    const bool recursive = options && options->recursive.value_or(false);
+    const std::string forbidden = "forbidden path: " + path_text;
+    const auto path = absolute_normal(path_text);
     const auto where = path ? scope_.anchor(*path, patterns) : std::nullopt;
     if (!where) return refuse(forbidden);
     auto failed = [&](int err) {
@@ -258,36 +241,34 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
   return refuse(cmd::command_not_found(command));
 }
 
-CommandAnswer PluginHost::run_path(const std::string& command, const Json& args) {
-  ArgReader read{command, args, {}};
+CommandAnswer PluginHost::run_path(const std::string& command, const cmd::ParsedArguments& args) {
+  std::optional<std::string> refusal;
   if (command == "resolve_directory") {
-    const Json* dir = read.find(args, "directory");
-    if (dir == nullptr) return refuse(cmd::missing_argument(command, "directory"));
-    if (!dir->is_number_integer()) return refuse(cmd::malformed_argument(command, "directory", "expected a number"));
-    if (dir->get<std::int64_t>() != app_cache_directory)
-      return refuse("unknown path: the directory " + std::to_string(dir->get<std::int64_t>()) + " is not available");
+    std::int64_t directory = 0;
+    std::optional<std::string> sub;
+    if (!read(command, "directory", args, directory, refusal) || !read(command, "path", args, sub, refusal))
+      return refuse(*refusal);
+    if (directory != app_cache_directory)
+      return refuse("unknown path: the directory " + std::to_string(directory) + " is not available");
     fs::path result = services_.app_cache;
-    if (auto sub = read.text(args, "path", false); sub && !sub->empty()) result = (result / *sub).lexically_normal();
-    if (read.error) return refuse(*read.error);
+    if (sub && !sub->empty()) result = (result / *sub).lexically_normal();
     return ok(result.string());
   }
   if (command == "join" || command == "resolve") {
-    const Json* paths = read.find(args, "paths");
-    if (paths == nullptr) return refuse(cmd::missing_argument(command, "paths"));
-    if (!paths->is_array()) return refuse(cmd::malformed_argument(command, "paths", "expected a sequence"));
+    std::vector<std::string> paths;
+    if (!read(command, "paths", args, paths, refusal)) return refuse(*refusal);
     fs::path joined;
-    for (const auto& p : *paths) {
-      if (!p.is_string()) return refuse(cmd::malformed_argument(command, "paths", "expected texts"));
-      joined /= p.get<std::string>();
-    }
+    for (const auto& p : paths) joined /= p;
     if (command == "resolve") joined = fs::absolute(joined);
     std::string out = joined.lexically_normal().string();
     if (out.size() > 1 && out.back() == '/') out.pop_back();
     return ok(out.empty() ? std::string(".") : out);
   }
-  const auto path_text = read.text(args, "path", true);
-  if (read.error) return refuse(*read.error);
-  const fs::path path(*path_text);
+  std::string path_text;
+  std::optional<std::string> ext;
+  if (!read(command, "path", args, path_text, refusal) || !read(command, "ext", args, ext, refusal))
+    return refuse(*refusal);
+  const fs::path path(path_text);
   if (command == "normalize") {
     std::string out = path.lexically_normal().string();
     if (out.size() > 1 && out.back() == '/') out.pop_back();
@@ -295,14 +276,14 @@ CommandAnswer PluginHost::run_path(const std::string& command, const Json& args)
   }
   if (command == "basename") {
     std::string name = path.filename().empty() ? path.parent_path().filename().string() : path.filename().string();
-    if (auto ext = read.text(args, "ext", false); ext && name.ends_with(*ext)) name.resize(name.size() - ext->size());
+    if (ext && name.ends_with(*ext)) name.resize(name.size() - ext->size());
     return ok(name);
   }
   if (command == "dirname") return ok(path.parent_path().string());
   if (command == "extname") {
-    const auto ext = path.extension().string();
-    if (ext.empty()) return refuse("the path has no extension");
-    return ok(ext.substr(1));
+    const auto extension = path.extension().string();
+    if (extension.empty()) return refuse("the path has no extension");
+    return ok(extension.substr(1));
   }
   if (command == "is_absolute") return ok(path.is_absolute());
   return refuse(cmd::command_not_found(command));
@@ -315,31 +296,35 @@ CommandAnswer PluginHost::run_app(const std::string& command) {
   return refuse(cmd::command_not_found(command));
 }
 
-CommandAnswer PluginHost::run_notification(const std::string& command, const Json& args) {
+CommandAnswer PluginHost::run_notification(const std::string& command, const cmd::ParsedArguments& args) {
   const bool available = services_.notifier != nullptr && services_.notifier->available();
   if (command == "is_permission_granted") return ok(available);
   if (command == "request_permission") return ok(available ? "granted" : "denied");
   if (command == "notify") {
-    ArgReader read{command, args, {}};
-    const Json options = args.contains("options") && args["options"].is_object() ? args["options"] : args;
-    const auto title = read.text(options, "title", true);
-    const auto body = read.text(options, "body", false);
-    if (read.error) return refuse(*read.error);
-    if (services_.notifier != nullptr) services_.notifier->post(*title, body.value_or(""));
+    NotifyOptions options;
+    std::optional<std::string> refusal;
+    const bool nested = args.value.contains("options");
+    const bool given = nested ? read(command, "options", args, options, refusal)
+                              : read(command, "title", args, options.title, refusal) &&
+                                    read(command, "body", args, options.body, refusal);
+    if (!given) return refuse(*refusal);
+    if (services_.notifier != nullptr) services_.notifier->post(options.title, options.body.value_or(""));
     return ok(nullptr);
   }
   return refuse(cmd::command_not_found(command));
 }
 
-CommandAnswer PluginHost::run_opener(const std::string& key, const std::string& command, const Json& args) {
+CommandAnswer PluginHost::run_opener(const std::string& key, const std::string& command,
+                                     const cmd::ParsedArguments& args) {
   if (command != "open_path") return refuse(cmd::command_not_found(command));
-  ArgReader read{command, args, {}};
-  const auto path_text = read.text(args, "path", true);
-  const auto with = read.text(args, "with", false);
-  if (read.error) return refuse(*read.error);
-  const std::string refusal = "Not allowed to open path " + *path_text;
+  std::string path_text;
+  std::optional<std::string> with;
+  std::optional<std::string> unread;
+  if (!read(command, "path", args, path_text, unread) || !read(command, "with", args, with, unread))
+    return refuse(*unread);
+  const std::string refusal = "Not allowed to open path " + path_text;
   if (with) return refuse(refusal);  // only the default application
-  const auto path = absolute_normal(*path_text);
+  const auto path = absolute_normal(path_text);
   const auto where = path ? scope_.anchor(*path, capability_.command_scopes(key), false) : std::nullopt;
   if (!where || where->below.empty() || !ends_with_pdf(*path)) return refuse(refusal);
   // A regular file, reached without following a link, that starts as a PDF does.
@@ -356,7 +341,7 @@ CommandAnswer PluginHost::run_opener(const std::string& key, const std::string& 
     return refuse(refusal);
   if (!services_.open_path) return refuse(refusal);
   if (auto opened = services_.open_path(path->string()); !opened)
-    return refuse("failed to open path " + *path_text + ": " + opened.error());
+    return refuse("failed to open path " + path_text + ": " + opened.error());
   return ok(nullptr);
 }
 

@@ -49,13 +49,13 @@ class PluginHost {
   FileScope& file_scope() { return scope_; }
 
  private:
-  cmd::CommandAnswer run_dialog(const std::string& command, const cmd::Json& args);
+  cmd::CommandAnswer run_dialog(const std::string& command, const cmd::ParsedArguments& args);
   cmd::CommandAnswer run_fs(const std::string& key, const std::string& command, const PluginRequest& request,
-                            const cmd::Json& args);
-  cmd::CommandAnswer run_path(const std::string& command, const cmd::Json& args);
+                            const cmd::ParsedArguments& args);
+  cmd::CommandAnswer run_path(const std::string& command, const cmd::ParsedArguments& args);
   cmd::CommandAnswer run_app(const std::string& command);
-  cmd::CommandAnswer run_notification(const std::string& command, const cmd::Json& args);
-  cmd::CommandAnswer run_opener(const std::string& key, const std::string& command, const cmd::Json& args);
+  cmd::CommandAnswer run_notification(const std::string& command, const cmd::ParsedArguments& args);
+  cmd::CommandAnswer run_opener(const std::string& key, const std::string& command, const cmd::ParsedArguments& args);
 
   const Capability& capability_;
   Services services_;
