@@ -1,21 +1,33 @@
 #pragma once
 // The one application state, handed to every asynchronous command (and to
-// the synchronous ones that ask for it).
+// the synchronous ones that ask for it): the data folder, the database, the
+// desktop's services and the process-wide locks.
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "application/notifications/notifier.hpp"
+#include "commands/fair_lock.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::cmd {
 
+// The locks that serialise one kind of work in the whole process, each
+// taken only by the use case it names.
+struct ProcessLocks {
+  // The update check against itself.
+  std::mutex update_check;
+  // The product workspace's actions, served first come, first served.
+  FairLock product_workspace;
+  // A backup restore: its pending check and its staging are one step.
+  std::mutex backup_restore;
+};
+
 struct AppState {
   std::filesystem::path data_dir;
   std::shared_ptr<db::Pool> pool;
-  // Serialises the update check against itself.
-  std::mutex update_check_lock;
+  ProcessLocks locks;
   // The desktop's notification service (the shell's); none: nothing is
   // posted and the permission state is "unsupported".
   notifications::Notifier* notifier = nullptr;

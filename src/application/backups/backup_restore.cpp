@@ -30,10 +30,6 @@ constexpr std::string_view history_insert_sql =
     "VALUES(?,?,?,'restored',?,?,?,CURRENT_TIMESTAMP)";
 constexpr std::string_view staged_file_name = "staged-restore.tallowen";
 
-// One restore at a time in this process: the pending check and the staging
-// are then one step as far as this program goes.
-std::mutex restore_lock;
-
 bool present(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
@@ -170,7 +166,7 @@ Status insert_history(db::Connection& conn, const HistoryValues& h) {
 }  // namespace
 
 Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBackupInput& input) {
-  const std::lock_guard guard(restore_lock);
+  const std::lock_guard guard(state.locks.backup_restore);
   const fs::path& dir = state.data_dir;
   const fs::path staged_db = dir / files::staged_database_name;
   const fs::path staged_files = dir / files::staged_attachments_name;

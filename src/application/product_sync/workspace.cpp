@@ -13,11 +13,6 @@ namespace tallowen::product_sync {
 
 namespace fs = std::filesystem;
 
-cmd::FairLock& product_workspace_lock() {
-  static cmd::FairLock lock;
-  return lock;
-}
-
 ProductChangeToken& product_change_token() {
   static ProductChangeToken token;
   return token;
@@ -92,7 +87,7 @@ Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation&
 
 Result<OJson> dispatch_product_workspace(cmd::AppState& state, const fs::path& exchange_folder,
                                          std::string_view company_id, const products::Operation& operation) {
-  std::lock_guard serialised(product_workspace_lock());
+  std::lock_guard serialised(state.locks.product_workspace);
   const std::string company(text::trim_white_space(company_id));
   TRY(company_exists(*state.pool, company));
   const WorkspaceContext ctx{state, exchange_folder, company};

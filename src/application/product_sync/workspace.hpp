@@ -6,8 +6,9 @@
 // with the command layer's invalid-argument text before anything runs),
 // computes the product exchange folder and hands the operation to the
 // dispatcher. The dispatcher, for every action:
-//   1. waits, without a time limit, for the workspace lock (one action at a
-//      time in the process, served in the order the calls arrived);
+//   1. waits, without a time limit, for the workspace lock (the application
+//      state's; one action at a time in the process, served in the order the
+//      calls arrived);
 //   2. trims the company id (Unicode white space); the trimmed id is the one
 //      every statement of the action uses;
 //   3. checks that the company exists and is not deleted (on the pool,
@@ -100,7 +101,6 @@
 
 #include "application/product_sync/sync_run.hpp"
 #include "commands/app_state.hpp"
-#include "commands/fair_lock.hpp"
 #include "domain/app_error.hpp"
 #include "domain/products/request.hpp"
 #include "infrastructure/json/self_reading.hpp"
@@ -108,10 +108,6 @@
 namespace tallowen::product_sync {
 
 using json::OJson;
-
-// The workspace lock: process-wide, created on first use, taken by nothing
-// but the dispatcher.
-cmd::FairLock& product_workspace_lock();
 
 // What the last automatic or complete synchronisation answered, under its
 // change token (none at start; sync_run.hpp). Its lock is taken only while

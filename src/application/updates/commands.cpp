@@ -24,7 +24,7 @@ Result<UpdateStatus> update_ignore(db::Pool& pool, std::string_view version) {
 Result<UpdateStatus> update_clear_ignored(db::Pool& pool) { return clear_ignored_update(pool, service_config()); }
 
 Result<UpdateStatus> update_check(cmd::AppState& state, bool manual) {
-  return run_update_check(*state.pool, state.update_check_lock, manual, default_update_check_environment());
+  return run_update_check(*state.pool, state.locks.update_check, manual, default_update_check_environment());
 }
 
 constexpr const char* open_url_failed = "The link could not be opened.";

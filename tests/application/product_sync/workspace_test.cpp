@@ -79,7 +79,7 @@ TEST(FairLockTest, ServesWaitersInTheOrderTheyArrived) {
 // A call waiting for the workspace lock is served before calls made after
 // it: each sku call takes the next number, so the numbers show the order.
 TEST_F(ProductWorkspaceTest, WaitingActionIsServedBeforeLaterOnes) {
-  auto& lock = tallowen::product_sync::product_workspace_lock();
+  auto& lock = h.state().locks.product_workspace;
   const Json sku = {{"prefix", "PROD-"}, {"nextSequence", 1}, {"variantPrefix", "-V"}, {"variantSequence", 1}};
   lock.lock();  // an action in progress
   std::vector<std::future<OJson>> calls;
@@ -98,7 +98,7 @@ TEST_F(ProductWorkspaceTest, FailingActionLeavesTheLockFree) {
   EXPECT_EQ(failure("sku", {{"prefix", "P"}, {"nextSequence", 0}, {"variantPrefix", "V"}, {"variantSequence", 1}}),
             "productSync.invalid");
   EXPECT_EQ(failure("masters", {{"companyId", "missing"}}), "not_found");
-  EXPECT_EQ(tallowen::product_sync::product_workspace_lock().queued(), 0u);
+  EXPECT_EQ(h.state().locks.product_workspace.queued(), 0u);
   EXPECT_EQ(failure("masters"), "ok");
 }
 

@@ -79,7 +79,7 @@ class LocalUpdateService : public ::testing::Test {
   }
 
   Result<UpdateStatus> check(bool manual) {
-    return run_update_check(harness_.pool(), harness_.state().update_check_lock, manual, environment_);
+    return run_update_check(harness_.pool(), harness_.state().locks.update_check, manual, environment_);
   }
 
   template <class... Args>
