@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "infrastructure/database/write_transaction.hpp"
-#include "domain/text/base64.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -140,7 +139,7 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir
   const auto kind = owner_kind(entity_type);
   if (!kind) return fail(AppError::validation("entityType", owner_message));
   const std::string file_name = TRY(checked_file_name(input.file_name));
-  auto bytes = text::decode_base64(input.bytes_base64);
+  auto bytes = crypto::base64_decode(input.bytes_base64);
   if (!bytes) return fail(AppError::validation("file", base64_message));
   input.bytes_base64 = std::string();  // the text is no longer needed: keep one copy in memory
   if (bytes->empty() || static_cast<std::int64_t>(bytes->size()) > max_attachment_bytes)

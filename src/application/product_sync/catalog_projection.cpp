@@ -7,8 +7,8 @@
 #include "domain/products/prices.hpp"
 #include "domain/products/reader.hpp"
 #include "domain/products/validate.hpp"
-#include "domain/text/base64.hpp"
 #include "domain/text/text_keys.hpp"
+#include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::product_sync {
@@ -133,7 +133,7 @@ Status fill_from_columns(const ItemRow& item, Product& product) {
     if (at != std::string_view::npos) {
       std::string_view media_type = path.substr(0, at);
       while (media_type.starts_with("data:")) media_type.remove_prefix(5);
-      const auto bytes = text::decode_base64(path.substr(at + marker.size()));
+      const auto bytes = crypto::base64_decode(path.substr(at + marker.size()));
       if (!bytes) return fail(AppError::product_sync("imageInvalid"));
       products::Image image{std::nullopt, "Product image", std::string(media_type),
                             std::vector<std::uint8_t>(bytes->begin(), bytes->end())};

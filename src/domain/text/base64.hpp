@@ -1,10 +1,8 @@
 #pragma once
-// Reading standard Base64 (RFC 4648: A-Z, a-z, 0-9, "+", "/", "=" padding).
-// Pure and stateless; any thread.
+// The standard Base64 alphabet (RFC 4648: A-Z, a-z, 0-9, "+", "/"); the
+// decoder of whole texts is crypto::base64_decode
+// (infrastructure/crypto/base64.hpp). Pure; any thread.
 
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace tallowen::text {
 
@@ -17,12 +15,5 @@ constexpr int base64_value(char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-// The bytes of Base64 text in canonical form, or nothing: a whole number of
-// four-character groups of the standard alphabet; "=" only as the last one
-// or two characters, padding the last group; the bits that padding leaves
-// over are zero; no white space, line breaks or other characters. The empty
-// text decodes to no bytes.
-std::optional<std::string> decode_base64(std::string_view text);
 
 }  // namespace tallowen::text

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "domain/text/base64.hpp"
 #include "infrastructure/crypto/ids.hpp"
 
 namespace tallowen::crypto {
@@ -20,15 +21,6 @@ constexpr std::size_t new_hash_bytes = 32;
 constexpr std::size_t min_salt_bytes = 8, max_salt_bytes = 64;
 constexpr std::size_t min_hash_bytes = 16, max_hash_bytes = 64;
 
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // Unpadded standard Base64 in its one canonical form (unused trailing bits
 // zero); nothing for anything else.
 std::optional<std::vector<std::uint8_t>> decode_unpadded_base64(std::string_view text) {
@@ -38,7 +30,7 @@ std::optional<std::vector<std::uint8_t>> decode_unpadded_base64(std::string_view
   std::uint32_t buffer = 0;
   int bits = 0;
   for (char c : text) {
-    const int v = base64_value(c);
+    const int v = text::base64_value(c);
     if (v < 0) return std::nullopt;
     buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
     bits += 6;

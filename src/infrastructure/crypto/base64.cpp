@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "domain/text/base64.hpp"
+
 namespace tallowen::crypto {
 
 std::string base64_encode(std::string_view bytes) {
@@ -36,45 +38,51 @@ namespace tallowen::crypto {
 
 namespace {
 
-constexpr int kInvalid = -1;
-
-constexpr std::array<int, 256> decode_table() {
-  std::array<int, 256> table{};
-  table.fill(kInvalid);
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
+// The value of every byte (-1 outside the alphabet), so that the loop over a
+// large text reads one table.
+constexpr std::array<std::int8_t, 256> value_table = [] {
+  std::array<std::int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(text::base64_value(static_cast<char>(c)));
   return table;
-}
+}();
 
-constexpr auto kDecode = decode_table();
+int value_of(char c) { return value_table[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  if (text.ends_with("==")) padding = 2;
+  else if (text.ends_with('=')) padding = 1;
+
   std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    const bool last = at + 4 == text.size();
-    const std::size_t pad = last ? padding : 0;
-    std::uint32_t group = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      int value = 0;
-      if (i >= 4 - pad) {
-        if (text[at + i] != '=') return std::nullopt;
-      } else {
-        value = kDecode[static_cast<unsigned char>(text[at + i])];
-        if (value == kInvalid) return std::nullopt;
-      }
-      group = (group << 6) | static_cast<std::uint32_t>(value);
-    }
-    // The bits that the padding stands for must be zero.
-    if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) return std::nullopt;
-    out.push_back(static_cast<char>((group >> 16) & 0xFF));
-    if (pad < 2) out.push_back(static_cast<char>((group >> 8) & 0xFF));
-    if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
+  out.resize(text.size() / 4 * 3 - padding);
+  const std::size_t whole_groups = text.size() / 4 - (padding > 0 ? 1 : 0);
+  char* write = out.data();
+  const char* read = text.data();
+  for (std::size_t group = 0; group < whole_groups; ++group, read += 4) {
+    const int a = value_of(read[0]), b = value_of(read[1]), c = value_of(read[2]), d = value_of(read[3]);
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const std::uint32_t bits = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                               (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+    *write++ = static_cast<char>(bits >> 16);
+    *write++ = static_cast<char>((bits >> 8) & 0xFF);
+    *write++ = static_cast<char>(bits & 0xFF);
+  }
+  if (padding > 0) {
+    // The padded group: two characters and "==" (one byte), or three and "="
+    // (two bytes); the bits beyond those bytes must be zero.
+    const int a = value_of(read[0]), b = value_of(read[1]);
+    const int c = padding == 1 ? value_of(read[2]) : 0;
+    if ((a | b | c) < 0) return std::nullopt;
+    if (padding == 2 && (b & 0x0F) != 0) return std::nullopt;
+    if (padding == 1 && (c & 0x03) != 0) return std::nullopt;
+    const std::uint32_t bits = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                               (static_cast<std::uint32_t>(c) << 6);
+    *write++ = static_cast<char>(bits >> 16);
+    if (padding == 1) *write++ = static_cast<char>((bits >> 8) & 0xFF);
   }
   return out;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "application/operations/report_test_support.hpp"
-#include "domain/text/base64.hpp"
+#include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/pdf/pdf_tools.hpp"
 
 namespace tallowen::testing::reports {
@@ -24,7 +24,7 @@ class ReportExportTest : public ReportsTest {
   // The exported file's bytes, after checking the answer's shape.
   static std::string bytes_of(const Reply& r) {
     EXPECT_EQ(keys_of(r.json), (std::vector<std::string>{"fileName", "mediaType", "bytesBase64", "sizeBytes"}));
-    auto bytes = text::decode_base64(r.json["bytesBase64"].get<std::string>());
+    auto bytes = crypto::base64_decode(r.json["bytesBase64"].get<std::string>());
     EXPECT_TRUE(bytes.has_value());
     if (!bytes) return {};
     EXPECT_EQ(r.json["sizeBytes"].get<std::int64_t>(), static_cast<std::int64_t>(bytes->size()));
