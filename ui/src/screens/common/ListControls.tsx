@@ -1,8 +1,10 @@
-// The controls every paged list shares: the surface that holds the list with
-// its loading and empty states, a sortable column header that states its
-// order to screen readers, and the footer that reads "Showing 1–20 of 45"
-// with the previous and next page buttons.
-import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight } from 'lucide-react';
+// The controls every paged list shares: the toolbar with its search, the bar
+// of bulk actions over a selection, the selection checkboxes, the page's
+// alert, the surface that holds the list with its loading and empty states, a
+// sortable column header that states its order to screen readers, and the
+// footer that reads "Showing 1–20 of 45" with the previous and next page
+// buttons.
+import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight, Search } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
@@ -110,5 +112,92 @@ export function ListSurface(props: ListSurfaceProps) {
       {rows > 0 && <div className="module-table-wrap">{children}</div>}
       {loaded && footer}
     </section>
+  );
+}
+
+export interface ListToolbarProps {
+  /** The toolbar's own class beside "module-toolbar". */
+  className: string;
+  /** The search field's name for screen readers, and its placeholder. */
+  searchLabel: string;
+  search: string;
+  onSearch: (search: string) => void;
+  /** The filters after the search field. */
+  children?: ReactNode;
+}
+
+/** The row above a list: the search field, then the list's own filters. */
+export function ListToolbar({ className, searchLabel, search, onSearch, children }: ListToolbarProps) {
+  return (
+    <div className={`module-toolbar ${className}`}>
+      <label>
+        <Search aria-hidden="true" />
+        <span className="sr-only">{searchLabel}</span>
+        <input type="search" name="search" placeholder={searchLabel} value={search} onChange={(event) => onSearch(event.target.value)} />
+      </label>
+      {children}
+    </div>
+  );
+}
+
+export interface BulkActionBarProps {
+  /** The bar's name for screen readers ("Bulk actions"). */
+  label: string;
+  /** How many rows are selected, as said ("2 selected"). */
+  summary: string;
+  clearLabel: string;
+  onClear: () => void;
+  clearDisabled?: boolean;
+  /** A landmark region by default; a toolbar where the list names it so. */
+  role?: 'region' | 'toolbar';
+  /** The actions on the selection. */
+  children: ReactNode;
+}
+
+/** The actions on the selected rows, shown while any are selected, with the button that clears the selection. */
+export function BulkActionBar({ label, summary, clearLabel, onClear, clearDisabled = false, role = 'region', children }: BulkActionBarProps) {
+  return (
+    <div className="bulk-action-bar" role={role} aria-label={label}>
+      <strong>{summary}</strong>
+      {children}
+      <button type="button" className="text-button" disabled={clearDisabled} onClick={onClear}>
+        {clearLabel}
+      </button>
+    </div>
+  );
+}
+
+export interface SelectionCellProps {
+  /** The checkbox's name ("Select all", "Select INV-0001"). */
+  label: string;
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+}
+
+/** The header cell whose checkbox selects every row of the page. */
+export function SelectAllCell({ label, checked, onChange }: SelectionCellProps) {
+  return (
+    <th scope="col" className="selection-cell">
+      <input type="checkbox" className="row-selector" aria-label={label} checked={checked} onChange={(event) => onChange(event.target.checked)} />
+    </th>
+  );
+}
+
+/** A row's selection cell; an isolated one keeps its clicks from a clickable row. */
+export function RowSelectCell({ label, checked, onChange, isolated = false }: SelectionCellProps & { isolated?: boolean }) {
+  return (
+    <td className="selection-cell" onClick={isolated ? (event) => event.stopPropagation() : undefined}>
+      <input type="checkbox" className="row-selector" aria-label={label} checked={checked} onChange={(event) => onChange(event.target.checked)} />
+    </td>
+  );
+}
+
+/** The page's alert for a failed load or action; nothing when there is none. */
+export function PageError({ message }: { message: string | null }) {
+  if (message === null) return null;
+  return (
+    <p className="page-error" role="alert">
+      {message}
+    </p>
   );
 }
