@@ -1,6 +1,5 @@
-import { Archive, ArchiveRestore, ArrowLeft, CreditCard, Pencil, Plus, Search } from 'lucide-react';
-import { useDeferredValue, useState, type MouseEvent } from 'react';
-import { useCommandQuery } from '../../api/useCommandQuery';
+import { Archive, ArchiveRestore, ArrowLeft, CreditCard, Pencil, Plus } from 'lucide-react';
+import { useState, type MouseEvent } from 'react';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -9,7 +8,8 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
-import { ListPagination, ListSurface, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell, SortableHeader } from '../common/ListControls';
+import { useListScreen } from '../common/useListScreen';
 import { ariaSort, sortedBy } from '../documents/documentList';
 import { PaymentBulkEditDialog, PaymentEditDialog } from './PaymentEditDialogs';
 import { PaymentDetailDialog } from './PaymentDetailDialog';
@@ -30,23 +30,11 @@ import { PAYMENT_METHODS, methodLabelKey, type PaymentDetail, type PaymentPage, 
 import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
 
-/** The selected rows, valid only for the page they were chosen on. */
-interface Selection {
-  page: PaymentPage | undefined;
-  ids: ReadonlySet<string>;
-}
-
 type Modal = { kind: 'record' } | { kind: 'edit'; payment: PaymentDetail } | { kind: 'bulkEdit'; rows: PaymentRow[] };
 
 interface Confirmation {
   kind: PaymentConfirmKind;
   rows: PaymentRow[];
-}
-
-/** A failure of the page, shown until the list is loaded anew. */
-interface PageFailure {
-  message: string;
-  page: PaymentPage | undefined;
 }
 
 /**
@@ -62,41 +50,16 @@ export function PaymentsPage() {
   const companyId = bootstrap?.activeCompanyId ?? '';
   const companyCurrency = currencyOfCompany(bootstrap, companyId);
 
-  const [filters, setFilters] = useState<PaymentFilters>(NO_PAYMENT_FILTERS);
-  const deferredSearch = useDeferredValue(filters.search);
-  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
   const [receipt, setReceipt] = useState<PaymentDetail | null>(null);
   const [modal, setModal] = useState<Modal | null>(null);
-  const [confirmation, setConfirmation] = useState<Confirmation | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [failure, setFailure] = useState<PageFailure | null>(null);
 
-  const query = paymentListQuery(filters, deferredSearch);
-  const listKey = companyId === '' ? null : JSON.stringify([companyId, query]);
-  const list = useCommandQuery<PaymentPage>(listKey, () => listPayments(companyId, query));
-  const { reload } = list;
-
-  const page = list.data;
-  const items = page?.items ?? [];
-  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
-  const selectedRows = items.filter((row) => selected.has(row.id));
+  const list = useListScreen<PaymentFilters, PaymentPage, PaymentRow, Confirmation>({
+    initialFilters: NO_PAYMENT_FILTERS,
+    scope: companyId === '' ? null : [companyId],
+    load: (filters) => listPayments(companyId, paymentListQuery(filters, filters.search)),
+  });
+  const { filters, setFilters, setFilter, items, reload, selected, selectedRows, clearSelection, dialog: confirmation } = list;
   const archived = filters.archived;
-
-  let pageError: string | null = null;
-  if (failure !== null && failure.page === page) pageError = failure.message;
-  else if (list.error !== null) pageError = toastMessageFrom(list.error, t('payments.loadFailed'));
-
-  const clearSelection = () => setSelection({ page, ids: new Set() });
-  /** A change of filter, sort or view: back to the first page; the selection belongs to the old page. */
-  const setFilter = (change: Partial<PaymentFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
-  const select = (id: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(id);
-    else next.delete(id);
-    setSelection({ page, ids: next });
-  };
-  const allSelected = items.length > 0 && items.every((row) => selected.has(row.id));
-  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((row) => row.id)) : new Set() });
   const changeable = canChangeSelection(selectedRows);
 
   const openPayment = async (row: PaymentRow, then: (payment: PaymentDetail) => void, onFailure: (error: unknown) => void) => {
@@ -107,7 +70,7 @@ export function PaymentsPage() {
     }
   };
   const openReceipt = (row: PaymentRow) =>
-    void openPayment(row, setReceipt, (error) => setFailure({ message: toastMessageFrom(error, t('payments.loadFailed')), page }));
+    void openPayment(row, setReceipt, (error) => list.fail(toastMessageFrom(error, t('payments.loadFailed')), { toast: false }));
   const openEdit = (row: PaymentRow) =>
     void openPayment(
       row,
@@ -120,24 +83,19 @@ export function PaymentsPage() {
     openReceipt(row);
   };
 
-  const confirm = async () => {
-    if (confirmation === null || companyId === '') return;
-    const { kind, rows } = confirmation;
-    setBusy(true);
-    try {
-      if (kind === 'reverse') await bulkReversePayments(companyId, rows);
-      else await setPaymentsArchived(companyId, rows, kind === 'archive');
-      toast.success(t(CONFIRM_TEXTS[kind].success, { count: rows.length }));
-      setConfirmation(null);
-      clearSelection();
-      setReceipt(null);
-      reload();
-    } catch (error) {
-      toast.error(error, t('payments.actionFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const confirm = ({ kind, rows }: Confirmation) =>
+    list.run(
+      async () => {
+        if (kind === 'reverse') await bulkReversePayments(companyId, rows);
+        else await setPaymentsArchived(companyId, rows, kind === 'archive');
+        toast.success(t(CONFIRM_TEXTS[kind].success, { count: rows.length }));
+        clearSelection();
+        setReceipt(null);
+        reload();
+      },
+      t('payments.actionFailed'),
+      { page: false },
+    );
 
   const title = archived ? t('payments.archivedTitle') : t('module.payments.title');
   const description = archived ? t('payments.archivedSubtitle') : t('module.payments.description');
@@ -215,18 +173,7 @@ export function PaymentsPage() {
         </div>
       </header>
 
-      <div className="module-toolbar payments-toolbar">
-        <label>
-          <Search aria-hidden="true" />
-          <span className="sr-only">{t('payments.search')}</span>
-          <input
-            type="search"
-            name="search"
-            placeholder={t('payments.search')}
-            value={filters.search}
-            onChange={(event) => setFilter({ search: event.target.value })}
-          />
-        </label>
+      <ListToolbar className="payments-toolbar" searchLabel={t('payments.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select
           name="status"
           aria-label={t('table.status')}
@@ -245,13 +192,17 @@ export function PaymentsPage() {
             </option>
           ))}
         </select>
-      </div>
+      </ListToolbar>
 
       {selected.size > 0 && (
-        <div className="bulk-action-bar" role="region" aria-label={t('payments.bulkActions')}>
-          <strong>{t('payments.selected', { count: selected.size })}</strong>
+        <BulkActionBar
+          label={t('payments.bulkActions')}
+          summary={t('payments.selected', { count: selected.size })}
+          clearLabel={t('payments.clearSelection')}
+          onClear={clearSelection}
+        >
           {archived ? (
-            <button type="button" className="button button--secondary" onClick={() => setConfirmation({ kind: 'restore', rows: selectedRows })}>
+            <button type="button" className="button button--secondary" onClick={() => list.openDialog({ kind: 'restore', rows: selectedRows })}>
               <ArchiveRestore aria-hidden="true" />
               {t('payments.restoreSelected')}
             </button>
@@ -261,61 +212,37 @@ export function PaymentsPage() {
                 <Pencil aria-hidden="true" />
                 {t('payments.editSelected')}
               </button>
-              <button type="button" className="button button--danger" disabled={!changeable} onClick={() => setConfirmation({ kind: 'reverse', rows: selectedRows })}>
+              <button type="button" className="button button--danger" disabled={!changeable} onClick={() => list.openDialog({ kind: 'reverse', rows: selectedRows })}>
                 {t('payments.reverseSelected')}
               </button>
-              <button type="button" className="button button--secondary" onClick={() => setConfirmation({ kind: 'archive', rows: selectedRows })}>
+              <button type="button" className="button button--secondary" onClick={() => list.openDialog({ kind: 'archive', rows: selectedRows })}>
                 <Archive aria-hidden="true" />
                 {t('payments.archiveSelected')}
               </button>
             </>
           )}
-          <button type="button" className="text-button" onClick={clearSelection}>
-            {t('payments.clearSelection')}
-          </button>
-        </div>
+        </BulkActionBar>
       )}
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={list.pageError(t('payments.loadFailed'))} />
 
       <ListSurface
         className="payments-surface"
         title={title}
-        loading={list.loading}
-        loaded={page !== undefined}
+        {...list.surface}
         loadingText={t('payments.loading')}
-        rows={items.length}
         emptyIcon={<CreditCard aria-hidden="true" />}
         emptyTitle={archived ? t('payments.noArchived') : t('payments.none')}
         emptyHint={archived ? t('payments.noArchivedHint') : t('payments.noneHint')}
         emptyAction={!archived && recordButton}
         footer={
-          <ListPagination
-            label={own('pages')}
-            offset={filters.offset}
-            rows={items.length}
-            total={page?.total ?? 0}
-            pageSize={PAYMENT_PAGE_SIZE}
-            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
-          />
+          <ListPagination label={own('pages')} {...list.pagination(PAYMENT_PAGE_SIZE)} />
         }
       >
         <table className="data-table card-table sortable-table payments-table">
           <thead>
             <tr>
-              <th scope="col" className="selection-cell">
-                <input
-                  type="checkbox"
-                  className="row-selector"
-                  aria-label={t('payments.selectAll')}
-                  checked={allSelected}
-                  onChange={(event) => selectAll(event.target.checked)}
-                />
-              </th>
+              <SelectAllCell label={t('payments.selectAll')} checked={list.allSelected} onChange={list.selectAll} />
               <th scope="col">{t('payments.receiptNumber')}</th>
               <th scope="col">{t('table.customer')}</th>
               {sortHeader('payment_date', t('payments.date'), false)}
@@ -331,15 +258,7 @@ export function PaymentsPage() {
               const number = row.paymentNumber;
               return (
                 <tr key={row.id} className="clickable-row" onClick={(event) => rowClicked(event, row)}>
-                  <td className="selection-cell">
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('payments.selectNamed', { number })}
-                      checked={selected.has(row.id)}
-                      onChange={(event) => select(row.id, event.target.checked)}
-                    />
-                  </td>
+                  <RowSelectCell label={t('payments.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
                   <td>
                     <button type="button" className="table-link" onClick={() => openReceipt(row)}>
                       {number}
@@ -365,7 +284,7 @@ export function PaymentsPage() {
                           type="button"
                           className="icon-button restore-button"
                           aria-label={`${t('common.restore')} ${number}`}
-                          onClick={() => setConfirmation({ kind: 'restore', rows: [row] })}
+                          onClick={() => list.openDialog({ kind: 'restore', rows: [row] })}
                         >
                           <ArchiveRestore aria-hidden="true" />
                         </button>
@@ -374,7 +293,7 @@ export function PaymentsPage() {
                           type="button"
                           className="icon-button archive-button"
                           aria-label={`${t('common.archive')} ${number}`}
-                          onClick={() => setConfirmation({ kind: 'archive', rows: [row] })}
+                          onClick={() => list.openDialog({ kind: 'archive', rows: [row] })}
                         >
                           <Archive aria-hidden="true" />
                         </button>
@@ -406,9 +325,9 @@ export function PaymentsPage() {
           message={t(CONFIRM_TEXTS[confirmation.kind].message)}
           confirmLabel={t(CONFIRM_TEXTS[confirmation.kind].confirm)}
           cancelLabel={t('common.cancel')}
-          busy={busy}
-          onCancel={() => setConfirmation(null)}
-          onConfirm={() => void confirm()}
+          busy={list.busy}
+          onCancel={list.closeDialog}
+          onConfirm={() => void confirm(confirmation)}
         />
       )}
     </div>
