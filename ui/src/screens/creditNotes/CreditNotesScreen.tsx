@@ -1,16 +1,16 @@
-import { Archive, ArchiveRestore, ArrowLeft, FileCheck, Pencil, Plus, Search } from 'lucide-react';
-import { useDeferredValue, useState } from 'react';
-import { useCommandQuery } from '../../api/useCommandQuery';
+import { Archive, ArchiveRestore, ArrowLeft, FileCheck, Pencil, Plus } from 'lucide-react';
+import { useState } from 'react';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
-import { toast, toastMessageFrom } from '../../lib/toast';
+import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { ListPagination, ListSurface, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell, SortableHeader } from '../common/ListControls';
+import { useListScreen } from '../common/useListScreen';
 import { ariaSort } from '../documents/documentList';
 import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
 import { CreditNoteDialog } from './CreditNoteDialog';
@@ -34,18 +34,13 @@ const STATUS_KEYS: Readonly<Record<string, MessageKey>> = {
   void: 'status.void',
 };
 
-/** A failure of an action, shown until the list is loaded anew. */
-interface ActionError {
-  message: string;
-  page: CreditNotePage | undefined;
-}
-
 /**
  * The credit notes of the active company, or the archived ones: search,
  * status filter, sortable columns, paging, selection with bulk archive or
  * restore; creating a draft from an invoice and opening a credit note in its
  * dialog. The same screen serves both routes, so moving between them keeps
- * the search, filter, sort, page and selection.
+ * the search, filter, sort and page; the selection belongs to the page it
+ * was made on.
  */
 export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesScreenProps) {
   const { bootstrap } = useApp();
@@ -53,98 +48,39 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
   const own = useTexts(CREDIT_NOTES_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
 
-  const [filters, setFilters] = useState<CreditNoteFilters>(NO_CREDIT_NOTE_FILTERS);
-  const deferredSearch = useDeferredValue(filters.search);
-  const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
-  const [busy, setBusy] = useState(false);
-  const [actionError, setActionError] = useState<ActionError | null>(null);
   const [creating, setCreating] = useState(false);
   const [open, setOpen] = useState<CreditNoteDetail | null>(null);
-  const [bulk, setBulk] = useState<CreditNoteRow[] | null>(null);
 
-  const query = listQuery(filters, deferredSearch, archived);
-  const listKey = companyId === '' ? null : JSON.stringify([companyId, query]);
-  const list = useCommandQuery<CreditNotePage>(listKey, () => listCreditNotes(companyId, query));
-  const { reload } = list;
-
-  const page = list.data;
-  const items = page?.items ?? [];
-  const selectedRows = items.filter((row) => selected.has(row.id));
-
-  let pageError: string | null = null;
-  if (actionError !== null && actionError.page === page) pageError = actionError.message;
-  else if (list.error !== null) pageError = toastMessageFrom(list.error, t('credits.loadFailed'));
+  // Paging, sorting, searching and filtering bring another page: the selection belongs to the old one.
+  const list = useListScreen<CreditNoteFilters, CreditNotePage, CreditNoteRow, CreditNoteRow[]>({
+    initialFilters: NO_CREDIT_NOTE_FILTERS,
+    scope: companyId === '' ? null : [companyId, archived],
+    load: (filters) => listCreditNotes(companyId, listQuery(filters, filters.search, archived)),
+  });
+  const { filters, setFilters, setFilter, items, reload, selected, selectedRows, busy, dialog: bulk } = list;
 
   const numberOf = (row: CreditNoteRow) => row.creditNoteNumber ?? t('status.draft');
   const money = (row: CreditNoteRow, minorUnits: number) => formatCurrency({ minorUnits, currencyCode: row.currencyCode }, intlLocale);
 
-  const failed = (error: unknown, fallback: string) => {
-    setActionError({ message: toastMessageFrom(error, fallback), page });
-    toast.error(error, fallback);
-  };
-
-  /** Paging, sorting, searching and filtering clear the selection. */
-  const changeFilters = (change: (current: CreditNoteFilters) => CreditNoteFilters) => {
-    setFilters(change);
-    setSelected(new Set());
-  };
-  const setFilter = (change: Partial<CreditNoteFilters>) => changeFilters((current) => ({ ...current, ...change, offset: 0 }));
-  const select = (id: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(id);
-    else next.delete(id);
-    setSelected(next);
-  };
-  const allSelected = items.length > 0 && items.every((row) => selected.has(row.id));
-  const selectAll = (on: boolean) => setSelected(on ? new Set(items.map((row) => row.id)) : new Set());
-
-  const openRow = async (row: CreditNoteRow) => {
-    if (archived || companyId === '' || busy) return;
-    setBusy(true);
-    try {
-      setOpen(await getCreditNote(companyId, row.id));
-    } catch (error) {
-      setActionError({ message: toastMessageFrom(error, t('credits.loadFailed')), page });
-    } finally {
-      setBusy(false);
-    }
+  const openRow = (row: CreditNoteRow) => {
+    if (archived) return;
+    void list.run(async () => setOpen(await getCreditNote(companyId, row.id)), t('credits.loadFailed'), { toast: false });
   };
 
   const countMessage = (count: number) => (archived ? t('credits.restoredSuccess', { count }) : t('credits.archivedSuccess', { count }));
 
-  const archiveOne = async (row: CreditNoteRow) => {
-    if (companyId === '' || busy) return;
-    setBusy(true);
-    try {
-      await setCreditNoteArchived(companyId, row, !archived);
-      toast.success(countMessage(1));
-      setSelected(new Set());
-      reload();
-    } catch (error) {
-      failed(error, t('credits.actionFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const archiveSelected = async (rows: CreditNoteRow[]) => {
-    if (companyId === '' || busy) return;
-    setBusy(true);
-    try {
-      const count = await setCreditNotesArchived(companyId, rows, !archived);
+  const archiveRows = (rows: CreditNoteRow[], bulkAction: boolean) =>
+    void list.run(async () => {
+      const [only] = rows;
+      let count = 1;
+      if (bulkAction || only === undefined) count = await setCreditNotesArchived(companyId, rows, !archived);
+      else await setCreditNoteArchived(companyId, only, !archived);
       toast.success(countMessage(count));
-      setBulk(null);
-      setSelected(new Set());
       reload();
-    } catch (error) {
-      failed(error, t('credits.actionFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
+    }, t('credits.actionFailed'));
 
   const sortHeader = (key: CreditSortKey, label: string, numeric: boolean) => (
-    <SortableHeader label={label} order={ariaSort(filters, key)} numeric={numeric} onSort={() => changeFilters((current) => sortedBy(current, key))} />
+    <SortableHeader label={label} order={ariaSort(filters, key)} numeric={numeric} onSort={() => setFilters((current) => sortedBy(current, key))} />
   );
 
   const title = archived ? t('credits.archivedTitle') : t('module.creditNotes.title');
@@ -180,12 +116,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
         </div>
       </header>
 
-      <div className="module-toolbar documents-toolbar">
-        <label>
-          <Search aria-hidden="true" />
-          <span className="sr-only">{t('credits.search')}</span>
-          <input type="search" name="search" placeholder={t('credits.search')} value={filters.search} onChange={(event) => setFilter({ search: event.target.value })} />
-        </label>
+      <ListToolbar className="documents-toolbar" searchLabel={t('credits.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>
           <option value="">{t('common.allStatuses')}</option>
           {CREDIT_NOTE_STATUSES.map((status) => (
@@ -194,55 +125,41 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
             </option>
           ))}
         </select>
-      </div>
+      </ListToolbar>
 
       {selectedRows.length > 0 && (
-        <div className="bulk-action-bar" role="region" aria-label={t('credits.bulkActions')}>
-          <strong>{t('credits.selected', { count: selectedRows.length })}</strong>
-          <button type="button" className="button button--secondary" disabled={busy} onClick={() => setBulk(selectedRows)}>
+        <BulkActionBar
+          label={t('credits.bulkActions')}
+          summary={t('credits.selected', { count: selectedRows.length })}
+          clearLabel={t('credits.clearSelection')}
+          onClear={list.clearSelection}
+        >
+          <button type="button" className="button button--secondary" disabled={busy} onClick={() => list.openDialog(selectedRows)}>
             {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
             {archived ? t('credits.restoreSelected') : t('credits.archiveSelected')}
           </button>
-          <button type="button" className="text-button" onClick={() => selectAll(false)}>
-            {t('credits.clearSelection')}
-          </button>
-        </div>
+        </BulkActionBar>
       )}
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={list.pageError(t('credits.loadFailed'))} />
 
       <ListSurface
         className="documents-surface"
         title={title}
-        loading={list.loading}
-        loaded={page !== undefined}
+        {...list.surface}
         loadingText={t('credits.loading')}
-        rows={items.length}
         emptyIcon={<FileCheck aria-hidden="true" />}
         emptyTitle={archived ? t('credits.noArchived') : t('credits.none')}
         emptyHint={archived ? t('credits.noArchivedHint') : t('credits.noneHint')}
         emptyAction={!archived && createButton}
         footer={
-          <ListPagination
-            label={own('pages')}
-            offset={filters.offset}
-            rows={items.length}
-            total={page?.total ?? 0}
-            pageSize={CREDIT_NOTE_PAGE_SIZE}
-            onOffset={(offset) => changeFilters((current) => ({ ...current, offset }))}
-          />
+          <ListPagination label={own('pages')} {...list.pagination(CREDIT_NOTE_PAGE_SIZE)} />
         }
       >
         <table className="data-table card-table documents-table credit-notes-table">
           <thead>
             <tr>
-              <th scope="col" className="selection-cell">
-                <input type="checkbox" className="row-selector" aria-label={t('credits.selectAll')} checked={allSelected} onChange={(event) => selectAll(event.target.checked)} />
-              </th>
+              <SelectAllCell label={t('credits.selectAll')} checked={list.allSelected} onChange={list.selectAll} />
               <th scope="col">{t('credits.number')}</th>
               <th scope="col">{t('credits.sourceInvoice')}</th>
               <th scope="col">{t('table.customer')}</th>
@@ -257,16 +174,8 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
             {items.map((row) => {
               const number = numberOf(row);
               return (
-                <tr key={row.id} className={archived ? undefined : 'is-clickable'} onClick={archived ? undefined : () => void openRow(row)}>
-                  <td className="selection-cell" onClick={(event) => event.stopPropagation()}>
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('credits.selectNamed', { number })}
-                      checked={selected.has(row.id)}
-                      onChange={(event) => select(row.id, event.target.checked)}
-                    />
-                  </td>
+                <tr key={row.id} className={archived ? undefined : 'is-clickable'} onClick={archived ? undefined : () => openRow(row)}>
+                  <RowSelectCell label={t('credits.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} isolated />
                   <td>
                     {archived ? (
                       <strong>{number}</strong>
@@ -276,7 +185,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
                         className="text-button"
                         onClick={(event) => {
                           event.stopPropagation();
-                          void openRow(row);
+                          openRow(row);
                         }}
                       >
                         <strong>{number}</strong>
@@ -294,7 +203,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
                   <td onClick={(event) => event.stopPropagation()}>
                     <div className="row-actions">
                       {!archived && row.status === 'draft' && (
-                        <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => void openRow(row)}>
+                        <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => openRow(row)}>
                           <Pencil aria-hidden="true" />
                         </button>
                       )}
@@ -303,7 +212,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
                         className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
                         aria-label={archived ? t('credits.restoreNamed', { number }) : t('credits.archiveNamed', { number })}
                         disabled={busy}
-                        onClick={() => void archiveOne(row)}
+                        onClick={() => archiveRows([row], false)}
                       >
                         {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
                       </button>
@@ -344,8 +253,8 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
           confirmLabel={archived ? t('common.restore') : t('common.archive')}
           cancelLabel={t('common.cancel')}
           busy={busy}
-          onCancel={() => setBulk(null)}
-          onConfirm={() => void archiveSelected(bulk)}
+          onCancel={list.closeDialog}
+          onConfirm={() => archiveRows(bulk, true)}
         />
       )}
     </div>
