@@ -11,24 +11,23 @@ import {
   FileText,
   FolderOpen,
   Plus,
-  Search,
   Send,
   Trash2,
   X,
 } from 'lucide-react';
-import { useDeferredValue, useId, useState, type FormEvent } from 'react';
-import { useCommandQuery } from '../../api/useCommandQuery';
+import { useId, useState, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
-import { toast, toastMessageFrom } from '../../lib/toast';
+import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
-import { ListPagination, ListSurface, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell, SortableHeader } from '../common/ListControls';
+import { useListScreen } from '../common/useListScreen';
 import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
 import { PREVIEW_TEXTS } from '../preview/previewTexts';
 import {
@@ -102,18 +101,6 @@ type Dialog =
   | { kind: 'preview'; row: DocumentRow }
   | { kind: 'pdf'; rows: DocumentRow[] };
 
-/** A failure of an action, shown until the list is loaded anew. */
-interface ActionError {
-  message: string;
-  page: DocumentPage | undefined;
-}
-
-/** The selected rows, valid only for the page they were chosen on. */
-interface Selection {
-  page: DocumentPage | undefined;
-  ids: ReadonlySet<string>;
-}
-
 const ROW_ACTION_ICONS = { issue: Send, accept: Check, reject: X, convert: FileOutput, void: Ban } as const;
 const ROW_ACTION_LABELS = {
   issue: 'issueNamed',
@@ -138,68 +125,34 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
   const activeRoute = kind === 'quote' ? 'quotes' : 'invoices';
   const archiveRoute = kind === 'quote' ? 'quotes-archive' : 'invoices-archive';
 
-  const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
-  const deferredSearch = useDeferredValue(filters.search);
-  const [dialog, setDialog] = useState<Dialog | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [actionError, setActionError] = useState<ActionError | null>(null);
-  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
   const [editor, setEditor] = useState<EditorTarget | null>(startNew ? { kind, id: null } : null);
 
-  const query = listQuery(filters, deferredSearch, archived);
-  // Nothing loads while the editor is shown; closing it loads the list afresh.
-  const listKey = companyId === '' || editor !== null ? null : JSON.stringify([companyId, kind, query]);
-  const list = useCommandQuery<DocumentPage>(listKey, () => listDocuments(companyId, kind, query));
-  const { reload } = list;
+  const list = useListScreen<DocumentFilters, DocumentPage, DocumentRow, Dialog>({
+    initialFilters: NO_DOCUMENT_FILTERS,
+    // Nothing loads while the editor is shown; closing it loads the list afresh.
+    scope: companyId === '' || editor !== null ? null : [companyId, kind, archived],
+    load: (filters) => listDocuments(companyId, kind, listQuery(filters, filters.search, archived)),
+  });
+  const { filters, setFilters, setFilter, items, reload, selected, selectedRows, selectAll, busy, dialog, openDialog: setDialog, closeDialog } = list;
 
   // A document chosen in the global search opens in the editor.
   useGlobalSearchOpen(archived ? null : activeRoute, 'document', (detail) => {
     if (detail.id !== undefined && detail.id !== '') setEditor({ kind, id: detail.id });
   });
 
-  const page = list.data;
-  const items = page?.items ?? [];
-  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
-  const selectedRows = items.filter((row) => selected.has(row.id));
-
-  let pageError: string | null = null;
-  if (actionError !== null && actionError.page === page) pageError = actionError.message;
-  else if (list.error !== null) pageError = toastMessageFrom(list.error, t('documents.loadFailed'));
-
   const numberOf = (row: DocumentRow) => row.number ?? t('status.draft');
 
-  const failed = (error: unknown) => {
-    const message = toastMessageFrom(error, t('documents.actionFailed'));
-    setActionError({ message, page });
-    toast.error(error, t('documents.actionFailed'));
-  };
-
-  /** Runs an action; on success reloads and shows the toast the action names. */
-  const run = async (work: () => Promise<string>) => {
-    if (companyId === '') return;
-    setBusy(true);
-    try {
-      const message = await work();
-      setDialog(null);
-      reload();
-      toast.success(message);
-    } catch (error) {
-      setDialog(null);
-      failed(error);
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const setFilter = (change: Partial<DocumentFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
-  const select = (id: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(id);
-    else next.delete(id);
-    setSelection({ page, ids: next });
-  };
-  const allSelected = items.length > 0 && items.every((row) => selected.has(row.id));
-  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((row) => row.id)) : new Set() });
+  /** Runs an action; on success reloads and shows the toast the action names; either way the dialog closes. */
+  const run = (work: () => Promise<string>) =>
+    list.run(
+      async () => {
+        const message = await work();
+        reload();
+        toast.success(message);
+      },
+      t('documents.actionFailed'),
+      { closeDialogOnFailure: true },
+    );
 
   const completed = (action: string) => t('feedback.completed', { action });
 
@@ -290,7 +243,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             confirmLabel={busy ? t('documents.deleting') : t('documents.confirmDelete')}
             cancelLabel={t('common.cancel')}
             busy={busy}
-            onCancel={() => setDialog(null)}
+            onCancel={closeDialog}
             onConfirm={() => void deleteRows(dialog.rows)}
           />
         );
@@ -302,7 +255,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             confirmLabel={t('documents.void')}
             cancelLabel={t('common.cancel')}
             busy={busy}
-            onCancel={() => setDialog(null)}
+            onCancel={closeDialog}
             onConfirm={() =>
               void run(async () => {
                 await voidInvoice(companyId, dialog.row);
@@ -319,7 +272,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             sourceId={dialog.row.id}
             displayNumber={numberOf(dialog.row)}
             platform={bootstrap?.platform ?? 'unknown'}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
           />
         );
       case 'pdf':
@@ -328,9 +281,9 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             companyId={companyId}
             kind={kind}
             documents={dialog.rows.map((row) => ({ id: row.id, displayNumber: numberOf(row) }))}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
             onComplete={() => {
-              setDialog(null);
+              closeDialog();
               selectAll(false);
             }}
           />
@@ -341,7 +294,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             number={numberOf(dialog.row)}
             busy={busy}
             defaultDueDate={dialog.row.dueDate >= dialog.row.issueDate ? dialog.row.dueDate : dialog.row.issueDate}
-            onCancel={() => setDialog(null)}
+            onCancel={closeDialog}
             onConvert={(dueDate) =>
               void run(async () => {
                 await convertQuote(companyId, dialog.row, dueDate);
@@ -406,18 +359,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         </div>
       </header>
 
-      <div className="module-toolbar documents-toolbar">
-        <label>
-          <Search aria-hidden="true" />
-          <span className="sr-only">{t('documents.search')}</span>
-          <input
-            type="search"
-            name="search"
-            placeholder={t('documents.search')}
-            value={filters.search}
-            onChange={(event) => setFilter({ search: event.target.value })}
-          />
-        </label>
+      <ListToolbar className="documents-toolbar" searchLabel={t('documents.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>
           <option value="">{t('common.allStatuses')}</option>
           {KIND_STATUSES[kind].map((status) => (
@@ -426,11 +368,15 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             </option>
           ))}
         </select>
-      </div>
+      </ListToolbar>
 
       {selected.size > 0 && (
-        <div className="bulk-action-bar" role="region" aria-label={t('documents.bulkActions')}>
-          <strong>{t('documents.selected', { count: selected.size })}</strong>
+        <BulkActionBar
+          label={t('documents.bulkActions')}
+          summary={t('documents.selected', { count: selected.size })}
+          clearLabel={t('documents.clearSelection')}
+          onClear={list.clearSelection}
+        >
           {archived ? (
             <button type="button" className="button button--secondary" disabled={busy} onClick={() => void restoreRows(selectedRows, true)}>
               <ArchiveRestore aria-hidden="true" />
@@ -456,57 +402,35 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             <Trash2 aria-hidden="true" />
             {t('documents.deleteSelected')}
           </button>
-          <button type="button" className="text-button" onClick={() => selectAll(false)}>
-            {t('documents.clearSelection')}
-          </button>
-        </div>
+        </BulkActionBar>
       )}
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={list.pageError(t('documents.loadFailed'))} />
 
       <ListSurface
         className="documents-surface"
         title={title}
-        loading={list.loading}
-        loaded={page !== undefined}
+        {...list.surface}
         loadingText={t('documents.loading')}
-        rows={items.length}
         emptyIcon={<FileText aria-hidden="true" />}
         emptyTitle={emptyTitle}
         emptyHint={emptyHint}
-        emptyAction={!archived && (
-              <button type="button" className="button button--primary" onClick={openNew}>
-                <Plus aria-hidden="true" />
-                {newLabel}
-              </button>
-            )}
+        emptyAction={
+          !archived && (
+            <button type="button" className="button button--primary" onClick={openNew}>
+              <Plus aria-hidden="true" />
+              {newLabel}
+            </button>
+          )
+        }
         footer={
-          <ListPagination
-            label={own('pages')}
-            offset={filters.offset}
-            rows={items.length}
-            total={page?.total ?? 0}
-            pageSize={DOCUMENT_PAGE_SIZE}
-            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
-          />
+          <ListPagination label={own('pages')} {...list.pagination(DOCUMENT_PAGE_SIZE)} />
         }
       >
         <table className="data-table card-table sortable-table documents-table">
           <thead>
             <tr>
-              <th scope="col" className="selection-cell">
-                <input
-                  type="checkbox"
-                  className="row-selector"
-                  aria-label={t('documents.selectAll')}
-                  checked={allSelected}
-                  onChange={(event) => selectAll(event.target.checked)}
-                />
-              </th>
+              <SelectAllCell label={t('documents.selectAll')} checked={list.allSelected} onChange={selectAll} />
               <th scope="col">{t('documents.number')}</th>
               <th scope="col">{t('table.customer')}</th>
               {sortHeader('issue_date', t('table.issueDate'), false)}
@@ -524,15 +448,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
               const number = numberOf(row);
               return (
                 <tr key={row.id}>
-                  <td className="selection-cell">
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('documents.selectNamed', { number })}
-                      checked={selected.has(row.id)}
-                      onChange={(event) => select(row.id, event.target.checked)}
-                    />
-                  </td>
+                  <RowSelectCell label={t('documents.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
                   <td>
                     {archived ? (
                       <strong>{number}</strong>
