@@ -6,14 +6,13 @@ import {
   Building2,
   Pencil,
   Plus,
-  Search,
   SlidersHorizontal,
   Trash2,
   User,
   Users,
   Variable,
 } from 'lucide-react';
-import { useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { normalizeAppError } from '../../app/normalizeAppError';
@@ -24,7 +23,8 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { ListPagination, ListSurface } from '../common/ListControls';
+import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell } from '../common/ListControls';
+import { useListScreen } from '../common/useListScreen';
 import { CsvTransferDialog } from '../csvTransfer/CsvTransferDialog';
 import { BulkEditDialog } from './BulkEditDialog';
 import { ContactEditor } from './ContactEditor';
@@ -71,18 +71,6 @@ type Dialog =
   | { kind: 'archive'; customers: CustomerRecord[]; bulk: boolean }
   | { kind: 'delete'; customers: CustomerRecord[] };
 
-/** A failure of a page action, shown until the list is loaded anew. */
-interface ActionError {
-  message: string;
-  page: CustomerPage | undefined;
-}
-
-/** The selected rows, valid only for the page they were chosen on. */
-interface Selection {
-  page: CustomerPage | undefined;
-  ids: ReadonlySet<string>;
-}
-
 /**
  * The contacts of the active company, or its archived contacts: search,
  * filters and the table view, paging, selection, and the dialogs that create,
@@ -95,17 +83,14 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
   const companyId = bootstrap?.activeCompanyId ?? '';
   const companyCurrency = bootstrap?.companies.find((company) => company.id === companyId)?.currencyCode ?? 'MYR';
 
-  const [filters, setFilters] = useState<ContactFilters>(NO_FILTERS);
-  const deferredSearch = useDeferredValue(filters.search);
   const [visibleFields, setVisibleFields] = useState<readonly string[]>(DEFAULT_VISIBLE_FIELDS);
-  const [dialog, setDialog] = useState<Dialog | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [actionError, setActionError] = useState<ActionError | null>(null);
-  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
 
-  const query = listQuery({ ...filters, search: deferredSearch }, archived);
-  const listKey = companyId === '' ? null : JSON.stringify([companyId, query]);
-  const list = useCommandQuery<CustomerPage>(listKey, () => loadCustomers(companyId, query));
+  const list = useListScreen<ContactFilters, CustomerPage, CustomerRecord, Dialog>({
+    initialFilters: NO_FILTERS,
+    scope: companyId === '' ? null : [companyId, archived],
+    load: (filters) => loadCustomers(companyId, listQuery(filters, archived)),
+  });
+  const { filters, setFilters, setFilter, page, items, selected, selectedRows, selectAll, busy, dialog, openDialog: setDialog, closeDialog } = list;
   const variables = useCommandQuery<ContactVariable[]>(companyId === '' ? null : `variables:${companyId}`, () =>
     loadContactVariables(companyId, true),
   );
@@ -125,58 +110,30 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
     if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: readCustomer(detail.customer) });
   });
 
-  const page = list.data;
-  const items = page?.items ?? [];
-  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
-  const selectedRows = items.filter((customer) => selected.has(customer.id));
   const visible = useMemo(() => new Set(visibleFields), [visibleFields]);
   const fields = chooserFields(t, activeVariables);
 
-  let pageError: string | null = null;
-  if (list.error !== null) pageError = toastMessageFrom(list.error, t('customers.loadFailed'));
-  else if (actionError !== null && actionError.page === page) pageError = actionError.message;
-  else if (variables.error !== null) pageError = toastMessageFrom(variables.error, t('variables.loadFailed'));
+  const variablesError = variables.error === null ? null : toastMessageFrom(variables.error, t('variables.loadFailed'));
+  const pageError = list.loadError(t('customers.loadFailed')) ?? list.failure ?? variablesError;
 
-  const failed = (error: unknown, fallback: string) => {
-    const message = toastMessageFrom(error, fallback);
-    setActionError({ message, page });
-    toast.error(error, fallback);
-  };
+  const archiveRows = (rows: CustomerRecord[], bulk: boolean) =>
+    list.run(
+      async () => {
+        await Promise.all(rows.filter((customer) => !customer.isArchived).map((customer) => archiveCustomer(companyId, customer.id)));
+        reloadList();
+        const [only] = rows;
+        toast.success(
+          !bulk && only !== undefined
+            ? t('feedback.archived', { item: rowName(t, only) })
+            : t('feedback.completed', { action: `${t('common.archive')} (${rows.length})` }),
+        );
+      },
+      t('customers.archiveFailed'),
+      { closeDialogOnFailure: true },
+    );
 
-  const setFilter = (change: Partial<ContactFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
-
-  const select = (customerId: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(customerId);
-    else next.delete(customerId);
-    setSelection({ page, ids: next });
-  };
-  const allSelected = items.length > 0 && items.every((customer) => selected.has(customer.id));
-  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((customer) => customer.id)) : new Set() });
-
-  const archiveRows = async (rows: CustomerRecord[], bulk: boolean) => {
-    setBusy(true);
-    try {
-      await Promise.all(rows.filter((customer) => !customer.isArchived).map((customer) => archiveCustomer(companyId, customer.id)));
-      setDialog(null);
-      reloadList();
-      const [only] = rows;
-      toast.success(
-        !bulk && only !== undefined
-          ? t('feedback.archived', { item: rowName(t, only) })
-          : t('feedback.completed', { action: `${t('common.archive')} (${rows.length})` }),
-      );
-    } catch (error) {
-      setDialog(null);
-      failed(error, t('customers.archiveFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const restoreRows = async (rows: CustomerRecord[], bulk: boolean) => {
-    setBusy(true);
-    try {
+  const restoreRows = (rows: CustomerRecord[], bulk: boolean) =>
+    list.run(async () => {
       await Promise.all(rows.map((customer) => restoreCustomer(companyId, customer.id)));
       reloadList();
       const [only] = rows;
@@ -185,38 +142,27 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           ? t('customers.restoreSuccess', { name: rowName(t, only) })
           : t('feedback.completed', { action: t('customers.restoreSelected') }),
       );
-    } catch (error) {
-      failed(error, t('customers.restoreFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
+    }, t('customers.restoreFailed'));
 
-  const deleteRows = async (rows: CustomerRecord[]) => {
-    const [only] = rows;
-    if (only === undefined) return;
-    setBusy(true);
-    try {
-      if (rows.length === 1) {
-        await deleteCustomer(companyId, only.id);
-        toast.success(t('customers.deleteSuccess', { name: rowName(t, only) }));
-      } else {
-        const deleted = await deleteCustomers(
-          companyId,
-          rows.map((customer) => customer.id),
-        );
-        toast.success(t('customers.deleteSelectedSuccess', { count: deleted }));
-      }
-      setDialog(null);
-      reloadList();
-    } catch (error) {
-      const message = normalizeAppError(error).code === 'validation' ? t('customers.deleteBlocked') : toastMessageFrom(error, t('customers.deleteFailed'));
-      setActionError({ message, page });
-      toast.error({ message }, message);
-    } finally {
-      setBusy(false);
-    }
-  };
+  const deleteRows = (rows: CustomerRecord[]) =>
+    list.run(
+      async () => {
+        const [only] = rows;
+        if (only === undefined) return;
+        if (rows.length === 1) {
+          await deleteCustomer(companyId, only.id);
+          toast.success(t('customers.deleteSuccess', { name: rowName(t, only) }));
+        } else {
+          const deleted = await deleteCustomers(
+            companyId,
+            rows.map((customer) => customer.id),
+          );
+          toast.success(t('customers.deleteSelectedSuccess', { count: deleted }));
+        }
+        reloadList();
+      },
+      (error) => (normalizeAppError(error).code === 'validation' ? t('customers.deleteBlocked') : toastMessageFrom(error, t('customers.deleteFailed'))),
+    );
 
   const hasSearch = filters.search.trim() !== '';
 
@@ -238,9 +184,9 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             customer={dialog.customer}
             activeVariables={activeVariables}
             allVariables={allVariables}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
             onSaved={() => {
-              setDialog(null);
+              closeDialog();
               reloadList();
             }}
           />
@@ -251,11 +197,11 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             fields={fields}
             visible={visibleFields}
             filters={filters.fieldFilters}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
             onApply={(shown, fieldFilters) => {
               setVisibleFields(shown);
               setFilter({ fieldFilters });
-              setDialog(null);
+              closeDialog();
             }}
           />
         );
@@ -265,9 +211,9 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             companyId={companyId}
             companyCurrency={companyCurrency}
             customerIds={selectedRows.map((customer) => customer.id)}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
             onUpdated={() => {
-              setDialog(null);
+              closeDialog();
               reloadList();
             }}
           />
@@ -276,7 +222,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         return (
           <VariablesManager
             companyId={companyId}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
             onChanged={() => {
               variables.reload();
               reloadList();
@@ -284,7 +230,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           />
         );
       case 'groups':
-        return <GroupsManager companyId={companyId} onClose={() => setDialog(null)} />;
+        return <GroupsManager companyId={companyId} onClose={closeDialog} />;
       case 'transfer':
         return (
           <CsvTransferDialog
@@ -293,7 +239,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
               reloadList();
               variables.reload();
             }}
-            onClose={() => setDialog(null)}
+            onClose={closeDialog}
           />
         );
       case 'archive': {
@@ -309,7 +255,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             confirmLabel={t('common.archive')}
             cancelLabel={t('common.cancel')}
             busy={busy}
-            onCancel={() => setDialog(null)}
+            onCancel={closeDialog}
             onConfirm={() => void archiveRows(dialog.customers, dialog.bulk)}
           />
         );
@@ -327,7 +273,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             confirmLabel={busy ? t('customers.deleting') : t('customers.confirmDelete')}
             cancelLabel={t('common.cancel')}
             busy={busy}
-            onCancel={() => setDialog(null)}
+            onCancel={closeDialog}
             onConfirm={() => void deleteRows(dialog.customers)}
           />
         );
@@ -401,24 +347,9 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         </div>
       </header>
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={pageError} />
 
-      <div className="module-toolbar contacts-toolbar">
-        <label>
-          <Search aria-hidden="true" />
-          <span className="sr-only">{t('customers.search')}</span>
-          <input
-            type="search"
-            name="search"
-            placeholder={t('customers.search')}
-            value={filters.search}
-            onChange={(event) => setFilter({ search: event.target.value })}
-          />
-        </label>
+      <ListToolbar className="contacts-toolbar" searchLabel={t('customers.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select
           name="customerType"
           aria-label={t('customers.filterType')}
@@ -451,11 +382,15 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           <SlidersHorizontal aria-hidden="true" />
           {t('customers.tableFilters')}
         </button>
-      </div>
+      </ListToolbar>
 
       {selected.size > 0 && (
-        <div className="bulk-action-bar" role="region" aria-label={t('customers.bulkActions')}>
-          <strong>{t('customers.selected', { count: selected.size })}</strong>
+        <BulkActionBar
+          label={t('customers.bulkActions')}
+          summary={t('customers.selected', { count: selected.size })}
+          clearLabel={t('customers.clearSelection')}
+          onClear={list.clearSelection}
+        >
           <button type="button" className="button button--secondary" onClick={() => setDialog({ kind: 'bulk' })}>
             <Pencil aria-hidden="true" />
             {t('customers.editSelected')}
@@ -475,51 +410,33 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             <Trash2 aria-hidden="true" />
             {t('customers.deleteSelected')}
           </button>
-          <button type="button" className="text-button" onClick={() => selectAll(false)}>
-            {t('customers.clearSelection')}
-          </button>
-        </div>
+        </BulkActionBar>
       )}
 
       <ListSurface
         className="contacts-surface"
         title={archived ? t('customers.archivedTitle') : t('customers.title')}
-        loading={list.loading}
-        loaded={page !== undefined}
+        {...list.surface}
         loadingText={t('customers.loading')}
-        rows={items.length}
         emptyIcon={<Users aria-hidden="true" />}
         emptyTitle={empty.title}
         emptyHint={empty.hint}
-        emptyAction={empty.create && (
-              <button type="button" className="button button--primary" onClick={() => setDialog({ kind: 'editor', customer: null })}>
-                <Plus aria-hidden="true" />
-                {t('customers.new')}
-              </button>
-            )}
+        emptyAction={
+          empty.create && (
+            <button type="button" className="button button--primary" onClick={() => setDialog({ kind: 'editor', customer: null })}>
+              <Plus aria-hidden="true" />
+              {t('customers.new')}
+            </button>
+          )
+        }
         footer={
-          <ListPagination
-            label={own('pages')}
-            offset={filters.offset}
-            rows={items.length}
-            total={page?.total ?? 0}
-            pageSize={PAGE_SIZE}
-            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
-          />
+          <ListPagination label={own('pages')} {...list.pagination(PAGE_SIZE)} />
         }
       >
         <table className="data-table card-table contacts-table">
           <thead>
             <tr>
-              <th scope="col" className="selection-cell">
-                <input
-                  type="checkbox"
-                  className="row-selector"
-                  aria-label={t('customers.selectAll')}
-                  checked={allSelected}
-                  onChange={(event) => selectAll(event.target.checked)}
-                />
-              </th>
+              <SelectAllCell label={t('customers.selectAll')} checked={list.allSelected} onChange={selectAll} />
               <th scope="col">{t('customers.contact')}</th>
               <th scope="col">{t('customers.contactDetails')}</th>
               <th scope="col">{t('customers.paymentTerms')}</th>
@@ -536,15 +453,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
               const Icon = customer.customerType === 'individual' ? User : Building2;
               return (
                 <tr key={customer.id}>
-                  <td className="selection-cell">
-                    <input
-                      type="checkbox"
-                      className="row-selector"
-                      aria-label={t('customers.selectNamed', { name })}
-                      checked={selected.has(customer.id)}
-                      onChange={(event) => select(customer.id, event.target.checked)}
-                    />
-                  </td>
+                  <RowSelectCell label={t('customers.selectNamed', { name })} checked={selected.has(customer.id)} onChange={(on) => list.select(customer.id, on)} />
                   <td>
                     <div className="contact-cell">
                       <span className="contact-avatar" aria-hidden="true">
