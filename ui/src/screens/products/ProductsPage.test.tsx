@@ -239,7 +239,7 @@ describe('bulk archive', () => {
     await user.click(within(bar).getByRole('button', { name: 'Archive selected' }));
     await toastShown('success', '10 items archived successfully.');
     expect(mocked.archiveItem).toHaveBeenCalledTimes(10);
-    expect(mocked.listItems.mock.calls.length).toBe(calls + 1);
+    await waitFor(() => expect(mocked.listItems.mock.calls.length).toBe(calls + 1));
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
