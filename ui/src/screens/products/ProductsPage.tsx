@@ -1,5 +1,5 @@
-import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, ArrowUpDown, Braces, PackageOpen, Pencil, Plus, Search, Tags, Trash2 } from 'lucide-react';
-import { useDeferredValue, useEffect, useState } from 'react';
+import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, ArrowUpDown, Braces, PackageOpen, Pencil, Plus, Tags, Trash2 } from 'lucide-react';
+import { useEffect, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
@@ -11,7 +11,8 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { PRODUCT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { ListPagination, ListSurface } from '../common/ListControls';
+import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell } from '../common/ListControls';
+import { useListScreen } from '../common/useListScreen';
 import { ProductEditorDialog } from '../productEditor/ProductEditorDialog';
 import { ProductVariablesDialog } from '../productEditor/ProductVariablesDialog';
 import { ProductTransferDialog } from '../productTransfer/ProductTransferDialog';
@@ -40,18 +41,6 @@ export interface ProductsPageProps {
   onNavigate: Navigate;
 }
 
-/** The selected rows, valid only for the page they were chosen on. */
-interface Selection {
-  page: ItemPage | undefined;
-  ids: ReadonlySet<string>;
-}
-
-/** A failed action's message, shown until the list is asked for anew or another action starts. */
-interface ActionFailure {
-  message: string;
-  listKey: string | null;
-}
-
 /**
  * The active company's catalogue items, ten at a time, or the archived ones:
  * search, type, category and sort, paging, selection with bulk archive or
@@ -63,22 +52,21 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
   const own = useTexts(PRODUCTS_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
 
-  const [filters, setFilters] = useState<ProductFilters>(NO_PRODUCT_FILTERS);
-  const deferredSearch = useDeferredValue(filters.search);
-  const [selection, setSelection] = useState<Selection>({ page: undefined, ids: new Set() });
-  const [deleting, setDeleting] = useState<CatalogItem | null>(null);
-  const [busy, setBusy] = useState(false);
   const [catalogOpen, setCatalogOpen] = useState(false);
   const [transferOpen, setTransferOpen] = useState(false);
   const [variablesOpen, setVariablesOpen] = useState(false);
   /** The item the editor is open on: null for a new item, undefined while closed. */
   const [editing, setEditing] = useState<string | null | undefined>(undefined);
   const currencyCode = currencyOfCompany(bootstrap, companyId);
-  const [failure, setFailure] = useState<ActionFailure | null>(null);
 
-  const query = itemListQuery(filters, deferredSearch, archived);
-  const listKey = companyId === '' ? null : JSON.stringify([companyId, query]);
-  const list = useCommandQuery<ItemPage>(listKey, () => listItems(companyId, query));
+  // A failed action's message stays until the list is asked for anew or another action starts.
+  const list = useListScreen<ProductFilters, ItemPage, CatalogItem, CatalogItem>({
+    initialFilters: NO_PRODUCT_FILTERS,
+    scope: companyId === '' ? null : [companyId, archived],
+    load: (filters) => listItems(companyId, itemListQuery(filters, filters.search, archived)),
+    failureOutlastsReload: true,
+  });
+  const { filters, setFilters, setFilter, items, selected, selectedRows: selectedItems, busy, dialog: deleting } = list;
   const catalog = useCommandQuery<CatalogLookups>(companyId === '' ? null : `catalog:${companyId}`, () => getCatalog(companyId));
   const { reload: reloadList } = list;
   const { reload: reloadCatalog, setData: setLookups } = catalog;
@@ -101,53 +89,20 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
     if (typeof itemId === 'string' && itemId !== '') setEditing(itemId);
   });
 
-  const page = list.data;
-  const items = page?.items ?? [];
-  const selected = selection.page === page && page !== undefined ? selection.ids : new Set<string>();
-  const selectedItems = items.filter((item) => selected.has(item.id));
-  const allSelected = items.length > 0 && items.every((item) => selected.has(item.id));
+  const catalogError = catalog.error === null ? null : toastMessageFrom(catalog.error, t('products.loadFailed'));
+  const pageError = list.pageError(t('products.loadFailed')) ?? catalogError;
+  const changeFailed = archived ? t('products.restoreFailed') : t('products.archiveFailed');
 
-  let pageError: string | null = null;
-  if (failure !== null && failure.listKey === listKey) pageError = failure.message;
-  else if (list.error !== null) pageError = toastMessageFrom(list.error, t('products.loadFailed'));
-  else if (catalog.error !== null) pageError = toastMessageFrom(catalog.error, t('products.loadFailed'));
-
-  /** A change of search, filter or sort: back to the first page. */
-  const setFilter = (change: Partial<ProductFilters>) => setFilters((current) => ({ ...current, ...change, offset: 0 }));
-  const select = (id: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(id);
-    else next.delete(id);
-    setSelection({ page, ids: next });
-  };
-  const selectAll = (on: boolean) => setSelection({ page, ids: on ? new Set(items.map((item) => item.id)) : new Set() });
-  const clearSelection = () => setSelection({ page, ids: new Set() });
-
-  const failed = (error: unknown, fallback: string) => {
-    setFailure({ message: toastMessageFrom(error, fallback), listKey });
-    toast.error(error, fallback);
-  };
-
-  const changeOne = async (item: CatalogItem) => {
-    if (busy) return;
-    setBusy(true);
-    setFailure(null);
-    try {
+  const changeOne = (item: CatalogItem) =>
+    void list.run(async () => {
       await setItemArchived(companyId, item.id, !archived);
       reloadList();
       toast.success(archived ? t('products.restoreSuccess', { item: item.name }) : t('feedback.archived', { item: item.name }));
-    } catch (error) {
-      failed(error, archived ? t('products.restoreFailed') : t('products.archiveFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
+    }, changeFailed);
 
-  const changeSelected = async () => {
-    if (busy || selectedItems.length === 0) return;
-    setBusy(true);
-    setFailure(null);
-    try {
+  const changeSelected = () => {
+    if (selectedItems.length === 0) return;
+    void list.run(async () => {
       const outcome = await setItemsArchived(companyId, selectedItems, !archived);
       // Whatever was changed is changed: the list shows it, the refused items stay named.
       if (outcome.done.length > 0) {
@@ -156,33 +111,20 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
       }
       const first = outcome.failed[0];
       if (first !== undefined) {
-        const reason = toastMessageFrom(first.error, archived ? t('products.restoreFailed') : t('products.archiveFailed'));
+        const reason = toastMessageFrom(first.error, changeFailed);
         const names = outcome.failed.map(({ item }) => item.name).join(', ');
-        const message = `${own(archived ? 'restoreNotDone' : 'archiveNotDone', { names })} ${reason}`;
         // The reload above asks with the same key; the message stays until the list is asked for anew.
-        setFailure({ message, listKey });
-        toast.error({ message }, message);
+        list.fail(`${own(archived ? 'restoreNotDone' : 'archiveNotDone', { names })} ${reason}`);
       }
-    } finally {
-      setBusy(false);
-    }
+    }, changeFailed);
   };
 
-  const confirmDelete = async () => {
-    if (deleting === null || busy) return;
-    setBusy(true);
-    setFailure(null);
-    try {
-      await deleteItem(companyId, deleting.id);
-      toast.success(t('products.deleteSuccess', { name: deleting.name }));
-      setDeleting(null);
+  const confirmDelete = (item: CatalogItem) =>
+    void list.run(async () => {
+      await deleteItem(companyId, item.id);
+      toast.success(t('products.deleteSuccess', { name: item.name }));
       reloadList();
-    } catch (error) {
-      failed(error, t('products.deleteFailed'));
-    } finally {
-      setBusy(false);
-    }
-  };
+    }, t('products.deleteFailed'));
 
   const title = archived ? t('products.archivedTitle') : t('products.title');
   const subtitle = archived ? t('products.archivedSubtitle') : t('products.subtitle');
@@ -249,12 +191,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
         </div>
       </header>
 
-      <div className="module-toolbar products-toolbar">
-        <label>
-          <Search aria-hidden="true" />
-          <span className="sr-only">{t('products.search')}</span>
-          <input type="search" name="search" placeholder={t('products.search')} value={filters.search} onChange={(event) => setFilter({ search: event.target.value })} />
-        </label>
+      <ListToolbar className="products-toolbar" searchLabel={t('products.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="itemType" aria-label={t('products.type')} value={filters.itemType} onChange={(event) => setFilter({ itemType: event.target.value })}>
           <option value="">{t('products.allTypes')}</option>
           {ITEM_TYPE_CHOICES.map((choice) => (
@@ -286,54 +223,42 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
             </option>
           ))}
         </select>
-      </div>
+      </ListToolbar>
 
       {selected.size > 0 && (
-        <div className="bulk-action-bar" role="toolbar" aria-label={t('products.bulkActions')}>
-          <strong>{t('products.selected', { count: selected.size })}</strong>
-          <button type="button" className="button button--secondary" disabled={busy} onClick={() => void changeSelected()}>
+        <BulkActionBar
+          role="toolbar"
+          label={t('products.bulkActions')}
+          summary={t('products.selected', { count: selected.size })}
+          clearLabel={own('clearSelection')}
+          clearDisabled={busy}
+          onClear={list.clearSelection}
+        >
+          <button type="button" className="button button--secondary" disabled={busy} onClick={changeSelected}>
             {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
             {archived ? t('products.restoreSelected') : t('products.archiveSelected')}
           </button>
-          <button type="button" className="text-button" disabled={busy} onClick={clearSelection}>
-            {own('clearSelection')}
-          </button>
-        </div>
+        </BulkActionBar>
       )}
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={pageError} />
 
       <ListSurface
         className="products-surface"
         title={title}
-        loading={list.loading}
-        loaded={page !== undefined}
+        {...list.surface}
         loadingText={t('products.loading')}
-        rows={items.length}
         emptyIcon={<PackageOpen aria-hidden="true" />}
         emptyTitle={emptyTitle}
         emptyHint={emptyHint}
         footer={
-          <ListPagination
-            label={own('pages')}
-            offset={filters.offset}
-            rows={items.length}
-            total={page?.total ?? 0}
-            pageSize={PRODUCT_PAGE_SIZE}
-            onOffset={(offset) => setFilters((current) => ({ ...current, offset }))}
-          />
+          <ListPagination label={own('pages')} {...list.pagination(PRODUCT_PAGE_SIZE)} />
         }
       >
         <table className="data-table card-table products-table">
           <thead>
             <tr>
-              <th scope="col" className="selection-cell">
-                <input type="checkbox" className="row-selector" aria-label={t('products.selectAll')} checked={allSelected} onChange={(event) => selectAll(event.target.checked)} />
-              </th>
+              <SelectAllCell label={t('products.selectAll')} checked={list.allSelected} onChange={list.selectAll} />
               <th scope="col">{t('products.item')}</th>
               <th scope="col">{t('products.type')}</th>
               <th scope="col">{t('products.category')}</th>
@@ -356,15 +281,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
           <tbody>
             {items.map((item) => (
               <tr key={item.id}>
-                <td className="selection-cell">
-                  <input
-                    type="checkbox"
-                    className="row-selector"
-                    aria-label={t('products.selectNamed', { name: item.name })}
-                    checked={selected.has(item.id)}
-                    onChange={(event) => select(item.id, event.target.checked)}
-                  />
-                </td>
+                <RowSelectCell label={t('products.selectNamed', { name: item.name })} checked={selected.has(item.id)} onChange={(on) => list.select(item.id, on)} />
                 <td>
                   <div className="product-cell">
                     {item.imageDataUrl === null ? (
@@ -410,7 +327,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
                       className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
                       aria-label={archived ? t('products.restoreNamed', { name: item.name }) : t('products.archiveNamed', { name: item.name })}
                       disabled={busy}
-                      onClick={() => void changeOne(item)}
+                      onClick={() => changeOne(item)}
                     >
                       {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
                     </button>
@@ -419,7 +336,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
                       className="icon-button delete-button"
                       aria-label={t('products.deleteNamed', { name: item.name })}
                       disabled={busy}
-                      onClick={() => setDeleting(item)}
+                      onClick={() => list.openDialog(item)}
                     >
                       <Trash2 aria-hidden="true" />
                     </button>
@@ -438,8 +355,8 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
           confirmLabel={busy ? t('products.deleting') : t('products.confirmDelete')}
           cancelLabel={t('common.cancel')}
           busy={busy}
-          onCancel={() => setDeleting(null)}
-          onConfirm={() => void confirmDelete()}
+          onCancel={list.closeDialog}
+          onConfirm={() => confirmDelete(deleting)}
         />
       )}
       {catalogOpen && !archived && <CatalogSettingsDialog lookups={lookups} onClose={() => setCatalogOpen(false)} onChange={setLookups} />}
