@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
-import { useListScreen, type ListFilters, type ListPage, type ListScreenOptions, type RunOptions } from './useListScreen';
+import { useListActions, useListScreen, type ListFilters, type ListPage, type ListScreenOptions, type RunOptions } from './useListScreen';
 
 interface Filters extends ListFilters {
   status: string;
@@ -181,5 +181,20 @@ describe('useListScreen', () => {
     expect(toasts).toEqual([]);
     act(() => view.result.current.fail('Receipt unreadable.'));
     expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'Receipt unreadable.' })]);
+  });
+
+  it('serves a list without pages: its failure lasts while the same answer is shown for the same request', async () => {
+    const first = { projects: ['a'] };
+    const view = renderHook(({ shown, key }) => useListActions(shown, key), { initialProps: { shown: first as object, key: 'c1' as string | null } });
+    await act(async () => {
+      await view.result.current.run(() => Promise.reject(refused), 'Could not start the timer.');
+    });
+    expect(view.result.current.failure).toBe('Changed elsewhere.');
+    view.rerender({ shown: first, key: 'c2' });
+    expect(view.result.current.failure).toBeNull();
+    view.rerender({ shown: first, key: 'c1' });
+    expect(view.result.current.failure).toBe('Changed elsewhere.');
+    view.rerender({ shown: { projects: ['a'] }, key: 'c1' });
+    expect(view.result.current.failure).toBeNull();
   });
 });

@@ -47,9 +47,9 @@ export interface RunOptions {
   closeDialogOnFailure?: boolean;
 }
 
-interface Failure<P> {
+interface Failure {
   message: string;
-  page: P | undefined;
+  shown: unknown;
   key: string | null;
 }
 
@@ -60,7 +60,28 @@ interface Selection<P> {
 
 const NOTHING_SELECTED: ReadonlySet<string> = new Set();
 
-export interface ListScreen<F extends ListFilters, P extends ListPage<R>, R extends { id: string }, D> {
+/** The dialog over a list and the actions on its rows: one at a time, with their failure on the page. */
+export interface ListActions<D> {
+  /** The dialog over the list, null when none is open. */
+  dialog: D | null;
+  openDialog: (dialog: D) => void;
+  closeDialog: () => void;
+
+  /** An action runs: the others wait, the confirmation's buttons are disabled. */
+  busy: boolean;
+  /**
+   * Runs an action unless another is running. On success the dialog closes;
+   * on failure the message shows on the page and as a toast. Answers whether
+   * it succeeded.
+   */
+  run: (work: () => Promise<void>, failure: FailureText, options?: RunOptions) => Promise<boolean>;
+  /** Shows a failure on the page and, unless told otherwise, as a toast. */
+  fail: (message: string, options?: { toast?: boolean }) => void;
+  /** The failed action's message while it still applies to the list shown. */
+  failure: string | null;
+}
+
+export interface ListScreen<F extends ListFilters, P extends ListPage<R>, R extends { id: string }, D> extends ListActions<D> {
   filters: F;
   /** Replaces the filters as given (paging, or a change that sets its own offset). */
   setFilters: (update: SetStateAction<F>) => void;
@@ -80,23 +101,6 @@ export interface ListScreen<F extends ListFilters, P extends ListPage<R>, R exte
   selectAll: (on: boolean) => void;
   clearSelection: () => void;
 
-  /** The dialog over the list, null when none is open. */
-  dialog: D | null;
-  openDialog: (dialog: D) => void;
-  closeDialog: () => void;
-
-  /** An action runs: the others wait, the confirmation's buttons are disabled. */
-  busy: boolean;
-  /**
-   * Runs an action unless another is running. On success the dialog closes;
-   * on failure the message shows on the page and as a toast. Answers whether
-   * it succeeded.
-   */
-  run: (work: () => Promise<void>, failure: FailureText, options?: RunOptions) => Promise<boolean>;
-  /** Shows a failure on the page and, unless told otherwise, as a toast. */
-  fail: (message: string, options?: { toast?: boolean }) => void;
-  /** The failed action's message while it still applies to the list shown. */
-  failure: string | null;
   /** The failed load's message, with the fallback when the failure has none. */
   loadError: (fallback: string) => string | null;
   /** The page's alert: the action's failure, else the load's. */
@@ -121,10 +125,7 @@ export function useListScreen<F extends ListFilters, P extends ListPage<R>, R ex
   const items: readonly R[] = page?.items ?? [];
 
   const [selection, setSelection] = useState<Selection<P>>({ page: undefined, ids: NOTHING_SELECTED });
-  const [dialog, setDialog] = useState<D | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
-  const [failed, setFailed] = useState<Failure<P> | null>(null);
+  const actions = useListActions<D>(page, listKey, failureOutlastsReload);
 
   const selected = selection.page === page && page !== undefined ? selection.ids : NOTHING_SELECTED;
   const selectedRows = items.filter((row) => selected.has(row.id));
@@ -139,10 +140,52 @@ export function useListScreen<F extends ListFilters, P extends ListPage<R>, R ex
   const clearSelection = () => selectAll(false);
 
   const setFilter = useCallback((change: Partial<F>) => setFilters((current) => ({ ...current, ...change, offset: 0 })), []);
+  const loadError = (fallback: string) => (list.error === null ? null : toastMessageFrom(list.error, fallback));
+
+  return {
+    ...actions,
+    filters,
+    setFilters,
+    setFilter,
+    listKey,
+    list,
+    page,
+    items,
+    reload,
+    selected,
+    selectedRows,
+    allSelected,
+    select,
+    selectAll,
+    clearSelection,
+    loadError,
+    pageError: (loadFallback) => actions.failure ?? loadError(loadFallback),
+    surface: { loading: list.loading, loaded: page !== undefined, rows: items.length },
+    pagination: (pageSize) => ({
+      offset: filters.offset,
+      rows: items.length,
+      total: page?.total ?? 0,
+      pageSize,
+      onOffset: (offset) => setFilters((current) => ({ ...current, offset })),
+    }),
+  };
+}
+
+/**
+ * The dialog and the actions of a list whose rows are `shown` (the answer on
+ * screen) for the request `key`. A failure applies while the same request is
+ * shown: until another answer arrives, or with `outlastsReload` until another
+ * request is made.
+ */
+export function useListActions<D = never>(shown: unknown, key: string | null, outlastsReload = false): ListActions<D> {
+  const [dialog, setDialog] = useState<D | null>(null);
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const [failed, setFailed] = useState<Failure | null>(null);
   const closeDialog = useCallback(() => setDialog(null), []);
 
   const fail = (message: string, failOptions: { toast?: boolean } = {}) => {
-    setFailed({ message, page, key: listKey });
+    setFailed({ message, shown, key });
     if (failOptions.toast !== false) toast.error({ message }, message);
   };
 
@@ -158,7 +201,7 @@ export function useListScreen<F extends ListFilters, P extends ListPage<R>, R ex
     } catch (error) {
       if (runOptions.closeDialogOnFailure === true) setDialog(null);
       const message = typeof failure === 'function' ? failure(error) : toastMessageFrom(error, failure);
-      if (runOptions.page !== false) setFailed({ message, page, key: listKey });
+      if (runOptions.page !== false) setFailed({ message, shown, key });
       if (runOptions.toast !== false) toast.error({ message }, message);
       return false;
     } finally {
@@ -167,41 +210,6 @@ export function useListScreen<F extends ListFilters, P extends ListPage<R>, R ex
     }
   };
 
-  const failureApplies = failed !== null && failed.key === listKey && (failureOutlastsReload || failed.page === page);
-  const failure = failureApplies ? failed.message : null;
-  const loadError = (fallback: string) => (list.error === null ? null : toastMessageFrom(list.error, fallback));
-
-  return {
-    filters,
-    setFilters,
-    setFilter,
-    listKey,
-    list,
-    page,
-    items,
-    reload,
-    selected,
-    selectedRows,
-    allSelected,
-    select,
-    selectAll,
-    clearSelection,
-    dialog,
-    openDialog: setDialog,
-    closeDialog,
-    busy,
-    run,
-    fail,
-    failure,
-    loadError,
-    pageError: (loadFallback) => failure ?? loadError(loadFallback),
-    surface: { loading: list.loading, loaded: page !== undefined, rows: items.length },
-    pagination: (pageSize) => ({
-      offset: filters.offset,
-      rows: items.length,
-      total: page?.total ?? 0,
-      pageSize,
-      onOffset: (offset) => setFilters((current) => ({ ...current, offset })),
-    }),
-  };
+  const applies = failed !== null && failed.key === key && (outlastsReload || failed.shown === shown);
+  return { dialog, openDialog: setDialog, closeDialog, busy, run, fail, failure: applies ? failed.message : null };
 }
