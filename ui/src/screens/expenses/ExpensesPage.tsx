@@ -1,6 +1,5 @@
-import { Archive, Download, Plus, Receipt, Search } from 'lucide-react';
-import { useEffect, useId, useState, type ChangeEvent, type FormEvent } from 'react';
-import { useCommandQuery } from '../../api/useCommandQuery';
+import { Archive, Download, Plus, Receipt } from 'lucide-react';
+import { useId, useState, type ChangeEvent, type FormEvent } from 'react';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { FileUploadField } from '../../components/FileUploadField';
@@ -14,6 +13,8 @@ import { readFileAsBase64 } from '../backup/backupRecords';
 import { amountFromInput } from '../common/amounts';
 import { saveExportedFile } from '../common/exportedFile';
 import { FIELD_TEXTS, amountProblem, lengthProblem } from '../common/fieldRules';
+import { ListToolbar, PageError } from '../common/ListControls';
+import { useListScreen, type ListFilters } from '../common/useListScreen';
 import { OperationsDialog } from '../common/OperationsDialog';
 import { EXPENSE_PAYMENT_METHODS, OPERATIONS_TEXTS } from '../common/operationsTexts';
 import {
@@ -36,21 +37,14 @@ import {
 import { EXPENSES_TEXTS } from './expensesTexts';
 import './expenses.css';
 
-/** How long the page waits after a change before it asks again. */
-export const EXPENSE_LOAD_DELAY_MS = 180;
-
-interface Loaded {
-  page: ExpensePage;
+/** A page of expenses with what the dialog chooses from. */
+interface Loaded extends ExpensePage {
   lookups: ExpenseLookups;
   customers: CustomerChoice[];
   projects: ProjectChoice[];
 }
 
-/** A failure of the page, shown until the next successful load. */
-interface PageFailure {
-  message: string;
-  loaded: Loaded | undefined;
-}
+const NO_EXPENSE_FILTERS: ListFilters = { search: '', offset: 0 };
 
 const ACCEPTED_RECEIPTS = 'image/*,application/pdf,text/plain';
 
@@ -72,9 +66,6 @@ export function ExpensesPage() {
   const companyId = bootstrap?.activeCompanyId ?? '';
   const companyCurrency = currencyOfCompany(bootstrap, companyId);
 
-  const [search, setSearch] = useState('');
-  const [offset, setOffset] = useState(0);
-  const [requestKey, setRequestKey] = useState<string | null>(null);
   const [editing, setEditing] = useState<ExpenseRecord | null>(null);
   // Each opening of the dialog starts a fresh form; a save inside it keeps the form.
   const [opened, setOpened] = useState(0);
@@ -82,52 +73,37 @@ export function ExpensesPage() {
     setOpened((count) => count + 1);
     setEditing(expense);
   };
-  const [failure, setFailure] = useState<PageFailure | null>(null);
 
-  // A change of search, page, company or language asks again once it has
-  // rested; a newer change replaces the pending request.
-  useEffect(() => {
-    if (companyId === '') return undefined;
-    const wanted = JSON.stringify([companyId, search, offset, locale]);
-    const timer = setTimeout(() => setRequestKey(wanted), EXPENSE_LOAD_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [companyId, search, offset, locale]);
-
-  const query = useCommandQuery<Loaded>(requestKey, async () => {
-    const [page, lookups, customers, projects] = await Promise.all([
-      listExpenses(companyId, search, offset),
-      getExpenseLookups(companyId),
-      listCustomerChoices(companyId),
-      listProjectChoices(companyId),
-    ]);
-    return { page, lookups, customers, projects };
+  // A change of search, page, company or language asks again; an older answer is dropped.
+  const list = useListScreen<ListFilters, Loaded, ExpenseRecord>({
+    initialFilters: NO_EXPENSE_FILTERS,
+    scope: companyId === '' ? null : [companyId, locale],
+    load: async ({ search, offset }) => {
+      const [page, lookups, customers, projects] = await Promise.all([
+        listExpenses(companyId, search, offset),
+        getExpenseLookups(companyId),
+        listCustomerChoices(companyId),
+        listProjectChoices(companyId),
+      ]);
+      return { ...page, lookups, customers, projects };
+    },
   });
-  const { reload } = query;
-  const loaded = query.data;
-  const items = loaded?.page.items ?? [];
-  const total = loaded?.page.total ?? 0;
-  const loading = loaded === undefined && query.error === null;
+  const { filters, setFilters, setFilter, reload, items, page: loaded } = list;
+  const { search, offset } = filters;
+  const setOffset = (next: number) => setFilters((current) => ({ ...current, offset: next }));
+  const total = loaded?.total ?? 0;
+  const loading = loaded === undefined && list.list.error === null;
 
-  let pageError: string | null = null;
-  if (failure !== null && failure.loaded === loaded) pageError = failure.message;
-  else if (query.error !== null) pageError = toastMessageFrom(query.error, shared('error'));
-
-  const failed = (error: unknown) => {
-    setFailure({ message: toastMessageFrom(error, shared('error')), loaded });
-    toast.error(error, shared('error'));
-  };
+  const failed = (error: unknown) => list.fail(toastMessageFrom(error, shared('error')));
 
   const money = (minorUnits: number, currencyCode: string) => formatCurrency({ minorUnits, currencyCode }, intlLocale);
 
-  const archive = async (expense: ExpenseRecord) => {
-    try {
+  const archive = (expense: ExpenseRecord) =>
+    list.run(async () => {
       await archiveExpense(companyId, expense);
       reload();
       toast.success(own('archived'));
-    } catch (error) {
-      failed(error);
-    }
-  };
+    }, shared('error'));
 
   const exportSaved = async (attachmentId: string) => {
     try {
@@ -156,33 +132,15 @@ export function ExpensesPage() {
         <div className="heading-actions">{newButton}</div>
       </header>
 
-      <div className="module-toolbar expenses-toolbar">
-        <label>
-          <Search aria-hidden="true" />
-          <span className="sr-only">{own('search')}</span>
-          <input
-            type="search"
-            name="search"
-            placeholder={own('search')}
-            value={search}
-            onChange={(event) => {
-              setSearch(event.target.value);
-              setOffset(0);
-            }}
-          />
-        </label>
+      <ListToolbar className="expenses-toolbar" searchLabel={own('search')} search={search} onSearch={(text) => setFilter({ search: text })}>
         <p className="expenses-total">
-          {own('total')}: <strong>{money(loaded?.page.totalMinor ?? 0, companyCurrency)}</strong>
+          {own('total')}: <strong>{money(loaded?.totalMinor ?? 0, companyCurrency)}</strong>
         </p>
-      </div>
+      </ListToolbar>
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={list.pageError(shared('error'))} />
 
-      <section className="expenses-surface" aria-label={own('title')} aria-busy={query.loading}>
+      <section className="expenses-surface" aria-label={own('title')} aria-busy={list.list.loading}>
         {loading ? (
           <p className="expenses-empty">
             <Receipt aria-hidden="true" />
