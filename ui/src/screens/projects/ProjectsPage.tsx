@@ -13,6 +13,8 @@ import { amountFromInput } from '../common/amounts';
 import { FIELD_TEXTS, amountProblem, lengthProblem, wholeNumberIn, wholeNumberProblem } from '../common/fieldRules';
 import { OperationsDialog } from '../common/OperationsDialog';
 import { OPERATIONS_TEXTS } from '../common/operationsTexts';
+import { PageError } from '../common/ListControls';
+import { useListActions } from '../common/useListScreen';
 import {
   addTimeEntry,
   createProjectInvoice,
@@ -51,12 +53,6 @@ type Dialog =
   | { kind: 'tasks' | 'manual'; project: ProjectRecord; tasks: ProjectTaskRecord[] }
   | { kind: 'details'; project: ProjectRecord; tasks: ProjectTaskRecord[] };
 
-/** A failure of the page, shown until the next successful load. */
-interface PageFailure {
-  message: string;
-  loaded: Loaded | undefined;
-}
-
 /**
  * The active company's projects as cards with their unbilled work and a
  * live timer, the recent time entries, and the dialogs to keep projects,
@@ -87,8 +83,9 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
   const entries = loaded?.entries ?? [];
 
   const [dialog, setDialog] = useState<Dialog | null>(null);
-  const [failure, setFailure] = useState<PageFailure | null>(null);
-  const [busy, setBusy] = useState(false);
+  // A failed action's message shows until the projects are loaded anew.
+  const actions = useListActions(loaded, key);
+  const { busy } = actions;
   const [now, setNow] = useState(() => Date.now());
 
   const running = entries.some((entry) => entry.endedAt === null);
@@ -98,29 +95,16 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
     return () => clearInterval(timer);
   }, [running]);
 
-  let pageError: string | null = null;
-  if (failure !== null && failure.loaded === loaded) pageError = failure.message;
-  else if (query.error !== null) pageError = toastMessageFrom(query.error, shared('error'));
-
-  const failed = (error: unknown) => {
-    setFailure({ message: toastMessageFrom(error, shared('error')), loaded });
-    toast.error(error, shared('error'));
-  };
+  const pageError = actions.failure ?? (query.error === null ? null : toastMessageFrom(query.error, shared('error')));
+  const failed = (error: unknown) => actions.fail(toastMessageFrom(error, shared('error')));
 
   /** Runs an action of a card: on success reloads and shows the toast. */
-  const act = async (work: () => Promise<string | null>) => {
-    if (busy) return;
-    setBusy(true);
-    try {
+  const act = (work: () => Promise<string | null>) =>
+    actions.run(async () => {
       const message = await work();
       reload();
       if (message !== null) toast.success(message);
-    } catch (error) {
-      failed(error);
-    } finally {
-      setBusy(false);
-    }
-  };
+    }, shared('error'));
 
   const money = (minorUnits: number, currencyCode: string) => formatCurrency({ minorUnits, currencyCode }, intlLocale);
   const projectCurrency = (project: ProjectRecord) => project.currencyCode ?? companyCurrency;
@@ -359,11 +343,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
         </div>
       </header>
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={pageError} />
 
       <section className="project-cards" aria-label={title} aria-busy={query.loading}>
         {loaded !== undefined && projects.length === 0 ? (
