@@ -1,12 +1,13 @@
 // The controls every paged list shares: the toolbar with its search, the bar
 // of bulk actions over a selection, the selection checkboxes, the page's
-// alert, the surface that holds the list with its loading and empty states, a
+// alert, the table of a page with its selection column, the surface that holds the list with its loading and empty states, a
 // sortable column header that states its order to screen readers, and the
 // footer that reads "Showing 1–20 of 45" with the previous and next page
 // buttons.
 import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight, Search } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
+import type { ListScreen } from './useListScreen';
 import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
 import './list-controls.css';
 
@@ -199,5 +200,37 @@ export function PageError({ message }: { message: string | null }) {
     <p className="page-error" role="alert">
       {message}
     </p>
+  );
+}
+
+export interface ListTableProps extends Omit<ListSurfaceProps, 'loading' | 'loaded' | 'rows' | 'footer'> {
+  /** The list screen the table shows a page of. */
+  list: Pick<ListScreen<never, never, never, never>, 'surface' | 'pagination' | 'allSelected' | 'selectAll'>;
+  /** The page footer's landmark name ("Payment pages"). */
+  pagesLabel: string;
+  pageSize: number;
+  tableClassName: string;
+  /** The name of the checkbox that selects the page's rows. */
+  selectAllLabel: string;
+  /** The column headers after the selection column. */
+  columns: ReactNode;
+  /** The rows, each opening with its selection cell. */
+  children: ReactNode;
+}
+
+/** A page of a list as a table whose first column selects rows, in its surface with the page footer. */
+export function ListTable({ list, pagesLabel, pageSize, tableClassName, selectAllLabel, columns, children, ...surface }: ListTableProps) {
+  return (
+    <ListSurface {...surface} {...list.surface} footer={<ListPagination label={pagesLabel} {...list.pagination(pageSize)} />}>
+      <table className={tableClassName}>
+        <thead>
+          <tr>
+            <SelectAllCell label={selectAllLabel} checked={list.allSelected} onChange={list.selectAll} />
+            {columns}
+          </tr>
+        </thead>
+        <tbody>{children}</tbody>
+      </table>
+    </ListSurface>
   );
 }

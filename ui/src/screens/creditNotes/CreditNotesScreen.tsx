@@ -9,7 +9,7 @@ import { formatCurrency, formatDate } from '../../lib/format';
 import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { ariaSort } from '../documents/documentList';
 import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
@@ -143,87 +143,83 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
 
       <PageError message={list.pageError(t('credits.loadFailed'))} />
 
-      <ListSurface
+      <ListTable
+        list={list}
         className="documents-surface"
         title={title}
-        {...list.surface}
         loadingText={t('credits.loading')}
         emptyIcon={<FileCheck aria-hidden="true" />}
         emptyTitle={archived ? t('credits.noArchived') : t('credits.none')}
         emptyHint={archived ? t('credits.noArchivedHint') : t('credits.noneHint')}
         emptyAction={!archived && createButton}
-        footer={
-          <ListPagination label={own('pages')} {...list.pagination(CREDIT_NOTE_PAGE_SIZE)} />
+        pagesLabel={own('pages')}
+        pageSize={CREDIT_NOTE_PAGE_SIZE}
+        tableClassName="data-table card-table documents-table credit-notes-table"
+        selectAllLabel={t('credits.selectAll')}
+        columns={
+          <>
+            <th scope="col">{t('credits.number')}</th>
+            <th scope="col">{t('credits.sourceInvoice')}</th>
+            <th scope="col">{t('table.customer')}</th>
+            {sortHeader('credit_date', t('credits.issueDate'), false)}
+            <th scope="col">{t('table.status')}</th>
+            {sortHeader('total', t('table.total'), true)}
+            {sortHeader('available', t('credits.available'), true)}
+            <th scope="col">{t('credits.actions')}</th>
+          </>
         }
       >
-        <table className="data-table card-table documents-table credit-notes-table">
-          <thead>
-            <tr>
-              <SelectAllCell label={t('credits.selectAll')} checked={list.allSelected} onChange={list.selectAll} />
-              <th scope="col">{t('credits.number')}</th>
-              <th scope="col">{t('credits.sourceInvoice')}</th>
-              <th scope="col">{t('table.customer')}</th>
-              {sortHeader('credit_date', t('credits.issueDate'), false)}
-              <th scope="col">{t('table.status')}</th>
-              {sortHeader('total', t('table.total'), true)}
-              {sortHeader('available', t('credits.available'), true)}
-              <th scope="col">{t('credits.actions')}</th>
+        {items.map((row) => {
+          const number = numberOf(row);
+          return (
+            <tr key={row.id} className={archived ? undefined : 'is-clickable'} onClick={archived ? undefined : () => openRow(row)}>
+              <RowSelectCell label={t('credits.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} isolated />
+              <td>
+                {archived ? (
+                  <strong>{number}</strong>
+                ) : (
+                  <button
+                    type="button"
+                    className="text-button"
+                    onClick={(event) => {
+                      event.stopPropagation();
+                      openRow(row);
+                    }}
+                  >
+                    <strong>{number}</strong>
+                  </button>
+                )}
+              </td>
+              <td>{row.invoiceNumber ?? '—'}</td>
+              <td>{row.customerName}</td>
+              <td>{formatDate(row.issueDate, intlLocale)}</td>
+              <td>
+                <StatusBadge status={row.status} />
+              </td>
+              <td className="numeric amount">{money(row, row.totalMinor)}</td>
+              <td className="numeric amount">{money(row, row.availableMinor)}</td>
+              <td onClick={(event) => event.stopPropagation()}>
+                <div className="row-actions">
+                  {!archived && row.status === 'draft' && (
+                    <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => openRow(row)}>
+                      <Pencil aria-hidden="true" />
+                    </button>
+                  )}
+                  <button
+                    type="button"
+                    className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
+                    aria-label={archived ? t('credits.restoreNamed', { number }) : t('credits.archiveNamed', { number })}
+                    disabled={busy}
+                    onClick={() => archiveRows([row], false)}
+                  >
+                    {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
+                  </button>
+                </div>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {items.map((row) => {
-              const number = numberOf(row);
-              return (
-                <tr key={row.id} className={archived ? undefined : 'is-clickable'} onClick={archived ? undefined : () => openRow(row)}>
-                  <RowSelectCell label={t('credits.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} isolated />
-                  <td>
-                    {archived ? (
-                      <strong>{number}</strong>
-                    ) : (
-                      <button
-                        type="button"
-                        className="text-button"
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          openRow(row);
-                        }}
-                      >
-                        <strong>{number}</strong>
-                      </button>
-                    )}
-                  </td>
-                  <td>{row.invoiceNumber ?? '—'}</td>
-                  <td>{row.customerName}</td>
-                  <td>{formatDate(row.issueDate, intlLocale)}</td>
-                  <td>
-                    <StatusBadge status={row.status} />
-                  </td>
-                  <td className="numeric amount">{money(row, row.totalMinor)}</td>
-                  <td className="numeric amount">{money(row, row.availableMinor)}</td>
-                  <td onClick={(event) => event.stopPropagation()}>
-                    <div className="row-actions">
-                      {!archived && row.status === 'draft' && (
-                        <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => openRow(row)}>
-                          <Pencil aria-hidden="true" />
-                        </button>
-                      )}
-                      <button
-                        type="button"
-                        className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
-                        aria-label={archived ? t('credits.restoreNamed', { number }) : t('credits.archiveNamed', { number })}
-                        disabled={busy}
-                        onClick={() => archiveRows([row], false)}
-                      >
-                        {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
-                      </button>
-                    </div>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </ListSurface>
+          );
+        })}
+      </ListTable>
 
       {creating && companyId !== '' && (
         <CreateCreditNoteDialog

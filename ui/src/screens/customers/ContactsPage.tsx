@@ -23,7 +23,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell } from '../common/ListControls';
+import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { CsvTransferDialog } from '../csvTransfer/CsvTransferDialog';
 import { BulkEditDialog } from './BulkEditDialog';
@@ -90,7 +90,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
     scope: companyId === '' ? null : [companyId, archived],
     load: (filters) => loadCustomers(companyId, listQuery(filters, archived)),
   });
-  const { filters, setFilters, setFilter, page, items, selected, selectedRows, selectAll, busy, dialog, openDialog: setDialog, closeDialog } = list;
+  const { filters, setFilters, setFilter, page, items, selected, selectedRows, busy, dialog, openDialog: setDialog, closeDialog } = list;
   const variables = useCommandQuery<ContactVariable[]>(companyId === '' ? null : `variables:${companyId}`, () =>
     loadContactVariables(companyId, true),
   );
@@ -413,10 +413,10 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         </BulkActionBar>
       )}
 
-      <ListSurface
+      <ListTable
+        list={list}
         className="contacts-surface"
         title={archived ? t('customers.archivedTitle') : t('customers.title')}
-        {...list.surface}
         loadingText={t('customers.loading')}
         emptyIcon={<Users aria-hidden="true" />}
         emptyTitle={empty.title}
@@ -429,96 +429,92 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             </button>
           )
         }
-        footer={
-          <ListPagination label={own('pages')} {...list.pagination(PAGE_SIZE)} />
+        pagesLabel={own('pages')}
+        pageSize={PAGE_SIZE}
+        tableClassName="data-table card-table contacts-table"
+        selectAllLabel={t('customers.selectAll')}
+        columns={
+          <>
+            <th scope="col">{t('customers.contact')}</th>
+            <th scope="col">{t('customers.contactDetails')}</th>
+            <th scope="col">{t('customers.paymentTerms')}</th>
+            <th scope="col" className="contacts-actions-heading">
+              {t('customers.actions')}
+            </th>
+          </>
         }
       >
-        <table className="data-table card-table contacts-table">
-          <thead>
-            <tr>
-              <SelectAllCell label={t('customers.selectAll')} checked={list.allSelected} onChange={selectAll} />
-              <th scope="col">{t('customers.contact')}</th>
-              <th scope="col">{t('customers.contactDetails')}</th>
-              <th scope="col">{t('customers.paymentTerms')}</th>
-              <th scope="col" className="contacts-actions-heading">
-                {t('customers.actions')}
-              </th>
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((customer) => {
-              const name = rowName(t, customer);
-              const subtitle = rowSubtitle(t, customer, visible);
-              const details = rowDetails(t, customer, visible, allVariables);
-              const Icon = customer.customerType === 'individual' ? User : Building2;
-              return (
-                <tr key={customer.id}>
-                  <RowSelectCell label={t('customers.selectNamed', { name })} checked={selected.has(customer.id)} onChange={(on) => list.select(customer.id, on)} />
-                  <td>
-                    <div className="contact-cell">
-                      <span className="contact-avatar" aria-hidden="true">
-                        <Icon />
-                      </span>
-                      <span>
-                        <strong>{name}</strong>
-                        {subtitle !== '' && <small>{subtitle}</small>}
-                      </span>
-                    </div>
-                  </td>
-                  <td className="contact-details">
-                    {details.map((line, index) => (
-                      <span key={index}>{line}</span>
-                    ))}
-                  </td>
-                  <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
-                  <td>
-                    <div className="row-actions">
-                      {archived ? (
-                        <button
-                          type="button"
-                          className="icon-button restore-button"
-                          aria-label={t('customers.restoreNamed', { name })}
-                          disabled={busy}
-                          onClick={() => void restoreRows([customer], false)}
-                        >
-                          <ArchiveRestore aria-hidden="true" />
-                        </button>
-                      ) : (
-                        <>
-                          <button
-                            type="button"
-                            className="icon-button"
-                            aria-label={t('customers.editNamed', { name })}
-                            onClick={() => setDialog({ kind: 'editor', customer })}
-                          >
-                            <Pencil aria-hidden="true" />
-                          </button>
-                          <button
-                            type="button"
-                            className="icon-button archive-button"
-                            aria-label={own('archiveNamed', { name })}
-                            onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
-                          >
-                            <Archive aria-hidden="true" />
-                          </button>
-                        </>
-                      )}
+        {items.map((customer) => {
+          const name = rowName(t, customer);
+          const subtitle = rowSubtitle(t, customer, visible);
+          const details = rowDetails(t, customer, visible, allVariables);
+          const Icon = customer.customerType === 'individual' ? User : Building2;
+          return (
+            <tr key={customer.id}>
+              <RowSelectCell label={t('customers.selectNamed', { name })} checked={selected.has(customer.id)} onChange={(on) => list.select(customer.id, on)} />
+              <td>
+                <div className="contact-cell">
+                  <span className="contact-avatar" aria-hidden="true">
+                    <Icon />
+                  </span>
+                  <span>
+                    <strong>{name}</strong>
+                    {subtitle !== '' && <small>{subtitle}</small>}
+                  </span>
+                </div>
+              </td>
+              <td className="contact-details">
+                {details.map((line, index) => (
+                  <span key={index}>{line}</span>
+                ))}
+              </td>
+              <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
+              <td>
+                <div className="row-actions">
+                  {archived ? (
+                    <button
+                      type="button"
+                      className="icon-button restore-button"
+                      aria-label={t('customers.restoreNamed', { name })}
+                      disabled={busy}
+                      onClick={() => void restoreRows([customer], false)}
+                    >
+                      <ArchiveRestore aria-hidden="true" />
+                    </button>
+                  ) : (
+                    <>
                       <button
                         type="button"
-                        className="icon-button delete-button"
-                        aria-label={t('customers.deleteNamed', { name })}
-                        onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
+                        className="icon-button"
+                        aria-label={t('customers.editNamed', { name })}
+                        onClick={() => setDialog({ kind: 'editor', customer })}
                       >
-                        <Trash2 aria-hidden="true" />
+                        <Pencil aria-hidden="true" />
                       </button>
-                    </div>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </ListSurface>
+                      <button
+                        type="button"
+                        className="icon-button archive-button"
+                        aria-label={own('archiveNamed', { name })}
+                        onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
+                      >
+                        <Archive aria-hidden="true" />
+                      </button>
+                    </>
+                  )}
+                  <button
+                    type="button"
+                    className="icon-button delete-button"
+                    aria-label={t('customers.deleteNamed', { name })}
+                    onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
+                  >
+                    <Trash2 aria-hidden="true" />
+                  </button>
+                </div>
+              </td>
+            </tr>
+          );
+        })}
+      </ListTable>
       {dialogView()}
     </div>
   );

@@ -26,7 +26,7 @@ import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
-import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
 import { PREVIEW_TEXTS } from '../preview/previewTexts';
@@ -407,10 +407,10 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
 
       <PageError message={list.pageError(t('documents.loadFailed'))} />
 
-      <ListSurface
+      <ListTable
+        list={list}
         className="documents-surface"
         title={title}
-        {...list.surface}
         loadingText={t('documents.loading')}
         emptyIcon={<FileText aria-hidden="true" />}
         emptyTitle={emptyTitle}
@@ -423,131 +423,127 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             </button>
           )
         }
-        footer={
-          <ListPagination label={own('pages')} {...list.pagination(DOCUMENT_PAGE_SIZE)} />
+        pagesLabel={own('pages')}
+        pageSize={DOCUMENT_PAGE_SIZE}
+        tableClassName="data-table card-table sortable-table documents-table"
+        selectAllLabel={t('documents.selectAll')}
+        columns={
+          <>
+            <th scope="col">{t('documents.number')}</th>
+            <th scope="col">{t('table.customer')}</th>
+            {sortHeader('issue_date', t('table.issueDate'), false)}
+            {sortHeader('due_date', t('table.dueDate'), false)}
+            <th scope="col">{t('table.status')}</th>
+            {sortHeader('total', t('table.total'), true)}
+            {sortHeader('balance', t('table.balance'), true)}
+            <th scope="col">
+              <span className="sr-only">{t('documents.actions')}</span>
+            </th>
+          </>
         }
       >
-        <table className="data-table card-table sortable-table documents-table">
-          <thead>
-            <tr>
-              <SelectAllCell label={t('documents.selectAll')} checked={list.allSelected} onChange={selectAll} />
-              <th scope="col">{t('documents.number')}</th>
-              <th scope="col">{t('table.customer')}</th>
-              {sortHeader('issue_date', t('table.issueDate'), false)}
-              {sortHeader('due_date', t('table.dueDate'), false)}
-              <th scope="col">{t('table.status')}</th>
-              {sortHeader('total', t('table.total'), true)}
-              {sortHeader('balance', t('table.balance'), true)}
-              <th scope="col">
-                <span className="sr-only">{t('documents.actions')}</span>
-              </th>
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((row) => {
-              const number = numberOf(row);
-              return (
-                <tr key={row.id}>
-                  <RowSelectCell label={t('documents.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
-                  <td>
-                    {archived ? (
-                      <strong>{number}</strong>
-                    ) : (
-                      <button type="button" className="link-button document-number-link" onClick={() => setEditor({ kind, id: row.id })}>
-                        <strong>{number}</strong>
-                      </button>
-                    )}
-                  </td>
-                  <td>{row.customerName}</td>
-                  <td>{formatDate(row.issueDate, intlLocale)}</td>
-                  <td>{formatDate(row.dueDate, intlLocale)}</td>
-                  <td>
-                    <StatusBadge status={row.status} />
-                  </td>
-                  <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-                  <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-                  <td>
-                    <div className="row-actions">
+        {items.map((row) => {
+          const number = numberOf(row);
+          return (
+            <tr key={row.id}>
+              <RowSelectCell label={t('documents.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
+              <td>
+                {archived ? (
+                  <strong>{number}</strong>
+                ) : (
+                  <button type="button" className="link-button document-number-link" onClick={() => setEditor({ kind, id: row.id })}>
+                    <strong>{number}</strong>
+                  </button>
+                )}
+              </td>
+              <td>{row.customerName}</td>
+              <td>{formatDate(row.issueDate, intlLocale)}</td>
+              <td>{formatDate(row.dueDate, intlLocale)}</td>
+              <td>
+                <StatusBadge status={row.status} />
+              </td>
+              <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+              <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+              <td>
+                <div className="row-actions">
+                  <button
+                    type="button"
+                    className="icon-button preview-button"
+                    aria-label={previewTexts('previewNamed', { number })}
+                    onClick={() => setDialog({ kind: 'preview', row })}
+                  >
+                    <Eye aria-hidden="true" />
+                  </button>
+                  {archived ? (
+                    <button
+                      type="button"
+                      className="icon-button restore-button"
+                      aria-label={t('documents.restoreNamed', { number })}
+                      disabled={busy}
+                      onClick={() => void restoreRows([row], false)}
+                    >
+                      <ArchiveRestore aria-hidden="true" />
+                    </button>
+                  ) : (
+                    <>
                       <button
                         type="button"
-                        className="icon-button preview-button"
-                        aria-label={previewTexts('previewNamed', { number })}
-                        onClick={() => setDialog({ kind: 'preview', row })}
+                        className="icon-button"
+                        aria-label={t('documents.open')}
+                        onClick={() => setEditor({ kind, id: row.id })}
                       >
-                        <Eye aria-hidden="true" />
+                        <FolderOpen aria-hidden="true" />
                       </button>
-                      {archived ? (
-                        <button
-                          type="button"
-                          className="icon-button restore-button"
-                          aria-label={t('documents.restoreNamed', { number })}
-                          disabled={busy}
-                          onClick={() => void restoreRows([row], false)}
-                        >
-                          <ArchiveRestore aria-hidden="true" />
-                        </button>
-                      ) : (
-                        <>
+                      {rowActions(kind, row).map((action) => {
+                        const Icon = ROW_ACTION_ICONS[action];
+                        return (
                           <button
+                            key={action}
                             type="button"
-                            className="icon-button"
-                            aria-label={t('documents.open')}
-                            onClick={() => setEditor({ kind, id: row.id })}
-                          >
-                            <FolderOpen aria-hidden="true" />
-                          </button>
-                          {rowActions(kind, row).map((action) => {
-                            const Icon = ROW_ACTION_ICONS[action];
-                            return (
-                              <button
-                                key={action}
-                                type="button"
-                                className={`icon-button ${action}-button`}
-                                aria-label={own(ROW_ACTION_LABELS[action], { number })}
-                                disabled={busy}
-                                onClick={() => rowAction(action, row)}
-                              >
-                                <Icon aria-hidden="true" />
-                              </button>
-                            );
-                          })}
-                          <button
-                            type="button"
-                            className="icon-button"
-                            aria-label={own('duplicateNamed', { number })}
+                            className={`icon-button ${action}-button`}
+                            aria-label={own(ROW_ACTION_LABELS[action], { number })}
                             disabled={busy}
-                            onClick={() => void duplicateRows([row], false)}
+                            onClick={() => rowAction(action, row)}
                           >
-                            <Copy aria-hidden="true" />
+                            <Icon aria-hidden="true" />
                           </button>
-                          <button
-                            type="button"
-                            className="icon-button archive-button"
-                            aria-label={t('documents.archiveNamed', { number })}
-                            disabled={busy}
-                            onClick={() => void archiveRows([row], false)}
-                          >
-                            <Archive aria-hidden="true" />
-                          </button>
-                        </>
-                      )}
+                        );
+                      })}
                       <button
                         type="button"
-                        className="icon-button delete-button"
-                        aria-label={t('documents.deleteNamed', { number })}
+                        className="icon-button"
+                        aria-label={own('duplicateNamed', { number })}
                         disabled={busy}
-                        onClick={() => setDialog({ kind: 'delete', rows: [row] })}
+                        onClick={() => void duplicateRows([row], false)}
                       >
-                        <Trash2 aria-hidden="true" />
+                        <Copy aria-hidden="true" />
                       </button>
-                    </div>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </ListSurface>
+                      <button
+                        type="button"
+                        className="icon-button archive-button"
+                        aria-label={t('documents.archiveNamed', { number })}
+                        disabled={busy}
+                        onClick={() => void archiveRows([row], false)}
+                      >
+                        <Archive aria-hidden="true" />
+                      </button>
+                    </>
+                  )}
+                  <button
+                    type="button"
+                    className="icon-button delete-button"
+                    aria-label={t('documents.deleteNamed', { number })}
+                    disabled={busy}
+                    onClick={() => setDialog({ kind: 'delete', rows: [row] })}
+                  >
+                    <Trash2 aria-hidden="true" />
+                  </button>
+                </div>
+              </td>
+            </tr>
+          );
+        })}
+      </ListTable>
       {dialogView()}
     </div>
   );

@@ -8,7 +8,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
-import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { ariaSort, sortedBy } from '../documents/documentList';
 import { PaymentBulkEditDialog, PaymentEditDialog } from './PaymentEditDialogs';
@@ -226,86 +226,82 @@ export function PaymentsPage() {
 
       <PageError message={list.pageError(t('payments.loadFailed'))} />
 
-      <ListSurface
+      <ListTable
+        list={list}
         className="payments-surface"
         title={title}
-        {...list.surface}
         loadingText={t('payments.loading')}
         emptyIcon={<CreditCard aria-hidden="true" />}
         emptyTitle={archived ? t('payments.noArchived') : t('payments.none')}
         emptyHint={archived ? t('payments.noArchivedHint') : t('payments.noneHint')}
         emptyAction={!archived && recordButton}
-        footer={
-          <ListPagination label={own('pages')} {...list.pagination(PAYMENT_PAGE_SIZE)} />
+        pagesLabel={own('pages')}
+        pageSize={PAYMENT_PAGE_SIZE}
+        tableClassName="data-table card-table sortable-table payments-table"
+        selectAllLabel={t('payments.selectAll')}
+        columns={
+          <>
+            <th scope="col">{t('payments.receiptNumber')}</th>
+            <th scope="col">{t('table.customer')}</th>
+            {sortHeader('payment_date', t('payments.date'), false)}
+            <th scope="col">{t('payments.method')}</th>
+            <th scope="col">{t('table.status')}</th>
+            {sortHeader('amount', t('payments.amount'), true)}
+            {sortHeader('unallocated', t('payments.unallocated'), true)}
+            <th scope="col">{t('payments.actions')}</th>
+          </>
         }
       >
-        <table className="data-table card-table sortable-table payments-table">
-          <thead>
-            <tr>
-              <SelectAllCell label={t('payments.selectAll')} checked={list.allSelected} onChange={list.selectAll} />
-              <th scope="col">{t('payments.receiptNumber')}</th>
-              <th scope="col">{t('table.customer')}</th>
-              {sortHeader('payment_date', t('payments.date'), false)}
-              <th scope="col">{t('payments.method')}</th>
-              <th scope="col">{t('table.status')}</th>
-              {sortHeader('amount', t('payments.amount'), true)}
-              {sortHeader('unallocated', t('payments.unallocated'), true)}
-              <th scope="col">{t('payments.actions')}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((row) => {
-              const number = row.paymentNumber;
-              return (
-                <tr key={row.id} className="clickable-row" onClick={(event) => rowClicked(event, row)}>
-                  <RowSelectCell label={t('payments.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
-                  <td>
-                    <button type="button" className="table-link" onClick={() => openReceipt(row)}>
-                      {number}
+        {items.map((row) => {
+          const number = row.paymentNumber;
+          return (
+            <tr key={row.id} className="clickable-row" onClick={(event) => rowClicked(event, row)}>
+              <RowSelectCell label={t('payments.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
+              <td>
+                <button type="button" className="table-link" onClick={() => openReceipt(row)}>
+                  {number}
+                </button>
+              </td>
+              <td>{row.customerName}</td>
+              <td>{formatDate(row.paymentDate, intlLocale)}</td>
+              <td>{t(methodLabelKey(row.method))}</td>
+              <td>
+                <StatusBadge status={row.status} />
+              </td>
+              <td className="numeric amount">{money(row, row.amountMinor)}</td>
+              <td className="numeric amount">{money(row, row.unallocatedMinor)}</td>
+              <td>
+                <div className="row-actions">
+                  {!archived && row.status === 'posted' && (
+                    <button type="button" className="icon-button" aria-label={`${t('payments.edit')} ${number}`} onClick={() => openEdit(row)}>
+                      <Pencil aria-hidden="true" />
                     </button>
-                  </td>
-                  <td>{row.customerName}</td>
-                  <td>{formatDate(row.paymentDate, intlLocale)}</td>
-                  <td>{t(methodLabelKey(row.method))}</td>
-                  <td>
-                    <StatusBadge status={row.status} />
-                  </td>
-                  <td className="numeric amount">{money(row, row.amountMinor)}</td>
-                  <td className="numeric amount">{money(row, row.unallocatedMinor)}</td>
-                  <td>
-                    <div className="row-actions">
-                      {!archived && row.status === 'posted' && (
-                        <button type="button" className="icon-button" aria-label={`${t('payments.edit')} ${number}`} onClick={() => openEdit(row)}>
-                          <Pencil aria-hidden="true" />
-                        </button>
-                      )}
-                      {archived ? (
-                        <button
-                          type="button"
-                          className="icon-button restore-button"
-                          aria-label={`${t('common.restore')} ${number}`}
-                          onClick={() => list.openDialog({ kind: 'restore', rows: [row] })}
-                        >
-                          <ArchiveRestore aria-hidden="true" />
-                        </button>
-                      ) : (
-                        <button
-                          type="button"
-                          className="icon-button archive-button"
-                          aria-label={`${t('common.archive')} ${number}`}
-                          onClick={() => list.openDialog({ kind: 'archive', rows: [row] })}
-                        >
-                          <Archive aria-hidden="true" />
-                        </button>
-                      )}
-                    </div>
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </ListSurface>
+                  )}
+                  {archived ? (
+                    <button
+                      type="button"
+                      className="icon-button restore-button"
+                      aria-label={`${t('common.restore')} ${number}`}
+                      onClick={() => list.openDialog({ kind: 'restore', rows: [row] })}
+                    >
+                      <ArchiveRestore aria-hidden="true" />
+                    </button>
+                  ) : (
+                    <button
+                      type="button"
+                      className="icon-button archive-button"
+                      aria-label={`${t('common.archive')} ${number}`}
+                      onClick={() => list.openDialog({ kind: 'archive', rows: [row] })}
+                    >
+                      <Archive aria-hidden="true" />
+                    </button>
+                  )}
+                </div>
+              </td>
+            </tr>
+          );
+        })}
+      </ListTable>
 
       {receipt !== null && (
         <PaymentDetailDialog

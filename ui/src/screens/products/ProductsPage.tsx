@@ -11,7 +11,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { PRODUCT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { BulkActionBar, ListPagination, ListSurface, ListToolbar, PageError, RowSelectCell, SelectAllCell } from '../common/ListControls';
+import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { ProductEditorDialog } from '../productEditor/ProductEditorDialog';
 import { ProductVariablesDialog } from '../productEditor/ProductVariablesDialog';
@@ -243,110 +243,106 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
 
       <PageError message={pageError} />
 
-      <ListSurface
+      <ListTable
+        list={list}
         className="products-surface"
         title={title}
-        {...list.surface}
         loadingText={t('products.loading')}
         emptyIcon={<PackageOpen aria-hidden="true" />}
         emptyTitle={emptyTitle}
         emptyHint={emptyHint}
-        footer={
-          <ListPagination label={own('pages')} {...list.pagination(PRODUCT_PAGE_SIZE)} />
+        pagesLabel={own('pages')}
+        pageSize={PRODUCT_PAGE_SIZE}
+        tableClassName="data-table card-table products-table"
+        selectAllLabel={t('products.selectAll')}
+        columns={
+          <>
+            <th scope="col">{t('products.item')}</th>
+            <th scope="col">{t('products.type')}</th>
+            <th scope="col">{t('products.category')}</th>
+            <th scope="col">{t('products.unit')}</th>
+            <th scope="col">{t('products.tax')}</th>
+            <th scope="col" className="numeric" aria-sort={filters.sort === 'price_asc' ? 'ascending' : filters.sort === 'price_desc' ? 'descending' : 'none'}>
+              <button
+                type="button"
+                className={`table-sort-button${priceSorted ? ' is-active' : ''}`}
+                onClick={() => setFilter({ sort: priceSortAfter(filters.sort) })}
+              >
+                {t('products.sellingPrice')}
+                {filters.sort === 'price_desc' ? <ArrowDown aria-hidden="true" /> : <ArrowUp aria-hidden="true" />}
+              </button>
+            </th>
+            <th scope="col">{t('table.status')}</th>
+            <th scope="col">{own('actions')}</th>
+          </>
         }
       >
-        <table className="data-table card-table products-table">
-          <thead>
-            <tr>
-              <SelectAllCell label={t('products.selectAll')} checked={list.allSelected} onChange={list.selectAll} />
-              <th scope="col">{t('products.item')}</th>
-              <th scope="col">{t('products.type')}</th>
-              <th scope="col">{t('products.category')}</th>
-              <th scope="col">{t('products.unit')}</th>
-              <th scope="col">{t('products.tax')}</th>
-              <th scope="col" className="numeric" aria-sort={filters.sort === 'price_asc' ? 'ascending' : filters.sort === 'price_desc' ? 'descending' : 'none'}>
+        {items.map((item) => (
+          <tr key={item.id}>
+            <RowSelectCell label={t('products.selectNamed', { name: item.name })} checked={selected.has(item.id)} onChange={(on) => list.select(item.id, on)} />
+            <td>
+              <div className="product-cell">
+                {item.imageDataUrl === null ? (
+                  <span className="product-thumb" aria-hidden="true">
+                    <PackageOpen />
+                  </span>
+                ) : (
+                  <img className="product-thumb" src={item.imageDataUrl} alt="" />
+                )}
+                <div>
+                  <strong>{item.name}</strong>
+                  <span>
+                    {item.sku ?? t('products.noSku')} · {createdText(item)}
+                  </span>
+                </div>
+              </div>
+            </td>
+            <td data-label={t('products.type')}>{t(typeLabelKey(item))}</td>
+            <td data-label={t('products.category')}>{item.categoryName ?? '—'}</td>
+            <td data-label={t('products.unit')}>{item.unitSymbol ?? '—'}</td>
+            <td data-label={t('products.tax')}>{item.taxName ?? t('products.noTax')}</td>
+            <td className="numeric amount" data-label={t('products.sellingPrice')}>
+              {priceText(item)}
+            </td>
+            <td>
+              <span className={`status status--${item.isActive ? 'active' : 'archived'}`}>{item.isActive ? t('common.active') : t('common.archived')}</span>
+            </td>
+            <td>
+              <div className="row-actions">
+                {!archived && (
+                  <button
+                    type="button"
+                    className="icon-button edit-button"
+                    aria-label={t('products.editNamed', { name: item.name })}
+                    disabled={busy}
+                    onClick={() => setEditing(item.id)}
+                  >
+                    <Pencil aria-hidden="true" />
+                  </button>
+                )}
                 <button
                   type="button"
-                  className={`table-sort-button${priceSorted ? ' is-active' : ''}`}
-                  onClick={() => setFilter({ sort: priceSortAfter(filters.sort) })}
+                  className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
+                  aria-label={archived ? t('products.restoreNamed', { name: item.name }) : t('products.archiveNamed', { name: item.name })}
+                  disabled={busy}
+                  onClick={() => changeOne(item)}
                 >
-                  {t('products.sellingPrice')}
-                  {filters.sort === 'price_desc' ? <ArrowDown aria-hidden="true" /> : <ArrowUp aria-hidden="true" />}
+                  {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
                 </button>
-              </th>
-              <th scope="col">{t('table.status')}</th>
-              <th scope="col">{own('actions')}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((item) => (
-              <tr key={item.id}>
-                <RowSelectCell label={t('products.selectNamed', { name: item.name })} checked={selected.has(item.id)} onChange={(on) => list.select(item.id, on)} />
-                <td>
-                  <div className="product-cell">
-                    {item.imageDataUrl === null ? (
-                      <span className="product-thumb" aria-hidden="true">
-                        <PackageOpen />
-                      </span>
-                    ) : (
-                      <img className="product-thumb" src={item.imageDataUrl} alt="" />
-                    )}
-                    <div>
-                      <strong>{item.name}</strong>
-                      <span>
-                        {item.sku ?? t('products.noSku')} · {createdText(item)}
-                      </span>
-                    </div>
-                  </div>
-                </td>
-                <td data-label={t('products.type')}>{t(typeLabelKey(item))}</td>
-                <td data-label={t('products.category')}>{item.categoryName ?? '—'}</td>
-                <td data-label={t('products.unit')}>{item.unitSymbol ?? '—'}</td>
-                <td data-label={t('products.tax')}>{item.taxName ?? t('products.noTax')}</td>
-                <td className="numeric amount" data-label={t('products.sellingPrice')}>
-                  {priceText(item)}
-                </td>
-                <td>
-                  <span className={`status status--${item.isActive ? 'active' : 'archived'}`}>{item.isActive ? t('common.active') : t('common.archived')}</span>
-                </td>
-                <td>
-                  <div className="row-actions">
-                    {!archived && (
-                      <button
-                        type="button"
-                        className="icon-button edit-button"
-                        aria-label={t('products.editNamed', { name: item.name })}
-                        disabled={busy}
-                        onClick={() => setEditing(item.id)}
-                      >
-                        <Pencil aria-hidden="true" />
-                      </button>
-                    )}
-                    <button
-                      type="button"
-                      className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
-                      aria-label={archived ? t('products.restoreNamed', { name: item.name }) : t('products.archiveNamed', { name: item.name })}
-                      disabled={busy}
-                      onClick={() => changeOne(item)}
-                    >
-                      {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
-                    </button>
-                    <button
-                      type="button"
-                      className="icon-button delete-button"
-                      aria-label={t('products.deleteNamed', { name: item.name })}
-                      disabled={busy}
-                      onClick={() => list.openDialog(item)}
-                    >
-                      <Trash2 aria-hidden="true" />
-                    </button>
-                  </div>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </ListSurface>
+                <button
+                  type="button"
+                  className="icon-button delete-button"
+                  aria-label={t('products.deleteNamed', { name: item.name })}
+                  disabled={busy}
+                  onClick={() => list.openDialog(item)}
+                >
+                  <Trash2 aria-hidden="true" />
+                </button>
+              </div>
+            </td>
+          </tr>
+        ))}
+      </ListTable>
 
       {deleting !== null && (
         <ConfirmDialog
