@@ -21,6 +21,7 @@ const LANGUAGES = {
   en: {
     dialog: 'New item',
     edit: 'Edit item',
+    editNamed: (name) => `Edit ${name}`,
     name: /^Name/,
     sku: /^SKU/,
     generate: 'Generate SKU',
@@ -43,6 +44,7 @@ const LANGUAGES = {
   'zh-CN': {
     dialog: '新建项目',
     edit: '编辑项目',
+    editNamed: (name) => `编辑${name}`,
     name: /^名称/,
     sku: /^SKU/,
     generate: '生成 SKU',
@@ -154,18 +156,13 @@ function checkVariantProduct(stored, language) {
   check(stored.product.images.length === 1 && standard.coverIndex === 0, `${language}: the cover was stored as ${JSON.stringify(standard.coverIndex)}`);
 }
 
-/** Opens the product again from the products list, when the list offers it, and reads the editor's fields. */
+/** Opens the product again from its row of the products list and reads the editor's fields. */
 async function reopen(page, texts, name, stored) {
   await page.evaluate(() => {
     window.location.hash = '#products';
   });
-  const edit = page.getByRole('button', { name: new RegExp(`^(Edit|编辑) ${name}$`) });
-  try {
-    await edit.first().waitFor({ timeout: 5000 });
-  } catch {
-    console.log('browser test: the products list does not offer an edit button yet; the stored product was read back instead');
-    return;
-  }
+  const edit = page.getByRole('button', { name: texts.editNamed(name), exact: true });
+  await edit.first().waitFor();
   await edit.first().click();
   const dialog = page.getByRole('dialog', { name: texts.edit });
   await dialog.getByRole('article', { name: texts.variant(2) }).waitFor();

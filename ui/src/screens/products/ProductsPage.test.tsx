@@ -334,6 +334,25 @@ describe('the products screen opens the editor and the dialogs', () => {
     expect(screen.queryByRole('dialog', { name: /editor/ })).not.toBeInTheDocument();
   });
 
+  it.each([
+    ['the active list', false, '', 'No products or services yet', true],
+    ['a search', false, 'teapot', 'No matching items', false],
+    ['the archive', true, '', 'No archived items', false],
+  ])('with nothing in %s says so and offers New item only in the active list', async (_case, archived, search, title, offered) => {
+    answerPages(0);
+    const { user } = renderPage(archived);
+    if (search !== '') await user.type(await screen.findByRole('searchbox'), search);
+    await screen.findByText(title);
+    const region = screen.getByText(title).parentElement!;
+    const button = within(region).queryByRole('button', { name: 'New item' });
+    if (!offered) {
+      expect(button).not.toBeInTheDocument();
+      return;
+    }
+    await user.click(button!);
+    expect(screen.getByRole('dialog', { name: 'editor new MYR' })).toBeInTheDocument();
+  });
+
   it('offers neither the editor nor the dialogs on the archive route', async () => {
     renderPage(true);
     await screen.findByText('Item 2');

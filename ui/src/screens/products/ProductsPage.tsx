@@ -143,12 +143,14 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
 
   let emptyTitle = t('products.none');
   let emptyHint = t('products.createFirst');
+  let emptyOffersNew = !archived;
   if (archived) {
     emptyTitle = t('products.noArchived');
     emptyHint = t('products.noArchivedHint');
   } else if (filters.search.trim() !== '') {
     emptyTitle = t('products.noMatches');
     emptyHint = t('products.trySearch');
+    emptyOffersNew = false;
   }
 
   return (
@@ -251,6 +253,14 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
         emptyIcon={<PackageOpen aria-hidden="true" />}
         emptyTitle={emptyTitle}
         emptyHint={emptyHint}
+        emptyAction={
+          emptyOffersNew && (
+            <button type="button" className="button button--primary" onClick={() => setEditing(null)}>
+              <Plus aria-hidden="true" />
+              {t('products.new')}
+            </button>
+          )
+        }
         pagesLabel={own('pages')}
         pageSize={PRODUCT_PAGE_SIZE}
         tableClassName="data-table card-table products-table"
