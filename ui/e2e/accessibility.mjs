@@ -132,6 +132,17 @@ const SHELL_SCREENS = [
       await page.waitForSelector('.document-editor .status--issued');
     },
   },
+  {
+    name: 'price chooser of a document line',
+    hash: '#invoices',
+    ready: '.documents-page[data-route="invoices"] .documents-table',
+    open: async (page) => {
+      await page.locator('.documents-table tr', { hasText: '89.00' }).getByRole('button', { name: 'Draft', exact: true }).click();
+      await page.waitForSelector('.document-editor .editor-lines-table');
+      await page.getByRole('button', { name: 'Choose product / variant price, line 1' }).click();
+      await page.waitForSelector('.price-chooser .price-chooser__card:nth-child(2)');
+    },
+  },
   { name: 'archived invoices', hash: '#invoices-archive', ready: '.documents-page[data-route="invoices-archive"] .pagination' },
   { name: 'payments', hash: '#payments', ready: '.payments-page .payments-table' },
   {
@@ -595,6 +606,7 @@ async function addContacts(page) {
   });
   await addDocuments(page, companyId, customer.id);
   await addStock(page, companyId);
+  await addPricedProduct(page, companyId, customer.id);
   await addRecurring(page, companyId, customer.id);
   await addProjects(page, companyId, customer.id);
   await addExpense(page, companyId);
@@ -614,6 +626,45 @@ async function addStock(page, companyId) {
   await product('Cable ties', 'CABLE-01');
   await answeredCommand(page, 'inventory_configure', { input: { companyId, itemId: folder.id, trackInventory: true, reorderLevelScaled: 10000 } });
   await answeredCommand(page, 'inventory_adjust', { input: { companyId, itemId: folder.id, quantityScaled: 8500, notes: 'Opening count' } });
+}
+
+/** A product priced in two price lists of the company's currency and a draft invoice (of 89.00) whose line is that product, for the price chooser. */
+async function addPricedProduct(page, companyId, customerId) {
+  const price = (list, amountMinorUnits) => ({ list, unitCode: 'EA', amountMinorUnits, taxInclusion: 'exclusive', priority: 0 });
+  const priceList = (name, priority) => ({ name, currencyCode: 'MYR', priority, status: 'active' });
+  const saved = await answeredCommand(page, 'product_workspace', {
+    input: {
+      companyId,
+      action: 'save',
+      product: {
+        name: 'Porcelain teapot',
+        productType: 'physical',
+        currencyCode: 'MYR',
+        units: [{ code: 'EA', name: 'Each', symbol: 'ea', precision: 0 }],
+        priceLists: [priceList('Retail', 1), priceList('Trade', 2)],
+        variants: [
+          { name: 'Porcelain teapot', sku: 'TEAPOT-01', baseUnitCode: 'EA', saleUnitCode: 'EA', purchaseUnitCode: 'EA', optionValues: {}, prices: [price('Retail', 8900), price('Trade', 6400)] },
+        ],
+      },
+    },
+  });
+  await answeredCommand(page, 'document_save_draft', {
+    input: {
+      companyId,
+      kind: 'invoice',
+      customerId,
+      customerName: 'Harbour Lane Studio',
+      issueDate: '2026-12-01',
+      dueDate: '2026-12-31',
+      currencyCode: 'MYR',
+      documentDiscountType: 'none',
+      documentDiscountValue: 0,
+      shippingMinor: 0,
+      roundingMinor: 0,
+      presentation: {},
+      lines: [{ itemId: saved.itemId, description: 'Porcelain teapot', quantityScaled: 1000, quantityScale: 1000, unitPriceMinor: 8900, discountBasisPoints: 0 }],
+    },
+  });
 }
 
 /** A project with a task, finished and running time, and an archived one, for the projects screens. */
