@@ -8,7 +8,8 @@
 //   invoices, against its head and lines read by id;
 // - customer_credit_get of the customer with the most posted payments, among
 //   100,000 invoices and their payments, against the two sums;
-// - document_issue of one draft invoice, against its status update, audit row
+// - document_issue of one draft invoice (about 120 among 100,000), against its
+//   status update, audit row
 //   and read-back;
 // - document_archive_many of 100 invoices, against the 100 updates and audit
 //   rows;
@@ -202,7 +203,7 @@ void BM_DocumentIssue(benchmark::State& state) {
                raw.run(3, "SELECT * FROM invoice_items WHERE invoice_id = ?1 ORDER BY position, id", {id});
       });
 }
-BENCHMARK(BM_DocumentIssue)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentIssue)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DocumentArchiveMany(benchmark::State& state) {
   bench::BenchFolder folder;
