@@ -1,13 +1,14 @@
 # Tallowen: set-up, build, run and test.
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build with sanitizers, run every test
+#   make contract  rewrite the page's contract from the command table
 
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps ui build run test bench clean
+.PHONY: all deps ui build run test bench contract clean
 
 all: build
 
@@ -34,6 +35,12 @@ bench: deps ui
 	./$(BUILD_DIR)/tallowen_bench --benchmark_out=$(BUILD_DIR)/bench-results.json --benchmark_out_format=json
 	@python3 bench/bench_table.py $(BUILD_DIR)/bench-results.json
 	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(BUILD_DIR)/tallowen node bench/page_batch_export.mjs; fi
+
+# The page's contract, written from the command table.
+contract: deps
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLOWEN_SANITIZE=ON -DTALLOWEN_BUILD_BENCH=OFF
+	cmake --build $(TEST_BUILD_DIR) -j $(JOBS) --target tallowen_contract
+	./$(TEST_BUILD_DIR)/tallowen_contract --write ui/src/api/generated/contract.ts
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR)

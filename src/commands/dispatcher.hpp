@@ -18,6 +18,9 @@
 // bool, std::optional<bool>, std::int64_t, an enumeration with EnumTexts, or
 // a record with a field list (domain/record_fields.hpp), all read by the
 // shared JSON reader (infrastructure/json/records.hpp).
+//
+// The table also keeps the shape of each argument and of the answer
+// (commands/contract.hpp), from which the page's contract is written.
 
 #include <array>
 #include <filesystem>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "commands/app_state.hpp"
+#include "commands/contract.hpp"
 #include "commands/error_json.hpp"
 #include "domain/app_error.hpp"
 #include "infrastructure/json/records.hpp"
@@ -111,6 +115,9 @@ class CommandTable {
     std::string name;
     Mode mode;
     std::vector<std::string> keys;
+    // One per key, in the same order.
+    std::vector<contract::ShapeOf> argument_shapes;
+    contract::ShapeOf answer_shape = nullptr;
     Handler run;
   };
 
@@ -205,6 +212,10 @@ void CommandTable::add(std::string_view name, Mode mode, const std::array<std::s
   entry.name = std::string(name);
   entry.mode = mode;
   for (auto key : keys) entry.keys.emplace_back(key);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (entry.argument_shapes.push_back(&contract::shape_of<std::tuple_element_t<I, Args>>), ...);
+  }(std::make_index_sequence<N>{});
+  entry.answer_shape = &contract::shape_of<typename Traits::result::value_type>;
   entry.run = [command = entry.name, keys](AppState* state, const ParsedArguments& args) -> CommandAnswer {
     if constexpr (contexts > 0) {
       if (state == nullptr)

@@ -1,0 +1,359 @@
+#include "commands/contract_typescript.hpp"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tallowen::cmd {
+
+namespace contract {
+
+std::string qualified_name(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+}  // namespace contract
+
+namespace {
+
+using contract::FieldShape;
+using contract::Kind;
+using contract::Shape;
+
+enum class Side { Answer, Arguments };
+
+// The qualified name's parts: "a::b::C" -> {"a", "b", "C"}; template
+// arguments are kept whole in the last part.
+std::vector<std::string> name_parts(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string current;
+  int depth = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+      parts.push_back(current);
+      current.clear();
+      ++i;
+      continue;
+    }
+    current += c;
+  }
+  parts.push_back(current);
+  return parts;
+}
+
+std::string pascal_case(std::string_view text) {
+  std::string out;
+  bool upper = true;
+  for (char c : text) {
+    if (c == '_' || c == ' ') {
+      upper = true;
+      continue;
+    }
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      upper = true;
+      continue;
+    }
+    out += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return out;
+}
+
+// "tallowen::Page<tallowen::payments::PaymentRow>" -> "PagePaymentRow".
+std::string short_name(std::string_view qualified) {
+  const auto parts = name_parts(qualified);
+  const std::string& last = parts.back();
+  const auto open = last.find('<');
+  if (open == std::string::npos) return pascal_case(last);
+  std::string out = pascal_case(last.substr(0, open));
+  std::string_view inside(last);
+  inside = inside.substr(open + 1, inside.size() - open - 2);
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= inside.size(); ++i) {
+    if (i == inside.size() || (inside[i] == ',' && depth == 0)) {
+      std::string_view argument = inside.substr(start, i - start);
+      while (!argument.empty() && argument.front() == ' ') argument.remove_prefix(1);
+      out += short_name(argument);
+      start = i + 1;
+      continue;
+    }
+    if (inside[i] == '<') ++depth;
+    if (inside[i] == '>') --depth;
+  }
+  return out;
+}
+
+// The namespace part just above the type: "tallowen::payments::X" -> "Payments".
+std::string module_prefix(std::string_view qualified) {
+  const auto parts = name_parts(qualified);
+  return parts.size() >= 2 ? pascal_case(parts[parts.size() - 2]) : std::string();
+}
+
+bool is_identifier(std::string_view key) {
+  if (key.empty()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = key[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+std::string quote_text(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote || c == '\\') out += '\\';
+    out += c;
+  }
+  out += quote;
+  return out;
+}
+
+std::string property_name(std::string_view key) { return is_identifier(key) ? std::string(key) : quote_text(key, '\''); }
+
+class Writer {
+ public:
+  explicit Writer(const CommandTable& table) : table_(table) {
+    for (const auto& entry : table_.entries()) {
+      for (auto shape : entry.argument_shapes) visit(shape(), Side::Arguments);
+      visit(entry.answer_shape(), Side::Answer);
+    }
+    name_types();
+  }
+
+  std::string text() const {
+    std::string out;
+    out +=
+        "// The page's contract with the program: written by tallowen_contract from the\n"
+        "// command table and its records. Do not edit; `make contract` rewrites it.\n"
+        "/* eslint-disable */\n\n";
+    write_enums(out);
+    write_records(out);
+    write_commands(out);
+    write_descriptor(out);
+    return out;
+  }
+
+ private:
+  struct Named {
+    const Shape* shape;
+    bool answer = false;
+    bool arguments = false;
+    std::string name;
+  };
+
+  void visit(const Shape& shape, Side side) {
+    switch (shape.kind) {
+      case Kind::Optional:
+      case Kind::List:
+      case Kind::Map:
+        visit(shape.element(), side);
+        return;
+      case Kind::Enum:
+      case Kind::Record: {
+        auto [it, added] = named_.try_emplace(&shape, Named{&shape, false, false, {}});
+        bool& seen = side == Side::Answer ? it->second.answer : it->second.arguments;
+        if (seen) return;
+        seen = true;
+        if (added) order_.push_back(&shape);
+        for (const auto& field : shape.fields) visit(field.shape(), side);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  void name_types() {
+    std::map<std::string, std::vector<const Shape*>> by_short;
+    for (const Shape* shape : order_) by_short[short_name(shape->type_name)].push_back(shape);
+    std::set<std::string> taken;
+    for (auto& [name, shapes] : by_short) {
+      for (const Shape* shape : shapes) {
+        std::string chosen = shapes.size() == 1 ? name : module_prefix(shape->type_name) + name;
+        // The same short name in the same namespace part: fall back to the whole name.
+        if (taken.contains(chosen)) chosen = pascal_case(shape->type_name);
+        taken.insert(chosen);
+        named_.at(shape).name = chosen;
+      }
+    }
+    std::sort(order_.begin(), order_.end(),
+              [&](const Shape* a, const Shape* b) { return named_.at(a).name < named_.at(b).name; });
+  }
+
+  std::string record_name(const Shape& shape, Side side) const {
+    const Named& named = named_.at(&shape);
+    if (side == Side::Arguments && named.answer) return named.name + "Arguments";
+    return named.name;
+  }
+
+  std::string type_of(const Shape& shape, Side side) const {
+    switch (shape.kind) {
+      case Kind::Text:
+        return "string";
+      case Kind::Integer:
+        return "number";
+      case Kind::Boolean:
+        return "boolean";
+      case Kind::Null:
+        return "null";
+      case Kind::Unknown:
+        return "unknown";
+      case Kind::Enum:
+        return named_.at(&shape).name;
+      case Kind::Record:
+        return record_name(shape, side);
+      case Kind::Optional:
+        return type_of(shape.element(), side) + " | null";
+      case Kind::List: {
+        const Shape& element = shape.element();
+        std::string inner = type_of(element, side);
+        return element.kind == Kind::Optional ? "(" + inner + ")[]" : inner + "[]";
+      }
+      case Kind::Map:
+        return "Record<string, " + type_of(shape.element(), side) + ">";
+    }
+    return "unknown";
+  }
+
+  // One member of an interface or argument list.
+  std::string member(std::string_view key, fields::Presence presence, const Shape& shape, Side side) const {
+    const bool may_be_left_out = side == Side::Arguments && presence != fields::Presence::Required;
+    return property_name(key) + (may_be_left_out ? "?: " : ": ") + type_of(shape, side);
+  }
+
+  void write_enums(std::string& out) const {
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Enum) continue;
+      out += "export type " + named_.at(shape).name + " =";
+      for (std::size_t i = 0; i < shape->texts.size(); ++i) out += (i ? " | " : " ") + quote_text(shape->texts[i], '\'');
+      if (shape->texts.empty()) out += " never";
+      out += ";\n";
+    }
+    out += "\n";
+  }
+
+  void write_interface(std::string& out, const Shape& shape, Side side) const {
+    out += "export interface " + record_name(shape, side) + " {\n";
+    for (const auto& field : shape.fields) out += "  " + member(field.key, field.presence, field.shape(), side) + ";\n";
+    out += "}\n\n";
+  }
+
+  void write_records(std::string& out) const {
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Record) continue;
+      const Named& named = named_.at(shape);
+      if (named.answer) write_interface(out, *shape, Side::Answer);
+      if (named.arguments) write_interface(out, *shape, Side::Arguments);
+    }
+  }
+
+  void write_commands(std::string& out) const {
+    out += "/** Every command: its arguments by key and its answer. */\n";
+    out += "export interface Commands {\n";
+    for (const auto& entry : table_.entries()) {
+      out += "  " + property_name(entry.name) + ": {\n    arguments: {";
+      for (std::size_t i = 0; i < entry.keys.size(); ++i) {
+        const Shape& shape = entry.argument_shapes[i]();
+        const auto presence = shape.kind == Kind::Optional ? fields::Presence::Optional : fields::Presence::Required;
+        out += (i ? "; " : " ") + member(entry.keys[i], presence, shape, Side::Arguments);
+      }
+      out += entry.keys.empty() ? "};\n" : " };\n";
+      out += "    answer: " + type_of(entry.answer_shape(), Side::Answer) + ";\n  };\n";
+    }
+    out += "}\n\n";
+    out +=
+        "export type CommandName = keyof Commands;\n"
+        "export type ArgumentsOf<C extends CommandName> = Commands[C]['arguments'];\n"
+        "export type AnswerOf<C extends CommandName> = Commands[C]['answer'];\n\n";
+  }
+
+  std::string descriptor_of(const Shape& shape) const {
+    switch (shape.kind) {
+      case Kind::Text:
+        return "'text'";
+      case Kind::Integer:
+        return "'integer'";
+      case Kind::Boolean:
+        return "'boolean'";
+      case Kind::Null:
+        return "'null'";
+      case Kind::Unknown:
+        return "'unknown'";
+      case Kind::Enum:
+        return "{ enum: " + quote_text(named_.at(&shape).name, '\'') + " }";
+      case Kind::Record:
+        return "{ record: " + quote_text(named_.at(&shape).name, '\'') + " }";
+      case Kind::Optional:
+        return "{ optional: " + descriptor_of(shape.element()) + " }";
+      case Kind::List:
+        return "{ list: " + descriptor_of(shape.element()) + " }";
+      case Kind::Map:
+        return "{ map: " + descriptor_of(shape.element()) + " }";
+    }
+    return "'unknown'";
+  }
+
+  void write_descriptor(std::string& out) const {
+    out +=
+        "/** How an answer value is read: the runtime form of the types above. */\n"
+        "export type Shape =\n"
+        "  | 'text'\n"
+        "  | 'integer'\n"
+        "  | 'boolean'\n"
+        "  | 'null'\n"
+        "  | 'unknown'\n"
+        "  | { readonly enum: string }\n"
+        "  | { readonly record: string }\n"
+        "  | { readonly optional: Shape }\n"
+        "  | { readonly list: Shape }\n"
+        "  | { readonly map: Shape };\n\n";
+    out += "/** The texts of each enumeration found in an answer. */\n";
+    out += "export const enumTexts: Readonly<Record<string, readonly string[]>> = {\n";
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Enum || !named_.at(shape).answer) continue;
+      out += "  " + named_.at(shape).name + ": [";
+      for (std::size_t i = 0; i < shape->texts.size(); ++i) out += (i ? ", " : "") + quote_text(shape->texts[i], '\'');
+      out += "],\n";
+    }
+    out += "};\n\n";
+    out += "/** The fields of each record found in an answer, by key. */\n";
+    out += "export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape>>>> = {\n";
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Record || !named_.at(shape).answer) continue;
+      out += "  " + named_.at(shape).name + ": {";
+      for (std::size_t i = 0; i < shape->fields.size(); ++i)
+        out += (i ? ", " : " ") + property_name(shape->fields[i].key) + ": " + descriptor_of(shape->fields[i].shape());
+      out += shape->fields.empty() ? "},\n" : " },\n";
+    }
+    out += "};\n\n";
+    out += "/** The answer of each command. */\n";
+    out += "export const answerShapes: { readonly [C in CommandName]: Shape } = {\n";
+    for (const auto& entry : table_.entries())
+      out += "  " + property_name(entry.name) + ": " + descriptor_of(entry.answer_shape()) + ",\n";
+    out += "};\n";
+  }
+
+  const CommandTable& table_;
+  std::map<const Shape*, Named> named_;
+  std::vector<const Shape*> order_;
+};
+
+}  // namespace
+
+std::string typescript_contract(const CommandTable& table) { return Writer(table).text(); }
+
+}  // namespace tallowen::cmd

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/contract_typescript.hpp"
+
+namespace tallowen::cmd::contract_probe {
+
+enum class Shade { Light, Dark };
+
+}  // namespace tallowen::cmd::contract_probe
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::cmd::contract_probe::Shade> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::cmd::contract_probe::Shade>, 2> values = {
+      {{"light", tallowen::cmd::contract_probe::Shade::Light}, {"dark", tallowen::cmd::contract_probe::Shade::Dark}}};
+};
+
+namespace tallowen::cmd::contract_probe {
+namespace {
+
+struct Swatch {
+  std::string label_text;
+  Shade shade = Shade::Light;
+  static constexpr auto fields =
+      std::make_tuple(fields::field("label_text", &Swatch::label_text), fields::field("shade", &Swatch::shade));
+};
+
+struct PaintInput {
+  std::string company_id;
+  std::optional<std::string> note;
+  std::int64_t coats = 1;
+  std::vector<Swatch> swatches;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("company_id", &PaintInput::company_id), fields::field("note", &PaintInput::note),
+      fields::field("coats", &PaintInput::coats).or_default(), fields::field("swatches", &PaintInput::swatches));
+};
+
+struct Palette {
+  std::optional<std::int64_t> used;
+  std::map<std::string, Swatch> by_name;
+  std::vector<std::optional<std::string>> tags;
+  json::OJson extra;
+  static constexpr auto fields =
+      std::make_tuple(fields::field("used", &Palette::used), fields::field("by_name", &Palette::by_name),
+                      fields::field("tags", &Palette::tags), fields::field("extra", &Palette::extra));
+};
+
+Result<Palette> paint(PaintInput) { return Palette{}; }
+Result<void> forget(std::string, std::optional<bool>) { return {}; }
+
+TEST(TypescriptContract, WritesRecordsEnumerationsCommandsAndTheirDescriptor) {
+  CommandTable table;
+  table.add<&paint>("paint", Mode::Sync, {"input"});
+  table.add<&forget>("forget", Mode::Sync, {"paletteId", "everywhere"});
+  const std::string text = typescript_contract(table);
+
+  for (const char* expected : {
+           "export type Shade = 'light' | 'dark';\n",
+           // An argument record: optional and defaulted fields may be left out.
+           "export interface PaintInput {\n  companyId: string;\n  note?: string | null;\n  coats?: number;\n"
+           "  swatches: SwatchArguments[];\n}\n",
+           // An answer record: every key, optional as null.
+           "export interface Palette {\n  used: number | null;\n  byName: Record<string, Swatch>;\n"
+           "  tags: (string | null)[];\n  extra: unknown;\n}\n",
+           // Used both ways: the argument form is named apart.
+           "export interface Swatch {\n  labelText: string;\n  shade: Shade;\n}\n",
+           "export interface SwatchArguments {\n  labelText: string;\n  shade: Shade;\n}\n",
+           "  paint: {\n    arguments: { input: PaintInput };\n    answer: Palette;\n  };\n",
+           "  forget: {\n    arguments: { paletteId: string; everywhere?: boolean | null };\n    answer: null;\n  };\n",
+           "  Shade: ['light', 'dark'],\n",
+           "  Palette: { used: { optional: 'integer' }, byName: { map: { record: 'Swatch' } }, tags: { list: { "
+           "optional: 'text' } }, extra: 'unknown' },\n",
+           "  paint: { record: 'Palette' },\n  forget: 'null',\n",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
+  // Argument-only records are not in the answer descriptor.
+  EXPECT_EQ(text.find("  PaintInput: {"), std::string::npos);
+  EXPECT_EQ(typescript_contract(table), text);
+}
+
+}  // namespace
+}  // namespace tallowen::cmd::contract_probe
