@@ -761,6 +761,14 @@ export interface InvoiceTemplateRecord {
   updatedAt: string;
 }
 
+export interface ItemPage {
+  items: CatalogItemRecord[];
+  total: number;
+  limit: number;
+  offset: number;
+  variantMatch: VariantMatch | null;
+}
+
 export interface LineAmounts {
   subtotalMinor: number;
   discountMinor: number;
@@ -898,13 +906,6 @@ export interface OpenInvoiceRecord {
   currencyCode: string;
   totalMinor: number;
   balanceMinor: number;
-}
-
-export interface PageCatalogItemRecord {
-  items: CatalogItemRecord[];
-  total: number;
-  limit: number;
-  offset: number;
 }
 
 export interface PageCreditNoteListRecord {
@@ -1752,6 +1753,11 @@ export interface UpdateStatus {
   lastError: string | null;
 }
 
+export interface VariantMatch {
+  productId: string;
+  item: CatalogItemRecord;
+}
+
 /** Every command: its arguments by key and its answer. */
 export interface Commands {
   system_info_get: {
@@ -1976,7 +1982,7 @@ export interface Commands {
   };
   item_list: {
     arguments: { input: ListItemsInput };
-    answer: PageCatalogItemRecord;
+    answer: ItemPage;
   };
   item_archive: {
     arguments: { companyId: string; itemId: string };
@@ -2447,13 +2453,13 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   InventoryLevelRecord: { itemId: 'text', name: 'text', sku: { optional: 'text' }, trackInventory: 'boolean', quantityScaled: 'integer', quantityScale: 'integer', reorderLevelScaled: 'integer', isLowStock: 'boolean', costMinor: { optional: 'integer' }, sellingPriceMinor: 'integer', currencyCode: 'text' },
   InventoryMovementRecord: { id: 'text', itemId: 'text', itemName: 'text', movementType: 'text', quantityScaled: 'integer', quantityScale: 'integer', referenceType: { optional: 'text' }, referenceId: { optional: 'text' }, notes: { optional: 'text' }, createdAt: 'text' },
   InvoiceTemplateRecord: { id: 'text', companyId: 'text', documentType: 'text', name: 'text', description: { optional: 'text' }, htmlContent: 'text', cssContent: 'text', revision: 'integer', updatedAt: 'text' },
+  ItemPage: { items: { list: { record: 'CatalogItemRecord' } }, total: 'integer', limit: 'integer', offset: 'integer', variantMatch: { optional: { record: 'VariantMatch' } } },
   LineAmounts: { subtotalMinor: 'integer', discountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   LookupRecord: { id: 'text', name: 'text' },
   Money: { minorUnits: 'integer', currencyCode: 'text' },
   NotificationSettings: { companyId: 'text', enabled: 'boolean', invoiceDueSoon: 'boolean', invoiceOverdue: 'boolean', quoteExpiring: 'boolean', paymentReminders: 'boolean', recurringActivity: 'boolean', lowStock: 'boolean', backupReminders: 'boolean', timerReminders: 'boolean', dueSoonDays: 'integer', quoteExpiryDays: 'integer', timerHours: 'integer', revision: 'integer', permissionState: 'text' },
   NumberSequenceRecord: { id: 'text', documentType: 'text', prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
   OpenInvoiceRecord: { id: 'text', invoiceNumber: 'text', customerId: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer' },
-  PageCatalogItemRecord: { items: { list: { record: 'CatalogItemRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PageCreditNoteListRecord: { items: { list: { record: 'CreditNoteListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PageDocumentListRecord: { items: { list: { record: 'DocumentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PagePaymentListRecord: { items: { list: { record: 'PaymentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
@@ -2485,6 +2491,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   UnitRecord: { id: 'text', name: 'text', symbol: 'text', isSystem: 'boolean', isArchived: 'boolean' },
   UpcomingInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', dueDate: 'text', balance: { record: 'Money' }, daysUntilDue: 'integer' },
   UpdateStatus: { configured: 'boolean', currentVersion: 'text', latestVersion: { optional: 'text' }, available: 'boolean', ignored: 'boolean', notes: { optional: 'text' }, publishedAt: { optional: 'text' }, downloadUrl: 'text', message: 'text', lastCheckedAt: { optional: 'text' }, lastSuccessAt: { optional: 'text' }, ignoredVersion: { optional: 'text' }, lastError: { optional: 'text' } },
+  VariantMatch: { productId: 'text', item: { record: 'CatalogItemRecord' } },
 };
 
 /** The answer of each command. */
@@ -2544,7 +2551,7 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   tax_clear_default: { record: 'CatalogLookups' },
   catalog_delete: { record: 'CatalogLookups' },
   item_save: { record: 'CatalogItemRecord' },
-  item_list: { record: 'PageCatalogItemRecord' },
+  item_list: { record: 'ItemPage' },
   item_archive: 'null',
   item_restore: 'null',
   item_delete: 'null',
