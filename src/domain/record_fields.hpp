@@ -30,6 +30,13 @@
 // A record that shares the fields of another concatenates the lists:
 //   static constexpr auto fields = std::tuple_cat(std::make_tuple(field("id", &P::id)), Content::fields);
 //
+// An input field also says what it holds and how long it may be, beside its
+// name, with .as(rule):
+//   field("notes", &I::notes).as(fields::multi_line(4000))
+// validation::apply_field_rules (domain/validation/field_rules.hpp) applies
+// every declared rule of a record, and the page reads the same rules from the
+// command contract, so a field's limit is written once.
+//
 // Optional declarations that change how JSON is read (see
 // infrastructure/json/records.hpp): `record_name` (named in messages),
 // `refuse_duplicate_keys`, `refuse_unknown_keys`, `object_form_only`.
@@ -89,12 +96,37 @@ constexpr std::size_t camel_case_into(std::string_view snake, std::array<char, m
   return size;
 }
 
+// What an input field holds, which decides how it is checked and cleaned:
+// texts are trimmed and measured in characters (limit `max`); a single line
+// holds no control character, a multi-line text no NUL; rich text is
+// multi-line text without unsafe markup; an image is a PNG, JPEG or WebP data
+// URL; a date is an ISO calendar date; an id is checked as a single line of
+// at most 64 characters and used as sent; an amount is a minor-unit amount within the amount limit (its
+// sign is the use case's own rule).
+enum class FieldKind : unsigned char { Unchecked, SingleLine, MultiLine, RichText, Image, Date, Id, Amount };
+
+struct FieldRule {
+  FieldKind kind = FieldKind::Unchecked;
+  std::size_t max = 0;  // characters; 0 where the kind has its own limit
+};
+
+inline constexpr std::size_t id_limit = 64;
+
+constexpr FieldRule single_line(std::size_t max) { return {FieldKind::SingleLine, max}; }
+constexpr FieldRule multi_line(std::size_t max) { return {FieldKind::MultiLine, max}; }
+constexpr FieldRule rich_text(std::size_t max) { return {FieldKind::RichText, max}; }
+constexpr FieldRule image() { return {FieldKind::Image, 0}; }
+constexpr FieldRule date() { return {FieldKind::Date, 0}; }
+constexpr FieldRule id() { return {FieldKind::Id, id_limit}; }
+constexpr FieldRule amount() { return {FieldKind::Amount, 0}; }
+
 template <class Record, class Member>
 class Field {
  public:
   Member Record::*member;
   std::string_view name;
   Presence presence;
+  FieldRule rule{};
 
   constexpr Field(std::string_view field_name, Member Record::*field_member)
       : member(field_member),
@@ -122,6 +154,13 @@ class Field {
   constexpr Field or_default() const {
     Field copy = *this;
     copy.presence = Presence::Defaulted;
+    return copy;
+  }
+
+  // The same field, checked by `field_rule` (see FieldKind).
+  constexpr Field as(FieldRule field_rule) const {
+    Field copy = *this;
+    copy.rule = field_rule;
     return copy;
   }
 

@@ -4,13 +4,15 @@
 #include "application/financial_common/record_identity.hpp"
 #include "application/payments/payments.hpp"
 #include "infrastructure/database/write_transaction.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/crypto/ids.hpp"
 
 namespace tallowen::payments {
 
 Result<GroupPaymentsResult> payment_record_group(db::Pool& pool, RecordGroupPaymentsInput input) {
+  TRY(validation::apply_field_rules(input));
   const PaymentTerms terms =
-      TRY(validate_payment_terms("groupId", input.company_id, input.group_id, input.payment_date, input.method,
+      TRY(validate_payment_terms(input.company_id, input.group_id, input.payment_date, input.method,
                                  input.amount_minor, input.currency_code, std::move(input.reference),
                                  std::move(input.notes)));
   const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, terms.company_id, terms.party_id));

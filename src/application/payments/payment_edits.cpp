@@ -1,6 +1,7 @@
 #include "application/financial_common/audit_log.hpp"
 #include "application/payments/payments.hpp"
 #include "infrastructure/database/write_transaction.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -35,15 +36,12 @@ constexpr std::string_view restore_sql =
 }  // namespace
 
 Result<PaymentDetail> payment_update(db::Pool& pool, UpdatePaymentInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string payment_id = TRY(validation::required_text("paymentId", input.payment_id, 64));
-  const std::string date = TRY(validate_payment_date(input.payment_date));
-  const std::string method = TRY(validation::required_text("method", input.method, 80));
-  const auto reference = TRY(validation::optional_text("reference", std::move(input.reference), 160));
-  const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& payment_id = input.payment_id;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
-    const auto changed =
-        TRY(db::execute(conn, update_sql, date, method, reference, notes, payment_id, company, input.revision));
+    const auto changed = TRY(db::execute(conn, update_sql, input.payment_date, input.method, input.reference,
+                                         input.notes, payment_id, company, input.revision));
     if (changed != 1) return fail(AppError::conflict());
     TRY(financial_common::insert_audit_log(conn, company, "payment", payment_id, "updated",
                                            "Payment date, method, reference, or notes updated"));
@@ -52,12 +50,14 @@ Result<PaymentDetail> payment_update(db::Pool& pool, UpdatePaymentInput input) {
 }
 
 Result<std::int64_t> payment_bulk_update(db::Pool& pool, BulkPaymentUpdateInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
   TRY(validate_payment_selection(input.payments));
+  // A date or method sent blank is refused, not taken as left out.
   std::optional<std::string> date;
   if (input.payment_date) date = TRY(validate_payment_date(*input.payment_date));
   std::optional<std::string> method;
-  if (input.method) method = TRY(validation::required_text("method", *input.method, 80));
+  if (input.method) method = TRY(validation::required_text("method", *input.method, payment_method_rule.max));
   if (!date && !method)
     return fail(AppError::validation("payments", "Choose a payment date or method to update."));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
@@ -73,7 +73,8 @@ Result<std::int64_t> payment_bulk_update(db::Pool& pool, BulkPaymentUpdateInput 
 }
 
 Result<std::int64_t> set_payments_archived(db::Pool& pool, BulkPaymentActionInput input, bool archived) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
   TRY(validate_payment_selection(input.payments));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     for (const auto& selection : input.payments) {

@@ -9,6 +9,7 @@
 #include "application/payments/payments.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -78,22 +79,21 @@ Result<std::string> validate_payment_date(std::string_view payment_date) {
   return validation::required_iso_date("paymentDate", payment_date);
 }
 
-Result<PaymentTerms> validate_payment_terms(std::string_view party_field, std::string_view company_id,
-                                            std::string_view party_id, std::string_view payment_date,
-                                            std::string_view method, std::int64_t amount_minor,
+Result<PaymentTerms> validate_payment_terms(std::string company_id, std::string party_id, std::string payment_date,
+                                            std::string method, std::int64_t amount_minor,
                                             std::string_view currency_code, std::optional<std::string> reference,
                                             std::optional<std::string> notes) {
   PaymentTerms terms;
-  terms.company_id = TRY(validation::required_text("companyId", company_id, 64));
-  terms.party_id = TRY(validation::required_text(party_field, party_id, 64));
-  terms.payment_date = TRY(validate_payment_date(payment_date));
-  terms.method = TRY(validation::required_text("method", method, 80));
   terms.currency_code = TRY(validation::require_currency_code(currency_code));
   if (amount_minor <= 0)
     return fail(AppError::validation("amount", "Enter a payment amount greater than zero."));
   TRY(money::check_amount_limit("amount", amount_minor));
-  terms.reference = TRY(validation::optional_text("reference", std::move(reference), 160));
-  terms.notes = TRY(validation::optional_multiline_text("notes", std::move(notes), 4000));
+  terms.company_id = std::move(company_id);
+  terms.party_id = std::move(party_id);
+  terms.payment_date = std::move(payment_date);
+  terms.method = std::move(method);
+  terms.reference = std::move(reference);
+  terms.notes = std::move(notes);
   return terms;
 }
 
@@ -108,7 +108,6 @@ Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& a
   std::unordered_set<std::string_view> seen;
   std::int64_t total = 0;
   for (const auto& allocation : allocations) {
-    TRY(validation::required_text("invoiceId", allocation.invoice_id, 64));
     if (allocation.amount_minor <= 0)
       return fail(AppError::validation("allocation", "Allocation amounts must be greater than zero."));
     TRY(money::check_amount_limit("allocation", allocation.amount_minor));
@@ -163,8 +162,9 @@ Status insert_payment(db::Connection& conn, const NewPayment& p, const PaymentSn
 }
 
 Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input) {
+  TRY(validation::apply_field_rules(input));
   const PaymentTerms terms =
-      TRY(validate_payment_terms("customerId", input.company_id, input.customer_id, input.payment_date, input.method,
+      TRY(validate_payment_terms(input.company_id, input.customer_id, input.payment_date, input.method,
                                  input.amount_minor, input.currency_code, std::move(input.reference),
                                  std::move(input.notes)));
   TRY(validate_payment_allocations(input.allocations, input.amount_minor));
@@ -200,8 +200,9 @@ Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input) {
 }
 
 Result<PaymentDetail> payment_allocate(db::Pool& pool, AllocatePaymentInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string payment_id = TRY(validation::required_text("paymentId", input.payment_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& payment_id = input.payment_id;
   if (input.allocations.empty())
     return fail(AppError::validation("allocations", "Choose at least one invoice allocation."));
 

@@ -4,6 +4,7 @@
 #include "application/financial_common/invoice_status.hpp"
 #include "application/payments/payments.hpp"
 #include "infrastructure/database/write_transaction.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -37,7 +38,6 @@ Status validate_payment_selection(const std::vector<PaymentSelectionInput>& paym
     return fail(AppError::validation("payments", "Choose between 1 and 100 payments."));
   std::unordered_set<std::string_view> seen;
   for (const auto& selection : payments) {
-    TRY(validation::required_text("paymentId", selection.payment_id, 64));
     if (!seen.insert(selection.payment_id).second)
       return fail(AppError::validation("payments", "Each payment can only be selected once."));
   }
@@ -59,8 +59,9 @@ Status reverse_payment_in_transaction(db::Connection& conn, std::string_view com
 }
 
 Result<PaymentDetail> payment_reverse(db::Pool& pool, PaymentActionInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string payment_id = TRY(validation::required_text("paymentId", input.payment_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& payment_id = input.payment_id;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     TRY(reverse_payment_in_transaction(conn, company, payment_id, input.revision));
     return load_payment_detail(conn, company, payment_id);
@@ -68,7 +69,8 @@ Result<PaymentDetail> payment_reverse(db::Pool& pool, PaymentActionInput input) 
 }
 
 Result<std::int64_t> payment_bulk_reverse(db::Pool& pool, BulkPaymentActionInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
   TRY(validate_payment_selection(input.payments));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
     for (const auto& selection : input.payments)

@@ -134,6 +134,11 @@ Result<PaymentDetail> payment_get(db::Pool& pool, std::string_view company_id, s
 
 // --- recording and allocation ---------------------------------------------------
 
+// The rules of a payment's texts, shared by every command that takes them.
+inline constexpr fields::FieldRule payment_method_rule = fields::single_line(80);
+inline constexpr fields::FieldRule payment_reference_rule = fields::single_line(160);
+inline constexpr fields::FieldRule payment_notes_rule = fields::multi_line(4000);
+
 struct PaymentAllocationInput {
   std::string invoice_id;
   std::int64_t amount_minor = 0;
@@ -141,7 +146,7 @@ struct PaymentAllocationInput {
   using I = PaymentAllocationInput;
   static constexpr std::string_view record_name = "PaymentAllocationInput";
   static constexpr auto fields =
-      std::make_tuple(field("invoice_id", &I::invoice_id), field("amount_minor", &I::amount_minor));
+      std::make_tuple(field("invoice_id", &I::invoice_id).as(fields::id()), field("amount_minor", &I::amount_minor));
 };
 
 struct RecordPaymentInput {
@@ -158,9 +163,10 @@ struct RecordPaymentInput {
   using I = RecordPaymentInput;
   static constexpr std::string_view record_name = "RecordPaymentInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("customer_id", &I::customer_id),
-      field("payment_date", &I::payment_date), field("method", &I::method), field("amount_minor", &I::amount_minor),
-      field("currency_code", &I::currency_code), field("reference", &I::reference), field("notes", &I::notes),
+      field("company_id", &I::company_id).as(fields::id()), field("customer_id", &I::customer_id).as(fields::id()),
+      field("payment_date", &I::payment_date).as(fields::date()), field("method", &I::method).as(payment_method_rule),
+      field("amount_minor", &I::amount_minor), field("currency_code", &I::currency_code),
+      field("reference", &I::reference).as(payment_reference_rule), field("notes", &I::notes).as(payment_notes_rule),
       field("allocations", &I::allocations));
 };
 
@@ -173,8 +179,9 @@ struct AllocatePaymentInput {
   using I = AllocatePaymentInput;
   static constexpr std::string_view record_name = "AllocatePaymentInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("payment_id", &I::payment_id),
-                      field("revision", &I::revision), field("allocations", &I::allocations));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                      field("payment_id", &I::payment_id).as(fields::id()), field("revision", &I::revision),
+                      field("allocations", &I::allocations));
 };
 
 // The checked terms shared by a single and a group payment.
@@ -188,15 +195,12 @@ struct PaymentTerms {
   std::optional<std::string> notes;
 };
 
-// The checks of a new payment, in order, the first failure answered:
-// companyId (64), `party_field` (64), paymentDate, method (80), the
-// three-letter currencyCode, an amount above zero ("amount"), reference
-// (160), notes (4000, several lines: only NUL is refused; every other text
-// refuses control characters). Texts trimmed; blank optional texts are
-// absent.
-Result<PaymentTerms> validate_payment_terms(std::string_view party_field, std::string_view company_id,
-                                            std::string_view party_id, std::string_view payment_date,
-                                            std::string_view method, std::int64_t amount_minor,
+// The checks of a new payment after its input's field rules
+// (validation::apply_field_rules: ids, paymentDate, method, reference,
+// notes): the three-letter currencyCode, then an amount above zero and within
+// the amount limit ("amount"). Answers the terms from the cleaned input.
+Result<PaymentTerms> validate_payment_terms(std::string company_id, std::string party_id, std::string payment_date,
+                                            std::string method, std::int64_t amount_minor,
                                             std::string_view currency_code, std::optional<std::string> reference,
                                             std::optional<std::string> notes);
 
@@ -287,9 +291,10 @@ struct RecordGroupPaymentsInput {
   using I = RecordGroupPaymentsInput;
   static constexpr std::string_view record_name = "RecordGroupPaymentsInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("group_id", &I::group_id), field("payment_date", &I::payment_date),
-      field("method", &I::method), field("amount_minor", &I::amount_minor),
-      field("currency_code", &I::currency_code), field("reference", &I::reference), field("notes", &I::notes));
+      field("company_id", &I::company_id).as(fields::id()), field("group_id", &I::group_id).as(fields::id()),
+      field("payment_date", &I::payment_date).as(fields::date()), field("method", &I::method).as(payment_method_rule),
+      field("amount_minor", &I::amount_minor), field("currency_code", &I::currency_code),
+      field("reference", &I::reference).as(payment_reference_rule), field("notes", &I::notes).as(payment_notes_rule));
 };
 
 // The new payments of a group, in member order.
@@ -317,8 +322,9 @@ struct PaymentActionInput {
 
   using I = PaymentActionInput;
   static constexpr std::string_view record_name = "PaymentActionInput";
-  static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("payment_id", &I::payment_id), field("revision", &I::revision));
+  static constexpr auto fields =
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                      field("payment_id", &I::payment_id).as(fields::id()), field("revision", &I::revision));
 };
 
 struct PaymentSelectionInput {
@@ -328,7 +334,7 @@ struct PaymentSelectionInput {
   using I = PaymentSelectionInput;
   static constexpr std::string_view record_name = "PaymentSelectionInput";
   static constexpr auto fields =
-      std::make_tuple(field("payment_id", &I::payment_id), field("revision", &I::revision));
+      std::make_tuple(field("payment_id", &I::payment_id).as(fields::id()), field("revision", &I::revision));
 };
 
 struct BulkPaymentActionInput {
@@ -338,11 +344,11 @@ struct BulkPaymentActionInput {
   using I = BulkPaymentActionInput;
   static constexpr std::string_view record_name = "BulkPaymentActionInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("payments", &I::payments));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("payments", &I::payments));
 };
 
-// 1 to 100 entries ("payments"), each paymentId required_text (64), none
-// named twice as received ("payments"); the first failure in order.
+// After the input's field rules (each paymentId an id): 1 to 100 entries
+// ("payments"), none named twice ("payments"); the first failure in order.
 Status validate_payment_selection(const std::vector<PaymentSelectionInput>& payments);
 
 // Inside the caller's transaction: marks the posted, active payment at that
@@ -374,9 +380,10 @@ struct UpdatePaymentInput {
   using I = UpdatePaymentInput;
   static constexpr std::string_view record_name = "UpdatePaymentInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("payment_id", &I::payment_id), field("revision", &I::revision),
-      field("payment_date", &I::payment_date), field("method", &I::method), field("reference", &I::reference),
-      field("notes", &I::notes));
+      field("company_id", &I::company_id).as(fields::id()), field("payment_id", &I::payment_id).as(fields::id()),
+      field("revision", &I::revision), field("payment_date", &I::payment_date).as(fields::date()),
+      field("method", &I::method).as(payment_method_rule), field("reference", &I::reference).as(payment_reference_rule),
+      field("notes", &I::notes).as(payment_notes_rule));
 };
 
 struct BulkPaymentUpdateInput {
@@ -388,7 +395,7 @@ struct BulkPaymentUpdateInput {
   using I = BulkPaymentUpdateInput;
   static constexpr std::string_view record_name = "BulkPaymentUpdateInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("payments", &I::payments),
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("payments", &I::payments),
                       field("payment_date", &I::payment_date), field("method", &I::method));
 };
 

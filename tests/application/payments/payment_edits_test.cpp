@@ -56,6 +56,46 @@ TEST_F(PaymentEditsTest, UpdateChangesTheDetailsOnceAndClearsBlankTexts) {
   EXPECT_TRUE(r.json["notes"].is_null());
 }
 
+TEST_F(PaymentEditsTest, RecordingAGroupRecordingAndEditingApplyTheSameTextRules) {
+  sql_run(h, "INSERT INTO contact_groups (id, company_id, name) VALUES ('g1', ?, 'Members')", company);
+  sql_run(h, "INSERT INTO contact_group_members (group_id, customer_id) VALUES ('g1', ?)", customer);
+  const std::string id = id_of(recorded(1000));
+  struct Case {
+    const char* key;
+    Json value;
+    std::string expected;  // "ok", or the refusal
+  };
+  const std::string two_lines = "Paid at the counter\nReceipt sent by post";
+  const std::vector<Case> cases = {
+      {"notes", two_lines, "ok"},
+      {"notes", std::string(4001, 'n'), "notes: Use 4000 characters or fewer."},
+      {"notes", std::string("a\0b", 3), "notes: Remove control characters from this field."},
+      {"reference", "CHQ\n7", "reference: Remove control characters from this field."},
+      {"reference", std::string(161, 'r'), "reference: Use 160 characters or fewer."},
+      {"method", std::string(81, 'm'), "method: Use 80 characters or fewer."},
+      {"paymentDate", "2025-02-30", "paymentDate: Use a valid ISO date."},
+  };
+  std::int64_t revision = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
+    Json one = record_input(1000, Json::array());
+    Json group = {{"companyId", company}, {"groupId", "g1"}, {"paymentDate", "2025-03-10"}, {"method", "cash"},
+                  {"amountMinor", 500}, {"currencyCode", "MYR"}};
+    Json edit = update_input(id, revision);
+    one[c.key] = c.value;
+    group[c.key] = c.value;
+    edit[c.key] = c.value;
+    EXPECT_EQ(failure_of(record(one)), c.expected);
+    EXPECT_EQ(failure_of(h.call("payment_record_group", {{"input", group}})), c.expected);
+    const Reply edited = update(edit);
+    EXPECT_EQ(failure_of(edited), c.expected);
+    if (edited.ok()) {
+      ++revision;
+      EXPECT_EQ(edited.json[c.key], c.value);
+    }
+  }
+}
+
 TEST_F(PaymentEditsTest, NotesKeepTheirLineBreaksWhenEditedAsWhenRecorded) {
   Json input = record_input(1000, Json::array());
   input["notes"] = "Paid at the counter\nReceipt sent by post";
