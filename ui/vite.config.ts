@@ -38,10 +38,38 @@ function preloadStylesheets(): Plugin {
   };
 }
 
+/** The module that sends the first screen's reads, built as an entry of its own. */
+const FIRST_SCRIPT = 'src/app/sendStartupReads.ts';
+const FIRST_SCRIPT_NAME = 'startup';
+
+/**
+ * Puts the first script's file in front of the application's: a few
+ * kilobytes that the browser fetches, compiles and runs while it still
+ * compiles the application's script, so that the reads the first screen
+ * waits for leave before the application runs. The application imports the
+ * same module, which therefore runs once.
+ */
+function firstScript(): Plugin {
+  return {
+    name: 'tallowen-first-script',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const chunk = Object.values(context.bundle ?? {}).find(
+          (output) => output.type === 'chunk' && output.isEntry && output.name === FIRST_SCRIPT_NAME,
+        );
+        if (chunk === undefined) throw new Error('the first script was not built');
+        return [{ tag: 'script', attrs: { type: 'module', crossorigin: true, src: `/${chunk.fileName}` }, injectTo: 'head-prepend' }];
+      },
+    },
+  };
+}
+
 const repositoryRoot = fileURLToPath(new URL('..', import.meta.url));
 
 export default defineConfig({
-  plugins: [react(), desktopRuntimeMarker(), preloadStylesheets()],
+  plugins: [react(), desktopRuntimeMarker(), preloadStylesheets(), firstScript()],
   server: {
     // services.json lives in the repository's config folder, shared with the back end.
     fs: { allow: [repositoryRoot] },
@@ -53,6 +81,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     sourcemap: false,
     rollupOptions: {
+      input: { index: fileURLToPath(new URL('index.html', import.meta.url)), [FIRST_SCRIPT_NAME]: fileURLToPath(new URL(FIRST_SCRIPT, import.meta.url)) },
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',

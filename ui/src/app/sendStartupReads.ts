@@ -1,6 +1,9 @@
-// Imported first by the page's script, so that the reads the first screen
-// waits for leave as soon as the script starts to run: the program answers
-// them while the rest of the script is evaluated and the first screen built.
+// The page's first script: built as an entry of its own (vite.config.ts) and
+// run by the document before the application's script, so that the reads the
+// first screen waits for leave while the browser still compiles the
+// application; the program answers them meanwhile. The application imports
+// this module first as well (the same module, run once), which is how the
+// reads leave under the development server.
 import { sendStartupReads } from './startupReads';
 
 sendStartupReads();
