@@ -5,7 +5,7 @@
 // from its row, finds it in the archive and restores it; archives two items
 // at once from the bulk bar and restores them the same way; and deletes one
 // through the page's own confirmation, from the keyboard. Then the same in
-// Chinese. What the page shows is checked against what the program stored.
+// Chinese and in Malay. What the page shows is checked against what the program stored.
 // Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, walkCompany } from './documents.mjs';
@@ -75,9 +75,40 @@ const LABELS = {
   },
 };
 
+LABELS['ms-MY'] = {
+  heading: 'Produk & perkhidmatan',
+  archivedHeading: 'Produk & perkhidmatan diarkibkan',
+  search: 'Cari nama, SKU atau penerangan…',
+  openArchived: 'Item diarkibkan',
+  backToActive: 'Kembali ke produk',
+  archive: (name) => `Arkibkan ${name}`,
+  restore: (name) => `Pulihkan ${name}`,
+  select: (name) => `Pilih ${name}`,
+  remove: (name) => `Padam ${name}`,
+  deleteTitle: (name) => `Padam ${name}?`,
+  archived: (name) => `${name} berjaya diarkibkan.`,
+  restored: (name) => `${name} berjaya dipulihkan.`,
+  archiveSelected: 'Arkibkan yang dipilih',
+  restoreSelected: 'Pulihkan yang dipilih',
+  archivedSelected: (count) => `${count} item berjaya diarkibkan.`,
+  restoredSelected: (count) => `${count} item berjaya dipulihkan.`,
+  deleted: (name) => `${name} berjaya dipadam.`,
+  manageCatalog: 'Unit & kategori',
+  catalogTitle: 'Tetapan katalog',
+  units: 'Unit',
+  categories: 'Kategori',
+  name: 'Nama',
+  symbol: 'Simbol',
+  add: 'Tambah',
+  saved: 'Perubahan berjaya disimpan.',
+  close: 'Batal',
+  category: 'Kategori',
+};
+
 const LOOKUPS = {
   en: { unit: { name: 'Box', symbol: 'box' }, category: 'Marine hardware' },
   'zh-CN': { unit: { name: '公斤', symbol: 'kg' }, category: '五金配件' },
+  'ms-MY': { unit: { name: 'Kotak', symbol: 'ktk' }, category: 'Perkakasan marin' },
 };
 
 /** Adds a unit and a category in the units and categories dialog; the list's category filter offers the new category. */
@@ -116,6 +147,11 @@ const ITEMS = {
     { name: '不锈钢螺丝', sku: 'SCREW-01' },
     { name: '铜垫圈', sku: 'WASHER-01' },
     { name: '尼龙扎带', sku: 'TIE-01' },
+  ],
+  'ms-MY': [
+    { name: 'Bolt sauh pelabuhan', sku: 'SAUH-01' },
+    { name: 'Kleat dek', sku: 'KLEAT-01' },
+    { name: 'Tali tambatan', sku: 'TALI-01' },
   ],
 };
 
@@ -227,16 +263,18 @@ export async function runProductChecks(options) {
     (page, companyId) => saveItems(page, companyId, ITEMS.en),
     async (page, companyId) => {
       await walkIn(page, companyId, 'en');
-      // The Chinese pass starts from its own items only.
-      for (const item of (await command(page, 'item_list', { input: { companyId, status: 'all', limit: 100 } })).items) {
-        await command(page, 'item_delete', { companyId, itemId: item.id });
+      for (const language of ['zh-CN', 'ms-MY']) {
+        // Each language's pass starts from its own items only.
+        for (const item of (await command(page, 'item_list', { input: { companyId, status: 'all', limit: 100 } })).items) {
+          await command(page, 'item_delete', { companyId, itemId: item.id });
+        }
+        await saveItems(page, companyId, ITEMS[language]);
+        await command(page, 'preferences_update', { input: { locale: language } });
+        await page.reload();
+        await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"]`, { timeout: 20_000 });
+        await walkIn(page, companyId, language);
       }
-      await saveItems(page, companyId, ITEMS['zh-CN']);
-      await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
-      await page.reload();
-      await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
-      await walkIn(page, companyId, 'zh-CN');
     },
   );
-  console.log('browser test: catalogue items are found by search, archived and restored singly and in bulk, and deleted through the confirmation, and units and categories are added in their dialog, in en and zh-CN');
+  console.log('browser test: catalogue items are found by search, archived and restored singly and in bulk, and deleted through the confirmation, and units and categories are added in their dialog, in en, zh-CN and ms-MY');
 }
