@@ -306,22 +306,11 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                     </select>
                   </label>
                 </div>
-                <div className="product-editor__sku">
-                  <label>
-                    <span>
-                      {t('products.sku')} <b>*</b>
-                    </span>
-                    <input
-                      required
-                      maxLength={120}
-                      value={standard.sku}
-                      onChange={(event) => change((current) => ({ ...current, standard: { ...current.standard, sku: event.target.value } }))}
-                    />
-                  </label>
-                  <button type="button" className="button button--secondary" onClick={() => void generateSku(null)}>
-                    {t('productV2.generate')}
-                  </button>
-                </div>
+                <SkuField
+                  value={standard.sku}
+                  onChange={(sku) => change((current) => ({ ...current, standard: { ...current.standard, sku } }))}
+                  onGenerate={() => void generateSku(null)}
+                />
                 <label>
                   <span>
                     {t('products.name')} <b>*</b>
@@ -483,27 +472,12 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                             onChange={(event) => change((current) => editChild(current, index, (entry) => ({ ...entry, name: event.target.value })))}
                           />
                         </label>
-                        <div className="product-editor__sku">
-                          <label>
-                            <span>
-                              {t('products.sku')} <b>*</b>
-                            </span>
-                            <input
-                              required
-                              maxLength={120}
-                              value={child.sku}
-                              onChange={(event) => change((current) => editChild(current, index, (entry) => ({ ...entry, sku: event.target.value })))}
-                            />
-                          </label>
-                          <button
-                            type="button"
-                            className="button button--secondary"
-                            disabled={standard.sku.trim() === ''}
-                            onClick={() => void generateSku(index)}
-                          >
-                            {t('productV2.generate')}
-                          </button>
-                        </div>
+                        <SkuField
+                          value={child.sku}
+                          onChange={(sku) => change((current) => editChild(current, index, (entry) => ({ ...entry, sku })))}
+                          onGenerate={() => void generateSku(index)}
+                          generateDisabled={standard.sku.trim() === ''}
+                        />
                         <label>
                           <span>{t('productV2.status')}</span>
                           <select
@@ -1052,5 +1026,23 @@ function VariableField({ variable, onChange }: { variable: Variable; onChange: (
         onChange={(event) => onChange(event.target.value)}
       />
     </label>
+  );
+}
+
+/** A SKU box with its generate button, for the product and for each variant. */
+function SkuField({ value, onChange, onGenerate, generateDisabled = false }: { value: string; onChange: (sku: string) => void; onGenerate: () => void; generateDisabled?: boolean }) {
+  const { t } = useLanguage();
+  return (
+    <div className="product-editor__sku">
+      <label>
+        <span>
+          {t('products.sku')} <b>*</b>
+        </span>
+        <input required maxLength={120} value={value} onChange={(event) => onChange(event.target.value)} />
+      </label>
+      <button type="button" className="button button--secondary" disabled={generateDisabled} onClick={onGenerate}>
+        {t('productV2.generate')}
+      </button>
+    </div>
   );
 }
