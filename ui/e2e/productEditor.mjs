@@ -5,7 +5,7 @@
 // lists (one per currency), a cover image and opening stock, read back
 // through the product workspace and reopened in the editor; then the product
 // is found by a variant's SKU and put on an invoice line through the price
-// choice. The same in Chinese.
+// choice. The same in Chinese and in Malay.
 // Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, openFreshProgram } from './company.mjs';
@@ -64,6 +64,36 @@ const LANGUAGES = {
     chooser: '选择产品 / 变体价格',
     usePrice: '使用此价格',
   },
+  'ms-MY': {
+    dialog: 'Item baharu',
+    edit: 'Sunting item',
+    editNamed: (name) => `Sunting ${name}`,
+    // The product's name comes first in the dialog; each variant's "Nama varian" follows it.
+    name: /^Nama/,
+    sku: /^SKU/,
+    generate: 'Jana SKU',
+    price: (currency) => `Harga (${currency})`,
+    stocks: 'Stok',
+    save: 'Simpan item',
+    haveVariants: 'Ada varian',
+    addVariant: 'Tambah varian',
+    variant: (number) => `Varian ${number}`,
+    variantName: /^Nama varian/,
+    currency: 'Mata wang (kod tiga huruf)',
+    cover: /Imej utama produk/,
+    invoice: 'Invois baharu',
+    item: 'Item katalog, baris 1',
+    description: 'Penerangan, baris 1',
+    unitPrice: 'Harga seunit, baris 1',
+    chooser: 'Pilih harga produk / varian',
+    usePrice: 'Guna harga ini',
+  },
+};
+
+/** The names each language's pass gives its plain product and its product with variants. */
+const PRODUCT_NAMES = {
+  'zh-CN': { plain: '乌龙茶', variants: '茶具' },
+  'ms-MY': { plain: 'Teh melati', variants: 'Set teh' },
 };
 
 /** The catalogue item of the given name. */
@@ -227,19 +257,23 @@ export async function runProductEditorChecks({ browser, startProgram, resultsDir
     await reopen(page, LANGUAGES.en, 'Tea set', teaSet);
     await invoiceLine(page, LANGUAGES.en, teaSet, resultsDir, 'en');
 
-    await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
-    await page.reload();
-    await page.waitForSelector('html[lang="zh-CN"][data-app-stage="shell"]');
-    const chinese = await createPlainProduct(page, companyId, LANGUAGES['zh-CN'], '乌龙茶', resultsDir, 'plain-zh-CN');
-    check(chinese.product.standard.values.priceMinorUnits === 1250, 'the Chinese walk did not store its price');
-    const chineseSet = await createVariantProduct(page, companyId, LANGUAGES['zh-CN'], '茶具', resultsDir, 'variants-zh-CN');
-    checkVariantProduct(chineseSet, 'zh-CN');
-    await reopen(page, LANGUAGES['zh-CN'], '茶具', chineseSet);
-    await invoiceLine(page, LANGUAGES['zh-CN'], chineseSet, resultsDir, 'zh-CN');
+    for (const language of ['zh-CN', 'ms-MY']) {
+      const texts = LANGUAGES[language];
+      const names = PRODUCT_NAMES[language];
+      await command(page, 'preferences_update', { input: { locale: language } });
+      await page.reload();
+      await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"]`);
+      const translated = await createPlainProduct(page, companyId, texts, names.plain, resultsDir, `plain-${language}`);
+      check(translated.product.standard.values.priceMinorUnits === 1250, `the ${language} walk did not store its price`);
+      const set = await createVariantProduct(page, companyId, texts, names.variants, resultsDir, `variants-${language}`);
+      checkVariantProduct(set, language);
+      await reopen(page, texts, names.variants, set);
+      await invoiceLine(page, texts, set, resultsDir, language);
+    }
 
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(
-      'browser test: the product editor creates a plain item and a product with two variants in two price lists, a cover and opening stock, and a variant’s SKU puts it on an invoice line through the price choice, in English and Chinese',
+      'browser test: the product editor creates a plain item and a product with two variants in two price lists, a cover and opening stock, and a variant’s SKU puts it on an invoice line through the price choice, in English, Chinese and Malay',
     );
   } finally {
     await context.close();
