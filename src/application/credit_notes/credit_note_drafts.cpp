@@ -9,6 +9,7 @@
 #include "application/sales_documents/draft_building.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/invoice/calculator.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -227,13 +228,13 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
 }
 
 Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string invoice = TRY(validation::required_text("invoiceId", input.invoice_id, 64));
-  const std::string date = TRY(validation::required_iso_date("issueDate", input.issue_date));
-  const auto reason = TRY(validation::optional_text("reason", std::move(input.reason), 500));
-  const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
-  const auto internal_notes =
-      TRY(validation::optional_multiline_text("internalNotes", std::move(input.internal_notes), 4000));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& invoice = input.invoice_id;
+  const std::string& date = input.issue_date;
+  const auto& reason = input.reason;
+  const auto& notes = input.notes;
+  const auto& internal_notes = input.internal_notes;
   if (input.lines.empty()) return fail(AppError::validation("lines", "Add at least one credit-note line."));
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
@@ -250,15 +251,15 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
     invoice::CalculateInvoiceInput calculation_input{source.currency_code, {}};
     for (auto& given : input.lines) {
       CreditNoteLineRecord line;
-      line.description = TRY(validation::required_multiline_text("description", given.description, 4000));
-      line.invoice_item_id = TRY(validation::optional_text("invoiceItemId", std::move(given.invoice_item_id), 64));
+      line.description = std::move(given.description);
+      line.invoice_item_id = std::move(given.invoice_item_id);
       std::optional<CreditableInvoiceLine> invoice_line;
       if (line.invoice_item_id) {
         invoice_line = TRY(db::query_optional<CreditableInvoiceLine>(conn, invoice_line_sql, *line.invoice_item_id,
                                                                       invoice));
         if (!invoice_line) return fail(AppError::not_found());
       }
-      line.tax_id = TRY(validation::optional_text("taxId", std::move(given.tax_id), 64));
+      line.tax_id = std::move(given.tax_id);
       line.tax_calculation_type = "exclusive";
       if (line.tax_id) {
         const auto tax = taxes.find(*line.tax_id);
@@ -269,7 +270,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
       }
       if (given.id) sent_line_ids.push_back(*given.id);
       line.id = financial_common::take_or_generate_id(std::move(given.id));
-      line.unit = TRY(validation::optional_text("unit", std::move(given.unit), 80));
+      line.unit = std::move(given.unit);
       line.quantity_scaled = given.quantity_scaled;
       line.quantity_scale = given.quantity_scale;
       line.unit_price_minor = given.unit_price_minor;

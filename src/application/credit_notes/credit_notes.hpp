@@ -37,6 +37,7 @@
 #include "domain/app_error.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
 
@@ -198,10 +199,11 @@ struct SaveCreditLineInput {
   using I = SaveCreditLineInput;
   static constexpr std::string_view record_name = "SaveCreditLineInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("invoice_item_id", &I::invoice_item_id), field("description", &I::description),
-      field("unit", &I::unit), field("quantity_scaled", &I::quantity_scaled),
+      field("id", &I::id), field("invoice_item_id", &I::invoice_item_id).as(fields::trimmed_id),
+      field("description", &I::description).as(fields::line_description_rule),
+      field("unit", &I::unit).as(fields::unit_rule), field("quantity_scaled", &I::quantity_scaled),
       field("quantity_scale", &I::quantity_scale), field("unit_price_minor", &I::unit_price_minor),
-      field("discount_basis_points", &I::discount_basis_points), field("tax_id", &I::tax_id));
+      field("discount_basis_points", &I::discount_basis_points), field("tax_id", &I::tax_id).as(fields::trimmed_id));
 };
 
 struct SaveCreditDraftInput {
@@ -218,9 +220,10 @@ struct SaveCreditDraftInput {
   using I = SaveCreditDraftInput;
   static constexpr std::string_view record_name = "SaveCreditDraftInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id),
-      field("invoice_id", &I::invoice_id), field("issue_date", &I::issue_date), field("reason", &I::reason),
-      field("notes", &I::notes), field("internal_notes", &I::internal_notes), field("lines", &I::lines));
+      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id).as(fields::trimmed_id),
+      field("invoice_id", &I::invoice_id).as(fields::trimmed_id), field("issue_date", &I::issue_date).as(fields::date()),
+      field("reason", &I::reason).as(fields::single_line(500)), field("notes", &I::notes).as(fields::notes_rule),
+      field("internal_notes", &I::internal_notes).as(fields::notes_rule), field("lines", &I::lines));
 };
 
 // Command credit_note_create_from_invoice: a draft crediting the whole of an
@@ -294,8 +297,10 @@ struct ApplyCreditInput {
   using I = ApplyCreditInput;
   static constexpr std::string_view record_name = "ApplyCreditInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("credit_note_id", &I::credit_note_id),
-      field("invoice_id", &I::invoice_id), field("amount_minor", &I::amount_minor), field("revision", &I::revision));
+      field("company_id", &I::company_id).as(fields::trimmed_id),
+      field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id),
+      field("invoice_id", &I::invoice_id).as(fields::trimmed_id), field("amount_minor", &I::amount_minor),
+      field("revision", &I::revision));
 };
 
 struct RecordRefundInput {
@@ -311,9 +316,11 @@ struct RecordRefundInput {
   using I = RecordRefundInput;
   static constexpr std::string_view record_name = "RecordRefundInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("credit_note_id", &I::credit_note_id),
-      field("refund_date", &I::refund_date), field("amount_minor", &I::amount_minor), field("method", &I::method),
-      field("reference", &I::reference), field("notes", &I::notes), field("revision", &I::revision));
+      field("company_id", &I::company_id).as(fields::trimmed_id),
+      field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id),
+      field("refund_date", &I::refund_date).as(fields::date()), field("amount_minor", &I::amount_minor),
+      field("method", &I::method).as(fields::method_rule), field("reference", &I::reference).as(fields::reference_rule),
+      field("notes", &I::notes).as(fields::notes_rule), field("revision", &I::revision));
 };
 
 struct RefundActionInput {
@@ -323,8 +330,9 @@ struct RefundActionInput {
 
   using I = RefundActionInput;
   static constexpr std::string_view record_name = "RefundActionInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id),
-                                                 field("refund_id", &I::refund_id), field("revision", &I::revision));
+  static constexpr auto fields =
+      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+                      field("refund_id", &I::refund_id).as(fields::trimmed_id), field("revision", &I::revision));
 };
 
 // Command credit_note_apply: moves `amountMinor` of the note's available
@@ -348,10 +356,11 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
 // Command credit_note_refund: a "posted" refund row (revision 1, the local
 // device as its origin) and the amount moved from the note's available to
 // its refunded amount; audit row "refunded". Checks in order, before
-// anything is read: companyId, creditNoteId (64), refundDate (10, ISO date),
-// an amount of 0 or less ("amount"), method (80; any text, not checked
-// against a list), reference (160) and notes (4000, several lines; only NUL
-// is refused), trimmed, blank optional texts stored as NULL. A note that is
+// anything is read: an amount of 0 or less ("amount"); then the rules
+// declared beside the input's fields, in field order: companyId,
+// creditNoteId (64), refundDate (10, ISO date), method (80; any text, not
+// checked against a list), reference (160) and notes (4000, several lines;
+// only NUL is refused), trimmed, blank optional texts stored as NULL. A note that is
 // not live at that revision, not "issued" or "partially_applied", archived,
 // or with less available than the amount: conflict.
 Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput input);

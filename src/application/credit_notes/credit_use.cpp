@@ -4,6 +4,7 @@
 #include "application/financial_common/record_identity.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -94,9 +95,10 @@ constexpr std::string_view open_invoice_message = "Choose an open invoice for th
 }  // namespace
 
 Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string credit_note = TRY(validation::required_text("creditNoteId", input.credit_note_id, 64));
-  const std::string invoice = TRY(validation::required_text("invoiceId", input.invoice_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& credit_note = input.credit_note_id;
+  const std::string& invoice = input.invoice_id;
   const std::int64_t amount = input.amount_minor;
   if (amount <= 0) return fail(AppError::validation("amount", "Enter an amount greater than zero."));
   TRY(money::check_amount_limit("amount", amount));
@@ -124,15 +126,16 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
 }
 
 Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string credit_note = TRY(validation::required_text("creditNoteId", input.credit_note_id, 64));
-  const std::string date = TRY(validation::required_iso_date("refundDate", input.refund_date));
   const std::int64_t amount = input.amount_minor;
   if (amount <= 0) return fail(AppError::validation("amount", "Enter a refund amount greater than zero."));
   TRY(money::check_amount_limit("amount", amount));
-  const std::string method = TRY(validation::required_text("method", input.method, 80));
-  const auto reference = TRY(validation::optional_text("reference", std::move(input.reference), 160));
-  const auto notes = TRY(validation::optional_multiline_text("notes", std::move(input.notes), 4000));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& credit_note = input.credit_note_id;
+  const std::string& date = input.refund_date;
+  const std::string& method = input.method;
+  const auto& reference = input.reference;
+  const auto& notes = input.notes;
   const std::string refund_id = crypto::uuid_v7();
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
@@ -147,8 +150,9 @@ Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput in
 }
 
 Result<CreditNoteDetail> credit_note_refund_reverse(db::Pool& pool, RefundActionInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string refund_id = TRY(validation::required_text("refundId", input.refund_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& refund_id = input.refund_id;
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto refund =

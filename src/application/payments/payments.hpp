@@ -39,6 +39,7 @@
 #include "domain/app_error.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
 
@@ -134,10 +135,11 @@ Result<PaymentDetail> payment_get(db::Pool& pool, std::string_view company_id, s
 
 // --- recording and allocation ---------------------------------------------------
 
-// The rules of a payment's texts, shared by every command that takes them.
-inline constexpr fields::FieldRule payment_method_rule = fields::single_line(80);
-inline constexpr fields::FieldRule payment_reference_rule = fields::single_line(160);
-inline constexpr fields::FieldRule payment_notes_rule = fields::multi_line(4000);
+// The rules of a payment's texts, shared by every command that takes them
+// (and with the other records that hold a method, reference or notes).
+inline constexpr fields::FieldRule payment_method_rule = fields::method_rule;
+inline constexpr fields::FieldRule payment_reference_rule = fields::reference_rule;
+inline constexpr fields::FieldRule payment_notes_rule = fields::notes_rule;
 
 struct PaymentAllocationInput {
   std::string invoice_id;

@@ -1,7 +1,9 @@
 #pragma once
 // The input records of the quote and invoice commands, keys in declared
 // order (the order of the array form). Reading only checks JSON types and
-// presence; what the values mean is checked by the commands.
+// presence; each text's kind and limit is declared beside its field and
+// applied by validation::apply_field_rules, in field order; the rest of what
+// the values mean is checked by the commands.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "application/sales_documents/document_record.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 
 namespace tallowen::sales_documents {
 
@@ -33,11 +36,13 @@ struct SaveDocumentLineInput {
   using L = SaveDocumentLineInput;
   static constexpr std::string_view record_name = "SaveDocumentLineInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &L::id), field("item_id", &L::item_id), field("description", &L::description),
-      field("sub_description", &L::sub_description), field("unit", &L::unit),
+      field("id", &L::id), field("item_id", &L::item_id).as(fields::trimmed_id),
+      field("description", &L::description).as(fields::line_description_rule),
+      field("sub_description", &L::sub_description).as(fields::line_description_rule),
+      field("unit", &L::unit).as(fields::unit_rule),
       field("quantity_scaled", &L::quantity_scaled), field("quantity_scale", &L::quantity_scale),
       field("unit_price_minor", &L::unit_price_minor), field("discount_basis_points", &L::discount_basis_points),
-      field("tax_id", &L::tax_id));
+      field("tax_id", &L::tax_id).as(fields::trimmed_id));
 };
 
 // A quote or invoice draft, new (no id) or existing (id and revision).
@@ -70,17 +75,22 @@ struct SaveDocumentDraftInput {
   using I = SaveDocumentDraftInput;
   static constexpr std::string_view record_name = "SaveDocumentDraftInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id),
-      field("kind", &I::kind), field("customer_id", &I::customer_id),
-      field("customer_name", &I::customer_name), field("customer_email", &I::customer_email),
-      field("customer_phone", &I::customer_phone), field("customer_address", &I::customer_address),
-      field("customer_tax_number", &I::customer_tax_number), field("issue_date", &I::issue_date),
-      field("due_date", &I::due_date), field("customer_reference", &I::customer_reference),
+      field("id", &I::id), field("revision", &I::revision),
+      field("company_id", &I::company_id).as(fields::trimmed_id), field("kind", &I::kind),
+      field("customer_id", &I::customer_id),
+      field("customer_name", &I::customer_name).as(fields::single_line(160)),
+      field("customer_email", &I::customer_email).as(fields::single_line(254)),
+      field("customer_phone", &I::customer_phone).as(fields::single_line(50)),
+      field("customer_address", &I::customer_address).as(fields::multi_line(1000)),
+      field("customer_tax_number", &I::customer_tax_number).as(fields::single_line(80)),
+      field("issue_date", &I::issue_date).as(fields::date()), field("due_date", &I::due_date).as(fields::date()),
+      field("customer_reference", &I::customer_reference).as(fields::single_line(120)),
       field("currency_code", &I::currency_code), field("document_discount_type", &I::document_discount_type),
       field("document_discount_value", &I::document_discount_value),
       field("shipping_minor", &I::shipping_minor), field("rounding_minor", &I::rounding_minor),
-      field("customer_notes", &I::customer_notes), field("internal_notes", &I::internal_notes),
-      field("terms", &I::terms), field("invoice_template_id", &I::invoice_template_id),
+      field("customer_notes", &I::customer_notes).as(fields::notes_rule),
+      field("internal_notes", &I::internal_notes).as(fields::notes_rule),
+      field("terms", &I::terms).as(fields::multi_line(8000)), field("invoice_template_id", &I::invoice_template_id),
       field("presentation", &I::presentation), field("lines", &I::lines));
 };
 

@@ -7,6 +7,7 @@
 
 #include "application/financial_common/billing_address.hpp"
 #include "domain/customers/customer_fields.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -142,30 +143,22 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   DocumentDraft draft;
   draft.kind = input.kind;
 
-  // Header fields (steps 1 to 9).
-  draft.company_id = TRY(validation::required_text("companyId", input.company_id, 64));
-  draft.issue_date = TRY(validation::required_text("issueDate", input.issue_date, 10));
-  draft.due_date = TRY(validation::required_text("dueDate", input.due_date, 10));
-  TRY(validate_document_date("issueDate", draft.issue_date));
-  TRY(validate_document_date("dueDate", draft.due_date));
+  // Header fields (steps 1 to 9): the rules declared beside the input's
+  // fields. Each line's own are applied at its turn (step 17), after the
+  // lookups.
+  std::vector<SaveDocumentLineInput> lines = std::move(input.lines);
+  TRY(validation::apply_field_rules(input));
+  draft.company_id = input.company_id;
+  draft.issue_date = input.issue_date;
+  draft.due_date = input.due_date;
   if (draft.due_date < draft.issue_date)
     return fail(AppError::validation("dueDate", "The due or expiry date cannot be before the issue date."));
   draft.currency_code = TRY(validation::require_currency_code(input.currency_code));
-  draft.customer_reference =
-      TRY(validation::optional_text("customerReference", std::move(input.customer_reference), 120));
-  draft.customer_notes =
-      TRY(validation::optional_multiline_text("customerNotes", std::move(input.customer_notes), 4000));
-  draft.internal_notes =
-      TRY(validation::optional_multiline_text("internalNotes", std::move(input.internal_notes), 4000));
-  draft.terms = TRY(validation::optional_multiline_text("terms", std::move(input.terms), 8000));
+  draft.customer_reference = std::move(input.customer_reference);
+  draft.customer_notes = std::move(input.customer_notes);
+  draft.internal_notes = std::move(input.internal_notes);
+  draft.terms = std::move(input.terms);
   if (input.customer_id) input.customer_id = TRY(validation::required_text("customerId", *input.customer_id, 64));
-  input.customer_name = TRY(validation::optional_text("customerName", std::move(input.customer_name), 160));
-  input.customer_email = TRY(validation::optional_text("customerEmail", std::move(input.customer_email), 254));
-  input.customer_phone = TRY(validation::optional_text("customerPhone", std::move(input.customer_phone), 50));
-  input.customer_address =
-      TRY(validation::optional_multiline_text("customerAddress", std::move(input.customer_address), 1000));
-  input.customer_tax_number =
-      TRY(validation::optional_text("customerTaxNumber", std::move(input.customer_tax_number), 80));
   if (!input.customer_id && !input.customer_name)
     return fail(AppError::validation("customerName", "Enter a customer name or choose a saved customer."));
 
@@ -182,7 +175,7 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   for (auto& tax : TRY(db::query_all<TaxRateRecord>(conn, taxes_sql, draft.company_id)))
     taxes.emplace(tax.id, std::move(tax));
   std::unordered_set<std::string_view> checked_items;
-  for (const auto& line : input.lines) {
+  for (const auto& line : lines) {
     if (!line.item_id || !checked_items.insert(*line.item_id).second) continue;
     const bool exists = TRY(db::query_value<bool>(conn, item_exists_sql, *line.item_id, draft.company_id)).value_or(false);
     if (!exists) return fail(AppError::not_found());
@@ -191,16 +184,16 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   // Lines (steps 17 to 19).
   std::unordered_set<std::string> sent_line_ids;
   std::vector<invoice::CalculateLineInput> calculator_lines;
-  draft.lines.reserve(input.lines.size());
-  calculator_lines.reserve(input.lines.size());
-  for (auto& line : input.lines) {
+  draft.lines.reserve(lines.size());
+  calculator_lines.reserve(lines.size());
+  for (auto& line : lines) {
     DraftLine out;
-    out.description = TRY(validation::required_multiline_text("description", line.description, 4000));
-    out.sub_description =
-        TRY(validation::optional_multiline_text("subDescription", std::move(line.sub_description), 4000));
-    out.item_id = TRY(validation::optional_text("itemId", std::move(line.item_id), 64));
-    out.unit = TRY(validation::optional_text("unit", std::move(line.unit), 80));
-    auto tax_id = TRY(validation::optional_text("taxId", std::move(line.tax_id), 64));
+    TRY(validation::apply_field_rules(line));
+    out.description = std::move(line.description);
+    out.sub_description = std::move(line.sub_description);
+    out.item_id = std::move(line.item_id);
+    out.unit = std::move(line.unit);
+    auto tax_id = std::move(line.tax_id);
     auto calculation_type = invoice::TaxCalculationType::Exclusive;
     if (tax_id) {
       auto found = taxes.find(*tax_id);

@@ -9,17 +9,17 @@
 // Building only reads, on the connection the caller passes, before the
 // caller opens its write transaction; it answers the draft or the first
 // failure, in this order (fields and sentences as listed):
-//  1-3  companyId, issueDate, dueDate: required_text (64, 10, 10);
-//  4    both dates "Use a valid ISO date."; a due date before the issue date
-//       "The due or expiry date cannot be before the issue date." (dueDate);
-//  5    currencyCode: required_text (3), then three ASCII letters, upper-cased
-//       ("Use a three-letter ISO currency code.");
-//  6    customerReference (120): optional_text; customerNotes (4000),
-//       internalNotes (4000), terms (8000): optional_multiline_text;
-//  7    customerId, when present: required_text (64);
-//  8    customerName (160), customerEmail (254), customerPhone (50),
-//       customerTaxNumber (80): optional_text; customerAddress (1000):
-//       optional_multiline_text;
+//  1-8  the rules declared beside the input's fields
+//       (validation::apply_field_rules), in field order: companyId (64),
+//       customerName (160), customerEmail (254), customerPhone (50): single
+//       lines; customerAddress (1000): several lines; customerTaxNumber (80);
+//       issueDate, dueDate: ISO dates ("Use a valid ISO date.");
+//       customerReference (120); customerNotes, internalNotes (4000), terms
+//       (8000): several lines; then a due date before
+//       the issue date "The due or expiry date cannot be before the issue
+//       date." (dueDate); currencyCode: required_text (3), then three ASCII
+//       letters, upper-cased ("Use a three-letter ISO currency code.");
+//       customerId, when present: required_text (64);
 //  9    neither customer id nor name: "Enter a customer name or choose a saved
 //       customer." (customerName);
 //  10   a new customer (no customerId) passes the customer field rules: the
@@ -37,9 +37,9 @@
 //  15   the company's active taxes;
 //  16   every distinct itemId, as sent, must be a live item of the company
 //       (not found);
-//  17   each line in order: description (4000, several lines) required,
-//       subDescription (4000, several lines), itemId (64), unit (80), taxId
-//       (64) optional;
+//  17   each line in order, the rules declared beside its fields: itemId
+//       (64), description (4000, several lines) required, subDescription
+//       (4000, several lines), unit (80), taxId (64) optional;
 //  18   a line's tax must be an active tax of the company (not found);
 //  19   a line id sent twice: "Each line item can appear only once." (lines);
 //  20   the calculator's own refusals, unchanged;
