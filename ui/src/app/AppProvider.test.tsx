@@ -10,7 +10,7 @@ import { useApp } from './appContext';
 import { AppProvider } from './AppProvider';
 import { AppRouter } from './AppRouter';
 import { startPage } from './startPage';
-import { STARTUP_READS, sendStartupReads, takeStartupRead } from './startupReads';
+import { STARTUP_READS, sendStartupReads, startupReadsSettled, takeStartupRead } from './startupReads';
 import { answer, setDesktopRuntime } from '../test/runtime';
 
 const client = vi.hoisted(() => ({
@@ -127,6 +127,25 @@ describe('page start', () => {
       expect(await screen.findByText('Application shell')).toBeInTheDocument();
       expect(client.getBootstrap).not.toHaveBeenCalled();
       expect(takeStartupRead('bootstrap_get')).toBeUndefined();
+    } finally {
+      for (const name of STARTUP_READS) takeStartupRead(name);
+      vi.unstubAllGlobals();
+      setDesktopRuntime(false);
+    }
+  });
+
+  it('draws the first screen from a payload that arrived before the first render, without the start-up screen', async () => {
+    setDesktopRuntime(true);
+    vi.stubGlobal('fetch', (url: string) =>
+      Promise.resolve(answer(200, url === '/ipc/bootstrap_get' ? JSON.stringify(payload()) : '{}', 'application/json')),
+    );
+    try {
+      sendStartupReads();
+      await startupReadsSettled(1_000);
+      renderApp();
+      expect(screen.getByText('Application shell')).toBeInTheDocument();
+      expect(root).toHaveAttribute('data-app-stage', 'shell');
+      expect(client.getBootstrap).not.toHaveBeenCalled();
     } finally {
       for (const name of STARTUP_READS) takeStartupRead(name);
       vi.unstubAllGlobals();

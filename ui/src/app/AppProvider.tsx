@@ -11,7 +11,7 @@ import { toast } from '../lib/toast';
 import { usePolling, type PollingTask } from '../shell/polling';
 import { AppContext, type AppContextValue } from './appContext';
 import { normalizeAppError, type NormalizedAppError } from './normalizeAppError';
-import { takeStartupRead } from './startupReads';
+import { arrivedStartupRead, takeStartupRead } from './startupReads';
 
 /**
  * The payload once its language can be shown: a language not loaded yet is
@@ -28,6 +28,16 @@ function withLanguage(request: Promise<BootstrapPayload>): Promise<BootstrapPayl
   );
 }
 
+/**
+ * The start-up payload when it has arrived before the first render and its
+ * language can be shown at once: the first screen is drawn from it.
+ */
+function arrivedPayload(): BootstrapPayload | null {
+  const payload = arrivedStartupRead<BootstrapPayload>('bootstrap_get');
+  if (payload === undefined) return null;
+  return !isLanguageCode(payload.locale) || isLanguageLoaded(payload.locale) ? payload : null;
+}
+
 function applyVisibility(): boolean {
   const visible = document.visibilityState !== 'hidden';
   document.documentElement.setAttribute('data-app-state', visible ? 'active' : 'background');
@@ -38,12 +48,15 @@ function applyVisibility(): boolean {
 export const NOTIFICATION_EVALUATION_PERIOD_MS = 300_000;
 
 export function AppProvider({ children }: { children: ReactNode }) {
-  const [bootstrap, setBootstrap] = useState<BootstrapPayload | null>(null);
-  const [loading, setLoading] = useState(true);
+  const [firstPayload] = useState(arrivedPayload);
+  const [bootstrap, setBootstrap] = useState<BootstrapPayload | null>(firstPayload);
+  const [loading, setLoading] = useState(firstPayload === null);
   const [error, setError] = useState<NormalizedAppError | null>(null);
   const mounted = useRef(true);
 
-  // The first load: `loading` ends when the payload or the failure arrives.
+  // The first load: `loading` ends when the payload or the failure arrives
+  // (at once when it arrived before the first render; taking it then changes
+  // nothing).
   const finishFirstLoad = useCallback(
     (request: Promise<BootstrapPayload>) =>
       withLanguage(request).then(

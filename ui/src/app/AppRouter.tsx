@@ -1,4 +1,4 @@
-import { useEffect, type ReactNode } from 'react';
+import { useLayoutEffect, type ReactNode } from 'react';
 import { useLanguage } from '../i18n/useLanguage';
 import { useApp } from './appContext';
 
@@ -31,8 +31,9 @@ export function AppRouter({ onboarding = null, shell = null }: AppRouterProps) {
   const { t } = useLanguage();
   const stage = loading ? 'starting' : bootstrap === null ? 'failed' : bootstrap.activeCompanyId === null ? 'onboarding' : 'shell';
 
-  // The stage on the document element lets browser tests and tools see what is shown.
-  useEffect(() => {
+  // The stage on the document element lets browser tests and tools see what
+  // is shown; it is set with the screen, before the browser draws it.
+  useLayoutEffect(() => {
     document.documentElement.setAttribute('data-app-stage', stage);
   }, [stage]);
 

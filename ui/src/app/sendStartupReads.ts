@@ -7,3 +7,10 @@
 import { sendStartupReads } from './startupReads';
 
 sendStartupReads();
+
+// The first number or date formatter of a page loads the browser's locale
+// data, which takes tens of milliseconds: done here, it overlaps the
+// compiling of the application instead of delaying the first screen, which
+// formats money and months.
+new Intl.NumberFormat(undefined, { style: 'currency', currency: 'USD' }).format(0);
+new Intl.DateTimeFormat(undefined, { month: 'short' }).format(0);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { answer, setDesktopRuntime } from '../test/runtime';
-import { STARTUP_READS, sendStartupReads, takeStartupRead } from './startupReads';
+import { STARTUP_READS, arrivedStartupRead, sendStartupReads, startupReadsSettled, takeStartupRead } from './startupReads';
 
 afterEach(() => {
   for (const name of STARTUP_READS) takeStartupRead(name);
@@ -43,5 +43,45 @@ describe('start-up reads', () => {
     } finally {
       window.removeEventListener('unhandledrejection', unhandled);
     }
+  });
+
+  it('shows an arrived answer without taking it, until it is taken', async () => {
+    setDesktopRuntime(true);
+    vi.stubGlobal('fetch', (url: string) => Promise.resolve(answer(200, JSON.stringify({ read: url }), 'application/json')));
+    sendStartupReads();
+    expect(arrivedStartupRead('bootstrap_get')).toBeUndefined();
+    await startupReadsSettled(1_000);
+    expect(arrivedStartupRead('bootstrap_get')).toEqual({ read: '/ipc/bootstrap_get' });
+    expect(arrivedStartupRead('bootstrap_get')).toEqual({ read: '/ipc/bootstrap_get' });
+    await expect(takeStartupRead('bootstrap_get')).resolves.toEqual({ read: '/ipc/bootstrap_get' });
+    expect(arrivedStartupRead('bootstrap_get')).toBeUndefined();
+  });
+
+  it('waits for the reads no longer than the limit, and keeps a failure out of the arrived answers', async () => {
+    setDesktopRuntime(true);
+    vi.useFakeTimers();
+    try {
+      const refusal = { code: 'locked', message: 'Tallowen is locked. Unlock it to continue.' };
+      vi.stubGlobal('fetch', (url: string) =>
+        url === '/ipc/security_status'
+          ? Promise.resolve(answer(423, JSON.stringify(refusal), 'application/json'))
+          : new Promise(() => undefined),
+      );
+      sendStartupReads();
+      let settled = false;
+      void startupReadsSettled(150).then(() => (settled = true));
+      await vi.advanceTimersByTimeAsync(149);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(settled).toBe(true);
+      expect(arrivedStartupRead('security_status')).toBeUndefined();
+      await expect(takeStartupRead('security_status')).rejects.toEqual(refusal);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('answers at once when no read was sent', async () => {
+    await expect(startupReadsSettled(60_000)).resolves.toBeUndefined();
   });
 });

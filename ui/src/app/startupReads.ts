@@ -10,6 +10,8 @@ export const STARTUP_READS = ['bootstrap_get', 'security_status', 'biometric_sta
 export type StartupRead = (typeof STARTUP_READS)[number];
 
 const pending = new Map<StartupRead, Promise<unknown>>();
+/** The answers that have arrived, kept while their read is still pending. */
+const arrived = new Map<StartupRead, unknown>();
 
 /** Sends every start-up read, in the desktop program only. */
 export function sendStartupReads(): void {
@@ -17,14 +19,42 @@ export function sendStartupReads(): void {
   for (const name of STARTUP_READS) {
     const answer = invokeCommand(name);
     // A failure is seen by whoever takes the answer; none is left unhandled meanwhile.
-    answer.catch(() => undefined);
+    answer.then(
+      (value) => {
+        if (pending.get(name) === answer) arrived.set(name, value);
+      },
+      () => undefined,
+    );
     pending.set(name, answer);
   }
+}
+
+/**
+ * Answers once every start-up read has settled, or after `limitMs`, whichever
+ * comes first: the page renders its first screen from answers that have
+ * arrived instead of a start-up screen, and never waits long for them.
+ */
+export function startupReadsSettled(limitMs: number): Promise<void> {
+  if (pending.size === 0) return Promise.resolve();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<void>((resolve) => (timer = setTimeout(resolve, limitMs)));
+  const settled = Promise.allSettled([...pending.values()]).then(() => undefined);
+  return Promise.race([settled, late]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * The answer of `name` when it has arrived and was not taken yet, without
+ * taking it: a part's first state can start from it, and the part still takes
+ * the read (the same answer) when it mounts. Undefined otherwise.
+ */
+export function arrivedStartupRead<T>(name: StartupRead): T | undefined {
+  return pending.has(name) ? (arrived.get(name) as T | undefined) : undefined;
 }
 
 /** The early answer of `name`, once; undefined when none was sent or it was already taken. */
 export function takeStartupRead<T>(name: StartupRead): Promise<T> | undefined {
   const answer = pending.get(name);
   pending.delete(name);
+  arrived.delete(name);
   return answer as Promise<T> | undefined;
 }

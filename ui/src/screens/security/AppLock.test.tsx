@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { STARTUP_READS, sendStartupReads, takeStartupRead } from '../../app/startupReads';
+import { STARTUP_READS, sendStartupReads, startupReadsSettled, takeStartupRead } from '../../app/startupReads';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
 import { answer, setDesktopRuntime } from '../../test/runtime';
 import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessActions } from '../../test/appContextHarness';
@@ -124,6 +124,37 @@ describe('the lock screen', () => {
       expect(screen.getByRole('button', { name: 'Use biometrics' })).toBeInTheDocument();
       expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
       expect(commands.loadBiometricStatus).not.toHaveBeenCalled();
+    } finally {
+      for (const name of STARTUP_READS) takeStartupRead(name);
+      vi.unstubAllGlobals();
+      setDesktopRuntime(false);
+    }
+  });
+
+  it.each([
+    { enabled: false, firstRender: 'Business data', locked: false },
+    { enabled: true, firstRender: null, locked: true },
+  ])('draws its first screen from a lock state that arrived before it (lock set: $enabled)', async ({ enabled, firstRender, locked }) => {
+    setDesktopRuntime(true);
+    const early: Record<string, unknown> = { '/ipc/security_status': status({ enabled }), '/ipc/biometric_status': NO_BIOMETRICS };
+    vi.stubGlobal('fetch', (url: string) => Promise.resolve(answer(200, JSON.stringify(early[url] ?? null), 'application/json')));
+    try {
+      sendStartupReads();
+      await startupReadsSettled(1_000);
+      actions = harnessActions();
+      render(
+        <AppContextHarness initial={bootstrapPayload()} actions={actions}>
+          <AppLock>
+            <p>Business data</p>
+          </AppLock>
+        </AppContextHarness>,
+      );
+      // Before any answer is awaited: the application, or nothing of it while a set lock is read.
+      expect(screen.queryByText('Business data')?.textContent ?? null).toBe(firstRender);
+      await act(async () => {});
+      expect(isLocked()).toBe(locked);
+      expect(commands.lockProgram).toHaveBeenCalledTimes(locked ? 1 : 0);
+      expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
     } finally {
       for (const name of STARTUP_READS) takeStartupRead(name);
       vi.unstubAllGlobals();

@@ -8,7 +8,7 @@ import { Fingerprint, Lock } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useApp } from '../../app/appContext';
 import { markReplacedScreen } from '../../app/screenHandover';
-import { takeStartupRead } from '../../app/startupReads';
+import { arrivedStartupRead, takeStartupRead } from '../../app/startupReads';
 import { StartupScreen } from '../../app/AppRouter';
 import { useTexts } from '../../i18n/texts';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
@@ -31,12 +31,25 @@ import './lock.css';
 
 type LockState = 'reading' | 'locked' | 'open';
 
+/**
+ * The lock's state when it arrived before the first render and no lock is
+ * set: the page opens at once. A set lock is read through the effect below,
+ * which also tells the program.
+ */
+function arrivedOpenStatus(): SecurityStatus | null {
+  const early = arrivedStartupRead<unknown>('security_status');
+  if (early === undefined) return null;
+  const status = normalizeSecurityStatus(early);
+  return status.enabled ? null : status;
+}
+
 export function AppLock({ children }: { children: ReactNode }) {
   const { bootstrap, retry, refresh } = useApp();
   const t = useTexts(LOCK_TEXTS);
-  const [status, setStatus] = useState<SecurityStatus | null>(null);
+  const [firstStatus] = useState(arrivedOpenStatus);
+  const [status, setStatus] = useState<SecurityStatus | null>(firstStatus);
   const [biometric, setBiometric] = useState<BiometricStatus | null>(null);
-  const [state, setState] = useState<LockState>('reading');
+  const [state, setState] = useState<LockState>(firstStatus === null ? 'reading' : 'open');
   const [secret, setSecret] = useState('');
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
