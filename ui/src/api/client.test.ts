@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { answer, setDesktopRuntime } from '../test/runtime';
+import { UnreadableAnswer } from './answers';
 import * as api from './client';
+import type { SaveDocumentDraftInput } from './generated/contract';
 import { operationsApi } from './operations';
 import { PREVIEW_PREFERENCES_KEY, hasPreviewAnswer, resetPreviewStore } from './preview/store';
 
@@ -19,6 +21,13 @@ function recordBridge(): Sent[] {
   return sent;
 }
 
+/** Runs a call whose `null` answer the strict reader may refuse: only what was sent is looked at. */
+async function sending(call: () => Promise<unknown>): Promise<void> {
+  await call().catch((failure: unknown) => {
+    if (!(failure instanceof UnreadableAnswer)) throw failure;
+  });
+}
+
 // Arguments for the functions whose parameters must have a shape; the others
 // take a company id, a record id, a revision and a date, as many as they declare.
 const CALL_ARGUMENTS: Record<string, unknown[]> = {
@@ -33,7 +42,7 @@ function argumentsFor(name: string, fn: (...args: unknown[]) => unknown): unknow
   return CALL_ARGUMENTS[name] ?? GENERIC_ARGUMENTS.slice(0, fn.length);
 }
 
-const apiFunctions = Object.entries(api).filter(
+const apiFunctions = Object.entries(api as Record<string, unknown>).filter(
   (entry): entry is [string, (...args: unknown[]) => Promise<unknown>] => typeof entry[1] === 'function',
 );
 const ALWAYS_INVOKE = new Set(['addAttachment', 'exportAttachment', 'notifyReminder', 'authenticateBiometric']);
@@ -57,11 +66,11 @@ describe('inside the program', () => {
 
   it('sends the list defaults for every filter left out', async () => {
     const sent = recordBridge();
-    await api.listPayments('c1');
-    await api.listCustomers('c1', { search: 'ana', limit: undefined });
-    await api.listDocuments('c1', 'quote', { offset: 10 });
-    await api.listItems('c1');
-    await api.listCreditNotes('c1', { archived: true });
+    await sending(() => api.listPayments('c1'));
+    await sending(() => api.listCustomers('c1', { search: 'ana', limit: undefined }));
+    await sending(() => api.listDocuments('c1', 'quote', { offset: 10 }));
+    await sending(() => api.listItems('c1'));
+    await sending(() => api.listCreditNotes('c1', { archived: true }));
     expect(sent.map((entry) => entry.args.input)).toEqual([
       { companyId: 'c1', search: '', status: '', method: '', sortBy: 'payment_date', sortDirection: 'desc', archived: false, limit: 20, offset: 0 },
       { companyId: 'c1', search: 'ana', customerType: null, currencyCode: null, includeArchived: false, archivedOnly: false, limit: 25, offset: 0, fieldFilters: {} },
@@ -101,7 +110,7 @@ describe('inside the program', () => {
     ],
     [
       'the company profile with companyId set to its id',
-      () => api.updateCompanyProfile({ id: 'c1', name: 'Acme' }),
+      () => api.updateCompanyProfile({ id: 'c1', name: 'Acme' } as Parameters<typeof api.updateCompanyProfile>[0]),
       { command: 'company_profile_update', args: { input: { id: 'c1', name: 'Acme', companyId: 'c1' } } },
     ],
     [
@@ -136,7 +145,7 @@ describe('inside the program', () => {
     ],
   ])('sends %s', async (_name, call, expected) => {
     const sent = recordBridge();
-    await call();
+    await sending(call);
     expect(sent).toEqual([expected]);
   });
 
@@ -151,25 +160,28 @@ describe('inside the program', () => {
 
   it('sends only commands that the browser preview can answer as well', async () => {
     const sent = recordBridge();
-    for (const [name, fn] of [...apiFunctions, ...operationFunctions]) await fn(...argumentsFor(name, fn));
+    for (const [name, fn] of [...apiFunctions, ...operationFunctions]) await sending(() => fn(...argumentsFor(name, fn)));
     const unanswered = sent.map((entry) => entry.command).filter((command) => !hasPreviewAnswer(command));
     expect(unanswered).toEqual([]);
   });
 });
 
 describe('in a plain browser', () => {
-  it('answers every client function from the preview store', async () => {
+  it('answers every client function from the preview store, in the contract’s shapes', async () => {
+    const unreadable: string[] = [];
     for (const [name, fn] of [...apiFunctions, ...operationFunctions]) {
       const outcome = await fn(...argumentsFor(name, fn)).then(
         () => 'answered',
         (failure: unknown) => failure,
       );
-      if (outcome !== 'answered' && typeof outcome !== 'string') {
+      if (outcome instanceof UnreadableAnswer) unreadable.push(outcome.message);
+      else if (outcome !== 'answered' && typeof outcome !== 'string') {
         // Refusals are allowed (a missing record, a desktop-only feature) but keep the program's error shape.
         expect(outcome, name).toMatchObject({ code: expect.any(String), message: expect.any(String) });
         expect((outcome as { message: string }).message, name).not.toMatch(/no answer in the browser preview/);
       }
     }
+    expect(unreadable).toEqual([]);
   });
 
   it('answers a start-up payload with the demo company active', async () => {
@@ -218,7 +230,7 @@ describe('in a plain browser', () => {
       template: 'modern',
       pageSize: 'letter',
       locale: 'en',
-    })) as Record<string, unknown>;
+    }));
     expect(artifact).toMatchObject({
       fileName: 'invoice-preview-invo.pdf',
       mediaType: 'application/pdf',
@@ -230,11 +242,8 @@ describe('in a plain browser', () => {
   });
 
   it('issues a saved draft with the next number and raises its revision', async () => {
-    const draft = (await api.saveDocumentDraft({ companyId: 'preview-company', kind: 'invoice', customerName: 'Walk-in', lines: [] })) as {
-      id: string;
-      revision: number;
-    };
-    const issued = (await api.issueDocument({ companyId: 'preview-company', kind: 'invoice', documentId: draft.id, revision: draft.revision })) as Record<string, unknown>;
+    const draft = await api.saveDocumentDraft({ companyId: 'preview-company', kind: 'invoice', customerName: 'Walk-in', lines: [] } as unknown as SaveDocumentDraftInput);
+    const issued = await api.issueDocument({ companyId: 'preview-company', kind: 'invoice', documentId: draft.id, revision: draft.revision });
     expect(issued).toMatchObject({ status: 'issued', number: 'INV-00002', revision: draft.revision + 1 });
   });
 });

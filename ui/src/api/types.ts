@@ -61,16 +61,7 @@ export type ColorTheme = 'light' | 'dark';
 export type AppTheme = 'classic' | 'office';
 
 /** The start-up payload. */
-export interface BootstrapPayload {
-  activeCompanyId: string | null;
-  companies: CompanySummary[];
-  dashboard: DashboardSummary | null;
-  platform: string;
-  appVersion: string;
-  locale: LanguageCode;
-  theme: ColorTheme;
-  appTheme: AppTheme;
-}
+export type { BootstrapPayload } from './generated/contract';
 
 export interface CreateCompanyInput {
   name: string;

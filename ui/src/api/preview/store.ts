@@ -7,9 +7,11 @@ import { isLanguageCode } from '../../i18n/catalog';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import type { AppErrorPayload, AppTheme, BootstrapPayload, ColorTheme, CommandArgs } from '../types';
 import type { LanguageCode } from '../../i18n/types';
+import type { CompanyProfile, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
 import { placeholderPdfArtifact } from './placeholderPdf';
+import * as answers from './records';
+import type { Rec } from './records';
 
-type Rec = Record<string, unknown> & { id: string; revision: number };
 type Handler = (args: CommandArgs) => unknown;
 
 export const PREVIEW_PREFERENCES_KEY = 'tallowen.preferences.v1';
@@ -45,7 +47,12 @@ function addDays(iso: string, days: number): string {
   return toIsoDate(date);
 }
 
-const input = (args: CommandArgs): Record<string, unknown> => (args.input as Record<string, unknown>) ?? {};
+/** The command's `input` object; any other value is refused as the program's shell refuses arguments of the wrong shape. */
+const input = (args: CommandArgs): Record<string, unknown> => {
+  const value = args.input;
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new TypeError('input');
+  return value as Record<string, unknown>;
+};
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 const num = (value: unknown, fallback = 0): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
@@ -54,6 +61,11 @@ function page<T>(items: T[], limitValue: unknown, offsetValue: unknown) {
   const limit = Math.max(1, num(limitValue, 25));
   const offset = Math.max(0, num(offsetValue, 0));
   return { items: items.slice(offset, offset + limit), total: items.length, limit, offset };
+}
+
+/** A page of stored rows answered as records. */
+function pageOfRecords<T>(rows: { items: Rec[]; total: number; limit: number; offset: number }, answer: (row: Rec) => T) {
+  return { ...rows, items: rows.items.map(answer) };
 }
 
 function matches(record: Rec, search: string, fields: string[]): boolean {
@@ -191,7 +203,7 @@ function demoState(): PreviewState {
     creditNotes: [],
     contactVariables: [],
     contactGroups: [],
-    units: [rec({ id: 'preview-unit-1', name: 'Each', symbol: 'ea', isSystem: true })],
+    units: [rec({ id: 'preview-unit-1', name: 'Each', symbol: 'ea', isSystem: true, isArchived: false })],
     categories: [],
     taxes: [rec({ id: 'preview-tax-1', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: true, isActive: true })],
     templates: [],
@@ -425,14 +437,64 @@ function removeOne(list: Rec[], id: unknown): null {
   return null;
 }
 
-function documentAction(status: string | null, extra: Record<string, unknown> = {}): Handler {
-  return (args) => {
+function documentAction(status: string | null, extra: Record<string, unknown> = {}) {
+  return (args: CommandArgs): Rec => {
     const values = input(args);
     const record = find(store().documents, values.documentId ?? values.quoteId);
     if (values.revision !== undefined && values.revision !== record.revision) conflict();
     return touch(record, status === null ? extra : { status, ...extra });
   };
 }
+const answeredDocument = (action: (args: CommandArgs) => Rec) => (args: CommandArgs) => answers.salesDocument(action(args));
+const answeredNothing = (action: (args: CommandArgs) => unknown) => (args: CommandArgs) => (action(args), null);
+
+/** The lines of a draft as saved: each with its id and its amounts. */
+function savedLines(values: Record<string, unknown>, totals: DocumentCalculation) {
+  return list(values.lines).map((line, index) => {
+    const sent = (typeof line === 'object' && line !== null ? line : {}) as Record<string, unknown>;
+    const amounts = totals.lines[index];
+    const tax = store().taxes.find((entry) => entry.id === sent.taxId);
+    return {
+      ...sent,
+      id: text(sent.id) || newId(),
+      taxName: tax ? text(tax.name) : null,
+      taxRateBasisPoints: tax ? num(tax.rateBasisPoints) : 0,
+      taxCalculationType: tax ? text(tax.calculationType) : 'exclusive',
+      subtotalMinor: amounts?.subtotalMinor ?? 0,
+      lineDiscountMinor: amounts?.discountMinor ?? 0,
+      documentDiscountMinor: 0,
+      taxableMinor: amounts?.taxableMinor ?? 0,
+      taxMinor: amounts?.taxMinor ?? 0,
+      totalMinor: amounts?.totalMinor ?? 0,
+    };
+  });
+}
+
+function openInvoice(d: Rec): OpenInvoiceRecord {
+  const document = answers.salesDocument(d);
+  return {
+    id: document.id,
+    invoiceNumber: document.number ?? '',
+    customerId: document.customerId,
+    customerName: document.customerName,
+    issueDate: document.issueDate,
+    dueDate: document.dueDate,
+    currencyCode: document.currencyCode,
+    totalMinor: document.totalMinor,
+    balanceMinor: document.balanceMinor,
+  };
+}
+
+/** Outside the desktop program there is no contact sync. */
+const CONTACT_SYNC_ABSENT: ContactSyncStatus = {
+  supported: false,
+  mode: 'manual',
+  peers: [],
+  lastSyncAt: null,
+  boundCompanyId: null,
+  availableForCompany: false,
+  lastError: null,
+};
 
 function manyDocuments(archived: boolean | 'delete'): Handler {
   return (args) => {
@@ -450,19 +512,36 @@ function manyDocuments(archived: boolean | 'delete'): Handler {
 
 function catalogLookups() {
   const s = store();
-  return { units: s.units, categories: s.categories, taxes: s.taxes };
+  return answers.catalogLookups(s.units, s.categories, s.taxes);
 }
 
-function companyProfile(companyId: unknown) {
+function companyProfile(companyId: unknown): CompanyProfile {
   const company = find(store().companies, companyId);
-  return {
+  const profile: CompanyProfile = {
+    id: company.id,
+    name: '',
     logoDataUrl: null,
     registrationNumber: null,
     taxNumber: null,
     businessAddress: null,
+    businessAddressHtml: null,
     phone: null,
     email: null,
     website: null,
+    currencyCode: 'MYR',
+    locale: 'en-MY',
+    fiscalYearStartMonth: 1,
+    invoiceFooter: null,
+    invoiceFooterHtml: null,
+    termsAndConditions: null,
+    termsAndConditionsHtml: null,
+    bankDetails: null,
+    bankDetailsHtml: null,
+    signatureDataUrl: null,
+    companyChopDataUrl: null,
+    showInvoiceQr: false,
+    templateContentScope: 'company',
+    defaultPaymentTermsDays: 30,
     defaultInvoiceTemplateId: 'builtin:default',
     defaultQuoteTemplateId: 'builtin:default',
     defaultReceiptTemplateId: 'receipt:classic',
@@ -471,14 +550,27 @@ function companyProfile(companyId: unknown) {
     defaultShowDocumentDiscount: true,
     defaultShowShipping: true,
     defaultShowTax: true,
+    defaultShowSignature: false,
+    defaultDocumentDiscountType: 'none',
+    defaultShippingMinor: 0,
     defaultRoundingMinor: 0,
-    paymentTermsDays: 30,
+    defaultChopStyle: 'none',
     customFields: [],
-    ...company,
+    revision: company.revision,
   };
+  // The stored company over the defaults, field by field where the stored value has the field's type.
+  const stored = company as Record<string, unknown>;
+  const fields = profile as unknown as Record<string, unknown>;
+  for (const [key, value] of Object.entries(profile)) {
+    const next = stored[key];
+    if (next === undefined) continue;
+    const fits = value === null ? next === null || typeof next === 'string' : Array.isArray(value) ? Array.isArray(next) : typeof next === typeof value;
+    if (fits) fields[key] = next;
+  }
+  return profile;
 }
 
-function calculate(args: CommandArgs) {
+function calculate(args: CommandArgs): DocumentCalculation {
   const values = input(args);
   const lines = Array.isArray(values.lines) ? (values.lines as Record<string, unknown>[]) : [];
   let subtotal = 0;
@@ -492,7 +584,7 @@ function calculate(args: CommandArgs) {
     subtotal += gross;
     lineDiscount += discount;
     tax += lineTax;
-    return { subtotalMinor: gross, discountMinor: discount, netMinor: net, taxMinor: lineTax, totalMinor: net + lineTax };
+    return { subtotalMinor: gross, discountMinor: discount, documentDiscountMinor: 0, taxableMinor: net, taxMinor: lineTax, totalMinor: net + lineTax };
   });
   const afterLines = subtotal - lineDiscount;
   const documentDiscount =
@@ -524,12 +616,12 @@ function nextNumber(kind: string): string {
   return `${text(sequence.prefix)}-${String(value).padStart(num(sequence.padding, 5), '0')}`;
 }
 
-function issue(record: Rec): Rec {
+function issue(record: Rec) {
   const kind = text(record.kind);
   const sequence = store().sequences.find((entry) => entry.documentType === kind);
   const number = nextNumber(kind);
   if (sequence) sequence.nextValue = num(sequence.nextValue, 1) + 1;
-  return touch(record, { status: 'issued', number });
+  return answers.salesDocument(touch(record, { status: 'issued', number, issuedAt: now() }));
 }
 
 const emptyList = () => [];
@@ -605,25 +697,25 @@ const HANDLERS: Record<string, Handler> = {
     save(store().companies, { ...values, id: values.companyId });
     return companyProfile(values.companyId);
   },
-  company_number_sequences_list: () => store().sequences,
+  company_number_sequences_list: () => store().sequences.map(answers.numberSequence),
   company_number_sequence_update: (args) => {
     const values = input(args);
-    return save(store().sequences, { ...values, id: values.sequenceId, sequenceId: undefined, companyId: undefined });
+    return answers.numberSequence(save(store().sequences, { ...values, id: values.sequenceId, sequenceId: undefined, companyId: undefined }));
   },
 
   // Contacts, variables and groups.
   customer_list: (args) => ({
-    ...listOf(store().customers, args, { search: ['displayName', 'firstName', 'lastName', 'email', 'phone'], archivedField: 'isArchived' }),
+    ...pageOfRecords(listOf(store().customers, args, { search: ['displayName', 'firstName', 'lastName', 'email', 'phone'], archivedField: 'isArchived' }), answers.customerRecord),
     currencies: [...new Set(store().customers.map((c) => text(c.currencyCode)))].sort(),
   }),
-  customer_create: (args) => save(store().customers, { ...input(args), id: undefined, isArchived: false }),
+  customer_create: (args) => answers.customerRecord(save(store().customers, { ...input(args), id: undefined, isArchived: false })),
   customer_update: (args) => {
     const values = input(args);
     find(store().customers, values.customerId);
-    return save(store().customers, { ...values, id: values.customerId });
+    return answers.customerRecord(save(store().customers, { ...values, id: values.customerId }));
   },
-  customer_archive: (args) => setFlag(store().customers, args.customerId, 'isArchived', true),
-  customer_restore: (args) => setFlag(store().customers, args.customerId, 'isArchived', false),
+  customer_archive: (args) => (setFlag(store().customers, args.customerId, 'isArchived', true), null),
+  customer_restore: (args) => (setFlag(store().customers, args.customerId, 'isArchived', false), null),
   customer_delete: (args) => removeOne(store().customers, args.customerId),
   customer_delete_many: (args) => {
     const ids = list(input(args).customerIds);
@@ -642,14 +734,26 @@ const HANDLERS: Record<string, Handler> = {
     }
     return ids.length;
   },
-  customer_credit_get: (args) => ({ customerId: args.customerId, currencyCode: args.currencyCode, availableMinor: 0 }),
+  customer_credit_get: (args): CustomerCreditSummary => {
+    const currencyCode = text(args.currencyCode);
+    const ofCustomer = (entry: Rec) => entry.customerId === args.customerId && entry.currencyCode === currencyCode;
+    const unallocatedPaymentMinor = store()
+      .payments.filter((entry) => ofCustomer(entry) && entry.status === 'posted')
+      .reduce((sum, entry) => sum + answers.paymentDetail(entry).unallocatedMinor, 0);
+    const availableCreditNoteMinor = store()
+      .creditNotes.filter(ofCustomer)
+      .reduce((sum, entry) => sum + answers.creditNoteDetail(entry).availableMinor, 0);
+    return { unallocatedPaymentMinor, availableCreditNoteMinor, totalCreditMinor: unallocatedPaymentMinor + availableCreditNoteMinor, currencyCode };
+  },
   contact_variable_list: (args) =>
-    store().contactVariables.filter((variable) => args.includeArchived === true || variable.archived !== true),
-  contact_variable_save: (args) => save(store().contactVariables, { archived: false, ...input(args) }),
-  contact_variable_set_archived: (args) => setFlag(store().contactVariables, args.variableId, 'archived', args.archived === true),
+    store()
+      .contactVariables.filter((variable) => args.includeArchived === true || variable.isArchived !== true)
+      .map(answers.contactVariable),
+  contact_variable_save: (args) => answers.contactVariable(save(store().contactVariables, { isArchived: false, ...input(args) })),
+  contact_variable_set_archived: (args) => (setFlag(store().contactVariables, args.variableId, 'isArchived', args.archived === true), null),
   contact_variable_delete: (args) => removeOne(store().contactVariables, args.variableId),
-  contact_group_list: () => store().contactGroups,
-  contact_group_save: (args) => save(store().contactGroups, input(args)),
+  contact_group_list: () => store().contactGroups.map(answers.contactGroup),
+  contact_group_save: (args) => answers.contactGroup(save(store().contactGroups, input(args))),
   contact_group_delete: (args) => removeOne(store().contactGroups, input(args).groupId),
 
   // Catalogue.
@@ -660,10 +764,10 @@ const HANDLERS: Record<string, Handler> = {
       .items.filter((item) => (item.isActive !== true) === archived)
       .filter((item) => query.itemType === '' || query.itemType === undefined || item.productType === query.itemType)
       .filter((item) => matches(item, text(query.search), ['name', 'sku', 'description']));
-    return page(items, query.limit, query.offset);
+    return { ...pageOfRecords(page(items, query.limit, query.offset), answers.catalogItem), variantMatch: null };
   },
-  item_archive: (args) => setFlag(store().items, args.itemId, 'isActive', false),
-  item_restore: (args) => setFlag(store().items, args.itemId, 'isActive', true),
+  item_archive: (args) => (setFlag(store().items, args.itemId, 'isActive', false), null),
+  item_restore: (args) => (setFlag(store().items, args.itemId, 'isActive', true), null),
   item_delete: (args) => removeOne(store().items, args.itemId),
   catalog_get: catalogLookups,
   unit_save: (args) => (save(store().units, { isSystem: false, ...input(args) }), catalogLookups()),
@@ -689,44 +793,69 @@ const HANDLERS: Record<string, Handler> = {
       .filter((d) => text(query.status) === '' || d.status === query.status)
       .filter((d) => matches(d, text(query.search), ['number', 'customerName']))
       .sort(byUpdatedDesc);
-    return page(items, query.limit, query.offset);
+    return pageOfRecords(page(items, query.limit, query.offset), answers.documentRow);
   },
-  document_get: (args) => find(store().documents, args.documentId),
-  document_number_preview: (args) => nextNumber(text(args.kind)),
+  document_get: (args) => answers.salesDocument(find(store().documents, args.documentId)),
+  document_number_preview: (args) => {
+    const kind = args.kind === 'quote' || args.kind === 'invoice' ? args.kind : validation('kind', 'Choose a quote or an invoice.');
+    return { kind, value: nextNumber(kind) };
+  },
   invoice_calculate_preview: calculate,
   document_save_draft: (args) => {
     const values = input(args);
     const totals = calculate(args);
-    return save(store().documents, {
-      ...values,
-      status: 'draft',
-      archived: false,
-      totalMinor: totals.totalMinor,
-      balanceMinor: totals.totalMinor,
-    });
+    const { presentation, ...fields } = values;
+    return answers.salesDocument(
+      save(store().documents, {
+        ...fields,
+        presentationJson: JSON.stringify(presentation ?? {}),
+        number: null,
+        status: 'draft',
+        archived: false,
+        lines: savedLines(values, totals),
+        subtotalMinor: totals.subtotalMinor,
+        lineDiscountMinor: totals.lineDiscountMinor,
+        documentDiscountMinor: totals.documentDiscountMinor,
+        taxMinor: totals.taxMinor,
+        totalMinor: totals.totalMinor,
+        balanceMinor: totals.totalMinor,
+      }),
+    );
   },
   document_issue: (args) => issue(find(store().documents, input(args).documentId)),
-  quote_accept: documentAction('accepted'),
-  quote_reject: documentAction('rejected'),
-  invoice_void: documentAction('void', { balanceMinor: 0 }),
+  quote_accept: answeredDocument(documentAction('accepted')),
+  quote_reject: answeredDocument(documentAction('rejected')),
+  invoice_void: answeredDocument(documentAction('void', { balanceMinor: 0 })),
   quote_convert: (args) => {
     const values = input(args);
-    const quote = documentAction('converted')(args) as Rec;
-    const invoice = save(store().documents, { ...quote, id: undefined, kind: 'invoice', status: 'draft', number: undefined, dueDate: values.dueDate });
-    return invoice;
+    const quote = documentAction('converted')(args);
+    const invoice = save(store().documents, {
+      ...quote,
+      id: undefined,
+      kind: 'invoice',
+      status: 'draft',
+      number: null,
+      sourceQuoteId: quote.id,
+      issuedAt: null,
+      dueDate: values.dueDate,
+    });
+    quote.convertedInvoiceId = invoice.id;
+    return answers.salesDocument(invoice);
   },
   document_duplicate: (args) => {
     const source = find(store().documents, input(args).documentId);
-    return save(store().documents, { ...source, id: undefined, status: 'draft', number: undefined, archived: false, issueDate: today() });
+    return answers.salesDocument(
+      save(store().documents, { ...source, id: undefined, status: 'draft', number: null, issuedAt: null, archived: false, issueDate: today() }),
+    );
   },
-  document_archive: documentAction(null, { archived: true }),
-  document_restore: documentAction(null, { archived: false }),
+  document_archive: answeredNothing(documentAction(null, { archived: true })),
+  document_restore: answeredNothing(documentAction(null, { archived: false })),
   document_delete: (args) => removeOne(store().documents, input(args).documentId),
   document_archive_many: manyDocuments(true),
   document_restore_many: manyDocuments(false),
   document_delete_many: manyDocuments('delete'),
-  document_create_group_drafts: emptyList,
-  document_create_group_issued: emptyList,
+  document_create_group_drafts: () => ({ ids: [], count: 0 }),
+  document_create_group_issued: () => ({ ids: [], count: 0 }),
   document_pdf_generate: (args) => {
     const values = input(args);
     return placeholderPdfArtifact({
@@ -737,23 +866,42 @@ const HANDLERS: Record<string, Handler> = {
     });
   },
   document_delivery_record: nothing,
-  invoice_template_list: (args) => store().templates.filter((t) => t.documentType === args.documentType && t.archived !== true),
-  invoice_template_save: (args) => save(store().templates, input(args)),
-  invoice_template_archive: (args) => setFlag(store().templates, input(args).templateId, 'archived', true),
+  invoice_template_list: (args) =>
+    store()
+      .templates.filter((t) => t.documentType === args.documentType && t.archived !== true)
+      .map(answers.invoiceTemplate),
+  invoice_template_save: (args) => answers.invoiceTemplate(save(store().templates, input(args))),
+  invoice_template_archive: (args) => (setFlag(store().templates, input(args).templateId, 'archived', true), null),
 
   // Payments and credit notes.
-  payment_list: (args) => listOf(store().payments, args, { search: ['receiptNumber', 'customerName', 'reference'], archivedField: 'archived' }),
-  payment_get: (args) => find(store().payments, args.paymentId),
+  payment_list: (args) =>
+    pageOfRecords(listOf(store().payments, args, { search: ['paymentNumber', 'customerName', 'reference'], archivedField: 'archived' }), answers.paymentRow),
+  payment_get: (args) => answers.paymentDetail(find(store().payments, args.paymentId)),
   payment_record: (args) => {
     const values = input(args);
     if (num(values.amountMinor) <= 0) validation('amountMinor', 'Enter an amount greater than zero.');
-    return save(store().payments, { ...values, status: 'posted', archived: false, unallocatedMinor: num(values.amountMinor) });
+    const customer = store().customers.find((entry) => entry.id === values.customerId);
+    const allocations = list(values.allocations).map((entry) => {
+      const sent = entry as Record<string, unknown>;
+      const invoice = store().documents.find((document) => document.id === sent.invoiceId);
+      return { id: newId(), invoiceId: text(sent.invoiceId), invoiceNumber: text(invoice?.number), amountMinor: num(sent.amountMinor), createdAt: now() };
+    });
+    return answers.paymentDetail(
+      save(store().payments, {
+        ...values,
+        paymentNumber: nextNumber('receipt'),
+        customerName: text(customer?.displayName),
+        status: 'posted',
+        archived: false,
+        allocations,
+      }),
+    );
   },
-  payment_record_group: emptyList,
-  payment_update: (args) => save(store().payments, { ...input(args), id: input(args).paymentId }),
+  payment_record_group: () => ({ ids: [], count: 0 }),
+  payment_update: (args) => answers.paymentDetail(save(store().payments, { ...input(args), id: input(args).paymentId })),
   payment_bulk_update: (args) => ((input(args).payments as unknown[]) ?? []).length,
-  payment_allocate: (args) => find(store().payments, input(args).paymentId),
-  payment_reverse: (args) => touch(find(store().payments, input(args).paymentId), { status: 'reversed' }),
+  payment_allocate: (args) => answers.paymentDetail(find(store().payments, input(args).paymentId)),
+  payment_reverse: (args) => answers.paymentDetail(touch(find(store().payments, input(args).paymentId), { status: 'reversed', reversedAt: now() })),
   payment_bulk_reverse: (args) => {
     const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
     entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { status: 'reversed' }));
@@ -770,34 +918,50 @@ const HANDLERS: Record<string, Handler> = {
     return entries.length;
   },
   payment_open_invoices: (args) =>
-    store().documents.filter(
-      (d) =>
-        d.kind === 'invoice' &&
-        ['issued', 'partially_paid', 'overdue'].includes(text(d.status)) &&
-        (args.customerId === null || args.customerId === undefined || d.customerId === args.customerId),
-    ),
-  credit_note_list: (args) => listOf(store().creditNotes, args, { search: ['number', 'invoiceNumber', 'customerName'], archivedField: 'archived' }),
-  credit_note_get: (args) => find(store().creditNotes, args.creditNoteId),
+    store()
+      .documents.filter(
+        (d) =>
+          d.kind === 'invoice' &&
+          ['issued', 'partially_paid', 'overdue'].includes(text(d.status)) &&
+          (args.customerId === null || args.customerId === undefined || d.customerId === args.customerId),
+      )
+      .map(openInvoice),
+  credit_note_list: (args) =>
+    pageOfRecords(listOf(store().creditNotes, args, { search: ['creditNoteNumber', 'invoiceNumber', 'customerName'], archivedField: 'archived' }), answers.creditNoteRow),
+  credit_note_get: (args) => answers.creditNoteDetail(find(store().creditNotes, args.creditNoteId)),
   credit_note_create_from_invoice: (args) => {
     const invoice = find(store().documents, args.invoiceId);
-    return save(store().creditNotes, {
-      companyId: args.companyId,
-      invoiceId: invoice.id,
-      invoiceNumber: invoice.number,
-      customerName: invoice.customerName,
-      currencyCode: invoice.currencyCode,
-      creditDate: args.issueDate,
-      status: 'draft',
-      archived: false,
-      totalMinor: 0,
-    });
+    return answers.creditNoteDetail(
+      save(store().creditNotes, {
+        companyId: args.companyId,
+        customerId: invoice.customerId,
+        invoiceId: invoice.id,
+        invoiceNumber: invoice.number,
+        customerName: invoice.customerName,
+        currencyCode: invoice.currencyCode,
+        issueDate: args.issueDate,
+        status: 'draft',
+        archived: false,
+        totalMinor: 0,
+      }),
+    );
   },
-  credit_note_save_draft: (args) => save(store().creditNotes, { ...input(args), id: input(args).creditNoteId }),
-  credit_note_issue: (args) => touch(find(store().creditNotes, input(args).creditNoteId), { status: 'issued' }),
-  credit_note_void: (args) => touch(find(store().creditNotes, input(args).creditNoteId), { status: 'void' }),
-  credit_note_apply: (args) => find(store().creditNotes, input(args).creditNoteId),
-  credit_note_refund: (args) => find(store().creditNotes, input(args).creditNoteId),
-  credit_note_refund_reverse: nothing,
+  credit_note_save_draft: (args) => answers.creditNoteDetail(save(store().creditNotes, { ...input(args), id: input(args).id ?? input(args).creditNoteId })),
+  credit_note_issue: (args) => {
+    const credit = find(store().creditNotes, input(args).creditNoteId);
+    return answers.creditNoteDetail(touch(credit, { status: 'issued', creditNoteNumber: nextNumber('credit_note'), issuedAt: now() }));
+  },
+  credit_note_void: (args) => answers.creditNoteDetail(touch(find(store().creditNotes, input(args).creditNoteId), { status: 'void', voidedAt: now() })),
+  credit_note_apply: (args) => answers.creditNoteDetail(find(store().creditNotes, input(args).creditNoteId)),
+  credit_note_refund: (args) => answers.creditNoteDetail(find(store().creditNotes, input(args).creditNoteId)),
+  credit_note_refund_reverse: (args) => {
+    const refundId = input(args).refundId;
+    const credit = store().creditNotes.find((entry) => list(entry.refunds).some((refund) => (refund as Record<string, unknown>).id === refundId)) ?? notFound();
+    const refunds = list(credit.refunds).map((refund) =>
+      (refund as Record<string, unknown>).id === refundId ? { ...(refund as Record<string, unknown>), status: 'reversed', reversedAt: now() } : refund,
+    );
+    return answers.creditNoteDetail(touch(credit, { refunds }));
+  },
   credit_note_archive: (args) => (setFlag(store().creditNotes, input(args).creditNoteId, 'archived', true), null),
   credit_note_restore: (args) => (setFlag(store().creditNotes, input(args).creditNoteId, 'archived', false), null),
   credit_note_archive_many: (args) => {
@@ -823,9 +987,9 @@ const HANDLERS: Record<string, Handler> = {
   postlark_integration_status: () => POSTLARK_ABSENT,
   postlark_integration_update: () => POSTLARK_ABSENT,
   postlark_integration_send: () => reject({ code: 'unsupported_platform', message: 'Email sending is available in the desktop app.' }),
-  contact_sync_status: () => ({ supported: false, peers: [], mode: 'manual' }),
-  contact_sync_update: () => ({ supported: false, peers: [], mode: 'manual' }),
-  contact_sync_run: () => ({ published: 0, applied: 0, archived: 0, deleted: 0, skipped: 0, completedAt: now() }),
+  contact_sync_status: () => CONTACT_SYNC_ABSENT,
+  contact_sync_update: () => CONTACT_SYNC_ABSENT,
+  contact_sync_run: () => ({ published: 0, applied: 0, archived: 0, deleted: 0, skipped: 0, completedAt: Date.now() }),
   csv_preview: (args) => ({ entity: text(input(args).entity), headers: [], rowCount: 0, validCount: 0, invalidCount: 0, recoverableCount: 0, rows: [] }),
   csv_import: (args) => ({ entity: text(input(args).entity), importedCount: 0, skippedCount: 0, incompleteCount: 0 }),
   csv_export: (args) => ({ fileName: `tallowen-${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, content: '\uFEFF', rowCount: 0 }),
@@ -833,7 +997,7 @@ const HANDLERS: Record<string, Handler> = {
   // Operations.
   expense_list: (args) => listOf(store().expenses, args, { search: ['description', 'vendorName', 'reference'], archivedField: 'archived' }),
   expense_save: (args) => save(store().expenses, { archived: false, ...input(args) }),
-  expense_archive: (args) => setFlag(store().expenses, args.expenseId, 'archived', true),
+  expense_archive: (args) => (setFlag(store().expenses, args.expenseId, 'archived', true), null),
   expense_lookups: () => ({ vendors: store().expenseVendors, categories: store().expenseCategories }),
   expense_vendor_save: (args) => save(store().expenseVendors, input(args)),
   expense_category_save: (args) => save(store().expenseCategories, input(args)),
@@ -850,16 +1014,22 @@ const HANDLERS: Record<string, Handler> = {
       sizeBytes: contents.length,
     };
   },
-  recurring_profile_list: (args) => store().recurringProfiles.filter((p) => Boolean(p.isArchived) === (args.archived === true)),
-  recurring_profile_save: (args) => saveRecurringProfile(input(args)),
-  recurring_profile_archive: (args) => touch(find(store().recurringProfiles, input(args).id), { isArchived: true, status: 'paused' }),
-  recurring_profile_restore: (args) => touch(find(store().recurringProfiles, input(args).id), { isArchived: false, status: 'paused' }),
+  recurring_profile_list: (args) =>
+    store()
+      .recurringProfiles.filter((p) => Boolean(p.isArchived) === (args.archived === true))
+      .map(answers.recurringProfile),
+  recurring_profile_save: (args) => answers.recurringProfile(saveRecurringProfile(input(args))),
+  recurring_profile_archive: (args) => (touch(find(store().recurringProfiles, input(args).id), { isArchived: true, status: 'paused' }), null),
+  recurring_profile_restore: (args) => (touch(find(store().recurringProfiles, input(args).id), { isArchived: false, status: 'paused' }), null),
   recurring_run_list: emptyList,
   recurring_evaluate: () => ({ created: 0, failed: 0, skippedExisting: 0 }),
-  reminder_rule_list: (args) => store().reminderRules.filter((r) => Boolean(r.isArchived) === (args.archived === true)),
-  reminder_rule_save: (args) => save(store().reminderRules, { isArchived: false, ...input(args) }),
-  reminder_rule_archive: (args) => touch(find(store().reminderRules, input(args).id), { isArchived: true, isActive: false }),
-  reminder_rule_restore: (args) => touch(find(store().reminderRules, input(args).id), { isArchived: false, isActive: false }),
+  reminder_rule_list: (args) =>
+    store()
+      .reminderRules.filter((r) => Boolean(r.isArchived) === (args.archived === true))
+      .map(answers.reminderRule),
+  reminder_rule_save: (args) => answers.reminderRule(save(store().reminderRules, { isArchived: false, ...input(args) })),
+  reminder_rule_archive: (args) => (touch(find(store().reminderRules, input(args).id), { isArchived: true, isActive: false }), null),
+  reminder_rule_restore: (args) => (touch(find(store().reminderRules, input(args).id), { isArchived: false, isActive: false }), null),
   reminder_history_list: emptyList,
   reminder_evaluate: () => 0,
   reminder_mark_shared: nothing,

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { creditNote, openInvoice as anOpenInvoice, pdfArtifact } from '../../test/records';
 import { setDesktopRuntime } from '../../test/runtime';
 import * as delivery from '../preview/pdfDelivery';
 import { CreditNoteDialog } from './CreditNoteDialog';
@@ -24,39 +25,29 @@ vi.mock('../preview/pdfDelivery', async (original) => ({ ...(await original<type
 
 const mocked = vi.mocked(api);
 
-const stored = (changes: Record<string, unknown> = {}) => ({
-  id: 'cn1',
-  companyId: 'c1',
-  customerId: 'cu1',
-  invoiceId: 'inv1',
-  invoiceNumber: 'INV-0001',
-  creditNoteNumber: 'CN-0001',
-  status: 'issued',
-  issueDate: '2026-03-01',
-  currencyCode: 'JPY',
-  customerName: 'Sakura KK',
-  totalMinor: 5000,
-  appliedMinor: 0,
-  refundedMinor: 0,
-  availableMinor: 5000,
-  revision: 2,
-  lines: [
-    { id: 'l1', invoiceItemId: 'ii1', description: 'Tea set', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 2500, discountBasisPoints: 0, totalMinor: 5000 },
-  ],
-  allocations: [],
-  refunds: [],
-  ...changes,
-});
+const stored = (changes: Parameters<typeof creditNote>[0] = {}) =>
+  creditNote({
+    id: 'cn1',
+    companyId: 'c1',
+    customerId: 'cu1',
+    invoiceId: 'inv1',
+    invoiceNumber: 'INV-0001',
+    creditNoteNumber: 'CN-0001',
+    status: 'issued',
+    issueDate: '2026-03-01',
+    currencyCode: 'JPY',
+    customerName: 'Sakura KK',
+    totalMinor: 5000,
+    appliedMinor: 0,
+    refundedMinor: 0,
+    availableMinor: 5000,
+    revision: 2,
+    lines: [{ id: 'l1', invoiceItemId: 'ii1', description: 'Tea set', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 2500, discountBasisPoints: 0, totalMinor: 5000 }],
+    ...changes,
+  });
 
-const openInvoice = (id: string, number: string, balanceMinor: number, currencyCode = 'JPY') => ({
-  id,
-  invoiceNumber: number,
-  issueDate: '2026-02-01',
-  dueDate: '2026-02-28',
-  currencyCode,
-  totalMinor: balanceMinor,
-  balanceMinor,
-});
+const openInvoice = (id: string, number: string, balanceMinor: number, currencyCode = 'JPY') =>
+  anOpenInvoice({ id, invoiceNumber: number, issueDate: '2026-02-01', dueDate: '2026-02-28', currencyCode, totalMinor: balanceMinor, balanceMinor });
 
 /** The dialog as the screen holds it: every answered record replaces the shown one. */
 function Holder({ initial, onChanged, onClose = vi.fn() }: { initial: CreditNoteDetail; onChanged: (credit: CreditNoteDetail) => void; onClose?: () => void }) {
@@ -73,7 +64,7 @@ function Holder({ initial, onChanged, onClose = vi.fn() }: { initial: CreditNote
   );
 }
 
-const show = (changes: Record<string, unknown> = {}, locale: 'en' | 'zh-CN' = 'en') => {
+const show = (changes: Parameters<typeof creditNote>[0] = {}, locale: 'en' | 'zh-CN' = 'en') => {
   const onChanged = vi.fn();
   const onClose = vi.fn();
   render(
@@ -83,6 +74,7 @@ const show = (changes: Record<string, unknown> = {}, locale: 'en' | 'zh-CN' = 'e
   );
   return { onChanged, onClose, user: userEvent.setup() };
 };
+
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -310,9 +302,9 @@ describe('CreditNoteDialog export', () => {
     ['records nothing when the save dialog is cancelled', false, 0],
   ])('%s', async (_name, saved, recorded) => {
     setDesktopRuntime(true);
-    const artifact = { fileName: 'CN-0001.pdf', mediaType: 'application/pdf', dataBase64: btoa('%PDF-1.7'), pageCount: 1 };
+    const artifact = pdfArtifact({ fileName: 'CN-0001.pdf', dataBase64: btoa('%PDF-1.7') });
     mocked.generateDocumentPdf.mockResolvedValue(artifact);
-    mocked.recordDocumentDelivery.mockResolvedValue(undefined);
+    mocked.recordDocumentDelivery.mockResolvedValue(null);
     vi.mocked(delivery.exportPdf).mockResolvedValue(saved);
     try {
       const { user } = show();

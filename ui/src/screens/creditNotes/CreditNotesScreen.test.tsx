@@ -2,7 +2,9 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import type { CreditNoteListRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { creditNote, creditNoteListRecord, documentListRecord } from '../../test/records';
 import { CreditNotesScreen } from './CreditNotesScreen';
 
 vi.mock('../../api/client', () => ({
@@ -17,33 +19,35 @@ vi.mock('../../api/client', () => ({
 
 const mocked = vi.mocked(api);
 
-const row = (index: number, changes: Record<string, unknown> = {}) => ({
-  id: `cn${index}`,
-  creditNoteNumber: `CN-${String(index).padStart(4, '0')}`,
-  status: 'issued',
-  issueDate: '2026-03-01',
-  customerName: 'Sakura KK',
-  invoiceNumber: `INV-${index}`,
-  currencyCode: 'KWD',
-  totalMinor: 12500,
-  availableMinor: 12500,
-  revision: index + 1,
-  isArchived: false,
-  ...changes,
-});
+const row = (index: number, changes: Partial<CreditNoteListRecord> = {}) =>
+  creditNoteListRecord({
+    id: `cn${index}`,
+    creditNoteNumber: `CN-${String(index).padStart(4, '0')}`,
+    status: 'issued',
+    issueDate: '2026-03-01',
+    customerName: 'Sakura KK',
+    invoiceNumber: `INV-${index}`,
+    currencyCode: 'KWD',
+    totalMinor: 12500,
+    availableMinor: 12500,
+    revision: index + 1,
+    isArchived: false,
+    ...changes,
+  });
 
-const invoice = (id: string, number: string, status: string) => ({
-  id,
-  number,
-  status,
-  customerName: 'Sakura KK',
-  issueDate: '2026-02-01',
-  dueDate: '2026-02-28',
-  currencyCode: 'JPY',
-  totalMinor: 5000,
-  balanceMinor: 5000,
-  revision: 1,
-});
+const invoice = (id: string, number: string, status: string) =>
+  documentListRecord({
+    id,
+    number,
+    status,
+    customerName: 'Sakura KK',
+    issueDate: '2026-02-01',
+    dueDate: '2026-02-28',
+    currencyCode: 'JPY',
+    totalMinor: 5000,
+    balanceMinor: 5000,
+    revision: 1,
+  });
 
 const show = (archived = false) => {
   const onNavigate = vi.fn();
@@ -122,7 +126,9 @@ describe('CreditNotesScreen', () => {
         offset: 0,
       }),
     );
-    mocked.createCreditNoteFromInvoice.mockResolvedValue({ ...row(3, { status: 'draft', creditNoteNumber: null, currencyCode: 'JPY' }), invoiceId: 'i150', invoiceNumber: 'INV-0150', lines: [] });
+    mocked.createCreditNoteFromInvoice.mockResolvedValue(
+      creditNote({ id: 'cn3', status: 'draft', customerName: 'Sakura KK', currencyCode: 'JPY', revision: 4, invoiceId: 'i150', invoiceNumber: 'INV-0150' }),
+    );
     const { user } = show();
     await user.click(await screen.findByRole('button', { name: 'Create credit note' }));
     const dialog = screen.getByRole('dialog', { name: 'Create credit note' });

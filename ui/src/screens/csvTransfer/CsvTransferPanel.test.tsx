@@ -5,6 +5,7 @@ import * as api from '../../api/client';
 import * as files from './csvFiles';
 import { toast } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { contactVariable } from '../../test/records';
 import { CsvTransferPanel } from './CsvTransferPanel';
 
 vi.mock('../../api/client', () => ({
@@ -33,7 +34,7 @@ function preview(rows: { values: string[]; errors?: string[]; recoverable?: bool
   };
 }
 
-const VARIABLES = [{ id: 'v1', label: 'Segment', variableKey: 'segment', variableType: 'text', options: [], isArchived: false, revision: 1 }];
+const VARIABLES = [contactVariable({ id: 'v1', label: 'Segment', variableKey: 'segment' })];
 
 function renderPanel(onImported: () => void = () => undefined) {
   render(
@@ -95,7 +96,7 @@ describe('the CSV transfer panel', () => {
     );
     const invalidAfter = preview([{ values: ['Ann', 'Gold', 'x'], errors: ['email must be valid'] }]);
     mocked.previewCsv.mockResolvedValueOnce(unknown).mockResolvedValueOnce(invalidAfter);
-    mocked.saveContactVariable.mockResolvedValue(VARIABLES[0]);
+    mocked.saveContactVariable.mockResolvedValue(VARIABLES[0]!);
     renderPanel();
     await choose('first_name,custom.customer_tier,custom.legacy\nAnn,Gold,x\n');
     expect(await screen.findByText('Unknown Variables')).toBeInTheDocument();

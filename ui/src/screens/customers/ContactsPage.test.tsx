@@ -2,7 +2,9 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import type { CustomerRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { contactGroup, contactVariable, customerRecord } from '../../test/records';
 import { ContactsPage } from './ContactsPage';
 
 vi.mock('../../api/client', () => ({
@@ -25,22 +27,8 @@ vi.mock('../../api/client', () => ({
 
 const mocked = vi.mocked(api);
 
-function contact(id: string, name: string, changes: Record<string, unknown> = {}) {
-  return {
-    id,
-    customerType: 'company',
-    firstName: name,
-    lastName: '',
-    displayName: name,
-    displayNameCustom: false,
-    email: `${id}@example.com`,
-    consentStatus: 'unknown',
-    currencyCode: 'MYR',
-    paymentTermsDays: 30,
-    customFields: {},
-    isArchived: false,
-    ...changes,
-  };
+function contact(id: string, name: string, changes: Partial<CustomerRecord> = {}) {
+  return customerRecord({ id, customerType: 'company', firstName: name, lastName: '', displayName: name, email: `${id}@example.com`, ...changes });
 }
 
 const PAGE = {
@@ -52,8 +40,8 @@ const PAGE = {
 };
 
 const VARIABLES = [
-  { id: 'v1', label: 'Tier', variableKey: 'tier', variableType: 'single_select', options: ['Gold', 'Silver'], isArchived: false },
-  { id: 'v2', label: 'Old code', variableKey: 'old_code', variableType: 'text', options: [], isArchived: true },
+  contactVariable({ id: 'v1', label: 'Tier', variableKey: 'tier', variableType: 'single_select', options: ['Gold', 'Silver'] }),
+  contactVariable({ id: 'v2', label: 'Old code', variableKey: 'old_code', variableType: 'text', isArchived: true }),
 ];
 
 function renderPage(archived = false) {
@@ -144,7 +132,7 @@ describe('the contacts page', () => {
 
 describe('the contact editor', () => {
   it('shows an archived field’s value read-only, keeps it on save, and sends it cleared when cleared', async () => {
-    mocked.updateCustomer.mockResolvedValue(PAGE.items[0]);
+    mocked.updateCustomer.mockResolvedValue(PAGE.items[0]!);
     const user = renderPage();
     await user.click(await screen.findByRole('button', { name: 'Edit Harbour Lane' }));
     const dialog = screen.getByRole('dialog', { name: 'Edit contact' });
@@ -205,12 +193,12 @@ describe('the contact editor', () => {
 });
 
 describe('the contact groups manager', () => {
-  const GROUP = { id: 'g1', name: 'Retainers', description: null, memberCount: 1, revision: 4, customerIds: ['k1'] };
+  const GROUP = contactGroup({ id: 'g1', name: 'Retainers', memberCount: 1, revision: 4, customerIds: ['k1'] });
 
   it('offers one page of contacts at a time, searches, and saves the chosen members of every page', async () => {
     mocked.listContactGroups.mockResolvedValue([GROUP]);
     mocked.listCustomers.mockImplementation(async (_company, filters = {}) =>
-      filters.limit === 20 ? { ...PAGE, total: 250, offset: filters.offset } : PAGE,
+      filters.limit === 20 ? { ...PAGE, total: 250, offset: filters.offset ?? 0 } : PAGE,
     );
     mocked.saveContactGroup.mockResolvedValue(GROUP);
     const user = renderPage();

@@ -5,7 +5,19 @@ import * as api from '../../api/client';
 import * as invoke from '../../api/invoke';
 import * as workspace from '../../api/productWorkspace';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { twoRateDocument } from '../templates/testing';
+import type { SalesDocument, SaveDocumentDraftInput } from '../../api/generated/contract';
+import {
+  calculation,
+  catalogItem,
+  companyProfile,
+  contactGroup,
+  customerPage,
+  customerRecord,
+  itemPage,
+  lineAmounts,
+  taxRecord,
+} from '../../test/records';
+import { documentLine, salesDocument, twoRateDocument } from '../templates/testing';
 import { DocumentEditorScreen } from './DocumentEditorScreen';
 import { addDaysToIsoDate } from './editorForm';
 import { toIsoDate } from '../../lib/format';
@@ -44,8 +56,23 @@ vi.mock('../../api/productWorkspace', async (original) => ({
 const mocked = vi.mocked(api);
 
 /** A stored document as the program answers it. */
-function stored(changes: Record<string, unknown> = {}) {
+function stored(changes: Partial<SalesDocument> = {}): SalesDocument {
   return {
+    ...salesDocument(),
+    // Nothing optional filled in, as a new draft is stored.
+    customerReference: null,
+    customerAddress: null,
+    customerTaxNumber: null,
+    customerEmail: null,
+    customerPhone: null,
+    customerNotes: null,
+    internalNotes: null,
+    terms: null,
+    invoiceTemplateId: null,
+    verificationCode: null,
+    issuedAt: null,
+    paidMinor: 0,
+    balanceMinor: 31800,
     id: 'd1',
     kind: 'invoice',
     number: null,
@@ -64,9 +91,11 @@ function stored(changes: Record<string, unknown> = {}) {
     taxMinor: 1800,
     revision: 1,
     lines: [
-      {
+      documentLine({
         id: 'l1',
         description: 'Design',
+        subDescription: null,
+        unit: null,
         quantityScaled: 2000,
         quantityScale: 1000,
         unitPriceMinor: 15000,
@@ -77,17 +106,18 @@ function stored(changes: Record<string, unknown> = {}) {
         taxCalculationType: 'exclusive',
         subtotalMinor: 30000,
         lineDiscountMinor: 0,
+        taxableMinor: 30000,
         taxMinor: 1800,
         totalMinor: 31800,
-      },
+      }),
     ],
     ...changes,
   };
 }
 
 interface PendingSave {
-  input: Record<string, unknown>;
-  resolve: (answer: unknown) => void;
+  input: SaveDocumentDraftInput;
+  resolve: (answer: SalesDocument) => void;
 }
 
 let saves: PendingSave[] = [];
@@ -96,35 +126,27 @@ beforeEach(() => {
   vi.clearAllMocks();
   vi.mocked(invoke.isDesktopRuntime).mockReturnValue(false);
   saves = [];
-  mocked.getCompanyProfile.mockResolvedValue({ id: 'c1', name: 'Tallowen Test', currencyCode: 'MYR' });
+  mocked.getCompanyProfile.mockResolvedValue(companyProfile());
   mocked.getCatalog.mockResolvedValue({
     units: [],
     categories: [],
     taxes: [
-      { id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', isDefault: true, isArchived: false },
-      { id: 'old', name: 'Old tax', rateBasisPoints: 500, calculationType: 'exclusive', isDefault: false, isArchived: true },
+      taxRecord({ id: 'sst', name: 'SST', rateBasisPoints: 600, isDefault: true }),
+      taxRecord({ id: 'old', name: 'Old tax', rateBasisPoints: 500, isArchived: true }),
     ],
   });
   mocked.getDocumentNumberPreview.mockResolvedValue({ kind: 'invoice', value: 'INV-2026-00001' });
   mocked.calculateInvoicePreview.mockImplementation(async (input) => {
-    const lines = (input as { lines: { quantityScaled: number; unitPriceMinor: number }[] }).lines;
-    const totals = lines.map((line) => (line.quantityScaled * line.unitPriceMinor) / 1000);
-    const subtotalMinor = totals.reduce((sum, value) => sum + value, 0);
-    return {
-      currencyCode: 'MYR',
-      lines: totals.map((totalMinor) => ({ subtotalMinor: totalMinor, discountMinor: 0, taxMinor: 0, totalMinor })),
-      subtotalMinor,
-      totalMinor: subtotalMinor,
-    };
+    return calculation(input.lines.map((line) => lineAmounts((line.quantityScaled * line.unitPriceMinor) / 1000)));
   });
-  mocked.listCustomers.mockResolvedValue({ items: [], total: 0 });
-  mocked.listItems.mockResolvedValue({ items: [], total: 0 });
-  mocked.listContactGroups.mockResolvedValue([{ id: 'g1', name: 'Retainers', memberCount: 3, revision: 1, customerIds: [] }]);
+  mocked.listCustomers.mockResolvedValue(customerPage([]));
+  mocked.listItems.mockResolvedValue(itemPage([]));
+  mocked.listContactGroups.mockResolvedValue([contactGroup({ memberCount: 3 })]);
   mocked.listInvoiceTemplates.mockResolvedValue([]);
   mocked.saveDocumentDraft.mockImplementation(
     (input) =>
       new Promise((resolve) => {
-        saves.push({ input: input as Record<string, unknown>, resolve });
+        saves.push({ input, resolve });
       }),
   );
 });
@@ -141,8 +163,43 @@ function renderEditor(documentId: string | null = null, onOpenDocument = vi.fn()
 /** Answers save `index` as the program would: the draft with its ids and the next revision. */
 function answerSave(index: number, id = 'd1') {
   const { input, resolve } = saves[index]!;
-  const lines = (input.lines as Record<string, unknown>[]).map((line, position) => ({ ...line, id: line.id ?? `l${position + 1}` }));
-  resolve(stored({ ...input, id, customerId: input.customerId ?? 'cu-new', revision: ((input.revision as number | undefined) ?? 0) + 1, lines }));
+  const lines = input.lines.map((line, position) =>
+    documentLine({
+      id: line.id ?? `l${position + 1}`,
+      itemId: line.itemId ?? null,
+      description: line.description,
+      subDescription: line.subDescription ?? null,
+      unit: line.unit ?? null,
+      quantityScaled: line.quantityScaled,
+      quantityScale: line.quantityScale,
+      unitPriceMinor: line.unitPriceMinor,
+      discountBasisPoints: line.discountBasisPoints,
+      taxId: line.taxId ?? null,
+    }),
+  );
+  resolve(
+    stored({
+      id,
+      revision: (input.revision ?? 0) + 1,
+      companyId: input.companyId,
+      kind: input.kind,
+      customerId: input.customerId ?? 'cu-new',
+      customerName: input.customerName ?? '',
+      issueDate: input.issueDate,
+      dueDate: input.dueDate,
+      customerReference: input.customerReference ?? null,
+      currencyCode: input.currencyCode,
+      documentDiscountType: input.documentDiscountType,
+      documentDiscountValue: input.documentDiscountValue,
+      shippingMinor: input.shippingMinor,
+      roundingMinor: input.roundingMinor,
+      customerNotes: input.customerNotes ?? null,
+      internalNotes: input.internalNotes ?? null,
+      terms: input.terms ?? null,
+      invoiceTemplateId: input.invoiceTemplateId ?? null,
+      lines,
+    }),
+  );
 }
 
 const saveState = () => screen.getByRole('status');
@@ -179,7 +236,7 @@ describe('the document editor', () => {
   });
 
   it('names an existing customer whose name is typed instead of creating a second one', async () => {
-    mocked.listCustomers.mockResolvedValue({ items: [{ id: 'cu-old', displayName: 'acme sdn bhd', email: 'a@acme.example' }], total: 1 });
+    mocked.listCustomers.mockResolvedValue(customerPage([customerRecord({ id: 'cu-old', displayName: 'acme sdn bhd', email: 'a@acme.example' })]));
     const user = renderEditor();
     const customer = await screen.findByRole('combobox', { name: 'Customer' });
     await user.type(customer, 'Acme Sdn Bhd ');
@@ -190,7 +247,9 @@ describe('the document editor', () => {
   });
 
   it('offers to create a customer only when no found customer has the typed name, and picks one with the keyboard', async () => {
-    mocked.listCustomers.mockResolvedValue({ items: [{ id: 'cu-1', displayName: 'Harbour Lane', email: 'x@harbour.example', phone: '012', taxNumber: 'T-1' }], total: 1 });
+    mocked.listCustomers.mockResolvedValue(
+      customerPage([customerRecord({ id: 'cu-1', displayName: 'Harbour Lane', email: 'x@harbour.example', phone: '012', taxNumber: 'T-1' })]),
+    );
     const user = renderEditor();
     const customer = await screen.findByRole('combobox', { name: 'Customer' });
     await user.type(customer, 'Harbour');
@@ -335,7 +394,7 @@ describe('the document editor', () => {
     expect(saves).toHaveLength(0);
     await user.click(screen.getByRole('button', { name: 'Issue group' }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
-    const sent = mocked.createGroupIssuedDocuments.mock.lastCall?.[0] as { groupId: string; draft: Record<string, unknown> };
+    const sent = mocked.createGroupIssuedDocuments.mock.lastCall![0];
     expect(sent.groupId).toBe('g1');
     expect(sent.draft).toMatchObject({ companyId: 'c1', kind: 'invoice', lines: [{ description: 'Retainer' }] });
     expect(sent.draft).not.toHaveProperty('customerName');
@@ -343,11 +402,11 @@ describe('the document editor', () => {
   });
 
   it('links the catalogue item whose name or SKU is typed, and takes any other text as the description', async () => {
-    const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, currencyCode: 'MYR', defaultTaxId: 'sst' };
+    const tea = catalogItem({ id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, defaultTaxId: 'sst' });
     mocked.listItems.mockImplementation(async (_company, filters = {}) => {
-      const search = String((filters as { search?: unknown }).search ?? '').toLowerCase();
-      const items = search !== '' && (tea.name.toLowerCase().includes(search) || tea.sku.toLowerCase().includes(search)) ? [tea] : [];
-      return { items, total: items.length };
+      const search = String(filters.search ?? '').toLowerCase();
+      const items = search !== '' && (tea.name.toLowerCase().includes(search) || 'tea-01'.includes(search)) ? [tea] : [];
+      return itemPage(items);
     });
     const user = renderEditor();
     const item = await screen.findByRole('combobox', { name: 'Catalog item, line 1' });
@@ -365,13 +424,13 @@ describe('the document editor', () => {
   });
 
   it('finds a product by a variant’s SKU and links that variant, offered in the product’s place', async () => {
-    const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 0, currencyCode: 'MYR', defaultTaxId: '' };
+    const tea = catalogItem({ id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 0, defaultTaxId: '' });
     const green = { ...tea, id: 'it1-green', name: 'Tea set — Green', sku: 'TEA-01-V001', sellingPriceMinor: 1250 };
     mocked.listItems.mockImplementation(async (_company, filters = {}) => {
-      const search = String((filters as { search?: unknown }).search ?? '').toLowerCase();
+      const search = String(filters.search ?? '').toLowerCase();
       // The list finds the product by its variant's SKU and names the variant when the SKU is whole.
       const items = search !== '' && 'tea-01-v001'.includes(search) ? [tea] : [];
-      return { items, total: items.length, variantMatch: search === 'tea-01-v001' ? { productId: 'it1', item: green } : null };
+      return itemPage(items, search === 'tea-01-v001' ? { productId: 'it1', item: green } : null);
     });
     const user = renderEditor();
     const item = await screen.findByRole('combobox', { name: 'Catalog item, line 1' });
@@ -393,10 +452,10 @@ describe('the document editor', () => {
 
   it('offers the product’s prices for a chosen catalogue item in the program and puts the chosen one on the line', async () => {
     vi.mocked(invoke.isDesktopRuntime).mockReturnValue(true);
-    const tea = { id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, currencyCode: 'MYR', defaultTaxId: '' };
+    const tea = catalogItem({ id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, defaultTaxId: '' });
     mocked.listItems.mockImplementation(async (_company, filters = {}) => {
-      const search = String((filters as { search?: unknown }).search ?? '').toLowerCase();
-      return search !== '' && tea.sku.toLowerCase().includes(search) ? { items: [tea], total: 1 } : { items: [], total: 0 };
+      const search = String(filters.search ?? '').toLowerCase();
+      return itemPage(search !== '' && 'tea-01'.includes(search) ? [tea] : []);
     });
     const offer = { itemId: 'it1-green', name: 'Tea set', variant: 'Green', description: 'Loose leaf', sku: 'TEA-01-V001', list: '', unit: 'pcs', taxId: 'sst', currencyCode: 'MYR' };
     vi.mocked(workspace.productWorkspace).mockResolvedValue([
@@ -422,7 +481,7 @@ describe('the document editor', () => {
   });
 
   it('starts a new invoice with the company default of the kind and changes it through the template picker', async () => {
-    mocked.getCompanyProfile.mockResolvedValue({ id: 'c1', name: 'Tallowen Test', currencyCode: 'MYR', revision: 1, defaultInvoiceTemplateId: 'builtin:classic' });
+    mocked.getCompanyProfile.mockResolvedValue(companyProfile({ defaultInvoiceTemplateId: 'builtin:classic' }));
     const user = renderEditor();
     const button = await screen.findByRole('button', { name: 'Template Classic' });
     await user.click(button);
@@ -451,10 +510,9 @@ describe('the document editor', () => {
 
 describe('the document editor says why', () => {
   it('follows the chosen customer’s currency and payment terms on a new invoice', async () => {
-    mocked.listCustomers.mockResolvedValue({
-      items: [{ id: 'cu-us', displayName: 'Pacific Imports', email: 'ap@pacific.example', currencyCode: 'USD', paymentTermsDays: 7 }],
-      total: 1,
-    });
+    mocked.listCustomers.mockResolvedValue(
+      customerPage([customerRecord({ id: 'cu-us', displayName: 'Pacific Imports', email: 'ap@pacific.example', currencyCode: 'USD', paymentTermsDays: 7 })]),
+    );
     const user = renderEditor();
     const customer = await screen.findByRole('combobox', { name: 'Customer' });
     expect(currencyField()).toHaveValue('MYR');
@@ -475,7 +533,7 @@ describe('the document editor says why', () => {
 
   it('keeps a catalogue line when the currency changes by hand, and says its price was given in the old currency', async () => {
     mocked.getDocument.mockResolvedValue(
-      stored({ lines: [{ id: 'l1', itemId: 'i1', description: 'Mug', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 2690, discountBasisPoints: 0, taxId: 'sst' }] }),
+      stored({ lines: [documentLine({ id: 'l1', itemId: 'i1', description: 'Mug', subDescription: null, unit: null, quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 2690, discountBasisPoints: 0, taxId: 'sst' })] }),
     );
     const user = renderEditor('d1');
     await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Mug'));

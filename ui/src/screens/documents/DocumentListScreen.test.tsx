@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { GLOBAL_SEARCH_OPEN_EVENT } from '../../shell/windowEvents';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { salesDocument } from '../templates/testing';
 import { DocumentListScreen } from './DocumentListScreen';
 
 vi.mock('../../api/client', () => ({
@@ -117,7 +118,7 @@ describe('the documents list', () => {
 
   it('shows a draft as "Draft" in its number and its action labels, and issues it against its revision', async () => {
     mocked.listDocuments.mockResolvedValue({ items: [document(1, { number: null, status: 'draft', revision: 4 })], total: 1, limit: 10, offset: 0 });
-    mocked.issueDocument.mockResolvedValue({});
+    mocked.issueDocument.mockResolvedValue(salesDocument({ id: 'd1', status: 'issued', revision: 5 }));
     const user = renderScreen();
     const row = await screen.findByRole('row', { name: /Customer 1/ });
     expect(within(row).getByRole('checkbox', { name: 'Select Draft' })).toBeInTheDocument();
@@ -128,7 +129,7 @@ describe('the documents list', () => {
   });
 
   it('opens a row, a single row’s copy and a new document in the editor, and reloads the list when it closes', async () => {
-    mocked.duplicateDocument.mockResolvedValue({ id: 'd-copy', kind: 'invoice', status: 'draft', revision: 1, lines: [] });
+    mocked.duplicateDocument.mockResolvedValue(salesDocument({ id: 'd-copy', kind: 'invoice', number: null, status: 'draft', revision: 1, lines: [] }));
     const user = renderScreen();
     const row = await screen.findByRole('row', { name: /INV-0001/ });
     for (const open of [
@@ -202,7 +203,7 @@ describe('the documents list', () => {
 
   it('converts an accepted quote with the due date the user chose', async () => {
     mocked.listDocuments.mockResolvedValue({ items: [document(1, { number: 'QUO-1', status: 'accepted' })], total: 1, limit: 10, offset: 0 });
-    mocked.convertQuote.mockResolvedValue({ id: 'i9' });
+    mocked.convertQuote.mockResolvedValue(salesDocument({ id: 'i9' }));
     const user = renderScreen('quote');
     await user.click(await screen.findByRole('button', { name: 'Convert QUO-1 to an invoice' }));
     const dialog = screen.getByRole('dialog', { name: 'Convert QUO-1 to an invoice' });

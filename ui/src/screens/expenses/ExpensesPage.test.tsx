@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as client from '../../api/client';
 import { operationsApi } from '../../api/operations';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { customerPage, customerRecord } from '../../test/records';
 import * as files from '../common/exportedFile';
 import { ExpensesPage } from './ExpensesPage';
 
@@ -57,7 +58,7 @@ function renderPage() {
 
 beforeEach(() => {
   vi.clearAllMocks();
-  vi.mocked(client.listCustomers).mockResolvedValue({ items: [{ id: 'cust-1', displayName: 'Bright Buyer' }] });
+  vi.mocked(client.listCustomers).mockResolvedValue(customerPage([customerRecord({ id: 'cust-1', displayName: 'Bright Buyer' })]));
   ops.getExpenseLookups.mockResolvedValue({ vendors: [], categories: [] });
   ops.listProjects.mockResolvedValue([]);
   const all = Array.from({ length: 26 }, (_, index) => expense(index + 1, index === 0 ? { attachments: [{ id: 'a1', fileName: 'receipt.pdf' }] } : {}));

@@ -1,6 +1,7 @@
 // The notification settings of a company as the card edits them, the rows of
 // its option list, and the steps of one save and of the test.
 import * as api from '../../api/client';
+import type { UpdateNotificationSettingsInput } from '../../api/generated/contract';
 import type { TextKey } from '../../i18n/texts';
 import type { NOTIFICATION_TEXTS } from './notificationTexts';
 
@@ -84,9 +85,9 @@ export function readNotificationSettings(answer: unknown, companyId: string): No
 }
 
 /** The fourteen fields of the update: the record without its permission state. */
-export function updateInput(settings: NotificationSettings): Record<string, unknown> {
-  const fields: Record<string, unknown> = { ...settings };
-  delete fields.permissionState;
+export function updateInput(settings: NotificationSettings): UpdateNotificationSettingsInput {
+  const fields: NotificationSettings = { ...settings };
+  delete (fields as Partial<NotificationSettings>).permissionState;
   return fields;
 }
 

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { companyProfile, openInvoice as anOpenInvoice, payment, pdfArtifact } from '../../test/records';
 import { setDesktopRuntime } from '../../test/runtime';
 import * as delivery from '../preview/pdfDelivery';
 import * as engine from '../preview/pdfEngine';
@@ -26,39 +27,33 @@ vi.mock('../preview/pdfDelivery', async (original) => {
 
 const mocked = vi.mocked(api);
 
-const stored = (changes: Record<string, unknown> = {}) => ({
-  id: 'p1',
-  customerId: 'c1',
-  paymentNumber: 'RCPT-0001',
-  paymentDate: '2026-02-01',
-  method: 'bank_transfer',
-  amountMinor: 5000,
-  allocatedMinor: 3000,
-  unallocatedMinor: 2000,
-  currencyCode: 'JPY',
-  status: 'posted',
-  customerName: 'Sakura KK',
-  companyName: 'Acme Trading',
-  revision: 3,
-  isArchived: false,
-  allocations: [{ id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-1', amountMinor: 3000 }],
-  ...changes,
-});
+const stored = (changes: Parameters<typeof payment>[0] = {}) =>
+  payment({
+    id: 'p1',
+    customerId: 'c1',
+    paymentNumber: 'RCPT-0001',
+    paymentDate: '2026-02-01',
+    method: 'bank_transfer',
+    amountMinor: 5000,
+    allocatedMinor: 3000,
+    unallocatedMinor: 2000,
+    currencyCode: 'JPY',
+    status: 'posted',
+    customerName: 'Sakura KK',
+    companyName: 'Acme Trading',
+    revision: 3,
+    isArchived: false,
+    allocations: [{ id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-1', amountMinor: 3000 }],
+    ...changes,
+  });
 
-const openInvoice = (id: string, currencyCode: string, balanceMinor = 9000) => ({
-  id,
-  invoiceNumber: `INV-${id}`,
-  issueDate: '2026-01-01',
-  dueDate: '2026-01-31',
-  currencyCode,
-  totalMinor: balanceMinor,
-  balanceMinor,
-});
+const openInvoice = (id: string, currencyCode: string, balanceMinor = 9000) =>
+  anOpenInvoice({ id, invoiceNumber: `INV-${id}`, customerId: 'c1', issueDate: '2026-01-01', dueDate: '2026-01-31', currencyCode, totalMinor: balanceMinor, balanceMinor });
 
-function show(payment: Record<string, unknown>, onChanged = vi.fn()) {
+function show(record: Record<string, unknown> | ReturnType<typeof stored>, onChanged = vi.fn()) {
   render(
     <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
-      <PaymentDetailDialog companyId="co" payment={readPaymentDetail(payment)} onClose={vi.fn()} onChanged={onChanged} />
+      <PaymentDetailDialog companyId="co" payment={readPaymentDetail(record)} onClose={vi.fn()} onChanged={onChanged} />
     </AppContextHarness>,
   );
   return { user: userEvent.setup(), onChanged };
@@ -139,7 +134,7 @@ describe('the payment receipt', () => {
 
   it('exports the receipt PDF under its receipt number', async () => {
     const pdf = '%PDF-1.7\n%test\n';
-    mocked.generateDocumentPdf.mockResolvedValue({ fileName: 'RCPT-0001.pdf', mediaType: 'application/pdf', dataBase64: btoa(pdf), pageCount: 1 });
+    mocked.generateDocumentPdf.mockResolvedValue(pdfArtifact({ fileName: 'RCPT-0001.pdf', dataBase64: btoa(pdf) }));
     const blobs: Blob[] = [];
     const objectUrls = { createObjectURL: (blob: Blob) => (blobs.push(blob), 'blob:receipt'), revokeObjectURL: vi.fn() };
     for (const [name, value] of Object.entries(objectUrls)) Object.defineProperty(URL, name, { value, configurable: true, writable: true });
@@ -169,8 +164,8 @@ describe('the payment receipt', () => {
     vi.mocked(engine.createHtmlTemplatePdfArtifact).mockResolvedValue(artifact);
     vi.mocked(delivery.exportPdf).mockResolvedValue(true);
     mocked.listInvoiceTemplates.mockResolvedValue([]);
-    mocked.getCompanyProfile.mockResolvedValue({ id: 'co', name: 'Acme Trading', revision: 1, defaultReceiptTemplateId: 'receipt:modern' });
-    mocked.recordDocumentDelivery.mockResolvedValue(undefined);
+    mocked.getCompanyProfile.mockResolvedValue(companyProfile({ id: 'co', name: 'Acme Trading', defaultReceiptTemplateId: 'receipt:modern' }));
+    mocked.recordDocumentDelivery.mockResolvedValue(null);
     try {
       const { user } = show(stored());
       await user.click(screen.getByRole('button', { name: 'Document preview' }));
@@ -189,9 +184,9 @@ describe('the payment receipt', () => {
 
   it('records the export of the receipt in the standard layout', async () => {
     setDesktopRuntime(true);
-    mocked.generateDocumentPdf.mockResolvedValue({ fileName: 'RCPT-0001.pdf', mediaType: 'application/pdf', dataBase64: btoa('%PDF-1.7'), pageCount: 1 });
+    mocked.generateDocumentPdf.mockResolvedValue(pdfArtifact({ fileName: 'RCPT-0001.pdf', dataBase64: btoa('%PDF-1.7') }));
     vi.mocked(delivery.exportPdf).mockResolvedValue(true);
-    mocked.recordDocumentDelivery.mockResolvedValue(undefined);
+    mocked.recordDocumentDelivery.mockResolvedValue(null);
     try {
       const { user } = show(stored());
       await user.click(screen.getByRole('button', { name: 'Export receipt' }));

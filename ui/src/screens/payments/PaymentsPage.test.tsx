@@ -2,7 +2,9 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import type { PaymentListRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { payment as paymentRecord } from '../../test/records';
 import { PaymentsPage } from './PaymentsPage';
 
 vi.mock('../../api/client', () => ({
@@ -17,7 +19,7 @@ vi.mock('../../api/client', () => ({
 
 const mocked = vi.mocked(api);
 
-function payment(index: number, changes: Record<string, unknown> = {}) {
+function payment(index: number, changes: Partial<PaymentListRecord> = {}): PaymentListRecord {
   return {
     id: `p${index}`,
     paymentNumber: `RCPT-${String(index).padStart(4, '0')}`,
@@ -56,7 +58,8 @@ function renderPage() {
 }
 
 const lastQuery = () => mocked.listPayments.mock.lastCall?.[1];
-const detail = (index: number, changes: Record<string, unknown> = {}) => ({ ...payment(index), customerId: 'c1', companyName: 'Acme Trading', allocations: [], ...changes });
+const detail = (index: number, changes: Parameters<typeof paymentRecord>[0] = {}) =>
+  paymentRecord({ ...payment(index), customerId: 'c1', companyName: 'Acme Trading', ...changes });
 
 beforeEach(() => {
   vi.clearAllMocks();

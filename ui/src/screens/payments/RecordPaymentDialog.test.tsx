@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ReactElement } from 'react';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { contactGroup, customerPage, customerRecord, openInvoice as anOpenInvoice, payment } from '../../test/records';
 import { RecordPaymentDialog } from './RecordPaymentDialog';
 
 vi.mock('../../api/client', () => ({
@@ -24,38 +25,30 @@ const show = (element: ReactElement) =>
     </AppContextHarness>,
   );
 
-const openInvoice = (id: string, number: string, balanceMinor: number, currencyCode: string) => ({
-  id,
-  invoiceNumber: number,
-  customerId: 'c1',
-  customerName: 'Sakura KK',
-  issueDate: '2026-01-01',
-  dueDate: '2026-01-31',
-  currencyCode,
-  totalMinor: balanceMinor,
-  balanceMinor,
-});
+const openInvoice = (id: string, number: string, balanceMinor: number, currencyCode: string) =>
+  anOpenInvoice({ id, invoiceNumber: number, customerId: 'c1', customerName: 'Sakura KK', issueDate: '2026-01-01', dueDate: '2026-01-31', currencyCode, totalMinor: balanceMinor, balanceMinor });
 
-const stored = (changes: Record<string, unknown> = {}) => ({
-  id: 'p1',
-  customerId: 'c1',
-  paymentNumber: 'PAY-0001',
-  paymentDate: '2026-02-01',
-  method: 'bank_transfer',
-  amountMinor: 5000,
-  allocatedMinor: 3000,
-  unallocatedMinor: 2000,
-  currencyCode: 'JPY',
-  status: 'posted',
-  customerName: 'Sakura KK',
-  revision: 1,
-  allocations: [{ id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-1', amountMinor: 3000 }],
-  ...changes,
-});
+const stored = (changes: Parameters<typeof payment>[0] = {}) =>
+  payment({
+    id: 'p1',
+    customerId: 'c1',
+    paymentNumber: 'PAY-0001',
+    paymentDate: '2026-02-01',
+    method: 'bank_transfer',
+    amountMinor: 5000,
+    allocatedMinor: 3000,
+    unallocatedMinor: 2000,
+    currencyCode: 'JPY',
+    status: 'posted',
+    customerName: 'Sakura KK',
+    revision: 1,
+    allocations: [{ id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-1', amountMinor: 3000 }],
+    ...changes,
+  });
 
 beforeEach(() => {
   vi.clearAllMocks();
-  mocked.listContactGroups.mockResolvedValue([{ id: 'g1', name: 'Tea clubs', memberCount: 3, revision: 1, customerIds: [] }]);
+  mocked.listContactGroups.mockResolvedValue([contactGroup({ name: 'Tea clubs', memberCount: 3 })]);
   mocked.getCustomerCredit.mockResolvedValue({ unallocatedPaymentMinor: 700, availableCreditNoteMinor: 0, totalCreditMinor: 700, currencyCode: 'JPY' });
 });
 
@@ -101,8 +94,8 @@ describe('RecordPaymentDialog', () => {
 
   it('finds the customer as the user types and records in the currency of that customer', async () => {
     const customers = [
-      { id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' },
-      { id: 'c8', displayName: 'Kyoto Tea', currencyCode: 'JPY' },
+      customerRecord({ id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' }),
+      customerRecord({ id: 'c8', displayName: 'Kyoto Tea', currencyCode: 'JPY' }),
     ];
     mocked.listCustomers.mockImplementation(async (_company, filters = {}) => {
       const search = String(filters.search ?? '').toLowerCase();
@@ -167,7 +160,7 @@ describe('RecordPaymentDialog', () => {
 
   it('says so when the customers cannot be loaded, and clears it once they are', async () => {
     mocked.listCustomers.mockRejectedValueOnce({ code: 'database', message: 'The local database could not complete the operation.' });
-    mocked.listCustomers.mockResolvedValue({ items: [{ id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' }], total: 1, currencies: [], limit: 20, offset: 0 });
+    mocked.listCustomers.mockResolvedValue(customerPage([customerRecord({ id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' })], 20));
     const user = userEvent.setup();
     show(<RecordPaymentDialog companyId="co" onClose={vi.fn()} onRecorded={vi.fn()} />);
 

@@ -60,7 +60,7 @@ beforeEach(() => {
 
 describe('the catalogue settings dialog', () => {
   it('adds a unit as typed, shows the answered list and empties the form', async () => {
-    mocked.saveUnit.mockResolvedValue({ ...STORED, units: [...STORED.units, { id: 'u3', name: 'Kilogram', symbol: 'kg', isSystem: false }] });
+    mocked.saveUnit.mockResolvedValue({ ...STORED, units: [...STORED.units, { id: 'u3', name: 'Kilogram', symbol: 'kg', isSystem: false, isArchived: false }] });
     const user = renderDialog();
     expect(screen.getByRole('dialog', { name: 'Catalog settings' })).toBeInTheDocument();
     await user.type(units().getByRole('textbox', { name: 'Name' }), ' Kilogram ');
@@ -74,7 +74,7 @@ describe('the catalogue settings dialog', () => {
   });
 
   it('edits a category with its prefilled form and returns to adding after the save', async () => {
-    mocked.saveCategory.mockResolvedValue({ ...STORED, categories: [{ id: 'k1', name: 'Tools' }] });
+    mocked.saveCategory.mockResolvedValue({ ...STORED, categories: [{ id: 'k1', name: 'Tools', isArchived: false }] });
     const user = renderDialog();
     await user.click(categories().getByRole('button', { name: 'Edit category Hardware' }));
     const name = categories().getByRole('textbox', { name: 'Name' });

@@ -2,6 +2,7 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import type { CatalogItemRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
@@ -34,7 +35,7 @@ vi.mock('../productTransfer/ProductTransferDialog', () => ({ ProductTransferDial
 
 const mocked = vi.mocked(api);
 
-function item(index: number, changes: Record<string, unknown> = {}) {
+function item(index: number, changes: Partial<CatalogItemRecord> = {}): CatalogItemRecord {
   return {
     productType: 'physical',
     id: `i${index}`,
@@ -65,11 +66,11 @@ function item(index: number, changes: Record<string, unknown> = {}) {
 const LOOKUPS = { units: [], categories: [{ id: 'cat1', name: 'Hardware', isArchived: false }], taxes: [] };
 
 /** `total` items answered ten at a time. */
-function answerPages(total = 25, changes: (index: number) => Record<string, unknown> = () => ({})) {
+function answerPages(total = 25, changes: (index: number) => Partial<CatalogItemRecord> = () => ({})) {
   const all = Array.from({ length: total }, (_, index) => item(index + 1, changes(index + 1)));
   mocked.listItems.mockImplementation(async (_company, filters = {}) => {
     const offset = Number(filters.offset ?? 0);
-    return { items: all.slice(offset, offset + 10), total, limit: 10, offset };
+    return { items: all.slice(offset, offset + 10), total, limit: 10, offset, variantMatch: null };
   });
 }
 

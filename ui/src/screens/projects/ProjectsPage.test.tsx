@@ -6,6 +6,7 @@ import { operationsApi } from '../../api/operations';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { customerPage, customerRecord } from '../../test/records';
 import { ProjectsPage } from './ProjectsPage';
 
 vi.mock('../../api/client', () => ({ listCustomers: vi.fn() }));
@@ -83,7 +84,9 @@ beforeEach(() => {
   vi.clearAllMocks();
   toasts = [];
   window.addEventListener(TOAST_EVENT, onToast);
-  customers.mockResolvedValue({ items: [{ id: 'cust-1', displayName: ' Bright Buyer ' }, { id: 'cust-2', displayName: '', firstName: 'Ana', lastName: 'Lim' }], total: 2 });
+  customers.mockResolvedValue(
+    customerPage([customerRecord({ id: 'cust-1', displayName: ' Bright Buyer ' }), customerRecord({ id: 'cust-2', displayName: '', firstName: 'Ana', lastName: 'Lim' })]),
+  );
   ops.listTimeEntries.mockResolvedValue([]);
   ops.listProjectTasks.mockResolvedValue([]);
   for (const write of [ops.saveProject, ops.startTimer, ops.stopTimer, ops.setProjectArchived, ops.saveProjectTask, ops.addTimeEntry])

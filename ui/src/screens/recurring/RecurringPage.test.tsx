@@ -2,7 +2,9 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import type { ReminderHistoryRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { catalogItem, customerPage, customerRecord, itemPage } from '../../test/records';
 import { RecurringPage } from './RecurringPage';
 
 vi.mock('../../api/client', () => ({
@@ -58,14 +60,31 @@ const storedProfile = {
   isArchived: false,
 };
 
-function answer({ customers = [{ id: 'cust-1', displayName: 'Harbour Lane Studio' }], history = [] as unknown[], profiles = [storedProfile] } = {}) {
+/** A reminder of the history as the program answers it. */
+const reminder = (changes: Partial<ReminderHistoryRecord>): ReminderHistoryRecord => ({
+  id: 'h1',
+  ruleId: 'r1',
+  ruleName: 'Due soon',
+  invoiceId: 'i1',
+  invoiceNumber: 'INV-1',
+  customerName: 'Harbour',
+  scheduledDate: '2026-12-01',
+  deliveredAt: null,
+  deliveryType: 'share',
+  status: 'pending',
+  messageSnapshot: null,
+  createdAt: '2026-12-01 09:00:00',
+  ...changes,
+});
+
+function answer({ customers = [customerRecord({ id: 'cust-1', displayName: 'Harbour Lane Studio' })], history = [] as ReminderHistoryRecord[], profiles = [storedProfile] } = {}) {
   mocked.listRecurringProfiles.mockImplementation(async (_company, archived) => (archived ? [] : profiles));
   mocked.listRecurringRuns.mockResolvedValue([]);
   mocked.listReminderRules.mockResolvedValue([]);
   mocked.listReminderHistory.mockResolvedValue(history);
-  mocked.listCustomers.mockResolvedValue({ items: customers, total: customers.length });
+  mocked.listCustomers.mockResolvedValue(customerPage(customers));
   mocked.getCatalog.mockResolvedValue({ taxes: [], units: [], categories: [] });
-  mocked.listItems.mockResolvedValue({ items: [{ id: 'item-1', name: 'Hosting plan', sellingPriceMinor: 12000, currencyCode: 'MYR' }], total: 1 });
+  mocked.listItems.mockResolvedValue(itemPage([catalogItem({ id: 'item-1', name: 'Hosting plan', sellingPriceMinor: 12000 })]));
 }
 
 function renderPage() {
@@ -138,8 +157,8 @@ describe('RecurringPage', () => {
   it('keeps a delivered reminder with both buttons disabled, and copies a pending one before marking it shared', async () => {
     answer({
       history: [
-        { id: 'h1', invoiceNumber: 'INV-1', customerName: 'Harbour', scheduledDate: '2026-12-01', status: 'delivered', messageSnapshot: 'Old' },
-        { id: 'h2', invoiceNumber: 'INV-2', customerName: 'Harbour', scheduledDate: '2026-12-02', status: 'pending', messageSnapshot: 'Invoice INV-2 is due.' },
+        reminder({ id: 'h1', invoiceNumber: 'INV-1', customerName: 'Harbour', scheduledDate: '2026-12-01', status: 'delivered', messageSnapshot: 'Old' }),
+        reminder({ id: 'h2', invoiceNumber: 'INV-2', customerName: 'Harbour', scheduledDate: '2026-12-02', status: 'pending', messageSnapshot: 'Invoice INV-2 is due.' }),
       ],
     });
     mocked.markReminderShared.mockResolvedValue(null);

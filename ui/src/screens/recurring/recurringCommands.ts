@@ -2,6 +2,7 @@
 // screen holds. Argument objects are built by the API module; answers are
 // read here.
 import * as api from '../../api/client';
+import type { SaveRecurringProfileInput, SaveReminderRuleInput } from '../../api/generated/contract';
 import {
   defaultTaxId,
   readCustomerChoices,
@@ -88,10 +89,11 @@ export async function evaluateDueWork(companyId: string, throughDate: string): P
   return { created: count(created), reminders: count(reminders) };
 }
 
-export const saveProfile = (input: Record<string, unknown>) => api.saveRecurringProfile(input);
+// The forms build these inputs as plain records; the contract's types check them when the forms move onto it.
+export const saveProfile = (input: Record<string, unknown>) => api.saveRecurringProfile(input as unknown as SaveRecurringProfileInput);
 export const setProfileArchived = (companyId: string, profile: RecurringProfile, archived: boolean) =>
   api.setRecurringProfileArchived(companyId, profile.id, profile.revision, archived);
-export const saveRule = (input: Record<string, unknown>) => api.saveReminderRule(input);
+export const saveRule = (input: Record<string, unknown>) => api.saveReminderRule(input as unknown as SaveReminderRuleInput);
 export const setRuleArchived = (companyId: string, rule: ReminderRule, archived: boolean) =>
   api.setReminderRuleArchived(companyId, rule.id, rule.revision, archived);
 export const notifyReminder = (companyId: string, historyId: string) => api.notifyReminder(companyId, historyId);

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
+import type { InvoiceTemplateRecord } from '../../api/generated/contract';
 import { archiveTemplate, loadTemplates, recordDelivery, saveTemplate } from './templateCommands';
 
 vi.mock('../../api/client', () => ({
@@ -25,7 +26,7 @@ describe('the template commands', () => {
   beforeEach(() => vi.clearAllMocks());
 
   it('lists one type of the company’s templates as complete records', async () => {
-    vi.mocked(api.listInvoiceTemplates).mockResolvedValue([record, { id: 't2' }]);
+    vi.mocked(api.listInvoiceTemplates).mockResolvedValue([record, { id: 't2' } as InvoiceTemplateRecord]);
     const list = await loadTemplates('c1', 'receipt');
     expect(api.listInvoiceTemplates).toHaveBeenCalledWith('c1', 'receipt');
     expect(list[0]).toEqual(record);
