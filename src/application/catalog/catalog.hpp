@@ -78,6 +78,9 @@ struct CatalogLookups {
                       field("taxes", &CatalogLookups::taxes));
 };
 
+// The name of a unit, a category or a tax.
+inline constexpr fields::FieldRule lookup_name_rule = fields::single_line(80);
+
 struct SaveUnitInput {
   std::optional<std::string> id;
   std::string company_id;
@@ -86,8 +89,8 @@ struct SaveUnitInput {
   using I = SaveUnitInput;
   static constexpr std::string_view record_name = "SaveUnitInput";
   static constexpr auto fields =
-      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name),
-                      field("symbol", &I::symbol));
+      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id),
+                      field("name", &I::name).as(lookup_name_rule), field("symbol", &I::symbol).as(fields::single_line(20)));
 };
 
 struct SaveCategoryInput {
@@ -97,7 +100,8 @@ struct SaveCategoryInput {
   using I = SaveCategoryInput;
   static constexpr std::string_view record_name = "SaveCategoryInput";
   static constexpr auto fields =
-      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name));
+      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id),
+                      field("name", &I::name).as(lookup_name_rule));
 };
 
 struct SaveTaxInput {
@@ -111,7 +115,7 @@ struct SaveTaxInput {
   using I = SaveTaxInput;
   static constexpr std::string_view record_name = "SaveTaxInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name),
+      field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name).as(lookup_name_rule),
       field("rate_basis_points", &I::rate_basis_points), field("calculation_type", &I::calculation_type),
       field("tax_category", &I::tax_category), field("is_default", &I::is_default));
 };
@@ -218,9 +222,11 @@ struct SaveItemInput {
   using I = SaveItemInput;
   static constexpr std::string_view record_name = "SaveItemInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("company_id", &I::company_id), field("item_type", &I::item_type),
-      field("sku", &I::sku), field("name", &I::name), field("description", &I::description),
-      field("image_data_url", &I::image_data_url), field("unit_id", &I::unit_id),
+      field("id", &I::id), field("company_id", &I::company_id),
+      field("item_type", &I::item_type).as(fields::single_line(20)), field("sku", &I::sku),
+      field("name", &I::name).as(fields::single_line(160)),
+      field("description", &I::description).as(fields::multi_line(4000)),
+      field("image_data_url", &I::image_data_url).as(fields::image()), field("unit_id", &I::unit_id),
       field("category_id", &I::category_id), field("selling_price_minor", &I::selling_price_minor),
       field("cost_minor", &I::cost_minor), field("currency_code", &I::currency_code),
       field("default_tax_id", &I::default_tax_id), field("is_active", &I::is_active));
@@ -272,9 +278,10 @@ struct ItemPage {
 Status refresh_sku_keys(db::Connection& conn, const std::string& company_id);
 
 // item_save: creates or updates one item (last writer wins) and answers it.
-// Checks in order: company id, the company (not found), itemType ("product"
-// or "service" after trimming), name (160), sku (required, 80), description
-// (4000, several lines), image data URL, currency code, prices ("Prices
+// Checks in order: company id, the company (not found), the rules declared
+// beside the input's fields (itemType (20), name (160), description (4000,
+// several lines), image data URL), itemType "product" or "service", sku
+// (required, 80), currency code, prices ("Prices
 // cannot be negative." on `price`), then the unit, category and tax named
 // (live rows of the company, the tax also active; else "Choose an active
 // company record." on the key). Another item of the company, deleted and archived

@@ -6,30 +6,23 @@
 
 #include "application/catalog/catalog.hpp"
 #include "domain/money/limits.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 
 namespace tallowen::catalog {
 
-namespace {
-
-constexpr std::size_t lookup_name_limit = 80;
-constexpr std::size_t symbol_limit = 20;
-
-}  // namespace
-
 Result<SaveUnitInput> validate_unit_input(SaveUnitInput in) {
-  in.name = TRY(validation::required_text("name", in.name, lookup_name_limit));
-  in.symbol = TRY(validation::required_text("symbol", in.symbol, symbol_limit));
+  TRY(validation::apply_field_rules(in));
   return in;
 }
 
 Result<SaveCategoryInput> validate_category_input(SaveCategoryInput in) {
-  in.name = TRY(validation::required_text("name", in.name, lookup_name_limit));
+  TRY(validation::apply_field_rules(in));
   return in;
 }
 
 Result<SaveTaxInput> validate_tax_input(SaveTaxInput in) {
-  in.name = TRY(validation::required_text("name", in.name, lookup_name_limit));
+  TRY(validation::apply_field_rules(in));
   if (in.rate_basis_points < 0 || in.rate_basis_points > 100'000)
     return fail(AppError::validation("rateBasisPoints", "Use a rate between 0% and 1000%."));
   if (in.calculation_type != "exclusive" && in.calculation_type != "inclusive")
@@ -41,13 +34,11 @@ Result<SaveTaxInput> validate_tax_input(SaveTaxInput in) {
 }
 
 Result<SaveItemInput> validate_item_input(SaveItemInput in) {
-  in.item_type = TRY(validation::required_text("itemType", in.item_type, 20));
+  TRY(validation::apply_field_rules(in));
   if (in.item_type != "product" && in.item_type != "service")
     return fail(AppError::validation("itemType", "Choose product or service."));
-  in.name = TRY(validation::required_text("name", in.name, 160));
+  // Optional in the record but required here: absent, null or blank is refused.
   in.sku = TRY(validation::required_text("sku", in.sku.value_or(std::string()), 80));
-  in.description = TRY(validation::optional_multiline_text("description", std::move(in.description), 4000));
-  in.image_data_url = TRY(validation::validate_image_data_url("imageDataUrl", std::move(in.image_data_url)));
   in.currency_code = TRY(validation::require_currency_code(in.currency_code));
   if (in.selling_price_minor < 0 || (in.cost_minor && *in.cost_minor < 0))
     return fail(AppError::validation("price", "Prices cannot be negative."));

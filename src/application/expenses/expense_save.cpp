@@ -3,6 +3,7 @@
 #include "application/financial_common/record_identity.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -63,10 +64,11 @@ struct CheckedExpense {
   std::string currency_code;
 };
 
-Result<CheckedExpense> check_expense(const SaveExpenseInput& input) {
+Result<CheckedExpense> check_expense(SaveExpenseInput& input) {
+  TRY(validation::apply_field_rules(input));
   CheckedExpense checked;
-  checked.company_id = TRY(validation::required_text("companyId", input.company_id, 64));
-  checked.description = TRY(validation::required_text("description", input.description, 500));
+  checked.company_id = input.company_id;
+  checked.description = input.description;
   TRY(validation::validate_iso_date("expenseDate", input.expense_date));
   checked.currency_code = TRY(validation::normalize_currency_code(input.currency_code));
   if (input.amount_minor < 1) return fail(AppError::validation("amount", "Enter an amount greater than zero."));
@@ -121,8 +123,8 @@ Result<ExpenseRecord> expense_save(db::Pool& pool, SaveExpenseInput input) {
     TRY(check_link(conn, customer_exists_sql, input.customer_id, checked.company_id));
     TRY(check_link(conn, project_exists_sql, input.project_id, checked.company_id));
     TRY(check_billable_project(conn, input, checked));
-    const auto payment_method =
-        TRY(validation::optional_text("paymentMethod", std::move(input.payment_method), 80));
+    TRY(validation::apply_text_rule(fields::method_rule, "paymentMethod", input.payment_method));
+    const auto& payment_method = input.payment_method;
 
     std::int64_t changed = 0;
     if (input.revision) {

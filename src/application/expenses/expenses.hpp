@@ -29,6 +29,7 @@
 #include "application/attachments/attachments.hpp"
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
 
@@ -94,10 +95,10 @@ struct SaveExpenseInput {
   using I = SaveExpenseInput;
   static constexpr std::string_view record_name = "SaveExpenseInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision),
-      field("vendor_id", &I::vendor_id), field("category_id", &I::category_id),
+      field("company_id", &I::company_id).as(fields::trimmed_id), field("id", &I::id),
+      field("revision", &I::revision), field("vendor_id", &I::vendor_id), field("category_id", &I::category_id),
       field("customer_id", &I::customer_id), field("project_id", &I::project_id),
-      field("expense_date", &I::expense_date), field("description", &I::description),
+      field("expense_date", &I::expense_date), field("description", &I::description).as(fields::single_line(500)),
       field("amount_minor", &I::amount_minor), field("tax_minor", &I::tax_minor),
       field("currency_code", &I::currency_code), field("payment_method", &I::payment_method),
       field("is_billable", &I::is_billable));
@@ -148,19 +149,19 @@ struct ExpenseList {
 };
 
 // Command expense_save. Checks in this order, the first failure answered:
-// companyId required_text (64); description required_text (500, stored
-// trimmed); expenseDate a valid ISO date (stored as given); currencyCode
-// three letters (stored trimmed, upper-case); amountMinor at least 1
-// ("amount"); taxMinor at least 0 ("tax"); a billable expense names a
-// customer ("customerId"). Then, in the transaction: each given link
+// the rules declared beside the input's fields: companyId (64), description
+// (500, stored trimmed); expenseDate a valid ISO date (stored as given);
+// currencyCode three letters (stored trimmed, upper-case); amountMinor at
+// least 1 ("amount"); taxMinor at least 0 ("tax"); a billable expense names
+// a customer ("customerId"). Then, in the transaction: each given link
 // (vendor, category, customer, project; ids used exactly as given) must be a
 // live row of the company, and a project not archived (else not found); a
 // billable expense with a project must have the project's customer
-// ("customerId") and currency ("currencyCode"); paymentMethod optional_text
-// (80). With a revision, the live, unbilled expense at that revision is
-// updated; without one, a new expense is made under the given id or a new
-// one (an id already taken is the database error). Answers the saved
-// expense.
+// ("customerId") and currency ("currencyCode"); paymentMethod, the shared
+// method rule (80, optional). With a revision, the live, unbilled expense at
+// that revision is updated; without one, a new expense is made under the
+// given id or a new one (an id already taken is the database error). Answers
+// the saved expense.
 Result<ExpenseRecord> expense_save(db::Pool& pool, SaveExpenseInput input);
 
 // Command expense_list: the company's live expenses, newest expense date

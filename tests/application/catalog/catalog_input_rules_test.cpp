@@ -1,0 +1,100 @@
+// The rules declared beside the fields of the catalogue's inputs, as
+// validation::apply_field_rules applies them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "application/catalog/catalog.hpp"
+#include "domain/validation/field_rules.hpp"
+
+namespace tallowen::catalog {
+namespace {
+
+const std::string required = "This field is required.";
+const std::string control = "Remove control characters from this field.";
+std::string longer(std::size_t n) { return "Use " + std::to_string(n) + " characters or fewer."; }
+std::string text(std::size_t n) { return std::string(n, 'x'); }
+
+template <class Input>
+struct Case {
+  const char* name;
+  std::function<void(Input&)> spoil;
+  std::string field;
+  std::string message;
+};
+
+template <class Input>
+void expect_refusals(Input (*good)(), const std::vector<Case<Input>>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Input input = good();
+    c.spoil(input);
+    auto status = validation::apply_field_rules(input);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().kind, AppError::Kind::Validation);
+    EXPECT_EQ(status.error().field(), c.field);
+    EXPECT_EQ(status.error().message, c.message);
+  }
+}
+
+SaveItemInput good_item() {
+  SaveItemInput input;
+  input.item_type = " product ";
+  input.sku = "SKU-1";
+  input.name = " Desk ";
+  input.description = " Oak\nwide ";
+  input.image_data_url = "  ";
+  input.currency_code = "USD";
+  return input;
+}
+
+SaveUnitInput good_unit() { return {std::nullopt, "company", " Box ", " bx "}; }
+SaveCategoryInput good_category() { return {std::nullopt, "company", " Furniture "}; }
+SaveTaxInput good_tax() { return {std::nullopt, "company", " VAT ", 2000, "exclusive", "standard", false}; }
+
+TEST(CatalogInputRules, CleanEveryField) {
+  auto item = good_item();
+  ASSERT_TRUE(validation::apply_field_rules(item).has_value());
+  EXPECT_EQ(item.item_type, "product");
+  EXPECT_EQ(item.name, "Desk");
+  EXPECT_EQ(item.description, "Oak\nwide");
+  EXPECT_EQ(item.image_data_url, std::nullopt);
+  auto unit = good_unit();
+  ASSERT_TRUE(validation::apply_field_rules(unit).has_value());
+  EXPECT_EQ(unit.name, "Box");
+  EXPECT_EQ(unit.symbol, "bx");
+  auto category = good_category();
+  ASSERT_TRUE(validation::apply_field_rules(category).has_value());
+  EXPECT_EQ(category.name, "Furniture");
+  auto tax = good_tax();
+  ASSERT_TRUE(validation::apply_field_rules(tax).has_value());
+  EXPECT_EQ(tax.name, "VAT");
+}
+
+TEST(CatalogInputRules, RefuseEachFieldByItsKey) {
+  expect_refusals<SaveItemInput>(
+      good_item, {
+                     {"blank type", [](auto& i) { i.item_type = " "; }, "itemType", required},
+                     {"long type", [](auto& i) { i.item_type = text(21); }, "itemType", longer(20)},
+                     {"blank name", [](auto& i) { i.name = ""; }, "name", required},
+                     {"long name", [](auto& i) { i.name = text(161); }, "name", longer(160)},
+                     {"name on two lines", [](auto& i) { i.name = "a\nb"; }, "name", control},
+                     {"long description", [](auto& i) { i.description = text(4001); }, "description", longer(4000)},
+                     {"not an image", [](auto& i) { i.image_data_url = "data:text/plain;base64,AA"; }, "imageDataUrl",
+                      "Use a PNG, JPEG, or WebP image."},
+                 });
+  expect_refusals<SaveUnitInput>(good_unit, {
+                                                {"blank name", [](auto& i) { i.name = " "; }, "name", required},
+                                                {"long name", [](auto& i) { i.name = text(81); }, "name", longer(80)},
+                                                {"long symbol", [](auto& i) { i.symbol = text(21); }, "symbol", longer(20)},
+                                                {"symbol on two lines", [](auto& i) { i.symbol = "a\nb"; }, "symbol", control},
+                                            });
+  expect_refusals<SaveCategoryInput>(good_category,
+                                     {{"long name", [](auto& i) { i.name = text(81); }, "name", longer(80)}});
+  expect_refusals<SaveTaxInput>(good_tax, {{"name on two lines", [](auto& i) { i.name = "a\nb"; }, "name", control}});
+}
+
+}  // namespace
+}  // namespace tallowen::catalog
