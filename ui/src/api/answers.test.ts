@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readAnswer, UnreadableAnswer } from './answers';
+import { documentKindOf, readAnswer, templateDocumentTypeOf, UnreadableAnswer } from './answers';
 import type { CommandName } from './generated/contract';
 
 const allocation = { id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-1', amountMinor: 500, createdAt: '2026-01-02T00:00:00Z' };
@@ -71,5 +71,27 @@ describe('readAnswer', () => {
     expect(caught).toBeInstanceOf(UnreadableAnswer);
     expect((caught as UnreadableAnswer).command).toBe(command);
     expect((caught as Error).message).toBe(`The answer of ${command} is unreadable at ${where}`);
+  });
+});
+
+describe('the texts the page takes as one of a few', () => {
+  it.each([
+    [{ kind: 'quote' }, 'quote'],
+    [{ kind: 'invoice' }, 'invoice'],
+  ])('takes the kind of %j', (document, kind) => {
+    expect(documentKindOf(document)).toBe(kind);
+  });
+
+  it.each([
+    ['a document kind', () => documentKindOf({ kind: 'receipt' }), "The answer of SalesDocument is unreadable at $.kind: expected one of 'quote', 'invoice', found 'receipt'"],
+    ['an empty kind', () => documentKindOf({ kind: '' }), "The answer of SalesDocument is unreadable at $.kind: expected one of 'quote', 'invoice', found ''"],
+    [
+      'a template type',
+      () => templateDocumentTypeOf({ documentType: 'delivery_note' }),
+      "The answer of InvoiceTemplateRecord is unreadable at $.documentType: expected one of 'quote', 'invoice', 'receipt', 'credit_note', found 'delivery_note'",
+    ],
+  ])('refuses %s it does not know, naming the field', (_name, read, message) => {
+    expect(read).toThrow(UnreadableAnswer);
+    expect(read).toThrow(message);
   });
 });

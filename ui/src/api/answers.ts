@@ -4,7 +4,7 @@
 // UnreadableAnswer naming the command and the JSON path, never turning into
 // 0 or ''. The value itself is answered as read (no copy): keys beyond the
 // contract are left as they are.
-import { answerShapes, enumTexts, recordShapes, type AnswerOf, type CommandName, type Shape } from './generated/contract';
+import { answerShapes, enumTexts, recordShapes, type AnswerOf, type CommandName, type DocumentKind, type Shape } from './generated/contract';
 
 /** An answer that does not have the shape the contract gives it. */
 export class UnreadableAnswer extends Error {
@@ -91,3 +91,23 @@ export function readAnswer<C extends CommandName>(command: C, value: unknown): A
   check(command, shape, value, '$');
   return value as AnswerOf<C>;
 }
+
+/**
+ * A text field that the contract answers as plain text but the page takes as
+ * one of `texts` (a document's kind, a template's document type): any other
+ * text throws an UnreadableAnswer naming the record and the field.
+ */
+export function oneOf<T extends string>(texts: readonly T[], value: string, record: string, field: string): T {
+  if ((texts as readonly string[]).includes(value)) return value as T;
+  throw new UnreadableAnswer(record, `$.${field}`, `expected one of ${texts.map((text) => `'${text}'`).join(', ')}, found '${value}'`);
+}
+
+const DOCUMENT_KINDS = ['quote', 'invoice'] as const;
+const TEMPLATE_DOCUMENT_TYPES = ['quote', 'invoice', 'receipt', 'credit_note'] as const;
+
+/** The kind of a stored quote or invoice. */
+export const documentKindOf = (document: { kind: string }): DocumentKind => oneOf(DOCUMENT_KINDS, document.kind, 'SalesDocument', 'kind');
+
+/** The document type a stored template serves. */
+export const templateDocumentTypeOf = (template: { documentType: string }): (typeof TEMPLATE_DOCUMENT_TYPES)[number] =>
+  oneOf(TEMPLATE_DOCUMENT_TYPES, template.documentType, 'InvoiceTemplateRecord', 'documentType');

@@ -8,7 +8,7 @@ import { creditNote, openInvoice as anOpenInvoice, pdfArtifact } from '../../tes
 import { setDesktopRuntime } from '../../test/runtime';
 import * as delivery from '../preview/pdfDelivery';
 import { CreditNoteDialog } from './CreditNoteDialog';
-import { readCreditNoteDetail, type CreditNoteDetail } from './creditNoteRecords';
+import type { CreditNoteDetail } from './creditNoteRecords';
 
 vi.mock('../../api/client', () => ({
   listOpenInvoices: vi.fn(),
@@ -69,7 +69,7 @@ const show = (changes: Parameters<typeof creditNote>[0] = {}, locale: 'en' | 'zh
   const onClose = vi.fn();
   render(
     <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
-      <Holder initial={readCreditNoteDetail(stored(changes))} onChanged={onChanged} onClose={onClose} />
+      <Holder initial={stored(changes)} onChanged={onChanged} onClose={onClose} />
     </AppContextHarness>,
   );
   return { onChanged, onClose, user: userEvent.setup() };

@@ -63,7 +63,8 @@ const lastListQuery = () => mocked.listCreditNotes.mock.calls.at(-1)?.[1];
 
 beforeEach(() => {
   vi.clearAllMocks();
-  mocked.listCreditNotes.mockResolvedValue({ items: [row(1), row(2, { status: 'draft', creditNoteNumber: null })], total: 45, limit: 20, offset: 0 });
+  // A fresh page for every call, as the program answers.
+  mocked.listCreditNotes.mockImplementation(async () => ({ items: [row(1), row(2, { status: 'draft', creditNoteNumber: null })], total: 45, limit: 20, offset: 0 }));
   mocked.listOpenInvoices.mockResolvedValue([]);
 });
 

@@ -1,9 +1,9 @@
 // The credit-note screens' commands, answering the records the screens hold.
-// Argument objects are built by the API module and the forms; answers are
-// read here.
+// Argument objects are built by the API module and the forms; the API module
+// reads the answers strictly.
 import * as api from '../../api/client';
 import type { PdfArtifact } from '../preview';
-import { readCreditNoteDetail, readCreditNotePage, type CreditNoteDetail, type CreditNotePage, type CreditNoteRow } from './creditNoteRecords';
+import type { CreditNoteDetail, CreditNotePage, CreditNoteRow } from './creditNoteRecords';
 import type { ApplyCreditInput, RefundCreditInput, SaveCreditDraftInput } from './creditNoteForm';
 
 /** What the list screen asks for. */
@@ -18,39 +18,39 @@ export interface CreditNoteListQuery {
 }
 
 export async function listCreditNotes(companyId: string, query: CreditNoteListQuery): Promise<CreditNotePage> {
-  return readCreditNotePage(await api.listCreditNotes(companyId, { ...query }));
+  return api.listCreditNotes(companyId, { ...query });
 }
 
 export async function getCreditNote(companyId: string, creditNoteId: string): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.getCreditNote(companyId, creditNoteId));
+  return api.getCreditNote(companyId, creditNoteId);
 }
 
 export async function createCreditNoteFromInvoice(companyId: string, invoiceId: string, issueDate: string): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.createCreditNoteFromInvoice(companyId, invoiceId, issueDate));
+  return api.createCreditNoteFromInvoice(companyId, invoiceId, issueDate);
 }
 
 export async function saveCreditNoteDraft(input: SaveCreditDraftInput): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.saveCreditNoteDraft({ ...input }));
+  return api.saveCreditNoteDraft({ ...input });
 }
 
 export async function issueCreditNote(companyId: string, credit: { id: string; revision: number }): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.issueCreditNote(companyId, credit.id, credit.revision));
+  return api.issueCreditNote(companyId, credit.id, credit.revision);
 }
 
 export async function voidCreditNote(companyId: string, credit: { id: string; revision: number }): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.voidCreditNote(companyId, credit.id, credit.revision));
+  return api.voidCreditNote(companyId, credit.id, credit.revision);
 }
 
 export async function applyCreditNote(input: ApplyCreditInput): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.applyCreditNote({ ...input }));
+  return api.applyCreditNote({ ...input });
 }
 
 export async function refundCreditNote(input: RefundCreditInput): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.refundCreditNote({ ...input }));
+  return api.refundCreditNote({ ...input });
 }
 
 export async function reverseCreditRefund(companyId: string, refund: { id: string; revision: number }): Promise<CreditNoteDetail> {
-  return readCreditNoteDetail(await api.reverseCreditRefund(companyId, refund.id, refund.revision));
+  return api.reverseCreditRefund(companyId, refund.id, refund.revision);
 }
 
 /** Archives (or restores) one row; the command answers nothing. */

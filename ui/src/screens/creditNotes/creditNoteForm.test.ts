@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { checkApplyForm, checkCreditAmount, checkDraftForm, checkRefundForm, draftFormState, scaleQuantity, validationField } from './creditNoteForm';
-import { readCreditNoteDetail } from './creditNoteRecords';
+import { creditNote } from '../../test/records';
+import type { CreditNoteLineRecord } from './creditNoteRecords';
 
-const line = (changes: Record<string, unknown> = {}) => ({
+const line = (changes: Partial<CreditNoteLineRecord> = {}) => ({
   id: 'l1',
   invoiceItemId: 'ii1',
   description: 'Widget',
@@ -16,8 +17,8 @@ const line = (changes: Record<string, unknown> = {}) => ({
   ...changes,
 });
 
-const credit = (changes: Record<string, unknown> = {}) =>
-  readCreditNoteDetail({
+const credit = (changes: Parameters<typeof creditNote>[0] = {}) =>
+  creditNote({
     id: 'cn1',
     companyId: 'co',
     customerId: 'cu',
@@ -78,7 +79,7 @@ describe('the apply and refund forms', () => {
 });
 
 describe('the draft editor', () => {
-  const draft = (changes: Record<string, unknown> = {}) =>
+  const draft = (changes: Parameters<typeof creditNote>[0] = {}) =>
     credit({
       status: 'draft',
       reason: 'Damaged',

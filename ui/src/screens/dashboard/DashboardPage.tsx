@@ -13,7 +13,8 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useId, useState } from 'react';
-import type { DashboardMetric, Money } from '../../api/types';
+import { oneOf } from '../../api/answers';
+import type { Money } from '../../api/types';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
@@ -29,7 +30,9 @@ export interface DashboardPageProps {
   onNavigate: (route: DashboardRoute) => void;
 }
 
-const METRIC_ICONS: Record<DashboardMetric['key'], LucideIcon> = {
+/** The dashboard's figures, by the key the start-up payload answers them with. */
+const METRIC_KEYS = ['invoiced', 'outstanding', 'collected', 'expenses'] as const;
+const METRIC_ICONS: Record<(typeof METRIC_KEYS)[number], LucideIcon> = {
   invoiced: Receipt,
   outstanding: Clock,
   collected: HandCoins,
@@ -81,8 +84,8 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
 
       <section className="metric-grid" aria-label={t('dashboard.businessSummary')}>
         {dashboard.metrics.map((metric) => {
-          const key = metric.key as DashboardMetric['key'];
-          const Icon = METRIC_ICONS[key] ?? Receipt;
+          const key = oneOf(METRIC_KEYS, metric.key, 'DashboardMetric', 'key');
+          const Icon = METRIC_ICONS[key];
           const change = metric.changeBasisPoints;
           return (
             <article key={metric.key} className={`metric metric--${metric.key}`}>

@@ -86,6 +86,7 @@ import type { PriceOffer } from '../productEditor/productEditorCommands';
 import { EDITOR_TEXTS } from './editorTexts';
 import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
+import { documentKindOf } from '../../api/answers';
 
 export interface DocumentEditorScreenProps {
   kind: DocumentKind;
@@ -1449,7 +1450,7 @@ function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyTe
 function emailDocumentOf(document: SalesDocument): EmailDocument {
   return {
     id: document.id,
-    kind: document.kind,
+    kind: documentKindOf(document),
     number: document.number,
     customerName: document.customerName,
     customerEmail: document.customerEmail,

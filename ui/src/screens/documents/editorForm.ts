@@ -10,6 +10,7 @@ import type { TaxRecord } from '../settings/taxRates';
 import { DEFAULT_PRESENTATION, parsePresentation, type DocumentPresentation } from '../templates/salesTemplateData';
 import type { DocumentKind } from './documentCommands';
 import type { DiscountType, SalesDocument } from './documentRecords';
+import { documentKindOf } from '../../api/answers';
 
 export interface EditorLine {
   /** Stable while the editor lives: the stored id of a loaded line, else a fresh key. */
@@ -270,7 +271,7 @@ export function formFromDocument(document: SalesDocument): EditorForm {
   return {
     id: document.id,
     revision: document.revision,
-    kind: document.kind,
+    kind: documentKindOf(document),
     customer: {
       id: document.customerId === '' ? null : document.customerId,
       name: document.customerName,

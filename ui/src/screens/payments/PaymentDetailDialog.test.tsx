@@ -8,7 +8,7 @@ import { setDesktopRuntime } from '../../test/runtime';
 import * as delivery from '../preview/pdfDelivery';
 import * as engine from '../preview/pdfEngine';
 import { PaymentDetailDialog } from './PaymentDetailDialog';
-import { readPaymentDetail } from './paymentRecords';
+import type { PaymentDetail } from './paymentRecords';
 
 vi.mock('../../api/client', () => ({
   listOpenInvoices: vi.fn(),
@@ -50,10 +50,10 @@ const stored = (changes: Parameters<typeof payment>[0] = {}) =>
 const openInvoice = (id: string, currencyCode: string, balanceMinor = 9000) =>
   anOpenInvoice({ id, invoiceNumber: `INV-${id}`, customerId: 'c1', issueDate: '2026-01-01', dueDate: '2026-01-31', currencyCode, totalMinor: balanceMinor, balanceMinor });
 
-function show(record: Record<string, unknown> | ReturnType<typeof stored>, onChanged = vi.fn()) {
+function show(record: PaymentDetail, onChanged = vi.fn()) {
   render(
     <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
-      <PaymentDetailDialog companyId="co" payment={readPaymentDetail(record)} onClose={vi.fn()} onChanged={onChanged} />
+      <PaymentDetailDialog companyId="co" payment={record} onClose={vi.fn()} onChanged={onChanged} />
     </AppContextHarness>,
   );
   return { user: userEvent.setup(), onChanged };

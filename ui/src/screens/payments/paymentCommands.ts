@@ -1,16 +1,7 @@
 // The payments screens' commands, answering the records the screens hold.
-// Argument objects are built by the API module; answers are read here.
+// Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import {
-  readCustomerCredit,
-  readOpenInvoices,
-  readPaymentDetail,
-  readPaymentPage,
-  type CustomerCredit,
-  type OpenInvoice,
-  type PaymentDetail,
-  type PaymentPage,
-} from './paymentRecords';
+import type { CustomerCredit, OpenInvoice, PaymentDetail, PaymentPage } from './paymentRecords';
 import type { RecordGroupPaymentsInput, RecordPaymentInput } from './paymentForm';
 
 /** What the screen asks the list for. */
@@ -31,35 +22,30 @@ export interface PaymentRef {
   revision: number;
 }
 
-const count = (value: unknown): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : 0);
-
 export async function listPayments(companyId: string, query: PaymentListQuery): Promise<PaymentPage> {
-  return readPaymentPage(await api.listPayments(companyId, { ...query }));
+  return api.listPayments(companyId, { ...query });
 }
 
 export async function recordPayment(input: RecordPaymentInput): Promise<PaymentDetail> {
-  return readPaymentDetail(await api.recordPayment({ ...input }));
+  return api.recordPayment({ ...input });
 }
 
 /** One unallocated payment for every active member of a contact group; answers how many were recorded. */
 export async function recordGroupPayments(input: RecordGroupPaymentsInput): Promise<number> {
-  const answer = (await api.recordGroupPayments({ ...input })) as { count?: unknown } | null;
-  return count(answer?.count);
+  return (await api.recordGroupPayments({ ...input })).count;
 }
 
 export async function getPayment(companyId: string, paymentId: string): Promise<PaymentDetail> {
-  return readPaymentDetail(await api.getPayment(companyId, paymentId));
+  return api.getPayment(companyId, paymentId);
 }
 
 export async function reversePayment(companyId: string, paymentId: string, revision: number): Promise<PaymentDetail> {
-  return readPaymentDetail(await api.reversePayment(companyId, paymentId, revision));
+  return api.reversePayment(companyId, paymentId, revision);
 }
 
 /** Allocates part of a posted payment's unallocated rest to one open invoice. */
 export async function allocatePayment(companyId: string, payment: PaymentRef, invoiceId: string, amountMinor: number): Promise<PaymentDetail> {
-  return readPaymentDetail(
-    await api.allocatePayment({ companyId, paymentId: payment.id, revision: payment.revision, allocations: [{ invoiceId, amountMinor }] }),
-  );
+  return api.allocatePayment({ companyId, paymentId: payment.id, revision: payment.revision, allocations: [{ invoiceId, amountMinor }] });
 }
 
 export interface PaymentDetailsChange {
@@ -73,45 +59,41 @@ export interface PaymentDetailsChange {
 export async function updatePayment(companyId: string, payment: PaymentRef, change: PaymentDetailsChange): Promise<PaymentDetail> {
   const reference = change.reference.trim();
   const notes = change.notes.trim();
-  return readPaymentDetail(
-    await api.updatePayment({
-      companyId,
-      paymentId: payment.id,
-      revision: payment.revision,
-      paymentDate: change.paymentDate.trim(),
-      method: change.method,
-      ...(reference === '' ? {} : { reference }),
-      ...(notes === '' ? {} : { notes }),
-    }),
-  );
+  return api.updatePayment({
+    companyId,
+    paymentId: payment.id,
+    revision: payment.revision,
+    paymentDate: change.paymentDate.trim(),
+    method: change.method,
+    ...(reference === '' ? {} : { reference }),
+    ...(notes === '' ? {} : { notes }),
+  });
 }
 
 const selection = (payments: readonly PaymentRef[]) => payments.map((payment) => ({ paymentId: payment.id, revision: payment.revision }));
 
 /** A common date, method or both on every selected payment; a blank one is left out. Answers the count changed. */
 export async function bulkUpdatePayments(companyId: string, payments: readonly PaymentRef[], paymentDate: string, method: string): Promise<number> {
-  return count(
-    await api.bulkUpdatePayments({
-      companyId,
-      payments: selection(payments),
-      ...(paymentDate.trim() === '' ? {} : { paymentDate: paymentDate.trim() }),
-      ...(method === '' ? {} : { method }),
-    }),
-  );
+  return api.bulkUpdatePayments({
+    companyId,
+    payments: selection(payments),
+    ...(paymentDate.trim() === '' ? {} : { paymentDate: paymentDate.trim() }),
+    ...(method === '' ? {} : { method }),
+  });
 }
 
 export async function bulkReversePayments(companyId: string, payments: readonly PaymentRef[]): Promise<number> {
-  return count(await api.bulkReversePayments(companyId, selection(payments)));
+  return api.bulkReversePayments(companyId, selection(payments));
 }
 
 export async function setPaymentsArchived(companyId: string, payments: readonly PaymentRef[], archived: boolean): Promise<number> {
-  return count(await api.setPaymentsArchived(companyId, payments.map(({ id, revision }) => ({ id, revision })), archived));
+  return api.setPaymentsArchived(companyId, payments.map(({ id, revision }) => ({ id, revision })), archived);
 }
 
 export async function listOpenInvoices(companyId: string, customerId: string): Promise<OpenInvoice[]> {
-  return readOpenInvoices(await api.listOpenInvoices(companyId, customerId));
+  return api.listOpenInvoices(companyId, customerId);
 }
 
 export async function getCustomerCredit(companyId: string, customerId: string, currencyCode: string): Promise<CustomerCredit> {
-  return readCustomerCredit(await api.getCustomerCredit(companyId, customerId, currencyCode));
+  return api.getCustomerCredit(companyId, customerId, currencyCode);
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { autoAllocate, checkPaymentForm, paymentAmountMinor, type PaymentFormState } from './paymentForm';
+import { openInvoice } from '../../test/records';
 import type { OpenInvoice } from './paymentRecords';
 
 describe('payment amounts in the currency digits', () => {
@@ -21,15 +22,8 @@ describe('payment amounts in the currency digits', () => {
   });
 });
 
-const invoice = (id: string, balanceMinor: number, currencyCode: string): OpenInvoice => ({
-  id,
-  invoiceNumber: `INV-${id}`,
-  issueDate: '2026-01-01',
-  dueDate: '2026-01-31',
-  currencyCode,
-  totalMinor: balanceMinor,
-  balanceMinor,
-});
+const invoice = (id: string, balanceMinor: number, currencyCode: string): OpenInvoice =>
+  openInvoice({ id, invoiceNumber: `INV-${id}`, issueDate: '2026-01-01', dueDate: '2026-01-31', currencyCode, totalMinor: balanceMinor, balanceMinor });
 
 const form = (overrides: Partial<PaymentFormState>): PaymentFormState => ({
   customerId: 'c1',
