@@ -8,7 +8,7 @@ import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight, Search } fr
 import { useId, type ReactNode } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import type { ListScreen } from './useListScreen';
-import { nextOffset, pageRange, previousOffset } from '../customers/contactList';
+import { nextOffset, pageRange, previousOffset } from './listOrder';
 import './list-controls.css';
 
 export type SortOrder = 'ascending' | 'descending' | 'none';

@@ -11,7 +11,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
-import { ariaSort } from '../documents/documentList';
+import { ariaSort } from '../common/listOrder';
 import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
 import { CreditNoteDialog } from './CreditNoteDialog';
 import { getCreditNote, listCreditNotes, setCreditNoteArchived, setCreditNotesArchived } from './creditNoteCommands';

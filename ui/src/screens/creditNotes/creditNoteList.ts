@@ -1,5 +1,6 @@
 // The credit-note list's rules that need no screen: the filters, how a click
 // on a sortable header changes the order and the query of a load.
+import { sortedBy as sortedByInOrder } from '../common/listOrder';
 import type { CreditNoteListQuery } from './creditNoteCommands';
 
 export const CREDIT_NOTE_PAGE_SIZE = 20;
@@ -19,8 +20,7 @@ export const NO_CREDIT_NOTE_FILTERS: CreditNoteFilters = { search: '', status: '
 
 /** A click on a sortable header: the active key flips its direction, another key becomes active descending; back to the first page. */
 export function sortedBy(filters: CreditNoteFilters, key: CreditSortKey): CreditNoteFilters {
-  const sortDirection: SortDirection = filters.sortBy === key && filters.sortDirection === 'desc' ? 'asc' : 'desc';
-  return { ...filters, sortBy: key, sortDirection, offset: 0 };
+  return sortedByInOrder(filters, key, 'desc');
 }
 
 export function listQuery(filters: CreditNoteFilters, search: string, archived: boolean): CreditNoteListQuery {

@@ -8,7 +8,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
 import { useLengthChecks } from '../common/useLengthChecks';
-import { pageRange } from './contactList';
+import { pageRange } from '../common/listOrder';
 import { deleteContactGroup, loadContactGroups, loadCustomers, saveContactGroup } from './customerCommands';
 import type { ContactGroup, CustomerPage } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';

@@ -6,7 +6,6 @@ import {
   canApplyBulkEdit,
   listQuery,
   NO_FILTERS,
-  pageRange,
   paymentTermsText,
   rowDetails,
   rowName,
@@ -31,16 +30,6 @@ describe('the list query', () => {
 
   it('applies the filter texts that are not blank, as typed', () => {
     expect(appliedFieldFilters({ email: ' @acme ', phone: '  ', 'custom.tier': 'Gold' })).toEqual({ email: ' @acme ', 'custom.tier': 'Gold' });
-  });
-});
-
-describe('paging', () => {
-  it.each([
-    [0, 10, 25, { start: 1, end: 10, hasPrevious: false, hasNext: true }],
-    [20, 5, 25, { start: 21, end: 25, hasPrevious: true, hasNext: false }],
-    [0, 0, 0, { start: 1, end: 0, hasPrevious: false, hasNext: false }],
-  ])('offset %i with %i rows of %i', (offset, rows, total, expected) => {
-    expect(pageRange(offset, rows, total)).toMatchObject(expected);
   });
 });
 

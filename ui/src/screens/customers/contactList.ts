@@ -86,22 +86,6 @@ export function appliedFieldFilters(texts: Readonly<Record<string, string>>): Re
   return applied;
 }
 
-export interface PageRange {
-  start: number;
-  end: number;
-  total: number;
-  hasPrevious: boolean;
-  hasNext: boolean;
-}
-
-export function pageRange(offset: number, rows: number, total: number): PageRange {
-  const end = Math.min(offset + rows, total);
-  return { start: offset + 1, end, total, hasPrevious: offset > 0, hasNext: end < total };
-}
-
-export const previousOffset = (offset: number, size: number = PAGE_SIZE) => Math.max(0, offset - size);
-export const nextOffset = (offset: number, size: number = PAGE_SIZE) => offset + size;
-
 /** "Due on receipt" for 0 days, else "Net {days}". */
 export function paymentTermsText(t: Translate<MessageKey>, days: number): string {
   return days === 0 ? t('customers.dueReceipt') : t('customers.netDays', { days });

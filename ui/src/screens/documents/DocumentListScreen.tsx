@@ -48,14 +48,13 @@ import {
   type DocumentPage,
   type DocumentRow,
 } from './documentCommands';
+import { ariaSort, sortedBy } from '../common/listOrder';
 import {
   DOCUMENT_PAGE_SIZE,
   KIND_STATUSES,
   NO_DOCUMENT_FILTERS,
-  ariaSort,
   listQuery,
   rowActions,
-  sortedBy,
   type DocumentFilters,
   type RowAction,
   type SortKey,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { DocumentRow } from './documentCommands';
-import { NO_DOCUMENT_FILTERS, ariaSort, listQuery, rowActions, sortedBy } from './documentList';
+import { ariaSort, sortedBy } from '../common/listOrder';
+import { NO_DOCUMENT_FILTERS, listQuery, rowActions } from './documentList';
 
 function row(status: string, changes: Partial<DocumentRow> = {}): DocumentRow {
   return {

@@ -1,6 +1,7 @@
 // The documents list's rules that need no screen: the statuses each kind can
 // be filtered by, the sortable columns and how a click changes the order, the
 // query of a load, and which row actions a document's status allows.
+import type { SortDirection } from '../common/listOrder';
 import type { DocumentKind, DocumentListQuery, DocumentRow } from './documentCommands';
 
 export const DOCUMENT_PAGE_SIZE = 10;
@@ -12,7 +13,6 @@ export const KIND_STATUSES: Readonly<Record<DocumentKind, readonly string[]>> = 
 };
 
 export type SortKey = 'issue_date' | 'due_date' | 'total' | 'balance';
-export type SortDirection = 'asc' | 'desc';
 
 export interface DocumentFilters {
   search: string;
@@ -23,25 +23,6 @@ export interface DocumentFilters {
 }
 
 export const NO_DOCUMENT_FILTERS: DocumentFilters = { search: '', status: '', sortBy: '', sortDirection: 'asc', offset: 0 };
-
-/** The sort part of a list's filters. */
-export interface ListSorting<K extends string> {
-  sortBy: K | '';
-  sortDirection: SortDirection;
-  offset: number;
-}
-
-/** A click on a sortable header: the active column flips, another becomes active ascending; back to the first page. */
-export function sortedBy<F extends ListSorting<string>>(filters: F, key: Exclude<F['sortBy'], ''>): F {
-  const sortDirection: SortDirection = filters.sortBy === key && filters.sortDirection === 'asc' ? 'desc' : 'asc';
-  return { ...filters, sortBy: key, sortDirection, offset: 0 };
-}
-
-/** What a header states to screen readers. */
-export function ariaSort<F extends ListSorting<string>>(filters: F, key: Exclude<F['sortBy'], ''>): 'ascending' | 'descending' | 'none' {
-  if (filters.sortBy !== key) return 'none';
-  return filters.sortDirection === 'asc' ? 'ascending' : 'descending';
-}
 
 export function listQuery(filters: DocumentFilters, search: string, archived: boolean): DocumentListQuery {
   return {

@@ -10,7 +10,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
-import { ariaSort, sortedBy } from '../documents/documentList';
+import { ariaSort, sortedBy } from '../common/listOrder';
 import { PaymentBulkEditDialog, PaymentEditDialog } from './PaymentEditDialogs';
 import { PaymentDetailDialog } from './PaymentDetailDialog';
 import { RecordPaymentDialog } from './RecordPaymentDialog';

@@ -2,7 +2,7 @@
 // load asks for, the bulk actions a selection allows, and the texts of the
 // confirmations.
 import type { MessageKey } from '../../i18n/catalog';
-import type { ListSorting } from '../documents/documentList';
+import type { ListSorting } from '../common/listOrder';
 import type { PaymentListQuery } from './paymentCommands';
 import type { PaymentRow } from './paymentRecords';
 
