@@ -545,7 +545,9 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       const line = form.lines[index];
       const tax = line === undefined || line.taxId === '' ? undefined : taxes.find((candidate) => candidate.id === line.taxId);
       printedLines.push({
-        ...figures,
+        subtotalMinor: figures.subtotalMinor,
+        lineDiscountMinor: figures.discountMinor,
+        taxMinor: figures.taxMinor,
         taxName: tax?.name ?? null,
         taxRateBasisPoints: tax?.rateBasisPoints ?? 0,
         taxCalculationType: tax?.calculationType ?? 'exclusive',

@@ -2,7 +2,7 @@
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
 import { taxesOf, type TaxRecord } from '../settings/taxRates';
-import { readCalculation, readSalesDocument, type DocumentCalculation, type SalesDocument } from './documentRecords';
+import type { DocumentCalculation, SalesDocument } from './documentRecords';
 import type { CalculateInvoiceInput, SaveDocumentDraftInput } from './editorForm';
 
 export type DocumentKind = 'quote' | 'invoice';
@@ -95,7 +95,7 @@ export async function listDocuments(companyId: string, kind: DocumentKind, query
 
 /** Answers the new draft. */
 export async function duplicateDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<SalesDocument> {
-  return readSalesDocument(await api.duplicateDocument(action(companyId, kind, document)));
+  return api.duplicateDocument(action(companyId, kind, document));
 }
 
 export async function archiveDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<void> {
@@ -126,38 +126,38 @@ export async function deleteDocuments(companyId: string, kind: DocumentKind, doc
 // The status actions answer the document as they left it.
 
 export async function issueDocument(companyId: string, kind: DocumentKind, document: DocumentRef): Promise<SalesDocument> {
-  return readSalesDocument(await api.issueDocument(action(companyId, kind, document)));
+  return api.issueDocument(action(companyId, kind, document));
 }
 
 export async function voidInvoice(companyId: string, document: DocumentRef): Promise<SalesDocument> {
-  return readSalesDocument(await api.voidInvoice(action(companyId, 'invoice', document)));
+  return api.voidInvoice(action(companyId, 'invoice', document));
 }
 
 export async function acceptQuote(companyId: string, document: DocumentRef): Promise<SalesDocument> {
-  return readSalesDocument(await api.acceptQuote(action(companyId, 'quote', document)));
+  return api.acceptQuote(action(companyId, 'quote', document));
 }
 
 export async function rejectQuote(companyId: string, document: DocumentRef): Promise<SalesDocument> {
-  return readSalesDocument(await api.rejectQuote(action(companyId, 'quote', document)));
+  return api.rejectQuote(action(companyId, 'quote', document));
 }
 
 /** Turns an accepted quote into an invoice draft due on `dueDate`; answers the invoice. */
 export async function convertQuote(companyId: string, document: DocumentRef, dueDate: string): Promise<SalesDocument> {
-  return readSalesDocument(await api.convertQuote(companyId, document.id, document.revision, dueDate));
+  return api.convertQuote(companyId, document.id, document.revision, dueDate);
 }
 
 // The editor's reads and its save.
 
 export async function getDocument(companyId: string, kind: DocumentKind, documentId: string): Promise<SalesDocument> {
-  return readSalesDocument(await api.getDocument(companyId, kind, documentId));
+  return api.getDocument(companyId, kind, documentId);
 }
 
 export async function saveDocumentDraft(input: SaveDocumentDraftInput): Promise<SalesDocument> {
-  return readSalesDocument(await api.saveDocumentDraft({ ...input }));
+  return api.saveDocumentDraft({ ...input });
 }
 
 export async function calculateDocument(input: CalculateInvoiceInput): Promise<DocumentCalculation> {
-  return readCalculation(await api.calculateInvoicePreview({ ...input }));
+  return api.calculateInvoicePreview({ ...input });
 }
 
 /** The number the next issue would take; "" when the answer has none. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { TaxRecord } from '../settings/taxRates';
-import { readSalesDocument } from './documentRecords';
+import { documentLine, salesDocument } from '../templates/testing';
 import {
   addDaysToIsoDate,
   calculationInput,
@@ -201,7 +201,7 @@ describe('the draft input', () => {
 });
 
 describe('saved answers', () => {
-  const stored = readSalesDocument({
+  const stored = salesDocument({
     id: 'd1',
     kind: 'invoice',
     status: 'draft',
@@ -217,8 +217,8 @@ describe('saved answers', () => {
     presentationJson: '{"showLineDiscount":false,"showDocumentDiscount":true,"showShipping":true,"showTax":true,"showSignature":true,"chopLabel":"PAID","chopStyle":"round"}',
     revision: 1,
     lines: [
-      { id: 'l1', description: 'Design', quantityScaled: 1500, quantityScale: 1000, unitPriceMinor: 4000, discountBasisPoints: 250, taxId: 'sst', subDescription: 'Phase 1' },
-      { id: 'l2', description: 'Hosting', quantityScaled: 3, quantityScale: 1, unitPriceMinor: 5, discountBasisPoints: 0, taxId: null },
+      documentLine({ id: 'l1', description: 'Design', quantityScaled: 1500, quantityScale: 1000, unitPriceMinor: 4000, discountBasisPoints: 250, taxId: 'sst', subDescription: 'Phase 1' }),
+      documentLine({ id: 'l2', description: 'Hosting', quantityScaled: 3, quantityScale: 1, unitPriceMinor: 5, discountBasisPoints: 0, taxId: null, subDescription: null }),
     ],
   });
 
@@ -305,7 +305,12 @@ describe('actions and currency', () => {
 
   it('a stored catalogue line counts its price as given in the document’s currency', () => {
     const document = formFromDocument(
-      readSalesDocument({ id: 'd1', kind: 'invoice', currencyCode: 'MYR', lines: [{ id: 'l1', itemId: 'i1', description: 'Mug' }, { id: 'l2', description: 'Typed' }] }),
+      salesDocument({
+        id: 'd1',
+        kind: 'invoice',
+        currencyCode: 'MYR',
+        lines: [documentLine({ id: 'l1', itemId: 'i1', description: 'Mug' }), documentLine({ id: 'l2', description: 'Typed' })],
+      }),
     );
     expect(document.lines.map((entry) => entry.priceCurrency)).toEqual(['MYR', null]);
     expect(document).toMatchObject({ currencySet: true, dueDateSet: true });

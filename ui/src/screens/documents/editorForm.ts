@@ -9,7 +9,7 @@ import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
 import { DEFAULT_PRESENTATION, parsePresentation, type DocumentPresentation } from '../templates/salesTemplateData';
 import type { DocumentKind } from './documentCommands';
-import type { DiscountType, SalesDocument } from './documentRecords';
+import { discountTypeOf, type DiscountType, type SalesDocument } from './documentRecords';
 import { documentKindOf } from '../../api/answers';
 
 export interface EditorLine {
@@ -287,7 +287,7 @@ export function formFromDocument(document: SalesDocument): EditorForm {
     currencyCode: currency,
     currencySet: true,
     dueDateSet: true,
-    discountType: document.documentDiscountType,
+    discountType: discountTypeOf(document),
     discountValue:
       document.documentDiscountType === 'percentage'
         ? percentText(document.documentDiscountValue)
