@@ -1,7 +1,9 @@
 import { CircleAlert, CircleCheck, X } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
+import { useTexts } from '../i18n/texts';
 import { TOAST_EVENT } from './events';
 import { DEFAULT_ERROR_TITLE, DEFAULT_SUCCESS_TITLE, TOAST_DURATION_MS, type ToastDetail } from './toast';
+import { TOAST_TEXTS } from './toastTexts';
 
 interface ShownToast extends ToastDetail {
   id: string;
@@ -14,8 +16,9 @@ function newId(): string {
   return `${Date.now()}-${Math.random().toString(16).slice(2)}`;
 }
 
-/** The one region that shows toasts, in the window's top right corner. */
+/** The one region that shows toasts, in the window's top right corner, in the user's language. */
 export function ToastRegion() {
+  const own = useTexts(TOAST_TEXTS);
   const [toasts, setToasts] = useState<ShownToast[]>([]);
 
   useEffect(() => {
@@ -38,7 +41,7 @@ export function ToastRegion() {
   const dismiss = useCallback((id: string) => setToasts((current) => current.filter((item) => item.id !== id)), []);
 
   return (
-    <section className="app-toast-region" aria-label="Notifications">
+    <section className="app-toast-region" aria-label={own('region')}>
       {toasts.map((item) => (
         <ToastItem key={item.id} toast={item} onDismiss={dismiss} />
       ))}
@@ -47,6 +50,7 @@ export function ToastRegion() {
 }
 
 function ToastItem({ toast, onDismiss }: { toast: ShownToast; onDismiss: (id: string) => void }) {
+  const own = useTexts(TOAST_TEXTS);
   const { id, kind } = toast;
   useEffect(() => {
     const timer = window.setTimeout(() => onDismiss(id), TOAST_DURATION_MS[kind]);
@@ -55,7 +59,9 @@ function ToastItem({ toast, onDismiss }: { toast: ShownToast; onDismiss: (id: st
 
   const isError = kind === 'error';
   const Icon = isError ? CircleAlert : CircleCheck;
-  const title = toast.title !== '' ? toast.title : isError ? DEFAULT_ERROR_TITLE : DEFAULT_SUCCESS_TITLE;
+  // A toast sent without a title of its own carries the default one, which is shown in the user's language.
+  const defaultTitle = toast.title === '' || toast.title === (isError ? DEFAULT_ERROR_TITLE : DEFAULT_SUCCESS_TITLE);
+  const title = defaultTitle ? own(isError ? 'error' : 'success') : toast.title;
   return (
     <article
       className={`app-toast app-toast--${kind}`}
@@ -67,7 +73,7 @@ function ToastItem({ toast, onDismiss }: { toast: ShownToast; onDismiss: (id: st
         <strong>{title}</strong>
         <p>{toast.message}</p>
       </div>
-      <button type="button" aria-label="Dismiss notification" onClick={() => onDismiss(id)}>
+      <button type="button" aria-label={own('dismiss')} onClick={() => onDismiss(id)}>
         <X aria-hidden="true" />
       </button>
     </article>

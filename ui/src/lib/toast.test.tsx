@@ -1,6 +1,8 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { LanguageCode } from '../i18n/types';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../test/appContextHarness';
 import { TOAST_EVENT } from './events';
 import { toast, toastMessageFrom } from './toast';
 import { ToastRegion } from './ToastRegion';
@@ -25,6 +27,15 @@ describe('toastMessageFrom', () => {
   });
 });
 
+/** The region as the page holds it, inside the application context, in `locale`. */
+function renderRegion(locale: LanguageCode = 'en') {
+  return render(
+    <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
+      <ToastRegion />
+    </AppContextHarness>,
+  );
+}
+
 describe('ToastRegion', () => {
   beforeEach(() => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
@@ -36,7 +47,7 @@ describe('ToastRegion', () => {
   const region = () => screen.getByRole('region', { name: 'Notifications' });
 
   it('shows at most four toasts, the newest last', () => {
-    render(<ToastRegion />);
+    renderRegion();
     act(() => {
       for (let index = 1; index <= 5; index += 1) toast.success(`Saved ${index}.`);
     });
@@ -46,7 +57,7 @@ describe('ToastRegion', () => {
   });
 
   it('announces errors at once and successes politely, with default titles', () => {
-    render(<ToastRegion />);
+    renderRegion();
     act(() => {
       toast.error({ code: 'conflict', message: 'That change conflicts with the current record state.' });
       toast.success('Changes saved successfully.');
@@ -61,14 +72,33 @@ describe('ToastRegion', () => {
     expect(status).toHaveTextContent('Success');
   });
 
+  it.each([
+    ['zh-CN', '通知', '成功', '操作失败', '关闭通知'],
+    ['ms-MY', 'Pemberitahuan', 'Berjaya', 'Tindakan gagal', 'Tutup pemberitahuan'],
+  ] as const)('in %s, names the region, the default titles and the dismiss buttons in that language; a title given is kept', (locale, name, success, failed, dismiss) => {
+    renderRegion(locale);
+    act(() => {
+      toast.error({ code: 'conflict', message: 'Ditolak.' });
+      toast.success('Disimpan.');
+      toast.success('Disemak.', 'Versi');
+    });
+    const shown = screen.getByRole('region', { name });
+    expect(within(shown).getByRole('alert')).toHaveTextContent(`${failed}Ditolak.`);
+    const [saved, checked] = within(shown).getAllByRole('status');
+    expect(saved).toHaveTextContent(`${success}Disimpan.`);
+    expect(checked).toHaveTextContent('VersiDisemak.');
+    expect(within(shown).getAllByRole('button', { name: dismiss })).toHaveLength(3);
+    expect(shown).not.toHaveTextContent(/Success|Action failed/);
+  });
+
   it('shows the fallback for a plain-text failure', () => {
-    render(<ToastRegion />);
+    renderRegion();
     act(() => toast.error('invalid args `input` for command `company_create`', 'Company could not be created.'));
     expect(screen.getByRole('alert')).toHaveTextContent('Company could not be created.');
   });
 
   it('keeps an error for 6 seconds and a success for 4, each on its own timer', () => {
-    render(<ToastRegion />);
+    renderRegion();
     act(() => toast.error({ message: 'Failed.' }));
     act(() => vi.advanceTimersByTime(1000));
     act(() => toast.success('Done.'));
@@ -83,7 +113,7 @@ describe('ToastRegion', () => {
 
   it('removes a toast at once on dismiss and drops details without a message', async () => {
     const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-    render(<ToastRegion />);
+    renderRegion();
     act(() => {
       window.dispatchEvent(new CustomEvent(TOAST_EVENT, { detail: { kind: 'success', message: '', title: 'Empty' } }));
       window.dispatchEvent(new CustomEvent(TOAST_EVENT, { detail: null }));
