@@ -123,6 +123,9 @@ describe('ProductEditorDialog', () => {
     await user.click(screen.getByRole('switch', { name: 'Have variants' }));
     await user.click(screen.getByRole('button', { name: 'Add variant' }));
     expect(screen.getAllByRole('article')).toHaveLength(2);
+    // Each card is headed by its number, as it is named.
+    const headings = () => screen.getAllByRole('article').map((card) => within(card).getByRole('heading').textContent);
+    expect(headings()).toEqual(['Variant 1', 'Variant 2']);
     await user.click(screen.getByRole('button', { name: 'Remove variant 1' }));
     const confirm = screen.getByRole('dialog', { name: 'Remove this variant?' });
     await user.click(within(confirm).getByRole('button', { name: 'Cancel' }));
@@ -130,6 +133,7 @@ describe('ProductEditorDialog', () => {
     await user.click(screen.getByRole('button', { name: 'Remove variant 1' }));
     await user.click(within(screen.getByRole('dialog', { name: 'Remove this variant?' })).getByRole('button', { name: 'Remove' }));
     expect(screen.getAllByRole('article')).toHaveLength(1);
+    expect(headings()).toEqual(['Variant 1']);
 
     await user.upload(screen.getByLabelText(/Product cover/), new File([new Uint8Array([137, 80, 78, 71])], 'cover.png', { type: 'image/png' }));
     expect(await screen.findByRole('img', { name: 'cover.png' })).toBeInTheDocument();

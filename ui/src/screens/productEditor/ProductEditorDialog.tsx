@@ -449,9 +449,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                     {standard.variants.map((child, index) => (
                       <article key={child.id || index} className="product-editor__variant" aria-label={own('variantNumber', { number: index + 1 })}>
                         <div className="product-editor__section-heading">
-                          <h4>
-                            {t('productStandard.variantName')} {index + 1}
-                          </h4>
+                          <h4>{own('variantNumber', { number: index + 1 })}</h4>
                           <button
                             type="button"
                             className="icon-button"
