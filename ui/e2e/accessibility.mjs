@@ -1,9 +1,10 @@
 /* global document, window, axe, getComputedStyle */
 // Accessibility check of the built screens with axe-core: every screen of the
 // page in both application themes and both colour modes, wide and narrow,
-// checked against WCAG 2.x A and AA. Serious and critical findings fail the
-// test; the summary line counts every finding and the text that fails the
-// contrast rule, for the record.
+// checked against WCAG 2.x A and AA; the CSV transfer panel, the Integrations
+// tab and the product screens again in Chinese, and the product screens in
+// Malay. Serious and critical findings fail the test; the summary line counts
+// every finding and the text that fails the contrast rule, for the record.
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { command as answeredCommand, issue, saveDraft } from './documents.mjs';
@@ -16,6 +17,34 @@ const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const AXE_OPTIONS = {
   runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
   resultTypes: ['violations'],
+};
+
+/** The labels the screens' steps look for, in each language they are walked in. */
+const LABELS = {
+  en: {
+    haveVariants: 'Have variants',
+    price: 'Price (MYR)',
+    draft: 'Draft',
+    choosePrice: 'Choose product / variant price, line 1',
+    transfer: 'Import/Export',
+    variables: 'Manage Variable',
+  },
+  'zh-CN': {
+    haveVariants: '包含变体',
+    price: '价格 (MYR)',
+    draft: '草稿',
+    choosePrice: '选择产品 / 变体价格，第 1 行',
+    transfer: '导入/导出',
+    variables: '管理变量',
+  },
+  'ms-MY': {
+    haveVariants: 'Ada varian',
+    price: 'Harga (MYR)',
+    draft: 'Draf',
+    choosePrice: 'Pilih harga produk / varian, baris 1',
+    transfer: 'Import/Eksport',
+    variables: 'Urus Pemboleh Ubah',
+  },
 };
 
 const LOOKS = [
@@ -96,10 +125,10 @@ const SHELL_SCREENS = [
     name: 'product editor with variants and a refused price',
     hash: '#product-new',
     ready: '.product-editor .product-editor__form',
-    open: async (page) => {
-      await page.getByRole('switch', { name: 'Have variants' }).check();
+    open: async (page, labels) => {
+      await page.getByRole('switch', { name: labels.haveVariants }).check();
       await page.locator('.product-editor__variant').first().waitFor();
-      await page.locator('.product-editor__variant').first().getByRole('textbox', { name: 'Price (MYR)' }).fill('1.234');
+      await page.locator('.product-editor__variant').first().getByRole('textbox', { name: labels.price }).fill('1.234');
       await page.waitForSelector('.product-editor__variant .field-error');
     },
   },
@@ -136,11 +165,14 @@ const SHELL_SCREENS = [
     name: 'price chooser of a document line',
     hash: '#invoices',
     ready: '.documents-page[data-route="invoices"] .documents-table',
-    open: async (page) => {
-      await page.locator('.documents-table tr', { hasText: '89.00' }).getByRole('button', { name: 'Draft', exact: true }).click();
+    open: async (page, labels) => {
+      await page.locator('.documents-table tr', { hasText: '89.00' }).getByRole('button', { name: labels.draft, exact: true }).click();
       await page.waitForSelector('.document-editor .editor-lines-table');
-      await page.getByRole('button', { name: 'Choose product / variant price, line 1' }).click();
+      await page.getByRole('button', { name: labels.choosePrice }).click();
       await page.waitForSelector('.price-chooser .price-chooser__card:nth-child(2)');
+      // The editor behind the chooser back at its top: where the click left it scrolled depends on the language's line
+      // heights, and a box scrolled under the sticky header reads as too close to the header's buttons.
+      await page.evaluate(() => window.scrollTo(0, 0));
     },
   },
   { name: 'archived invoices', hash: '#invoices-archive', ready: '.documents-page[data-route="invoices-archive"] .pagination' },
@@ -364,8 +396,8 @@ const SHELL_SCREENS = [
     name: 'product import and export',
     hash: '#products',
     ready: '.products-page[data-route="products"] .products-table',
-    open: async (page) => {
-      await page.getByRole('button', { name: 'Import/Export' }).click();
+    open: async (page, labels) => {
+      await page.getByRole('button', { name: labels.transfer }).click();
       await page.waitForSelector('.product-transfer-dialog');
     },
   },
@@ -373,8 +405,8 @@ const SHELL_SCREENS = [
     name: 'product variables',
     hash: '#products',
     ready: '.products-page[data-route="products"] .products-table',
-    open: async (page) => {
-      await page.getByRole('button', { name: 'Manage Variable' }).click();
+    open: async (page, labels) => {
+      await page.getByRole('button', { name: labels.variables }).click();
       await page.waitForSelector('.product-variables:not([aria-busy="true"])');
     },
   },
@@ -530,6 +562,22 @@ const SHELL_SCREENS = [
     },
   },
 ];
+
+/** The product screens: the list and its dialogs, the product editor, and the price chooser of a document line. */
+const PRODUCT_SCREENS = SHELL_SCREENS.filter((screen) =>
+  [
+    'new product editor',
+    'product editor with variants and a refused price',
+    'price chooser of a document line',
+    'products',
+    'product selection',
+    'product delete confirmation',
+    'catalog settings',
+    'product import and export',
+    'product variables',
+    'archived products',
+  ].includes(screen.name),
+);
 
 /**
  * Boxes that may scroll sideways in a narrow window: tab strips, the
@@ -762,7 +810,8 @@ function record(totals, where, violations) {
   totals.screens += 1;
 }
 
-async function showShellScreen(page, screen) {
+/** Shows a screen of the table; `labels` are those of the page's language. */
+async function showShellScreen(page, screen, labels = LABELS.en) {
   await page.evaluate((hash) => {
     window.location.hash = hash === '#dashboard' ? '#companies' : '#dashboard';
   }, screen.hash);
@@ -774,7 +823,7 @@ async function showShellScreen(page, screen) {
     await page.click(`.settings-tabs [role="tab"]:nth-child(${screen.tab + 1})`);
     await page.waitForSelector(`.settings-tabs [role="tab"]:nth-child(${screen.tab + 1})[aria-selected="true"]`);
   }
-  if (screen.open) await screen.open(page);
+  if (screen.open) await screen.open(page, labels);
 }
 
 /**
@@ -879,6 +928,28 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
         }
         await showShellScreen(page, integrations);
         record(totals, `settings integrations zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+      }
+    }
+    // The product screens again in Chinese and in Malay, whose labels are shorter or longer than the English
+    // ones; in the narrow window nothing scrolls sideways.
+    for (const language of ['zh-CN', 'ms-MY']) {
+      await command(page, 'preferences_update', { input: { locale: language } });
+      for (const look of [LOOKS[0], LOOKS[3]]) {
+        await command(page, 'preferences_update', { input: look });
+        for (const width of [1440, 390]) {
+          await page.setViewportSize({ width, height: 900 });
+          await page.reload();
+          await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"] #main-content`);
+          for (const screen of PRODUCT_SCREENS) {
+            await showShellScreen(page, screen, LABELS[language]);
+            const where = `${screen.name} ${language} ${look.appTheme} ${look.theme}`;
+            record(totals, `${where} ${width}`, await audit(page));
+            if (width === 390) {
+              for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${where}: ${found}`);
+            }
+            await page.keyboard.press('Escape');
+          }
+        }
       }
     }
   } finally {
