@@ -8,7 +8,8 @@
 // boolean, null (a command answering void), unknown (raw JSON, and a type
 // that reads itself), an enumeration (its texts, from EnumTexts), optional,
 // list (std::vector), map (std::map with text keys) and record (a type with a
-// field list: its fields by JSON key, each required, optional or defaulted).
+// field list: its fields by JSON key, each required, optional or defaulted,
+// with the rule an input record declares beside it).
 //
 // A shape is described on demand: the table stores one function pointer per
 // type, so registering costs nothing and a record may contain itself.
@@ -38,6 +39,9 @@ struct FieldShape {
   std::string_view key;
   fields::Presence presence;
   ShapeOf shape;
+  // What the field holds and its limit, as the input record declares it
+  // (Unchecked where it declares none).
+  fields::FieldRule rule{};
 };
 
 struct Shape {
@@ -106,7 +110,7 @@ Shape describe() {
         [&](const auto&... f) {
           (s.fields.push_back(FieldShape{
                f.key(), f.presence,
-               &shape_of<std::remove_cvref_t<decltype(std::declval<const T&>().*(f.member))>>}),
+               &shape_of<std::remove_cvref_t<decltype(std::declval<const T&>().*(f.member))>>, f.rule}),
            ...);
         },
         T::fields);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -144,6 +145,7 @@ class Writer {
     write_records(out);
     write_commands(out);
     write_descriptor(out);
+    write_field_rules(out);
     return out;
   }
 
@@ -345,6 +347,52 @@ class Writer {
     for (const auto& entry : table_.entries())
       out += "  " + property_name(entry.name) + ": " + descriptor_of(entry.answer_shape()) + ",\n";
     out += "};\n";
+  }
+
+  static std::string_view rule_kind(fields::FieldKind kind) {
+    switch (kind) {
+      case fields::FieldKind::SingleLine:
+        return "singleLine";
+      case fields::FieldKind::MultiLine:
+        return "multiLine";
+      case fields::FieldKind::RichText:
+        return "richText";
+      case fields::FieldKind::Image:
+        return "image";
+      case fields::FieldKind::Date:
+        return "date";
+      case fields::FieldKind::Id:
+        return "id";
+      case fields::FieldKind::Amount:
+        return "amount";
+      case fields::FieldKind::Unchecked:
+        break;
+    }
+    return {};
+  }
+
+  // The rules the argument records declare beside their fields, by record
+  // (its argument type's name) and key: the page's forms take their limits
+  // from here.
+  void write_field_rules(std::string& out) const {
+    out +=
+        "\n/** What an input field holds, as the program checks it. */\n"
+        "export type FieldKind = 'singleLine' | 'multiLine' | 'richText' | 'image' | 'date' | 'id' | 'amount';\n\n"
+        "/** An input field's rule: its kind and its limit in characters (0 where the kind has its own). */\n"
+        "export interface FieldRule {\n  readonly kind: FieldKind;\n  readonly max: number;\n}\n\n"
+        "/** The rules of the argument records' fields that declare one, by record and key. */\n"
+        "export const fieldRules = {\n";
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Record || !named_.at(shape).arguments) continue;
+      std::string rules;
+      for (const auto& field : shape->fields) {
+        if (field.rule.kind == fields::FieldKind::Unchecked) continue;
+        rules += (rules.empty() ? " " : ", ") + property_name(field.key) + ": { kind: " +
+                 quote_text(rule_kind(field.rule.kind), '\'') + ", max: " + std::to_string(field.rule.max) + " }";
+      }
+      if (!rules.empty()) out += "  " + record_name(*shape, Side::Arguments) + ": {" + rules + " },\n";
+    }
+    out += "} as const satisfies Readonly<Record<string, Readonly<Record<string, FieldRule>>>>;\n";
   }
 
   const CommandTable& table_;

@@ -35,7 +35,8 @@ struct PaintInput {
   std::int64_t coats = 1;
   std::vector<Swatch> swatches;
   static constexpr auto fields = std::make_tuple(
-      fields::field("company_id", &PaintInput::company_id), fields::field("note", &PaintInput::note),
+      fields::field("company_id", &PaintInput::company_id).as(fields::id()),
+      fields::field("note", &PaintInput::note).as(fields::multi_line(400)),
       fields::field("coats", &PaintInput::coats).or_default(), fields::field("swatches", &PaintInput::swatches));
 };
 
@@ -75,10 +76,16 @@ TEST(TypescriptContract, WritesRecordsEnumerationsCommandsAndTheirDescriptor) {
            "  Palette: { used: { optional: 'integer' }, byName: { map: { record: 'Swatch' } }, tags: { list: { "
            "optional: 'text' } }, extra: 'unknown' },\n",
            "  paint: { record: 'Palette' },\n  forget: 'null',\n",
+           // The rules declared beside an argument record's fields, and
+           // only those: a record without any is left out.
+           "export const fieldRules = {\n  PaintInput: { companyId: { kind: 'id', max: 64 }, note: { kind: 'multiLine', "
+           "max: 400 } },\n} as const satisfies",
        })
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
   // Argument-only records are not in the answer descriptor.
-  EXPECT_EQ(text.find("  PaintInput: {"), std::string::npos);
+  const auto shapes_start = text.find("export const recordShapes");
+  const std::string record_shapes = text.substr(shapes_start, text.find("export const answerShapes") - shapes_start);
+  EXPECT_EQ(record_shapes.find("  PaintInput: {"), std::string::npos);
   EXPECT_EQ(typescript_contract(table), text);
 }
 

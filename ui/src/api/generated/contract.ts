@@ -2652,3 +2652,37 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   contact_sync_update: { record: 'ContactSyncStatus' },
   contact_sync_run: { record: 'ContactSyncRunResult' },
 };
+
+/** What an input field holds, as the program checks it. */
+export type FieldKind = 'singleLine' | 'multiLine' | 'richText' | 'image' | 'date' | 'id' | 'amount';
+
+/** An input field's rule: its kind and its limit in characters (0 where the kind has its own). */
+export interface FieldRule {
+  readonly kind: FieldKind;
+  readonly max: number;
+}
+
+/** The rules of the argument records' fields that declare one, by record and key. */
+export const fieldRules = {
+  AllocatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
+  ApplyCreditInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 } },
+  BulkPaymentActionInput: { companyId: { kind: 'id', max: 64 } },
+  BulkPaymentUpdateInput: { companyId: { kind: 'id', max: 64 } },
+  PaymentActionInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
+  PaymentAllocationInput: { invoiceId: { kind: 'id', max: 64 } },
+  PaymentSelectionInput: { paymentId: { kind: 'id', max: 64 } },
+  RecordGroupPaymentsInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
+  RecordPaymentInput: { companyId: { kind: 'id', max: 64 }, customerId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
+  RecordRefundInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, refundDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
+  RefundActionInput: { companyId: { kind: 'singleLine', max: 64 }, refundId: { kind: 'singleLine', max: 64 } },
+  SaveCategoryInput: { name: { kind: 'singleLine', max: 80 } },
+  SaveCreditDraftInput: { companyId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 }, issueDate: { kind: 'date', max: 0 }, reason: { kind: 'singleLine', max: 500 }, notes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 } },
+  SaveCreditLineInput: { invoiceItemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
+  SaveDocumentDraftInput: { companyId: { kind: 'singleLine', max: 64 }, customerName: { kind: 'singleLine', max: 160 }, customerEmail: { kind: 'singleLine', max: 254 }, customerPhone: { kind: 'singleLine', max: 50 }, customerAddress: { kind: 'multiLine', max: 1000 }, customerTaxNumber: { kind: 'singleLine', max: 80 }, issueDate: { kind: 'date', max: 0 }, dueDate: { kind: 'date', max: 0 }, customerReference: { kind: 'singleLine', max: 120 }, customerNotes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 }, terms: { kind: 'multiLine', max: 8000 } },
+  SaveDocumentLineInput: { itemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, subDescription: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
+  SaveExpenseInput: { companyId: { kind: 'singleLine', max: 64 }, description: { kind: 'singleLine', max: 500 } },
+  SaveItemInput: { itemType: { kind: 'singleLine', max: 20 }, name: { kind: 'singleLine', max: 160 }, description: { kind: 'multiLine', max: 4000 }, imageDataUrl: { kind: 'image', max: 0 } },
+  SaveTaxInput: { name: { kind: 'singleLine', max: 80 } },
+  SaveUnitInput: { name: { kind: 'singleLine', max: 80 }, symbol: { kind: 'singleLine', max: 20 } },
+  UpdatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
+} as const satisfies Readonly<Record<string, Readonly<Record<string, FieldRule>>>>;

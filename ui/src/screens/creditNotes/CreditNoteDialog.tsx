@@ -43,6 +43,7 @@ import {
 import { REFUND_METHODS, type CreditNoteDetail, type RefundMethod, type RefundRecord } from './creditNoteRecords';
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import './creditNotes.css';
+import { fieldRules } from '../../api/generated/contract';
 
 export interface CreditNoteDialogProps {
   credit: CreditNoteDetail;
@@ -458,7 +459,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
         <Labelled label={t('credits.reason')} errorId={`${ids}-reason-error`} error={reasonError}>
           <input
             name="reason"
-            maxLength={500}
+            maxLength={fieldRules.SaveCreditDraftInput.reason.max}
             autoComplete="off"
             value={form.reason}
             aria-invalid={reasonError !== null}
@@ -505,7 +506,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
                       name={`description-${index}`}
                       rows={1}
                       required
-                      maxLength={4000}
+                      maxLength={fieldRules.SaveCreditLineInput.description.max}
                       aria-label={label}
                       aria-invalid={error !== null}
                       aria-describedby={describedBy(`${id}-error`, error)}
@@ -567,7 +568,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
         <textarea
           name="notes"
           rows={3}
-          maxLength={4000}
+          maxLength={fieldRules.SaveCreditDraftInput.notes.max}
           value={form.notes}
           aria-invalid={notesError !== null}
           aria-describedby={describedBy(`${ids}-notes-error`, notesError)}
@@ -807,7 +808,7 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
           <Labelled label={t('payments.reference')} errorId={`${ids}-reference-error`} error={referenceError}>
             <input
               name="reference"
-              maxLength={160}
+              maxLength={fieldRules.RecordRefundInput.reference.max}
               autoComplete="off"
               value={refund.reference}
               aria-invalid={referenceError !== null}

@@ -87,6 +87,7 @@ import { EDITOR_TEXTS } from './editorTexts';
 import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
 import { documentKindOf } from '../../api/answers';
+import { fieldRules } from '../../api/generated/contract';
 
 export interface DocumentEditorScreenProps {
   kind: DocumentKind;
@@ -986,7 +987,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           <div className="canvas-meta">
             {formField(t('invoice.issueDate'), 'issueDate', { type: 'date', required: true })}
             {formField(t(kind === 'quote' ? 'documents.expiryDate' : 'table.dueDate'), 'dueDate', { type: 'date', required: true, min: form.issueDate })}
-            {formField(t('documents.reference'), 'reference', { maxLength: 120 })}
+            {formField(t('documents.reference'), 'reference', { maxLength: fieldRules.SaveDocumentDraftInput.customerReference.max })}
           </div>
 
           {/* The table scrolls sideways on narrow windows; the region takes focus so the keyboard can scroll it. */}
@@ -1056,7 +1057,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
                             rows={2}
                             aria-label={lineLabel(t('documents.subDescription'), index)}
                             placeholder={t('documents.subDescriptionPlaceholder')}
-                            maxLength={4000}
+                            maxLength={fieldRules.SaveDocumentLineInput.subDescription.max}
                             value={line.subDescription}
                             disabled={!editable}
                             onChange={(event) => editLine(line.key, { subDescription: event.target.value })}

@@ -5,6 +5,7 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { bulkUpdatePayments, updatePayment, type PaymentRef } from './paymentCommands';
 import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type PaymentDetail } from './paymentRecords';
 import './payments.css';
+import { fieldRules } from '../../api/generated/contract';
 
 interface DialogFrameProps {
   title: string;
@@ -129,12 +130,12 @@ export function PaymentEditDialog({ companyId, payment, onClose, onSaved }: Paym
         </label>
         <label>
           <span>{t('payments.reference')}</span>
-          <input name="reference" maxLength={160} autoComplete="off" value={reference} onChange={(event) => setReference(event.target.value)} />
+          <input name="reference" maxLength={fieldRules.UpdatePaymentInput.reference.max} autoComplete="off" value={reference} onChange={(event) => setReference(event.target.value)} />
         </label>
       </div>
       <label>
         <span>{t('payments.notes')}</span>
-        <textarea name="notes" maxLength={4000} value={notes} onChange={(event) => setNotes(event.target.value)} />
+        <textarea name="notes" maxLength={fieldRules.UpdatePaymentInput.notes.max} value={notes} onChange={(event) => setNotes(event.target.value)} />
       </label>
     </EditDialogFrame>
   );

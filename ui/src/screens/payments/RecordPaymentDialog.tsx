@@ -13,6 +13,7 @@ import { autoAllocate, checkGroupPaymentForm, checkPaymentForm, matchingInvoices
 import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type CustomerCredit, type OpenInvoice, type PaymentDetail } from './paymentRecords';
 import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
+import { fieldRules } from '../../api/generated/contract';
 
 export interface PaymentCustomer {
   id: string;
@@ -340,7 +341,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
             </label>
             <label>
               <span>{t('payments.reference')}</span>
-              <input name="reference" maxLength={160} autoComplete="off" placeholder={t('onboarding.optional')} value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
+              <input name="reference" maxLength={fieldRules.RecordPaymentInput.reference.max} autoComplete="off" placeholder={t('onboarding.optional')} value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
             </label>
           </div>
           {chosen !== null ? (
@@ -413,7 +414,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
           ) : null}
           <label>
             <span>{t('payments.notes')}</span>
-            <textarea name="notes" maxLength={4000} value={form.notes} onChange={(event) => update({ notes: event.target.value })} />
+            <textarea name="notes" maxLength={fieldRules.RecordPaymentInput.notes.max} value={form.notes} onChange={(event) => update({ notes: event.target.value })} />
           </label>
           {shownError !== null ? (
             <p className="form-error" role="alert">
