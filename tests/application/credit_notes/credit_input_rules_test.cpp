@@ -2,42 +2,21 @@
 // validation::apply_field_rules applies them.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "application/credit_notes/credit_notes.hpp"
 #include "domain/validation/field_rules.hpp"
+#include "support/field_rule_cases.hpp"
 
 namespace tallowen::credit_notes {
 namespace {
 
-const std::string required = "This field is required.";
-const std::string control = "Remove control characters from this field.";
-std::string longer(std::size_t n) { return "Use " + std::to_string(n) + " characters or fewer."; }
-std::string text(std::size_t n) { return std::string(n, 'x'); }
-
-template <class Input>
-struct Case {
-  const char* name;
-  std::function<void(Input&)> spoil;
-  std::string field;
-  std::string message;
-};
-
-template <class Input>
-void expect_refusals(Input (*good)(), const std::vector<Case<Input>>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Input input = good();
-    c.spoil(input);
-    auto status = validation::apply_field_rules(input);
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().kind, AppError::Kind::Validation);
-    EXPECT_EQ(status.error().field(), c.field);
-    EXPECT_EQ(status.error().message, c.message);
-  }
-}
+using testing::Case;
+using testing::control;
+using testing::expect_refusals;
+using testing::longer;
+using testing::required;
+using testing::text;
 
 SaveCreditDraftInput good_draft() {
   SaveCreditDraftInput input;

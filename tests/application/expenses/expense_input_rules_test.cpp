@@ -2,14 +2,18 @@
 // validation::apply_field_rules applies them.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "application/expenses/expenses.hpp"
 #include "domain/validation/field_rules.hpp"
+#include "support/field_rule_cases.hpp"
 
 namespace tallowen::expenses {
 namespace {
+
+using testing::control;
+using testing::expect_refusals;
+using testing::required;
 
 SaveExpenseInput good_expense() {
   SaveExpenseInput input;
@@ -30,15 +34,7 @@ TEST(ExpenseInputRules, CleanEveryField) {
 }
 
 TEST(ExpenseInputRules, RefuseEachFieldByItsKey) {
-  const std::string required = "This field is required.";
-  const std::string control = "Remove control characters from this field.";
-  struct Case {
-    const char* name;
-    std::function<void(SaveExpenseInput&)> spoil;
-    std::string field;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<SaveExpenseInput>(good_expense, {
       {"blank company", [](auto& i) { i.company_id = ""; }, "companyId", required},
       {"long company", [](auto& i) { i.company_id = std::string(65, 'c'); }, "companyId",
        "Use 64 characters or fewer."},
@@ -46,17 +42,7 @@ TEST(ExpenseInputRules, RefuseEachFieldByItsKey) {
       {"long description", [](auto& i) { i.description = std::string(501, 'd'); }, "description",
        "Use 500 characters or fewer."},
       {"description on two lines", [](auto& i) { i.description = "a\nb"; }, "description", control},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto input = good_expense();
-    c.spoil(input);
-    auto status = validation::apply_field_rules(input);
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().kind, AppError::Kind::Validation);
-    EXPECT_EQ(status.error().field(), c.field);
-    EXPECT_EQ(status.error().message, c.message);
-  }
+  });
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 // lines, as validation::apply_field_rules applies them.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "application/sales_documents/document_inputs.hpp"
 #include "domain/validation/field_rules.hpp"
+#include "support/field_rule_cases.hpp"
 
 namespace tallowen::sales_documents {
 namespace {
+
+using testing::control;
+using testing::expect_refusals;
+using testing::longer;
+using testing::required;
+using testing::text;
 
 SaveDocumentDraftInput good_draft() {
   SaveDocumentDraftInput input;
@@ -56,17 +62,7 @@ TEST(DocumentInputRules, CleanTheDraftAndEveryLine) {
 }
 
 TEST(DocumentInputRules, RefuseEachFieldByItsKey) {
-  const std::string required = "This field is required.";
-  const std::string control = "Remove control characters from this field.";
-  const auto longer = [](std::size_t n) { return "Use " + std::to_string(n) + " characters or fewer."; };
-  const auto text = [](std::size_t n) { return std::string(n, 'x'); };
-  struct Case {
-    const char* name;
-    std::function<void(SaveDocumentDraftInput&)> spoil;
-    std::string field;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<SaveDocumentDraftInput>(good_draft, {
       {"blank company", [](auto& i) { i.company_id = " "; }, "companyId", required},
       {"long company", [&](auto& i) { i.company_id = text(65); }, "companyId", longer(64)},
       {"long name", [&](auto& i) { i.customer_name = text(161); }, "customerName", longer(160)},
@@ -90,17 +86,7 @@ TEST(DocumentInputRules, RefuseEachFieldByItsKey) {
       {"long unit", [&](auto& i) { i.lines[0].unit = text(81); }, "unit", longer(80)},
       {"unit on two lines", [](auto& i) { i.lines[0].unit = "a\nb"; }, "unit", control},
       {"tax id on two lines", [](auto& i) { i.lines[0].tax_id = "a\nb"; }, "taxId", control},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto input = good_draft();
-    c.spoil(input);
-    auto status = validation::apply_field_rules(input);
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().kind, AppError::Kind::Validation);
-    EXPECT_EQ(status.error().field(), c.field);
-    EXPECT_EQ(status.error().message, c.message);
-  }
+  });
 }
 
 }  // namespace

@@ -48,9 +48,8 @@ function applyVisibility(): boolean {
 export const NOTIFICATION_EVALUATION_PERIOD_MS = 300_000;
 
 export function AppProvider({ children }: { children: ReactNode }) {
-  const [firstPayload] = useState(arrivedPayload);
-  const [bootstrap, setBootstrap] = useState<BootstrapPayload | null>(firstPayload);
-  const [loading, setLoading] = useState(firstPayload === null);
+  const [bootstrap, setBootstrap] = useState<BootstrapPayload | null>(arrivedPayload);
+  const [loading, setLoading] = useState(bootstrap === null);
   const [error, setError] = useState<NormalizedAppError | null>(null);
   const mounted = useRef(true);
 

@@ -1,29 +1,13 @@
 // The notification settings of a company as the card edits them, the rows of
 // its option list, and the steps of one save and of the test.
 import * as api from '../../api/client';
-import type { UpdateNotificationSettingsInput } from '../../api/generated/contract';
+import type { NotificationSettings, UpdateNotificationSettingsInput } from '../../api/generated/contract';
 import type { TextKey } from '../../i18n/texts';
 import type { NOTIFICATION_TEXTS } from './notificationTexts';
 
 type NotificationTextKey = TextKey<typeof NOTIFICATION_TEXTS>;
 
-export interface NotificationSettings {
-  companyId: string;
-  enabled: boolean;
-  invoiceDueSoon: boolean;
-  invoiceOverdue: boolean;
-  quoteExpiring: boolean;
-  paymentReminders: boolean;
-  recurringActivity: boolean;
-  lowStock: boolean;
-  backupReminders: boolean;
-  timerReminders: boolean;
-  dueSoonDays: number;
-  quoteExpiryDays: number;
-  timerHours: number;
-  revision: number;
-  permissionState: string;
-}
+export type { NotificationSettings };
 
 export type CategorySwitch =
   | 'invoiceDueSoon'

@@ -46,10 +46,9 @@ function arrivedOpenStatus(): SecurityStatus | null {
 export function AppLock({ children }: { children: ReactNode }) {
   const { bootstrap, retry, refresh } = useApp();
   const t = useTexts(LOCK_TEXTS);
-  const [firstStatus] = useState(arrivedOpenStatus);
-  const [status, setStatus] = useState<SecurityStatus | null>(firstStatus);
+  const [status, setStatus] = useState<SecurityStatus | null>(arrivedOpenStatus);
   const [biometric, setBiometric] = useState<BiometricStatus | null>(null);
-  const [state, setState] = useState<LockState>(firstStatus === null ? 'reading' : 'open');
+  const [state, setState] = useState<LockState>(status === null ? 'reading' : 'open');
   const [secret, setSecret] = useState('');
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
