@@ -168,15 +168,11 @@ void measure_write(benchmark::State& state, std::vector<std::pair<std::string, s
 }
 
 void BM_DocumentIssue(benchmark::State& state) {
-  bench::BenchFolder folder;
-  cmd::AppState app;
-  auto data = bench::open_writable_copy(state, invoices_only(100'000), folder, app);
-  if (!data) return;
-  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
-  const std::string company = data->company_ids.front();
-  auto raw_conn = app.pool->acquire();
-  if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  sqlite3* db = (*raw_conn)->handle();
+  bench::WritableCompany target;
+  if (!target.open(state, invoices_only(100'000))) return;
+  const std::string& company = target.company_id;
+  sqlite3* db = (*target.raw_conn)->handle();
+  cmd::Dispatcher& dispatcher = *target.dispatcher;
   auto drafts = rows_of(db,
                         "SELECT id, revision FROM invoices WHERE company_id = ?1 AND status = 'draft' AND "
                         "deleted_at IS NULL AND archived_at IS NULL ORDER BY rowid",
@@ -206,15 +202,11 @@ void BM_DocumentIssue(benchmark::State& state) {
 BENCHMARK(BM_DocumentIssue)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DocumentArchiveMany(benchmark::State& state) {
-  bench::BenchFolder folder;
-  cmd::AppState app;
-  auto data = bench::open_writable_copy(state, invoices_only(100'000), folder, app);
-  if (!data) return;
-  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
-  const std::string company = data->company_ids.front();
-  auto raw_conn = app.pool->acquire();
-  if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  sqlite3* db = (*raw_conn)->handle();
+  bench::WritableCompany target;
+  if (!target.open(state, invoices_only(100'000))) return;
+  const std::string& company = target.company_id;
+  sqlite3* db = (*target.raw_conn)->handle();
+  cmd::Dispatcher& dispatcher = *target.dispatcher;
   auto invoices = rows_of(db,
                           "SELECT id, revision FROM invoices WHERE company_id = ?1 AND deleted_at IS NULL AND "
                           "archived_at IS NULL ORDER BY rowid",
@@ -245,15 +237,11 @@ void BM_DocumentArchiveMany(benchmark::State& state) {
 BENCHMARK(BM_DocumentArchiveMany)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PaymentBulkUpdate(benchmark::State& state) {
-  bench::BenchFolder folder;
-  cmd::AppState app;
-  auto data = bench::open_writable_copy(state, invoices_and_payments, folder, app);
-  if (!data) return;
-  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
-  const std::string company = data->company_ids.front();
-  auto raw_conn = app.pool->acquire();
-  if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  sqlite3* db = (*raw_conn)->handle();
+  bench::WritableCompany target;
+  if (!target.open(state, invoices_and_payments)) return;
+  const std::string& company = target.company_id;
+  sqlite3* db = (*target.raw_conn)->handle();
+  cmd::Dispatcher& dispatcher = *target.dispatcher;
   auto payments = rows_of(db,
                           "SELECT id, revision FROM payments WHERE company_id = ?1 AND status = 'posted' AND "
                           "deleted_at IS NULL AND archived_at IS NULL ORDER BY rowid",

@@ -113,6 +113,32 @@ struct GeneratedCompany {
   }
 };
 
+// A dispatcher over a writable copy of the generated data of that size, for
+// commands that write, with one connection of its pool kept for the raw
+// statements they are measured against. open() answers false when the data
+// or the connection cannot be had, after ending the run with the error.
+struct WritableCompany {
+  BenchFolder folder;
+  cmd::AppState app;
+  std::unique_ptr<cmd::Dispatcher> dispatcher;
+  std::optional<db::PooledConnection> raw_conn;
+  std::string company_id;  // the active company
+
+  bool open(benchmark::State& state, const DataSize& size) {
+    auto data = open_writable_copy(state, size, folder, app);
+    if (!data) return false;
+    auto conn = app.pool->acquire();
+    if (!conn) {
+      state.SkipWithError(conn.error().diagnostic().c_str());
+      return false;
+    }
+    raw_conn.emplace(std::move(*conn));
+    dispatcher = std::make_unique<cmd::Dispatcher>(cmd::command_table(), &app, 1);
+    company_id = data->company_ids.front();
+    return true;
+  }
+};
+
 // measure_against_raw for a list command called by name with these
 // arguments; the counter total is set from the last answer's "total".
 template <class Raw>
