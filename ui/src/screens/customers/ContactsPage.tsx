@@ -49,7 +49,7 @@ import {
   loadCustomers,
   restoreCustomer,
 } from './customerCommands';
-import { readCustomer, type ContactVariable, type CustomerPage, type CustomerRecord } from './customerRecords';
+import type { ContactVariable, CustomerPage, CustomerRecord } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { TableFiltersDialog } from './TableFiltersDialog';
 import { VariablesManager } from './VariablesManager';
@@ -104,10 +104,10 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
     return () => window.removeEventListener(CONTACT_SYNC_APPLIED_EVENT, reloadList);
   }, [reloadList]);
 
-  // A contact chosen in the global search: its search text, the first page, and its record.
+  // A contact chosen in the global search: its search text, the first page, and its record (a contact-list answer, read strictly).
   useGlobalSearchOpen(archived ? null : 'customers', 'customer', (detail) => {
     setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
-    if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: readCustomer(detail.customer) });
+    if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: detail.customer as unknown as CustomerRecord });
   });
 
   const visible = useMemo(() => new Set(visibleFields), [visibleFields]);

@@ -12,7 +12,7 @@ import {
   saveContactVariable,
   setContactVariableArchived,
 } from './customerCommands';
-import { VARIABLE_TYPES, type ContactVariable, type VariableType } from './customerRecords';
+import { VARIABLE_TYPES, variableTypeOf, type ContactVariable, type VariableType } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { keyFromLabel, optionLines } from './variableRules';
 
@@ -112,7 +112,7 @@ export function VariablesManager({ companyId, onClose, onChanged }: VariablesMan
       id: variable.id,
       label: variable.label,
       variableKey: variable.variableKey,
-      variableType: variable.variableType,
+      variableType: variableTypeOf(variable),
       options: variable.options.join('\n'),
     });
     window.requestAnimationFrame(() => document.getElementById(id('label'))?.focus());
@@ -227,7 +227,7 @@ export function VariablesManager({ companyId, onClose, onChanged }: VariablesMan
                     <div>
                       <strong>{variable.label}</strong>
                       <small>
-                        {variable.variableKey} · {t(typeKey(variable.variableType))}
+                        {variable.variableKey} · {t(typeKey(variableTypeOf(variable)))}
                       </small>
                       {variable.isArchived && <span className="pill">{own('archivedMark')}</span>}
                     </div>

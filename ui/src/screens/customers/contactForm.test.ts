@@ -12,7 +12,7 @@ import {
   withNamePart,
   type ContactFormState,
 } from './contactForm';
-import { readContactVariable, readCustomer } from './customerRecords';
+import { contactVariable, customerRecord } from '../../test/records';
 
 const blank = () => newContactState('MYR');
 
@@ -96,18 +96,7 @@ describe('contactPayload', () => {
 });
 
 describe('an existing contact in the editor', () => {
-  const record = readCustomer({
-    id: 'k1',
-    customerType: 'company',
-    firstName: 'Aina',
-    lastName: 'Rahman',
-    displayName: 'Aina Rahman',
-    email: null,
-    consentStatus: 'unknown',
-    currencyCode: 'MYR',
-    paymentTermsDays: 30,
-    customFields: {},
-  });
+  const record = customerRecord({ id: 'k1', firstName: 'Aina', lastName: 'Rahman', displayName: 'Aina Rahman' });
 
   it('opens "More fields" only when one of them is set', () => {
     const state = contactStateFrom(record);
@@ -138,8 +127,8 @@ describe('custom values', () => {
   });
 
   it('keeps values of fields without an input, labelled from the whole list or by their key', () => {
-    const active = [readContactVariable({ id: 'v1', label: 'Tier', variableKey: 'tier', variableType: 'text' })];
-    const all = [...active, readContactVariable({ id: 'v2', label: 'Old code', variableKey: 'old_code', variableType: 'text', isArchived: true })];
+    const active = [contactVariable({ id: 'v1', label: 'Tier', variableKey: 'tier' })];
+    const all = [...active, contactVariable({ id: 'v2', label: 'Old code', variableKey: 'old_code', isArchived: true })];
     expect(keptCustomValues({ tier: 'Gold', old_code: 'X1', gone: 'Y' }, active, all).map(({ key, label, value }) => ({ key, label, value }))).toEqual([
       { key: 'old_code', label: 'Old code', value: 'X1' },
       { key: 'gone', label: 'gone', value: 'Y' },

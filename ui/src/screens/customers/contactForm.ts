@@ -3,7 +3,7 @@
 // state object and changes it only through these functions.
 import type { MessageKey } from '../../i18n/catalog';
 import type { CustomerPayload } from './customerCommands';
-import type { ConsentStatus, ContactVariable, CustomerRecord, CustomerType } from './customerRecords';
+import { consentStatusOf, customerTypeOf, type ConsentStatus, type ContactVariable, type CustomerRecord, type CustomerType } from './customerRecords';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, optionNamed } from './regions';
 
 export interface ContactFormState {
@@ -83,7 +83,7 @@ export function newContactState(currencyCode: string): ContactFormState {
 
 export function contactStateFrom(record: CustomerRecord): ContactFormState {
   return {
-    customerType: record.customerType,
+    customerType: customerTypeOf(record),
     firstName: record.firstName,
     lastName: record.lastName,
     displayName: record.displayName,
@@ -101,7 +101,7 @@ export function contactStateFrom(record: CustomerRecord): ContactFormState {
     languageCode: record.languageCode ?? '',
     taxNumber: record.taxNumber ?? '',
     leadSource: record.leadSource ?? '',
-    consentStatus: record.consentStatus,
+    consentStatus: consentStatusOf(record),
     currencyCode: record.currencyCode,
     paymentTermsDays: record.paymentTermsDays,
     notes: record.notes ?? '',

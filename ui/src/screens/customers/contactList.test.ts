@@ -11,7 +11,8 @@ import {
   rowName,
   rowSubtitle,
 } from './contactList';
-import { readContactVariable, readCustomer } from './customerRecords';
+import { UnreadableAnswer } from '../../api/answers';
+import { contactVariable, customerRecord } from '../../test/records';
 
 const t = (key: MessageKey, params?: MessageParams) => translate('en', key, params);
 
@@ -46,7 +47,7 @@ describe('the bulk edit', () => {
 });
 
 describe('a row', () => {
-  const customer = readCustomer({
+  const customer = customerRecord({
     id: 'k1',
     customerType: 'individual',
     firstName: 'Daniel',
@@ -62,7 +63,7 @@ describe('a row', () => {
     consentStatus: 'opt_in',
     customFields: { channels: '["Email","Post"]', gone: 'x' },
   });
-  const variables = [readContactVariable({ id: 'v1', label: 'Channels', variableKey: 'channels', variableType: 'multi_select' })];
+  const variables = [contactVariable({ id: 'v1', label: 'Channels', variableKey: 'channels', variableType: 'multi_select' })];
 
   it('shows the name, the type and currency, and terms outside the offered ones', () => {
     expect(rowName(t, customer)).toBe('Daniel Tan');
@@ -84,5 +85,20 @@ describe('a row', () => {
       'Channels: Email, Post',
       'gone: x',
     ]);
+  });
+
+  it('leaves out the empty address line of a billing address given only by its postal code', () => {
+    const postal = customerRecord({ address: '', postalCode: '50450' });
+    expect(rowDetails(t, postal, new Set(['address', 'postal_code']), [])).toEqual(['Postal code: 50450']);
+  });
+
+  it.each([
+    ['customerType', { customerType: 'partner' }, ['customer_type']],
+    ['consentStatus', { consentStatus: 'maybe' }, ['consent_status']],
+  ])('fails loudly on a %s outside the page\'s list', (field, change, visible) => {
+    const odd = customerRecord(change);
+    const show = () => [rowSubtitle(t, odd, new Set(visible)), rowDetails(t, odd, new Set(visible), [])];
+    expect(show).toThrow(UnreadableAnswer);
+    expect(show).toThrow(`$.${field}`);
   });
 });

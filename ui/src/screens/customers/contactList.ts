@@ -5,7 +5,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import type { Translate } from '../../i18n/texts';
 import { contactDisplayName } from '../../lib/format';
 import type { CustomerListQuery } from './customerCommands';
-import type { ContactVariable, CustomerRecord, CustomerType } from './customerRecords';
+import { consentStatusOf, customerTypeOf, type ConsentStatus, type ContactVariable, type CustomerRecord, type CustomerType } from './customerRecords';
 
 export const PAGE_SIZE = 10;
 
@@ -91,7 +91,7 @@ export function paymentTermsText(t: Translate<MessageKey>, days: number): string
   return days === 0 ? t('customers.dueReceipt') : t('customers.netDays', { days });
 }
 
-export function consentText(t: Translate<MessageKey>, status: CustomerRecord['consentStatus']): string {
+export function consentText(t: Translate<MessageKey>, status: ConsentStatus): string {
   if (status === 'opt_in') return t('customers.consentOptIn');
   if (status === 'opt_out') return t('customers.consentOptOut');
   return t('customers.consentUnknown');
@@ -109,7 +109,7 @@ export function rowName(t: Translate<MessageKey>, customer: CustomerRecord): str
 /** The line under the name: type and currency when shown, and the incomplete mark. */
 export function rowSubtitle(t: Translate<MessageKey>, customer: CustomerRecord, visible: ReadonlySet<string>): string {
   const parts: string[] = [];
-  if (visible.has('customer_type')) parts.push(typeText(t, customer.customerType));
+  if (visible.has('customer_type')) parts.push(typeText(t, customerTypeOf(customer)));
   if (visible.has('currency_code')) parts.push(customer.currencyCode);
   if (customer.isIncomplete) parts.push(t('customers.incomplete'));
   return parts.join(' · ');
@@ -138,6 +138,7 @@ export function rowDetails(
   const lines: string[] = [];
   if (visible.has('email')) lines.push(customer.email ?? t('common.noEmail'));
   if (visible.has('phone')) lines.push(customer.phone ?? t('common.noPhone'));
+  // A billing address given only by its postal code or country is answered with an empty line.
   const optional: [string, string | null][] = [
     ['address', customer.address],
     ['country_name', customer.countryName === null ? null : `${customer.countryName}${customer.countryCode ? ` (${customer.countryCode})` : ''}`],
@@ -146,9 +147,9 @@ export function rowDetails(
     ['preferred_language', customer.preferredLanguage],
   ];
   for (const [key, value] of optional) {
-    if (visible.has(key) && value !== null) lines.push(value);
+    if (visible.has(key) && value !== null && value !== '') lines.push(value);
   }
-  if (visible.has('consent_status')) lines.push(consentText(t, customer.consentStatus));
+  if (visible.has('consent_status')) lines.push(consentText(t, consentStatusOf(customer)));
   // Fields a row would otherwise leave out show with their label.
   const labelled: [string, MessageKey, string | null][] = [
     ['postal_code', 'customers.postalCode', customer.postalCode],

@@ -1,20 +1,14 @@
 // The customers screens' commands, answering the records the screens hold.
-// Argument objects are built by the API module; answers are read here.
+// Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import {
-  readContactGroup,
-  readContactGroups,
-  readContactVariable,
-  readContactVariables,
-  readCustomer,
-  readCustomerPage,
-  type ConsentStatus,
-  type ContactGroup,
-  type ContactVariable,
-  type CustomerPage,
-  type CustomerRecord,
-  type CustomerType,
-  type VariableType,
+import type {
+  ConsentStatus,
+  ContactGroup,
+  ContactVariable,
+  CustomerPage,
+  CustomerRecord,
+  CustomerType,
+  VariableType,
 } from './customerRecords';
 
 /** What the contacts page asks the list for. */
@@ -66,15 +60,15 @@ export interface ContactVariableInput {
 }
 
 export async function loadCustomers(companyId: string, query: CustomerListQuery): Promise<CustomerPage> {
-  return readCustomerPage(await api.listCustomers(companyId, { ...query }));
+  return api.listCustomers(companyId, { ...query });
 }
 
 export async function createCustomer(payload: CustomerPayload): Promise<CustomerRecord> {
-  return readCustomer(await api.createCustomer({ ...payload }));
+  return api.createCustomer({ ...payload });
 }
 
 export async function updateCustomer(customerId: string, payload: CustomerPayload): Promise<CustomerRecord> {
-  return readCustomer(await api.updateCustomer({ ...payload, customerId }));
+  return api.updateCustomer({ ...payload, customerId });
 }
 
 export async function archiveCustomer(companyId: string, customerId: string): Promise<void> {
@@ -91,8 +85,7 @@ export async function deleteCustomer(companyId: string, customerId: string): Pro
 
 /** Deletes all or none of the contacts; answers how many were deleted. */
 export async function deleteCustomers(companyId: string, customerIds: string[]): Promise<number> {
-  const deleted = await api.deleteCustomers(companyId, customerIds);
-  return typeof deleted === 'number' ? deleted : customerIds.length;
+  return api.deleteCustomers(companyId, customerIds);
 }
 
 /** Changes the type, the currency or both of every contact named, all or none; answers how many changed. */
@@ -102,16 +95,15 @@ export async function bulkUpdateCustomers(
   customerType: CustomerType | null,
   currencyCode: string | null,
 ): Promise<number> {
-  const changed = await api.bulkUpdateCustomers({ companyId, customerIds, customerType, currencyCode });
-  return typeof changed === 'number' ? changed : 0;
+  return api.bulkUpdateCustomers({ companyId, customerIds, customerType, currencyCode });
 }
 
 export async function loadContactVariables(companyId: string, includeArchived: boolean): Promise<ContactVariable[]> {
-  return readContactVariables(await api.listContactVariables(companyId, includeArchived));
+  return api.listContactVariables(companyId, includeArchived);
 }
 
 export async function saveContactVariable(input: ContactVariableInput): Promise<ContactVariable> {
-  return readContactVariable(await api.saveContactVariable({ ...input }));
+  return api.saveContactVariable({ ...input });
 }
 
 export async function setContactVariableArchived(companyId: string, variableId: string, archived: boolean): Promise<void> {
@@ -123,7 +115,7 @@ export async function deleteContactVariable(companyId: string, variableId: strin
 }
 
 export async function loadContactGroups(companyId: string): Promise<ContactGroup[]> {
-  return readContactGroups(await api.listContactGroups(companyId));
+  return api.listContactGroups(companyId);
 }
 
 export interface ContactGroupInput {
@@ -137,7 +129,7 @@ export interface ContactGroupInput {
 }
 
 export async function saveContactGroup(input: ContactGroupInput): Promise<ContactGroup> {
-  return readContactGroup(await api.saveContactGroup({ ...input }));
+  return api.saveContactGroup({ ...input });
 }
 
 export async function deleteContactGroup(companyId: string, group: ContactGroup): Promise<void> {
