@@ -5,7 +5,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { CatalogSettingsDialog } from './CatalogSettingsDialog';
-import { readCatalogLookups, type CatalogLookups } from './productRecords';
+import { categoryRecord, unitRecord } from '../../test/records';
+import type { CatalogLookups } from './productRecords';
 
 vi.mock('../../api/client', () => ({
   saveUnit: vi.fn(),
@@ -15,12 +16,9 @@ vi.mock('../../api/client', () => ({
 
 const mocked = vi.mocked(api);
 
-const STORED = {
-  units: [
-    { id: 'u1', name: 'Piece', symbol: 'pcs', isSystem: true, isArchived: false },
-    { id: 'u2', name: 'Box', symbol: 'box', isSystem: false, isArchived: false },
-  ],
-  categories: [{ id: 'k1', name: 'Hardware', isArchived: false }],
+const STORED: CatalogLookups = {
+  units: [unitRecord({ id: 'u1', name: 'Piece', symbol: 'pcs', isSystem: true }), unitRecord({ id: 'u2', name: 'Box', symbol: 'box' })],
+  categories: [categoryRecord({ id: 'k1', name: 'Hardware' })],
   taxes: [],
 };
 
@@ -28,7 +26,7 @@ const changes: CatalogLookups[] = [];
 
 /** The opener: holds the lookups and replaces them with each answer. */
 function Opener() {
-  const [lookups, setLookups] = useState(readCatalogLookups(STORED));
+  const [lookups, setLookups] = useState(STORED);
   return (
     <CatalogSettingsDialog
       lookups={lookups}
@@ -60,7 +58,7 @@ beforeEach(() => {
 
 describe('the catalogue settings dialog', () => {
   it('adds a unit as typed, shows the answered list and empties the form', async () => {
-    mocked.saveUnit.mockResolvedValue({ ...STORED, units: [...STORED.units, { id: 'u3', name: 'Kilogram', symbol: 'kg', isSystem: false, isArchived: false }] });
+    mocked.saveUnit.mockResolvedValue({ ...STORED, units: [...STORED.units, unitRecord({ id: 'u3', name: 'Kilogram', symbol: 'kg' })] });
     const user = renderDialog();
     expect(screen.getByRole('dialog', { name: 'Catalog settings' })).toBeInTheDocument();
     await user.type(units().getByRole('textbox', { name: 'Name' }), ' Kilogram ');
@@ -74,7 +72,7 @@ describe('the catalogue settings dialog', () => {
   });
 
   it('edits a category with its prefilled form and returns to adding after the save', async () => {
-    mocked.saveCategory.mockResolvedValue({ ...STORED, categories: [{ id: 'k1', name: 'Tools', isArchived: false }] });
+    mocked.saveCategory.mockResolvedValue({ ...STORED, categories: [categoryRecord({ id: 'k1', name: 'Tools' })] });
     const user = renderDialog();
     await user.click(categories().getByRole('button', { name: 'Edit category Hardware' }));
     const name = categories().getByRole('textbox', { name: 'Name' });

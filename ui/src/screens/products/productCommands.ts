@@ -1,7 +1,7 @@
 // The products screens' commands, answering the records the screens hold.
-// Argument objects are built by the API module; answers are read here.
+// Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import { readCatalogLookups, readItemPage, type CatalogItem, type CatalogLookups, type ItemPage } from './productRecords';
+import type { CatalogItem, CatalogLookups, ItemPage } from './productRecords';
 
 /** What the products list asks the item list for. */
 export interface ItemListQuery {
@@ -15,11 +15,11 @@ export interface ItemListQuery {
 }
 
 export async function listItems(companyId: string, query: ItemListQuery): Promise<ItemPage> {
-  return readItemPage(await api.listItems(companyId, { ...query }));
+  return api.listItems(companyId, { ...query });
 }
 
 export async function getCatalog(companyId: string): Promise<CatalogLookups> {
-  return readCatalogLookups(await api.getCatalog(companyId));
+  return api.getCatalog(companyId);
 }
 
 export async function setItemArchived(companyId: string, itemId: string, archived: boolean): Promise<void> {
@@ -69,13 +69,13 @@ export interface SaveCategoryInput {
 export type CatalogEntryKind = 'unit' | 'category';
 
 export async function saveUnit(input: SaveUnitInput): Promise<CatalogLookups> {
-  return readCatalogLookups(await api.saveUnit({ ...input }));
+  return api.saveUnit({ ...input });
 }
 
 export async function saveCategory(input: SaveCategoryInput): Promise<CatalogLookups> {
-  return readCatalogLookups(await api.saveCategory({ ...input }));
+  return api.saveCategory({ ...input });
 }
 
 export async function deleteCatalogEntry(companyId: string, kind: CatalogEntryKind, id: string): Promise<CatalogLookups> {
-  return readCatalogLookups(await api.deleteCatalogEntry(companyId, kind, id));
+  return api.deleteCatalogEntry(companyId, kind, id);
 }
