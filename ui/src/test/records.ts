@@ -14,6 +14,8 @@ import type {
   CustomerRecord,
   DocumentCalculation,
   DocumentListRecord,
+  InventoryLevelRecord,
+  InventoryMovementRecord,
   InvoiceTemplateRecord,
   LineAmounts,
   OpenInvoiceRecord,
@@ -428,5 +430,40 @@ export function payment(
     isArchived: false,
     ...fields,
     allocations: allocations.map(allocationRecord),
+  };
+}
+
+/** A tracked item's stock level, in thousandths of a unit, not low. */
+export function inventoryLevel(overrides: Partial<InventoryLevelRecord> = {}): InventoryLevelRecord {
+  return {
+    itemId: 'it1',
+    name: 'Bolts',
+    sku: null,
+    trackInventory: true,
+    quantityScaled: 0,
+    quantityScale: 1000,
+    reorderLevelScaled: 0,
+    isLowStock: false,
+    costMinor: null,
+    sellingPriceMinor: 0,
+    currencyCode: 'MYR',
+    ...overrides,
+  };
+}
+
+/** A manual stock movement, in thousandths of a unit. */
+export function inventoryMovement(overrides: Partial<InventoryMovementRecord> = {}): InventoryMovementRecord {
+  return {
+    id: 'm1',
+    itemId: 'it1',
+    itemName: 'Bolts',
+    movementType: 'adjustment',
+    quantityScaled: 0,
+    quantityScale: 1000,
+    referenceType: 'manual',
+    referenceId: null,
+    notes: null,
+    createdAt: STAMP,
+    ...overrides,
   };
 }

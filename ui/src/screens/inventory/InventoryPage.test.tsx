@@ -5,7 +5,9 @@ import { operationsApi } from '../../api/operations';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
+import type { InventoryLevelRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { inventoryLevel, inventoryMovement } from '../../test/records';
 import { InventoryPage } from './InventoryPage';
 
 vi.mock('../../api/operations', () => ({
@@ -19,21 +21,17 @@ vi.mock('../../api/operations', () => ({
 
 const api = vi.mocked(operationsApi);
 
-function level(itemId: string, name: string, changes: Record<string, unknown> = {}) {
-  return {
+function level(itemId: string, name: string, changes: Partial<InventoryLevelRecord> = {}) {
+  return inventoryLevel({
     itemId,
     name,
     sku: `SKU-${itemId}`,
-    trackInventory: true,
     quantityScaled: 8500,
-    quantityScale: 1000,
     reorderLevelScaled: 10000,
-    isLowStock: false,
     costMinor: 650,
     sellingPriceMinor: 1200,
-    currencyCode: 'MYR',
     ...changes,
-  };
+  });
 }
 
 const LEVELS = [
@@ -42,8 +40,8 @@ const LEVELS = [
 ];
 
 const MOVEMENTS = [
-  { id: 'm2', itemId: 'bolts', itemName: 'Bolts', movementType: 'invoice', quantityScaled: -1500, quantityScale: 1000, referenceType: 'invoice', referenceId: 'i1', notes: 'Stock reduced when invoice issued', createdAt: '2026-03-02 09:30:00' },
-  { id: 'm1', itemId: 'bolts', itemName: 'Bolts', movementType: 'product_edit', quantityScaled: 10000, quantityScale: 1000, referenceType: 'manual', referenceId: null, notes: null, createdAt: '2026-03-01 08:00:00' },
+  inventoryMovement({ id: 'm2', itemId: 'bolts', movementType: 'invoice', quantityScaled: -1500, referenceType: 'invoice', referenceId: 'i1', notes: 'Stock reduced when invoice issued', createdAt: '2026-03-02 09:30:00' }),
+  inventoryMovement({ id: 'm1', itemId: 'bolts', movementType: 'product_edit', quantityScaled: 10000, createdAt: '2026-03-01 08:00:00' }),
 ];
 
 const onNavigate = vi.fn();
@@ -195,6 +193,15 @@ describe('the inventory screen', () => {
     api.listInventoryHistory.mockRejectedValue({ code: 'database', message: 'The local database could not complete the operation.' });
     renderPage();
     expect(await screen.findByRole('alert')).toHaveTextContent('The local database could not complete the operation.');
+  });
+
+  it('shows a level answered without its scale as a load failure, not as thousandths of a made-up unit', async () => {
+    const unscaled: Partial<InventoryLevelRecord> = { ...LEVELS[0] };
+    delete unscaled.quantityScale;
+    api.listInventory.mockResolvedValue([unscaled]);
+    renderPage();
+    expect(await screen.findByRole('alert')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Adjust stock: Bolts' })).not.toBeInTheDocument();
   });
 
   it('speaks Chinese when the start-up payload says so', async () => {

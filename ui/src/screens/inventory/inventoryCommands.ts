@@ -1,6 +1,8 @@
-// The inventory screen's commands, answering the records the screen holds.
+// The inventory screen's commands, answering the records the screen holds,
+// each answer read strictly against the contract.
+import { readAnswer } from '../../api/answers';
 import { operationsApi } from '../../api/operations';
-import { readLevels, readMovement, readMovements, type InventoryLevel, type InventoryMovement } from './inventoryRecords';
+import type { InventoryLevel, InventoryMovement } from './inventoryRecords';
 
 export interface InventoryConfiguration {
   companyId: string;
@@ -19,12 +21,12 @@ export interface InventoryAdjustment {
 }
 
 export async function listInventory(companyId: string): Promise<InventoryLevel[]> {
-  return readLevels(await operationsApi.listInventory(companyId));
+  return readAnswer('inventory_list', await operationsApi.listInventory(companyId));
 }
 
 /** The latest movements of every item, newest first. */
 export async function listInventoryHistory(companyId: string): Promise<InventoryMovement[]> {
-  return readMovements(await operationsApi.listInventoryHistory(companyId));
+  return readAnswer('inventory_history', await operationsApi.listInventoryHistory(companyId));
 }
 
 export async function configureInventory(input: InventoryConfiguration): Promise<void> {
@@ -33,6 +35,5 @@ export async function configureInventory(input: InventoryConfiguration): Promise
 
 /** Records a manual adjustment and answers the stored movement. */
 export async function adjustInventory(input: InventoryAdjustment): Promise<InventoryMovement> {
-  const answer = await operationsApi.adjustInventory({ ...input });
-  return readMovement(typeof answer === 'object' && answer !== null ? (answer as Record<string, unknown>) : {});
+  return readAnswer('inventory_adjust', await operationsApi.adjustInventory({ ...input }));
 }
