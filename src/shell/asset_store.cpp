@@ -43,6 +43,18 @@ std::optional<AssetStore::Checked> AssetStore::checked(std::string_view key) con
   return Checked{entry.stored, check.head};
 }
 
+void AssetStore::check_all(std::string_view first) const {
+  if (const auto page = lookup(first)) {
+    constexpr std::string_view folder = "/assets/";
+    for (auto at = page->find(folder); at != std::string::npos; at = page->find(folder, at + folder.size())) {
+      const auto end = page->find_first_of("\"' >", at);
+      if (end == std::string::npos) break;
+      checked(std::string_view(*page).substr(at, end - at));
+    }
+  }
+  for (const auto& entry : entries_) checked(entry.key);
+}
+
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> stored) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);

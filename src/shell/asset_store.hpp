@@ -54,6 +54,12 @@ class AssetStore {
   static constexpr std::size_t sniff_length = 1445;
   std::optional<Checked> checked(std::string_view key) const;
 
+  // Checks every entry now instead of on first use: the document `first`
+  // and the "/assets/..." files it names, then the rest. Run on a thread of
+  // its own while the browser signs in, so that the page's first requests
+  // find their files checked. Safe beside any other call.
+  void check_all(std::string_view first) const;
+
   // Every entry with its bytes still compressed.
   std::span<const AssetEntry> list() const { return entries_; }
 

@@ -103,6 +103,7 @@ BridgeServer::~BridgeServer() { stop(); }
 
 std::expected<void, std::string> BridgeServer::start() {
   port_ = TRY(server_.start(options_.port));
+  check_assets_ = std::jthread([this] { assets_.check_all("/index.html"); });
   return {};
 }
 

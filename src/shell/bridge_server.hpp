@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "commands/dispatcher.hpp"
 #include "shell/app_lock_gate.hpp"
@@ -56,7 +57,8 @@ class BridgeServer {
   BridgeServer& operator=(const BridgeServer&) = delete;
 
   // Binds and starts serving on threads of its own; once it returns, the
-  // server accepts connections. The error text when the port cannot be bound.
+  // server accepts connections. The page's files are checked meanwhile on
+  // one more thread (joined by the destructor). The error text when the port cannot be bound.
   std::expected<void, std::string> start();
   // Always returns, also right after start().
   void stop();
@@ -94,6 +96,7 @@ class BridgeServer {
   std::string encoded_token_;   // for the address
   std::string session_secret_;  // empty until signed in
   std::function<void()> signed_in_;
+  std::jthread check_assets_;  // last: joined before the members it reads go
 };
 
 }  // namespace tallowen::shell

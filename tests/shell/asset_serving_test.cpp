@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "shell/app_config.hpp"
 #include "shell/asset_store.hpp"
@@ -67,6 +68,21 @@ TEST(AssetStore, InvalidStoredBytesCountAsMissing) {
   auto answer = serve_page_request(store, "/", origin, "default-src 'self'");
   ASSERT_FALSE(answer.has_value());
   EXPECT_NE(answer.error().find("index.html"), std::string::npos);
+}
+
+TEST(AssetStore, CheckingEveryEntryAheadLeavesEveryAnswerAsItWas) {
+  const auto& store = fixture_page_assets();
+  std::thread ahead([&] { store.check_all("/index.html"); });
+  for (const auto& entry : store.list()) EXPECT_TRUE(store.checked(entry.key).has_value()) << entry.key;
+  ahead.join();
+  EXPECT_EQ(store.lookup("/index.html"), std::optional<std::string>(read(fixture_dir / "index.html")));
+
+  static const unsigned char garbage[] = {0x1b, 0xff, 0xff, 0x00, 0x12};
+  static const AssetEntry entries[] = {{"/index.html", {garbage, sizeof garbage}}, {"/assets/a.js", {garbage, sizeof garbage}}};
+  AssetStore broken(entries, {}, {});
+  broken.check_all("/index.html");
+  EXPECT_FALSE(broken.checked("/index.html").has_value());
+  EXPECT_FALSE(broken.lookup("/assets/a.js").has_value());
 }
 
 TEST(AssetStore, ScriptHashesAreSha256OfEveryScriptFile) {

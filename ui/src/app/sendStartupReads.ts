@@ -8,9 +8,5 @@ import { sendStartupReads } from './startupReads';
 
 sendStartupReads();
 
-// The first number or date formatter of a page loads the browser's locale
-// data, which takes tens of milliseconds: done here, it overlaps the
-// compiling of the application instead of delaying the first screen, which
-// formats money and months.
-new Intl.NumberFormat(undefined, { style: 'currency', currency: 'USD' }).format(0);
-new Intl.DateTimeFormat(undefined, { month: 'short' }).format(0);
+// The browser's locale data loads beside the page's thread (see the worker).
+if (typeof Worker !== 'undefined') new Worker(new URL('./localeWarmup.worker.ts', import.meta.url), { type: 'module' });
