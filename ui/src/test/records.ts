@@ -21,7 +21,9 @@ import type {
   OpenInvoiceRecord,
   PaymentDetail,
   PdfArtifact,
+  RecurringProfileRecord,
   RefundRecord,
+  ReminderHistoryRecord,
   TaxRecord,
   UnitRecord,
 } from '../api/generated/contract';
@@ -463,6 +465,49 @@ export function inventoryMovement(overrides: Partial<InventoryMovementRecord> = 
     referenceType: 'manual',
     referenceId: null,
     notes: null,
+    createdAt: STAMP,
+    ...overrides,
+  };
+}
+
+/** An active monthly profile for one customer; its template is given as JSON text. */
+export function recurringProfile(overrides: Partial<RecurringProfileRecord> = {}): RecurringProfileRecord {
+  return {
+    id: 'prof-1',
+    customerId: 'cu1',
+    customerName: 'Acme Sdn Bhd',
+    name: 'Monthly hosting',
+    frequency: 'monthly',
+    intervalValue: 1,
+    startDate: '2026-01-01',
+    endDate: null,
+    nextRunDate: '2026-02-01',
+    lastRunDate: null,
+    status: 'active',
+    autoIssue: false,
+    revision: 1,
+    templateJson: '{}',
+    runCount: 0,
+    updatedAt: STAMP,
+    isArchived: false,
+    ...overrides,
+  };
+}
+
+/** A reminder waiting to be shared. */
+export function reminderHistory(overrides: Partial<ReminderHistoryRecord> = {}): ReminderHistoryRecord {
+  return {
+    id: 'h1',
+    ruleId: 'r1',
+    ruleName: 'Due soon',
+    invoiceId: 'i1',
+    invoiceNumber: 'INV-0001',
+    customerName: 'Acme Sdn Bhd',
+    scheduledDate: '2026-03-01',
+    deliveredAt: null,
+    deliveryType: 'share',
+    status: 'pending',
+    messageSnapshot: null,
     createdAt: STAMP,
     ...overrides,
   };

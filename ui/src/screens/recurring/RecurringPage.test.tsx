@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import type { ReminderHistoryRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { catalogItem, customerPage, customerRecord, itemPage } from '../../test/records';
+import { catalogItem, customerPage, customerRecord, itemPage, recurringProfile, reminderHistory } from '../../test/records';
 import { RecurringPage } from './RecurringPage';
 
 vi.mock('../../api/client', () => ({
@@ -40,41 +40,12 @@ const template = {
   ],
 };
 
-const storedProfile = {
-  id: 'prof-1',
+const storedProfile = recurringProfile({
   customerId: 'cust-1',
   customerName: 'Harbour Lane Studio',
-  name: 'Monthly hosting',
-  frequency: 'monthly',
-  intervalValue: 1,
-  startDate: '2026-01-01',
-  endDate: null,
   nextRunDate: '2027-01-01',
-  lastRunDate: null,
-  status: 'active',
-  autoIssue: false,
   revision: 3,
   templateJson: JSON.stringify(template),
-  runCount: 0,
-  updatedAt: '2026-12-01 10:00:00',
-  isArchived: false,
-};
-
-/** A reminder of the history as the program answers it. */
-const reminder = (changes: Partial<ReminderHistoryRecord>): ReminderHistoryRecord => ({
-  id: 'h1',
-  ruleId: 'r1',
-  ruleName: 'Due soon',
-  invoiceId: 'i1',
-  invoiceNumber: 'INV-1',
-  customerName: 'Harbour',
-  scheduledDate: '2026-12-01',
-  deliveredAt: null,
-  deliveryType: 'share',
-  status: 'pending',
-  messageSnapshot: null,
-  createdAt: '2026-12-01 09:00:00',
-  ...changes,
 });
 
 function answer({ customers = [customerRecord({ id: 'cust-1', displayName: 'Harbour Lane Studio' })], history = [] as ReminderHistoryRecord[], profiles = [storedProfile] } = {}) {
@@ -157,8 +128,8 @@ describe('RecurringPage', () => {
   it('keeps a delivered reminder with both buttons disabled, and copies a pending one before marking it shared', async () => {
     answer({
       history: [
-        reminder({ id: 'h1', invoiceNumber: 'INV-1', customerName: 'Harbour', scheduledDate: '2026-12-01', status: 'delivered', messageSnapshot: 'Old' }),
-        reminder({ id: 'h2', invoiceNumber: 'INV-2', customerName: 'Harbour', scheduledDate: '2026-12-02', status: 'pending', messageSnapshot: 'Invoice INV-2 is due.' }),
+        reminderHistory({ id: 'h1', invoiceNumber: 'INV-1', customerName: 'Harbour', scheduledDate: '2026-12-01', status: 'delivered', messageSnapshot: 'Old' }),
+        reminderHistory({ id: 'h2', invoiceNumber: 'INV-2', customerName: 'Harbour', scheduledDate: '2026-12-02', status: 'pending', messageSnapshot: 'Invoice INV-2 is due.' }),
       ],
     });
     mocked.markReminderShared.mockResolvedValue(null);

@@ -1,17 +1,13 @@
 // The recurring and reminders screen's commands, answering the records the
-// screen holds. Argument objects are built by the API module; answers are
-// read here.
+// screen holds. Argument objects are built by the API module, which reads the
+// answers strictly.
 import * as api from '../../api/client';
 import type { SaveRecurringProfileInput, SaveReminderRuleInput } from '../../api/generated/contract';
 import {
+  customerChoices,
   defaultTaxId,
-  readCustomerChoices,
-  readHistory,
-  readItemChoices,
-  readProfiles,
-  readRules,
-  readRuns,
-  readTaxChoices,
+  itemChoices,
+  taxChoices,
   type CustomerChoice,
   type ItemChoice,
   type RecurringProfile,
@@ -39,12 +35,12 @@ export const CUSTOMER_CHOICES = 100;
 
 /** The first live customers in list order whose names match the search text. */
 export async function findCustomers(companyId: string, search = ''): Promise<CustomerChoice[]> {
-  return readCustomerChoices(await api.listCustomers(companyId, { search, limit: CUSTOMER_CHOICES, offset: 0 }));
+  return customerChoices(await api.listCustomers(companyId, { search, limit: CUSTOMER_CHOICES, offset: 0 }));
 }
 
 /** The first active catalogue items, for filling template lines. */
 export async function listItemChoices(companyId: string): Promise<ItemChoice[]> {
-  return readItemChoices(await api.listItems(companyId, { status: 'active', limit: CUSTOMER_CHOICES, offset: 0 }));
+  return itemChoices(await api.listItems(companyId, { status: 'active', limit: CUSTOMER_CHOICES, offset: 0 }));
 }
 
 /** The eight requests of the screen, sent at once. */
@@ -60,19 +56,17 @@ export async function loadRecurringData(companyId: string): Promise<RecurringDat
     api.getCatalog(companyId),
   ]);
   return {
-    profiles: readProfiles(profiles),
-    archivedProfiles: readProfiles(archivedProfiles),
-    runs: readRuns(runs),
-    rules: readRules(rules),
-    archivedRules: readRules(archivedRules),
-    history: readHistory(history),
+    profiles,
+    archivedProfiles,
+    runs,
+    rules,
+    archivedRules,
+    history,
     customers,
-    taxes: readTaxChoices(catalog),
+    taxes: taxChoices(catalog),
     defaultTaxId: defaultTaxId(catalog),
   };
 }
-
-const count = (value: unknown): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : 0);
 
 export interface DueWorkOutcome {
   created: number;
@@ -85,8 +79,7 @@ export async function evaluateDueWork(companyId: string, throughDate: string): P
     api.evaluateRecurring(companyId, throughDate),
     api.evaluateReminders(companyId, throughDate),
   ]);
-  const created = typeof recurring === 'object' && recurring !== null ? (recurring as { created?: unknown }).created : 0;
-  return { created: count(created), reminders: count(reminders) };
+  return { created: recurring.created, reminders };
 }
 
 // The forms build these inputs as plain records; the contract's types check them when the forms move onto it.

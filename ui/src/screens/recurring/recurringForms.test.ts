@@ -11,6 +11,7 @@ import {
   utcToday,
   type ProfileContext,
 } from './recurringForms';
+import { recurringProfile } from '../../test/records';
 import type { RecurringProfile } from './recurringRecords';
 
 const context: ProfileContext = {
@@ -38,25 +39,17 @@ const storedTemplate = {
 };
 
 function profile(changes: Partial<RecurringProfile> = {}): RecurringProfile {
-  return {
-    id: 'prof-1',
+  return recurringProfile({
     customerId: 'cust-2',
     customerName: 'Kedai Runcit',
-    name: 'Monthly hosting',
-    frequency: 'monthly',
-    intervalValue: 1,
-    startDate: '2026-01-01',
-    endDate: null,
     nextRunDate: '2027-01-01',
     lastRunDate: '2026-12-01',
-    status: 'active',
     autoIssue: true,
     revision: 4,
     templateJson: JSON.stringify(storedTemplate),
     runCount: 12,
-    isArchived: false,
     ...changes,
-  };
+  });
 }
 
 describe('the profile dialog draft', () => {

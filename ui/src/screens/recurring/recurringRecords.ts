@@ -1,6 +1,17 @@
-// The records of the recurring and reminders screen, read from the commands'
-// answers into complete records (absent texts as null, absent numbers 0), so
-// the screen never meets a half-filled answer.
+// The records of the recurring and reminders screen are the program's answers
+// as the contract gives them, read strictly by the command client. The page's
+// own views of them: the choices its dialogs offer, drawn from the contact,
+// catalogue and item answers, and the invoice template a profile stores as
+// JSON text.
+import type { CatalogItemRecord, CatalogLookups, CustomerPage, ItemPage } from '../../api/generated/contract';
+import { contactDisplayName } from '../../lib/format';
+
+export type {
+  RecurringProfileRecord as RecurringProfile,
+  RecurringRunRecord as RecurringRun,
+  ReminderHistoryRecord as ReminderHistoryEntry,
+  ReminderRuleRecord as ReminderRule,
+} from '../../api/generated/contract';
 
 type Raw = Record<string, unknown>;
 
@@ -8,134 +19,24 @@ const isRaw = (value: unknown): value is Raw => typeof value === 'object' && val
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const optionalText = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 const whole = (value: unknown): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : 0);
-const listOf = <T>(answer: unknown, read: (entry: Raw) => T): T[] =>
-  Array.isArray(answer) ? answer.filter(isRaw).filter((entry) => typeof entry.id === 'string').map(read) : [];
 
 export const FREQUENCIES = ['weekly', 'monthly', 'quarterly', 'yearly', 'custom'] as const;
 export type Frequency = (typeof FREQUENCIES)[number];
 export const isFrequency = (value: string): value is Frequency => (FREQUENCIES as readonly string[]).includes(value);
-
-export interface RecurringProfile {
-  id: string;
-  customerId: string;
-  customerName: string;
-  name: string;
-  frequency: string;
-  intervalValue: number;
-  startDate: string;
-  endDate: string | null;
-  nextRunDate: string;
-  lastRunDate: string | null;
-  status: string;
-  autoIssue: boolean;
-  revision: number;
-  templateJson: string;
-  runCount: number;
-  isArchived: boolean;
-}
-
-export interface RecurringRun {
-  id: string;
-  profileId: string;
-  profileName: string;
-  scheduledDate: string;
-  invoiceNumber: string | null;
-  status: string;
-}
-
-export interface ReminderRule {
-  id: string;
-  name: string;
-  offsetDays: number;
-  isActive: boolean;
-  messageTemplate: string;
-  revision: number;
-  isArchived: boolean;
-}
-
-export interface ReminderHistoryEntry {
-  id: string;
-  invoiceNumber: string;
-  customerName: string;
-  scheduledDate: string;
-  status: string;
-  messageSnapshot: string | null;
-}
 
 export interface CustomerChoice {
   id: string;
   name: string;
 }
 
-export const readProfiles = (answer: unknown): RecurringProfile[] =>
-  listOf(answer, (entry) => ({
-    id: entry.id as string,
-    customerId: text(entry.customerId),
-    customerName: text(entry.customerName),
-    name: text(entry.name),
-    frequency: text(entry.frequency),
-    intervalValue: whole(entry.intervalValue),
-    startDate: text(entry.startDate),
-    endDate: optionalText(entry.endDate),
-    nextRunDate: text(entry.nextRunDate),
-    lastRunDate: optionalText(entry.lastRunDate),
-    status: text(entry.status),
-    autoIssue: entry.autoIssue === true,
-    revision: whole(entry.revision),
-    templateJson: text(entry.templateJson),
-    runCount: whole(entry.runCount),
-    isArchived: entry.isArchived === true,
-  }));
-
-export const readRuns = (answer: unknown): RecurringRun[] =>
-  listOf(answer, (entry) => ({
-    id: entry.id as string,
-    profileId: text(entry.profileId),
-    profileName: text(entry.profileName),
-    scheduledDate: text(entry.scheduledDate),
-    invoiceNumber: optionalText(entry.invoiceNumber),
-    status: text(entry.status),
-  }));
-
-export const readRules = (answer: unknown): ReminderRule[] =>
-  listOf(answer, (entry) => ({
-    id: entry.id as string,
-    name: text(entry.name),
-    offsetDays: whole(entry.offsetDays),
-    isActive: entry.isActive === true,
-    messageTemplate: text(entry.messageTemplate),
-    revision: whole(entry.revision),
-    isArchived: entry.isArchived === true,
-  }));
-
-export const readHistory = (answer: unknown): ReminderHistoryEntry[] =>
-  listOf(answer, (entry) => ({
-    id: entry.id as string,
-    invoiceNumber: text(entry.invoiceNumber),
-    customerName: text(entry.customerName),
-    scheduledDate: text(entry.scheduledDate),
-    status: text(entry.status),
-    messageSnapshot: optionalText(entry.messageSnapshot),
-  }));
-
-/** The name a customer is chosen by: the trimmed display name, else first and last name. */
-export function customerChoiceName(entry: Raw): string {
-  const display = text(entry.displayName).trim();
-  if (display !== '') return display;
-  return [text(entry.firstName).trim(), text(entry.lastName).trim()].filter((part) => part !== '').join(' ');
+/** The contacts of a contact-list page as choices, by the name a contact is shown with. */
+export function customerChoices(page: CustomerPage): CustomerChoice[] {
+  return page.items.map((customer) => ({ id: customer.id, name: contactDisplayName(customer) }));
 }
 
-/** The `items` of a customer list answer as choices. */
-export function readCustomerChoices(answer: unknown): CustomerChoice[] {
-  const items = isRaw(answer) ? answer.items : undefined;
-  return listOf(items, (entry) => ({ id: entry.id as string, name: customerChoiceName(entry) }));
-}
-
-/** The first live default tax of a catalogue answer, else null. */
-export function defaultTaxId(catalog: unknown): string | null {
-  const taxes = isRaw(catalog) && Array.isArray(catalog.taxes) ? catalog.taxes.filter(isRaw) : [];
-  const found = taxes.find((tax) => tax.isDefault === true && tax.isArchived !== true && typeof tax.id === 'string');
-  return found === undefined ? null : (found.id as string);
+/** The first live default tax of the catalogue, else null. */
+export function defaultTaxId(catalog: CatalogLookups): string | null {
+  return catalog.taxes.find((tax) => tax.isDefault && !tax.isArchived)?.id ?? null;
 }
 
 export interface TaxChoice {
@@ -143,13 +44,9 @@ export interface TaxChoice {
   name: string;
 }
 
-/** The live taxes of a catalogue answer, for the line tax choice. */
-export function readTaxChoices(catalog: unknown): TaxChoice[] {
-  const taxes = isRaw(catalog) && Array.isArray(catalog.taxes) ? catalog.taxes : [];
-  return listOf(
-    taxes.filter((tax) => isRaw(tax) && tax.isArchived !== true),
-    (entry) => ({ id: entry.id as string, name: text(entry.name) }),
-  );
+/** The live taxes of the catalogue, for the line tax choice. */
+export function taxChoices(catalog: CatalogLookups): TaxChoice[] {
+  return catalog.taxes.filter((tax) => !tax.isArchived).map(({ id, name }) => ({ id, name }));
 }
 
 /** One line of a stored template, every key the back end stores kept as it came. */
@@ -228,16 +125,17 @@ export interface ItemChoice {
   unit: string | null;
 }
 
-/** The `items` of an item list answer as choices. */
-export function readItemChoices(answer: unknown): ItemChoice[] {
-  const items = isRaw(answer) ? answer.items : undefined;
-  return listOf(items, (entry) => ({
-    id: entry.id as string,
-    name: text(entry.name),
-    description: optionalText(entry.description),
-    sellingPriceMinor: whole(entry.sellingPriceMinor),
-    currencyCode: text(entry.currencyCode),
-    defaultTaxId: optionalText(entry.defaultTaxId),
-    unit: optionalText(entry.unitSymbol) ?? optionalText(entry.unitName),
-  }));
+const itemChoice = (item: CatalogItemRecord): ItemChoice => ({
+  id: item.id,
+  name: item.name,
+  description: item.description,
+  sellingPriceMinor: item.sellingPriceMinor,
+  currencyCode: item.currencyCode,
+  defaultTaxId: item.defaultTaxId,
+  unit: item.unitSymbol ?? item.unitName,
+});
+
+/** The items of an item-list page as choices. */
+export function itemChoices(page: ItemPage): ItemChoice[] {
+  return page.items.map(itemChoice);
 }
