@@ -205,6 +205,17 @@ describe('the backup screen', () => {
     expect(toasts.map((t) => t.message)).toContain('Keep between 1 and 90 backups.');
   });
 
+  it.each([
+    ['settings without the copies to keep', () => api.getBackupSettings.mockResolvedValue({ frequency: 'weekly', lastBackupAt: null }), '$.retentionCount'],
+    ['a history row whose size is text', () => api.listBackupHistory.mockResolvedValue([{ ...HISTORY[0], sizeBytes: '2049' }]), '$[0].sizeBytes'],
+  ])('shows %s as a failed load instead of filling in a default', async (_case, answer, path) => {
+    answer();
+    renderPage();
+    expect(await screen.findByRole('alert')).toHaveTextContent(path);
+    expect(screen.queryByLabelText('Copies to keep')).not.toBeInTheDocument();
+    expect(rows()).toHaveLength(0);
+  });
+
   it('speaks Chinese and Malay', async () => {
     renderPage('zh-CN');
     expect(await screen.findByRole('heading', { level: 1, name: '备份与安全' })).toBeInTheDocument();

@@ -1,72 +1,11 @@
-// The records of the backup commands as the screen holds them, read from the
-// answers field by field (a missing or mistyped field takes its empty value).
-import type { ExportedFile } from '../common/exportedFile';
-
-export interface BackupSettings {
-  frequency: string;
-  retentionCount: number;
-  lastBackupAt: string | null;
-}
-
-export interface BackupHistoryRow {
-  id: string;
-  fileName: string;
-  status: string;
-  encrypted: boolean;
-  sizeBytes: number | null;
-  createdAt: string;
-}
-
-export interface RestoreResult {
-  restartRequired: boolean;
-}
-
-type Answer = Record<string, unknown>;
-
-const asRecord = (value: unknown): Answer => (typeof value === 'object' && value !== null ? (value as Answer) : {});
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
-const numberOrNull = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
-
-export function readSettings(answer: unknown): BackupSettings {
-  const record = asRecord(answer);
-  return {
-    frequency: text(record.frequency) || 'manual',
-    retentionCount: numberOrNull(record.retentionCount) ?? 7,
-    lastBackupAt: textOrNull(record.lastBackupAt),
-  };
-}
-
-export function readHistory(answer: unknown): BackupHistoryRow[] {
-  if (!Array.isArray(answer)) return [];
-  return answer.map((entry) => {
-    const record = asRecord(entry);
-    return {
-      id: text(record.id),
-      fileName: text(record.fileName),
-      status: text(record.status),
-      encrypted: record.encrypted === true,
-      sizeBytes: numberOrNull(record.sizeBytes),
-      createdAt: text(record.createdAt),
-    };
-  });
-}
-
-/** The file of a backup; an error object when the answer holds no bytes. */
-export function readExportedFile(answer: unknown): ExportedFile {
-  const record = asRecord(answer);
-  if (text(record.bytesBase64) === '' || text(record.fileName) === '') throw { code: 'internal', message: '' };
-  return {
-    fileName: text(record.fileName),
-    mediaType: text(record.mediaType) || 'application/octet-stream',
-    bytesBase64: text(record.bytesBase64),
-    sizeBytes: numberOrNull(record.sizeBytes) ?? 0,
-  };
-}
-
-export function readRestoreResult(answer: unknown): RestoreResult {
-  return { restartRequired: asRecord(answer).restartRequired === true };
-}
+// The records of the backup commands are the program's answers as the
+// contract gives them, read strictly against it; the screen's own helpers
+// show a backup's size, name a backup made now and read a picked file.
+export type {
+  BackupHistoryRecord as BackupHistoryRow,
+  BackupSettingsRecord as BackupSettings,
+  RestoreBackupResult as RestoreResult,
+} from '../../api/generated/contract';
 
 /** The size as whole kilobytes rounded up ("3 KB"); "—" when unknown or 0. */
 export function formatBackupSize(sizeBytes: number | null): string {

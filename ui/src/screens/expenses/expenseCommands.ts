@@ -1,7 +1,7 @@
 // The expenses screen's commands, answering the records the screen holds.
 // Argument objects are built by the operations client; answers are read here.
+import { readAnswer } from '../../api/answers';
 import { operationsApi } from '../../api/operations';
-import { readExportedFile } from '../backup/backupRecords';
 import type { ExportedFile } from '../common/exportedFile';
 
 export { listCustomerChoices, type CustomerChoice } from '../common/customerChoices';
@@ -136,7 +136,7 @@ export async function archiveExpense(companyId: string, expense: ExpenseRecord):
 }
 
 export async function exportReceipt(companyId: string, attachmentId: string): Promise<ExportedFile> {
-  return readExportedFile(await operationsApi.exportAttachment(companyId, attachmentId));
+  return readAnswer('attachment_export', await operationsApi.exportAttachment(companyId, attachmentId));
 }
 
 export async function saveLookup(kind: 'vendor' | 'category', companyId: string, name: string): Promise<void> {
