@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
-import type { InvoiceTemplateRecord } from '../../api/generated/contract';
+import { invoiceTemplate } from '../../test/records';
 import { archiveTemplate, loadTemplates, recordDelivery, saveTemplate } from './templateCommands';
 
 vi.mock('../../api/client', () => ({
@@ -10,27 +10,16 @@ vi.mock('../../api/client', () => ({
   recordDocumentDelivery: vi.fn(),
 }));
 
-const record = {
-  id: 't1',
-  companyId: 'c1',
-  documentType: 'receipt',
-  name: 'Mine',
-  description: null,
-  htmlContent: '<p>x</p>',
-  cssContent: '',
-  revision: 2,
-  updatedAt: '2026-01-01 00:00:00',
-};
+const record = invoiceTemplate({ documentType: 'receipt', name: 'Mine', htmlContent: '<p>x</p>', revision: 2 });
 
 describe('the template commands', () => {
   beforeEach(() => vi.clearAllMocks());
 
-  it('lists one type of the company’s templates as complete records', async () => {
-    vi.mocked(api.listInvoiceTemplates).mockResolvedValue([record, { id: 't2' } as InvoiceTemplateRecord]);
-    const list = await loadTemplates('c1', 'receipt');
+  it('lists one type of the company’s templates as the program answers them', async () => {
+    const second = invoiceTemplate({ id: 't2', documentType: 'receipt', revision: 5 });
+    vi.mocked(api.listInvoiceTemplates).mockResolvedValue([record, second]);
+    expect(await loadTemplates('c1', 'receipt')).toEqual([record, second]);
     expect(api.listInvoiceTemplates).toHaveBeenCalledWith('c1', 'receipt');
-    expect(list[0]).toEqual(record);
-    expect(list[1]).toMatchObject({ id: 't2', documentType: 'invoice', description: null, htmlContent: '', revision: 1 });
   });
 
   it('sends a new template with null id and revision, and an update with them', async () => {
