@@ -22,5 +22,15 @@ inline constexpr FieldRule unit_rule = single_line(80);
 // How money was paid or given back, and the reference it came with.
 inline constexpr FieldRule method_rule = single_line(80);
 inline constexpr FieldRule reference_rule = single_line(160);
+// A party's contact details, the company's and its customers' alike: an
+// e-mail address (whose form validation::check_email_address checks), a
+// phone number, a postal address of several lines and a tax number.
+inline constexpr FieldRule email_rule = single_line(254);
+inline constexpr FieldRule phone_rule = single_line(50);
+inline constexpr FieldRule address_rule = multi_line(1000);
+inline constexpr FieldRule tax_number_rule = single_line(80);
+// A currency code as typed, before validation::normalize_currency_code reads
+// its three letters.
+inline constexpr FieldRule currency_code_rule = single_line(3);
 
 }  // namespace tallowen::fields

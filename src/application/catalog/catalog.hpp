@@ -150,6 +150,15 @@ Result<CatalogLookups> save_category(db::Pool& pool, SaveCategoryInput input);
 // active afterwards.
 Result<CatalogLookups> save_tax(db::Pool& pool, SaveTaxInput input);
 
+// The terms of a tax wherever one is made (tax_save, a company's first tax):
+// a rate of 0 to 100000 basis points (0% to 1000%), refused on `field` with
+// `sentence` (each form words it its own way), and the calculation type
+// "exclusive" or "inclusive" (exact text), refused on `field` with "Choose
+// exclusive or inclusive tax.".
+inline constexpr std::int64_t max_tax_rate_basis_points = 100'000;
+Status check_tax_rate(std::string_view field, std::int64_t rate_basis_points, std::string_view sentence);
+Status check_tax_calculation_type(std::string_view field, std::string_view calculation_type);
+
 // tax_clear_default: no live tax of the company is the default afterwards;
 // one audit row "default_cleared" (entity: the company) only when a flag was
 // cleared. The company must exist (not found).

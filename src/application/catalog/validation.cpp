@@ -21,12 +21,22 @@ Result<SaveCategoryInput> validate_category_input(SaveCategoryInput in) {
   return in;
 }
 
+Status check_tax_rate(std::string_view field, std::int64_t rate_basis_points, std::string_view sentence) {
+  if (rate_basis_points < 0 || rate_basis_points > max_tax_rate_basis_points)
+    return fail(AppError::validation(field, sentence));
+  return {};
+}
+
+Status check_tax_calculation_type(std::string_view field, std::string_view calculation_type) {
+  if (calculation_type != "exclusive" && calculation_type != "inclusive")
+    return fail(AppError::validation(field, "Choose exclusive or inclusive tax."));
+  return {};
+}
+
 Result<SaveTaxInput> validate_tax_input(SaveTaxInput in) {
   TRY(validation::apply_field_rules(in));
-  if (in.rate_basis_points < 0 || in.rate_basis_points > 100'000)
-    return fail(AppError::validation("rateBasisPoints", "Use a rate between 0% and 1000%."));
-  if (in.calculation_type != "exclusive" && in.calculation_type != "inclusive")
-    return fail(AppError::validation("calculationType", "Choose exclusive or inclusive tax."));
+  TRY(check_tax_rate("rateBasisPoints", in.rate_basis_points, "Use a rate between 0% and 1000%."));
+  TRY(check_tax_calculation_type("calculationType", in.calculation_type));
   static constexpr std::array<std::string_view, 3> categories = {"standard", "zero_rated", "exempt"};
   if (std::find(categories.begin(), categories.end(), in.tax_category) == categories.end())
     return fail(AppError::validation("taxCategory", "Choose a supported tax category."));

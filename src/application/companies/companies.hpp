@@ -11,12 +11,24 @@
 #include <vector>
 
 #include "application/bootstrap/payload.hpp"
+#include "application/catalog/catalog.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::companies {
 
 using fields::field;
+
+// The rules of the company's own texts, the same at creation and in the
+// profile.
+inline constexpr fields::FieldRule company_name_rule = fields::single_line(160);
+inline constexpr fields::FieldRule registration_number_rule = fields::single_line(80);
+inline constexpr fields::FieldRule locale_rule = fields::single_line(35);
+// A default template: a built-in design's id or one of the company's own.
+inline constexpr fields::FieldRule template_choice_rule = fields::single_line(160);
+// A choice among a few fixed words (content scope, discount type, chop style).
+inline constexpr fields::FieldRule choice_rule(std::size_t max) { return fields::single_line(max); }
 
 struct CreateDefaultTaxInput {
   std::string name;
@@ -25,7 +37,7 @@ struct CreateDefaultTaxInput {
   using T = CreateDefaultTaxInput;
   static constexpr std::string_view record_name = "CreateDefaultTaxInput";
   static constexpr auto fields =
-      std::make_tuple(field("name", &T::name), field("rate_basis_points", &T::rate_basis_points),
+      std::make_tuple(field("name", &T::name).as(catalog::lookup_name_rule), field("rate_basis_points", &T::rate_basis_points),
                       field("calculation_type", &T::calculation_type));
 };
 
@@ -52,28 +64,30 @@ struct CreateCompanyInput {
   using I = CreateCompanyInput;
   static constexpr std::string_view record_name = "CreateCompanyInput";
   static constexpr auto fields = std::make_tuple(
-      field("name", &I::name), field("logo_data_url", &I::logo_data_url),
-      field("registration_number", &I::registration_number), field("tax_number", &I::tax_number),
-      field("email", &I::email), field("phone", &I::phone), field("address", &I::address),
-      field("currency_code", &I::currency_code), field("locale", &I::locale),
-      field("default_invoice_template_id", &I::default_invoice_template_id),
-      field("default_quote_template_id", &I::default_quote_template_id),
-      field("default_receipt_template_id", &I::default_receipt_template_id),
-      field("default_credit_note_template_id", &I::default_credit_note_template_id),
+      field("name", &I::name).as(company_name_rule), field("logo_data_url", &I::logo_data_url).as(fields::image()),
+      field("registration_number", &I::registration_number).as(registration_number_rule),
+      field("tax_number", &I::tax_number).as(fields::tax_number_rule), field("email", &I::email).as(fields::email_rule),
+      field("phone", &I::phone).as(fields::phone_rule), field("address", &I::address).as(fields::address_rule),
+      field("currency_code", &I::currency_code).as(fields::currency_code_rule),
+      field("locale", &I::locale).as(locale_rule),
+      field("default_invoice_template_id", &I::default_invoice_template_id).as(template_choice_rule),
+      field("default_quote_template_id", &I::default_quote_template_id).as(template_choice_rule),
+      field("default_receipt_template_id", &I::default_receipt_template_id).as(template_choice_rule),
+      field("default_credit_note_template_id", &I::default_credit_note_template_id).as(template_choice_rule),
       field("default_show_line_discount", &I::default_show_line_discount),
       field("default_show_document_discount", &I::default_show_document_discount),
       field("default_show_shipping", &I::default_show_shipping), field("default_show_tax", &I::default_show_tax),
       field("default_rounding_minor", &I::default_rounding_minor), field("default_tax", &I::default_tax));
 };
 
-// The checks of company_create, in this order: name (160), currency code,
-// locale (35), logo image (on logoDataUrl), registration and tax numbers
-// (80), e-mail (254), phone (50), address (1000 characters, several lines),
-// the four built-in template choices (blank takes the default design), the
-// rounding adjustment (-100,000,000 to 100,000,000), and, when documents
-// show tax, the default tax (name 80, rate 0 to 100,000 basis points,
-// exclusive or inclusive). Answers the input cleaned, with every default
-// filled in (show flags true, rounding 0, no tax when tax is not shown).
+// The checks of company_create, in this order: the rules declared beside the
+// fields (validation::apply_field_rules), the e-mail address's form, the
+// currency code's letters, the four built-in template choices (blank takes
+// the default design), the rounding adjustment (-100,000,000 to
+// 100,000,000), and, when documents show tax, the default tax (its name's
+// rule on defaultTaxName, the rate, exclusive or inclusive). Answers the
+// input cleaned, with every default filled in (show flags true, rounding 0,
+// no tax when tax is not shown).
 Result<CreateCompanyInput> validate_new_company(CreateCompanyInput input);
 
 Result<bootstrap::BootstrapPayload> create_company(db::Pool& pool, CreateCompanyInput input);
@@ -85,7 +99,8 @@ struct CompanyCustomField {
   std::string value;
   static constexpr std::string_view record_name = "CompanyCustomField";
   static constexpr auto fields =
-      std::make_tuple(field("label", &CompanyCustomField::label), field("value", &CompanyCustomField::value));
+      std::make_tuple(field("label", &CompanyCustomField::label).as(fields::single_line(80)),
+                      field("value", &CompanyCustomField::value).as(fields::single_line(500)));
 };
 
 // What the company prints and what its new documents start from: the
@@ -132,29 +147,38 @@ struct CompanyProfileContent {
 
   using C = CompanyProfileContent;
   static constexpr auto fields = std::make_tuple(
-      field("name", &C::name), field("logo_path", &C::logo_data_url).key("logoDataUrl"),
-      field("registration_number", &C::registration_number), field("tax_number", &C::tax_number),
-      field("business_address", &C::business_address), field("business_address_html", &C::business_address_html),
-      field("phone", &C::phone), field("email", &C::email), field("website", &C::website),
-      field("currency_code", &C::currency_code), field("locale", &C::locale),
-      field("fiscal_year_start_month", &C::fiscal_year_start_month), field("invoice_footer", &C::invoice_footer),
-      field("invoice_footer_html", &C::invoice_footer_html), field("terms_and_conditions", &C::terms_and_conditions),
-      field("terms_and_conditions_html", &C::terms_and_conditions_html), field("bank_details", &C::bank_details),
-      field("bank_details_html", &C::bank_details_html), field("signature_data_url", &C::signature_data_url),
-      field("company_chop_data_url", &C::company_chop_data_url), field("show_invoice_qr", &C::show_invoice_qr),
-      field("template_content_scope", &C::template_content_scope),
+      field("name", &C::name).as(company_name_rule), field("logo_path", &C::logo_data_url).key("logoDataUrl"),
+      field("registration_number", &C::registration_number).as(registration_number_rule),
+      field("tax_number", &C::tax_number).as(fields::tax_number_rule),
+      field("business_address", &C::business_address).as(fields::address_rule),
+      field("business_address_html", &C::business_address_html).as(fields::rich_text(16000)),
+      field("phone", &C::phone).as(fields::phone_rule), field("email", &C::email).as(fields::email_rule),
+      field("website", &C::website).as(fields::single_line(500)),
+      field("currency_code", &C::currency_code).as(fields::currency_code_rule),
+      field("locale", &C::locale).as(locale_rule), field("fiscal_year_start_month", &C::fiscal_year_start_month),
+      field("invoice_footer", &C::invoice_footer).as(fields::multi_line(4000)),
+      field("invoice_footer_html", &C::invoice_footer_html).as(fields::rich_text(16000)),
+      field("terms_and_conditions", &C::terms_and_conditions).as(fields::multi_line(8000)),
+      field("terms_and_conditions_html", &C::terms_and_conditions_html).as(fields::rich_text(32000)),
+      field("bank_details", &C::bank_details).as(fields::multi_line(4000)),
+      field("bank_details_html", &C::bank_details_html).as(fields::rich_text(16000)),
+      field("signature_data_url", &C::signature_data_url).as(fields::image()),
+      field("company_chop_data_url", &C::company_chop_data_url).as(fields::image()),
+      field("show_invoice_qr", &C::show_invoice_qr),
+      field("template_content_scope", &C::template_content_scope).as(choice_rule(20)),
       field("default_payment_terms_days", &C::default_payment_terms_days),
-      field("default_invoice_template_id", &C::default_invoice_template_id),
-      field("default_quote_template_id", &C::default_quote_template_id),
-      field("default_receipt_template_id", &C::default_receipt_template_id),
-      field("default_credit_note_template_id", &C::default_credit_note_template_id),
+      field("default_invoice_template_id", &C::default_invoice_template_id).as(template_choice_rule),
+      field("default_quote_template_id", &C::default_quote_template_id).as(template_choice_rule),
+      field("default_receipt_template_id", &C::default_receipt_template_id).as(template_choice_rule),
+      field("default_credit_note_template_id", &C::default_credit_note_template_id).as(template_choice_rule),
       field("default_show_line_discount", &C::default_show_line_discount),
       field("default_show_document_discount", &C::default_show_document_discount),
       field("default_show_shipping", &C::default_show_shipping), field("default_show_tax", &C::default_show_tax),
       field("default_show_signature", &C::default_show_signature),
-      field("default_document_discount_type", &C::default_document_discount_type),
+      field("default_document_discount_type", &C::default_document_discount_type).as(choice_rule(16)),
       field("default_shipping_minor", &C::default_shipping_minor),
-      field("default_rounding_minor", &C::default_rounding_minor), field("default_chop_style", &C::default_chop_style));
+      field("default_rounding_minor", &C::default_rounding_minor),
+      field("default_chop_style", &C::default_chop_style).as(choice_rule(16)));
 };
 
 struct CompanyProfile : CompanyProfileContent {
@@ -176,18 +200,23 @@ struct UpdateCompanyProfileInput : CompanyProfileContent {
   using I = UpdateCompanyProfileInput;
   static constexpr std::string_view record_name = "UpdateCompanyProfileInput";
   static constexpr auto fields =
-      std::tuple_cat(std::make_tuple(field("company_id", &I::company_id), field("revision", &I::revision)),
+      std::tuple_cat(std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+                                     field("revision", &I::revision)),
                      CompanyProfileContent::fields, std::make_tuple(field("custom_fields", &I::custom_fields)));
 };
 
 // A company id as a command gives it: trimmed, 1 to 64 characters, one line.
 Result<std::string> validate_company_id(std::string_view company_id);
 
-// The checks of company_profile_update, in the order of the fields (the logo
-// last, reported on "logo"; the extra fields' labels on customFieldLabel and
-// values on customFieldValue). Answers the input cleaned: texts trimmed,
-// blank optional texts absent, the currency code upper-cased. Whether a
-// chosen template exists is checked when storing.
+// The checks of company_profile_update, in this order: the fiscal month and
+// payment terms' ranges, the number of extra fields and their rules (labels
+// refused on customFieldLabel, values on customFieldValue), the rules
+// declared beside the other fields, the e-mail address's form, the currency
+// code's letters, the fixed choices, the shipping and rounding amounts, and
+// the logo last (its image checked here, refused on "logo"). Answers the
+// input cleaned: texts trimmed, blank optional texts absent, the currency
+// code upper-cased. Whether a chosen template exists is checked when
+// storing.
 Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileInput input);
 
 Result<CompanyProfile> load_company_profile(db::Pool& pool, std::string_view company_id);
@@ -228,16 +257,18 @@ struct UpdateNumberSequenceInput {
   static constexpr std::string_view record_name = "UpdateNumberSequenceInput";
   static constexpr bool refuse_duplicate_keys = true;
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("sequence_id", &I::sequence_id), field("prefix", &I::prefix),
-      field("suffix", &I::suffix), field("padding", &I::padding), field("next_value", &I::next_value),
+      field("company_id", &I::company_id).as(fields::trimmed_id),
+      field("sequence_id", &I::sequence_id).as(fields::trimmed_id),
+      field("prefix", &I::prefix).as(fields::single_line(40)), field("suffix", &I::suffix), field("padding", &I::padding), field("next_value", &I::next_value),
       field("randomize_value", &I::randomize_value), field("reset_yearly", &I::reset_yearly),
       field("revision", &I::revision));
 };
 
-// The checks of company_number_sequence_update: company and sequence ids, the
-// prefix (1 to 40 characters), then padding 1 to 12, next value 1 to
-// 999,999,999 and a suffix of at most 40 characters (one sentence on
-// numberSequence). Answers the input with its texts trimmed.
+// The checks of company_number_sequence_update: the rules declared beside
+// the company and sequence ids and the prefix, then padding 1 to 12, next
+// value 1 to 999,999,999 and a suffix (which may be blank) of at most 40
+// characters, all three in one sentence on numberSequence. Answers the input
+// with its texts trimmed.
 Result<UpdateNumberSequenceInput> validate_sequence_update(UpdateNumberSequenceInput input);
 
 Result<std::vector<NumberSequenceRecord>> list_number_sequences(db::Pool& pool, std::string_view company_id);

@@ -42,6 +42,19 @@ Status apply_text_rule(const fields::FieldRule& rule, std::string_view key, std:
 template <fields::FieldRecord R>
 Status apply_field_rules(R& record);
 
+// The same for the fields of `defs` alone (a part of a record's field list,
+// e.g. a shared tuple of fields), in their order: for a use case that checks
+// the other fields' rules at points of its own.
+template <class R, class Defs>
+Status apply_field_rules(R& record, const Defs& defs);
+
+// As apply_field_rules, for a record whose fields the page names after the
+// record holding it: a refusal names `prefix` followed by the field's key
+// with its first letter upper-cased ("defaultTax" and "name":
+// "defaultTaxName").
+template <fields::FieldRecord R>
+Status apply_field_rules_within(std::string_view prefix, R& record);
+
 namespace detail {
 template <class T>
 struct is_record_list : std::false_type {};
@@ -73,19 +86,36 @@ Status apply_rule(const fields::FieldRule& rule, std::string_view key, Member& v
 }
 }  // namespace detail
 
-template <fields::FieldRecord R>
-Status apply_field_rules(R& record) {
+template <class R, class Defs>
+Status apply_field_rules(R& record, const Defs& defs) {
   Status status;
   std::apply(
-      [&](const auto&... defs) {
-        auto one = [&](const auto& def) {
-          status = detail::apply_rule(def.rule, def.key(), record.*(def.member));
+      [&](const auto&... def) {
+        auto one = [&](const auto& field) {
+          status = detail::apply_rule(field.rule, field.key(), record.*(field.member));
           return status.has_value();
         };
-        (void)(one(defs) && ...);
+        (void)(one(def) && ...);
       },
-      R::fields);
+      defs);
   return status;
+}
+
+template <fields::FieldRecord R>
+Status apply_field_rules(R& record) {
+  return apply_field_rules(record, R::fields);
+}
+
+template <fields::FieldRecord R>
+Status apply_field_rules_within(std::string_view prefix, R& record) {
+  return map_error(apply_field_rules(record), [&](AppError error) {
+    if (error.kind != AppError::Kind::Validation || error.field().empty()) return error;
+    std::string key(prefix);
+    key += error.field();
+    if (key[prefix.size()] >= 'a' && key[prefix.size()] <= 'z') key[prefix.size()] -= 'a' - 'A';
+    error.field_or_code = std::move(key);
+    return error;
+  });
 }
 
 }  // namespace tallowen::validation

@@ -140,13 +140,18 @@ Result<std::optional<std::string>> optional_text(std::string_view field, std::op
 
 Result<std::optional<std::string>> optional_email(std::string_view field, std::optional<std::string> value) {
   auto email = TRY(optional_text(field, std::move(value), 254));
-  if (!email) return email;
+  TRY(check_email_address(field, email));
+  return email;
+}
+
+Status check_email_address(std::string_view field, const std::optional<std::string>& email) {
+  if (!email) return {};
   const std::size_t at = email->find('@');
   if (at == std::string::npos || at == 0) return fail(AppError::validation(field, email_address_message));
   const std::string_view domain = std::string_view(*email).substr(at + 1);
   if (domain.find('.') == std::string_view::npos || domain.front() == '.' || email->back() == '.')
     return fail(AppError::validation(field, email_address_message));
-  return email;
+  return {};
 }
 
 Result<std::string> search_text(std::string_view field, const std::optional<std::string>& value) {

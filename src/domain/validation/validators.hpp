@@ -67,6 +67,10 @@ inline constexpr std::string_view email_address_message = "Enter a valid email a
 // Answered trimmed, as written.
 Result<std::optional<std::string>> optional_email(std::string_view field, std::optional<std::string> value);
 
+// The address rule of optional_email alone, for an address already trimmed
+// and measured by its field's rule; absent passes.
+Status check_email_address(std::string_view field, const std::optional<std::string>& email);
+
 // The longest search text of a list, in characters.
 inline constexpr std::size_t search_text_limit = 500;
 

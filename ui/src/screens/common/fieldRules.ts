@@ -1,6 +1,7 @@
 // Checks of what a field holds, shared by the forms of every screen. A field
 // whose text cannot be taken says so beside itself and keeps the text; it is
 // never cut, rounded or put back silently.
+import type { FieldRule } from '../../api/generated/contract';
 import { defineTexts, type Translate } from '../../i18n/texts';
 import { currencyExponent } from '../../lib/currency';
 import { formatMinorUnits, isAmountOverLimit, MAX_AMOUNT_MINOR } from '../../lib/money';
@@ -42,6 +43,21 @@ export type FieldTranslate = Translate<FieldTextKey>;
 /** Characters as the back end counts them (code points), after trimming. */
 export function characterCount(text: string): number {
   return Array.from(text.trim()).length;
+}
+
+/**
+ * The rules the program declares beside its commands' input fields, by input
+ * record and key (the contract's): a form takes a field's limit from here, so
+ * that it is written once, beside the field in the program.
+ */
+export { fieldRules } from '../../api/generated/contract';
+
+/**
+ * A text field's length limits as the program declares them, with the
+ * fewest characters a form asks for itself where it asks for some.
+ */
+export function ruleLimits(rule: FieldRule, min?: number): { min?: number; max: number } {
+  return min === undefined ? { max: rule.max } : { min, max: rule.max };
 }
 
 /** The problem of a text field's length, or null: `min` counts the trimmed text. */

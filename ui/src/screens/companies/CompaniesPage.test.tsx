@@ -88,13 +88,13 @@ describe('the companies screen', () => {
     await user.type(name, '    ');
     const phone = within(dialog).getByRole('textbox', { name: 'Phone' });
     await user.click(phone);
-    await user.paste('0'.repeat(41));
+    await user.paste('0'.repeat(51));
     await user.click(within(dialog).getByRole('button', { name: 'Create company' }));
 
     expect(name).toHaveAccessibleDescription('Enter at least 2 characters.');
     expect(name).toHaveFocus();
-    expect(phone).toHaveValue('0'.repeat(41));
-    expect(phone).toHaveAccessibleDescription('Use 40 characters or fewer.');
+    expect(phone).toHaveValue('0'.repeat(51));
+    expect(phone).toHaveAccessibleDescription('Use 50 characters or fewer.');
     expect(actions.addCompany).not.toHaveBeenCalled();
   });
 

@@ -4,6 +4,7 @@ import type { CreateCompanyInput } from '../../api/types';
 import { useApp } from '../../app/appContext';
 import { isLanguageCode } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
+import { fieldRules, ruleLimits } from '../common/fieldRules';
 import { useLengthChecks, type LengthLimit } from '../common/useLengthChecks';
 import { COMPANIES_TEXTS } from './companiesTexts';
 import './companies.css';
@@ -21,14 +22,15 @@ interface CompanyForm {
   currencyCode: string;
 }
 
-/** Lengths the form takes; the name counts without its surrounding spaces. */
+/** Lengths the form takes, as the program declares them; the name, of at least 2 characters here, counts without its surrounding spaces. */
+const RULES = fieldRules.CreateCompanyInput;
 const LIMITS: Readonly<Record<Exclude<keyof CompanyForm, 'currencyCode'>, LengthLimit>> = {
-  name: { min: 2, max: 160 },
-  registrationNumber: { max: 80 },
-  taxNumber: { max: 80 },
-  email: { max: 254 },
-  phone: { max: 40 },
-  address: { max: 1000 },
+  name: ruleLimits(RULES.name, 2),
+  registrationNumber: ruleLimits(RULES.registrationNumber),
+  taxNumber: ruleLimits(RULES.taxNumber),
+  email: ruleLimits(RULES.email),
+  phone: ruleLimits(RULES.phone),
+  address: ruleLimits(RULES.address),
 };
 const CHECKED_FIELDS = Object.keys(LIMITS) as (keyof typeof LIMITS)[];
 

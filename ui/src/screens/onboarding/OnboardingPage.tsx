@@ -7,6 +7,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { FileUploadField } from '../../components/FileUploadField';
 import { PreferenceControls } from '../../components/PreferenceControls';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
+import { fieldRules, ruleLimits } from '../common/fieldRules';
 import { useLengthChecks, type LengthLimit } from '../common/useLengthChecks';
 import { useModalFocusTrap } from '../../shell/useModalFocusTrap';
 import { LazyTemplatePreviewSelector } from '../templates/LazyTemplatePreviewSelector';
@@ -21,13 +22,16 @@ import './onboarding.css';
 type Step = 'company' | 'document';
 
 
-/** The typed fields whose length the page checks; the name counts without its surrounding spaces. */
+/**
+ * The typed fields whose length the page checks, as the program declares them; the name, of at least 2
+ * characters here, counts without its surrounding spaces.
+ */
 type CheckedField = 'name' | 'registrationNumber' | 'email' | 'taxName';
 const LIMITS: Readonly<Record<CheckedField, LengthLimit>> = {
-  name: { min: 2, max: 160 },
-  registrationNumber: { max: 80 },
-  email: { max: 254 },
-  taxName: { max: 80 },
+  name: ruleLimits(fieldRules.CreateCompanyInput.name, 2),
+  registrationNumber: ruleLimits(fieldRules.CreateCompanyInput.registrationNumber),
+  email: ruleLimits(fieldRules.CreateCompanyInput.email),
+  taxName: ruleLimits(fieldRules.CreateDefaultTaxInput.name),
 };
 
 interface FieldProps {

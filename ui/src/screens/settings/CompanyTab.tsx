@@ -2,7 +2,7 @@ import { Plus, Trash2 } from 'lucide-react';
 import { useEffect, useId, useRef, type ChangeEvent } from 'react';
 import { FileUploadField } from '../../components/FileUploadField';
 import { useTexts } from '../../i18n/texts';
-import { emailProblem, FIELD_TEXTS } from '../common/fieldRules';
+import { emailProblem, FIELD_TEXTS, fieldRules } from '../common/fieldRules';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
 import { describedBy } from './fieldIds';
 import { DraftInput, FieldFrame, IntegerInput } from './fields';
@@ -31,17 +31,19 @@ const TEXT_FIELDS: readonly {
   key: TextKey;
   label: SettingsTextKey;
   type?: string;
-  maxLength: number;
   required?: boolean;
   autoComplete?: string;
 }[] = [
-  { key: 'name', label: 'companyName', maxLength: 160, required: true, autoComplete: 'organization' },
-  { key: 'registrationNumber', label: 'registrationNumber', maxLength: 80 },
-  { key: 'taxNumber', label: 'taxNumber', maxLength: 80 },
-  { key: 'email', label: 'email', type: 'email', maxLength: 254, autoComplete: 'email' },
-  { key: 'phone', label: 'phone', type: 'tel', maxLength: 50, autoComplete: 'tel' },
-  { key: 'website', label: 'website', type: 'url', maxLength: 500, autoComplete: 'url' },
+  { key: 'name', label: 'companyName', required: true, autoComplete: 'organization' },
+  { key: 'registrationNumber', label: 'registrationNumber' },
+  { key: 'taxNumber', label: 'taxNumber' },
+  { key: 'email', label: 'email', type: 'email', autoComplete: 'email' },
+  { key: 'phone', label: 'phone', type: 'tel', autoComplete: 'tel' },
+  { key: 'website', label: 'website', type: 'url', autoComplete: 'url' },
 ];
+
+const PROFILE_RULES = fieldRules.UpdateCompanyProfileInput;
+const CUSTOM_FIELD_RULES = fieldRules.CompanyCustomFieldArguments;
 
 const RICH_FIELDS: readonly { html: RichTextHtmlKey; text: RichTextPlainKey; label: SettingsTextKey }[] = [
   { html: 'businessAddressHtml', text: 'businessAddress', label: 'businessAddress' },
@@ -135,7 +137,7 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
                   id={id(field.key)}
                   name={field.key}
                   type={field.type ?? 'text'}
-                  maxLength={field.maxLength}
+                  maxLength={PROFILE_RULES[field.key].max}
                   required={field.required}
                   autoComplete={field.autoComplete}
                   aria-invalid={error ? true : undefined}
@@ -154,7 +156,7 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
             <DraftInput
               id={id('currencyCode')}
               name="currencyCode"
-              maxLength={3}
+              maxLength={PROFILE_RULES.currencyCode.max}
               required
               autoCapitalize="characters"
               aria-invalid={errorFor('currencyCode') ? true : undefined}
@@ -295,7 +297,7 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
                 <FieldFrame id={id(`custom-label-${index}`)} label={t('fieldLabel')}>
                   <DraftInput
                     id={id(`custom-label-${index}`)}
-                    maxLength={80}
+                    maxLength={CUSTOM_FIELD_RULES.label.max}
                     value={field.label}
                     onValueChange={(label) =>
                       update((current) => ({
@@ -309,7 +311,7 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
                 <FieldFrame id={id(`custom-value-${index}`)} label={t('fieldValue')}>
                   <DraftInput
                     id={id(`custom-value-${index}`)}
-                    maxLength={500}
+                    maxLength={CUSTOM_FIELD_RULES.value.max}
                     value={field.value}
                     onValueChange={(value) =>
                       update((current) => ({

@@ -3,7 +3,7 @@ import type { NumberSequenceRecord } from '../../api/client';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { describedBy } from './fieldIds';
 import { useTexts } from '../../i18n/texts';
-import { FIELD_TEXTS, lengthProblem, wholeNumberIn } from '../common/fieldRules';
+import { FIELD_TEXTS, fieldRules, lengthProblem, wholeNumberIn } from '../common/fieldRules';
 import { FieldFrame } from './fields';
 import { saveNumberSequence } from './settingsCommands';
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
@@ -18,6 +18,8 @@ const SEQUENCE_TITLES: Readonly<Partial<Record<string, SettingsTextKey>>> = {
 
 /** The fields of a sequence block, in the order they are shown. */
 const SEQUENCE_FIELDS = ['prefix', 'suffix', 'padding', 'nextValue'] as const;
+/** A number's suffix, which may be blank, is checked with the padding and next value in one sentence of the program's. */
+const SUFFIX_LIMIT = 40;
 type Problems = Partial<Record<(typeof SEQUENCE_FIELDS)[number], string>>;
 
 interface SequenceDraft {
@@ -112,8 +114,8 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
     const padding = wholeNumberIn(draft.padding, 1, 12);
     const nextValue = wholeNumberIn(draft.nextValue, 1, 999_999_999);
     const refused: Problems = {};
-    const prefixProblem = lengthProblem(fieldText, draft.prefix, { max: 40 });
-    const suffixProblem = lengthProblem(fieldText, draft.suffix, { max: 40 });
+    const prefixProblem = lengthProblem(fieldText, draft.prefix, { max: fieldRules.UpdateNumberSequenceInput.prefix.max });
+    const suffixProblem = lengthProblem(fieldText, draft.suffix, { max: SUFFIX_LIMIT });
     if (prefixProblem !== null) refused.prefix = prefixProblem;
     if (suffixProblem !== null) refused.suffix = suffixProblem;
     if (padding === null) refused.padding = fieldText('wholeNumber', { min: 1, max: 12 });

@@ -7,7 +7,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { percentInputText } from '../common/amounts';
-import { FIELD_TEXTS, lengthProblem } from '../common/fieldRules';
+import { FIELD_TEXTS, fieldRules, lengthProblem } from '../common/fieldRules';
 import { describedBy } from './fieldIds';
 import { FieldFrame } from './fields';
 import { clearDefaultTax, deleteTax, loadTaxes, saveTaxRate } from './settingsCommands';
@@ -105,7 +105,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
       setFormError({ field, message: problem });
       document.getElementById(id(element))?.focus();
     };
-    const nameProblem = lengthProblem(fieldText, draft.name, { max: 80 });
+    const nameProblem = lengthProblem(fieldText, draft.name, { max: fieldRules.SaveTaxInput.name.max });
     if (nameProblem !== null) return refuse('name', nameProblem, 'name');
     const input = taxSaveInput(companyId, draft);
     if (input === null) return refuse('rateBasisPoints', t('taxRateInvalid'), 'rate');
