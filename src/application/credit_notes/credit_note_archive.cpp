@@ -1,7 +1,7 @@
 #include "application/credit_notes/credit_notes.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "infrastructure/database/write_transaction.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::credit_notes {
@@ -30,30 +30,27 @@ constexpr std::size_t selection_limit = 100;
 
 }  // namespace
 
-Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, std::string_view company_id,
-                                               const std::vector<CreditSelectionInput>& credits, bool archived) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
+Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, BulkCreditArchiveInput input, bool archived) {
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::vector<CreditSelectionInput>& credits = input.credits;
   if (credits.empty() || credits.size() > selection_limit)
     return fail(AppError::validation("credits", "Select between 1 and 100 credit notes."));
-  std::vector<std::string> ids;
-  ids.reserve(credits.size());
-  for (const auto& selection : credits)
-    ids.push_back(TRY(validation::required_text("creditNoteId", selection.credit_note_id, 64)));
 
   const ArchiveDirection& direction = archived ? archive_direction : restore_direction;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (TRY(db::execute(conn, direction.sql, ids[i], company, credits[i].revision)) != 1)
+    for (const auto& selection : credits) {
+      if (TRY(db::execute(conn, direction.sql, selection.credit_note_id, company, selection.revision)) != 1)
         return fail(AppError::conflict());
-      TRY(financial_common::insert_audit_log(conn, company, "credit_note", ids[i], direction.audit_action,
-                                             direction.audit_summary));
+      TRY(financial_common::insert_audit_log(conn, company, "credit_note", selection.credit_note_id,
+                                             direction.audit_action, direction.audit_summary));
     }
-    return static_cast<std::int64_t>(ids.size());
+    return static_cast<std::int64_t>(credits.size());
   });
 }
 
 Status set_credit_note_archived(db::Pool& pool, const CreditActionInput& input, bool archived) {
-  TRY(set_credit_notes_archived(pool, input.company_id, {{input.credit_note_id, input.revision}}, archived));
+  TRY(set_credit_notes_archived(pool, {input.company_id, {{input.credit_note_id, input.revision}}}, archived));
   return {};
 }
 
@@ -64,10 +61,10 @@ Status credit_note_restore(db::Pool& pool, CreditActionInput input) {
   return set_credit_note_archived(pool, input, false);
 }
 Result<std::int64_t> credit_note_archive_many(db::Pool& pool, BulkCreditArchiveInput input) {
-  return set_credit_notes_archived(pool, input.company_id, input.credits, true);
+  return set_credit_notes_archived(pool, std::move(input), true);
 }
 Result<std::int64_t> credit_note_restore_many(db::Pool& pool, BulkCreditArchiveInput input) {
-  return set_credit_notes_archived(pool, input.company_id, input.credits, false);
+  return set_credit_notes_archived(pool, std::move(input), false);
 }
 
 }  // namespace tallowen::credit_notes

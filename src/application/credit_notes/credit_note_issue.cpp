@@ -3,7 +3,7 @@
 #include "application/financial_common/document_numbers.hpp"
 #include "application/operations/stock_movements.hpp"
 #include "infrastructure/database/write_transaction.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::credit_notes {
@@ -47,11 +47,9 @@ struct CheckedAction {
   std::string credit_note;
 };
 
-Result<CheckedAction> check_action(const CreditActionInput& input) {
-  CheckedAction checked;
-  checked.company = TRY(validation::required_text("companyId", input.company_id, 64));
-  checked.credit_note = TRY(validation::required_text("creditNoteId", input.credit_note_id, 64));
-  return checked;
+Result<CheckedAction> check_action(CreditActionInput input) {
+  TRY(validation::apply_field_rules(input));
+  return CheckedAction{std::move(input.company_id), std::move(input.credit_note_id)};
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "application/credit_notes/credit_notes.hpp"
 #include "domain/text/trigram_query.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::credit_notes {
@@ -67,9 +67,9 @@ constexpr std::string_view page_head =
 }  // namespace
 
 Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNotesInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string search =
-      TRY(validation::optional_text("search", std::move(input.search), 160)).value_or(std::string());
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string search = input.search.value_or(std::string());
   const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
   if (!status.empty() && std::find(list_statuses.begin(), list_statuses.end(), status) == list_statuses.end())
     return fail(AppError::validation("status", "Choose a supported credit-note status."));

@@ -260,8 +260,8 @@ struct CreditActionInput {
 
   using I = CreditActionInput;
   static constexpr std::string_view record_name = "CreditActionInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id),
-                                                 field("credit_note_id", &I::credit_note_id),
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+                                                 field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id),
                                                  field("revision", &I::revision));
 };
 
@@ -387,7 +387,7 @@ struct CreditSelectionInput {
   using I = CreditSelectionInput;
   static constexpr std::string_view record_name = "CreditSelectionInput";
   static constexpr auto fields =
-      std::make_tuple(field("credit_note_id", &I::credit_note_id), field("revision", &I::revision));
+      std::make_tuple(field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id), field("revision", &I::revision));
 };
 
 struct BulkCreditArchiveInput {
@@ -397,19 +397,19 @@ struct BulkCreditArchiveInput {
   using I = BulkCreditArchiveInput;
   static constexpr std::string_view record_name = "BulkCreditArchiveInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("credits", &I::credits));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id), field("credits", &I::credits));
 };
 
 // Archives (or restores) every selected credit note at its revision, in the
 // order given, in one transaction, with one audit row each ("archived" /
 // "restored"); answers the number changed. Checks before the transaction, in
-// order: companyId (64); 1 to 100 selections ("credits": "Select between 1
-// and 100 credit notes."); each creditNoteId (64, trimmed). Then a selection
+// order: the rules declared beside the fields (companyId and each
+// creditNoteId, trimmed); 1 to 100 selections ("credits": "Select between 1
+// and 100 credit notes."). Then a selection
 // that is not a live note of the company at that revision, archiving an
 // archived note or restoring an active one (so also a note selected twice):
 // conflict, and nothing of the request is kept.
-Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, std::string_view company_id,
-                                               const std::vector<CreditSelectionInput>& credits, bool archived);
+Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, BulkCreditArchiveInput input, bool archived);
 // The same for one note (CreditActionInput), answering nothing.
 Status set_credit_note_archived(db::Pool& pool, const CreditActionInput& input, bool archived);
 
@@ -435,7 +435,8 @@ struct ListCreditNotesInput {
   using I = ListCreditNotesInput;
   static constexpr std::string_view record_name = "ListCreditNotesInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("search", &I::search), field("status", &I::status),
+      field("company_id", &I::company_id).as(fields::trimmed_id),
+      field("search", &I::search).as(fields::single_line(160)), field("status", &I::status),
       field("limit", &I::limit), field("offset", &I::offset), field("archived", &I::archived),
       field("sort_by", &I::sort_by), field("sort_direction", &I::sort_direction));
 };

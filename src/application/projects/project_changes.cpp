@@ -8,7 +8,7 @@
 #include "application/projects/projects.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::projects {
@@ -37,8 +37,9 @@ constexpr std::string_view restore_sql =
 }  // namespace
 
 Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string name = TRY(validation::required_text("name", input.name, 160));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
+  const std::string& name = input.name;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectRecord> {
     TRY(financial_common::ensure_company_exists(conn, company));
     if (std::find(working_statuses.begin(), working_statuses.end(), input.status) == working_statuses.end())

@@ -1,6 +1,6 @@
 #include "application/projects/projects.hpp"
 #include "infrastructure/database/write_transaction.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -13,7 +13,8 @@ constexpr std::string_view task_select = "SELECT id, project_id, name, status FR
 }  // namespace
 
 Result<ProjectTaskRecord> project_task_save(db::Pool& pool, SaveProjectTaskInput input) {
-  const std::string name = TRY(validation::required_text("name", input.name, 160));
+  TRY(validation::apply_field_rules(input));
+  const std::string& name = input.name;
   if (input.status != "open" && input.status != "completed")
     return fail(AppError::validation("status", "Choose a valid task status."));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectTaskRecord> {

@@ -32,12 +32,18 @@
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::projects {
 
 using fields::field;
+
+// The name of a project or of one of its tasks.
+inline constexpr fields::FieldRule work_name_rule = fields::single_line(160);
+// The notes of a time entry: one line.
+inline constexpr fields::FieldRule time_notes_rule = fields::single_line(500);
 
 // --- projects -------------------------------------------------------------------
 
@@ -82,8 +88,9 @@ struct SaveProjectInput {
   using I = SaveProjectInput;
   static constexpr std::string_view record_name = "SaveProjectInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision),
-      field("customer_id", &I::customer_id), field("name", &I::name), field("status", &I::status),
+      field("company_id", &I::company_id).as(fields::trimmed_id), field("id", &I::id),
+      field("revision", &I::revision), field("customer_id", &I::customer_id),
+      field("name", &I::name).as(work_name_rule), field("status", &I::status),
       field("hourly_rate_minor", &I::hourly_rate_minor), field("currency_code", &I::currency_code));
 };
 
@@ -93,7 +100,8 @@ Result<ProjectRecord> load_project(db::Connection& conn, std::string_view compan
 
 // Command project_save: creates the project when `revision` is absent (under
 // the given id, or a new one), else updates the project at that revision.
-// Checks, in order: companyId (64) and name (160), trimmed; the company
+// Checks, in order: the rules declared beside the fields (companyId and
+// name, trimmed; validation::apply_field_rules); the company
 // exists and is not deleted (not found); status one of the four working
 // statuses, exactly ("status", "Choose a valid project status."); a rate
 // not below zero ("hourlyRate", "Hourly rate cannot be negative."); a
@@ -142,10 +150,12 @@ struct SaveProjectTaskInput {
   static constexpr std::string_view record_name = "SaveProjectTaskInput";
   static constexpr auto fields =
       std::make_tuple(field("company_id", &I::company_id), field("project_id", &I::project_id),
-                      field("id", &I::id), field("name", &I::name), field("status", &I::status));
+                      field("id", &I::id), field("name", &I::name).as(work_name_rule),
+                      field("status", &I::status));
 };
 
-// Command project_task_save: name (160, trimmed); status "open" or
+// Command project_task_save: the rules declared beside the fields (the
+// name, trimmed); status "open" or
 // "completed", exactly ("status", "Choose a valid task status."); the
 // project live, of the company and not archived (not found); then renames
 // or re-states the task of that project (none: conflict), or creates one
@@ -199,7 +209,7 @@ struct ManualTimeInput {
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id), field("project_id", &I::project_id), field("task_id", &I::task_id),
       field("started_at", &I::started_at), field("duration_seconds", &I::duration_seconds),
-      field("notes", &I::notes), field("is_billable", &I::is_billable));
+      field("notes", &I::notes).as(time_notes_rule), field("is_billable", &I::is_billable));
 };
 
 struct StartTimerInput {
@@ -213,19 +223,22 @@ struct StartTimerInput {
   static constexpr std::string_view record_name = "StartTimerInput";
   static constexpr auto fields =
       std::make_tuple(field("company_id", &I::company_id), field("project_id", &I::project_id),
-                      field("task_id", &I::task_id), field("notes", &I::notes), field("is_billable", &I::is_billable));
+                      field("task_id", &I::task_id), field("notes", &I::notes).as(time_notes_rule),
+                      field("is_billable", &I::is_billable));
 };
 
-// Command time_entry_add: a finished entry. Checks, in order: duration 1 to
+// Command time_entry_add: a finished entry. Checks, in order: the rules
+// declared beside the fields (notes: one line, blank: none); duration 1 to
 // 31,536,000 seconds ("duration", "Enter a duration between one second and
 // one year."); startedAt an offset date-time whose end is still a four-digit
 // year ("startedAt", "Use a valid timestamp."); the project of the company,
 // live and not archived (not found); the task, when given, a live task of
-// that project (not found); notes (500, blank: none). The end is the start
-// plus the duration at the start's offset.
+// that project (not found). The end is the start plus the duration at the
+// start's offset.
 Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input);
 
-// Command timer_start: notes (500), then an active live project of the
+// Command timer_start: the rules declared beside the fields (the notes),
+// then an active live project of the
 // company and its task as above (not found); a second running entry in the
 // company, on any project, is the conflict error.
 Result<TimeEntryRecord> timer_start(db::Pool& pool, StartTimerInput input);

@@ -1,7 +1,7 @@
 #include "application/projects/projects.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/rfc3339.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/constraint_errors.hpp"
 #include "infrastructure/database/records.hpp"
@@ -11,7 +11,6 @@ namespace tallowen::projects {
 namespace {
 
 constexpr std::int64_t longest_entry_seconds = 31'536'000;  // one year of 365 days
-constexpr std::size_t notes_limit = 500;
 
 // Entries are read with their project's and task's names. The lists order
 // by the instant of the start (julianday reads both stored forms), the
@@ -83,6 +82,7 @@ Result<TimeEntryRecord> load_entry(db::Connection& conn, std::string_view compan
 }  // namespace
 
 Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
+  TRY(validation::apply_field_rules(input));
   if (input.duration_seconds < 1 || input.duration_seconds > longest_entry_seconds)
     return fail(AppError::validation("duration", "Enter a duration between one second and one year."));
   auto end = rfc3339::parse_offset_date_time(input.started_at);
@@ -94,22 +94,21 @@ Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     TRY(check_entry_target(conn, input.company_id, input.project_id, input.task_id, false));
     const std::string id = crypto::uuid_v7();
-    const auto notes = TRY(validation::optional_text("notes", std::move(input.notes), notes_limit));
     TRY(db::execute(conn, manual_insert_sql, id, input.company_id, input.project_id, input.task_id,
-                    input.started_at, ended_at, input.duration_seconds, notes, input.is_billable));
+                    input.started_at, ended_at, input.duration_seconds, input.notes, input.is_billable));
     return load_entry(conn, input.company_id, id);
   });
 }
 
 Result<TimeEntryRecord> timer_start(db::Pool& pool, StartTimerInput input) {
-  const auto notes = TRY(validation::optional_text("notes", std::move(input.notes), notes_limit));
+  TRY(validation::apply_field_rules(input));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     TRY(check_entry_target(conn, input.company_id, input.project_id, input.task_id, true));
     const std::string id = crypto::uuid_v7();
     // No look for a running entry first: the unique index on the company's
     // running entry refuses the second, however the starts interleave.
     auto inserted = db::execute(conn, timer_insert_sql, id, input.company_id, input.project_id, input.task_id,
-                                notes, input.is_billable, input.project_id, input.company_id);
+                                input.notes, input.is_billable, input.project_id, input.company_id);
     if (!inserted) {
       if (db::last_error_is_unique_violation(conn)) return fail(AppError::conflict());
       return fail(inserted.error());

@@ -48,6 +48,14 @@ RecordRefundInput good_refund() {
 }
 
 ApplyCreditInput good_application() { return {"company", "note", " invoice ", 100, 1}; }
+CreditActionInput good_action() { return {" company ", " note ", 1}; }
+BulkCreditArchiveInput good_selection() { return {" company ", {{" one ", 1}, {"two", 2}}}; }
+ListCreditNotesInput good_list() {
+  ListCreditNotesInput input;
+  input.company_id = "company";
+  input.search = "  ";
+  return input;
+}
 RefundActionInput good_reversal() { return {"company", " refund ", 1}; }
 
 TEST(CreditInputRules, CleanEveryField) {
@@ -75,6 +83,41 @@ TEST(CreditInputRules, CleanEveryField) {
   auto reversal = good_reversal();
   ASSERT_TRUE(validation::apply_field_rules(reversal).has_value());
   EXPECT_EQ(reversal.refund_id, "refund");
+}
+
+TEST(CreditInputRules, CleanTheActionsSelectionsAndListFields) {
+  auto action = good_action();
+  ASSERT_TRUE(validation::apply_field_rules(action).has_value());
+  EXPECT_EQ(action.company_id, "company");
+  EXPECT_EQ(action.credit_note_id, "note");
+  auto selection = good_selection();
+  ASSERT_TRUE(validation::apply_field_rules(selection).has_value());
+  EXPECT_EQ(selection.company_id, "company");
+  EXPECT_EQ(selection.credits[0].credit_note_id, "one");
+  auto list = good_list();
+  ASSERT_TRUE(validation::apply_field_rules(list).has_value());
+  EXPECT_EQ(list.search, std::nullopt);
+}
+
+TEST(CreditInputRules, RefuseEachActionSelectionAndListFieldByItsKey) {
+  expect_refusals<CreditActionInput>(
+      good_action, {
+                       {"blank company", [](auto& i) { i.company_id = " "; }, "companyId", required},
+                       {"blank note", [](auto& i) { i.credit_note_id = " "; }, "creditNoteId", required},
+                       {"long note", [](auto& i) { i.credit_note_id = text(65); }, "creditNoteId", longer(64)},
+                   });
+  expect_refusals<BulkCreditArchiveInput>(
+      good_selection,
+      {
+          {"long company", [](auto& i) { i.company_id = text(65); }, "companyId", longer(64)},
+          {"a blank note inside", [](auto& i) { i.credits[1].credit_note_id = " "; }, "creditNoteId", required},
+      });
+  expect_refusals<ListCreditNotesInput>(
+      good_list, {
+                     {"blank company", [](auto& i) { i.company_id = ""; }, "companyId", required},
+                     {"long search", [](auto& i) { i.search = text(161); }, "search", longer(160)},
+                     {"search on two lines", [](auto& i) { i.search = "a\nb"; }, "search", control},
+                 });
 }
 
 TEST(CreditInputRules, RefuseEachDraftFieldByItsKey) {

@@ -10,7 +10,7 @@ import { formatCurrency } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { amountFromInput } from '../common/amounts';
-import { FIELD_TEXTS, amountProblem, lengthProblem, wholeNumberIn, wholeNumberProblem } from '../common/fieldRules';
+import { FIELD_TEXTS, amountProblem, fieldRules, lengthProblem, ruleLimits, wholeNumberIn, wholeNumberProblem } from '../common/fieldRules';
 import { OperationsDialog } from '../common/OperationsDialog';
 import { OPERATIONS_TEXTS } from '../common/operationsTexts';
 import { PageError } from '../common/ListControls';
@@ -453,6 +453,10 @@ interface ProjectDialogProps {
   onFailure: (error: unknown) => void;
 }
 
+/** The names of a project and of a task, required, as the program declares them. */
+const PROJECT_NAME = ruleLimits(fieldRules.SaveProjectInput.name, 1);
+const TASK_NAME = ruleLimits(fieldRules.SaveProjectTaskInput.name, 1);
+
 function ProjectDialog({ project, customers, currencyCode, onClose, onSave, onFailure }: ProjectDialogProps) {
   const own = useTexts(PROJECTS_TEXTS);
   const fields = useTexts(FIELD_TEXTS);
@@ -464,14 +468,14 @@ function ProjectDialog({ project, customers, currencyCode, onClose, onSave, onFa
   const [checked, setChecked] = useState(false);
   const { busy, run } = useSubmit(onFailure);
 
-  const nameProblem = checked ? lengthProblem(fields, name, { min: 1, max: 160 }) : null;
+  const nameProblem = checked ? lengthProblem(fields, name, PROJECT_NAME) : null;
   const rateProblem = checked ? amountProblem(fields, rate.trim() === '' ? 'x' : rate, currencyCode, true) : null;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     setChecked(true);
     const rateMinor = rate.trim() === '' ? null : amountFromInput(rate, currencyCode, true);
-    if (lengthProblem(fields, name, { min: 1, max: 160 }) !== null || rateMinor === null) return;
+    if (lengthProblem(fields, name, PROJECT_NAME) !== null || rateMinor === null) return;
     void run(() =>
       onSave({
         ...(project === null ? {} : { id: project.id, revision: project.revision }),
@@ -560,12 +564,12 @@ function TasksDialog({ project, tasks, onClose, onToggle, onAdd, onFailure }: Ta
   const [name, setName] = useState('');
   const [checked, setChecked] = useState(false);
   const { busy, run } = useSubmit(onFailure);
-  const problem = checked ? lengthProblem(fields, name, { min: 1, max: 160 }) : null;
+  const problem = checked ? lengthProblem(fields, name, TASK_NAME) : null;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     setChecked(true);
-    if (lengthProblem(fields, name, { min: 1, max: 160 }) !== null) return;
+    if (lengthProblem(fields, name, TASK_NAME) !== null) return;
     void run(() => onAdd(name));
   };
 
