@@ -2,7 +2,7 @@
 
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -137,8 +137,9 @@ Result<ContactGroupRecord> save_contact_group(db::Pool& pool, SaveContactGroupIn
 }
 
 Status delete_contact_group(db::Pool& pool, DeleteContactGroupInput input) {
-  const std::string company_id = TRY(required_text("companyId", input.company_id, 64));
-  const std::string group_id = TRY(required_text("groupId", input.group_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company_id = input.company_id;
+  const std::string& group_id = input.group_id;
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   const auto changed = TRY(db::execute(*conn,

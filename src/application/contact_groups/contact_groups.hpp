@@ -21,6 +21,7 @@
 
 #include "domain/customers/contact_groups.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::contact_groups {
@@ -50,10 +51,7 @@ struct ContactGroupRecord {
 struct SaveContactGroupInput : customers::ContactGroupSaveFields {
   using I = SaveContactGroupInput;
   static constexpr std::string_view record_name = "SaveContactGroupInput";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id),
-                      field("name", &I::name), field("description", &I::description),
-                      field("customer_ids", &I::customer_ids));
+  static constexpr auto fields = customers::ContactGroupSaveFields::fields;
 };
 
 struct DeleteContactGroupInput {
@@ -63,8 +61,9 @@ struct DeleteContactGroupInput {
 
   using I = DeleteContactGroupInput;
   static constexpr std::string_view record_name = "DeleteContactGroupInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id),
-                                                 field("group_id", &I::group_id), field("revision", &I::revision));
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+                                                 field("group_id", &I::group_id).as(fields::trimmed_id),
+                                                 field("revision", &I::revision));
 };
 
 // The company's live groups, by name without regard to case, then by id,

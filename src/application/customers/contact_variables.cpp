@@ -3,7 +3,7 @@
 #include "application/customers/customers.hpp"
 #include "application/financial_common/company_exists.hpp"
 #include "application/financial_common/record_identity.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 
 namespace tallowen::customers {
 
@@ -48,8 +48,9 @@ Result<std::vector<ContactVariableRecord>> list_contact_variables(db::Pool& pool
 }
 
 Result<ContactVariableRecord> save_contact_variable(db::Pool& pool, SaveContactVariableInput input) {
-  const std::string company_id = TRY(required_text("companyId", input.company_id, 64));
-  const std::string label = TRY(required_text("label", input.label, 80));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company_id = input.company_id;
+  const std::string& label = input.label;
   const std::string key = TRY(normalize_variable_key(input.variable_key));
   const std::string type = TRY(validate_variable_type(input.variable_type));
   const std::string options = options_json(TRY(clean_variable_options(type, input.options)));

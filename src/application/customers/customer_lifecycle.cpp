@@ -1,6 +1,6 @@
 #include "application/customers/customers.hpp"
 #include "application/financial_common/audit_log.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 
 namespace tallowen::customers {
 
@@ -100,7 +100,8 @@ Status delete_customer(db::Pool& pool, std::string_view company_id_arg, std::str
 }
 
 Result<std::int64_t> delete_customers(db::Pool& pool, BulkCustomerIdsInput input) {
-  const std::string company_id = TRY(required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company_id = input.company_id;
   const auto ids = TRY(validate_bulk_customer_ids(input.customer_ids));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
@@ -115,7 +116,8 @@ Result<std::int64_t> delete_customers(db::Pool& pool, BulkCustomerIdsInput input
 }
 
 Result<std::int64_t> bulk_update_customers(db::Pool& pool, BulkCustomerUpdateInput input) {
-  const std::string company_id = TRY(required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company_id = input.company_id;
   const auto ids = TRY(validate_bulk_customer_ids(input.customer_ids));
   std::optional<std::string> type;
   if (input.customer_type) {

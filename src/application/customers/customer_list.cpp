@@ -3,7 +3,7 @@
 
 #include "application/customers/customers.hpp"
 #include "domain/text/trigram_query.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 
 namespace tallowen::customers {
 
@@ -158,7 +158,8 @@ Result<Filter> list_filter(const ListFilters& f, bool candidates = true) {
 
 Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
   ListFilters f;
-  f.company_id = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  f.company_id = input.company_id;
   f.search = TRY(validation::search_text("search", input.search));
   f.customer_type = validation::trim_white_space(input.customer_type.value_or(std::string()));
   if (!f.customer_type.empty() && f.customer_type != "company" && f.customer_type != "individual")

@@ -1,7 +1,7 @@
 #include "application/customers/customers.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/crypto/ids.hpp"
 
 namespace tallowen::customers {
@@ -70,7 +70,8 @@ Result<CheckedSave> check_save(db::Pool& pool, std::string_view company_id, Cust
 }  // namespace
 
 Result<CustomerRecord> create_customer(db::Pool& pool, CreateCustomerInput input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input, CreateCustomerInput::id_fields));
+  const std::string company_id = input.company_id;
   const CheckedSave save = TRY(check_save(pool, company_id, input));
   const CustomerFields& f = save.fields;
   const std::string customer_id = crypto::uuid_v7();
@@ -101,8 +102,9 @@ Result<CustomerRecord> create_customer(db::Pool& pool, CreateCustomerInput input
 }
 
 Result<CustomerRecord> update_customer(db::Pool& pool, UpdateCustomerInput input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string customer_id = TRY(validation::required_text("customerId", input.customer_id, 64));
+  TRY(validation::apply_field_rules(input, UpdateCustomerInput::id_fields));
+  const std::string company_id = input.company_id;
+  const std::string customer_id = input.customer_id;
   const CheckedSave save = TRY(check_save(pool, company_id, input));
   const CustomerFields& f = save.fields;
 

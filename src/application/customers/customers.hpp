@@ -25,6 +25,7 @@
 #include "domain/customers/customer_fields.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -120,21 +121,24 @@ struct CustomerSaveFields : CustomerFieldsInput {
                                       field("custom_fields", &CustomerSaveFields::custom_fields).or_default()));
 };
 
+// Each save checks its identifying keys' rules (`id_fields`) first; the
+// other fields' rules are applied by customers::normalize_customer_fields.
 struct CreateCustomerInput : CustomerSaveFields {
   std::string company_id;
   static constexpr std::string_view record_name = "CreateCustomerInput";
-  static constexpr auto fields =
-      std::tuple_cat(std::make_tuple(field("company_id", &CreateCustomerInput::company_id)), save_fields);
+  static constexpr auto id_fields =
+      std::make_tuple(field("company_id", &CreateCustomerInput::company_id).as(fields::trimmed_id));
+  static constexpr auto fields = std::tuple_cat(id_fields, save_fields);
 };
 
 struct UpdateCustomerInput : CustomerSaveFields {
   std::string company_id;
   std::string customer_id;
   static constexpr std::string_view record_name = "UpdateCustomerInput";
-  static constexpr auto fields =
-      std::tuple_cat(std::make_tuple(field("company_id", &UpdateCustomerInput::company_id),
-                                     field("customer_id", &UpdateCustomerInput::customer_id)),
-                     save_fields);
+  static constexpr auto id_fields =
+      std::make_tuple(field("company_id", &UpdateCustomerInput::company_id).as(fields::trimmed_id),
+                      field("customer_id", &UpdateCustomerInput::customer_id).as(fields::trimmed_id));
+  static constexpr auto fields = std::tuple_cat(id_fields, save_fields);
 };
 
 Result<CustomerRecord> create_customer(db::Pool& pool, CreateCustomerInput input);
@@ -156,7 +160,8 @@ struct ListCustomersInput {
   using I = ListCustomersInput;
   static constexpr std::string_view record_name = "ListCustomersInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("search", &I::search), field("customer_type", &I::customer_type),
+      field("company_id", &I::company_id).as(fields::trimmed_id), field("search", &I::search),
+      field("customer_type", &I::customer_type),
       field("currency_code", &I::currency_code), field("include_archived", &I::include_archived),
       field("archived_only", &I::archived_only).or_default(), field("limit", &I::limit),
       field("offset", &I::offset), field("field_filters", &I::field_filters).or_default());
@@ -225,8 +230,9 @@ struct BulkCustomerIdsInput {
   std::string company_id;
   std::vector<std::string> customer_ids;
   static constexpr std::string_view record_name = "BulkCustomerIdsInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &BulkCustomerIdsInput::company_id),
-                                                 field("customer_ids", &BulkCustomerIdsInput::customer_ids));
+  static constexpr auto fields =
+      std::make_tuple(field("company_id", &BulkCustomerIdsInput::company_id).as(fields::trimmed_id),
+                      field("customer_ids", &BulkCustomerIdsInput::customer_ids));
 };
 
 struct BulkCustomerUpdateInput {
@@ -237,8 +243,9 @@ struct BulkCustomerUpdateInput {
   using I = BulkCustomerUpdateInput;
   static constexpr std::string_view record_name = "BulkCustomerUpdateInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("customer_ids", &I::customer_ids),
-                      field("customer_type", &I::customer_type), field("currency_code", &I::currency_code));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+                      field("customer_ids", &I::customer_ids), field("customer_type", &I::customer_type),
+                      field("currency_code", &I::currency_code));
 };
 
 // All or nothing; answers the number of customers changed.
@@ -277,9 +284,9 @@ struct SaveContactVariableInput {
   using I = SaveContactVariableInput;
   static constexpr std::string_view record_name = "SaveContactVariableInput";
   static constexpr auto fields =
-      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id), field("label", &I::label),
-                      field("variable_key", &I::variable_key), field("variable_type", &I::variable_type),
-                      field("options", &I::options));
+      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id).as(fields::trimmed_id),
+                      field("label", &I::label).as(fields::single_line(80)), field("variable_key", &I::variable_key),
+                      field("variable_type", &I::variable_type), field("options", &I::options));
 };
 
 // Active definitions by label (ignoring case); with archived ones after them.

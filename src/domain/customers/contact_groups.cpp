@@ -2,18 +2,18 @@
 
 #include <unordered_set>
 
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 
 namespace tallowen::customers {
 
-using validation::optional_text;
 using validation::required_text;
 
 Result<CheckedContactGroupSave> check_contact_group_save(ContactGroupSaveFields input) {
+  TRY(validation::apply_field_rules(input));
   CheckedContactGroupSave out;
-  out.company_id = TRY(required_text("companyId", input.company_id, 64));
-  out.name = TRY(required_text("name", input.name, 120));
-  out.description = TRY(optional_text("description", std::move(input.description), 500));
+  out.company_id = std::move(input.company_id);
+  out.name = std::move(input.name);
+  out.description = std::move(input.description);
   if (input.customer_ids.empty())
     return fail(AppError::validation("customerIds", group_members_required_message));
   if (input.customer_ids.size() > contact_group_member_limit)

@@ -15,9 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 
 namespace tallowen::customers {
 
@@ -41,6 +44,16 @@ struct ContactGroupSaveFields {
   std::string name;
   std::optional<std::string> description;
   std::vector<std::string> customer_ids;
+
+  // The fields as the save command reads them, with the rules of the
+  // company, the name and the description.
+  using F = ContactGroupSaveFields;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("id", &F::id), fields::field("revision", &F::revision),
+      fields::field("company_id", &F::company_id).as(fields::trimmed_id),
+      fields::field("name", &F::name).as(fields::single_line(120)),
+      fields::field("description", &F::description).as(fields::single_line(500)),
+      fields::field("customer_ids", &F::customer_ids));
 };
 
 // The checked save. `id` is absent for a new group; `revision` is then
@@ -54,8 +67,8 @@ struct CheckedContactGroupSave {
   std::vector<std::string> customer_ids;
 };
 
-// In this order: companyId (required, 64), name (required, 120),
-// description (optional, 500; blank is none), customerIds (none sent:
+// In this order: the rules declared beside the fields (companyId, name,
+// description; blank is none), customerIds (none sent:
 // "Choose at least one contact."; more than 500 as sent, repeats counted:
 // the limit sentence), each member id (required, 64, on field customerId),
 // then the id and revision: a new group with a revision, an update without

@@ -4,14 +4,13 @@
 #include <limits>
 #include <unordered_set>
 
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 
 namespace tallowen::customers {
 
 namespace {
 
 using validation::count_characters;
-using validation::optional_text;
 using validation::required_text;
 using validation::trim_white_space;
 
@@ -23,10 +22,63 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 
 AppError refusal(std::string_view field, std::string_view message) { return AppError::validation(field, message); }
 
-// Replaces an optional text by its optional_text form.
-Status optional_field(std::string_view field, std::optional<std::string>& value, std::size_t limit) {
-  value = TRY(optional_text(field, std::move(value), limit));
-  return {};
+// The value cleaned by its field's rule.
+template <class Value>
+Result<Value> by_rule(const fields::FieldRule& rule, std::string_view field, Value value) {
+  TRY(validation::apply_text_rule(rule, field, value));
+  return value;
+}
+
+// The choice of a type already cleaned by its rule.
+Result<std::string> customer_type_choice(std::string type) {
+  if (type != "individual" && type != "company") return fail(refusal("customerType", customer_type_message));
+  return type;
+}
+
+// An e-mail address already cleaned by its rule, lower-cased.
+Result<std::optional<std::string>> email_form(std::optional<std::string> email) {
+  TRY(validation::check_email_address("email", email));
+  if (email)
+    for (char& c : *email) c = ascii_lower(c);
+  return email;
+}
+
+// A phone number already cleaned by its rule, in its international form.
+Result<std::optional<std::string>> phone_form(std::optional<std::string> phone) {
+  if (!phone) return phone;
+  std::string cleaned;
+  for (char c : *phone)
+    if (c != ' ' && c != '(' && c != ')' && c != '-') cleaned.push_back(c);
+  const std::size_t digit_count = cleaned.size() - 1;
+  bool valid = !cleaned.empty() && cleaned.front() == '+' && digit_count >= 7 && digit_count <= 15 &&
+               cleaned[1] != '0';
+  for (std::size_t i = 1; valid && i < cleaned.size(); ++i) valid = is_ascii_digit(cleaned[i]);
+  if (!valid) return fail(refusal("phone", phone_message));
+  return std::optional<std::string>(std::move(cleaned));
+}
+
+// A birthday already cleaned by its rule: a calendar date not after today.
+Result<std::optional<std::string>> birthday_form(std::optional<std::string> birthday,
+                                                 std::chrono::year_month_day today) {
+  if (!birthday) return birthday;
+  const auto date = read_calendar_date(*birthday);
+  if (!date) return fail(refusal("birthday", birthday_message));
+  const CalendarDate now{static_cast<int>(today.year()), static_cast<unsigned>(today.month()),
+                         static_cast<unsigned>(today.day())};
+  if (*date > now) return fail(refusal("birthday", future_birthday_message));
+  return birthday;
+}
+
+// A name and its code already cleaned by their rules: both or neither, the
+// code upper-cased.
+Result<NameAndCode> pair_form(std::string_view name_field, std::string_view code_field, NameAndCode pair) {
+  if (pair.name.has_value() != pair.code.has_value()) return fail(refusal(name_field, suggestion_list_message));
+  if (!pair.code) return pair;
+  std::string& c = *pair.code;
+  if (c.size() != 2 || !is_ascii_letter(c[0]) || !is_ascii_letter(c[1]))
+    return fail(refusal(code_field, two_letter_code_message));
+  for (char& ch : c) ch = ascii_upper(ch);
+  return pair;
 }
 
 bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -105,9 +157,7 @@ Result<CustomerNames> validate_customer_names(std::string_view first_name, std::
 }
 
 Result<std::string> validate_customer_type(std::string_view value) {
-  std::string type = TRY(required_text("customerType", value, 20));
-  if (type != "individual" && type != "company") return fail(refusal("customerType", customer_type_message));
-  return type;
+  return customer_type_choice(TRY(by_rule(customer_type_rule, "customerType", std::string(value))));
 }
 
 Status validate_payment_terms_days(std::int64_t days) {
@@ -116,50 +166,24 @@ Status validate_payment_terms_days(std::int64_t days) {
 }
 
 Result<std::optional<std::string>> validate_customer_email(std::optional<std::string> value) {
-  auto email = TRY(validation::optional_email("email", std::move(value)));
-  if (!email) return email;
-  for (char& c : *email) c = ascii_lower(c);
-  return email;
+  return email_form(TRY(by_rule(fields::email_rule, "email", std::move(value))));
 }
 
 Result<std::optional<std::string>> validate_customer_phone(std::optional<std::string> value) {
-  auto phone = TRY(optional_text("phone", std::move(value), 50));
-  if (!phone) return phone;
-  std::string cleaned;
-  for (char c : *phone)
-    if (c != ' ' && c != '(' && c != ')' && c != '-') cleaned.push_back(c);
-  const std::size_t digit_count = cleaned.size() - 1;
-  bool valid = !cleaned.empty() && cleaned.front() == '+' && digit_count >= 7 && digit_count <= 15 &&
-               cleaned[1] != '0';
-  for (std::size_t i = 1; valid && i < cleaned.size(); ++i) valid = is_ascii_digit(cleaned[i]);
-  if (!valid) return fail(refusal("phone", phone_message));
-  return std::optional<std::string>(std::move(cleaned));
+  return phone_form(TRY(by_rule(fields::phone_rule, "phone", std::move(value))));
 }
 
 Result<NameAndCode> validate_name_and_code(std::string_view name_field, std::string_view code_field,
                                            std::optional<std::string> name, std::optional<std::string> code) {
   NameAndCode pair;
-  pair.name = TRY(optional_text(name_field, std::move(name), 120));
-  pair.code = TRY(optional_text(code_field, std::move(code), 2));
-  if (pair.name.has_value() != pair.code.has_value()) return fail(refusal(name_field, suggestion_list_message));
-  if (!pair.code) return pair;
-  std::string& c = *pair.code;
-  if (c.size() != 2 || !is_ascii_letter(c[0]) || !is_ascii_letter(c[1]))
-    return fail(refusal(code_field, two_letter_code_message));
-  for (char& ch : c) ch = ascii_upper(ch);
-  return pair;
+  pair.name = TRY(by_rule(suggestion_name_rule, name_field, std::move(name)));
+  pair.code = TRY(by_rule(suggestion_code_rule, code_field, std::move(code)));
+  return pair_form(name_field, code_field, std::move(pair));
 }
 
 Result<std::optional<std::string>> validate_birthday(std::optional<std::string> value,
                                                      std::chrono::year_month_day today) {
-  auto birthday = TRY(optional_text("birthday", std::move(value), 10));
-  if (!birthday) return birthday;
-  const auto date = read_calendar_date(*birthday);
-  if (!date) return fail(refusal("birthday", birthday_message));
-  const CalendarDate now{static_cast<int>(today.year()), static_cast<unsigned>(today.month()),
-                         static_cast<unsigned>(today.day())};
-  if (*date > now) return fail(refusal("birthday", future_birthday_message));
-  return birthday;
+  return birthday_form(TRY(by_rule(birthday_rule, "birthday", std::move(value))), today);
 }
 
 Result<std::string> validate_consent_status(std::string_view value) {
@@ -187,40 +211,38 @@ Result<std::vector<std::string>> validate_bulk_customer_ids(const std::vector<st
 }
 
 Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::chrono::year_month_day today) {
+  using F = CustomerFieldsInput;
   CustomerFields out;
   auto names = TRY(validate_customer_names(in.first_name, in.last_name, in.display_name, in.display_name_custom));
   out.first_name = std::move(names.first_name);
   out.last_name = std::move(names.last_name);
   out.display_name = std::move(names.display_name);
   out.display_name_custom = in.display_name_custom;
-  out.customer_type = TRY(validate_customer_type(in.customer_type));
-  out.currency_code = TRY(validation::require_currency_code(in.currency_code));
+  TRY(validation::apply_field_rules(in, F::contact_fields));
+  TRY(validation::apply_field_rules(in, std::make_tuple(F::currency_field)));
+  out.customer_type = TRY(customer_type_choice(std::move(in.customer_type)));
+  out.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
   TRY(validate_payment_terms_days(in.payment_terms_days));
   out.payment_terms_days = in.payment_terms_days;
-  out.email = TRY(validate_customer_email(std::move(in.email)));
-  out.phone = TRY(validate_customer_phone(std::move(in.phone)));
-  out.address = TRY(validation::optional_multiline_text("address", std::move(in.address), 1000));
+  out.email = TRY(email_form(std::move(in.email)));
+  out.phone = TRY(phone_form(std::move(in.phone)));
+  out.address = std::move(in.address);
   out.postal_code = std::move(in.postal_code);
-  TRY(optional_field("postalCode", out.postal_code, 30));
-  auto country = TRY(validate_name_and_code("countryName", "countryCode", std::move(in.country_name),
-                                            std::move(in.country_code)));
+  auto country = TRY(pair_form("countryName", "countryCode", {std::move(in.country_name), std::move(in.country_code)}));
   out.country_name = std::move(country.name);
   out.country_code = std::move(country.code);
   out.company = std::move(in.company);
-  TRY(optional_field("company", out.company, 160));
   out.job_title = std::move(in.job_title);
-  TRY(optional_field("jobTitle", out.job_title, 120));
-  out.birthday = TRY(validate_birthday(std::move(in.birthday), today));
-  auto language = TRY(validate_name_and_code("preferredLanguage", "languageCode", std::move(in.preferred_language),
-                                             std::move(in.language_code)));
+  out.birthday = TRY(birthday_form(std::move(in.birthday), today));
+  auto language = TRY(pair_form("preferredLanguage", "languageCode",
+                                {std::move(in.preferred_language), std::move(in.language_code)}));
   out.preferred_language = std::move(language.name);
   out.language_code = lowercase_code(std::move(language.code));
   out.tax_number = std::move(in.tax_number);
-  TRY(optional_field("taxNumber", out.tax_number, 80));
   out.lead_source = std::move(in.lead_source);
-  TRY(optional_field("leadSource", out.lead_source, 120));
   out.consent_status = TRY(validate_consent_status(in.consent_status));
-  out.notes = TRY(validation::optional_multiline_text("notes", std::move(in.notes), 4000));
+  TRY(validation::apply_field_rules(in, std::make_tuple(F::notes_field)));
+  out.notes = std::move(in.notes);
   return out;
 }
 

@@ -24,6 +24,7 @@
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 
 namespace tallowen::customers {
 
@@ -43,6 +44,23 @@ inline constexpr std::string_view birthday_message = "Use a valid birthday.";
 inline constexpr std::string_view future_birthday_message = "Birthday cannot be in the future.";
 inline constexpr std::string_view consent_status_message = "Choose Unknown, Opt-in, or Opt-out.";
 inline constexpr std::string_view bulk_ids_message = "Choose between 1 and 100 contacts.";
+
+// --- the rules of the texts ------------------------------------------------------
+
+// The kinds and limits of a customer's texts, declared beside its fields
+// below (and so carried to the page). The first and last names and the
+// display name declare none: they are checked together
+// (validate_customer_names). E-mail, phone, address, tax number, currency
+// code and notes take the shared rules (domain/shared_field_rules.hpp).
+inline constexpr fields::FieldRule customer_type_rule = fields::single_line(20);
+inline constexpr fields::FieldRule postal_code_rule = fields::single_line(30);
+// A country or language chosen from the suggestion list, and its code.
+inline constexpr fields::FieldRule suggestion_name_rule = fields::single_line(120);
+inline constexpr fields::FieldRule suggestion_code_rule = fields::single_line(2);
+inline constexpr fields::FieldRule contact_company_rule = fields::single_line(160);
+inline constexpr fields::FieldRule job_title_rule = fields::single_line(120);
+inline constexpr fields::FieldRule birthday_rule = fields::single_line(10);
+inline constexpr fields::FieldRule lead_source_rule = fields::single_line(120);
 
 // --- the whole set -------------------------------------------------------------
 
@@ -77,29 +95,36 @@ struct CustomerFieldsInput {
   // consent, currency, terms and notes (whose order each record chooses).
   using F = CustomerFieldsInput;
   static constexpr auto contact_fields = std::make_tuple(
-      fields::field("customer_type", &F::customer_type), fields::field("first_name", &F::first_name),
-      fields::field("last_name", &F::last_name), fields::field("display_name", &F::display_name),
-      fields::field("display_name_custom", &F::display_name_custom), fields::field("email", &F::email),
-      fields::field("phone", &F::phone), fields::field("address", &F::address),
-      fields::field("postal_code", &F::postal_code), fields::field("country_name", &F::country_name),
-      fields::field("country_code", &F::country_code), fields::field("company", &F::company),
-      fields::field("job_title", &F::job_title), fields::field("birthday", &F::birthday),
-      fields::field("preferred_language", &F::preferred_language), fields::field("language_code", &F::language_code),
-      fields::field("tax_number", &F::tax_number), fields::field("lead_source", &F::lead_source));
+      fields::field("customer_type", &F::customer_type).as(customer_type_rule),
+      fields::field("first_name", &F::first_name), fields::field("last_name", &F::last_name),
+      fields::field("display_name", &F::display_name), fields::field("display_name_custom", &F::display_name_custom),
+      fields::field("email", &F::email).as(fields::email_rule), fields::field("phone", &F::phone).as(fields::phone_rule),
+      fields::field("address", &F::address).as(fields::address_rule),
+      fields::field("postal_code", &F::postal_code).as(postal_code_rule),
+      fields::field("country_name", &F::country_name).as(suggestion_name_rule),
+      fields::field("country_code", &F::country_code).as(suggestion_code_rule),
+      fields::field("company", &F::company).as(contact_company_rule),
+      fields::field("job_title", &F::job_title).as(job_title_rule),
+      fields::field("birthday", &F::birthday).as(birthday_rule),
+      fields::field("preferred_language", &F::preferred_language).as(suggestion_name_rule),
+      fields::field("language_code", &F::language_code).as(suggestion_code_rule),
+      fields::field("tax_number", &F::tax_number).as(fields::tax_number_rule),
+      fields::field("lead_source", &F::lead_source).as(lead_source_rule));
   static constexpr auto consent_field = fields::field("consent_status", &F::consent_status);
-  static constexpr auto currency_field = fields::field("currency_code", &F::currency_code);
+  static constexpr auto currency_field = fields::field("currency_code", &F::currency_code).as(fields::currency_code_rule);
   static constexpr auto terms_field = fields::field("payment_terms_days", &F::payment_terms_days);
-  static constexpr auto notes_field = fields::field("notes", &F::notes);
+  static constexpr auto notes_field = fields::field("notes", &F::notes).as(fields::notes_rule);
 };
 
 // The same fields as they are stored: every text trimmed, blank optional
 // texts absent, codes in their stored case, the display name decided.
 using CustomerFields = CustomerFieldsInput;
 
-// The rules in their order (names, type, currency, payment terms, e-mail,
-// phone, address, postal code, country, company, job title, birthday,
-// language, tax number, lead source, consent, notes); the first refusal
-// ends the check.
+// The rules in their order: the names; the rules declared beside the
+// contact fields and the currency code (validation::apply_field_rules, in
+// the fields' order); then type, currency code, payment terms, e-mail,
+// phone, country, birthday, language and consent as the single rules below
+// read them; the notes' rule last. The first refusal ends the check.
 Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput input, std::chrono::year_month_day today);
 
 // --- the single rules ----------------------------------------------------------

@@ -7,6 +7,7 @@ import { contactDisplayName } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
+import { fieldRules, ruleLimits } from '../common/fieldRules';
 import { useLengthChecks } from '../common/useLengthChecks';
 import { pageRange } from '../common/listOrder';
 import { deleteContactGroup, loadContactGroups, loadCustomers, saveContactGroup } from './customerCommands';
@@ -16,7 +17,10 @@ import { CUSTOMERS_TEXTS } from './customersTexts';
 /** Contacts offered per page of the member choice: the manager never asks for every contact at once. */
 export const MEMBER_PAGE_SIZE = 20;
 
-const GROUP_LIMITS = { name: { max: 120 }, description: { max: 500 } } as const;
+const GROUP_LIMITS = {
+  name: ruleLimits(fieldRules.SaveContactGroupInput.name),
+  description: ruleLimits(fieldRules.SaveContactGroupInput.description),
+} as const;
 const GROUP_FIELDS = ['name', 'description'] as const;
 
 export interface GroupsManagerProps {

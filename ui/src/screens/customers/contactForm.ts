@@ -2,6 +2,7 @@
 // create and update commands take. Pure: the editor component holds one
 // state object and changes it only through these functions.
 import type { MessageKey } from '../../i18n/catalog';
+import { fieldRules, ruleLimits } from '../common/fieldRules';
 import type { CustomerPayload } from './customerCommands';
 import { consentStatusOf, customerTypeOf, type ConsentStatus, type ContactVariable, type CustomerRecord, type CustomerType } from './customerRecords';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, optionNamed } from './regions';
@@ -32,20 +33,26 @@ export interface ContactFormState {
   customFields: Record<string, string>;
 }
 
-/** The text fields whose length the form checks, with the most characters each takes. */
+const CUSTOMER_RULES = fieldRules.CreateCustomerInput;
+
+/**
+ * The text fields whose length the form checks, with the most characters each takes: as the program declares
+ * them, except the names, which it checks together (either part of at most 80 characters, the display name of
+ * at most 160) and so declare no rule.
+ */
 export const CONTACT_TEXT_LIMITS = {
   firstName: { max: 80 },
   lastName: { max: 80 },
   displayName: { max: 160 },
-  email: { max: 254 },
-  phone: { max: 50 },
-  address: { max: 1000 },
-  postalCode: { max: 30 },
-  company: { max: 160 },
-  jobTitle: { max: 120 },
-  taxNumber: { max: 80 },
-  leadSource: { max: 120 },
-  notes: { max: 4000 },
+  email: ruleLimits(CUSTOMER_RULES.email),
+  phone: ruleLimits(CUSTOMER_RULES.phone),
+  address: ruleLimits(CUSTOMER_RULES.address),
+  postalCode: ruleLimits(CUSTOMER_RULES.postalCode),
+  company: ruleLimits(CUSTOMER_RULES.company),
+  jobTitle: ruleLimits(CUSTOMER_RULES.jobTitle),
+  taxNumber: ruleLimits(CUSTOMER_RULES.taxNumber),
+  leadSource: ruleLimits(CUSTOMER_RULES.leadSource),
+  notes: ruleLimits(CUSTOMER_RULES.notes),
 } as const;
 export type CheckedContactField = keyof typeof CONTACT_TEXT_LIMITS;
 export const CHECKED_CONTACT_FIELDS = Object.keys(CONTACT_TEXT_LIMITS) as CheckedContactField[];
