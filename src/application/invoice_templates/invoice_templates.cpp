@@ -7,14 +7,13 @@
 #include "application/financial_common/company_exists.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "domain/templates/template_rules.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::invoice_templates {
 
 namespace {
 
-using validation::optional_text;
 using validation::required_text;
 
 #define TALLOWEN_TEMPLATE_COLUMNS                                                                       \
@@ -63,12 +62,14 @@ struct CheckedSave {
 };
 
 Result<CheckedSave> check_save(SaveInvoiceTemplateInput input) {
+  TRY(validation::apply_field_rules(input, SaveInvoiceTemplateInput::id_fields));
   CheckedSave checked;
-  checked.company_id = TRY(required_text("companyId", input.company_id, 64));
   checked.document_type = TRY(templates::validate_document_type(input.document_type));
-  checked.name = TRY(required_text("name", input.name, 120));
-  checked.description = TRY(optional_text("description", std::move(input.description), 500));
-  checked.html = TRY(validation::required_multiline_text("htmlContent", input.html_content, 200000));
+  TRY(validation::apply_field_rules(input, SaveInvoiceTemplateInput::content_fields));
+  checked.company_id = std::move(input.company_id);
+  checked.name = std::move(input.name);
+  checked.description = std::move(input.description);
+  checked.html = std::move(input.html_content);
   checked.css = TRY(templates::validate_template_css(input.css_content));
   TRY(templates::check_template_markup(checked.html, checked.css));
   if (input.id) {
@@ -122,8 +123,9 @@ Result<InvoiceTemplateRecord> save_invoice_template(db::Pool& pool, SaveInvoiceT
 }
 
 Status archive_invoice_template(db::Pool& pool, ArchiveInvoiceTemplateInput input) {
-  const std::string company_id = TRY(required_text("companyId", input.company_id, 64));
-  const std::string template_id = TRY(required_text("templateId", input.template_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company_id = input.company_id;
+  const std::string& template_id = input.template_id;
 
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));

@@ -21,6 +21,7 @@
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::invoice_templates {
@@ -58,10 +59,16 @@ struct SaveInvoiceTemplateInput {
 
   using I = SaveInvoiceTemplateInput;
   static constexpr std::string_view record_name = "SaveInvoiceTemplateInput";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id),
-      field("document_type", &I::document_type), field("name", &I::name), field("description", &I::description),
-      field("html_content", &I::html_content), field("css_content", &I::css_content));
+  // The save checks the rules of the keys that say which template it is,
+  // then the document type, then the rules of the content.
+  static constexpr auto id_fields =
+      std::make_tuple(field("id", &I::id), field("revision", &I::revision),
+                      field("company_id", &I::company_id).as(fields::trimmed_id), field("document_type", &I::document_type));
+  static constexpr auto content_fields = std::make_tuple(
+      field("name", &I::name).as(fields::single_line(120)),
+      field("description", &I::description).as(fields::single_line(500)),
+      field("html_content", &I::html_content).as(fields::multi_line(200000)), field("css_content", &I::css_content));
+  static constexpr auto fields = std::tuple_cat(id_fields, content_fields);
 };
 
 struct ArchiveInvoiceTemplateInput {
@@ -71,8 +78,9 @@ struct ArchiveInvoiceTemplateInput {
 
   using I = ArchiveInvoiceTemplateInput;
   static constexpr std::string_view record_name = "ArchiveInvoiceTemplateInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id),
-                                                 field("template_id", &I::template_id), field("revision", &I::revision));
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+                                                 field("template_id", &I::template_id).as(fields::trimmed_id),
+                                                 field("revision", &I::revision));
 };
 
 // The company's live templates of one type, most recently changed first,
@@ -83,10 +91,10 @@ Result<std::vector<InvoiceTemplateRecord>> list_invoice_templates(db::Pool& pool
 
 // Creates a template (no id: a new version 7 id, revision 1) or updates one
 // (its id and revision; name, description, HTML and CSS change, the type
-// never does). Checks in this order: companyId (64), documentType, name
-// (120), description (500, blank is absent), htmlContent (200,000
-// characters, several lines: only NUL is refused), cssContent (100,000
-// bytes), the markup check, id (64); an
+// never does). Checks in this order: the rule declared beside companyId,
+// documentType, the rules declared beside the content (name, description:
+// blank is absent, htmlContent: several lines, only NUL is refused),
+// cssContent (100,000 bytes), the markup check, id (64); an
 // update without revision is refused on revision. Texts are stored trimmed.
 // Audit row "created" or "updated".
 Result<InvoiceTemplateRecord> save_invoice_template(db::Pool& pool, SaveInvoiceTemplateInput input);

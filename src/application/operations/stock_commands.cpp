@@ -4,7 +4,7 @@
 #include "application/operations/stock_movements.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/money/limits.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::operations {
@@ -51,7 +51,6 @@ constexpr std::string_view tracked_item_sql =
 #undef TALLOWEN_MOVEMENT_SELECT
 #undef TALLOWEN_NOT_VARIANT_PARENT
 
-constexpr std::size_t reason_limit = 500;
 
 }  // namespace
 
@@ -83,7 +82,8 @@ Result<InventoryMovementRecord> inventory_adjust(db::Pool& pool, AdjustInventory
   if (input.quantity_scaled == 0)
     return fail(AppError::validation("quantity", "Adjustment quantity cannot be zero."));
   TRY(money::check_quantity_limit("quantity", input.quantity_scaled));
-  const std::string reason = TRY(validation::required_multiline_text("notes", input.notes, reason_limit));
+  TRY(validation::apply_field_rules(input));
+  const std::string& reason = input.notes;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<InventoryMovementRecord> {
     const bool tracked =
         TRY(db::query_value<bool>(conn, tracked_item_sql, input.item_id, input.company_id)).value_or(false);

@@ -98,7 +98,8 @@ struct AdjustInventoryInput {
   static constexpr std::string_view record_name = "AdjustInventoryInput";
   static constexpr auto fields =
       std::make_tuple(field("company_id", &I::company_id), field("item_id", &I::item_id),
-                      field("quantity_scaled", &I::quantity_scaled), field("notes", &I::notes));
+                      field("quantity_scaled", &I::quantity_scaled),
+                      field("notes", &I::notes).as(fields::multi_line(500)));
 };
 
 // The most movements a history answers.
@@ -130,8 +131,8 @@ Status inventory_configure(db::Pool& pool, ConfigureInventoryInput input);
 // "Inventory manually adjusted"; answers the stored movement.
 // Checks, in order, the first failure answered and nothing written:
 // a change of 0: "Adjustment quantity cannot be zero." on `quantity`; the
-// reason blank or longer than 500 characters (several lines allowed; NUL
-// refused) on `notes`; the item not a tracked, live stock item of the
+// reason's rule, declared beside `notes` (required, several lines, at most
+// 500 characters); the item not a tracked, live stock item of the
 // company: "Enable inventory tracking for this product first." on `itemId`;
 // the level after the change outside 64 bits: the internal error; below zero
 // on an item that no sync peer owns: "This adjustment would make stock

@@ -2664,8 +2664,10 @@ export interface FieldRule {
 
 /** The rules of the argument records' fields that declare one, by record and key. */
 export const fieldRules = {
+  AdjustInventoryInput: { notes: { kind: 'multiLine', max: 500 } },
   AllocatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
   ApplyCreditInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 } },
+  ArchiveInvoiceTemplateInput: { companyId: { kind: 'singleLine', max: 64 }, templateId: { kind: 'singleLine', max: 64 } },
   BulkCreditArchiveInput: { companyId: { kind: 'singleLine', max: 64 } },
   BulkCustomerIdsInput: { companyId: { kind: 'singleLine', max: 64 } },
   BulkCustomerUpdateInput: { companyId: { kind: 'singleLine', max: 64 } },
@@ -2696,6 +2698,7 @@ export const fieldRules = {
   SaveDocumentDraftInput: { companyId: { kind: 'singleLine', max: 64 }, customerName: { kind: 'singleLine', max: 160 }, customerEmail: { kind: 'singleLine', max: 254 }, customerPhone: { kind: 'singleLine', max: 50 }, customerAddress: { kind: 'multiLine', max: 1000 }, customerTaxNumber: { kind: 'singleLine', max: 80 }, issueDate: { kind: 'date', max: 0 }, dueDate: { kind: 'date', max: 0 }, customerReference: { kind: 'singleLine', max: 120 }, customerNotes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 }, terms: { kind: 'multiLine', max: 8000 } },
   SaveDocumentLineInput: { itemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, subDescription: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
   SaveExpenseInput: { companyId: { kind: 'singleLine', max: 64 }, description: { kind: 'singleLine', max: 500 } },
+  SaveInvoiceTemplateInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 }, htmlContent: { kind: 'multiLine', max: 200000 } },
   SaveItemInput: { itemType: { kind: 'singleLine', max: 20 }, name: { kind: 'singleLine', max: 160 }, description: { kind: 'multiLine', max: 4000 }, imageDataUrl: { kind: 'image', max: 0 } },
   SaveProjectInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 160 } },
   SaveProjectTaskInput: { name: { kind: 'singleLine', max: 160 } },

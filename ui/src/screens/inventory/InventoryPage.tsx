@@ -7,6 +7,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatScaledQuantity } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import type { Navigate } from '../../shell/routes';
+import { fieldRules } from '../common/fieldRules';
 import { ListSurface } from '../common/ListControls';
 import { adjustInventory, configureInventory, listInventory, listInventoryHistory } from './inventoryCommands';
 import {
@@ -318,7 +319,7 @@ function InventoryDialog({ companyId, dialog, onClose, onSaved, onFailure }: Inv
                   name="notes"
                   required
                   minLength={2}
-                  maxLength={500}
+                  maxLength={fieldRules.AdjustInventoryInput.notes.max}
                   value={reason}
                   onChange={(event) => setReason(event.target.value)}
                   {...described('reason')}

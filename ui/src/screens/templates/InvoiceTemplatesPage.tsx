@@ -6,6 +6,7 @@ import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { fieldRules } from '../common/fieldRules';
 import { nextTabIndex } from '../common/tabKeys';
 import type { CompanyProfile } from '../settings/profile';
 import { loadCompanyProfile, saveCompanyProfile } from '../settings/settingsCommands';
@@ -36,8 +37,8 @@ import './templates.css';
 
 const FILTER_LABELS: Record<LibraryFilter, LibraryTextKey> = { all: 'all', 'built-in': 'builtIn', custom: 'custom' };
 
-/** The most a template name may hold. */
-const NAME_LIMIT = 120;
+/** The most a template name may hold, as the program declares it. */
+const NAME_LIMIT = fieldRules.SaveInvoiceTemplateInput.name.max;
 
 interface LibraryData {
   stored: InvoiceTemplateRecord[];

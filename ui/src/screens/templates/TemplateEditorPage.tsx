@@ -6,6 +6,7 @@ import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
+import { fieldRules } from '../common/fieldRules';
 import type { CompanyProfile } from '../settings/profile';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import { DesignEditor } from './DesignEditor';
@@ -30,6 +31,9 @@ import {
 import type { TemplateEditRequest } from './templateLibrary';
 import { EDITOR_TEXTS } from './templateTexts';
 import './templates.css';
+
+/** A template's name and description as the program declares them. */
+const TEMPLATE_RULES = fieldRules.SaveInvoiceTemplateInput;
 
 interface EditorData {
   stored: InvoiceTemplateRecord[];
@@ -301,7 +305,7 @@ export function TemplateEditorPage({ request: rawRequest, onBack, onRequestChang
                   id={id('name')}
                   name="templateName"
                   required
-                  maxLength={120}
+                  maxLength={TEMPLATE_RULES.name.max}
                   value={copy.name}
                   onChange={(event) => change('name', event.target.value)}
                   {...fieldProps('name')}
@@ -313,7 +317,7 @@ export function TemplateEditorPage({ request: rawRequest, onBack, onRequestChang
                 <input
                   id={id('description')}
                   name="templateDescription"
-                  maxLength={500}
+                  maxLength={TEMPLATE_RULES.description.max}
                   value={copy.description}
                   onChange={(event) => change('description', event.target.value)}
                   {...fieldProps('description')}
