@@ -20,6 +20,8 @@ import {
 } from './backupRecords';
 import { BACKUP_TEXTS } from './backupTexts';
 import './backup.css';
+import { PageError } from '../common/Alerts';
+import { PageHeading } from '../common/PageHeading';
 
 interface BackupData {
   history: BackupHistoryRow[];
@@ -103,18 +105,9 @@ export function BackupPage() {
 
   return (
     <div className="page backup-page" data-route="backup">
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{own('title')}</h1>
-          <p>{own('subtitle')}</p>
-        </div>
-      </header>
+      <PageHeading module title={own('title')} subtitle={own('subtitle')} />
 
-      {banner !== null && (
-        <p className="page-error" role="alert">
-          {banner}
-        </p>
-      )}
+      <PageError message={banner} />
 
       <div className="backup-grid">
         <section className="module-surface backup-card" aria-labelledby={`${ids}-manual`} aria-busy={busy}>

@@ -193,15 +193,7 @@ export function RowSelectCell({ label, checked, onChange, isolated = false }: Se
   );
 }
 
-/** The page's alert for a failed load or action; nothing when there is none. */
-export function PageError({ message }: { message: string | null }) {
-  if (message === null) return null;
-  return (
-    <p className="page-error" role="alert">
-      {message}
-    </p>
-  );
-}
+export { PageError } from './Alerts';
 
 export interface ListTableProps extends Omit<ListSurfaceProps, 'loading' | 'loaded' | 'rows' | 'footer'> {
   /** The list screen the table shows a page of. */

@@ -1,4 +1,4 @@
-import { Building2, Plus, X } from 'lucide-react';
+import { Building2, Plus } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import type { CreateCompanyInput } from '../../api/types';
 import { useApp } from '../../app/appContext';
@@ -8,6 +8,8 @@ import { fieldRules, ruleLimits } from '../common/fieldRules';
 import { useLengthChecks, type LengthLimit } from '../common/useLengthChecks';
 import { COMPANIES_TEXTS } from './companiesTexts';
 import './companies.css';
+import { PageHeading } from '../common/PageHeading';
+import { ModalDialog } from '../common/ModalDialog';
 
 /** The currencies offered for a further company; the first is chosen at first. */
 const COMPANY_CURRENCIES = ['MYR', 'USD', 'SGD', 'EUR', 'GBP'] as const;
@@ -102,18 +104,14 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
 
   return (
     <div className="page companies-page">
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{t('title')}</h1>
-          <p>{t('subtitle')}</p>
-        </div>
+      <PageHeading module title={t('title')} subtitle={t('subtitle')}>
         <div className="heading-actions">
           <button type="button" className="button button--primary" onClick={() => setDialogOpen(true)}>
             <Plus aria-hidden="true" />
             {t('addCompany')}
           </button>
         </div>
-      </header>
+      </PageHeading>
 
       {error !== null && error.message !== '' && !dialogOpen && (
         <p className="page-error" role="alert">
@@ -157,150 +155,133 @@ export function CompaniesPage({ onOpenSettings }: CompaniesPageProps) {
       </ul>
 
       {dialogOpen && (
-        <div className="dialog-backdrop" role="presentation">
-          <section
-            className="dialog company-dialog"
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby={id('title')}
-            aria-describedby={id('hint')}
-          >
-            <div className="dialog-heading">
+        <ModalDialog
+          className="company-dialog"
+          title={t('createTitle')}
+          hint={t('createHint')}
+          closeLabel={t('closeForm')}
+          closeDisabled={creating}
+          onClose={() => setDialogOpen(false)}
+        >
+          <form className="entity-form" onSubmit={(event) => void submit(event)} aria-busy={creating}>
+            <div>
+              <label>
+                <span>
+                  {t('companyName')} <b aria-hidden="true">*</b>
+                </span>
+                <input
+                  id={id('name')}
+                  {...describe('name')}
+                  name="name"
+                  required
+                  minLength={2}
+                  autoFocus
+                  autoComplete="organization"
+                  value={form.name}
+                  onChange={(event) => set('name', event.target.value)}
+                />
+              </label>
+              {problemLine('name')}
+            </div>
+            <div className="form-row">
               <div>
-                <h2 id={id('title')}>{t('createTitle')}</h2>
-                <p id={id('hint')}>{t('createHint')}</p>
+                <label>
+                  <span>{t('registrationNumber')}</span>
+                  <input
+                    id={id('registrationNumber')}
+                    {...describe('registrationNumber')}
+                    name="registrationNumber"
+                    value={form.registrationNumber}
+                    onChange={(event) => set('registrationNumber', event.target.value)}
+                  />
+                </label>
+                {problemLine('registrationNumber')}
               </div>
-              <button
-                type="button"
-                className="icon-button"
-                aria-label={t('closeForm')}
-                data-dialog-close
-                disabled={creating}
-                onClick={() => setDialogOpen(false)}
-              >
-                <X aria-hidden="true" />
+              <div>
+                <label>
+                  <span>{t('taxNumber')}</span>
+                  <input
+                    id={id('taxNumber')}
+                    {...describe('taxNumber')}
+                    name="taxNumber"
+                    value={form.taxNumber}
+                    onChange={(event) => set('taxNumber', event.target.value)}
+                  />
+                </label>
+                {problemLine('taxNumber')}
+              </div>
+            </div>
+            <div className="form-row">
+              <div>
+                <label>
+                  <span>{t('email')}</span>
+                  <input
+                    id={id('email')}
+                    {...describe('email')}
+                    name="email"
+                    type="email"
+                    autoComplete="email"
+                    value={form.email}
+                    onChange={(event) => set('email', event.target.value)}
+                  />
+                </label>
+                {problemLine('email')}
+              </div>
+              <div>
+                <label>
+                  <span>{t('phone')}</span>
+                  <input
+                    id={id('phone')}
+                    {...describe('phone')}
+                    name="phone"
+                    type="tel"
+                    autoComplete="tel"
+                    value={form.phone}
+                    onChange={(event) => set('phone', event.target.value)}
+                  />
+                </label>
+                {problemLine('phone')}
+              </div>
+            </div>
+            <div>
+              <label>
+                <span>{t('businessAddress')}</span>
+                <textarea
+                  id={id('address')}
+                  {...describe('address')}
+                  name="address"
+                  rows={3}
+                  value={form.address}
+                  onChange={(event) => set('address', event.target.value)}
+                />
+              </label>
+              {problemLine('address')}
+            </div>
+            <label>
+              <span>{t('currency')}</span>
+              <select name="currencyCode" value={form.currencyCode} onChange={(event) => set('currencyCode', event.target.value)}>
+                {COMPANY_CURRENCIES.map((code) => (
+                  <option key={code} value={code}>
+                    {code}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {error !== null && error.message !== '' && (
+              <p className="form-error" role="alert">
+                {error.message}
+              </p>
+            )}
+            <div className="dialog-actions">
+              <button type="button" className="button button--secondary" disabled={creating} onClick={() => setDialogOpen(false)}>
+                {t('cancel')}
+              </button>
+              <button type="submit" className="button button--primary" disabled={creating}>
+                {creating ? t('creating') : t('create')}
               </button>
             </div>
-            <form className="entity-form" onSubmit={(event) => void submit(event)} aria-busy={creating}>
-              <div>
-                <label>
-                  <span>
-                    {t('companyName')} <b aria-hidden="true">*</b>
-                  </span>
-                  <input
-                    id={id('name')}
-                    {...describe('name')}
-                    name="name"
-                    required
-                    minLength={2}
-                    autoFocus
-                    autoComplete="organization"
-                    value={form.name}
-                    onChange={(event) => set('name', event.target.value)}
-                  />
-                </label>
-                {problemLine('name')}
-              </div>
-              <div className="form-row">
-                <div>
-                  <label>
-                    <span>{t('registrationNumber')}</span>
-                    <input
-                      id={id('registrationNumber')}
-                      {...describe('registrationNumber')}
-                      name="registrationNumber"
-                      value={form.registrationNumber}
-                      onChange={(event) => set('registrationNumber', event.target.value)}
-                    />
-                  </label>
-                  {problemLine('registrationNumber')}
-                </div>
-                <div>
-                  <label>
-                    <span>{t('taxNumber')}</span>
-                    <input
-                      id={id('taxNumber')}
-                      {...describe('taxNumber')}
-                      name="taxNumber"
-                      value={form.taxNumber}
-                      onChange={(event) => set('taxNumber', event.target.value)}
-                    />
-                  </label>
-                  {problemLine('taxNumber')}
-                </div>
-              </div>
-              <div className="form-row">
-                <div>
-                  <label>
-                    <span>{t('email')}</span>
-                    <input
-                      id={id('email')}
-                      {...describe('email')}
-                      name="email"
-                      type="email"
-                      autoComplete="email"
-                      value={form.email}
-                      onChange={(event) => set('email', event.target.value)}
-                    />
-                  </label>
-                  {problemLine('email')}
-                </div>
-                <div>
-                  <label>
-                    <span>{t('phone')}</span>
-                    <input
-                      id={id('phone')}
-                      {...describe('phone')}
-                      name="phone"
-                      type="tel"
-                      autoComplete="tel"
-                      value={form.phone}
-                      onChange={(event) => set('phone', event.target.value)}
-                    />
-                  </label>
-                  {problemLine('phone')}
-                </div>
-              </div>
-              <div>
-                <label>
-                  <span>{t('businessAddress')}</span>
-                  <textarea
-                    id={id('address')}
-                    {...describe('address')}
-                    name="address"
-                    rows={3}
-                    value={form.address}
-                    onChange={(event) => set('address', event.target.value)}
-                  />
-                </label>
-                {problemLine('address')}
-              </div>
-              <label>
-                <span>{t('currency')}</span>
-                <select name="currencyCode" value={form.currencyCode} onChange={(event) => set('currencyCode', event.target.value)}>
-                  {COMPANY_CURRENCIES.map((code) => (
-                    <option key={code} value={code}>
-                      {code}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              {error !== null && error.message !== '' && (
-                <p className="form-error" role="alert">
-                  {error.message}
-                </p>
-              )}
-              <div className="dialog-actions">
-                <button type="button" className="button button--secondary" disabled={creating} onClick={() => setDialogOpen(false)}>
-                  {t('cancel')}
-                </button>
-                <button type="submit" className="button button--primary" disabled={creating}>
-                  {creating ? t('creating') : t('create')}
-                </button>
-              </div>
-            </form>
-          </section>
-        </div>
+          </form>
+        </ModalDialog>
       )}
     </div>
   );

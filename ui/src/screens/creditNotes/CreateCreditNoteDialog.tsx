@@ -11,6 +11,7 @@ import { validationField } from './creditNoteForm';
 import { CREDITABLE_STATUSES, INVOICE_SEARCH_LIMIT } from './creditNoteList';
 import type { CreditNoteDetail } from './creditNoteRecords';
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
+import { FormError } from '../common/Alerts';
 
 export interface CreateCreditNoteDialogProps {
   companyId: string;
@@ -151,11 +152,7 @@ export function CreateCreditNoteDialog({ companyId, onClose, onCreated }: Create
             )}
           </div>
           <p className="form-hint">{t('credits.snapshotHint')}</p>
-          {formError !== null && (
-            <p className="form-error" role="alert">
-              {formError}
-            </p>
-          )}
+          <FormError message={formError} />
           <div className="dialog-actions">
             <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
               {t('common.cancel')}

@@ -44,6 +44,7 @@ import { REFUND_METHODS, type CreditNoteDetail, type RefundMethod, type RefundRe
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import './creditNotes.css';
 import { fieldRules } from '../../api/generated/contract';
+import { FormError } from '../common/Alerts';
 
 export interface CreditNoteDialogProps {
   credit: CreditNoteDetail;
@@ -232,11 +233,7 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
               money={money}
             />
           )}
-          {formError !== null && (
-            <p className="form-error" role="alert">
-              {formError}
-            </p>
-          )}
+          <FormError message={formError} />
         </section>
       </div>
       {previewing && (
@@ -821,11 +818,7 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
           </button>
         </form>
       )}
-      {invoicesError !== null && (
-        <p className="form-error" role="alert">
-          {invoicesError}
-        </p>
-      )}
+      <FormError message={invoicesError} />
       <div className="dialog-actions">
         <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
           {t('common.cancel')}

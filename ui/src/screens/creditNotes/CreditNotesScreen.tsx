@@ -19,6 +19,7 @@ import { CREDIT_NOTE_PAGE_SIZE, NO_CREDIT_NOTE_FILTERS, listQuery, sortedBy, typ
 import { CREDIT_NOTE_STATUSES, type CreditNoteDetail, type CreditNotePage, type CreditNoteRow } from './creditNoteRecords';
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import './creditNotes.css';
+import { PageHeading } from '../common/PageHeading';
 
 export interface CreditNotesScreenProps {
   /** The archived credit notes ("credit-notes-archive") rather than the live ones. */
@@ -93,11 +94,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
 
   return (
     <div className="page credit-notes-page" data-route={archived ? 'credit-notes-archive' : 'credit-notes'}>
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{title}</h1>
-          <p>{archived ? t('credits.archivedSubtitle') : t('module.creditNotes.description')}</p>
-        </div>
+      <PageHeading module title={title} subtitle={archived ? t('credits.archivedSubtitle') : t('module.creditNotes.description')}>
         <div className="heading-actions">
           {archived ? (
             <button type="button" className="button button--secondary" onClick={() => onNavigate('credit-notes')}>
@@ -114,7 +111,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
             </>
           )}
         </div>
-      </header>
+      </PageHeading>
 
       <ListToolbar className="documents-toolbar" searchLabel={t('credits.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>

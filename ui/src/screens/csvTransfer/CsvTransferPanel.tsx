@@ -9,6 +9,7 @@ import { exportCsv, importCsv, previewCsv, type CsvPreview, type DuplicateStrate
 import { saveTextFile } from './csvFiles';
 import { labelFromKey, rewriteHeader, templateText, undefinedVariableKeys, type VariableChoice } from './csvText';
 import './csvTransfer.css';
+import { FormError } from '../common/Alerts';
 
 export const TEMPLATE_FILE_NAME = 'tallowen-customers-template.csv';
 const ACCEPTED_FILES = '.csv,.txt,text/csv,text/plain';
@@ -275,11 +276,7 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
         </div>
       )}
 
-      {error !== null && (
-        <p className="form-error" role="alert">
-          {error}
-        </p>
-      )}
+      <FormError message={error} />
     </section>
   );
 }

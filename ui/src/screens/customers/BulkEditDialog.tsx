@@ -1,5 +1,4 @@
-import { X } from 'lucide-react';
-import { useId, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -7,6 +6,8 @@ import { canApplyBulkEdit } from './contactList';
 import { bulkUpdateCustomers } from './customerCommands';
 import type { CustomerType } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
+import { ModalDialog } from '../common/ModalDialog';
+import { FormError } from '../common/Alerts';
 
 export interface BulkEditDialogProps {
   companyId: string;
@@ -21,7 +22,6 @@ export interface BulkEditDialogProps {
 export function BulkEditDialog({ companyId, companyCurrency, customerIds, onClose, onUpdated }: BulkEditDialogProps) {
   const { t } = useLanguage();
   const own = useTexts(CUSTOMERS_TEXTS);
-  const ids = useId();
   const [customerType, setCustomerType] = useState<'' | CustomerType>('');
   const [currency, setCurrency] = useState('');
   const [saving, setSaving] = useState(false);
@@ -45,56 +45,48 @@ export function BulkEditDialog({ companyId, companyCurrency, customerIds, onClos
   };
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog dialog--small" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('customers.bulkEditTitle', { count: customerIds.length })}</h2>
-            <p id={`${ids}-hint`}>{t('customers.bulkEditHint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={own('closeBulkEdit')} data-dialog-close disabled={saving} onClick={onClose}>
-            <X aria-hidden="true" />
+    <ModalDialog
+      className="dialog--small"
+      title={t('customers.bulkEditTitle', { count: customerIds.length })}
+      hint={t('customers.bulkEditHint')}
+      closeLabel={own('closeBulkEdit')}
+      closeDisabled={saving}
+      onClose={onClose}
+    >
+      <form className="entity-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
+        <label>
+          <span>{t('customers.type')}</span>
+          <select
+            name="customerType"
+            value={customerType}
+            onChange={(event) => setCustomerType(event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '')}
+          >
+            <option value="">{t('customers.keepCurrent')}</option>
+            <option value="company">{t('customers.company')}</option>
+            <option value="individual">{t('customers.individual')}</option>
+          </select>
+        </label>
+        <label>
+          <span>{t('customers.currency')}</span>
+          <input
+            name="currencyCode"
+            maxLength={3}
+            autoComplete="off"
+            placeholder={`${t('customers.keepCurrent')} (${companyCurrency})`}
+            value={currency}
+            onChange={(event) => setCurrency(event.target.value.toUpperCase())}
+          />
+        </label>
+        <FormError message={error} />
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
+            {t('common.cancel')}
+          </button>
+          <button type="submit" className="button button--primary" disabled={!enabled}>
+            {saving ? t('customers.saving') : t('customers.applySelected')}
           </button>
         </div>
-        <form className="entity-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
-          <label>
-            <span>{t('customers.type')}</span>
-            <select
-              name="customerType"
-              value={customerType}
-              onChange={(event) => setCustomerType(event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '')}
-            >
-              <option value="">{t('customers.keepCurrent')}</option>
-              <option value="company">{t('customers.company')}</option>
-              <option value="individual">{t('customers.individual')}</option>
-            </select>
-          </label>
-          <label>
-            <span>{t('customers.currency')}</span>
-            <input
-              name="currencyCode"
-              maxLength={3}
-              autoComplete="off"
-              placeholder={`${t('customers.keepCurrent')} (${companyCurrency})`}
-              value={currency}
-              onChange={(event) => setCurrency(event.target.value.toUpperCase())}
-            />
-          </label>
-          {error !== null && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="submit" className="button button--primary" disabled={!enabled}>
-              {saving ? t('customers.saving') : t('customers.applySelected')}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+      </form>
+    </ModalDialog>
   );
 }

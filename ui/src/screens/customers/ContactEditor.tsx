@@ -1,4 +1,4 @@
-import { ChevronDown, X } from 'lucide-react';
+import { ChevronDown } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { normalizeAppError } from '../../app/normalizeAppError';
@@ -30,6 +30,8 @@ import type { ContactVariable, CustomerRecord } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES } from './regions';
 import { SuggestionInput } from './SuggestionInput';
+import { ModalDialog } from '../common/ModalDialog';
+import { FormError } from '../common/Alerts';
 
 export interface ContactEditorProps {
   companyId: string;
@@ -310,237 +312,229 @@ export function ContactEditor({
   useEffect(() => firstField.current?.focus({ preventScroll: true }), []);
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog contact-editor-dialog" role="dialog" aria-modal="true" aria-labelledby={id('title')} aria-describedby={id('hint')}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={id('title')}>{isNew ? t('customers.new') : t('customers.edit')}</h2>
-            <p id={id('hint')}>{t('customers.dialogHint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={t('customers.closeForm')} data-dialog-close disabled={saving} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <form className="entity-form contact-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
-          <div className="contact-field">
-            <label htmlFor={id('customerType')}>
-              <span>{t('customers.type')}</span>
-            </label>
-            <select
-              ref={firstField}
-              id={id('customerType')}
-              name="customerType"
-              value={form.customerType}
-              {...describe('customerType')}
-              onChange={(event) => update('customerType', { ...form, customerType: event.target.value === 'individual' ? 'individual' : 'company' })}
-            >
-              <option value="company">{t('customers.company')}</option>
-              <option value="individual">{t('customers.individual')}</option>
-            </select>
-            {problemLine('customerType')}
-          </div>
-          <div className="form-row">
-            {nameField('firstName', t('customers.firstName'))}
-            {nameField('lastName', t('customers.lastName'))}
-          </div>
-          <p id={id('nameRequirement')} className="field-hint">
-            <b aria-hidden="true">* </b>
-            {t('customers.nameRequirement')}
-          </p>
-          <div className="contact-field">
-            <label htmlFor={id('displayName')}>
-              <span>{t('customers.displayName')}</span>
-            </label>
-            <input
-              id={id('displayName')}
-              name="displayName"
-              value={form.displayName}
-              {...describe('displayName', id('displayNameHelp'))}
-              onChange={(event) => update('displayName', withDisplayName(form, event.target.value), event.target.value)}
-            />
-            {problemLine('displayName')}
-            <small id={id('displayNameHelp')} className="field-hint">
-              {t('customers.displayNameHelp')}
-            </small>
-          </div>
-          <div className="form-row">
-            {textField('email', t('customers.email'), { type: 'email', autoComplete: 'email', placeholder: 'name@example.com' })}
-            {textField('phone', t('customers.phone'), { type: 'tel', autoComplete: 'tel', placeholder: '+60123456789' })}
-          </div>
-          {textField('address', t('customers.address'), { rows: 2 })}
-
-          <button
-            type="button"
-            className="text-button contact-more-toggle"
-            aria-expanded={moreOpen}
-            aria-controls={id('more')}
-            onClick={() => setMoreOpen((open) => !open)}
+    <ModalDialog
+      className="contact-editor-dialog"
+      title={isNew ? t('customers.new') : t('customers.edit')}
+      hint={t('customers.dialogHint')}
+      closeLabel={t('customers.closeForm')}
+      closeDisabled={saving}
+      onClose={onClose}
+    >
+      <form className="entity-form contact-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
+        <div className="contact-field">
+          <label htmlFor={id('customerType')}>
+            <span>{t('customers.type')}</span>
+          </label>
+          <select
+            ref={firstField}
+            id={id('customerType')}
+            name="customerType"
+            value={form.customerType}
+            {...describe('customerType')}
+            onChange={(event) => update('customerType', { ...form, customerType: event.target.value === 'individual' ? 'individual' : 'company' })}
           >
-            <ChevronDown aria-hidden="true" className={moreOpen ? 'is-open' : undefined} />
-            {t('customers.moreFields')}
-          </button>
-          <div id={id('more')} className="contact-more" hidden={!moreOpen}>
-            <div className="form-row">
-              {textField('postalCode', t('customers.postalCode'), { autoComplete: 'postal-code' })}
-              <SuggestionInput
-                id={id('countryName')}
-                name="countryName"
-                label={t('customers.country')}
-                placeholder={t('customers.countryPlaceholder')}
-                help={t('customers.countryHelp')}
-                noSuggestions={t('customers.noSuggestions')}
-                options={COUNTRY_OPTIONS}
-                value={form.countryName}
-                code={form.countryCode}
-                problem={problemOf('countryName')}
-                onChange={(name, code) => update('countryName', { ...form, countryName: name, countryCode: code })}
-              />
-            </div>
-            <div className="form-row">
-              {textField('company', t('customers.companyField'), { autoComplete: 'organization' })}
-              {textField('jobTitle', t('customers.jobTitle'), { autoComplete: 'organization-title' })}
-            </div>
-            <div className="form-row">
-              <div className="contact-field">
-                <label htmlFor={id('birthday')}>
-                  <span>{t('customers.birthday')}</span>
-                </label>
-                <input
-                  id={id('birthday')}
-                  name="birthday"
-                  type="date"
-                  max={todayInUtc()}
-                  value={form.birthday}
-                  {...describe('birthday')}
-                  onChange={(event) => setText('birthday', event.target.value)}
-                />
-                {problemLine('birthday')}
-              </div>
-              <SuggestionInput
-                id={id('preferredLanguage')}
-                name="preferredLanguage"
-                label={t('customers.language')}
-                placeholder={t('customers.languagePlaceholder')}
-                help={t('customers.languageHelp')}
-                noSuggestions={t('customers.noSuggestions')}
-                options={LANGUAGE_CHOICES}
-                value={form.preferredLanguage}
-                code={form.languageCode}
-                problem={problemOf('preferredLanguage')}
-                onChange={(name, code) => update('preferredLanguage', { ...form, preferredLanguage: name, languageCode: code })}
-              />
-            </div>
-            <div className="form-row">
-              <div className="contact-field">
-                <label htmlFor={id('currencyCode')}>
-                  <span>
-                    {t('customers.currency')} <b aria-hidden="true">*</b>
-                  </span>
-                </label>
-                <input
-                  id={id('currencyCode')}
-                  name="currencyCode"
-                  required
-                  autoComplete="off"
-                  value={form.currencyCode}
-                  {...describe('currencyCode')}
-                  onChange={(event) => setText('currencyCode', event.target.value.toUpperCase())}
-                />
-                {problemLine('currencyCode')}
-              </div>
-              {textField('taxNumber', t('customers.taxNumber'))}
-            </div>
-            <div className="form-row">
-              {textField('leadSource', t('customers.leadSource'))}
-              <div className="contact-field">
-                <label htmlFor={id('consentStatus')}>
-                  <span>{t('customers.consent')}</span>
-                </label>
-                <select
-                  id={id('consentStatus')}
-                  name="consentStatus"
-                  value={form.consentStatus}
-                  {...describe('consentStatus')}
-                  onChange={(event) =>
-                    update('consentStatus', {
-                      ...form,
-                      consentStatus: event.target.value === 'opt_in' || event.target.value === 'opt_out' ? event.target.value : 'unknown',
-                    })
-                  }
-                >
-                  <option value="unknown">{t('customers.consentUnknown')}</option>
-                  <option value="opt_in">{t('customers.consentOptIn')}</option>
-                  <option value="opt_out">{t('customers.consentOptOut')}</option>
-                </select>
-                {problemLine('consentStatus')}
-              </div>
-            </div>
+            <option value="company">{t('customers.company')}</option>
+            <option value="individual">{t('customers.individual')}</option>
+          </select>
+          {problemLine('customerType')}
+        </div>
+        <div className="form-row">
+          {nameField('firstName', t('customers.firstName'))}
+          {nameField('lastName', t('customers.lastName'))}
+        </div>
+        <p id={id('nameRequirement')} className="field-hint">
+          <b aria-hidden="true">* </b>
+          {t('customers.nameRequirement')}
+        </p>
+        <div className="contact-field">
+          <label htmlFor={id('displayName')}>
+            <span>{t('customers.displayName')}</span>
+          </label>
+          <input
+            id={id('displayName')}
+            name="displayName"
+            value={form.displayName}
+            {...describe('displayName', id('displayNameHelp'))}
+            onChange={(event) => update('displayName', withDisplayName(form, event.target.value), event.target.value)}
+          />
+          {problemLine('displayName')}
+          <small id={id('displayNameHelp')} className="field-hint">
+            {t('customers.displayNameHelp')}
+          </small>
+        </div>
+        <div className="form-row">
+          {textField('email', t('customers.email'), { type: 'email', autoComplete: 'email', placeholder: 'name@example.com' })}
+          {textField('phone', t('customers.phone'), { type: 'tel', autoComplete: 'tel', placeholder: '+60123456789' })}
+        </div>
+        {textField('address', t('customers.address'), { rows: 2 })}
+
+        <button
+          type="button"
+          className="text-button contact-more-toggle"
+          aria-expanded={moreOpen}
+          aria-controls={id('more')}
+          onClick={() => setMoreOpen((open) => !open)}
+        >
+          <ChevronDown aria-hidden="true" className={moreOpen ? 'is-open' : undefined} />
+          {t('customers.moreFields')}
+        </button>
+        <div id={id('more')} className="contact-more" hidden={!moreOpen}>
+          <div className="form-row">
+            {textField('postalCode', t('customers.postalCode'), { autoComplete: 'postal-code' })}
+            <SuggestionInput
+              id={id('countryName')}
+              name="countryName"
+              label={t('customers.country')}
+              placeholder={t('customers.countryPlaceholder')}
+              help={t('customers.countryHelp')}
+              noSuggestions={t('customers.noSuggestions')}
+              options={COUNTRY_OPTIONS}
+              value={form.countryName}
+              code={form.countryCode}
+              problem={problemOf('countryName')}
+              onChange={(name, code) => update('countryName', { ...form, countryName: name, countryCode: code })}
+            />
+          </div>
+          <div className="form-row">
+            {textField('company', t('customers.companyField'), { autoComplete: 'organization' })}
+            {textField('jobTitle', t('customers.jobTitle'), { autoComplete: 'organization-title' })}
+          </div>
+          <div className="form-row">
             <div className="contact-field">
-              <label htmlFor={id('paymentTermsDays')}>
-                <span>{t('customers.paymentTerms')}</span>
+              <label htmlFor={id('birthday')}>
+                <span>{t('customers.birthday')}</span>
+              </label>
+              <input
+                id={id('birthday')}
+                name="birthday"
+                type="date"
+                max={todayInUtc()}
+                value={form.birthday}
+                {...describe('birthday')}
+                onChange={(event) => setText('birthday', event.target.value)}
+              />
+              {problemLine('birthday')}
+            </div>
+            <SuggestionInput
+              id={id('preferredLanguage')}
+              name="preferredLanguage"
+              label={t('customers.language')}
+              placeholder={t('customers.languagePlaceholder')}
+              help={t('customers.languageHelp')}
+              noSuggestions={t('customers.noSuggestions')}
+              options={LANGUAGE_CHOICES}
+              value={form.preferredLanguage}
+              code={form.languageCode}
+              problem={problemOf('preferredLanguage')}
+              onChange={(name, code) => update('preferredLanguage', { ...form, preferredLanguage: name, languageCode: code })}
+            />
+          </div>
+          <div className="form-row">
+            <div className="contact-field">
+              <label htmlFor={id('currencyCode')}>
+                <span>
+                  {t('customers.currency')} <b aria-hidden="true">*</b>
+                </span>
+              </label>
+              <input
+                id={id('currencyCode')}
+                name="currencyCode"
+                required
+                autoComplete="off"
+                value={form.currencyCode}
+                {...describe('currencyCode')}
+                onChange={(event) => setText('currencyCode', event.target.value.toUpperCase())}
+              />
+              {problemLine('currencyCode')}
+            </div>
+            {textField('taxNumber', t('customers.taxNumber'))}
+          </div>
+          <div className="form-row">
+            {textField('leadSource', t('customers.leadSource'))}
+            <div className="contact-field">
+              <label htmlFor={id('consentStatus')}>
+                <span>{t('customers.consent')}</span>
               </label>
               <select
-                id={id('paymentTermsDays')}
-                name="paymentTermsDays"
-                value={String(form.paymentTermsDays)}
-                {...describe('paymentTermsDays')}
-                onChange={(event) => update('paymentTermsDays', { ...form, paymentTermsDays: Number(event.target.value) })}
+                id={id('consentStatus')}
+                name="consentStatus"
+                value={form.consentStatus}
+                {...describe('consentStatus')}
+                onChange={(event) =>
+                  update('consentStatus', {
+                    ...form,
+                    consentStatus: event.target.value === 'opt_in' || event.target.value === 'opt_out' ? event.target.value : 'unknown',
+                  })
+                }
               >
-                {termChoices.map((days) => (
-                  <option key={days} value={String(days)}>
-                    {paymentTermsText(t, days)}
-                  </option>
-                ))}
+                <option value="unknown">{t('customers.consentUnknown')}</option>
+                <option value="opt_in">{t('customers.consentOptIn')}</option>
+                <option value="opt_out">{t('customers.consentOptOut')}</option>
               </select>
-              {problemLine('paymentTermsDays')}
+              {problemLine('consentStatus')}
             </div>
-            {activeVariables.length > 0 && <div className="form-row contact-custom-fields">{activeVariables.map(customInput)}</div>}
-            {kept.length > 0 && (
-              <div className="contact-kept-values" role="group" aria-labelledby={id('keptHint')}>
-                <p id={id('keptHint')} className="field-hint">
-                  {own('keptValuesHint')}
-                </p>
-                <ul>
-                  {kept.map((entry) => {
-                    const cleared = (form.customFields[entry.key] ?? '') === '';
-                    return (
-                      <li key={entry.key} id={id(`kept-${entry.key}`)} tabIndex={-1}>
-                        <span className="contact-kept-label">
-                          {entry.label} <span className="pill">{own('archivedMark')}</span>
-                        </span>
-                        <output id={id(entry.key)} aria-label={entry.label}>
-                          {cleared ? own('clearedValue') : customValueText(entry.value, entry.variable)}
-                        </output>
-                        {problemLine(entry.key)}
-                        {!cleared && (
-                          <button type="button" className="button button--secondary" onClick={() => clearKept(entry.key)}>
-                            {own('clearValue', { label: entry.label })}
-                          </button>
-                        )}
-                      </li>
-                    );
-                  })}
-                </ul>
-              </div>
-            )}
-            {textField('notes', t('customers.notes'), { rows: 3 })}
           </div>
-
-          {formError !== null && (
-            <p className="form-error" role="alert">
-              {formError}
-            </p>
+          <div className="contact-field">
+            <label htmlFor={id('paymentTermsDays')}>
+              <span>{t('customers.paymentTerms')}</span>
+            </label>
+            <select
+              id={id('paymentTermsDays')}
+              name="paymentTermsDays"
+              value={String(form.paymentTermsDays)}
+              {...describe('paymentTermsDays')}
+              onChange={(event) => update('paymentTermsDays', { ...form, paymentTermsDays: Number(event.target.value) })}
+            >
+              {termChoices.map((days) => (
+                <option key={days} value={String(days)}>
+                  {paymentTermsText(t, days)}
+                </option>
+              ))}
+            </select>
+            {problemLine('paymentTermsDays')}
+          </div>
+          {activeVariables.length > 0 && <div className="form-row contact-custom-fields">{activeVariables.map(customInput)}</div>}
+          {kept.length > 0 && (
+            <div className="contact-kept-values" role="group" aria-labelledby={id('keptHint')}>
+              <p id={id('keptHint')} className="field-hint">
+                {own('keptValuesHint')}
+              </p>
+              <ul>
+                {kept.map((entry) => {
+                  const cleared = (form.customFields[entry.key] ?? '') === '';
+                  return (
+                    <li key={entry.key} id={id(`kept-${entry.key}`)} tabIndex={-1}>
+                      <span className="contact-kept-label">
+                        {entry.label} <span className="pill">{own('archivedMark')}</span>
+                      </span>
+                      <output id={id(entry.key)} aria-label={entry.label}>
+                        {cleared ? own('clearedValue') : customValueText(entry.value, entry.variable)}
+                      </output>
+                      {problemLine(entry.key)}
+                      {!cleared && (
+                        <button type="button" className="button button--secondary" onClick={() => clearKept(entry.key)}>
+                          {own('clearValue', { label: entry.label })}
+                        </button>
+                      )}
+                    </li>
+                  );
+                })}
+              </ul>
+            </div>
           )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="submit" className="button button--primary" disabled={saving}>
-              {saving ? t('customers.saving') : t('common.save')}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
+          {textField('notes', t('customers.notes'), { rows: 3 })}
+        </div>
+
+        <FormError message={formError} />
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
+            {t('common.cancel')}
+          </button>
+          <button type="submit" className="button button--primary" disabled={saving}>
+            {saving ? t('customers.saving') : t('common.save')}
+          </button>
+        </div>
+      </form>
+    </ModalDialog>
   );
 }

@@ -54,6 +54,7 @@ import { CUSTOMERS_TEXTS } from './customersTexts';
 import { TableFiltersDialog } from './TableFiltersDialog';
 import { VariablesManager } from './VariablesManager';
 import './customers.css';
+import { PageHeading } from '../common/PageHeading';
 
 export interface ContactsPageProps {
   /** The archived contacts ("customers-archive") rather than the active ones. */
@@ -285,11 +286,11 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
 
   return (
     <div className="page contacts-page" data-route={archived ? 'customers-archive' : 'customers'}>
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{archived ? t('customers.archivedTitle') : t('customers.title')}</h1>
-          <p>{archived ? t('customers.archivedSubtitle') : t('customers.subtitle')}</p>
-        </div>
+      <PageHeading
+        module
+        title={archived ? t('customers.archivedTitle') : t('customers.title')}
+        subtitle={archived ? t('customers.archivedSubtitle') : t('customers.subtitle')}
+      >
         <div className="heading-actions">
           {archived ? (
             <button type="button" className="button button--secondary" aria-label={t('customers.backToActive')} onClick={() => onNavigate('customers')}>
@@ -345,7 +346,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             </>
           )}
         </div>
-      </header>
+      </PageHeading>
 
       <PageError message={pageError} />
 

@@ -1,4 +1,4 @@
-import { ChevronLeft, ChevronRight, Pencil, Plus, Search, Trash2, Users, X } from 'lucide-react';
+import { ChevronLeft, ChevronRight, Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
 import { useDeferredValue, useEffect, useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
@@ -13,6 +13,8 @@ import { pageRange } from '../common/listOrder';
 import { deleteContactGroup, loadContactGroups, loadCustomers, saveContactGroup } from './customerCommands';
 import type { ContactGroup, CustomerPage } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
+import { ModalDialog } from '../common/ModalDialog';
+import { FormError } from '../common/Alerts';
 
 /** Contacts offered per page of the member choice: the manager never asks for every contact at once. */
 export const MEMBER_PAGE_SIZE = 20;
@@ -39,8 +41,6 @@ interface GroupForm {
 export function GroupsManager({ companyId, onClose }: GroupsManagerProps) {
   const { t } = useLanguage();
   const own = useTexts(CUSTOMERS_TEXTS);
-  const ids = useId();
-  const id = (name: string) => `${ids}-${name}`;
   const groups = useCommandQuery<ContactGroup[]>(`groups:${companyId}`, () => loadContactGroups(companyId));
   const [form, setForm] = useState<GroupForm | null>(null);
   const [pendingDelete, setPendingDelete] = useState<ContactGroup | null>(null);
@@ -85,101 +85,93 @@ export function GroupsManager({ companyId, onClose }: GroupsManagerProps) {
   };
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog contact-groups-dialog" role="dialog" aria-modal="true" aria-labelledby={id('title')} aria-describedby={id('hint')}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={id('title')}>{t('contactGroups.title')}</h2>
-            <p id={id('hint')}>{t('contactGroups.hint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={own('closeGroups')} data-dialog-close disabled={busy} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        {form === null ? (
-          <div className="entity-form groups-list-view">
-            {loadError !== null && (
-              <p className="form-error" role="alert">
-                {loadError}
-              </p>
+    <ModalDialog
+      className="contact-groups-dialog"
+      title={t('contactGroups.title')}
+      hint={t('contactGroups.hint')}
+      closeLabel={own('closeGroups')}
+      closeDisabled={busy}
+      onClose={onClose}
+      over={
+        <>
+            {pendingDelete !== null && (
+              <ConfirmDialog
+                title={t('common.delete')}
+                message={t('contactGroups.deleteConfirm', { name: pendingDelete.name })}
+                confirmLabel={busy ? t('customers.deleting') : t('customers.confirmDelete')}
+                cancelLabel={t('common.cancel')}
+                busy={busy}
+                onCancel={() => setPendingDelete(null)}
+                onConfirm={() => void confirmDelete()}
+              />
             )}
-            {error !== null && (
-              <p className="form-error" role="alert">
-                {error}
-              </p>
-            )}
-            {groups.data !== undefined && list.length === 0 ? (
-              <div className="empty-inline groups-empty">
-                <Users aria-hidden="true" />
-                <p>{t('contactGroups.empty')}</p>
-                <span>{t('contactGroups.emptyHint')}</span>
+        </>
+      }
+    >
+      {form === null ? (
+        <div className="entity-form groups-list-view">
+          <FormError message={loadError} />
+          <FormError message={error} />
+          {groups.data !== undefined && list.length === 0 ? (
+            <div className="empty-inline groups-empty">
+              <Users aria-hidden="true" />
+              <p>{t('contactGroups.empty')}</p>
+              <span>{t('contactGroups.emptyHint')}</span>
+              <button type="button" className="button button--primary" onClick={() => startEdit(null)}>
+                <Plus aria-hidden="true" />
+                {t('contactGroups.create')}
+              </button>
+            </div>
+          ) : (
+            <>
+              <div className="groups-toolbar">
+                <strong>{t('contactGroups.groupCount', { count: list.length })}</strong>
                 <button type="button" className="button button--primary" onClick={() => startEdit(null)}>
                   <Plus aria-hidden="true" />
                   {t('contactGroups.create')}
                 </button>
               </div>
-            ) : (
-              <>
-                <div className="groups-toolbar">
-                  <strong>{t('contactGroups.groupCount', { count: list.length })}</strong>
-                  <button type="button" className="button button--primary" onClick={() => startEdit(null)}>
-                    <Plus aria-hidden="true" />
-                    {t('contactGroups.create')}
-                  </button>
-                </div>
-                <ul className="group-list" aria-label={t('contactGroups.title')}>
-                  {list.map((group) => (
-                    <li key={group.id}>
-                      <div>
-                        <strong>{group.name}</strong>
-                        <small>{t('contactGroups.memberCount', { count: group.memberCount })}</small>
-                        {group.description !== null && <p>{group.description}</p>}
-                      </div>
-                      <div className="row-actions">
-                        <button type="button" className="icon-button" aria-label={`${t('common.edit')}: ${group.name}`} onClick={() => startEdit(group)}>
-                          <Pencil aria-hidden="true" />
-                        </button>
-                        <button
-                          type="button"
-                          className="icon-button delete-button"
-                          aria-label={`${t('common.delete')}: ${group.name}`}
-                          onClick={() => setPendingDelete(group)}
-                        >
-                          <Trash2 aria-hidden="true" />
-                        </button>
-                      </div>
-                    </li>
-                  ))}
-                </ul>
-              </>
-            )}
-          </div>
-        ) : (
-          <GroupEditor
-            companyId={companyId}
-            form={form}
-            onChange={setForm}
-            onCancel={() => setForm(null)}
-            onSaved={(created) => {
-              toast.success(t(created ? 'contactGroups.created' : 'contactGroups.updated'));
-              setForm(null);
-              reloadGroups();
-            }}
-          />
-        )}
-      </section>
-      {pendingDelete !== null && (
-        <ConfirmDialog
-          title={t('common.delete')}
-          message={t('contactGroups.deleteConfirm', { name: pendingDelete.name })}
-          confirmLabel={busy ? t('customers.deleting') : t('customers.confirmDelete')}
-          cancelLabel={t('common.cancel')}
-          busy={busy}
-          onCancel={() => setPendingDelete(null)}
-          onConfirm={() => void confirmDelete()}
+              <ul className="group-list" aria-label={t('contactGroups.title')}>
+                {list.map((group) => (
+                  <li key={group.id}>
+                    <div>
+                      <strong>{group.name}</strong>
+                      <small>{t('contactGroups.memberCount', { count: group.memberCount })}</small>
+                      {group.description !== null && <p>{group.description}</p>}
+                    </div>
+                    <div className="row-actions">
+                      <button type="button" className="icon-button" aria-label={`${t('common.edit')}: ${group.name}`} onClick={() => startEdit(group)}>
+                        <Pencil aria-hidden="true" />
+                      </button>
+                      <button
+                        type="button"
+                        className="icon-button delete-button"
+                        aria-label={`${t('common.delete')}: ${group.name}`}
+                        onClick={() => setPendingDelete(group)}
+                      >
+                        <Trash2 aria-hidden="true" />
+                      </button>
+                    </div>
+                  </li>
+                ))}
+              </ul>
+            </>
+          )}
+        </div>
+      ) : (
+        <GroupEditor
+          companyId={companyId}
+          form={form}
+          onChange={setForm}
+          onCancel={() => setForm(null)}
+          onSaved={(created) => {
+            toast.success(t(created ? 'contactGroups.created' : 'contactGroups.updated'));
+            setForm(null);
+            reloadGroups();
+          }}
         />
       )}
-    </div>
+    </ModalDialog>
   );
 }
 
@@ -371,11 +363,7 @@ function GroupEditor({ companyId, form, onChange, onCancel, onSaved }: GroupEdit
           </nav>
         )}
       </fieldset>
-      {error !== null && (
-        <p className="form-error" role="alert">
-          {error}
-        </p>
-      )}
+      <FormError message={error} />
       <div className="dialog-actions">
         <button type="button" className="button button--secondary" disabled={saving} onClick={onCancel}>
           {t('common.cancel')}

@@ -1,9 +1,9 @@
-import { X } from 'lucide-react';
-import { useId, useState } from 'react';
+import { useState } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { appliedFieldFilters, type ChooserField } from './contactList';
 import { CUSTOMERS_TEXTS } from './customersTexts';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface TableFiltersDialogProps {
   fields: readonly ChooserField[];
@@ -18,7 +18,6 @@ export interface TableFiltersDialogProps {
 export function TableFiltersDialog({ fields, visible, filters, onClose, onApply }: TableFiltersDialogProps) {
   const { t } = useLanguage();
   const own = useTexts(CUSTOMERS_TEXTS);
-  const ids = useId();
   const [shown, setShown] = useState<ReadonlySet<string>>(() => new Set(visible));
   const [texts, setTexts] = useState<Record<string, string>>(() => ({ ...filters }));
 
@@ -37,64 +36,59 @@ export function TableFiltersDialog({ fields, visible, filters, onClose, onApply 
     );
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog table-filters-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('customers.tableFilters')}</h2>
-            <p id={`${ids}-hint`}>{t('customers.tableFiltersHint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={own('closeTableFilters')} data-dialog-close onClick={onClose}>
-            <X aria-hidden="true" />
+    <ModalDialog
+      className="table-filters-dialog"
+      title={t('customers.tableFilters')}
+      hint={t('customers.tableFiltersHint')}
+      closeLabel={own('closeTableFilters')}
+      onClose={onClose}
+    >
+      <div className="entity-form">
+        <table className="data-table table-filters">
+          <thead>
+            <tr>
+              <th scope="col">{t('customers.field')}</th>
+              <th scope="col">{t('customers.display')}</th>
+              <th scope="col">{t('customers.filterValue')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {fields.map((field) => (
+              <tr key={field.key}>
+                <th scope="row">{field.label}</th>
+                <td>
+                  <label className="checkbox-row">
+                    <input
+                      type="checkbox"
+                      checked={shown.has(field.key)}
+                      aria-label={own('showField', { field: field.label })}
+                      onChange={(event) => toggle(field.key, event.target.checked)}
+                    />
+                    <span aria-hidden="true">{t('customers.show')}</span>
+                  </label>
+                </td>
+                <td>
+                  <input
+                    type="text"
+                    placeholder={t('customers.anyValue')}
+                    aria-label={own('filterFor', { field: field.label })}
+                    value={texts[field.key] ?? ''}
+                    onChange={(event) => setTexts((current) => ({ ...current, [field.key]: event.target.value }))}
+                  />
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" onClick={() => setTexts({})}>
+            {t('customers.clearFilters')}
+          </button>
+          <button type="button" className="button button--primary" onClick={apply}>
+            {t('customers.applyView')}
           </button>
         </div>
-        <div className="entity-form">
-          <table className="data-table table-filters">
-            <thead>
-              <tr>
-                <th scope="col">{t('customers.field')}</th>
-                <th scope="col">{t('customers.display')}</th>
-                <th scope="col">{t('customers.filterValue')}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {fields.map((field) => (
-                <tr key={field.key}>
-                  <th scope="row">{field.label}</th>
-                  <td>
-                    <label className="checkbox-row">
-                      <input
-                        type="checkbox"
-                        checked={shown.has(field.key)}
-                        aria-label={own('showField', { field: field.label })}
-                        onChange={(event) => toggle(field.key, event.target.checked)}
-                      />
-                      <span aria-hidden="true">{t('customers.show')}</span>
-                    </label>
-                  </td>
-                  <td>
-                    <input
-                      type="text"
-                      placeholder={t('customers.anyValue')}
-                      aria-label={own('filterFor', { field: field.label })}
-                      value={texts[field.key] ?? ''}
-                      onChange={(event) => setTexts((current) => ({ ...current, [field.key]: event.target.value }))}
-                    />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" onClick={() => setTexts({})}>
-              {t('customers.clearFilters')}
-            </button>
-            <button type="button" className="button button--primary" onClick={apply}>
-              {t('customers.applyView')}
-            </button>
-          </div>
-        </div>
-      </section>
-    </div>
+      </div>
+    </ModalDialog>
   );
 }

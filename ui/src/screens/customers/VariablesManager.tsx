@@ -1,4 +1,4 @@
-import { Archive, ArchiveRestore, Pencil, Trash2, X } from 'lucide-react';
+import { Archive, ArchiveRestore, Pencil, Trash2 } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import type { MessageKey } from '../../i18n/catalog';
@@ -15,6 +15,8 @@ import {
 import { VARIABLE_TYPES, variableTypeOf, type ContactVariable, type VariableType } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { keyFromLabel, optionLines } from './variableRules';
+import { ModalDialog } from '../common/ModalDialog';
+import { FormError } from '../common/Alerts';
 
 export interface VariablesManagerProps {
   companyId: string;
@@ -121,155 +123,142 @@ export function VariablesManager({ companyId, onClose, onChanged }: VariablesMan
   const list = variables.data ?? [];
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog variable-dialog" role="dialog" aria-modal="true" aria-labelledby={id('title')}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={id('title')}>{t('variables.manage')}</h2>
-          </div>
-          <button type="button" className="icon-button" aria-label={own('closeVariables')} data-dialog-close onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <div className="variable-layout">
-          <form className="entity-form variable-form" noValidate aria-labelledby={id('formTitle')} aria-busy={saving} onSubmit={(event) => void submit(event)}>
-            <h3 id={id('formTitle')}>{editing ? t('variables.edit') : t('variables.add')}</h3>
+    <ModalDialog className="variable-dialog" title={t('variables.manage')} closeLabel={own('closeVariables')} onClose={onClose}
+      over={
+        <>
+            {pendingDelete !== null && (
+              <ConfirmDialog
+                title={t('variables.deletePermanently')}
+                message={t('variables.deleteConfirm', { label: pendingDelete.label })}
+                confirmLabel={deleting ? t('customers.deleting') : t('variables.deletePermanently')}
+                cancelLabel={t('common.cancel')}
+                busy={deleting}
+                onCancel={() => setPendingDelete(null)}
+                onConfirm={() => void confirmDelete()}
+              />
+            )}
+        </>
+      }
+    >
+      <div className="variable-layout">
+        <form className="entity-form variable-form" noValidate aria-labelledby={id('formTitle')} aria-busy={saving} onSubmit={(event) => void submit(event)}>
+          <h3 id={id('formTitle')}>{editing ? t('variables.edit') : t('variables.add')}</h3>
+          <label>
+            <span>
+              {t('variables.label')} <b aria-hidden="true">*</b>
+            </span>
+            <input
+              id={id('label')}
+              name="label"
+              required
+              placeholder={t('variables.labelPlaceholder')}
+              value={form.label}
+              onChange={(event) => {
+                const label = event.target.value;
+                setForm((current) => ({ ...current, label, variableKey: editing ? current.variableKey : keyFromLabel(label) }));
+              }}
+            />
+          </label>
+          <label>
+            <span>
+              {t('variables.key')} <b aria-hidden="true">*</b>
+            </span>
+            <input
+              name="variableKey"
+              required
+              readOnly={editing}
+              placeholder={t('variables.keyPlaceholder')}
+              value={form.variableKey}
+              onChange={(event) => setForm((current) => ({ ...current, variableKey: event.target.value }))}
+            />
+          </label>
+          <label>
+            <span>{t('variables.type')}</span>
+            <select
+              name="variableType"
+              value={form.variableType}
+              onChange={(event) =>
+                setForm((current) => ({
+                  ...current,
+                  variableType: VARIABLE_TYPES.find((type) => type === event.target.value) ?? 'text',
+                }))
+              }
+            >
+              {VARIABLE_TYPES.map((type) => (
+                <option key={type} value={type}>
+                  {t(typeKey(type))}
+                </option>
+              ))}
+            </select>
+          </label>
+          {isChoice(form.variableType) && (
             <label>
               <span>
-                {t('variables.label')} <b aria-hidden="true">*</b>
+                {t('variables.options')} <b aria-hidden="true">*</b>
               </span>
-              <input
-                id={id('label')}
-                name="label"
+              <textarea
+                name="options"
                 required
-                placeholder={t('variables.labelPlaceholder')}
-                value={form.label}
-                onChange={(event) => {
-                  const label = event.target.value;
-                  setForm((current) => ({ ...current, label, variableKey: editing ? current.variableKey : keyFromLabel(label) }));
-                }}
+                rows={5}
+                placeholder={t('variables.optionsPlaceholder')}
+                value={form.options}
+                onChange={(event) => setForm((current) => ({ ...current, options: event.target.value }))}
               />
             </label>
-            <label>
-              <span>
-                {t('variables.key')} <b aria-hidden="true">*</b>
-              </span>
-              <input
-                name="variableKey"
-                required
-                readOnly={editing}
-                placeholder={t('variables.keyPlaceholder')}
-                value={form.variableKey}
-                onChange={(event) => setForm((current) => ({ ...current, variableKey: event.target.value }))}
-              />
-            </label>
-            <label>
-              <span>{t('variables.type')}</span>
-              <select
-                name="variableType"
-                value={form.variableType}
-                onChange={(event) =>
-                  setForm((current) => ({
-                    ...current,
-                    variableType: VARIABLE_TYPES.find((type) => type === event.target.value) ?? 'text',
-                  }))
-                }
-              >
-                {VARIABLE_TYPES.map((type) => (
-                  <option key={type} value={type}>
-                    {t(typeKey(type))}
-                  </option>
-                ))}
-              </select>
-            </label>
-            {isChoice(form.variableType) && (
-              <label>
-                <span>
-                  {t('variables.options')} <b aria-hidden="true">*</b>
-                </span>
-                <textarea
-                  name="options"
-                  required
-                  rows={5}
-                  placeholder={t('variables.optionsPlaceholder')}
-                  value={form.options}
-                  onChange={(event) => setForm((current) => ({ ...current, options: event.target.value }))}
-                />
-              </label>
-            )}
-            {error !== null && (
-              <p className="form-error" role="alert">
-                {error}
-              </p>
-            )}
-            <div className="dialog-actions">
-              {editing && (
-                <button type="button" className="button button--secondary" disabled={saving} onClick={() => setForm(EMPTY_FORM)}>
-                  {t('common.cancel')}
-                </button>
-              )}
-              <button type="submit" className="button button--primary" disabled={saving}>
-                {t('common.save')}
+          )}
+          <FormError message={error} />
+          <div className="dialog-actions">
+            {editing && (
+              <button type="button" className="button button--secondary" disabled={saving} onClick={() => setForm(EMPTY_FORM)}>
+                {t('common.cancel')}
               </button>
-            </div>
-          </form>
-          <div className="variable-list-panel">
-            {loadError !== null && (
-              <p className="form-error" role="alert">
-                {loadError}
-              </p>
             )}
-            {variables.data !== undefined && list.length === 0 && <p className="muted-copy">{t('variables.empty')}</p>}
-            {list.length > 0 && (
-              <ul className="variable-list" aria-label={own('variableList')}>
-                {list.map((variable) => (
-                  <li key={variable.id} className={variable.isArchived ? 'is-archived' : undefined}>
-                    <div>
-                      <strong>{variable.label}</strong>
-                      <small>
-                        {variable.variableKey} · {t(typeKey(variableTypeOf(variable)))}
-                      </small>
-                      {variable.isArchived && <span className="pill">{own('archivedMark')}</span>}
-                    </div>
-                    <div className="row-actions">
-                      <button type="button" className="icon-button" aria-label={`${t('common.edit')}: ${variable.label}`} onClick={() => edit(variable)}>
-                        <Pencil aria-hidden="true" />
-                      </button>
-                      <button
-                        type="button"
-                        className={`icon-button ${variable.isArchived ? 'restore-button' : 'archive-button'}`}
-                        aria-label={`${variable.isArchived ? t('variables.restore') : t('variables.archive')}: ${variable.label}`}
-                        onClick={() => void setArchived(variable)}
-                      >
-                        {variable.isArchived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
-                      </button>
-                      <button
-                        type="button"
-                        className="icon-button delete-button"
-                        aria-label={`${t('variables.deletePermanently')}: ${variable.label}`}
-                        onClick={() => setPendingDelete(variable)}
-                      >
-                        <Trash2 aria-hidden="true" />
-                      </button>
-                    </div>
-                  </li>
-                ))}
-              </ul>
-            )}
+            <button type="submit" className="button button--primary" disabled={saving}>
+              {t('common.save')}
+            </button>
           </div>
+        </form>
+        <div className="variable-list-panel">
+          <FormError message={loadError} />
+          {variables.data !== undefined && list.length === 0 && <p className="muted-copy">{t('variables.empty')}</p>}
+          {list.length > 0 && (
+            <ul className="variable-list" aria-label={own('variableList')}>
+              {list.map((variable) => (
+                <li key={variable.id} className={variable.isArchived ? 'is-archived' : undefined}>
+                  <div>
+                    <strong>{variable.label}</strong>
+                    <small>
+                      {variable.variableKey} · {t(typeKey(variableTypeOf(variable)))}
+                    </small>
+                    {variable.isArchived && <span className="pill">{own('archivedMark')}</span>}
+                  </div>
+                  <div className="row-actions">
+                    <button type="button" className="icon-button" aria-label={`${t('common.edit')}: ${variable.label}`} onClick={() => edit(variable)}>
+                      <Pencil aria-hidden="true" />
+                    </button>
+                    <button
+                      type="button"
+                      className={`icon-button ${variable.isArchived ? 'restore-button' : 'archive-button'}`}
+                      aria-label={`${variable.isArchived ? t('variables.restore') : t('variables.archive')}: ${variable.label}`}
+                      onClick={() => void setArchived(variable)}
+                    >
+                      {variable.isArchived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
+                    </button>
+                    <button
+                      type="button"
+                      className="icon-button delete-button"
+                      aria-label={`${t('variables.deletePermanently')}: ${variable.label}`}
+                      onClick={() => setPendingDelete(variable)}
+                    >
+                      <Trash2 aria-hidden="true" />
+                    </button>
+                  </div>
+                </li>
+              ))}
+            </ul>
+          )}
         </div>
-      </section>
-      {pendingDelete !== null && (
-        <ConfirmDialog
-          title={t('variables.deletePermanently')}
-          message={t('variables.deleteConfirm', { label: pendingDelete.label })}
-          confirmLabel={deleting ? t('customers.deleting') : t('variables.deletePermanently')}
-          cancelLabel={t('common.cancel')}
-          busy={deleting}
-          onCancel={() => setPendingDelete(null)}
-          onConfirm={() => void confirmDelete()}
-        />
-      )}
-    </div>
+      </div>
+    </ModalDialog>
   );
 }

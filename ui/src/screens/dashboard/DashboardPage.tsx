@@ -22,6 +22,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate, shortMonthFormatter } from '../../lib/format';
 import { RevenueChart } from './RevenueChart';
 import './dashboard.css';
+import { PageHeading } from '../common/PageHeading';
 
 /** The routes the dashboard leads to. */
 export type DashboardRoute = 'invoice-new' | 'invoices' | 'payments' | 'customers' | 'backup';
@@ -71,16 +72,12 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
 
   return (
     <div className="page dashboard-page">
-      <header className="page-heading">
-        <div>
-          <h1>{t('dashboard.title')}</h1>
-          <p>{t('dashboard.subtitle', { company: company?.name ?? 'Tallowen' })}</p>
-        </div>
+      <PageHeading title={t('dashboard.title')} subtitle={t('dashboard.subtitle', { company: company?.name ?? 'Tallowen' })}>
         <button type="button" className="button button--primary mobile-heading-action" onClick={() => onNavigate('invoice-new')}>
           <FilePlus aria-hidden="true" />
           <span>{t('shell.newInvoice')}</span>
         </button>
-      </header>
+      </PageHeading>
 
       <section className="metric-grid" aria-label={t('dashboard.businessSummary')}>
         {dashboard.metrics.map((metric) => {

@@ -88,6 +88,7 @@ import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
 import { documentKindOf } from '../../api/answers';
 import { fieldRules } from '../../api/generated/contract';
+import { PageError } from '../common/Alerts';
 
 export interface DocumentEditorScreenProps {
   kind: DocumentKind;
@@ -875,11 +876,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         </div>
       </header>
 
-      {banner !== null && (
-        <p className="page-error" role="alert">
-          {banner}
-        </p>
-      )}
+      <PageError message={banner} />
 
       <div className="editor-layout">
         <section className="module-surface document-canvas" aria-labelledby={fieldId('details')}>

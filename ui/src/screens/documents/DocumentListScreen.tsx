@@ -62,6 +62,7 @@ import {
 import { DocumentEditorScreen } from './DocumentEditorScreen';
 import { DOCUMENTS_TEXTS } from './documentsTexts';
 import './documents.css';
+import { PageHeading } from '../common/PageHeading';
 
 export interface DocumentListScreenProps {
   kind: DocumentKind;
@@ -332,11 +333,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
 
   return (
     <div className="page documents-page" data-route={archived ? archiveRoute : activeRoute}>
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{title}</h1>
-          <p>{description}</p>
-        </div>
+      <PageHeading module title={title} subtitle={description}>
         <div className="heading-actions">
           {archived ? (
             <button type="button" className="button button--secondary" onClick={() => onNavigate(activeRoute)}>
@@ -356,7 +353,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
             </>
           )}
         </div>
-      </header>
+      </PageHeading>
 
       <ListToolbar className="documents-toolbar" searchLabel={t('documents.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>

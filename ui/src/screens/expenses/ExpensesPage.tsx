@@ -36,6 +36,7 @@ import {
 } from './expenseCommands';
 import { EXPENSES_TEXTS } from './expensesTexts';
 import './expenses.css';
+import { PageHeading } from '../common/PageHeading';
 
 /** A page of expenses with what the dialog chooses from. */
 interface Loaded extends ExpensePage {
@@ -124,13 +125,9 @@ export function ExpensesPage() {
 
   return (
     <div className="page expenses-page" data-route="expenses">
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{own('title')}</h1>
-          <p>{own('subtitle')}</p>
-        </div>
+      <PageHeading module title={own('title')} subtitle={own('subtitle')}>
         <div className="heading-actions">{newButton}</div>
-      </header>
+      </PageHeading>
 
       <ListToolbar className="expenses-toolbar" searchLabel={own('search')} search={search} onSearch={(text) => setFilter({ search: text })}>
         <p className="expenses-total">

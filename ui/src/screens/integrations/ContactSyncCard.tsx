@@ -14,6 +14,7 @@ import {
   type ContactSyncMode,
   type ContactSyncStatus,
 } from './contactSyncCommands';
+import { PageError } from '../common/Alerts';
 
 export interface ContactSyncCardProps {
   companyId: string;
@@ -156,11 +157,7 @@ export function ContactSyncCard({ companyId }: ContactSyncCardProps) {
           </div>
         )}
       </div>
-      {alert !== null && (
-        <p className="page-error" role="alert">
-          {alert}
-        </p>
-      )}
+      <PageError message={alert} />
       {body}
     </article>
   );

@@ -11,6 +11,7 @@ import { ContactSyncCard } from './ContactSyncCard';
 import { ProductSyncCard } from './ProductSyncCard';
 import { getPostlarkStatus, updatePostlark, type PostlarkSmtpAccount } from './postlarkCommands';
 import './integrations.css';
+import { PageError } from '../common/Alerts';
 
 export interface IntegrationsTabProps {
   companyId: string;
@@ -67,11 +68,7 @@ export function IntegrationsTab({ companyId }: IntegrationsTabProps) {
           {t('integrations.refresh')}
         </button>
       </div>
-      {error !== null && (
-        <p className="page-error" role="alert">
-          {error}
-        </p>
-      )}
+      <PageError message={error} />
       <article className={`integration-provider${ready ? ' is-ready' : ''}`} aria-labelledby={`${ids}-postlark`}>
         <div className="integration-provider-heading">
           <h3 id={`${ids}-postlark`}>

@@ -20,6 +20,7 @@ import {
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import { CompanionIcon } from './CompanionIcon';
+import { PageError } from '../common/Alerts';
 
 export interface ProductSyncCardProps {
   companyId: string;
@@ -177,11 +178,7 @@ export function ProductSyncCard({ companyId }: ProductSyncCardProps) {
           </div>
         )}
       </div>
-      {error !== '' && (
-        <p className="page-error" role="alert">
-          {error}
-        </p>
-      )}
+      <PageError message={error} />
       {body}
     </article>
   );

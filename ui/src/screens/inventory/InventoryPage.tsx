@@ -24,6 +24,8 @@ import {
 import type { InventoryLevel, InventoryMovement } from './inventoryRecords';
 import { INVENTORY_TEXTS } from './inventoryTexts';
 import './inventory.css';
+import { PageError } from '../common/Alerts';
+import { PageHeading } from '../common/PageHeading';
 
 interface InventoryLists {
   levels: InventoryLevel[];
@@ -84,23 +86,14 @@ export function InventoryPage({ onNavigate }: InventoryPageProps) {
 
   return (
     <div className="page inventory-page" data-route="inventory">
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{own('title')}</h1>
-          <p>{own('subtitle')}</p>
-        </div>
-      </header>
+      <PageHeading module title={own('title')} subtitle={own('subtitle')} />
 
       <p className="notice inventory-notice">
         <Package aria-hidden="true" />
         {own('invoiceNote')}
       </p>
 
-      {banner !== null && (
-        <p className="page-error" role="alert">
-          {banner}
-        </p>
-      )}
+      <PageError message={banner} />
 
       <ListSurface
         className="inventory-surface"

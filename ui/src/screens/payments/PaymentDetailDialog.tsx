@@ -1,4 +1,4 @@
-import { Eye, FileDown, Mail, X } from 'lucide-react';
+import { Eye, FileDown, Mail } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -19,6 +19,8 @@ import { methodLabelKey, type OpenInvoice, type PaymentDetail } from './paymentR
 import { PAYMENTS_TEXTS } from './paymentsTexts';
 import { generateReceipt } from './receiptFile';
 import './payments.css';
+import { ModalDialog } from '../common/ModalDialog';
+import { FormError } from '../common/Alerts';
 
 export interface PaymentDetailDialogProps {
   companyId: string;
@@ -44,7 +46,6 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
   const { bootstrap } = useApp();
   const platform = bootstrap?.platform ?? 'unknown';
   const own = useTexts(PAYMENTS_TEXTS);
-  const ids = useId();
   const [previewing, setPreviewing] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [reversing, setReversing] = useState(false);
@@ -87,122 +88,117 @@ export function PaymentDetailDialog({ companyId, payment, onClose, onChanged }: 
   };
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog receipt-dialog payment-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-number`}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('payments.receipt')}</h2>
-            <p id={`${ids}-number`}>{payment.paymentNumber}</p>
+    <ModalDialog
+      className="receipt-dialog payment-dialog"
+      title={t('payments.receipt')}
+      hint={payment.paymentNumber}
+      closeLabel={t('common.cancel')}
+      onClose={onClose}
+      over={
+        <>
+            {previewing && (
+              <DocumentPreviewDialog
+                companyId={companyId}
+                sourceKind="payment_receipt"
+                sourceId={payment.id}
+                displayNumber={payment.paymentNumber}
+                payment={payment}
+                platform={platform}
+                onClose={() => setPreviewing(false)}
+              />
+            )}
+            {emailing && <EmailDialog companyId={companyId} payment={payment} onClose={() => setEmailing(false)} />}
+            {confirming && (
+              <ConfirmDialog
+                title={t('payments.reverse')}
+                message={t('payments.reverseConfirm')}
+                confirmLabel={t('payments.reverse')}
+                cancelLabel={t('common.cancel')}
+                busy={reversing}
+                onCancel={() => setConfirming(false)}
+                onConfirm={() => void reverse()}
+              />
+            )}
+        </>
+      }
+    >
+      <div className="payment-receipt-body">
+        <div className="receipt-paper payment-receipt">
+          <div className="payment-receipt-company">
+            <strong>{payment.companyName}</strong>
+            {payment.companyAddress !== null && <p>{payment.companyAddress}</p>}
           </div>
-          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close onClick={onClose}>
-            <X aria-hidden="true" />
+          <div className="payment-receipt-amount">
+            <span>{t('payments.amountReceived')}</span>
+            <strong>{money(payment.amountMinor)}</strong>
+            <StatusBadge status={payment.status} />
+          </div>
+          <dl className="payment-facts">
+            <dt>{t('table.customer')}</dt>
+            <dd>{payment.customerName}</dd>
+            <dt>{t('payments.date')}</dt>
+            <dd>{formatDate(payment.paymentDate, intlLocale)}</dd>
+            <dt>{t('payments.method')}</dt>
+            <dd>{t(methodLabelKey(payment.method))}</dd>
+            <dt>{t('payments.reference')}</dt>
+            <dd>{payment.reference ?? '—'}</dd>
+          </dl>
+          <h3>{t('payments.allocations')}</h3>
+          {payment.allocations.length === 0 ? (
+            <p>{t('payments.noAllocations')}</p>
+          ) : (
+            <ul className="payment-allocation-list">
+              {payment.allocations.map((allocation) => (
+                <li key={allocation.id}>
+                  <span>{allocation.invoiceNumber}</span>
+                  <span>{money(allocation.amountMinor)}</span>
+                </li>
+              ))}
+            </ul>
+          )}
+          <p className="payment-receipt-total">
+            <span>{t('payments.unallocatedCredit')}</span>
+            <strong>{money(payment.unallocatedMinor)}</strong>
+          </p>
+        </div>
+        {active && payment.unallocatedMinor > 0 && (
+          <AllocateRemainingForm
+            companyId={companyId}
+            payment={payment}
+            onAllocated={(stored) => {
+              setError(null);
+              onChanged(stored);
+            }}
+            onFailed={setError}
+          />
+        )}
+        <FormError message={error} />
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" onClick={() => setPreviewing(true)}>
+            <Eye aria-hidden="true" />
+            {t('pdf.title')}
+          </button>
+          <button type="button" className="button button--secondary" aria-busy={exporting} disabled={exporting} onClick={() => void exportFile()}>
+            <FileDown aria-hidden="true" />
+            {exporting ? t('pdf.exporting') : own('exportReceipt')}
+          </button>
+          {active && email.ready && (payment.customerEmail ?? '').trim() !== '' && (
+            <button type="button" className="button button--secondary" onClick={() => setEmailing(true)}>
+              <Mail aria-hidden="true" />
+              {t('email.send')}
+            </button>
+          )}
+          {active && (
+            <button type="button" className="button button--danger" onClick={() => setConfirming(true)}>
+              {t('payments.reverse')}
+            </button>
+          )}
+          <button type="button" className="button button--secondary" onClick={onClose}>
+            {t('payments.closeReceipt')}
           </button>
         </div>
-        <div className="payment-receipt-body">
-          <div className="receipt-paper payment-receipt">
-            <div className="payment-receipt-company">
-              <strong>{payment.companyName}</strong>
-              {payment.companyAddress !== null && <p>{payment.companyAddress}</p>}
-            </div>
-            <div className="payment-receipt-amount">
-              <span>{t('payments.amountReceived')}</span>
-              <strong>{money(payment.amountMinor)}</strong>
-              <StatusBadge status={payment.status} />
-            </div>
-            <dl className="payment-facts">
-              <dt>{t('table.customer')}</dt>
-              <dd>{payment.customerName}</dd>
-              <dt>{t('payments.date')}</dt>
-              <dd>{formatDate(payment.paymentDate, intlLocale)}</dd>
-              <dt>{t('payments.method')}</dt>
-              <dd>{t(methodLabelKey(payment.method))}</dd>
-              <dt>{t('payments.reference')}</dt>
-              <dd>{payment.reference ?? '—'}</dd>
-            </dl>
-            <h3>{t('payments.allocations')}</h3>
-            {payment.allocations.length === 0 ? (
-              <p>{t('payments.noAllocations')}</p>
-            ) : (
-              <ul className="payment-allocation-list">
-                {payment.allocations.map((allocation) => (
-                  <li key={allocation.id}>
-                    <span>{allocation.invoiceNumber}</span>
-                    <span>{money(allocation.amountMinor)}</span>
-                  </li>
-                ))}
-              </ul>
-            )}
-            <p className="payment-receipt-total">
-              <span>{t('payments.unallocatedCredit')}</span>
-              <strong>{money(payment.unallocatedMinor)}</strong>
-            </p>
-          </div>
-          {active && payment.unallocatedMinor > 0 && (
-            <AllocateRemainingForm
-              companyId={companyId}
-              payment={payment}
-              onAllocated={(stored) => {
-                setError(null);
-                onChanged(stored);
-              }}
-              onFailed={setError}
-            />
-          )}
-          {error !== null && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" onClick={() => setPreviewing(true)}>
-              <Eye aria-hidden="true" />
-              {t('pdf.title')}
-            </button>
-            <button type="button" className="button button--secondary" aria-busy={exporting} disabled={exporting} onClick={() => void exportFile()}>
-              <FileDown aria-hidden="true" />
-              {exporting ? t('pdf.exporting') : own('exportReceipt')}
-            </button>
-            {active && email.ready && (payment.customerEmail ?? '').trim() !== '' && (
-              <button type="button" className="button button--secondary" onClick={() => setEmailing(true)}>
-                <Mail aria-hidden="true" />
-                {t('email.send')}
-              </button>
-            )}
-            {active && (
-              <button type="button" className="button button--danger" onClick={() => setConfirming(true)}>
-                {t('payments.reverse')}
-              </button>
-            )}
-            <button type="button" className="button button--secondary" onClick={onClose}>
-              {t('payments.closeReceipt')}
-            </button>
-          </div>
-        </div>
-      </section>
-      {previewing && (
-        <DocumentPreviewDialog
-          companyId={companyId}
-          sourceKind="payment_receipt"
-          sourceId={payment.id}
-          displayNumber={payment.paymentNumber}
-          payment={payment}
-          platform={platform}
-          onClose={() => setPreviewing(false)}
-        />
-      )}
-      {emailing && <EmailDialog companyId={companyId} payment={payment} onClose={() => setEmailing(false)} />}
-      {confirming && (
-        <ConfirmDialog
-          title={t('payments.reverse')}
-          message={t('payments.reverseConfirm')}
-          confirmLabel={t('payments.reverse')}
-          cancelLabel={t('common.cancel')}
-          busy={reversing}
-          onCancel={() => setConfirming(false)}
-          onConfirm={() => void reverse()}
-        />
-      )}
-    </div>
+      </div>
+    </ModalDialog>
   );
 }
 

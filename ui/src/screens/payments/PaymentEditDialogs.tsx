@@ -1,62 +1,16 @@
-import { X } from 'lucide-react';
-import { useId, useState, type FormEvent, type ReactNode } from 'react';
+import { useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { bulkUpdatePayments, updatePayment, type PaymentRef } from './paymentCommands';
 import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type PaymentDetail } from './paymentRecords';
 import './payments.css';
+import { FormDialog, type FormDialogProps } from '../common/ModalDialog';
 import { fieldRules } from '../../api/generated/contract';
 
-interface DialogFrameProps {
-  title: string;
-  hint: string;
-  busy: boolean;
-  error: string | null;
-  submitLabel: string;
-  onClose: () => void;
-  onSubmit: () => void;
-  children: ReactNode;
-}
-
 /** The frame both edit dialogs share: title and hint, the fields, the form error, cancel and submit. */
-function EditDialogFrame({ title, hint, busy, error, submitLabel, onClose, onSubmit, children }: DialogFrameProps) {
+function EditDialogFrame(form: Omit<FormDialogProps, 'className' | 'cancelLabel'>) {
   const { t } = useLanguage();
-  const ids = useId();
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    if (!busy) onSubmit();
-  };
-  return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog payment-edit-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{title}</h2>
-            <p id={`${ids}-hint`}>{hint}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <form className="entity-form" noValidate aria-busy={busy} onSubmit={submit}>
-          {children}
-          {error !== null && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="submit" className="button button--primary" disabled={busy}>
-              {submitLabel}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
-  );
+  return <FormDialog className="payment-edit-dialog" cancelLabel={t('common.cancel')} {...form} />;
 }
 
 /** Runs a save: busy meanwhile; a failure shows in the form and as a toast and keeps what was typed. */

@@ -29,6 +29,7 @@ import {
 import { PAYMENT_METHODS, methodLabelKey, type PaymentDetail, type PaymentPage, type PaymentRow } from './paymentRecords';
 import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
+import { PageHeading } from '../common/PageHeading';
 
 type Modal = { kind: 'record' } | { kind: 'edit'; payment: PaymentDetail } | { kind: 'bulkEdit'; rows: PaymentRow[] };
 
@@ -159,11 +160,7 @@ export function PaymentsPage() {
 
   return (
     <div className="page payments-page" data-route="payments" data-view={archived ? 'archive' : 'active'}>
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{title}</h1>
-          <p>{description}</p>
-        </div>
+      <PageHeading module title={title} subtitle={description}>
         <div className="heading-actions">
           <button type="button" className="button button--secondary" onClick={() => setFilters(toggledArchive)}>
             {archived ? <ArrowLeft aria-hidden="true" /> : <Archive aria-hidden="true" />}
@@ -171,7 +168,7 @@ export function PaymentsPage() {
           </button>
           {!archived && recordButton}
         </div>
-      </header>
+      </PageHeading>
 
       <ListToolbar className="payments-toolbar" searchLabel={t('payments.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select

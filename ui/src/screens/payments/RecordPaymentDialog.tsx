@@ -1,4 +1,3 @@
-import { X } from 'lucide-react';
 import { useDeferredValue, useEffect, useId, useMemo, useState, type FormEvent } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -14,6 +13,7 @@ import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type CustomerCredit, 
 import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
 import { fieldRules } from '../../api/generated/contract';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface PaymentCustomer {
   id: string;
@@ -198,239 +198,235 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
   const totalProblem = problemOf('allocations');
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className="dialog payment-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('payments.record')}</h2>
-            <p id={`${ids}-hint`}>{t('payments.recordHint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={own('close')} data-dialog-close disabled={saving} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <form className="entity-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
-          {customer === undefined ? (
-            <fieldset className="payment-recipient">
-              <legend>{t('contactGroups.recipientMode')}</legend>
-              {(['contact', 'group'] as const).map((mode) => (
-                <label key={mode} className="payment-recipient-choice">
-                  <input type="radio" name="recipient" value={mode} checked={recipient === mode} onChange={() => chooseRecipient(mode)} />
-                  <span>{t(mode === 'contact' ? 'contactGroups.singleContact' : 'contactGroups.contactGroup')}</span>
-                </label>
-              ))}
-            </fieldset>
-          ) : null}
-          {customer === undefined && recipient === 'group' ? (
-            <div className="payment-field">
-              <label>
-                <span>{t('contactGroups.contactGroup')}</span>
-                <select
-                  name="groupId"
-                  value={groupId}
-                  aria-invalid={groupProblem !== null}
-                  aria-describedby={`${ids}-group-hint${groupProblem !== null ? ` ${ids}-group-problem` : ''}`}
-                  onChange={(event) => setGroupId(event.target.value)}
-                >
-                  <option value="">{t('contactGroups.chooseGroup')}</option>
-                  {groups.map((group) => (
-                    <option key={group.id} value={group.id}>
-                      {group.name} ({group.memberCount})
-                    </option>
-                  ))}
-                </select>
+    <ModalDialog
+      className="payment-dialog"
+      title={t('payments.record')}
+      hint={t('payments.recordHint')}
+      closeLabel={own('close')}
+      closeDisabled={saving}
+      onClose={onClose}
+    >
+      <form className="entity-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
+        {customer === undefined ? (
+          <fieldset className="payment-recipient">
+            <legend>{t('contactGroups.recipientMode')}</legend>
+            {(['contact', 'group'] as const).map((mode) => (
+              <label key={mode} className="payment-recipient-choice">
+                <input type="radio" name="recipient" value={mode} checked={recipient === mode} onChange={() => chooseRecipient(mode)} />
+                <span>{t(mode === 'contact' ? 'contactGroups.singleContact' : 'contactGroups.contactGroup')}</span>
               </label>
-              <small id={`${ids}-group-hint`}>{t('contactGroups.paymentHint')}</small>
-              {groupProblem !== null ? (
-                <small id={`${ids}-group-problem`} className="field-error">
-                  {groupProblem}
-                </small>
-              ) : null}
-            </div>
-          ) : customer === undefined ? (
-            <fieldset className="payment-customer">
-              <legend>{own('customer')}</legend>
-              <label>
-                <span>{own('customerSearch')}</span>
-                <input type="search" name="customerSearch" autoComplete="off" value={search} onChange={(event) => setSearch(event.target.value)} />
-              </label>
-              <div className="payment-field">
-                <label>
-                  <span>{own('chooseCustomer')}</span>
-                  <select
-                    name="customerId"
-                    value={form.customerId}
-                    aria-invalid={customerProblem !== null}
-                    aria-describedby={customerProblem !== null ? `${ids}-customer-problem` : undefined}
-                    onChange={(event) => choose(event.target.value)}
-                  >
-                    <option value="">{own('chooseCustomer')}</option>
-                    {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
-                    {found.map((entry) => (
-                      <option key={entry.id} value={entry.id}>
-                        {entry.displayName} ({entry.currencyCode})
-                      </option>
-                    ))}
-                  </select>
-                </label>
-                {customerProblem !== null ? (
-                  <small id={`${ids}-customer-problem`} className="field-error">
-                    {customerProblem}
-                  </small>
-                ) : null}
-              </div>
-            </fieldset>
-          ) : (
-            <p className="payment-customer-name">
-              {own('customer')}: <strong>{customer.displayName}</strong>
-            </p>
-          )}
-          {credit !== null && credit.totalCreditMinor !== 0 ? (
-            <p className="payment-credit" role="note">
-              <span>{t('payments.customerCredit')}</span> <strong>{formatCurrency({ minorUnits: credit.totalCreditMinor, currencyCode: credit.currencyCode }, intlLocale)}</strong>
-            </p>
-          ) : null}
-          <div className="payment-terms">
-            <div className="payment-field">
-              <label>
-                <span>{own('amount', { currency })}</span>
-                <input
-                  name="amount"
-                  inputMode="decimal"
-                  autoComplete="off"
-                  placeholder={currency === '' ? '0.00' : formatMinorUnits(0, currency)}
-                  value={form.amountText}
-                  aria-invalid={amountProblem !== null}
-                  aria-describedby={amountProblem !== null ? `${ids}-amount-problem` : undefined}
-                  onChange={(event) => update({ amountText: event.target.value })}
-                />
-              </label>
-              {amountProblem !== null ? (
-                <small id={`${ids}-amount-problem`} className="field-error">
-                  {amountProblem}
-                </small>
-              ) : null}
-            </div>
-            <div className="payment-field">
-              <label>
-                <span>{t('payments.date')}</span>
-                <input
-                  type="date"
-                  name="paymentDate"
-                  value={form.paymentDate}
-                  aria-invalid={dateProblem !== null}
-                  aria-describedby={dateProblem !== null ? `${ids}-date-problem` : undefined}
-                  onChange={(event) => update({ paymentDate: event.target.value })}
-                />
-              </label>
-              {dateProblem !== null ? (
-                <small id={`${ids}-date-problem`} className="field-error">
-                  {dateProblem}
-                </small>
-              ) : null}
-            </div>
+            ))}
+          </fieldset>
+        ) : null}
+        {customer === undefined && recipient === 'group' ? (
+          <div className="payment-field">
             <label>
-              <span>{t('payments.method')}</span>
-              <select name="method" value={form.method} onChange={(event) => isPaymentMethod(event.target.value) && update({ method: event.target.value })}>
-                {PAYMENT_METHODS.map((method) => (
-                  <option key={method} value={method}>
-                    {t(methodLabelKey(method))}
+              <span>{t('contactGroups.contactGroup')}</span>
+              <select
+                name="groupId"
+                value={groupId}
+                aria-invalid={groupProblem !== null}
+                aria-describedby={`${ids}-group-hint${groupProblem !== null ? ` ${ids}-group-problem` : ''}`}
+                onChange={(event) => setGroupId(event.target.value)}
+              >
+                <option value="">{t('contactGroups.chooseGroup')}</option>
+                {groups.map((group) => (
+                  <option key={group.id} value={group.id}>
+                    {group.name} ({group.memberCount})
                   </option>
                 ))}
               </select>
             </label>
+            <small id={`${ids}-group-hint`}>{t('contactGroups.paymentHint')}</small>
+            {groupProblem !== null ? (
+              <small id={`${ids}-group-problem`} className="field-error">
+                {groupProblem}
+              </small>
+            ) : null}
+          </div>
+        ) : customer === undefined ? (
+          <fieldset className="payment-customer">
+            <legend>{own('customer')}</legend>
             <label>
-              <span>{t('payments.reference')}</span>
-              <input name="reference" maxLength={fieldRules.RecordPaymentInput.reference.max} autoComplete="off" placeholder={t('onboarding.optional')} value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
+              <span>{own('customerSearch')}</span>
+              <input type="search" name="customerSearch" autoComplete="off" value={search} onChange={(event) => setSearch(event.target.value)} />
             </label>
-          </div>
-          {chosen !== null ? (
-            <fieldset className="payment-allocations">
-              <legend>{t('payments.initialAllocation')}</legend>
-              <p className="field-hint">{t('payments.allocationHint')}</p>
-              {invoices.length === 0 ? (
-                <p>{own('noOpenInvoices')}</p>
-              ) : (
-                <>
-                  <button type="button" className="button button--secondary" onClick={() => update({ allocationTexts: autoAllocate(form.amountText, currency, invoices) })}>
-                    {own('fillOldestFirst')}
-                  </button>
-                  {invoices.length > INVOICE_FILTER_FROM ? (
-                    <label>
-                      <span>{own('findInvoice')}</span>
-                      <input type="search" name="invoiceSearch" autoComplete="off" value={invoiceFilter} onChange={(event) => setInvoiceFilter(event.target.value)} />
-                    </label>
-                  ) : null}
-                  <table className="card-table">
-                    <thead>
-                      <tr>
-                        <th scope="col">{own('invoiceColumn')}</th>
-                        <th scope="col">{own('dueColumn')}</th>
-                        <th scope="col">{own('balanceColumn')}</th>
-                        <th scope="col">{own('allocateColumn')}</th>
-                      </tr>
-                    </thead>
-                    <tbody>
-                      {shownInvoices.map((invoice) => {
-                        const problem = problemOf('allocation', invoice.id);
-                        return (
-                          <tr key={invoice.id}>
-                            <th scope="row">{invoice.invoiceNumber}</th>
-                            <td data-label={own('dueColumn')}>{invoice.dueDate}</td>
-                            <td data-label={own('balanceColumn')}>{money(invoice.balanceMinor)}</td>
-                            <td>
-                              <input
-                                name={`allocation-${invoice.id}`}
-                                inputMode="decimal"
-                                autoComplete="off"
-                                aria-label={own('allocateTo', { invoice: invoice.invoiceNumber })}
-                                aria-invalid={problem !== null}
-                                aria-describedby={problem !== null ? `${ids}-${invoice.id}-problem` : undefined}
-                                value={form.allocationTexts[invoice.id] ?? ''}
-                                onChange={(event) => update({ allocationTexts: { ...form.allocationTexts, [invoice.id]: event.target.value } })}
-                              />
-                              {problem !== null ? (
-                                <small id={`${ids}-${invoice.id}-problem`} className="field-error">
-                                  {problem}
-                                </small>
-                              ) : null}
-                            </td>
-                          </tr>
-                        );
-                      })}
-                    </tbody>
-                  </table>
-                </>
-              )}
-              <p aria-live="polite">
-                {own('allocated', { amount: money(checked.allocatedMinor) })} · {own('keptAsCredit', { amount: money(checked.unallocatedMinor) })}
-              </p>
-              {totalProblem !== null ? (
-                <p className="field-error" role="alert">
-                  {totalProblem}
-                </p>
+            <div className="payment-field">
+              <label>
+                <span>{own('chooseCustomer')}</span>
+                <select
+                  name="customerId"
+                  value={form.customerId}
+                  aria-invalid={customerProblem !== null}
+                  aria-describedby={customerProblem !== null ? `${ids}-customer-problem` : undefined}
+                  onChange={(event) => choose(event.target.value)}
+                >
+                  <option value="">{own('chooseCustomer')}</option>
+                  {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
+                  {found.map((entry) => (
+                    <option key={entry.id} value={entry.id}>
+                      {entry.displayName} ({entry.currencyCode})
+                    </option>
+                  ))}
+                </select>
+              </label>
+              {customerProblem !== null ? (
+                <small id={`${ids}-customer-problem`} className="field-error">
+                  {customerProblem}
+                </small>
               ) : null}
-            </fieldset>
-          ) : null}
-          <label>
-            <span>{t('payments.notes')}</span>
-            <textarea name="notes" maxLength={fieldRules.RecordPaymentInput.notes.max} value={form.notes} onChange={(event) => update({ notes: event.target.value })} />
-          </label>
-          {shownError !== null ? (
-            <p className="form-error" role="alert">
-              {shownError}
-            </p>
-          ) : null}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="submit" className="button button--primary" disabled={saving}>
-              {saving ? t('payments.recording') : t('payments.record')}
-            </button>
+            </div>
+          </fieldset>
+        ) : (
+          <p className="payment-customer-name">
+            {own('customer')}: <strong>{customer.displayName}</strong>
+          </p>
+        )}
+        {credit !== null && credit.totalCreditMinor !== 0 ? (
+          <p className="payment-credit" role="note">
+            <span>{t('payments.customerCredit')}</span> <strong>{formatCurrency({ minorUnits: credit.totalCreditMinor, currencyCode: credit.currencyCode }, intlLocale)}</strong>
+          </p>
+        ) : null}
+        <div className="payment-terms">
+          <div className="payment-field">
+            <label>
+              <span>{own('amount', { currency })}</span>
+              <input
+                name="amount"
+                inputMode="decimal"
+                autoComplete="off"
+                placeholder={currency === '' ? '0.00' : formatMinorUnits(0, currency)}
+                value={form.amountText}
+                aria-invalid={amountProblem !== null}
+                aria-describedby={amountProblem !== null ? `${ids}-amount-problem` : undefined}
+                onChange={(event) => update({ amountText: event.target.value })}
+              />
+            </label>
+            {amountProblem !== null ? (
+              <small id={`${ids}-amount-problem`} className="field-error">
+                {amountProblem}
+              </small>
+            ) : null}
           </div>
-        </form>
-      </section>
-    </div>
+          <div className="payment-field">
+            <label>
+              <span>{t('payments.date')}</span>
+              <input
+                type="date"
+                name="paymentDate"
+                value={form.paymentDate}
+                aria-invalid={dateProblem !== null}
+                aria-describedby={dateProblem !== null ? `${ids}-date-problem` : undefined}
+                onChange={(event) => update({ paymentDate: event.target.value })}
+              />
+            </label>
+            {dateProblem !== null ? (
+              <small id={`${ids}-date-problem`} className="field-error">
+                {dateProblem}
+              </small>
+            ) : null}
+          </div>
+          <label>
+            <span>{t('payments.method')}</span>
+            <select name="method" value={form.method} onChange={(event) => isPaymentMethod(event.target.value) && update({ method: event.target.value })}>
+              {PAYMENT_METHODS.map((method) => (
+                <option key={method} value={method}>
+                  {t(methodLabelKey(method))}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label>
+            <span>{t('payments.reference')}</span>
+            <input name="reference" maxLength={fieldRules.RecordPaymentInput.reference.max} autoComplete="off" placeholder={t('onboarding.optional')} value={form.reference} onChange={(event) => update({ reference: event.target.value })} />
+          </label>
+        </div>
+        {chosen !== null ? (
+          <fieldset className="payment-allocations">
+            <legend>{t('payments.initialAllocation')}</legend>
+            <p className="field-hint">{t('payments.allocationHint')}</p>
+            {invoices.length === 0 ? (
+              <p>{own('noOpenInvoices')}</p>
+            ) : (
+              <>
+                <button type="button" className="button button--secondary" onClick={() => update({ allocationTexts: autoAllocate(form.amountText, currency, invoices) })}>
+                  {own('fillOldestFirst')}
+                </button>
+                {invoices.length > INVOICE_FILTER_FROM ? (
+                  <label>
+                    <span>{own('findInvoice')}</span>
+                    <input type="search" name="invoiceSearch" autoComplete="off" value={invoiceFilter} onChange={(event) => setInvoiceFilter(event.target.value)} />
+                  </label>
+                ) : null}
+                <table className="card-table">
+                  <thead>
+                    <tr>
+                      <th scope="col">{own('invoiceColumn')}</th>
+                      <th scope="col">{own('dueColumn')}</th>
+                      <th scope="col">{own('balanceColumn')}</th>
+                      <th scope="col">{own('allocateColumn')}</th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {shownInvoices.map((invoice) => {
+                      const problem = problemOf('allocation', invoice.id);
+                      return (
+                        <tr key={invoice.id}>
+                          <th scope="row">{invoice.invoiceNumber}</th>
+                          <td data-label={own('dueColumn')}>{invoice.dueDate}</td>
+                          <td data-label={own('balanceColumn')}>{money(invoice.balanceMinor)}</td>
+                          <td>
+                            <input
+                              name={`allocation-${invoice.id}`}
+                              inputMode="decimal"
+                              autoComplete="off"
+                              aria-label={own('allocateTo', { invoice: invoice.invoiceNumber })}
+                              aria-invalid={problem !== null}
+                              aria-describedby={problem !== null ? `${ids}-${invoice.id}-problem` : undefined}
+                              value={form.allocationTexts[invoice.id] ?? ''}
+                              onChange={(event) => update({ allocationTexts: { ...form.allocationTexts, [invoice.id]: event.target.value } })}
+                            />
+                            {problem !== null ? (
+                              <small id={`${ids}-${invoice.id}-problem`} className="field-error">
+                                {problem}
+                              </small>
+                            ) : null}
+                          </td>
+                        </tr>
+                      );
+                    })}
+                  </tbody>
+                </table>
+              </>
+            )}
+            <p aria-live="polite">
+              {own('allocated', { amount: money(checked.allocatedMinor) })} · {own('keptAsCredit', { amount: money(checked.unallocatedMinor) })}
+            </p>
+            {totalProblem !== null ? (
+              <p className="field-error" role="alert">
+                {totalProblem}
+              </p>
+            ) : null}
+          </fieldset>
+        ) : null}
+        <label>
+          <span>{t('payments.notes')}</span>
+          <textarea name="notes" maxLength={fieldRules.RecordPaymentInput.notes.max} value={form.notes} onChange={(event) => update({ notes: event.target.value })} />
+        </label>
+        {shownError !== null ? (
+          <p className="form-error" role="alert">
+            {shownError}
+          </p>
+        ) : null}
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={saving} onClick={onClose}>
+            {t('common.cancel')}
+          </button>
+          <button type="submit" className="button button--primary" disabled={saving}>
+            {saving ? t('payments.recording') : t('payments.record')}
+          </button>
+        </div>
+      </form>
+    </ModalDialog>
   );
 }

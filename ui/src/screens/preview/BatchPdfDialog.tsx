@@ -1,8 +1,7 @@
 // The batch PDF dialog of the documents list: one template and one paper for
 // the whole batch, a run with progress, and a retry of the failed documents
 // alone.
-import { X } from 'lucide-react';
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
@@ -17,6 +16,7 @@ import { PaperField } from './PaperField';
 import { TemplateField } from './TemplateField';
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface BatchPdfDialogProps {
   companyId: string;
@@ -40,7 +40,6 @@ const PROGRAM_BATCH_SERVICES: BatchServices = {
 export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete, services = PROGRAM_BATCH_SERVICES }: BatchPdfDialogProps) {
   const { t, locale } = useLanguage();
   const own = useTexts(PREVIEW_TEXTS);
-  const ids = useId();
   const [template, setTemplate] = useState({ id: DEFAULT_TEMPLATE_ID, name: 'Default' });
   const [loading, setLoading] = useState(true);
   const [paper, setPaper] = useState<PaperSize>('a4');
@@ -124,60 +123,58 @@ export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete
   else if (retrying) primary = t('documents.bulkPdfRetry');
 
   return (
-    <div className="dialog-backdrop pdf-dialog-backdrop" role="presentation">
-      <section className="dialog bulk-pdf-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-describedby={`${ids}-hint`} aria-busy={busy || undefined}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{count === 1 ? t('documents.bulkPdfTitleSingle') : t('documents.bulkPdfTitle', { count })}</h2>
-            <p id={`${ids}-hint`}>{t('documents.bulkPdfHint')}</p>
+    <ModalDialog
+      className="bulk-pdf-dialog"
+      backdropClassName="pdf-dialog-backdrop"
+      title={count === 1 ? t('documents.bulkPdfTitleSingle') : t('documents.bulkPdfTitle', { count })}
+      hint={t('documents.bulkPdfHint')}
+      busy={busy || undefined}
+      closeLabel={own('closeBatch')}
+      closeDisabled={busy}
+      onClose={onClose}
+    >
+      <div className="bulk-pdf-body">
+        <div>
+          <strong>{t('documents.bulkPdfFolder')}</strong>
+          <p className="field-hint">{t('documents.bulkPdfFolderHint')}</p>
+        </div>
+        <TemplateField
+          companyId={companyId}
+          type={kind}
+          label={t('documents.bulkPdfTemplate')}
+          value={template.id}
+          text={loading ? t('documents.loading') : template.name}
+          disabled={busy || loading}
+          onChoose={setTemplate}
+        />
+        <PaperField value={paper} disabled={busy} onChange={setPaper} />
+        <p className="field-hint">{t('documents.bulkPdfTemplateHint')}</p>
+        {busy && progress !== null && (
+          <div className="bulk-pdf-progress" role="status">
+            <p>
+              {t('documents.bulkPdfCreating', { current, total: progress.total })} {progress.displayNumber}
+            </p>
+            <progress max={progress.total} value={progress.completed} aria-label={own('progressLabel')}>
+              {percent}%
+            </progress>
           </div>
-          <button type="button" className="icon-button" aria-label={own('closeBatch')} data-dialog-close disabled={busy} onClick={onClose}>
-            <X aria-hidden="true" />
+        )}
+        {error !== null && (
+          <div className="field-error" role="alert">
+            <p>{error}</p>
+            {retrying && <p>{t('documents.bulkPdfRetryHint')}</p>}
+          </div>
+        )}
+        <p className="field-hint">{t('documents.bulkPdfLocalHint')}</p>
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" className="button button--primary" disabled={busy || loading || count === 0} onClick={() => void start()}>
+            {primary}
           </button>
         </div>
-        <div className="bulk-pdf-body">
-          <div>
-            <strong>{t('documents.bulkPdfFolder')}</strong>
-            <p className="field-hint">{t('documents.bulkPdfFolderHint')}</p>
-          </div>
-          <TemplateField
-            companyId={companyId}
-            type={kind}
-            label={t('documents.bulkPdfTemplate')}
-            value={template.id}
-            text={loading ? t('documents.loading') : template.name}
-            disabled={busy || loading}
-            onChoose={setTemplate}
-          />
-          <PaperField value={paper} disabled={busy} onChange={setPaper} />
-          <p className="field-hint">{t('documents.bulkPdfTemplateHint')}</p>
-          {busy && progress !== null && (
-            <div className="bulk-pdf-progress" role="status">
-              <p>
-                {t('documents.bulkPdfCreating', { current, total: progress.total })} {progress.displayNumber}
-              </p>
-              <progress max={progress.total} value={progress.completed} aria-label={own('progressLabel')}>
-                {percent}%
-              </progress>
-            </div>
-          )}
-          {error !== null && (
-            <div className="field-error" role="alert">
-              <p>{error}</p>
-              {retrying && <p>{t('documents.bulkPdfRetryHint')}</p>}
-            </div>
-          )}
-          <p className="field-hint">{t('documents.bulkPdfLocalHint')}</p>
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="button" className="button button--primary" disabled={busy || loading || count === 0} onClick={() => void start()}>
-              {primary}
-            </button>
-          </div>
-        </div>
-      </section>
-    </div>
+      </div>
+    </ModalDialog>
   );
 }

@@ -4,8 +4,8 @@
 // page cannot make the PDF (the design fails or takes too long), or the
 // document cannot be loaded, the program's own PDF of the document is used.
 // The rendered document is shown in a frame that runs no scripts.
-import { FileText, Printer, Share2, X } from 'lucide-react';
-import { useEffect, useId, useMemo, useRef, useState } from 'react';
+import { FileText, Printer, Share2 } from 'lucide-react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import * as api from '../../api/client';
 import type { CreditNoteDetail, DeliverySourceKind, PaymentDetail, SalesDocument } from '../../api/types';
 import { useTexts } from '../../i18n/texts';
@@ -21,6 +21,7 @@ import { recordKey, renderPreview, startingChoice, type PreviewRecord, type Rend
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
 import { documentKindOf } from '../../api/answers';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface DocumentPreviewDialogProps {
   companyId: string;
@@ -90,7 +91,6 @@ export function DocumentPreviewDialog({
 }: DocumentPreviewDialogProps) {
   const { t, locale } = useLanguage();
   const own = useTexts(PREVIEW_TEXTS);
-  const ids = useId();
 
   const [loaded, setLoaded] = useState<RecordState>({ status: 'loading' });
   const [chosenId, setChosenId] = useState<string | null>(null);
@@ -260,60 +260,58 @@ export function DocumentPreviewDialog({
   };
 
   return (
-    <div className="dialog-backdrop pdf-dialog-backdrop" role="presentation">
-      <section className="dialog pdf-dialog preview-dialog" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-busy={loading || running !== null}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('pdf.title')}</h2>
-            <p>{templateName === null ? displayNumber : `${displayNumber} · ${templateName}`}</p>
+    <ModalDialog
+      className="pdf-dialog preview-dialog"
+      backdropClassName="pdf-dialog-backdrop"
+      title={t('pdf.title')}
+      hint={templateName === null ? displayNumber : `${displayNumber} · ${templateName}`}
+      hintDescribes={false}
+      busy={loading || running !== null}
+      closeLabel={t('pdf.close')}
+      onClose={onClose}
+    >
+      <div className="preview-body">
+        <div className="preview-area">{previewArea()}</div>
+        <aside className="preview-controls">
+          <TemplateField
+            companyId={companyId}
+            type={templateType}
+            label={t('pdf.exportStyle')}
+            value={current?.templateId ?? effectiveChoice ?? ''}
+            text={templateName ?? t('pdf.preparing')}
+            disabled={record === null || running !== null}
+            record={pickerRecord}
+            onChoose={(entry) => setChosenId(entry.id)}
+          />
+          <PaperField value={paper} disabled={running !== null} onChange={setPaper} />
+          <div className="preview-facts">
+            <FileText aria-hidden="true" />
+            <div>
+              <strong className="preview-page-count">{pdf === null ? t('pdf.preparing') : t('pdf.pages', { count: pdf.artifact.pageCount })}</strong>
+              <p>{t('pdf.localHint')}</p>
+            </div>
           </div>
-          <button type="button" className="icon-button" aria-label={t('pdf.close')} data-dialog-close onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <div className="preview-body">
-          <div className="preview-area">{previewArea()}</div>
-          <aside className="preview-controls">
-            <TemplateField
-              companyId={companyId}
-              type={templateType}
-              label={t('pdf.exportStyle')}
-              value={current?.templateId ?? effectiveChoice ?? ''}
-              text={templateName ?? t('pdf.preparing')}
-              disabled={record === null || running !== null}
-              record={pickerRecord}
-              onChoose={(entry) => setChosenId(entry.id)}
-            />
-            <PaperField value={paper} disabled={running !== null} onChange={setPaper} />
-            <div className="preview-facts">
-              <FileText aria-hidden="true" />
-              <div>
-                <strong className="preview-page-count">{pdf === null ? t('pdf.preparing') : t('pdf.pages', { count: pdf.artifact.pageCount })}</strong>
-                <p>{t('pdf.localHint')}</p>
-              </div>
-            </div>
-            {pdf?.fromProgram && current !== null && <p className="field-hint preview-fallback">{own('engineFallback')}</p>}
-            {error !== null && (
-              <p className="field-error" role="alert">
-                {error}
-              </p>
-            )}
-            <div className="preview-actions">
-              <button type="button" className="button button--secondary" disabled={disabled} onClick={() => void run('export')}>
-                {running === 'export' ? t('pdf.exporting') : t('pdf.export')}
-              </button>
-              <button type="button" className="button button--secondary" disabled={disabled} onClick={() => void run('share')}>
-                <Share2 aria-hidden="true" />
-                {running === 'share' ? t('pdf.sharing') : t('pdf.share')}
-              </button>
-              <button type="button" className="button button--primary" disabled={disabled} onClick={() => void run('print')}>
-                <Printer aria-hidden="true" />
-                {running === 'print' ? t('pdf.openingPrint') : t('pdf.print')}
-              </button>
-            </div>
-          </aside>
-        </div>
-      </section>
-    </div>
+          {pdf?.fromProgram && current !== null && <p className="field-hint preview-fallback">{own('engineFallback')}</p>}
+          {error !== null && (
+            <p className="field-error" role="alert">
+              {error}
+            </p>
+          )}
+          <div className="preview-actions">
+            <button type="button" className="button button--secondary" disabled={disabled} onClick={() => void run('export')}>
+              {running === 'export' ? t('pdf.exporting') : t('pdf.export')}
+            </button>
+            <button type="button" className="button button--secondary" disabled={disabled} onClick={() => void run('share')}>
+              <Share2 aria-hidden="true" />
+              {running === 'share' ? t('pdf.sharing') : t('pdf.share')}
+            </button>
+            <button type="button" className="button button--primary" disabled={disabled} onClick={() => void run('print')}>
+              <Printer aria-hidden="true" />
+              {running === 'print' ? t('pdf.openingPrint') : t('pdf.print')}
+            </button>
+          </div>
+        </aside>
+      </div>
+    </ModalDialog>
   );
 }

@@ -2,7 +2,7 @@
 // payment), each with its PDF made here, handed to Postlark through the
 // program. Postlark sends with the account chosen in Settings; the program
 // records each delivery itself.
-import { Send, X } from 'lucide-react';
+import { Send } from 'lucide-react';
 import { useId, useMemo, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -12,6 +12,8 @@ import { DEFAULT_TEMPLATE_ID, createDocumentRenderer } from './documentRenderer'
 import { SUBJECT_TOKENS, buildMessage, hasAddress, startingMessage, startingSubject, type EmailCandidate } from './emailMessages';
 import type { PdfArtifact } from './pdfPaging';
 import './preview.css';
+import { PageError } from '../common/Alerts';
+import { ModalDialog } from '../common/ModalDialog';
 
 /** A quote or invoice as the dialog needs it. */
 export interface EmailDocument {
@@ -132,67 +134,54 @@ export function EmailDialog({ companyId, documents, payment, selectedTemplateId,
   const blank = subject.trim() === '' || message.trim() === '';
 
   return (
-    <div className="dialog-backdrop pdf-dialog-backdrop" role="presentation">
-      <section
-        className="dialog email-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={`${ids}-title`}
-        aria-describedby={`${ids}-hint`}
-        aria-busy={sending || undefined}
-      >
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{candidates.length > 1 ? t('email.groupTitle', { count: candidates.length }) : t('email.title')}</h2>
-            <p id={`${ids}-hint`}>{t('email.hint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={sending} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <div className="email-body">
-          <p className="email-to">
-            <strong>{t('email.to')}</strong> <span>{to}</span>
+    <ModalDialog
+      className="email-dialog"
+      backdropClassName="pdf-dialog-backdrop"
+      title={candidates.length > 1 ? t('email.groupTitle', { count: candidates.length }) : t('email.title')}
+      hint={t('email.hint')}
+      busy={sending || undefined}
+      closeLabel={t('common.cancel')}
+      closeDisabled={sending}
+      onClose={onClose}
+    >
+      <div className="email-body">
+        <p className="email-to">
+          <strong>{t('email.to')}</strong> <span>{to}</span>
+        </p>
+        {missing > 0 && recipients.length > 0 && (
+          <p className="page-error" role="alert">
+            {missing} · {t('email.noEmail')}
           </p>
-          {missing > 0 && recipients.length > 0 && (
-            <p className="page-error" role="alert">
-              {missing} · {t('email.noEmail')}
-            </p>
-          )}
-          <label className="field">
-            <span>{t('email.subject')}</span>
-            <input
-              type="text"
-              value={subject}
-              maxLength={SUBJECT_MAX}
-              disabled={sending}
-              aria-describedby={`${ids}-tokens`}
-              onChange={(event) => setSubject(event.target.value)}
-            />
-          </label>
-          <small id={`${ids}-tokens`} className="field-hint">
-            {SUBJECT_TOKENS}
-          </small>
-          <label className="field">
-            <span>{t('email.message')}</span>
-            <textarea value={message} rows={8} maxLength={MESSAGE_MAX} disabled={sending} onChange={(event) => setMessage(event.target.value)} />
-          </label>
-          {error !== null && (
-            <p className="page-error" role="alert">
-              {error}
-            </p>
-          )}
-        </div>
-        <div className="dialog-actions">
-          <button type="button" className="button button--secondary" disabled={sending} onClick={onClose}>
-            {t('common.cancel')}
-          </button>
-          <button type="button" className="button button--primary" disabled={sending || recipients.length === 0 || blank} onClick={() => void send()}>
-            <Send aria-hidden="true" />
-            {sending ? t('email.sending') : t('email.send')}
-          </button>
-        </div>
-      </section>
-    </div>
+        )}
+        <label className="field">
+          <span>{t('email.subject')}</span>
+          <input
+            type="text"
+            value={subject}
+            maxLength={SUBJECT_MAX}
+            disabled={sending}
+            aria-describedby={`${ids}-tokens`}
+            onChange={(event) => setSubject(event.target.value)}
+          />
+        </label>
+        <small id={`${ids}-tokens`} className="field-hint">
+          {SUBJECT_TOKENS}
+        </small>
+        <label className="field">
+          <span>{t('email.message')}</span>
+          <textarea value={message} rows={8} maxLength={MESSAGE_MAX} disabled={sending} onChange={(event) => setMessage(event.target.value)} />
+        </label>
+        <PageError message={error} />
+      </div>
+      <div className="dialog-actions">
+        <button type="button" className="button button--secondary" disabled={sending} onClick={onClose}>
+          {t('common.cancel')}
+        </button>
+        <button type="button" className="button button--primary" disabled={sending || recipients.length === 0 || blank} onClick={() => void send()}>
+          <Send aria-hidden="true" />
+          {sending ? t('email.sending') : t('email.send')}
+        </button>
+      </div>
+    </ModalDialog>
   );
 }

@@ -1,4 +1,4 @@
-import { Trash2, X } from 'lucide-react';
+import { Trash2 } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
 import { productSyncMessageKey } from '../../api/productWorkspace';
 import { FileUploadField } from '../../components/FileUploadField';
@@ -55,6 +55,7 @@ import {
 } from './productEditorCommands';
 import { PRODUCT_EDITOR_TEXTS } from './productEditorTexts';
 import './productEditor.css';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface ProductEditorDialogProps {
   companyId: string;
@@ -244,313 +245,303 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
 
   return (
     <>
-      <div className="dialog-backdrop" role="presentation">
-        <section
-          className="dialog product-editor"
-          role="dialog"
-          aria-modal="true"
-          aria-labelledby={`${ids}-title`}
-          aria-describedby={`${ids}-hint`}
-          aria-busy={busy || document === null}
-        >
-          <div className="dialog-heading">
-            <div>
-              <h2 id={`${ids}-title`}>{title}</h2>
-              <p id={`${ids}-hint`}>{t('productStandard.requiredHint')}</p>
-            </div>
-            <button type="button" className="icon-button" aria-label={own('close')} data-dialog-close disabled={busy} onClick={requestClose}>
-              <X aria-hidden="true" />
-            </button>
+      <ModalDialog
+        className="product-editor"
+        title={title}
+        hint={t('productStandard.requiredHint')}
+        busy={busy || document === null}
+        closeLabel={own('close')}
+        closeDisabled={busy}
+        onClose={requestClose}
+      >
+        {error !== null && (
+          <p className="product-editor__error field-error" role="alert">
+            {t(error)}
+          </p>
+        )}
+        {progress !== null && (
+          <div className="product-editor__progress" role="status">
+            <progress max={100} value={Math.round(progress * 100)} aria-label={own('reading', { percent: Math.round(progress * 100) })} />
+            <span>{own('reading', { percent: Math.round(progress * 100) })}</span>
           </div>
-          {error !== null && (
-            <p className="product-editor__error field-error" role="alert">
-              {t(error)}
+        )}
+        {document === null || standard === undefined ? (
+          error === null && (
+            <p className="product-editor__loading" aria-busy="true">
+              {t('products.loading')}
             </p>
-          )}
-          {progress !== null && (
-            <div className="product-editor__progress" role="status">
-              <progress max={100} value={Math.round(progress * 100)} aria-label={own('reading', { percent: Math.round(progress * 100) })} />
-              <span>{own('reading', { percent: Math.round(progress * 100) })}</span>
-            </div>
-          )}
-          {document === null || standard === undefined ? (
-            error === null && (
-              <p className="product-editor__loading" aria-busy="true">
-                {t('products.loading')}
-              </p>
-            )
-          ) : (
-            <form className="entity-form product-editor__form" onSubmit={submit} aria-busy={busy}>
-              <fieldset className="product-editor__fields" disabled={busy}>
-                <div className="form-row">
-                  <label>
-                    <span>
-                      {t('products.type')} <b>*</b>
-                    </span>
-                    <select required value={document.productType} onChange={(event) => change((current) => ({ ...current, productType: event.target.value }))}>
-                      {PRODUCT_TYPES.map((type) => (
-                        <option key={type} value={type}>
-                          {t(`productStandard.${type}` as MessageKey)}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
-                  <label>
-                    <span>{t('productV2.status')}</span>
-                    <select value={standard.values.status} onChange={(event) => changeValues((values) => ({ ...values, status: event.target.value }))}>
-                      {VALUE_STATUSES.map((status) => (
-                        <option key={status} value={status}>
-                          {t(status === 'active' ? 'common.active' : 'common.archived')}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
-                </div>
-                <SkuField
-                  value={standard.sku}
-                  onChange={(sku) => change((current) => ({ ...current, standard: { ...current.standard, sku } }))}
-                  onGenerate={() => void generateSku(null)}
-                />
+          )
+        ) : (
+          <form className="entity-form product-editor__form" onSubmit={submit} aria-busy={busy}>
+            <fieldset className="product-editor__fields" disabled={busy}>
+              <div className="form-row">
                 <label>
                   <span>
-                    {t('products.name')} <b>*</b>
+                    {t('products.type')} <b>*</b>
                   </span>
-                  <input
-                    required
-                    maxLength={180}
-                    autoFocus
-                    value={document.name}
-                    onChange={(event) => change((current) => ({ ...current, name: event.target.value }))}
-                  />
+                  <select required value={document.productType} onChange={(event) => change((current) => ({ ...current, productType: event.target.value }))}>
+                    {PRODUCT_TYPES.map((type) => (
+                      <option key={type} value={type}>
+                        {t(`productStandard.${type}` as MessageKey)}
+                      </option>
+                    ))}
+                  </select>
                 </label>
+                <label>
+                  <span>{t('productV2.status')}</span>
+                  <select value={standard.values.status} onChange={(event) => changeValues((values) => ({ ...values, status: event.target.value }))}>
+                    {VALUE_STATUSES.map((status) => (
+                      <option key={status} value={status}>
+                        {t(status === 'active' ? 'common.active' : 'common.archived')}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              </div>
+              <SkuField
+                value={standard.sku}
+                onChange={(sku) => change((current) => ({ ...current, standard: { ...current.standard, sku } }))}
+                onGenerate={() => void generateSku(null)}
+              />
+              <label>
+                <span>
+                  {t('products.name')} <b>*</b>
+                </span>
+                <input
+                  required
+                  maxLength={180}
+                  autoFocus
+                  value={document.name}
+                  onChange={(event) => change((current) => ({ ...current, name: event.target.value }))}
+                />
+              </label>
+              <div className="form-row">
+                <label>
+                  <span>{t('productV2.category')}</span>
+                  <input
+                    maxLength={120}
+                    list={`${ids}-categories`}
+                    value={document.category.join(' / ')}
+                    onChange={(event) => change((current) => ({ ...current, category: event.target.value === '' ? [] : [event.target.value] }))}
+                  />
+                  <datalist id={`${ids}-categories`}>
+                    {masters.categories.map((name) => (
+                      <option key={name} value={name} />
+                    ))}
+                  </datalist>
+                </label>
+                <label>
+                  <span>{t('productStandard.brand')}</span>
+                  <input
+                    maxLength={120}
+                    list={`${ids}-brands`}
+                    value={document.brand ?? ''}
+                    onChange={(event) => change((current) => ({ ...current, brand: event.target.value === '' ? null : event.target.value }))}
+                  />
+                  <datalist id={`${ids}-brands`}>
+                    {masters.brands.map((name) => (
+                      <option key={name} value={name} />
+                    ))}
+                  </datalist>
+                </label>
+              </div>
+              <details className="product-editor__panel">
+                <summary>{t('productV2.skuSettings')}</summary>
                 <div className="form-row">
                   <label>
-                    <span>{t('productV2.category')}</span>
-                    <input
-                      maxLength={120}
-                      list={`${ids}-categories`}
-                      value={document.category.join(' / ')}
-                      onChange={(event) => change((current) => ({ ...current, category: event.target.value === '' ? [] : [event.target.value] }))}
-                    />
-                    <datalist id={`${ids}-categories`}>
-                      {masters.categories.map((name) => (
-                        <option key={name} value={name} />
-                      ))}
-                    </datalist>
+                    <span>{t('productV2.prefix')}</span>
+                    <input maxLength={40} value={sku.prefix} onChange={(event) => setSku({ ...sku, prefix: event.target.value })} />
                   </label>
                   <label>
-                    <span>{t('productStandard.brand')}</span>
-                    <input
-                      maxLength={120}
-                      list={`${ids}-brands`}
-                      value={document.brand ?? ''}
-                      onChange={(event) => change((current) => ({ ...current, brand: event.target.value === '' ? null : event.target.value }))}
-                    />
-                    <datalist id={`${ids}-brands`}>
-                      {masters.brands.map((name) => (
-                        <option key={name} value={name} />
-                      ))}
-                    </datalist>
+                    <span>{t('productV2.sequence')}</span>
+                    <SequenceInput value={sku.nextSequence} onChange={(value) => setSku({ ...sku, nextSequence: value })} />
+                  </label>
+                  <label>
+                    <span>{t('productV2.variantPrefix')}</span>
+                    <input maxLength={40} value={sku.variantPrefix} onChange={(event) => setSku({ ...sku, variantPrefix: event.target.value })} />
+                  </label>
+                  <label>
+                    <span>{t('productV2.variantSequence')}</span>
+                    <SequenceInput value={sku.variantSequence} onChange={(value) => setSku({ ...sku, variantSequence: value })} />
                   </label>
                 </div>
-                <details className="product-editor__panel">
-                  <summary>{t('productV2.skuSettings')}</summary>
-                  <div className="form-row">
-                    <label>
-                      <span>{t('productV2.prefix')}</span>
-                      <input maxLength={40} value={sku.prefix} onChange={(event) => setSku({ ...sku, prefix: event.target.value })} />
-                    </label>
-                    <label>
-                      <span>{t('productV2.sequence')}</span>
-                      <SequenceInput value={sku.nextSequence} onChange={(value) => setSku({ ...sku, nextSequence: value })} />
-                    </label>
-                    <label>
-                      <span>{t('productV2.variantPrefix')}</span>
-                      <input maxLength={40} value={sku.variantPrefix} onChange={(event) => setSku({ ...sku, variantPrefix: event.target.value })} />
-                    </label>
-                    <label>
-                      <span>{t('productV2.variantSequence')}</span>
-                      <SequenceInput value={sku.variantSequence} onChange={(value) => setSku({ ...sku, variantSequence: value })} />
-                    </label>
-                  </div>
-                </details>
-                <label className="checkbox-row product-editor__switch">
+              </details>
+              <label className="checkbox-row product-editor__switch">
+                <input
+                  type="checkbox"
+                  role="switch"
+                  checked={standard.haveVariants}
+                  onChange={(event) => change((current) => withHaveVariants(current, event.target.checked, newId))}
+                />
+                <span>{t('productV2.haveVariants')}</span>
+              </label>
+              {!standard.haveVariants && (
+                <ValuesEditor
+                  idPrefix={`${ids}-own`}
+                  values={standard.values}
+                  productType={document.productType}
+                  companyCurrency={currencyCode}
+                  isNew={itemId === null}
+                  onChange={changeValues}
+                />
+              )}
+              <TaxFields
+                idPrefix={ids}
+                product={document}
+                masters={masters}
+                onChange={change}
+              />
+              <ImageSection
+                title={t('productV2.cover')}
+                images={standard.coverIndex === null ? [] : [standard.coverIndex]}
+                product={document}
+                multiple={false}
+                onChoose={(event) => chooseImages({ kind: 'cover' }, event)}
+                onRemove={(index) => setPending({ kind: 'image', index })}
+              />
+              <ImageSection
+                title={t('productV2.gallery')}
+                images={standard.galleryIndexes}
+                product={document}
+                multiple
+                onChoose={(event) => chooseImages({ kind: 'gallery' }, event)}
+                onRemove={(index) => setPending({ kind: 'image', index })}
+              />
+              <label>
+                <span>{t('productV2.description')}</span>
+                <textarea
+                  rows={3}
+                  maxLength={10000}
+                  value={standard.values.description}
+                  onChange={(event) => changeValues((values) => ({ ...values, description: event.target.value }))}
+                />
+              </label>
+              <div className="product-editor__checks">
+                <label className="checkbox-row">
+                  <input type="checkbox" checked={document.isSellable} onChange={(event) => change((current) => ({ ...current, isSellable: event.target.checked }))} />
+                  <span>{t('productStandard.sellable')}</span>
+                </label>
+                <label className="checkbox-row">
                   <input
                     type="checkbox"
-                    role="switch"
-                    checked={standard.haveVariants}
-                    onChange={(event) => change((current) => withHaveVariants(current, event.target.checked, newId))}
+                    checked={document.isPurchasable}
+                    onChange={(event) => change((current) => ({ ...current, isPurchasable: event.target.checked }))}
                   />
-                  <span>{t('productV2.haveVariants')}</span>
+                  <span>{t('productStandard.purchasable')}</span>
                 </label>
-                {!standard.haveVariants && (
-                  <ValuesEditor
-                    idPrefix={`${ids}-own`}
-                    values={standard.values}
-                    productType={document.productType}
-                    companyCurrency={currencyCode}
-                    isNew={itemId === null}
-                    onChange={changeValues}
-                  />
-                )}
-                <TaxFields
-                  idPrefix={ids}
-                  product={document}
-                  masters={masters}
-                  onChange={change}
-                />
-                <ImageSection
-                  title={t('productV2.cover')}
-                  images={standard.coverIndex === null ? [] : [standard.coverIndex]}
-                  product={document}
-                  multiple={false}
-                  onChoose={(event) => chooseImages({ kind: 'cover' }, event)}
-                  onRemove={(index) => setPending({ kind: 'image', index })}
-                />
-                <ImageSection
-                  title={t('productV2.gallery')}
-                  images={standard.galleryIndexes}
-                  product={document}
-                  multiple
-                  onChoose={(event) => chooseImages({ kind: 'gallery' }, event)}
-                  onRemove={(index) => setPending({ kind: 'image', index })}
-                />
-                <label>
-                  <span>{t('productV2.description')}</span>
-                  <textarea
-                    rows={3}
-                    maxLength={10000}
-                    value={standard.values.description}
-                    onChange={(event) => changeValues((values) => ({ ...values, description: event.target.value }))}
-                  />
-                </label>
-                <div className="product-editor__checks">
-                  <label className="checkbox-row">
-                    <input type="checkbox" checked={document.isSellable} onChange={(event) => change((current) => ({ ...current, isSellable: event.target.checked }))} />
-                    <span>{t('productStandard.sellable')}</span>
-                  </label>
-                  <label className="checkbox-row">
-                    <input
-                      type="checkbox"
-                      checked={document.isPurchasable}
-                      onChange={(event) => change((current) => ({ ...current, isPurchasable: event.target.checked }))}
-                    />
-                    <span>{t('productStandard.purchasable')}</span>
-                  </label>
-                </div>
-                {standard.haveVariants && (
-                  <section className="product-editor__variants" aria-labelledby={`${ids}-variants`}>
-                    <div className="product-editor__section-heading">
-                      <h3 id={`${ids}-variants`}>{t('productStandard.variants')}</h3>
-                      <button type="button" className="button button--secondary" onClick={() => change((current) => addChild(current, newId()))}>
-                        {t('productStandard.addVariant')}
-                      </button>
-                    </div>
-                    {standard.variants.map((child, index) => (
-                      <article key={child.id || index} className="product-editor__variant" aria-label={own('variantNumber', { number: index + 1 })}>
-                        <div className="product-editor__section-heading">
-                          <h4>{own('variantNumber', { number: index + 1 })}</h4>
-                          <button
-                            type="button"
-                            className="icon-button"
-                            aria-label={own('removeVariant', { number: index + 1 })}
-                            onClick={() => setPending({ kind: 'variant', index })}
-                          >
-                            <Trash2 aria-hidden="true" />
-                          </button>
-                        </div>
-                        <label>
-                          <span>
-                            {t('productStandard.variantName')} <b>*</b>
-                          </span>
-                          <input
-                            required
-                            maxLength={180}
-                            value={child.name}
-                            onChange={(event) => change((current) => editChild(current, index, (entry) => ({ ...entry, name: event.target.value })))}
-                          />
-                        </label>
-                        <SkuField
-                          value={child.sku}
-                          onChange={(sku) => change((current) => editChild(current, index, (entry) => ({ ...entry, sku })))}
-                          onGenerate={() => void generateSku(index)}
-                          generateDisabled={standard.sku.trim() === ''}
-                        />
-                        <label>
-                          <span>{t('productV2.status')}</span>
-                          <select
-                            value={child.values.status}
-                            onChange={(event) =>
-                              change((current) => editChild(current, index, (entry) => ({ ...entry, values: { ...entry.values, status: event.target.value } })))
-                            }
-                          >
-                            {VALUE_STATUSES.map((status) => (
-                              <option key={status} value={status}>
-                                {t(status === 'active' ? 'common.active' : 'common.archived')}
-                              </option>
-                            ))}
-                          </select>
-                        </label>
-                        <ValuesEditor
-                          idPrefix={`${ids}-child-${index}`}
-                          values={child.values}
-                          productType={document.productType}
-                          companyCurrency={currencyCode}
-                          isNew={itemId === null}
-                          onChange={(update) => change((current) => editChild(current, index, (entry) => ({ ...entry, values: update(entry.values) })))}
-                        />
-                        <ImageSection
-                          title={t('productV2.variantCover')}
-                          images={child.coverIndex === null ? [] : [child.coverIndex]}
-                          product={document}
-                          multiple={false}
-                          onChoose={(event) => chooseImages({ kind: 'child', index }, event)}
-                          onRemove={(imageIndex) => setPending({ kind: 'image', index: imageIndex })}
-                        />
-                        <label>
-                          <span>{t('productV2.description')}</span>
-                          <textarea
-                            rows={2}
-                            maxLength={10000}
-                            value={child.values.description}
-                            onChange={(event) =>
-                              change((current) =>
-                                editChild(current, index, (entry) => ({ ...entry, values: { ...entry.values, description: event.target.value } })),
-                              )
-                            }
-                          />
-                        </label>
-                      </article>
-                    ))}
-                  </section>
-                )}
-                <section className="product-editor__variables" aria-labelledby={`${ids}-variables`}>
-                  <h3 id={`${ids}-variables`}>{t('productStandard.variables')}</h3>
-                  {companyVariables.length === 0 ? (
-                    <p className="field-help-inline">{own('variablesEmpty')}</p>
-                  ) : (
-                    companyVariables.map(([key, variable]) => (
-                      <VariableField key={key} variable={variable} onChange={(value) => change((current) => withVariableValue(current, key, variable, value))} />
-                    ))
-                  )}
-                </section>
-                <label>
-                  <span>{t('productStandard.notes')}</span>
-                  <textarea rows={3} maxLength={10000} value={document.notes} onChange={(event) => change((current) => ({ ...current, notes: event.target.value }))} />
-                </label>
-              </fieldset>
-              <div className="dialog-actions">
-                <button type="button" className="button button--secondary" disabled={busy} onClick={requestClose}>
-                  {t('common.cancel')}
-                </button>
-                <button type="submit" className="button button--primary" disabled={busy}>
-                  {busy && progress === null ? t('products.saving') : t('products.save')}
-                </button>
               </div>
-            </form>
-          )}
-        </section>
-      </div>
+              {standard.haveVariants && (
+                <section className="product-editor__variants" aria-labelledby={`${ids}-variants`}>
+                  <div className="product-editor__section-heading">
+                    <h3 id={`${ids}-variants`}>{t('productStandard.variants')}</h3>
+                    <button type="button" className="button button--secondary" onClick={() => change((current) => addChild(current, newId()))}>
+                      {t('productStandard.addVariant')}
+                    </button>
+                  </div>
+                  {standard.variants.map((child, index) => (
+                    <article key={child.id || index} className="product-editor__variant" aria-label={own('variantNumber', { number: index + 1 })}>
+                      <div className="product-editor__section-heading">
+                        <h4>{own('variantNumber', { number: index + 1 })}</h4>
+                        <button
+                          type="button"
+                          className="icon-button"
+                          aria-label={own('removeVariant', { number: index + 1 })}
+                          onClick={() => setPending({ kind: 'variant', index })}
+                        >
+                          <Trash2 aria-hidden="true" />
+                        </button>
+                      </div>
+                      <label>
+                        <span>
+                          {t('productStandard.variantName')} <b>*</b>
+                        </span>
+                        <input
+                          required
+                          maxLength={180}
+                          value={child.name}
+                          onChange={(event) => change((current) => editChild(current, index, (entry) => ({ ...entry, name: event.target.value })))}
+                        />
+                      </label>
+                      <SkuField
+                        value={child.sku}
+                        onChange={(sku) => change((current) => editChild(current, index, (entry) => ({ ...entry, sku })))}
+                        onGenerate={() => void generateSku(index)}
+                        generateDisabled={standard.sku.trim() === ''}
+                      />
+                      <label>
+                        <span>{t('productV2.status')}</span>
+                        <select
+                          value={child.values.status}
+                          onChange={(event) =>
+                            change((current) => editChild(current, index, (entry) => ({ ...entry, values: { ...entry.values, status: event.target.value } })))
+                          }
+                        >
+                          {VALUE_STATUSES.map((status) => (
+                            <option key={status} value={status}>
+                              {t(status === 'active' ? 'common.active' : 'common.archived')}
+                            </option>
+                          ))}
+                        </select>
+                      </label>
+                      <ValuesEditor
+                        idPrefix={`${ids}-child-${index}`}
+                        values={child.values}
+                        productType={document.productType}
+                        companyCurrency={currencyCode}
+                        isNew={itemId === null}
+                        onChange={(update) => change((current) => editChild(current, index, (entry) => ({ ...entry, values: update(entry.values) })))}
+                      />
+                      <ImageSection
+                        title={t('productV2.variantCover')}
+                        images={child.coverIndex === null ? [] : [child.coverIndex]}
+                        product={document}
+                        multiple={false}
+                        onChoose={(event) => chooseImages({ kind: 'child', index }, event)}
+                        onRemove={(imageIndex) => setPending({ kind: 'image', index: imageIndex })}
+                      />
+                      <label>
+                        <span>{t('productV2.description')}</span>
+                        <textarea
+                          rows={2}
+                          maxLength={10000}
+                          value={child.values.description}
+                          onChange={(event) =>
+                            change((current) =>
+                              editChild(current, index, (entry) => ({ ...entry, values: { ...entry.values, description: event.target.value } })),
+                            )
+                          }
+                        />
+                      </label>
+                    </article>
+                  ))}
+                </section>
+              )}
+              <section className="product-editor__variables" aria-labelledby={`${ids}-variables`}>
+                <h3 id={`${ids}-variables`}>{t('productStandard.variables')}</h3>
+                {companyVariables.length === 0 ? (
+                  <p className="field-help-inline">{own('variablesEmpty')}</p>
+                ) : (
+                  companyVariables.map(([key, variable]) => (
+                    <VariableField key={key} variable={variable} onChange={(value) => change((current) => withVariableValue(current, key, variable, value))} />
+                  ))
+                )}
+              </section>
+              <label>
+                <span>{t('productStandard.notes')}</span>
+                <textarea rows={3} maxLength={10000} value={document.notes} onChange={(event) => change((current) => ({ ...current, notes: event.target.value }))} />
+              </label>
+            </fieldset>
+            <div className="dialog-actions">
+              <button type="button" className="button button--secondary" disabled={busy} onClick={requestClose}>
+                {t('common.cancel')}
+              </button>
+              <button type="submit" className="button button--primary" disabled={busy}>
+                {busy && progress === null ? t('products.saving') : t('products.save')}
+              </button>
+            </div>
+          </form>
+        )}
+      </ModalDialog>
       {pending !== null && (
         <PendingConfirmation
           pending={pending}

@@ -2,6 +2,7 @@ import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { useLanguage } from '../../i18n/useLanguage';
 import { ProductEditorDialog } from './ProductEditorDialog';
+import { PageHeading } from '../common/PageHeading';
 
 /**
  * The "new product" destination of the shell: the products heading with the
@@ -15,12 +16,7 @@ export function ProductEditorRoute({ onDone }: { onDone: () => void }) {
   const currencyCode = currencyOfCompany(bootstrap, companyId);
   return (
     <section className="page" data-route="product-new">
-      <header className="page-heading">
-        <div>
-          <h1>{t('products.title')}</h1>
-          <p>{t('products.subtitle')}</p>
-        </div>
-      </header>
+      <PageHeading title={t('products.title')} subtitle={t('products.subtitle')} />
       {companyId !== '' && (
         <ProductEditorDialog key={companyId} companyId={companyId} itemId={null} currencyCode={currencyCode} onClose={onDone} onSaved={onDone} />
       )}

@@ -1,11 +1,11 @@
-import { X } from 'lucide-react';
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { productSyncMessageKey } from '../../api/productWorkspace';
 import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency } from '../../lib/format';
 import { listPriceOffers, type PriceOffer } from './productEditorCommands';
 import './productEditor.css';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface ProductPriceDialogProps {
   companyId: string;
@@ -36,7 +36,6 @@ function offerHeading(offer: PriceOffer): string {
  */
 export function ProductPriceDialog({ companyId, itemId, currencyCode, issueDate, onClose, onSelect }: ProductPriceDialogProps) {
   const { t, intlLocale, locale } = useLanguage();
-  const ids = useId();
   const inputs = JSON.stringify([companyId, itemId, currencyCode, issueDate, locale]);
   const [answer, setAnswer] = useState<Answer | null>(null);
 
@@ -53,52 +52,49 @@ export function ProductPriceDialog({ companyId, itemId, currencyCode, issueDate,
 
   const shown = answer !== null && answer.inputs === inputs ? answer : null;
   return (
-    <div className="dialog-backdrop dialog-backdrop--nested" role="presentation">
-      <section className="dialog price-chooser" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-busy={shown === null}>
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('productStandard.choosePrice')}</h2>
-          </div>
-          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <div className="price-chooser__body">
-          {shown === null ? (
-            <p>{t('products.loading')}</p>
-          ) : 'failure' in shown ? (
-            <p className="field-error" role="alert">
-              {t(shown.failure)}
-            </p>
-          ) : shown.offers.length === 0 ? (
-            <p>{t('productStandard.noPrices')}</p>
-          ) : (
-            <ul className="price-chooser__list">
-              {shown.offers.map((offer) => (
-                <li key={`${offer.itemId}|${offer.currencyCode}|${offer.list}`} className="price-chooser__card">
-                  <div>
-                    <h3>{offerHeading(offer)}</h3>
-                    <p>{offerDetails(offer)}</p>
-                  </div>
-                  <div className="price-chooser__amount">
-                    {offer.amountMinorUnits === null ? (
-                      <>
-                        <span>{t('productV2.manualPrice')}</span>
-                        <p>{t('productV2.manualPriceHint')}</p>
-                      </>
-                    ) : (
-                      formatCurrency({ minorUnits: offer.amountMinorUnits, currencyCode: offer.currencyCode }, intlLocale)
-                    )}
-                  </div>
-                  <button type="button" className="button button--primary" onClick={() => onSelect(offer)}>
-                    {t('productStandard.usePrice')}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          )}
-        </div>
-      </section>
-    </div>
+    <ModalDialog
+      className="price-chooser"
+      backdropClassName="dialog-backdrop--nested"
+      title={t('productStandard.choosePrice')}
+      busy={shown === null}
+      closeLabel={t('common.cancel')}
+      onClose={onClose}
+    >
+      <div className="price-chooser__body">
+        {shown === null ? (
+          <p>{t('products.loading')}</p>
+        ) : 'failure' in shown ? (
+          <p className="field-error" role="alert">
+            {t(shown.failure)}
+          </p>
+        ) : shown.offers.length === 0 ? (
+          <p>{t('productStandard.noPrices')}</p>
+        ) : (
+          <ul className="price-chooser__list">
+            {shown.offers.map((offer) => (
+              <li key={`${offer.itemId}|${offer.currencyCode}|${offer.list}`} className="price-chooser__card">
+                <div>
+                  <h3>{offerHeading(offer)}</h3>
+                  <p>{offerDetails(offer)}</p>
+                </div>
+                <div className="price-chooser__amount">
+                  {offer.amountMinorUnits === null ? (
+                    <>
+                      <span>{t('productV2.manualPrice')}</span>
+                      <p>{t('productV2.manualPriceHint')}</p>
+                    </>
+                  ) : (
+                    formatCurrency({ minorUnits: offer.amountMinorUnits, currencyCode: offer.currencyCode }, intlLocale)
+                  )}
+                </div>
+                <button type="button" className="button button--primary" onClick={() => onSelect(offer)}>
+                  {t('productStandard.usePrice')}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+    </ModalDialog>
   );
 }

@@ -1,5 +1,4 @@
-import { X } from 'lucide-react';
-import { useCallback, useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { productSyncMessageKey } from '../../api/productWorkspace';
 import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
@@ -11,6 +10,7 @@ import { listVariables, saveVariable } from './productEditorCommands';
 import { PRODUCT_EDITOR_TEXTS } from './productEditorTexts';
 import type { VariableEntry } from './productDocument';
 import './productEditor.css';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface ProductVariablesDialogProps {
   companyId: string;
@@ -25,7 +25,6 @@ export interface ProductVariablesDialogProps {
 export function ProductVariablesDialog({ companyId, onClose }: ProductVariablesDialogProps) {
   const { t } = useLanguage();
   const own = useTexts(PRODUCT_EDITOR_TEXTS);
-  const ids = useId();
   const [entries, setEntries] = useState<VariableEntry[]>([]);
   const [form, setForm] = useState<VariableForm>(() => variableFormOf(null));
   const [error, setError] = useState<MessageKey | null>(null);
@@ -94,121 +93,118 @@ export function ProductVariablesDialog({ companyId, onClose }: ProductVariablesD
 
   return (
     <>
-      <div className="dialog-backdrop" role="presentation">
-        <section className="dialog product-variables" role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`} aria-busy={busy}>
-          <div className="dialog-heading">
-            <div>
-              <h2 id={`${ids}-title`}>{t('productStandard.variables')}</h2>
-            </div>
-            <button type="button" className="icon-button" aria-label={own('close')} data-dialog-close disabled={busy} onClick={onClose}>
-              <X aria-hidden="true" />
+      <ModalDialog
+        className="product-variables"
+        title={t('productStandard.variables')}
+        busy={busy}
+        closeLabel={own('close')}
+        closeDisabled={busy}
+        onClose={onClose}
+      >
+        {error !== null && (
+          <p className="product-editor__error field-error" role="alert">
+            {t(error)}
+          </p>
+        )}
+        <div className="product-variables__body">
+          <div className="product-variables__list">
+            <button type="button" className="button button--secondary" disabled={busy} onClick={() => setForm(variableFormOf(null))}>
+              {t('common.add')}
             </button>
-          </div>
-          {error !== null && (
-            <p className="product-editor__error field-error" role="alert">
-              {t(error)}
-            </p>
-          )}
-          <div className="product-variables__body">
-            <div className="product-variables__list">
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => setForm(variableFormOf(null))}>
-                {t('common.add')}
-              </button>
-              <ul>
-                {entries.map((entry) => (
-                  <li key={entry.key}>
-                    <div>
-                      <strong>{entry.variable.label}</strong>
-                      <small>
-                        {entry.key} · {t(entry.variable.archived ? 'common.archived' : 'common.active')}
-                      </small>
-                    </div>
-                    <button
-                      type="button"
-                      className="button button--secondary"
-                      aria-label={own('editVariable', { label: entry.variable.label })}
-                      disabled={busy}
-                      onClick={() => setForm(variableFormOf(entry))}
-                    >
-                      {t('common.edit')}
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            </div>
-            <form className="entity-form product-variables__form" aria-label={t('productStandard.variables')} onSubmit={submit}>
-              <fieldset className="product-editor__fields" disabled={busy}>
-                <label>
-                  <span>
-                    {t('productStandard.variableLabel')} <b>*</b>
-                  </span>
-                  <input
-                    required
-                    maxLength={120}
-                    placeholder={t('productStandard.labelExample')}
-                    value={form.variable.label}
-                    onChange={(event) => edit({ label: event.target.value })}
-                  />
-                </label>
-                <label>
-                  <span>
-                    {t('productStandard.variableKey')} <b>*</b>
-                  </span>
-                  <input
-                    required
-                    maxLength={64}
-                    pattern="[a-z0-9_]+"
-                    placeholder={t('productStandard.keyExample')}
-                    readOnly={form.revision !== null}
-                    value={form.key}
-                    onChange={(event) => setForm((current) => ({ ...current, key: event.target.value }))}
-                  />
-                </label>
-                <label>
-                  <span>{t('productStandard.type')}</span>
-                  <select value={form.variable.variableType} onChange={(event) => edit({ variableType: event.target.value })}>
-                    {VARIABLE_TYPES.map((type) => (
-                      <option key={type} value={type}>
-                        {t(`productStandard.${type}` as MessageKey)}
-                      </option>
-                    ))}
-                  </select>
-                </label>
-                {selects && (
-                  <label>
-                    <span>{t('productStandard.options')}</span>
-                    <textarea rows={4} value={form.optionsText} onChange={(event) => setForm((current) => ({ ...current, optionsText: event.target.value }))} />
-                  </label>
-                )}
-                <div className="product-editor__checks">
-                  <label className="checkbox-row">
-                    <input type="checkbox" checked={form.variable.required} onChange={(event) => edit({ required: event.target.checked })} />
-                    <span>{t('productStandard.required')}</span>
-                  </label>
-                  <label className="checkbox-row">
-                    <input type="checkbox" checked={form.variable.searchable} onChange={(event) => edit({ searchable: event.target.checked })} />
-                    <span>{t('productStandard.searchable')}</span>
-                  </label>
-                  <label className="checkbox-row">
-                    <input type="checkbox" checked={form.variable.archived} onChange={(event) => edit({ archived: event.target.checked })} />
-                    <span>{t('productStandard.archiveVariable')}</span>
-                  </label>
-                </div>
-              </fieldset>
-              <div className="dialog-actions">
-                {form.revision !== null && (
-                  <button type="button" className="button button--danger" disabled={busy} onClick={() => setConfirmDelete(true)}>
-                    {t('common.delete')}
+            <ul>
+              {entries.map((entry) => (
+                <li key={entry.key}>
+                  <div>
+                    <strong>{entry.variable.label}</strong>
+                    <small>
+                      {entry.key} · {t(entry.variable.archived ? 'common.archived' : 'common.active')}
+                    </small>
+                  </div>
+                  <button
+                    type="button"
+                    className="button button--secondary"
+                    aria-label={own('editVariable', { label: entry.variable.label })}
+                    disabled={busy}
+                    onClick={() => setForm(variableFormOf(entry))}
+                  >
+                    {t('common.edit')}
                   </button>
-                )}
-                <button type="submit" className="button button--primary" disabled={busy}>
-                  {t('common.save')}
-                </button>
-              </div>
-            </form>
+                </li>
+              ))}
+            </ul>
           </div>
-        </section>
-      </div>
+          <form className="entity-form product-variables__form" aria-label={t('productStandard.variables')} onSubmit={submit}>
+            <fieldset className="product-editor__fields" disabled={busy}>
+              <label>
+                <span>
+                  {t('productStandard.variableLabel')} <b>*</b>
+                </span>
+                <input
+                  required
+                  maxLength={120}
+                  placeholder={t('productStandard.labelExample')}
+                  value={form.variable.label}
+                  onChange={(event) => edit({ label: event.target.value })}
+                />
+              </label>
+              <label>
+                <span>
+                  {t('productStandard.variableKey')} <b>*</b>
+                </span>
+                <input
+                  required
+                  maxLength={64}
+                  pattern="[a-z0-9_]+"
+                  placeholder={t('productStandard.keyExample')}
+                  readOnly={form.revision !== null}
+                  value={form.key}
+                  onChange={(event) => setForm((current) => ({ ...current, key: event.target.value }))}
+                />
+              </label>
+              <label>
+                <span>{t('productStandard.type')}</span>
+                <select value={form.variable.variableType} onChange={(event) => edit({ variableType: event.target.value })}>
+                  {VARIABLE_TYPES.map((type) => (
+                    <option key={type} value={type}>
+                      {t(`productStandard.${type}` as MessageKey)}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              {selects && (
+                <label>
+                  <span>{t('productStandard.options')}</span>
+                  <textarea rows={4} value={form.optionsText} onChange={(event) => setForm((current) => ({ ...current, optionsText: event.target.value }))} />
+                </label>
+              )}
+              <div className="product-editor__checks">
+                <label className="checkbox-row">
+                  <input type="checkbox" checked={form.variable.required} onChange={(event) => edit({ required: event.target.checked })} />
+                  <span>{t('productStandard.required')}</span>
+                </label>
+                <label className="checkbox-row">
+                  <input type="checkbox" checked={form.variable.searchable} onChange={(event) => edit({ searchable: event.target.checked })} />
+                  <span>{t('productStandard.searchable')}</span>
+                </label>
+                <label className="checkbox-row">
+                  <input type="checkbox" checked={form.variable.archived} onChange={(event) => edit({ archived: event.target.checked })} />
+                  <span>{t('productStandard.archiveVariable')}</span>
+                </label>
+              </div>
+            </fieldset>
+            <div className="dialog-actions">
+              {form.revision !== null && (
+                <button type="button" className="button button--danger" disabled={busy} onClick={() => setConfirmDelete(true)}>
+                  {t('common.delete')}
+                </button>
+              )}
+              <button type="submit" className="button button--primary" disabled={busy}>
+                {t('common.save')}
+              </button>
+            </div>
+          </form>
+        </div>
+      </ModalDialog>
       {confirmDelete && (
         <ConfirmDialog
           title={own('deleteVariableTitle', { label: form.variable.label })}

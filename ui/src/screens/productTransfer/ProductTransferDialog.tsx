@@ -3,8 +3,8 @@
 // preview that lists the refused rows. Each chosen file gets its own
 // operation id, sent again on every retry of its import, so that an import
 // whose answer was lost is not stored twice.
-import { Download, FileDown, X } from 'lucide-react';
-import { useId, useRef, useState, type ChangeEvent } from 'react';
+import { Download, FileDown } from 'lucide-react';
+import { useRef, useState, type ChangeEvent } from 'react';
 import { productSyncMessageKey, type ProductFileFormat } from '../../api/productWorkspace';
 import { FileUploadField } from '../../components/FileUploadField';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -12,6 +12,7 @@ import { toast } from '../../lib/toast';
 import { MAX_IMPORT_FILE_BYTES, formatOfFileName, newOperationId, readFileText, saveProductText } from './productFiles';
 import { exportProducts, importProducts, previewProducts, productTemplate, type ProductPreview } from './productTransferCommands';
 import './productTransfer.css';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface ProductTransferDialogProps {
   companyId: string;
@@ -28,7 +29,6 @@ type Work = { kind: 'reading'; done: number; total: number } | { kind: 'previewi
 
 export function ProductTransferDialog({ companyId, onClose, onImported }: ProductTransferDialogProps) {
   const { t } = useLanguage();
-  const ids = useId();
   const [format, setFormat] = useState<ProductFileFormat>('csv');
   const [preview, setPreview] = useState<ProductPreview | null>(null);
   const [continueValid, setContinueValid] = useState(false);
@@ -119,101 +119,91 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
   const rowText = (messageKey: string) => t(productSyncMessageKey({ message: messageKey }));
 
   return (
-    <div className="dialog-backdrop" role="presentation">
-      <section
-        className="dialog product-transfer-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={`${ids}-title`}
-        aria-describedby={`${ids}-hint`}
-        aria-busy={busy}
-      >
-        <div className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{t('productStandard.transfer')}</h2>
-            <p id={`${ids}-hint`}>{t('productStandard.hint')}</p>
-          </div>
-          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
-            <X aria-hidden="true" />
+    <ModalDialog
+      className="product-transfer-dialog"
+      title={t('productStandard.transfer')}
+      hint={t('productStandard.hint')}
+      busy={busy}
+      closeLabel={t('common.cancel')}
+      closeDisabled={busy}
+      onClose={onClose}
+    >
+      <div className="product-transfer">
+        <div className="product-transfer__files">
+          <label className="field product-transfer__format">
+            <span>{t('csv.fileHint')}</span>
+            <select value={format} disabled={busy} onChange={(event) => setFormat(event.target.value as ProductFileFormat)}>
+              <option value="csv">CSV</option>
+              <option value="txt">TXT</option>
+            </select>
+          </label>
+          <button type="button" className="button button--secondary" disabled={busy} onClick={() => void saveFile('template')}>
+            <FileDown aria-hidden="true" />
+            {t('productStandard.template')}
+          </button>
+          <button type="button" className="button button--secondary" disabled={busy} onClick={() => void saveFile('export')}>
+            <Download aria-hidden="true" />
+            {t('productStandard.export')}
           </button>
         </div>
-        <div className="product-transfer">
-          <div className="product-transfer__files">
-            <label className="field product-transfer__format">
-              <span>{t('csv.fileHint')}</span>
-              <select value={format} disabled={busy} onChange={(event) => setFormat(event.target.value as ProductFileFormat)}>
-                <option value="csv">CSV</option>
-                <option value="txt">TXT</option>
-              </select>
-            </label>
-            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void saveFile('template')}>
-              <FileDown aria-hidden="true" />
-              {t('productStandard.template')}
-            </button>
-            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void saveFile('export')}>
-              <Download aria-hidden="true" />
-              {t('productStandard.export')}
-            </button>
+        <FileUploadField
+          label={t('productStandard.preview')}
+          action={t('uploads.browse')}
+          hint={t('csv.fileHint')}
+          accept={ACCEPTED_FILES}
+          disabled={busy}
+          fileName={fileName}
+          onChange={(event) => void chooseFile(event)}
+        />
+        {work?.kind === 'reading' && (
+          <div className="product-transfer__progress">
+            <progress max={Math.max(work.total, 1)} value={work.done} aria-label={t('csv.reading')} />
+            <span aria-hidden="true">{work.total === 0 ? 100 : Math.floor((work.done * 100) / work.total)}%</span>
           </div>
-          <FileUploadField
-            label={t('productStandard.preview')}
-            action={t('uploads.browse')}
-            hint={t('csv.fileHint')}
-            accept={ACCEPTED_FILES}
-            disabled={busy}
-            fileName={fileName}
-            onChange={(event) => void chooseFile(event)}
-          />
-          {work?.kind === 'reading' && (
-            <div className="product-transfer__progress">
-              <progress max={Math.max(work.total, 1)} value={work.done} aria-label={t('csv.reading')} />
-              <span aria-hidden="true">{work.total === 0 ? 100 : Math.floor((work.done * 100) / work.total)}%</span>
-            </div>
-          )}
-          {(work?.kind === 'previewing' || work?.kind === 'importing') && (
-            <div className="product-transfer__progress">
-              <progress aria-label={t(work.kind === 'importing' ? 'csv.importing' : 'csv.reading')} />
-            </div>
-          )}
-          {preview !== null && (
-            <div className="product-transfer__preview">
-              <p className="product-transfer__summary" role="status">
-                <span>{t('csv.valid', { count: products.length })}</span>
-                {' · '}
-                <span className={errors.length > 0 ? 'is-error' : undefined}>{t('csv.invalid', { count: errors.length })}</span>
-              </p>
-              {errors.length > 0 && (
-                <>
-                  <ul className="product-transfer__errors" tabIndex={0} aria-label={t('csv.invalid', { count: errors.length })}>
-                    {errors.map((refused, index) => (
-                      <li key={`${refused.row}-${index}`}>
-                        {refused.row}: {rowText(refused.messageKey)}
-                      </li>
-                    ))}
-                  </ul>
-                  <label className="checkbox-row">
-                    <input type="checkbox" checked={continueValid} disabled={busy} onChange={(event) => setContinueValid(event.target.checked)} />
-                    <span>{t('productStandard.continue')}</span>
-                  </label>
-                </>
-              )}
-            </div>
-          )}
-          {error !== '' && (
-            <p className="form-error" role="alert">
-              {error}
+        )}
+        {(work?.kind === 'previewing' || work?.kind === 'importing') && (
+          <div className="product-transfer__progress">
+            <progress aria-label={t(work.kind === 'importing' ? 'csv.importing' : 'csv.reading')} />
+          </div>
+        )}
+        {preview !== null && (
+          <div className="product-transfer__preview">
+            <p className="product-transfer__summary" role="status">
+              <span>{t('csv.valid', { count: products.length })}</span>
+              {' · '}
+              <span className={errors.length > 0 ? 'is-error' : undefined}>{t('csv.invalid', { count: errors.length })}</span>
             </p>
-          )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="button" className="button button--primary" disabled={!canImport} onClick={() => void runImport()}>
-              {work?.kind === 'importing' ? t('csv.importing') : t('productStandard.import', { count: products.length })}
-            </button>
+            {errors.length > 0 && (
+              <>
+                <ul className="product-transfer__errors" tabIndex={0} aria-label={t('csv.invalid', { count: errors.length })}>
+                  {errors.map((refused, index) => (
+                    <li key={`${refused.row}-${index}`}>
+                      {refused.row}: {rowText(refused.messageKey)}
+                    </li>
+                  ))}
+                </ul>
+                <label className="checkbox-row">
+                  <input type="checkbox" checked={continueValid} disabled={busy} onChange={(event) => setContinueValid(event.target.checked)} />
+                  <span>{t('productStandard.continue')}</span>
+                </label>
+              </>
+            )}
           </div>
+        )}
+        {error !== '' && (
+          <p className="form-error" role="alert">
+            {error}
+          </p>
+        )}
+        <div className="dialog-actions">
+          <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" className="button button--primary" disabled={!canImport} onClick={() => void runImport()}>
+            {work?.kind === 'importing' ? t('csv.importing') : t('productStandard.import', { count: products.length })}
+          </button>
         </div>
-      </section>
-    </div>
+      </div>
+    </ModalDialog>
   );
 }

@@ -1,4 +1,4 @@
-import { Pencil, Trash2, X } from 'lucide-react';
+import { Pencil, Trash2 } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
@@ -8,6 +8,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { deleteCatalogEntry, saveCategory, saveUnit, type CatalogEntryKind } from './productCommands';
 import type { CatalogCategory, CatalogLookups, CatalogUnit } from './productRecords';
 import { PRODUCTS_TEXTS } from './productsTexts';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface CatalogSettingsDialogProps {
   lookups: CatalogLookups;
@@ -103,96 +104,93 @@ export function CatalogSettingsDialog({ lookups, onClose, onChange }: CatalogSet
 
   return (
     <>
-      <div className="dialog-backdrop" role="presentation">
-        <section className="dialog catalog-dialog" role="dialog" aria-modal="true" aria-labelledby="catalog-title" aria-busy={busy || undefined}>
-          <div className="dialog-heading">
-            <div>
-              <h2 id="catalog-title">{t('catalog.title')}</h2>
-              <p>{t('catalog.subtitle')}</p>
-            </div>
-            <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close onClick={onClose}>
-              <X aria-hidden="true" />
-            </button>
-          </div>
-          <div className="catalog-grid">
-            <section aria-labelledby="catalog-units-title">
-              <h3 id="catalog-units-title">{t('catalog.units')}</h3>
-              <form key={`unit-${editedUnit?.id ?? 'new'}-${unitForms}`} className="catalog-form" onSubmit={(event) => void submitUnit(event)}>
-                <label>
-                  <span className="sr-only">{t('catalog.name')}</span>
-                  <input name="name" required placeholder={t('catalog.name')} defaultValue={editedUnit?.name ?? ''} />
-                </label>
-                <label>
-                  <span className="sr-only">{t('catalog.symbol')}</span>
-                  <input name="symbol" required placeholder={t('catalog.symbol')} defaultValue={editedUnit?.symbol ?? ''} />
-                </label>
-                <button type="submit" className="button button--primary" disabled={busy}>
-                  {submitLabel(editedUnit !== null)}
+      <ModalDialog
+        className="catalog-dialog"
+        title={t('catalog.title')}
+        hint={t('catalog.subtitle')}
+        hintDescribes={false}
+        busy={busy || undefined}
+        closeLabel={t('common.cancel')}
+        onClose={onClose}
+      >
+        <div className="catalog-grid">
+          <section aria-labelledby="catalog-units-title">
+            <h3 id="catalog-units-title">{t('catalog.units')}</h3>
+            <form key={`unit-${editedUnit?.id ?? 'new'}-${unitForms}`} className="catalog-form" onSubmit={(event) => void submitUnit(event)}>
+              <label>
+                <span className="sr-only">{t('catalog.name')}</span>
+                <input name="name" required placeholder={t('catalog.name')} defaultValue={editedUnit?.name ?? ''} />
+              </label>
+              <label>
+                <span className="sr-only">{t('catalog.symbol')}</span>
+                <input name="symbol" required placeholder={t('catalog.symbol')} defaultValue={editedUnit?.symbol ?? ''} />
+              </label>
+              <button type="submit" className="button button--primary" disabled={busy}>
+                {submitLabel(editedUnit !== null)}
+              </button>
+              {editedUnit !== null && (
+                <button type="button" className="text-button" onClick={() => setEditedUnit(null)}>
+                  {own('cancelEdit')}
                 </button>
-                {editedUnit !== null && (
-                  <button type="button" className="text-button" onClick={() => setEditedUnit(null)}>
-                    {own('cancelEdit')}
-                  </button>
-                )}
-              </form>
-              <ul className="catalog-list">
-                {lookups.units.length === 0 && <li className="catalog-empty">{own('noUnits')}</li>}
-                {lookups.units.map((unit) => (
-                  <CatalogEntryRow
-                    key={unit.id}
-                    name={unit.name}
-                    detail={unit.symbol}
-                    editLabel={own('editUnit', { name: unit.name })}
-                    deleteLabel={own('deleteUnit', { name: unit.name })}
-                    canDelete={!unit.isSystem}
-                    disabled={busy}
-                    onEdit={() => setEditedUnit(unit)}
-                    onDelete={() => setPendingDelete({ kind: 'unit', id: unit.id, name: unit.name })}
-                  />
-                ))}
-              </ul>
-            </section>
-            <section aria-labelledby="catalog-categories-title">
-              <h3 id="catalog-categories-title">{t('catalog.categories')}</h3>
-              <form key={`category-${editedCategory?.id ?? 'new'}-${categoryForms}`} className="catalog-form" onSubmit={(event) => void submitCategory(event)}>
-                <label>
-                  <span className="sr-only">{t('catalog.name')}</span>
-                  <input name="name" required placeholder={t('catalog.name')} defaultValue={editedCategory?.name ?? ''} />
-                </label>
-                <button type="submit" className="button button--primary" disabled={busy}>
-                  {submitLabel(editedCategory !== null)}
+              )}
+            </form>
+            <ul className="catalog-list">
+              {lookups.units.length === 0 && <li className="catalog-empty">{own('noUnits')}</li>}
+              {lookups.units.map((unit) => (
+                <CatalogEntryRow
+                  key={unit.id}
+                  name={unit.name}
+                  detail={unit.symbol}
+                  editLabel={own('editUnit', { name: unit.name })}
+                  deleteLabel={own('deleteUnit', { name: unit.name })}
+                  canDelete={!unit.isSystem}
+                  disabled={busy}
+                  onEdit={() => setEditedUnit(unit)}
+                  onDelete={() => setPendingDelete({ kind: 'unit', id: unit.id, name: unit.name })}
+                />
+              ))}
+            </ul>
+          </section>
+          <section aria-labelledby="catalog-categories-title">
+            <h3 id="catalog-categories-title">{t('catalog.categories')}</h3>
+            <form key={`category-${editedCategory?.id ?? 'new'}-${categoryForms}`} className="catalog-form" onSubmit={(event) => void submitCategory(event)}>
+              <label>
+                <span className="sr-only">{t('catalog.name')}</span>
+                <input name="name" required placeholder={t('catalog.name')} defaultValue={editedCategory?.name ?? ''} />
+              </label>
+              <button type="submit" className="button button--primary" disabled={busy}>
+                {submitLabel(editedCategory !== null)}
+              </button>
+              {editedCategory !== null && (
+                <button type="button" className="text-button" onClick={() => setEditedCategory(null)}>
+                  {own('cancelEdit')}
                 </button>
-                {editedCategory !== null && (
-                  <button type="button" className="text-button" onClick={() => setEditedCategory(null)}>
-                    {own('cancelEdit')}
-                  </button>
-                )}
-              </form>
-              <ul className="catalog-list">
-                {lookups.categories.length === 0 && <li className="catalog-empty">{own('noCategories')}</li>}
-                {lookups.categories.map((category) => (
-                  <CatalogEntryRow
-                    key={category.id}
-                    name={category.name}
-                    detail={t('common.active')}
-                    editLabel={own('editCategory', { name: category.name })}
-                    deleteLabel={own('deleteCategory', { name: category.name })}
-                    canDelete
-                    disabled={busy}
-                    onEdit={() => setEditedCategory(category)}
-                    onDelete={() => setPendingDelete({ kind: 'category', id: category.id, name: category.name })}
-                  />
-                ))}
-              </ul>
-            </section>
-          </div>
-          {error !== null && (
-            <p className="form-error catalog-error" role="alert">
-              {error}
-            </p>
-          )}
-        </section>
-      </div>
+              )}
+            </form>
+            <ul className="catalog-list">
+              {lookups.categories.length === 0 && <li className="catalog-empty">{own('noCategories')}</li>}
+              {lookups.categories.map((category) => (
+                <CatalogEntryRow
+                  key={category.id}
+                  name={category.name}
+                  detail={t('common.active')}
+                  editLabel={own('editCategory', { name: category.name })}
+                  deleteLabel={own('deleteCategory', { name: category.name })}
+                  canDelete
+                  disabled={busy}
+                  onEdit={() => setEditedCategory(category)}
+                  onDelete={() => setPendingDelete({ kind: 'category', id: category.id, name: category.name })}
+                />
+              ))}
+            </ul>
+          </section>
+        </div>
+        {error !== null && (
+          <p className="form-error catalog-error" role="alert">
+            {error}
+          </p>
+        )}
+      </ModalDialog>
       {pendingDelete !== null && (
         <ConfirmDialog
           title={own('deleteEntryTitle', { name: pendingDelete.name })}

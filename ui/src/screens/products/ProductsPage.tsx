@@ -34,6 +34,7 @@ import {
 import { NO_LOOKUPS, type CatalogItem, type CatalogLookups, type ItemPage } from './productRecords';
 import { PRODUCTS_TEXTS } from './productsTexts';
 import './products.css';
+import { PageHeading } from '../common/PageHeading';
 
 export interface ProductsPageProps {
   /** The archive route: archived items, restore instead of archive. */
@@ -155,11 +156,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
 
   return (
     <div className="page products-page" data-route={archived ? 'products-archive' : 'products'}>
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{title}</h1>
-          <p>{subtitle}</p>
-        </div>
+      <PageHeading module title={title} subtitle={subtitle}>
         <div className="heading-actions">
           {archived ? (
             <button type="button" className="button button--secondary" onClick={() => onNavigate('products')}>
@@ -191,7 +188,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
             </>
           )}
         </div>
-      </header>
+      </PageHeading>
 
       <ListToolbar className="products-toolbar" searchLabel={t('products.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="itemType" aria-label={t('products.type')} value={filters.itemType} onChange={(event) => setFilter({ itemType: event.target.value })}>

@@ -36,6 +36,7 @@ import { canCreateInvoice, statusLabelKey, WORKING_STATUSES } from './projectRul
 import { clockFormat, elapsedSeconds, invoiceDates, localInputTime, manualStart, parseStoredTime, shortDuration } from './projectTime';
 import { PROJECTS_TEXTS } from './projectsTexts';
 import './projects.css';
+import { PageHeading } from '../common/PageHeading';
 
 export interface ProjectsPageProps {
   archived?: boolean;
@@ -317,11 +318,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
 
   return (
     <div className="page projects-page" data-route={archived ? 'projects-archive' : 'projects'}>
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{title}</h1>
-          <p>{own('subtitle')}</p>
-        </div>
+      <PageHeading module title={title} subtitle={own('subtitle')}>
         <div className="heading-actions">
           {archived ? (
             <button type="button" className="button button--secondary" onClick={() => onNavigate('projects')}>
@@ -341,7 +338,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
             </>
           )}
         </div>
-      </header>
+      </PageHeading>
 
       <PageError message={pageError} />
 

@@ -1,5 +1,5 @@
-import { Plus, Trash2, X } from 'lucide-react';
-import { useDeferredValue, useId, useState, type FormEvent, type ReactNode } from 'react';
+import { Plus, Trash2 } from 'lucide-react';
+import { useDeferredValue, useId, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -27,6 +27,7 @@ import {
 } from './recurringForms';
 import { FREQUENCIES, parseTemplate, type CustomerChoice, type ItemChoice, type RecurringProfile, type ReminderRule, type TaxChoice } from './recurringRecords';
 import { RECURRING_TEXTS } from './recurringTexts';
+import { FormDialog, type FormDialogProps } from '../common/ModalDialog';
 
 
 function useProblemText() {
@@ -37,52 +38,10 @@ function useProblemText() {
   };
 }
 
-interface FrameProps {
-  title: string;
-  busy: boolean;
-  error: string | null;
-  className: string;
-  onClose: () => void;
-  onSubmit: () => void;
-  children: ReactNode;
-}
-
 /** The frame both dialogs share: the heading, the form, its error line, cancel and save. */
-function DialogFrame({ title, busy, error, className, onClose, onSubmit, children }: FrameProps) {
+function DialogFrame({ className, ...form }: Omit<FormDialogProps, 'cancelLabel' | 'submitLabel'>) {
   const { t } = useLanguage();
-  const ids = useId();
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    if (!busy) onSubmit();
-  };
-  return (
-    <div className="dialog-backdrop" role="presentation">
-      <section className={`dialog recurring-dialog ${className}`} role="dialog" aria-modal="true" aria-labelledby={`${ids}-title`}>
-        <div className="dialog-heading">
-          <h2 id={`${ids}-title`}>{title}</h2>
-          <button type="button" className="icon-button" aria-label={t('common.cancel')} data-dialog-close disabled={busy} onClick={onClose}>
-            <X aria-hidden="true" />
-          </button>
-        </div>
-        <form className="entity-form" noValidate aria-busy={busy} onSubmit={submit}>
-          {children}
-          {error !== null && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
-              {t('common.cancel')}
-            </button>
-            <button type="submit" className="button button--primary" disabled={busy}>
-              {t('common.save')}
-            </button>
-          </div>
-        </form>
-      </section>
-    </div>
-  );
+  return <FormDialog className={`recurring-dialog ${className}`} cancelLabel={t('common.cancel')} submitLabel={t('common.save')} {...form} />;
 }
 
 /** A field's reason, tied to its control by id. */

@@ -25,6 +25,8 @@ import { isFrequency, type RecurringProfile, type ReminderHistoryEntry, type Rem
 import { shareReminder } from './share';
 import { RECURRING_TEXTS } from './recurringTexts';
 import './recurring.css';
+import { PageError } from '../common/Alerts';
+import { PageHeading } from '../common/PageHeading';
 
 const RECURRING_TABS = ['profiles', 'reminders', 'history', 'archive'] as const;
 type RecurringTab = (typeof RECURRING_TABS)[number];
@@ -361,11 +363,7 @@ export function RecurringPage() {
 
   return (
     <div className="page recurring-page" data-route="recurring">
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{own('title')}</h1>
-          <p>{own('subtitle')}</p>
-        </div>
+      <PageHeading module title={own('title')} subtitle={own('subtitle')}>
         <div className="heading-actions">
           <button type="button" className="button button--secondary" disabled={noCompany || busy} onClick={evaluate}>
             <Play aria-hidden="true" />
@@ -384,7 +382,7 @@ export function RecurringPage() {
             </button>
           )}
         </div>
-      </header>
+      </PageHeading>
 
       <div className="segmented-tabs recurring-tabs" role="tablist" aria-label={own('tabs')} onKeyDown={moveTab}>
         {RECURRING_TABS.map((entry) => (
@@ -406,11 +404,7 @@ export function RecurringPage() {
         ))}
       </div>
 
-      {pageError !== null && (
-        <p className="page-error" role="alert">
-          {pageError}
-        </p>
-      )}
+      <PageError message={pageError} />
 
       <section className="module-surface recurring-surface" role="tabpanel" id={`${ids}-panel`} aria-labelledby={`${ids}-tab-${tab}`} aria-busy={query.loading}>
         {data === undefined && query.loading ? (

@@ -10,6 +10,8 @@ import { saveExportedFile } from '../common/exportedFile';
 import { exportReport, isReportKind, REPORT_KINDS, runReport, type ReportKind, type ReportRequest, type ReportValue } from './reportCommands';
 import { REPORTS_TEXTS } from './reportsTexts';
 import './reports.css';
+import { PageError } from '../common/Alerts';
+import { PageHeading } from '../common/PageHeading';
 
 interface ShownReport {
   request: ReportRequest;
@@ -122,11 +124,7 @@ export function ReportsPage() {
 
   return (
     <div className="page reports-page" data-route="reports">
-      <header className="page-heading module-heading">
-        <div>
-          <h1>{own('title')}</h1>
-          <p>{own('subtitle')}</p>
-        </div>
+      <PageHeading module title={own('title')} subtitle={own('subtitle')}>
         <div className="reports-actions">
           <button type="button" className="button button--secondary" disabled={report === null || busy} onClick={() => void exportShown('csv')}>
             <FileSpreadsheet aria-hidden="true" />
@@ -137,7 +135,7 @@ export function ReportsPage() {
             {own('pdf')}
           </button>
         </div>
-      </header>
+      </PageHeading>
 
       <form className="module-surface reports-controls" noValidate onSubmit={submit}>
         <div className="reports-field">
@@ -187,11 +185,7 @@ export function ReportsPage() {
         </button>
       </form>
 
-      {banner !== null && (
-        <p className="page-error" role="alert">
-          {banner}
-        </p>
-      )}
+      <PageError message={banner} />
 
       {report === null ? (
         <section className="module-surface reports-empty">

@@ -22,6 +22,8 @@ import { useAutosave } from '../../lib/useAutosave';
 import type { AutosaveStatus } from '../../lib/autosave';
 import type { Navigate } from '../../shell/routes';
 import './settings.css';
+import { PageError } from '../common/Alerts';
+import { PageHeading } from '../common/PageHeading';
 
 export type SettingsTab = 'company' | 'appearance' | 'document' | 'tax' | 'numbers' | 'notifications' | 'integrations' | 'security' | 'privacy';
 
@@ -159,18 +161,9 @@ export function SettingsPage({ initialTab = 'company', onNavigate }: SettingsPag
 
   return (
     <div className="page settings-page">
-      <header className="page-heading">
-        <div>
-          <h1>{t('title')}</h1>
-          <p>{t('subtitle')}</p>
-        </div>
-      </header>
+      <PageHeading title={t('title')} subtitle={t('subtitle')} />
 
-      {errorText !== '' && (
-        <p className="page-error" role="alert">
-          {errorText}
-        </p>
-      )}
+      <PageError message={errorText} />
 
       <div className="segmented-tabs settings-tabs" role="tablist" aria-label={t('tabs')} onKeyDown={moveTab}>
         {TABS.map((entry) => (

@@ -24,6 +24,7 @@ import {
   type TaxDraft,
   type TaxRecord,
 } from './taxRates';
+import { FormError } from '../common/Alerts';
 
 const CALCULATION_TEXTS: Record<CalculationType, SettingsTextKey> = {
   exclusive: 'taxExclusive',
@@ -161,11 +162,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
             <p>{t('taxListHint')}</p>
           </div>
         </div>
-        {listError !== null && (
-          <p className="form-error" role="alert">
-            {listError}
-          </p>
-        )}
+        <FormError message={listError} />
         {taxes === undefined ? (
           <p className={loadFailed ? 'form-error' : 'muted-copy'} role={loadFailed ? 'alert' : 'status'}>
             {loadFailed ? toastMessageFrom(query.error, t('taxLoadFailed')) : t('taxLoading')}

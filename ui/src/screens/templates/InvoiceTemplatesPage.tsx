@@ -34,6 +34,8 @@ import {
 } from './templateLibrary';
 import { LIBRARY_TEXTS, type LibraryTextKey } from './templateTexts';
 import './templates.css';
+import { PageError } from '../common/Alerts';
+import { PageHeading } from '../common/PageHeading';
 
 const FILTER_LABELS: Record<LibraryFilter, LibraryTextKey> = { all: 'all', 'built-in': 'builtIn', custom: 'custom' };
 
@@ -181,11 +183,7 @@ export function InvoiceTemplatesPage({ initialType, onEditTemplate }: InvoiceTem
 
   return (
     <div className="page template-library">
-      <header className="page-heading">
-        <div>
-          <h1>{t('title')}</h1>
-          <p>{t('subtitle')}</p>
-        </div>
+      <PageHeading title={t('title')} subtitle={t('subtitle')}>
         <button
           type="button"
           className="button button--primary"
@@ -195,7 +193,7 @@ export function InvoiceTemplatesPage({ initialType, onEditTemplate }: InvoiceTem
           <Plus aria-hidden="true" />
           {t('create')}
         </button>
-      </header>
+      </PageHeading>
 
       <div className="segmented-tabs" role="tablist" aria-label={t('documentTypes')} onKeyDown={moveTab}>
         {TEMPLATE_TYPES.map((entry) => (
@@ -217,11 +215,7 @@ export function InvoiceTemplatesPage({ initialType, onEditTemplate }: InvoiceTem
         ))}
       </div>
 
-      {errorText !== '' && (
-        <p className="page-error" role="alert">
-          {errorText}
-        </p>
-      )}
+      <PageError message={errorText} />
 
       <div className="template-library__workspace" role="tabpanel" id={panelId} aria-labelledby={`${ids}-tab-${type}`}>
         <aside className="template-library__side">

@@ -1,5 +1,5 @@
-import { Check, LayoutTemplate, Search, X } from 'lucide-react';
-import { useDeferredValue, useEffect, useId, useMemo, useRef, useState } from 'react';
+import { Check, LayoutTemplate, Search } from 'lucide-react';
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { TEMPLATE_KIND_MESSAGE_KEYS, TEMPLATE_KINDS, type TemplateKind, type TemplateSelections } from '../common/templateChoices';
 import type { CompanyProfile } from '../settings/profile';
@@ -8,6 +8,7 @@ import { searchTemplates, selectorSamples, type SelectorPresentation } from './s
 import { catalogEntries, renderCatalogEntry, type CatalogEntry, type PreviewSamples } from './templateCatalog';
 import '../common/template-choices.css';
 import './templates.css';
+import { ModalDialog } from '../common/ModalDialog';
 
 export interface TemplatePreviewSelectorProps {
   companyName: string;
@@ -131,7 +132,6 @@ export interface TemplatePickerDialogProps {
 /** A searchable grid of the entries with live previews; choosing one calls back with its id. */
 export function TemplatePickerDialog({ kind, hint, wording, entries, selectedId, samples, search, onSearch, onChoose, onClose }: TemplatePickerDialogProps) {
   const { t, locale } = useLanguage();
-  const ids = useId();
   const document = t(TEMPLATE_KIND_MESSAGE_KEYS[kind]);
   const query = useDeferredValue(search);
   const [origin, setOrigin] = useState<Origin>('all');
@@ -142,70 +142,54 @@ export function TemplatePickerDialog({ kind, hint, wording, entries, selectedId,
   const searchText = wording?.search ?? t('onboarding.searchTemplates');
 
   return (
-    <div className="dialog-backdrop template-picker-backdrop" role="presentation">
-      <section
-        className="dialog template-picker-dialog template-picker"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={`${ids}-title`}
-        aria-describedby={`${ids}-hint`}
-      >
-        <header className="dialog-heading">
-          <div>
-            <h2 id={`${ids}-title`}>{wording?.title ?? t('onboarding.selectDocumentTemplate', { document })}</h2>
-            <p id={`${ids}-hint`}>{wording?.hint ?? hint ?? t('onboarding.previewTemplateHint')}</p>
-          </div>
-          <button
-            type="button"
-            className="icon-button"
-            data-dialog-close
-            aria-label={wording?.close ?? t('onboarding.closeTemplatePicker')}
-            onClick={onClose}
-          >
-            <X aria-hidden="true" />
-          </button>
-        </header>
-        <div className="template-picker__toolbar">
-          <label className="template-search">
-            <Search aria-hidden="true" />
-            <span className="sr-only">{searchText}</span>
-            <input type="search" autoFocus value={search} placeholder={searchText} onChange={(event) => onSearch(event.target.value)} />
+    <ModalDialog
+      className="template-picker-dialog template-picker"
+      backdropClassName="template-picker-backdrop"
+      title={wording?.title ?? t('onboarding.selectDocumentTemplate', { document })}
+      hint={wording?.hint ?? hint ?? t('onboarding.previewTemplateHint')}
+      closeLabel={wording?.close ?? t('onboarding.closeTemplatePicker')}
+      onClose={onClose}
+    >
+      <div className="template-picker__toolbar">
+        <label className="template-search">
+          <Search aria-hidden="true" />
+          <span className="sr-only">{searchText}</span>
+          <input type="search" autoFocus value={search} placeholder={searchText} onChange={(event) => onSearch(event.target.value)} />
+        </label>
+        {wording?.filter !== undefined && (
+          <label className="template-picker__filter">
+            <span className="sr-only">{wording.filter.label}</span>
+            <select aria-label={wording.filter.label} value={origin} onChange={(event) => setOrigin(event.target.value as Origin)}>
+              <option value="all">{wording.filter.all}</option>
+              <option value="builtIn">{wording.filter.builtIn}</option>
+              <option value="custom">{wording.filter.custom}</option>
+            </select>
           </label>
-          {wording?.filter !== undefined && (
-            <label className="template-picker__filter">
-              <span className="sr-only">{wording.filter.label}</span>
-              <select aria-label={wording.filter.label} value={origin} onChange={(event) => setOrigin(event.target.value as Origin)}>
-                <option value="all">{wording.filter.all}</option>
-                <option value="builtIn">{wording.filter.builtIn}</option>
-                <option value="custom">{wording.filter.custom}</option>
-              </select>
-            </label>
-          )}
-          <span className="muted-copy" role="status">
-            {wording?.count(shown.length) ?? t('onboarding.templateCount', { count: shown.length })}
-          </span>
-        </div>
-        <ul className="template-picker__grid">
-          {shown.map((entry) => (
-            <li key={entry.id}>
-              <button
-                type="button"
-                className="template-picker__option"
-                aria-pressed={entry.id === selectedId}
-                onClick={() => onChoose(entry.id)}
-              >
-                <LazyPreview entry={entry} kind={kind} samples={samples} title={entry.name} />
-                <span className="template-picker__caption">
-                  <strong>{entry.name}</strong>
-                  <small>{entry.description ?? (wording === undefined ? t('templates.bundled') : entry.record === null ? wording.builtIn : wording.custom)}</small>
-                </span>
-                {entry.id === selectedId && <Check className="template-picker__check" aria-hidden="true" />}
-              </button>
-            </li>
-          ))}
-        </ul>
-      </section>
-    </div>
+        )}
+        <span className="muted-copy" role="status">
+          {wording?.count(shown.length) ?? t('onboarding.templateCount', { count: shown.length })}
+        </span>
+      </div>
+      <ul className="template-picker__grid">
+        {shown.map((entry) => (
+          <li key={entry.id}>
+            <button
+              type="button"
+              className="template-picker__option"
+              aria-pressed={entry.id === selectedId}
+              onClick={() => onChoose(entry.id)}
+            >
+              <LazyPreview entry={entry} kind={kind} samples={samples} title={entry.name} />
+              <span className="template-picker__caption">
+                <strong>{entry.name}</strong>
+                <small>{entry.description ?? (wording === undefined ? t('templates.bundled') : entry.record === null ? wording.builtIn : wording.custom)}</small>
+              </span>
+              {entry.id === selectedId && <Check className="template-picker__check" aria-hidden="true" />}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </ModalDialog>
   );
 }
 
