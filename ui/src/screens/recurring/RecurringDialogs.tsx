@@ -20,6 +20,7 @@ import {
   ruleDraft,
   ruleInput,
   type FieldProblem,
+  type Checked,
   type FieldProblems,
   type ProfileContext,
   type ProfileDraft,
@@ -54,24 +55,58 @@ function Problem({ id, text }: { id: string; text: string | null }) {
   );
 }
 
-/** Saves through `save`; a refusal naming a shown field goes beside it, any other into the error line. */
-async function submitWith(
-  save: () => Promise<unknown>,
-  fields: readonly string[],
-  setProblems: (update: (current: FieldProblems) => FieldProblems) => void,
-  setError: (error: string | null) => void,
-  fallback: string,
-): Promise<boolean> {
-  try {
-    await save();
-    return true;
-  } catch (error) {
-    const placed = problemOfRefusal(error, fields);
-    if (placed !== null) setProblems((current) => ({ ...current, [placed.field]: placed.problem }));
-    setError(toastMessageFrom(error, fallback));
-    toast.error(error, fallback);
-    return false;
-  }
+/**
+ * The state both dialogs keep: the draft, the problems of its shown fields,
+ * the error line and the save. A save checks the draft first; a refusal
+ * naming a shown field goes beside it, any other into the error line, and a
+ * stored answer closes the dialog.
+ */
+function useDialogForm<Draft>(initial: () => Draft, fieldsShown: readonly string[], onClose: () => void) {
+  const own = useTexts(RECURRING_TEXTS);
+  const problemText = useProblemText();
+  const ids = useId();
+  const [draft, setDraft] = useState<Draft>(initial);
+  const [problems, setProblems] = useState<FieldProblems>({});
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const change = (patch: Partial<Draft>, ...fields: string[]) => {
+    setDraft((current) => ({ ...current, ...patch }));
+    if (fields.length > 0)
+      setProblems((current) => {
+        const next = { ...current };
+        for (const field of fields) delete next[field];
+        return next;
+      });
+  };
+  const save = async (checked: Checked<Record<string, unknown>>, send: (input: Record<string, unknown>) => Promise<unknown>) => {
+    setError(null);
+    if (!checked.ok) {
+      setProblems(checked.problems);
+      return;
+    }
+    setBusy(true);
+    let saved = false;
+    try {
+      await send(checked.input);
+      saved = true;
+    } catch (failure) {
+      const placed = problemOfRefusal(failure, fieldsShown);
+      if (placed !== null) setProblems((current) => ({ ...current, [placed.field]: placed.problem }));
+      setError(toastMessageFrom(failure, own('failed')));
+      toast.error(failure, own('failed'));
+    }
+    setBusy(false);
+    if (saved) onClose();
+  };
+  /** A field's control: its name, its validity and the reason it is tied to. */
+  const bound = (field: string) => ({
+    name: field,
+    'aria-invalid': problems[field] !== undefined || undefined,
+    'aria-describedby': problems[field] === undefined ? undefined : `${ids}-${field}-problem`,
+  });
+  const problemOf = (field: string) => <Problem id={`${ids}-${field}-problem`} text={problemText(problems[field])} />;
+  return { draft, setDraft, setProblems, error, busy, change, save, bound, problemOf };
 }
 
 export interface ProfileDialogProps {
@@ -86,12 +121,9 @@ export interface ProfileDialogProps {
 /** A recurring profile's schedule and the whole invoice it generates. */
 export function ProfileDialog({ profile, context, taxes, onClose, onSave }: ProfileDialogProps) {
   const own = useTexts(RECURRING_TEXTS);
-  const problemText = useProblemText();
-  const ids = useId();
-  const [draft, setDraft] = useState<ProfileDraft>(() => profileDraft(profile, context));
-  const [problems, setProblems] = useState<FieldProblems>({});
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const fieldsShown = ['name', 'customerId', 'intervalValue', 'startDate', 'endDate', 'frequency'];
+  const form = useDialogForm<ProfileDraft>(() => profileDraft(profile, context), fieldsShown, onClose);
+  const { draft, setDraft, setProblems, error, busy, change, bound, problemOf } = form;
   const [search, setSearch] = useState('');
   const deferredSearch = useDeferredValue(search.trim());
 
@@ -110,15 +142,6 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
   const currency = profileCurrency(stored, context.companyCurrency);
   const items = useCommandQuery<ItemChoice[]>(`items:${context.companyId}`, () => listItemChoices(context.companyId)).data ?? [];
 
-  const change = (patch: Partial<ProfileDraft>, ...fields: string[]) => {
-    setDraft((current) => ({ ...current, ...patch }));
-    if (fields.length > 0)
-      setProblems((current) => {
-        const next = { ...current };
-        for (const field of fields) delete next[field];
-        return next;
-      });
-  };
   const changeLine = (index: number, patch: Partial<ProfileDraft['lines'][number]>, field?: 'description' | 'quantity' | 'price') =>
     change({ lines: draft.lines.map((line, at) => (at === index ? { ...line, ...patch } : line)) }, ...(field === undefined ? [] : [lineField(index, field)]));
   const removeLine = (index: number) => {
@@ -126,30 +149,14 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
     setProblems({});
   };
 
-  const fieldsShown = ['name', 'customerId', 'intervalValue', 'startDate', 'endDate', 'frequency'];
-  const save = async () => {
-    setError(null);
-    const checked = profileInput(draft, profile, context);
-    if (!checked.ok) {
-      setProblems(checked.problems);
-      return;
-    }
-    setBusy(true);
-    const saved = await submitWith(() => onSave(checked.input), fieldsShown, setProblems, setError, own('failed'));
-    setBusy(false);
-    if (saved) onClose();
-  };
-
-  const described = (field: string) => (problems[field] === undefined ? undefined : `${ids}-${field}-problem`);
-  const invalid = (field: string) => problems[field] !== undefined || undefined;
-  const problemOf = (field: string) => <Problem id={`${ids}-${field}-problem`} text={problemText(problems[field])} />;
+  const save = () => form.save(profileInput(draft, profile, context), onSave);
 
   return (
     <DialogFrame title={profile === null ? own('newProfile') : own('edit')} busy={busy} error={error} className="recurring-profile-dialog" onClose={onClose} onSubmit={() => void save()}>
       <div className="form-grid">
         <label>
           <span>{own('name')}</span>
-          <input name="name" required value={draft.name} aria-invalid={invalid('name')} aria-describedby={described('name')} onChange={(event) => change({ name: event.target.value }, 'name')} />
+          <input {...bound('name')} required value={draft.name} onChange={(event) => change({ name: event.target.value }, 'name')} />
           {problemOf('name')}
         </label>
         <label>
@@ -159,11 +166,9 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
         <label>
           <span>{own('customer')}</span>
           <select
-            name="customerId"
+            {...bound('customerId')}
             required
             value={draft.customerId}
-            aria-invalid={invalid('customerId')}
-            aria-describedby={described('customerId')}
             onChange={(event) => change({ customerId: event.target.value }, 'customerId')}
           >
             {draft.customerId === '' && <option value="">—</option>}
@@ -177,7 +182,7 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
         </label>
         <label>
           <span>{own('frequency')}</span>
-          <select name="frequency" value={draft.frequency} aria-invalid={invalid('frequency')} aria-describedby={described('frequency')} onChange={(event) => change({ frequency: event.target.value }, 'frequency')}>
+          <select {...bound('frequency')} value={draft.frequency} onChange={(event) => change({ frequency: event.target.value }, 'frequency')}>
             {FREQUENCIES.map((frequency) => (
               <option key={frequency} value={frequency}>
                 {own(frequency)}
@@ -190,13 +195,11 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
           <span>{own('interval')}</span>
           <input
             type="number"
-            name="intervalValue"
+            {...bound('intervalValue')}
             min={INTERVAL_MIN}
             max={INTERVAL_MAX}
             step={1}
             value={draft.interval}
-            aria-invalid={invalid('intervalValue')}
-            aria-describedby={described('intervalValue')}
             onChange={(event) => change({ interval: event.target.value }, 'intervalValue')}
           />
           {problemOf('intervalValue')}
@@ -205,11 +208,9 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
           <span>{own('start')}</span>
           <input
             type="date"
-            name="startDate"
+            {...bound('startDate')}
             required
             value={draft.startDate}
-            aria-invalid={invalid('startDate')}
-            aria-describedby={described('startDate')}
             onChange={(event) => change({ startDate: event.target.value }, 'startDate', 'endDate')}
           />
           {problemOf('startDate')}
@@ -218,10 +219,8 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
           <span>{own('end')}</span>
           <input
             type="date"
-            name="endDate"
+            {...bound('endDate')}
             value={draft.endDate}
-            aria-invalid={invalid('endDate')}
-            aria-describedby={described('endDate')}
             onChange={(event) => change({ endDate: event.target.value }, 'endDate')}
           />
           {problemOf('endDate')}
@@ -261,12 +260,10 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
               <label className="recurring-line__description">
                 <span>{own('description')}</span>
                 <input
-                  name={lineField(index, 'description')}
+                  {...bound(lineField(index, 'description'))}
                   aria-label={label(own('description'))}
                   required
                   value={line.description}
-                  aria-invalid={invalid(lineField(index, 'description'))}
-                  aria-describedby={described(lineField(index, 'description'))}
                   onChange={(event) => changeLine(index, { description: event.target.value }, 'description')}
                 />
                 {problemOf(lineField(index, 'description'))}
@@ -275,13 +272,11 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
                 <span>{own('quantity')}</span>
                 <input
                   type="number"
-                  name={lineField(index, 'quantity')}
+                  {...bound(lineField(index, 'quantity'))}
                   aria-label={label(own('quantity'))}
                   min="0.001"
                   step="0.001"
                   value={line.quantity}
-                  aria-invalid={invalid(lineField(index, 'quantity'))}
-                  aria-describedby={described(lineField(index, 'quantity'))}
                   onChange={(event) => changeLine(index, { quantity: event.target.value }, 'quantity')}
                 />
                 {problemOf(lineField(index, 'quantity'))}
@@ -292,14 +287,12 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
                 </span>
                 <input
                   type="number"
-                  name={lineField(index, 'price')}
+                  {...bound(lineField(index, 'price'))}
                   aria-label={`${label(own('price'))} (${currency})`}
                   min="0"
                   step={minorUnitStep(currency)}
                   required
                   value={line.price}
-                  aria-invalid={invalid(lineField(index, 'price'))}
-                  aria-describedby={described(lineField(index, 'price'))}
                   onChange={(event) => changeLine(index, { price: event.target.value }, 'price')}
                 />
                 {problemOf(lineField(index, 'price'))}
@@ -353,55 +346,26 @@ export interface RuleDialogProps {
 /** A reminder rule's name, offset from the due date and message. */
 export function RuleDialog({ rule, companyId, onClose, onSave }: RuleDialogProps) {
   const own = useTexts(RECURRING_TEXTS);
-  const problemText = useProblemText();
-  const ids = useId();
-  const [draft, setDraft] = useState<RuleDraft>(() => ruleDraft(rule));
-  const [problems, setProblems] = useState<FieldProblems>({});
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-
-  const change = (patch: Partial<RuleDraft>, field: string) => {
-    setDraft((current) => ({ ...current, ...patch }));
-    setProblems((current) => {
-      const next = { ...current };
-      delete next[field];
-      return next;
-    });
-  };
-  const save = async () => {
-    setError(null);
-    const checked = ruleInput(draft, rule, companyId);
-    if (!checked.ok) {
-      setProblems(checked.problems);
-      return;
-    }
-    setBusy(true);
-    const saved = await submitWith(() => onSave(checked.input), ['name', 'offsetDays', 'messageTemplate'], setProblems, setError, own('failed'));
-    setBusy(false);
-    if (saved) onClose();
-  };
-  const described = (field: string) => (problems[field] === undefined ? undefined : `${ids}-${field}-problem`);
-  const invalid = (field: string) => problems[field] !== undefined || undefined;
-  const problemOf = (field: string) => <Problem id={`${ids}-${field}-problem`} text={problemText(problems[field])} />;
+  const form = useDialogForm<RuleDraft>(() => ruleDraft(rule), ['name', 'offsetDays', 'messageTemplate'], onClose);
+  const { draft, error, busy, change, bound, problemOf } = form;
+  const save = () => form.save(ruleInput(draft, rule, companyId), onSave);
 
   return (
     <DialogFrame title={rule === null ? own('newRule') : own('edit')} busy={busy} error={error} className="recurring-rule-dialog" onClose={onClose} onSubmit={() => void save()}>
       <label>
         <span>{own('name')}</span>
-        <input name="name" required value={draft.name} aria-invalid={invalid('name')} aria-describedby={described('name')} onChange={(event) => change({ name: event.target.value }, 'name')} />
+        <input {...bound('name')} required value={draft.name} onChange={(event) => change({ name: event.target.value }, 'name')} />
         {problemOf('name')}
       </label>
       <label>
         <span>{own('offset')}</span>
         <input
           type="number"
-          name="offsetDays"
+          {...bound('offsetDays')}
           min={-OFFSET_LIMIT}
           max={OFFSET_LIMIT}
           step={1}
           value={draft.offset}
-          aria-invalid={invalid('offsetDays')}
-          aria-describedby={described('offsetDays')}
           onChange={(event) => change({ offset: event.target.value }, 'offsetDays')}
         />
         {problemOf('offsetDays')}
@@ -409,12 +373,10 @@ export function RuleDialog({ rule, companyId, onClose, onSave }: RuleDialogProps
       <label>
         <span>{own('message')}</span>
         <textarea
-          name="messageTemplate"
+          {...bound('messageTemplate')}
           required
           rows={3}
           value={draft.message}
-          aria-invalid={invalid('messageTemplate')}
-          aria-describedby={described('messageTemplate')}
           onChange={(event) => change({ message: event.target.value }, 'messageTemplate')}
         />
         {problemOf('messageTemplate')}
