@@ -4,12 +4,52 @@
 // sortable column header that states its order to screen readers, and the
 // footer that reads "Showing 1–20 of 45" with the previous and next page
 // buttons.
-import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight, Search } from 'lucide-react';
+import { ArrowDown, ArrowUp, ArrowUpDown, ChevronLeft, ChevronRight, Search, type LucideIcon } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import type { ListScreen } from './useListScreen';
 import { nextOffset, pageRange, previousOffset } from './listOrder';
 import './list-controls.css';
+
+export interface ListButtonProps {
+  icon: LucideIcon;
+  /** The button's text. */
+  label: string;
+  tone?: 'primary' | 'secondary' | 'danger';
+  /** The name it states to screen readers, where the list states one beside the text. */
+  ariaLabel?: string;
+  disabled?: boolean;
+  onClick: () => void;
+}
+
+/** A list screen's action with its icon and text: in the heading, the bulk bar or the empty state. */
+export function ListButton({ icon: Icon, label, tone = 'secondary', ariaLabel, disabled, onClick }: ListButtonProps) {
+  return (
+    <button type="button" className={`button button--${tone}`} aria-label={ariaLabel} disabled={disabled} onClick={onClick}>
+      <Icon aria-hidden="true" />
+      {label}
+    </button>
+  );
+}
+
+export interface RowButtonProps {
+  icon: LucideIcon;
+  /** The action's name, with the row's ("Edit ACME"). */
+  label: string;
+  /** The button's own class beside "icon-button" ("archive-button"). */
+  className?: string;
+  disabled?: boolean;
+  onClick: () => void;
+}
+
+/** An icon button among a row's actions. */
+export function RowButton({ icon: Icon, label, className, disabled, onClick }: RowButtonProps) {
+  return (
+    <button type="button" className={className === undefined ? 'icon-button' : `icon-button ${className}`} aria-label={label} disabled={disabled} onClick={onClick}>
+      <Icon aria-hidden="true" />
+    </button>
+  );
+}
 
 export type SortOrder = 'ascending' | 'descending' | 'none';
 

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { useTexts } from '../../i18n/texts';
-import { ModalDialog } from './ModalDialog';
+import { DialogActions, ModalDialog } from './ModalDialog';
 import { OPERATIONS_TEXTS } from './operationsTexts';
 
 export interface OperationsDialogProps {
@@ -19,5 +19,21 @@ export function OperationsDialog({ title, hint, className, onClose, children }: 
     <ModalDialog className={className} title={title} hint={hint} closeLabel={shared('cancel')} onClose={onClose}>
       {children}
     </ModalDialog>
+  );
+}
+
+/** The closing row of an operations dialog's form: cancel, and save while no save runs. */
+export function OperationsFormActions({ busy, onClose }: { busy: boolean; onClose: () => void }) {
+  const shared = useTexts(OPERATIONS_TEXTS);
+  return <DialogActions cancelLabel={shared('cancel')} cancelDisabled={busy} onCancel={onClose} submitLabel={shared('save')} submitDisabled={busy} />;
+}
+
+/** The reason beside a refused field, tied to it by aria-describedby. */
+export function FieldProblem({ id, problem }: { id: string; problem: string | null }) {
+  if (problem === null) return null;
+  return (
+    <small className="field-error" id={id}>
+      {problem}
+    </small>
   );
 }

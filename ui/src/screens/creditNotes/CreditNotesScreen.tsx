@@ -9,7 +9,7 @@ import { formatCurrency, formatDate } from '../../lib/format';
 import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
-import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListButton, ListTable, ListToolbar, PageError, RowButton, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { ariaSort } from '../common/listOrder';
 import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
@@ -86,10 +86,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
 
   const title = archived ? t('credits.archivedTitle') : t('module.creditNotes.title');
   const createButton = (
-    <button type="button" className="button button--primary" onClick={() => setCreating(true)}>
-      <Plus aria-hidden="true" />
-      {t('credits.create')}
-    </button>
+    <ListButton icon={Plus} label={t('credits.create')} tone="primary" onClick={() => setCreating(true)} />
   );
 
   return (
@@ -97,16 +94,10 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
       <PageHeading module title={title} subtitle={archived ? t('credits.archivedSubtitle') : t('module.creditNotes.description')}>
         <div className="heading-actions">
           {archived ? (
-            <button type="button" className="button button--secondary" onClick={() => onNavigate('credit-notes')}>
-              <ArrowLeft aria-hidden="true" />
-              {t('credits.backToActive')}
-            </button>
+            <ListButton icon={ArrowLeft} label={t('credits.backToActive')} onClick={() => onNavigate('credit-notes')} />
           ) : (
             <>
-              <button type="button" className="button button--secondary" onClick={() => onNavigate('credit-notes-archive')}>
-                <Archive aria-hidden="true" />
-                {t('credits.openArchive')}
-              </button>
+              <ListButton icon={Archive} label={t('credits.openArchive')} onClick={() => onNavigate('credit-notes-archive')} />
               {createButton}
             </>
           )}
@@ -198,9 +189,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
               <td onClick={(event) => event.stopPropagation()}>
                 <div className="row-actions">
                   {!archived && row.status === 'draft' && (
-                    <button type="button" className="icon-button" aria-label={t('credits.editNamed', { number })} disabled={busy} onClick={() => openRow(row)}>
-                      <Pencil aria-hidden="true" />
-                    </button>
+                    <RowButton icon={Pencil} label={t('credits.editNamed', { number })} disabled={busy} onClick={() => openRow(row)} />
                   )}
                   <button
                     type="button"

@@ -23,7 +23,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { CONTACT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell } from '../common/ListControls';
+import { BulkActionBar, ListButton, ListTable, ListToolbar, PageError, RowButton, RowSelectCell } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { CsvTransferDialog } from '../csvTransfer/CsvTransferDialog';
 import { BulkEditDialog } from './BulkEditDialog';
@@ -293,56 +293,49 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
       >
         <div className="heading-actions">
           {archived ? (
-            <button type="button" className="button button--secondary" aria-label={t('customers.backToActive')} onClick={() => onNavigate('customers')}>
-              <ArrowLeft aria-hidden="true" />
-              {t('customers.backToActive')}
-            </button>
+            <ListButton
+              icon={ArrowLeft}
+              label={t('customers.backToActive')}
+              ariaLabel={t('customers.backToActive')}
+              onClick={() => onNavigate('customers')}
+            />
           ) : (
             <>
-              <button
-                type="button"
-                className="button button--secondary"
-                aria-label={t('contactGroups.title')}
+              <ListButton
+                icon={Users}
+                label={t('contactGroups.title')}
+                ariaLabel={t('contactGroups.title')}
                 disabled={companyId === ''}
                 onClick={() => setDialog({ kind: 'groups' })}
-              >
-                <Users aria-hidden="true" />
-                {t('contactGroups.title')}
-              </button>
-              <button
-                type="button"
-                className="button button--secondary"
-                aria-label={t('variables.manage')}
+              />
+              <ListButton
+                icon={Variable}
+                label={t('variables.manage')}
+                ariaLabel={t('variables.manage')}
                 disabled={companyId === ''}
                 onClick={() => setDialog({ kind: 'variables' })}
-              >
-                <Variable aria-hidden="true" />
-                {t('variables.manage')}
-              </button>
-              <button
-                type="button"
-                className="button button--secondary"
-                aria-label={t('customers.importExport')}
+              />
+              <ListButton
+                icon={ArrowUpDown}
+                label={t('customers.importExport')}
+                ariaLabel={t('customers.importExport')}
                 disabled={companyId === ''}
                 onClick={() => setDialog({ kind: 'transfer' })}
-              >
-                <ArrowUpDown aria-hidden="true" />
-                {t('customers.importExport')}
-              </button>
-              <button type="button" className="button button--secondary" aria-label={t('customers.openArchived')} onClick={() => onNavigate('customers-archive')}>
-                <Archive aria-hidden="true" />
-                {t('customers.openArchived')}
-              </button>
-              <button
-                type="button"
-                className="button button--primary"
-                aria-label={t('customers.new')}
+              />
+              <ListButton
+                icon={Archive}
+                label={t('customers.openArchived')}
+                ariaLabel={t('customers.openArchived')}
+                onClick={() => onNavigate('customers-archive')}
+              />
+              <ListButton
+                icon={Plus}
+                label={t('customers.new')}
+                tone="primary"
+                ariaLabel={t('customers.new')}
                 disabled={companyId === ''}
                 onClick={() => setDialog({ kind: 'editor', customer: null })}
-              >
-                <Plus aria-hidden="true" />
-                {t('customers.new')}
-              </button>
+              />
             </>
           )}
         </div>
@@ -379,10 +372,12 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             <option value={filters.currencyCode}>{filters.currencyCode}</option>
           )}
         </select>
-        <button type="button" className="button button--secondary" aria-label={t('customers.tableFilters')} onClick={() => setDialog({ kind: 'filters' })}>
-          <SlidersHorizontal aria-hidden="true" />
-          {t('customers.tableFilters')}
-        </button>
+        <ListButton
+          icon={SlidersHorizontal}
+          label={t('customers.tableFilters')}
+          ariaLabel={t('customers.tableFilters')}
+          onClick={() => setDialog({ kind: 'filters' })}
+        />
       </ListToolbar>
 
       {selected.size > 0 && (
@@ -392,25 +387,27 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           clearLabel={t('customers.clearSelection')}
           onClear={list.clearSelection}
         >
-          <button type="button" className="button button--secondary" onClick={() => setDialog({ kind: 'bulk' })}>
-            <Pencil aria-hidden="true" />
-            {t('customers.editSelected')}
-          </button>
+          <ListButton icon={Pencil} label={t('customers.editSelected')} onClick={() => setDialog({ kind: 'bulk' })} />
           {archived ? (
-            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void restoreRows(selectedRows, true)}>
-              <ArchiveRestore aria-hidden="true" />
-              {t('customers.restoreSelected')}
-            </button>
+            <ListButton
+              icon={ArchiveRestore}
+              label={t('customers.restoreSelected')}
+              disabled={busy}
+              onClick={() => void restoreRows(selectedRows, true)}
+            />
           ) : (
-            <button type="button" className="button button--secondary" onClick={() => setDialog({ kind: 'archive', customers: selectedRows, bulk: true })}>
-              <Archive aria-hidden="true" />
-              {t('customers.archiveSelected')}
-            </button>
+            <ListButton
+              icon={Archive}
+              label={t('customers.archiveSelected')}
+              onClick={() => setDialog({ kind: 'archive', customers: selectedRows, bulk: true })}
+            />
           )}
-          <button type="button" className="button button--danger" onClick={() => setDialog({ kind: 'delete', customers: selectedRows })}>
-            <Trash2 aria-hidden="true" />
-            {t('customers.deleteSelected')}
-          </button>
+          <ListButton
+            icon={Trash2}
+            label={t('customers.deleteSelected')}
+            tone="danger"
+            onClick={() => setDialog({ kind: 'delete', customers: selectedRows })}
+          />
         </BulkActionBar>
       )}
 
@@ -424,10 +421,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         emptyHint={empty.hint}
         emptyAction={
           empty.create && (
-            <button type="button" className="button button--primary" onClick={() => setDialog({ kind: 'editor', customer: null })}>
-              <Plus aria-hidden="true" />
-              {t('customers.new')}
-            </button>
+            <ListButton icon={Plus} label={t('customers.new')} tone="primary" onClick={() => setDialog({ kind: 'editor', customer: null })} />
           )
         }
         pagesLabel={own('pages')}
@@ -473,43 +467,30 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
               <td>
                 <div className="row-actions">
                   {archived ? (
-                    <button
-                      type="button"
-                      className="icon-button restore-button"
-                      aria-label={t('customers.restoreNamed', { name })}
+                    <RowButton
+                      icon={ArchiveRestore}
+                      label={t('customers.restoreNamed', { name })}
+                      className="restore-button"
                       disabled={busy}
                       onClick={() => void restoreRows([customer], false)}
-                    >
-                      <ArchiveRestore aria-hidden="true" />
-                    </button>
+                    />
                   ) : (
                     <>
-                      <button
-                        type="button"
-                        className="icon-button"
-                        aria-label={t('customers.editNamed', { name })}
-                        onClick={() => setDialog({ kind: 'editor', customer })}
-                      >
-                        <Pencil aria-hidden="true" />
-                      </button>
-                      <button
-                        type="button"
-                        className="icon-button archive-button"
-                        aria-label={own('archiveNamed', { name })}
+                      <RowButton icon={Pencil} label={t('customers.editNamed', { name })} onClick={() => setDialog({ kind: 'editor', customer })} />
+                      <RowButton
+                        icon={Archive}
+                        label={own('archiveNamed', { name })}
+                        className="archive-button"
                         onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
-                      >
-                        <Archive aria-hidden="true" />
-                      </button>
+                      />
                     </>
                   )}
-                  <button
-                    type="button"
-                    className="icon-button delete-button"
-                    aria-label={t('customers.deleteNamed', { name })}
+                  <RowButton
+                    icon={Trash2}
+                    label={t('customers.deleteNamed', { name })}
+                    className="delete-button"
                     onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
-                  >
-                    <Trash2 aria-hidden="true" />
-                  </button>
+                  />
                 </div>
               </td>
             </tr>

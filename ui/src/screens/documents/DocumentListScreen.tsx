@@ -26,7 +26,7 @@ import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
-import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListButton, ListTable, ListToolbar, PageError, RowButton, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { BatchPdfDialog, DocumentPreviewDialog } from '../preview';
 import { PREVIEW_TEXTS } from '../preview/previewTexts';
@@ -336,20 +336,11 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
       <PageHeading module title={title} subtitle={description}>
         <div className="heading-actions">
           {archived ? (
-            <button type="button" className="button button--secondary" onClick={() => onNavigate(activeRoute)}>
-              <ArrowLeft aria-hidden="true" />
-              {t('documents.backToActive')}
-            </button>
+            <ListButton icon={ArrowLeft} label={t('documents.backToActive')} onClick={() => onNavigate(activeRoute)} />
           ) : (
             <>
-              <button type="button" className="button button--secondary" onClick={() => onNavigate(archiveRoute)}>
-                <Archive aria-hidden="true" />
-                {t('documents.openArchive')}
-              </button>
-              <button type="button" className="button button--primary" onClick={openNew}>
-                <Plus aria-hidden="true" />
-                {newLabel}
-              </button>
+              <ListButton icon={Archive} label={t('documents.openArchive')} onClick={() => onNavigate(archiveRoute)} />
+              <ListButton icon={Plus} label={newLabel} tone="primary" onClick={openNew} />
             </>
           )}
         </div>
@@ -374,30 +365,36 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
           onClear={list.clearSelection}
         >
           {archived ? (
-            <button type="button" className="button button--secondary" disabled={busy} onClick={() => void restoreRows(selectedRows, true)}>
-              <ArchiveRestore aria-hidden="true" />
-              {t('documents.restoreSelected')}
-            </button>
+            <ListButton
+              icon={ArchiveRestore}
+              label={t('documents.restoreSelected')}
+              disabled={busy}
+              onClick={() => void restoreRows(selectedRows, true)}
+            />
           ) : (
             <>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => void duplicateRows(selectedRows, true)}>
-                <Copy aria-hidden="true" />
-                {t('documents.duplicateSelected')}
-              </button>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => void archiveRows(selectedRows, true)}>
-                <Archive aria-hidden="true" />
-                {t('documents.archiveSelected')}
-              </button>
+              <ListButton
+                icon={Copy}
+                label={t('documents.duplicateSelected')}
+                disabled={busy}
+                onClick={() => void duplicateRows(selectedRows, true)}
+              />
+              <ListButton
+                icon={Archive}
+                label={t('documents.archiveSelected')}
+                disabled={busy}
+                onClick={() => void archiveRows(selectedRows, true)}
+              />
             </>
           )}
-          <button type="button" className="button button--secondary" disabled={busy} onClick={() => setDialog({ kind: 'pdf', rows: selectedRows })}>
-            <FileDown aria-hidden="true" />
-            {t('documents.bulkPdf')}
-          </button>
-          <button type="button" className="button button--danger" disabled={busy} onClick={() => setDialog({ kind: 'delete', rows: selectedRows })}>
-            <Trash2 aria-hidden="true" />
-            {t('documents.deleteSelected')}
-          </button>
+          <ListButton icon={FileDown} label={t('documents.bulkPdf')} disabled={busy} onClick={() => setDialog({ kind: 'pdf', rows: selectedRows })} />
+          <ListButton
+            icon={Trash2}
+            label={t('documents.deleteSelected')}
+            tone="danger"
+            disabled={busy}
+            onClick={() => setDialog({ kind: 'delete', rows: selectedRows })}
+          />
         </BulkActionBar>
       )}
 
@@ -413,10 +410,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         emptyHint={emptyHint}
         emptyAction={
           !archived && (
-            <button type="button" className="button button--primary" onClick={openNew}>
-              <Plus aria-hidden="true" />
-              {newLabel}
-            </button>
+            <ListButton icon={Plus} label={newLabel} tone="primary" onClick={openNew} />
           )
         }
         pagesLabel={own('pages')}
@@ -462,34 +456,23 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
               <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
               <td>
                 <div className="row-actions">
-                  <button
-                    type="button"
-                    className="icon-button preview-button"
-                    aria-label={previewTexts('previewNamed', { number })}
+                  <RowButton
+                    icon={Eye}
+                    label={previewTexts('previewNamed', { number })}
+                    className="preview-button"
                     onClick={() => setDialog({ kind: 'preview', row })}
-                  >
-                    <Eye aria-hidden="true" />
-                  </button>
+                  />
                   {archived ? (
-                    <button
-                      type="button"
-                      className="icon-button restore-button"
-                      aria-label={t('documents.restoreNamed', { number })}
+                    <RowButton
+                      icon={ArchiveRestore}
+                      label={t('documents.restoreNamed', { number })}
+                      className="restore-button"
                       disabled={busy}
                       onClick={() => void restoreRows([row], false)}
-                    >
-                      <ArchiveRestore aria-hidden="true" />
-                    </button>
+                    />
                   ) : (
                     <>
-                      <button
-                        type="button"
-                        className="icon-button"
-                        aria-label={t('documents.open')}
-                        onClick={() => setEditor({ kind, id: row.id })}
-                      >
-                        <FolderOpen aria-hidden="true" />
-                      </button>
+                      <RowButton icon={FolderOpen} label={t('documents.open')} onClick={() => setEditor({ kind, id: row.id })} />
                       {rowActions(kind, row).map((action) => {
                         const Icon = ROW_ACTION_ICONS[action];
                         return (
@@ -505,35 +488,28 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
                           </button>
                         );
                       })}
-                      <button
-                        type="button"
-                        className="icon-button"
-                        aria-label={own('duplicateNamed', { number })}
+                      <RowButton
+                        icon={Copy}
+                        label={own('duplicateNamed', { number })}
                         disabled={busy}
                         onClick={() => void duplicateRows([row], false)}
-                      >
-                        <Copy aria-hidden="true" />
-                      </button>
-                      <button
-                        type="button"
-                        className="icon-button archive-button"
-                        aria-label={t('documents.archiveNamed', { number })}
+                      />
+                      <RowButton
+                        icon={Archive}
+                        label={t('documents.archiveNamed', { number })}
+                        className="archive-button"
                         disabled={busy}
                         onClick={() => void archiveRows([row], false)}
-                      >
-                        <Archive aria-hidden="true" />
-                      </button>
+                      />
                     </>
                   )}
-                  <button
-                    type="button"
-                    className="icon-button delete-button"
-                    aria-label={t('documents.deleteNamed', { number })}
+                  <RowButton
+                    icon={Trash2}
+                    label={t('documents.deleteNamed', { number })}
+                    className="delete-button"
                     disabled={busy}
                     onClick={() => setDialog({ kind: 'delete', rows: [row] })}
-                  >
-                    <Trash2 aria-hidden="true" />
-                  </button>
+                  />
                 </div>
               </td>
             </tr>

@@ -13,9 +13,9 @@ import { readFileAsBase64 } from '../backup/backupRecords';
 import { amountFromInput } from '../common/amounts';
 import { saveExportedFile } from '../common/exportedFile';
 import { FIELD_TEXTS, amountProblem, lengthProblem } from '../common/fieldRules';
-import { ListToolbar, PageError } from '../common/ListControls';
+import { ListButton, ListToolbar, PageError, RowButton } from '../common/ListControls';
 import { useListScreen, type ListFilters } from '../common/useListScreen';
-import { OperationsDialog } from '../common/OperationsDialog';
+import { FieldProblem, OperationsDialog, OperationsFormActions } from '../common/OperationsDialog';
 import { EXPENSE_PAYMENT_METHODS, OPERATIONS_TEXTS } from '../common/operationsTexts';
 import {
   EXPENSE_PAGE_SIZE,
@@ -117,10 +117,7 @@ export function ExpensesPage() {
 
   const shownLast = Math.min(offset + items.length, total);
   const newButton = (
-    <button type="button" className="button button--primary" onClick={() => openDialog(blankExpense(companyCurrency))}>
-      <Plus aria-hidden="true" />
-      {own('new')}
-    </button>
+    <ListButton icon={Plus} label={own('new')} tone="primary" onClick={() => openDialog(blankExpense(companyCurrency))} />
   );
 
   return (
@@ -168,12 +165,8 @@ export function ExpensesPage() {
                   </span>
                 </div>
                 <div className="row-actions">
-                  <button type="button" className="icon-button" aria-label={shared('save')} onClick={() => openDialog(expense)}>
-                    <Receipt aria-hidden="true" />
-                  </button>
-                  <button type="button" className="icon-button" aria-label={own('archive')} onClick={() => void archive(expense)}>
-                    <Archive aria-hidden="true" />
-                  </button>
+                  <RowButton icon={Receipt} label={shared('save')} onClick={() => openDialog(expense)} />
+                  <RowButton icon={Archive} label={own('archive')} onClick={() => void archive(expense)} />
                 </div>
               </li>
             ))}
@@ -247,16 +240,6 @@ function blankExpense(currencyCode: string): ExpenseRecord {
   };
 }
 
-
-/** The reason beside a refused field. */
-function FieldProblem({ id, problem }: { id: string; problem: string | null }) {
-  if (problem === null) return null;
-  return (
-    <small className="field-error" id={id}>
-      {problem}
-    </small>
-  );
-}
 
 interface ExpenseDialogProps {
   expense: ExpenseRecord;
@@ -473,14 +456,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
               ))}
             </div>
           )}
-          <div className="dialog-actions">
-            <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
-              {shared('cancel')}
-            </button>
-            <button type="submit" className="button button--primary" disabled={busy}>
-              {shared('save')}
-            </button>
-          </div>
+          <OperationsFormActions busy={busy} onClose={onClose} />
         </form>
       </OperationsDialog>
       {lookup !== null && (
@@ -508,7 +484,6 @@ interface LookupDialogProps {
 
 function LookupDialog({ kind, onClose, onSave, onFailure }: LookupDialogProps) {
   const own = useTexts(EXPENSES_TEXTS);
-  const shared = useTexts(OPERATIONS_TEXTS);
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
 
@@ -533,14 +508,7 @@ function LookupDialog({ kind, onClose, onSave, onFailure }: LookupDialogProps) {
           <span>{own('lookupName')}</span>
           <input name="name" required autoFocus value={name} onChange={(event) => setName(event.target.value)} />
         </label>
-        <div className="dialog-actions">
-          <button type="button" className="button button--secondary" disabled={busy} onClick={onClose}>
-            {shared('cancel')}
-          </button>
-          <button type="submit" className="button button--primary" disabled={busy}>
-            {shared('save')}
-          </button>
-        </div>
+        <OperationsFormActions busy={busy} onClose={onClose} />
       </form>
     </OperationsDialog>
   );

@@ -8,7 +8,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
-import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell, SortableHeader } from '../common/ListControls';
+import { BulkActionBar, ListButton, ListTable, ListToolbar, PageError, RowButton, RowSelectCell, SortableHeader } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { ariaSort, sortedBy } from '../common/listOrder';
 import { PaymentBulkEditDialog, PaymentEditDialog } from './PaymentEditDialogs';
@@ -107,10 +107,7 @@ export function PaymentsPage() {
   );
 
   const recordButton = (
-    <button type="button" className="button button--primary" onClick={() => setModal({ kind: 'record' })}>
-      <Plus aria-hidden="true" />
-      {t('payments.record')}
-    </button>
+    <ListButton icon={Plus} label={t('payments.record')} tone="primary" onClick={() => setModal({ kind: 'record' })} />
   );
 
   const modalView = () => {
@@ -199,23 +196,27 @@ export function PaymentsPage() {
           onClear={clearSelection}
         >
           {archived ? (
-            <button type="button" className="button button--secondary" onClick={() => list.openDialog({ kind: 'restore', rows: selectedRows })}>
-              <ArchiveRestore aria-hidden="true" />
-              {t('payments.restoreSelected')}
-            </button>
+            <ListButton
+              icon={ArchiveRestore}
+              label={t('payments.restoreSelected')}
+              onClick={() => list.openDialog({ kind: 'restore', rows: selectedRows })}
+            />
           ) : (
             <>
-              <button type="button" className="button button--secondary" disabled={!changeable} onClick={() => setModal({ kind: 'bulkEdit', rows: selectedRows })}>
-                <Pencil aria-hidden="true" />
-                {t('payments.editSelected')}
-              </button>
+              <ListButton
+                icon={Pencil}
+                label={t('payments.editSelected')}
+                disabled={!changeable}
+                onClick={() => setModal({ kind: 'bulkEdit', rows: selectedRows })}
+              />
               <button type="button" className="button button--danger" disabled={!changeable} onClick={() => list.openDialog({ kind: 'reverse', rows: selectedRows })}>
                 {t('payments.reverseSelected')}
               </button>
-              <button type="button" className="button button--secondary" onClick={() => list.openDialog({ kind: 'archive', rows: selectedRows })}>
-                <Archive aria-hidden="true" />
-                {t('payments.archiveSelected')}
-              </button>
+              <ListButton
+                icon={Archive}
+                label={t('payments.archiveSelected')}
+                onClick={() => list.openDialog({ kind: 'archive', rows: selectedRows })}
+              />
             </>
           )}
         </BulkActionBar>
@@ -270,28 +271,22 @@ export function PaymentsPage() {
               <td>
                 <div className="row-actions">
                   {!archived && row.status === 'posted' && (
-                    <button type="button" className="icon-button" aria-label={`${t('payments.edit')} ${number}`} onClick={() => openEdit(row)}>
-                      <Pencil aria-hidden="true" />
-                    </button>
+                    <RowButton icon={Pencil} label={`${t('payments.edit')} ${number}`} onClick={() => openEdit(row)} />
                   )}
                   {archived ? (
-                    <button
-                      type="button"
-                      className="icon-button restore-button"
-                      aria-label={`${t('common.restore')} ${number}`}
+                    <RowButton
+                      icon={ArchiveRestore}
+                      label={`${t('common.restore')} ${number}`}
+                      className="restore-button"
                       onClick={() => list.openDialog({ kind: 'restore', rows: [row] })}
-                    >
-                      <ArchiveRestore aria-hidden="true" />
-                    </button>
+                    />
                   ) : (
-                    <button
-                      type="button"
-                      className="icon-button archive-button"
-                      aria-label={`${t('common.archive')} ${number}`}
+                    <RowButton
+                      icon={Archive}
+                      label={`${t('common.archive')} ${number}`}
+                      className="archive-button"
                       onClick={() => list.openDialog({ kind: 'archive', rows: [row] })}
-                    >
-                      <Archive aria-hidden="true" />
-                    </button>
+                    />
                   )}
                 </div>
               </td>

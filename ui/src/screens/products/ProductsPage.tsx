@@ -11,7 +11,7 @@ import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
 import { PRODUCT_SYNC_APPLIED_EVENT } from '../../shell/windowEvents';
-import { BulkActionBar, ListTable, ListToolbar, PageError, RowSelectCell } from '../common/ListControls';
+import { BulkActionBar, ListButton, ListTable, ListToolbar, PageError, RowButton, RowSelectCell } from '../common/ListControls';
 import { useListScreen } from '../common/useListScreen';
 import { ProductEditorDialog } from '../productEditor/ProductEditorDialog';
 import { ProductVariablesDialog } from '../productEditor/ProductVariablesDialog';
@@ -159,32 +159,17 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
       <PageHeading module title={title} subtitle={subtitle}>
         <div className="heading-actions">
           {archived ? (
-            <button type="button" className="button button--secondary" onClick={() => onNavigate('products')}>
-              <ArrowLeft aria-hidden="true" />
-              {t('products.backToActive')}
-            </button>
+            <ListButton icon={ArrowLeft} label={t('products.backToActive')} onClick={() => onNavigate('products')} />
           ) : (
             <>
-              <button type="button" className="button button--secondary" onClick={() => onNavigate('products-archive')}>
-                <Archive aria-hidden="true" />
-                {t('products.openArchived')}
-              </button>
-              <button type="button" className="button button--secondary" onClick={() => setTransferOpen(true)}>
-                <ArrowUpDown aria-hidden="true" />
-                {own('transfer')}
-              </button>
-              <button type="button" className="button button--secondary" onClick={() => setVariablesOpen(true)}>
-                <Braces aria-hidden="true" />
-                {own('variables')}
-              </button>
+              <ListButton icon={Archive} label={t('products.openArchived')} onClick={() => onNavigate('products-archive')} />
+              <ListButton icon={ArrowUpDown} label={own('transfer')} onClick={() => setTransferOpen(true)} />
+              <ListButton icon={Braces} label={own('variables')} onClick={() => setVariablesOpen(true)} />
               <button type="button" className="button button--secondary catalog-button" onClick={() => setCatalogOpen(true)}>
                 <Tags aria-hidden="true" />
                 {t('products.manageCatalog')}
               </button>
-              <button type="button" className="button button--primary" onClick={() => setEditing(null)}>
-                <Plus aria-hidden="true" />
-                {t('products.new')}
-              </button>
+              <ListButton icon={Plus} label={t('products.new')} tone="primary" onClick={() => setEditing(null)} />
             </>
           )}
         </div>
@@ -252,10 +237,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
         emptyHint={emptyHint}
         emptyAction={
           emptyOffersNew && (
-            <button type="button" className="button button--primary" onClick={() => setEditing(null)}>
-              <Plus aria-hidden="true" />
-              {t('products.new')}
-            </button>
+            <ListButton icon={Plus} label={t('products.new')} tone="primary" onClick={() => setEditing(null)} />
           )
         }
         pagesLabel={own('pages')}
@@ -317,15 +299,13 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
             <td>
               <div className="row-actions">
                 {!archived && (
-                  <button
-                    type="button"
-                    className="icon-button edit-button"
-                    aria-label={t('products.editNamed', { name: item.name })}
+                  <RowButton
+                    icon={Pencil}
+                    label={t('products.editNamed', { name: item.name })}
+                    className="edit-button"
                     disabled={busy}
                     onClick={() => setEditing(item.id)}
-                  >
-                    <Pencil aria-hidden="true" />
-                  </button>
+                  />
                 )}
                 <button
                   type="button"
@@ -336,15 +316,13 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
                 >
                   {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
                 </button>
-                <button
-                  type="button"
-                  className="icon-button delete-button"
-                  aria-label={t('products.deleteNamed', { name: item.name })}
+                <RowButton
+                  icon={Trash2}
+                  label={t('products.deleteNamed', { name: item.name })}
+                  className="delete-button"
                   disabled={busy}
                   onClick={() => list.openDialog(item)}
-                >
-                  <Trash2 aria-hidden="true" />
-                </button>
+                />
               </div>
             </td>
           </tr>

@@ -13,7 +13,7 @@ import { amountFromInput } from '../common/amounts';
 import { FIELD_TEXTS, amountProblem, fieldRules, lengthProblem, ruleLimits, wholeNumberIn, wholeNumberProblem } from '../common/fieldRules';
 import { OperationsDialog } from '../common/OperationsDialog';
 import { OPERATIONS_TEXTS } from '../common/operationsTexts';
-import { PageError } from '../common/ListControls';
+import { ListButton, PageError } from '../common/ListControls';
 import { useListActions } from '../common/useListScreen';
 import {
   addTimeEntry,
@@ -173,14 +173,8 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
         <div className="project-card__actions">
           {archived ? (
             <>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => openWithTasks('details', project)}>
-                <Eye aria-hidden="true" />
-                {own('details')}
-              </button>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => setArchived(project, false)}>
-                <ArchiveRestore aria-hidden="true" />
-                {own('restore')}
-              </button>
+              <ListButton icon={Eye} label={own('details')} disabled={busy} onClick={() => openWithTasks('details', project)} />
+              <ListButton icon={ArchiveRestore} label={own('restore')} disabled={busy} onClick={() => setArchived(project, false)} />
             </>
           ) : (
             <>
@@ -197,31 +191,16 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
                     {own('start')}
                   </button>
                 ))}
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => openWithTasks('tasks', project)}>
-                <ListPlus aria-hidden="true" />
-                {own('task')}
-              </button>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => setDialog({ kind: 'project', project })}>
-                <Pencil aria-hidden="true" />
-                {own('edit')}
-              </button>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => openWithTasks('manual', project)}>
-                <Clock aria-hidden="true" />
-                {own('manual')}
-              </button>
-              <button
-                type="button"
-                className="button button--secondary"
+              <ListButton icon={ListPlus} label={own('task')} disabled={busy} onClick={() => openWithTasks('tasks', project)} />
+              <ListButton icon={Pencil} label={own('edit')} disabled={busy} onClick={() => setDialog({ kind: 'project', project })} />
+              <ListButton icon={Clock} label={own('manual')} disabled={busy} onClick={() => openWithTasks('manual', project)} />
+              <ListButton
+                icon={FilePlus}
+                label={own('invoice')}
                 disabled={busy || !canCreateInvoice(project)}
                 onClick={() => createInvoice(project)}
-              >
-                <FilePlus aria-hidden="true" />
-                {own('invoice')}
-              </button>
-              <button type="button" className="button button--secondary" disabled={busy} onClick={() => setArchived(project, true)}>
-                <Archive aria-hidden="true" />
-                {own('archive')}
-              </button>
+              />
+              <ListButton icon={Archive} label={own('archive')} disabled={busy} onClick={() => setArchived(project, true)} />
             </>
           )}
         </div>
@@ -321,20 +300,11 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
       <PageHeading module title={title} subtitle={own('subtitle')}>
         <div className="heading-actions">
           {archived ? (
-            <button type="button" className="button button--secondary" onClick={() => onNavigate('projects')}>
-              <ArrowLeft aria-hidden="true" />
-              {own('back')}
-            </button>
+            <ListButton icon={ArrowLeft} label={own('back')} onClick={() => onNavigate('projects')} />
           ) : (
             <>
-              <button type="button" className="button button--secondary" onClick={() => onNavigate('projects-archive')}>
-                <Archive aria-hidden="true" />
-                {own('openArchive')}
-              </button>
-              <button type="button" className="button button--primary" onClick={() => setDialog({ kind: 'project', project: null })}>
-                <Plus aria-hidden="true" />
-                {own('new')}
-              </button>
+              <ListButton icon={Archive} label={own('openArchive')} onClick={() => onNavigate('projects-archive')} />
+              <ListButton icon={Plus} label={own('new')} tone="primary" onClick={() => setDialog({ kind: 'project', project: null })} />
             </>
           )}
         </div>
