@@ -21,7 +21,7 @@ import {
 import { BACKUP_TEXTS } from './backupTexts';
 import './backup.css';
 import { PageError } from '../common/Alerts';
-import { PageHeading } from '../common/PageHeading';
+import { PageHeading, IconHeading } from '../common/PageHeading';
 
 interface BackupData {
   history: BackupHistoryRow[];
@@ -111,13 +111,7 @@ export function BackupPage() {
 
       <div className="backup-grid">
         <section className="module-surface backup-card" aria-labelledby={`${ids}-manual`} aria-busy={busy}>
-          <div className="backup-card-heading">
-            <DatabaseBackup aria-hidden="true" />
-            <div>
-              <h2 id={`${ids}-manual`}>{own('manual')}</h2>
-              <p>{own('local')}</p>
-            </div>
-          </div>
+          <IconHeading icon={DatabaseBackup} titleId={`${ids}-manual`} title={own('manual')} hint={own('local')} />
           <div className="backup-field">
             <label htmlFor={`${ids}-password`}>{own('password')}</label>
             <input
@@ -148,13 +142,12 @@ export function BackupPage() {
         </section>
 
         <section className="module-surface backup-card" aria-labelledby={`${ids}-automatic`}>
-          <div className="backup-card-heading">
-            <History aria-hidden="true" />
-            <div>
-              <h2 id={`${ids}-automatic`}>{own('automatic')}</h2>
-              <p>{lastBackup === null ? own('noData') : formatStoredTime(lastBackup, intlLocale)}</p>
-            </div>
-          </div>
+          <IconHeading
+            icon={History}
+            titleId={`${ids}-automatic`}
+            title={own('automatic')}
+            hint={lastBackup === null ? own('noData') : formatStoredTime(lastBackup, intlLocale)}
+          />
           {settings !== undefined && companyId !== '' && (
             <SettingsForm
               key={`${companyId}:${settings.frequency}:${settings.retentionCount}:${settings.lastBackupAt ?? ''}`}
@@ -171,13 +164,7 @@ export function BackupPage() {
       </div>
 
       <section className="module-surface backup-history" aria-labelledby={`${ids}-history`}>
-        <div className="backup-card-heading">
-          <History aria-hidden="true" />
-          <div>
-            <h2 id={`${ids}-history`}>{own('history')}</h2>
-            <p>{own('local')}</p>
-          </div>
-        </div>
+        <IconHeading icon={History} titleId={`${ids}-history`} title={own('history')} hint={own('local')} />
         {history.length === 0 ? (
           <p className="backup-empty">
             <DatabaseBackup aria-hidden="true" />

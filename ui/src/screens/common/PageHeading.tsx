@@ -1,4 +1,6 @@
+import type { LucideIcon } from 'lucide-react';
 import type { ReactNode } from 'react';
+import './icon-heading.css';
 
 export interface PageHeadingProps {
   title: ReactNode;
@@ -19,5 +21,28 @@ export function PageHeading({ title, subtitle, module = false, children }: PageH
       </div>
       {children}
     </header>
+  );
+}
+
+export interface IconHeadingProps {
+  icon: LucideIcon;
+  /** The title's id, which names the section. */
+  titleId: string;
+  title: ReactNode;
+  hint: ReactNode;
+  /** The heading's own class beside "icon-heading". */
+  className?: string;
+}
+
+/** A section's heading: its icon beside the title and the line under it. */
+export function IconHeading({ icon: Icon, titleId, title, hint, className }: IconHeadingProps) {
+  return (
+    <div className={className === undefined ? 'icon-heading' : `icon-heading ${className}`}>
+      <Icon aria-hidden="true" />
+      <div>
+        <h2 id={titleId}>{title}</h2>
+        <p>{hint}</p>
+      </div>
+    </div>
   );
 }

@@ -25,7 +25,7 @@ import type { InventoryLevel, InventoryMovement } from './inventoryRecords';
 import { INVENTORY_TEXTS } from './inventoryTexts';
 import './inventory.css';
 import { PageError } from '../common/Alerts';
-import { PageHeading } from '../common/PageHeading';
+import { PageHeading, IconHeading } from '../common/PageHeading';
 
 interface InventoryLists {
   levels: InventoryLevel[];
@@ -153,13 +153,7 @@ export function InventoryPage({ onNavigate }: InventoryPageProps) {
       </ListSurface>
 
       <section className="module-surface inventory-history" aria-labelledby={historyHeading}>
-        <div className="inventory-history-heading">
-          <History aria-hidden="true" />
-          <div>
-            <h2 id={historyHeading}>{own('history')}</h2>
-            <p>{own('local')}</p>
-          </div>
-        </div>
+        <IconHeading icon={History} titleId={historyHeading} title={own('history')} hint={own('local')} className="inventory-history-heading" />
         {lists.data !== undefined && movements.length === 0 && <p className="muted-copy">{own('noMovements')}</p>}
         {movements.length > 0 && (
           <ul className="inventory-movements">
