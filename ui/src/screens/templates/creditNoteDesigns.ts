@@ -10,18 +10,15 @@ import {
   combineFamily,
   customerPanel,
   e,
-  editableSheetSource,
   factsPanel,
   familyDesigns,
+  familySheets,
   logoOf,
   notesSection,
   partyValues,
   PLACEHOLDER_PARTIES,
-  renderStoredFamily,
   sheetClosing,
   sheetOpening,
-  sheetPage,
-  storedSource,
   type FamilyDesign,
   type SheetParties,
 } from './documentFamily';
@@ -217,23 +214,6 @@ function lineValues(line: CreditNoteTemplateLine): Record<string, string> {
   };
 }
 
-/** The complete HTML document of a credit note in a built-in design or a stored template. */
-export function renderCreditNoteTemplate(design: CreditNoteDesign, data: CreditNoteTemplateData): string {
-  if (design.custom !== undefined) {
-    return renderStoredFamily({
-      record: design.custom,
-      marker: 'credit-line-template',
-      rows: data.lines,
-      rowLookup: (line) => {
-        const values = lineValues(line);
-        return (key) => values[key];
-      },
-      values: storedValues(data),
-    });
-  }
-  return sheetPage(`${data.labels.title} ${data.number}`, CREDIT_CSS, creditBody(design, data));
-}
-
 const PLACEHOLDER_DATA: CreditNoteTemplateData = {
   number: '{{credit.number}}',
   status: '{{credit.status}}',
@@ -263,9 +243,21 @@ const PLACEHOLDER_DATA: CreditNoteTemplateData = {
   labels: creditNoteLabels('en'),
 };
 
+const CREDIT_SHEETS = familySheets<CreditNoteTemplateData, CreditNoteTemplateLine>({
+  css: CREDIT_CSS,
+  body: creditBody,
+  marker: 'credit-line-template',
+  rows: (data) => data.lines,
+  rowLookup: (line) => {
+    const values = lineValues(line);
+    return (key) => values[key];
+  },
+  values: storedValues,
+  placeholders: PLACEHOLDER_DATA,
+});
+
+/** The complete HTML document of a credit note in a built-in design or a stored template. */
+export const renderCreditNoteTemplate = CREDIT_SHEETS.render;
+
 /** The editor's starting source: a stored template's own, or a built-in design with placeholders. */
-export function getEditableCreditNoteTemplateSource(design: CreditNoteDesign) {
-  if (design.custom !== undefined) return storedSource(design.custom);
-  const page = renderCreditNoteTemplate(design, PLACEHOLDER_DATA);
-  return { name: design.name, description: design.description, ...editableSheetSource(page, 'credit-line-template') };
-}
+export const getEditableCreditNoteTemplateSource = CREDIT_SHEETS.editableSource;

@@ -266,3 +266,47 @@ export function editableSheetSource(page: string, marker: string): { html: strin
       .join('\n'),
   };
 }
+
+/** What a family of sheets (receipts, credit notes) gives to be rendered and edited. */
+export interface FamilySheets<Data extends { number: string; labels: { title: string } }, Row> {
+  /** The built-in designs' CSS beside the shared sheet's. */
+  css: string;
+  /** The built-in page's body for a design. */
+  body: (design: FamilyDesign, data: Data) => string;
+  /** The marker of the table row a stored template repeats. */
+  marker: string;
+  rows: (data: Data) => readonly Row[];
+  rowLookup: (row: Row) => PlaceholderLookup;
+  /** A stored template's placeholders and their values. */
+  values: (data: Data) => Record<string, string>;
+  /** What stands in a stored template for the marked row when there are no rows. */
+  emptyRow?: (data: Data) => (doc: Document) => Node;
+  /** The data whose every value is its own placeholder, for the editor's copy. */
+  placeholders: Data;
+}
+
+/**
+ * A family's renderer (a built-in design's page or a stored template filled
+ * in) and the editor's starting source (a stored template's own, or a
+ * built-in design with placeholders).
+ */
+export function familySheets<Data extends { number: string; labels: { title: string } }, Row>(sheets: FamilySheets<Data, Row>) {
+  const render = (design: FamilyDesign, data: Data): string => {
+    if (design.custom === undefined) return sheetPage(`${data.labels.title} ${data.number}`, sheets.css, sheets.body(design, data));
+    const emptyRow = sheets.emptyRow?.(data);
+    return renderStoredFamily({
+      record: design.custom,
+      marker: sheets.marker,
+      rows: sheets.rows(data),
+      rowLookup: sheets.rowLookup,
+      values: sheets.values(data),
+      ...(emptyRow === undefined ? {} : { emptyRow }),
+    });
+  };
+  const editableSource = (design: FamilyDesign) => {
+    if (design.custom !== undefined) return storedSource(design.custom);
+    const page = render(design, sheets.placeholders);
+    return { name: design.name, description: design.description, ...editableSheetSource(page, sheets.marker) };
+  };
+  return { render, editableSource };
+}

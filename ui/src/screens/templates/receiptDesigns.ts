@@ -8,18 +8,15 @@ import {
   combineFamily,
   customerPanel,
   e,
-  editableSheetSource,
   factsPanel,
   familyDesigns,
+  familySheets,
   logoOf,
   notesSection,
   partyValues,
   PLACEHOLDER_PARTIES,
-  renderStoredFamily,
   sheetClosing,
   sheetOpening,
-  sheetPage,
-  storedSource,
   type FamilyDesign,
   type SheetParties,
 } from './documentFamily';
@@ -169,30 +166,6 @@ function storedValues(data: ReceiptTemplateData): Record<string, string> {
   };
 }
 
-/** The complete HTML document of a receipt in a built-in design or a stored template. */
-export function renderReceiptTemplate(design: ReceiptDesign, data: ReceiptTemplateData): string {
-  if (design.custom !== undefined) {
-    return renderStoredFamily({
-      record: design.custom,
-      marker: 'allocation-template',
-      rows: data.allocations,
-      rowLookup: (allocation) => (key) =>
-        key === 'allocation.invoiceNumber' ? allocation.invoiceNumber : key === 'allocation.amount' ? allocation.amount : undefined,
-      values: storedValues(data),
-      emptyRow: (doc) => {
-        const row = doc.createElement('tr');
-        const cell = doc.createElement('td');
-        cell.className = 'empty';
-        cell.colSpan = 2;
-        cell.textContent = data.labels.noAllocations;
-        row.append(cell);
-        return row;
-      },
-    });
-  }
-  return sheetPage(`${data.labels.title} ${data.number}`, RECEIPT_CSS, receiptBody(design, data));
-}
-
 const PLACEHOLDER_DATA: ReceiptTemplateData = {
   number: '{{receipt.number}}',
   paymentDate: '{{receipt.date}}',
@@ -207,9 +180,28 @@ const PLACEHOLDER_DATA: ReceiptTemplateData = {
   labels: receiptLabels('en'),
 };
 
+const RECEIPT_SHEETS = familySheets<ReceiptTemplateData, ReceiptAllocation>({
+  css: RECEIPT_CSS,
+  body: receiptBody,
+  marker: 'allocation-template',
+  rows: (data) => data.allocations,
+  rowLookup: (allocation) => (key) =>
+    key === 'allocation.invoiceNumber' ? allocation.invoiceNumber : key === 'allocation.amount' ? allocation.amount : undefined,
+  values: storedValues,
+  emptyRow: (data) => (doc) => {
+    const row = doc.createElement('tr');
+    const cell = doc.createElement('td');
+    cell.className = 'empty';
+    cell.colSpan = 2;
+    cell.textContent = data.labels.noAllocations;
+    row.append(cell);
+    return row;
+  },
+  placeholders: PLACEHOLDER_DATA,
+});
+
+/** The complete HTML document of a receipt in a built-in design or a stored template. */
+export const renderReceiptTemplate = RECEIPT_SHEETS.render;
+
 /** The editor's starting source: a stored template's own, or a built-in design with placeholders. */
-export function getEditableReceiptTemplateSource(design: ReceiptDesign) {
-  if (design.custom !== undefined) return storedSource(design.custom);
-  const page = renderReceiptTemplate(design, PLACEHOLDER_DATA);
-  return { name: design.name, description: design.description, ...editableSheetSource(page, 'allocation-template') };
-}
+export const getEditableReceiptTemplateSource = RECEIPT_SHEETS.editableSource;
