@@ -28,7 +28,7 @@ import { customValueText, paymentTermsText } from './contactList';
 import { createCustomer, updateCustomer } from './customerCommands';
 import type { ContactVariable, CustomerRecord } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
-import { COUNTRY_OPTIONS, LANGUAGE_CHOICES } from './regions';
+import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, type CodeOption } from './regions';
 import { SuggestionInput } from './SuggestionInput';
 import { ModalDialog } from '../common/ModalDialog';
 import { FormError } from '../common/Alerts';
@@ -130,6 +130,18 @@ export function ContactEditor({
     );
   };
 
+  /** A field in its box: the label tied to the control, the control, its refusal and what follows. */
+  const fieldBox = (field: string, label: ReactNode, control: ReactNode, after?: ReactNode) => (
+    <div className="contact-field" key={field}>
+      <label htmlFor={id(field)}>
+        <span>{label}</span>
+      </label>
+      {control}
+      {problemLine(field)}
+      {after}
+    </div>
+  );
+
   const focusField = (field: string) => {
     if (!FRONT_FIELDS.has(field)) flushSync(() => setMoreOpen(true));
     document.getElementById(id(field))?.focus();
@@ -191,36 +203,31 @@ export function ContactEditor({
       placeholder: options.placeholder,
       ...describe(field, helpId),
     };
-    return (
-      <div className="contact-field">
-        <label htmlFor={id(field)}>
-          <span>{label}</span>
-        </label>
-        {options.rows === undefined ? (
-          <input
-            {...common}
-            type={options.type ?? 'text'}
-            autoComplete={options.autoComplete ?? 'off'}
-            onChange={(event) => setText(field, event.target.value)}
-          />
-        ) : (
-          <textarea {...common} rows={options.rows} onChange={(event) => setText(field, event.target.value)} />
-        )}
-        {problemLine(field)}
-        {options.help !== undefined && (
-          <small id={helpId} className="field-hint">
-            {options.help}
-          </small>
-        )}
-      </div>
+    return fieldBox(
+      field,
+      label,
+      options.rows === undefined ? (
+        <input
+          {...common}
+          type={options.type ?? 'text'}
+          autoComplete={options.autoComplete ?? 'off'}
+          onChange={(event) => setText(field, event.target.value)}
+        />
+      ) : (
+        <textarea {...common} rows={options.rows} onChange={(event) => setText(field, event.target.value)} />
+      ),
+      options.help !== undefined && (
+        <small id={helpId} className="field-hint">
+          {options.help}
+        </small>
+      ),
     );
   };
 
-  const nameField = (field: 'firstName' | 'lastName', label: string) => (
-    <div className="contact-field">
-      <label htmlFor={id(field)}>
-        <span>{label}</span>
-      </label>
+  const nameField = (field: 'firstName' | 'lastName', label: string) =>
+    fieldBox(
+      field,
+      label,
       <input
         id={id(field)}
         name={field}
@@ -228,9 +235,27 @@ export function ContactEditor({
         value={form[field]}
         {...describe(field, id('nameRequirement'))}
         onChange={(event) => update(field, withNamePart(form, field, event.target.value), event.target.value)}
-      />
-      {problemLine(field)}
-    </div>
+      />,
+    );
+
+  /** A field typed freely or picked from the suggestions, which also sets its code. */
+  const suggestionField = (
+    field: 'countryName' | 'preferredLanguage',
+    codeField: 'countryCode' | 'languageCode',
+    options: readonly CodeOption[],
+    texts: { label: string; placeholder: string; help: string },
+  ) => (
+    <SuggestionInput
+      id={id(field)}
+      name={field}
+      {...texts}
+      noSuggestions={t('customers.noSuggestions')}
+      options={options}
+      value={form[field]}
+      code={form[codeField]}
+      problem={problemOf(field)}
+      onChange={(name, code) => update(field, { ...form, [field]: name, [codeField]: code })}
+    />
   );
 
   const customInput = (variable: ContactVariable) => {
@@ -287,15 +312,7 @@ export function ContactEditor({
       default:
         input = <input {...common} type="text" value={value} onChange={(event) => setCustom(key, event.target.value)} />;
     }
-    return (
-      <div className="contact-field" key={key}>
-        <label htmlFor={id(key)}>
-          <span>{variable.label}</span>
-        </label>
-        {input}
-        {problemLine(key)}
-      </div>
-    );
+    return fieldBox(key, variable.label, input);
   };
 
   const clearKept = (key: string) => {
@@ -321,10 +338,9 @@ export function ContactEditor({
       onClose={onClose}
     >
       <form className="entity-form contact-form" noValidate aria-busy={saving} onSubmit={(event) => void submit(event)}>
-        <div className="contact-field">
-          <label htmlFor={id('customerType')}>
-            <span>{t('customers.type')}</span>
-          </label>
+        {fieldBox(
+          'customerType',
+          t('customers.type'),
           <select
             ref={firstField}
             id={id('customerType')}
@@ -335,9 +351,8 @@ export function ContactEditor({
           >
             <option value="company">{t('customers.company')}</option>
             <option value="individual">{t('customers.individual')}</option>
-          </select>
-          {problemLine('customerType')}
-        </div>
+          </select>,
+        )}
         <div className="form-row">
           {nameField('firstName', t('customers.firstName'))}
           {nameField('lastName', t('customers.lastName'))}
@@ -346,22 +361,20 @@ export function ContactEditor({
           <b aria-hidden="true">* </b>
           {t('customers.nameRequirement')}
         </p>
-        <div className="contact-field">
-          <label htmlFor={id('displayName')}>
-            <span>{t('customers.displayName')}</span>
-          </label>
+        {fieldBox(
+          'displayName',
+          t('customers.displayName'),
           <input
             id={id('displayName')}
             name="displayName"
             value={form.displayName}
             {...describe('displayName', id('displayNameHelp'))}
             onChange={(event) => update('displayName', withDisplayName(form, event.target.value), event.target.value)}
-          />
-          {problemLine('displayName')}
+          />,
           <small id={id('displayNameHelp')} className="field-hint">
             {t('customers.displayNameHelp')}
-          </small>
-        </div>
+          </small>,
+        )}
         <div className="form-row">
           {textField('email', t('customers.email'), { type: 'email', autoComplete: 'email', placeholder: 'name@example.com' })}
           {textField('phone', t('customers.phone'), { type: 'tel', autoComplete: 'tel', placeholder: '+60123456789' })}
@@ -381,29 +394,20 @@ export function ContactEditor({
         <div id={id('more')} className="contact-more" hidden={!moreOpen}>
           <div className="form-row">
             {textField('postalCode', t('customers.postalCode'), { autoComplete: 'postal-code' })}
-            <SuggestionInput
-              id={id('countryName')}
-              name="countryName"
-              label={t('customers.country')}
-              placeholder={t('customers.countryPlaceholder')}
-              help={t('customers.countryHelp')}
-              noSuggestions={t('customers.noSuggestions')}
-              options={COUNTRY_OPTIONS}
-              value={form.countryName}
-              code={form.countryCode}
-              problem={problemOf('countryName')}
-              onChange={(name, code) => update('countryName', { ...form, countryName: name, countryCode: code })}
-            />
+            {suggestionField('countryName', 'countryCode', COUNTRY_OPTIONS, {
+              label: t('customers.country'),
+              placeholder: t('customers.countryPlaceholder'),
+              help: t('customers.countryHelp'),
+            })}
           </div>
           <div className="form-row">
             {textField('company', t('customers.companyField'), { autoComplete: 'organization' })}
             {textField('jobTitle', t('customers.jobTitle'), { autoComplete: 'organization-title' })}
           </div>
           <div className="form-row">
-            <div className="contact-field">
-              <label htmlFor={id('birthday')}>
-                <span>{t('customers.birthday')}</span>
-              </label>
+            {fieldBox(
+              'birthday',
+              t('customers.birthday'),
               <input
                 id={id('birthday')}
                 name="birthday"
@@ -412,30 +416,18 @@ export function ContactEditor({
                 value={form.birthday}
                 {...describe('birthday')}
                 onChange={(event) => setText('birthday', event.target.value)}
-              />
-              {problemLine('birthday')}
-            </div>
-            <SuggestionInput
-              id={id('preferredLanguage')}
-              name="preferredLanguage"
-              label={t('customers.language')}
-              placeholder={t('customers.languagePlaceholder')}
-              help={t('customers.languageHelp')}
-              noSuggestions={t('customers.noSuggestions')}
-              options={LANGUAGE_CHOICES}
-              value={form.preferredLanguage}
-              code={form.languageCode}
-              problem={problemOf('preferredLanguage')}
-              onChange={(name, code) => update('preferredLanguage', { ...form, preferredLanguage: name, languageCode: code })}
-            />
+              />,
+            )}
+            {suggestionField('preferredLanguage', 'languageCode', LANGUAGE_CHOICES, {
+              label: t('customers.language'),
+              placeholder: t('customers.languagePlaceholder'),
+              help: t('customers.languageHelp'),
+            })}
           </div>
           <div className="form-row">
-            <div className="contact-field">
-              <label htmlFor={id('currencyCode')}>
-                <span>
-                  {t('customers.currency')} <b aria-hidden="true">*</b>
-                </span>
-              </label>
+            {fieldBox(
+              'currencyCode',
+              <>{t('customers.currency')} <b aria-hidden="true">*</b></>,
               <input
                 id={id('currencyCode')}
                 name="currencyCode"
@@ -444,17 +436,15 @@ export function ContactEditor({
                 value={form.currencyCode}
                 {...describe('currencyCode')}
                 onChange={(event) => setText('currencyCode', event.target.value.toUpperCase())}
-              />
-              {problemLine('currencyCode')}
-            </div>
+              />,
+            )}
             {textField('taxNumber', t('customers.taxNumber'))}
           </div>
           <div className="form-row">
             {textField('leadSource', t('customers.leadSource'))}
-            <div className="contact-field">
-              <label htmlFor={id('consentStatus')}>
-                <span>{t('customers.consent')}</span>
-              </label>
+            {fieldBox(
+              'consentStatus',
+              t('customers.consent'),
               <select
                 id={id('consentStatus')}
                 name="consentStatus"
@@ -470,14 +460,12 @@ export function ContactEditor({
                 <option value="unknown">{t('customers.consentUnknown')}</option>
                 <option value="opt_in">{t('customers.consentOptIn')}</option>
                 <option value="opt_out">{t('customers.consentOptOut')}</option>
-              </select>
-              {problemLine('consentStatus')}
-            </div>
+              </select>,
+            )}
           </div>
-          <div className="contact-field">
-            <label htmlFor={id('paymentTermsDays')}>
-              <span>{t('customers.paymentTerms')}</span>
-            </label>
+          {fieldBox(
+            'paymentTermsDays',
+            t('customers.paymentTerms'),
             <select
               id={id('paymentTermsDays')}
               name="paymentTermsDays"
@@ -490,9 +478,8 @@ export function ContactEditor({
                   {paymentTermsText(t, days)}
                 </option>
               ))}
-            </select>
-            {problemLine('paymentTermsDays')}
-          </div>
+            </select>,
+          )}
           {activeVariables.length > 0 && <div className="form-row contact-custom-fields">{activeVariables.map(customInput)}</div>}
           {kept.length > 0 && (
             <div className="contact-kept-values" role="group" aria-labelledby={id('keptHint')}>
