@@ -275,28 +275,19 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
           <form className="entity-form product-editor__form" onSubmit={submit} aria-busy={busy}>
             <fieldset className="product-editor__fields" disabled={busy}>
               <div className="form-row">
-                <label>
-                  <span>
-                    {t('products.type')} <b>*</b>
-                  </span>
-                  <select required value={document.productType} onChange={(event) => change((current) => ({ ...current, productType: event.target.value }))}>
-                    {PRODUCT_TYPES.map((type) => (
-                      <option key={type} value={type}>
-                        {t(`productStandard.${type}` as MessageKey)}
-                      </option>
-                    ))}
-                  </select>
-                </label>
-                <label>
-                  <span>{t('productV2.status')}</span>
-                  <select value={standard.values.status} onChange={(event) => changeValues((values) => ({ ...values, status: event.target.value }))}>
-                    {VALUE_STATUSES.map((status) => (
-                      <option key={status} value={status}>
-                        {t(status === 'active' ? 'common.active' : 'common.archived')}
-                      </option>
-                    ))}
-                  </select>
-                </label>
+                <ChoiceField
+                  label={
+                    <>
+                      {t('products.type')} <b>*</b>
+                    </>
+                  }
+                  required
+                  value={document.productType}
+                  choices={PRODUCT_TYPES}
+                  text={(type) => t(`productStandard.${type}` as MessageKey)}
+                  onChange={(productType) => change((current) => ({ ...current, productType }))}
+                />
+                <StatusField value={standard.values.status} onChange={(status) => changeValues((values) => ({ ...values, status }))} />
               </div>
               <SkuField
                 value={standard.sku}
@@ -468,21 +459,10 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                         onGenerate={() => void generateSku(index)}
                         generateDisabled={standard.sku.trim() === ''}
                       />
-                      <label>
-                        <span>{t('productV2.status')}</span>
-                        <select
-                          value={child.values.status}
-                          onChange={(event) =>
-                            change((current) => editChild(current, index, (entry) => ({ ...entry, values: { ...entry.values, status: event.target.value } })))
-                          }
-                        >
-                          {VALUE_STATUSES.map((status) => (
-                            <option key={status} value={status}>
-                              {t(status === 'active' ? 'common.active' : 'common.archived')}
-                            </option>
-                          ))}
-                        </select>
-                      </label>
+                      <StatusField
+                        value={child.values.status}
+                        onChange={(status) => change((current) => editChild(current, index, (entry) => ({ ...entry, values: { ...entry.values, status } })))}
+                      />
                       <ValuesEditor
                         idPrefix={`${ids}-child-${index}`}
                         values={child.values}
@@ -606,6 +586,46 @@ function PendingConfirmation({
 }
 
 /** A sequence number field (1 to 999999999); text that is not one keeps the last number. */
+interface ChoiceFieldProps<Choice extends string> {
+  label: ReactNode;
+  value: string;
+  choices: readonly Choice[];
+  /** A choice as shown. */
+  text: (choice: Choice) => string;
+  required?: boolean;
+  onChange: (value: string) => void;
+}
+
+/** A labelled choice among fixed values. */
+function ChoiceField<Choice extends string>({ label, value, choices, text, required, onChange }: ChoiceFieldProps<Choice>) {
+  return (
+    <label>
+      <span>{label}</span>
+      <select required={required} value={value} onChange={(event) => onChange(event.target.value)}>
+        {choices.map((choice) => (
+          <option key={choice} value={choice}>
+            {text(choice)}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+/** A product's or a variant's status: active or archived. */
+function StatusField({ value, onChange }: { value: string; onChange: (status: string) => void }) {
+  const { t } = useLanguage();
+  return (
+    <ChoiceField
+      label={t('productV2.status')}
+      value={value}
+      choices={VALUE_STATUSES}
+      text={(status) => t(status === 'active' ? 'common.active' : 'common.archived')}
+      onChange={onChange}
+    />
+  );
+}
+
 function SequenceInput({ value, onChange }: { value: number; onChange: (value: number) => void }) {
   return (
     <input
@@ -684,16 +704,13 @@ function ValuesEditor({ idPrefix, values, productType, companyCurrency, isNew, o
             {measure('lengthScaled', 'productV2.length')}
             {measure('widthScaled', 'productV2.width')}
             {measure('heightScaled', 'productV2.height')}
-            <label>
-              <span>{t('productV2.dimensionUnit')}</span>
-              <select value={values.dimensionUnit} onChange={(event) => onChange((current) => ({ ...current, dimensionUnit: event.target.value }))}>
-                {DIMENSION_UNITS.map((unit) => (
-                  <option key={unit} value={unit}>
-                    {t(unit === 'cm' ? 'productV2.unitCm' : unit === 'mm' ? 'productV2.unitMm' : 'productV2.unitInches')}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <ChoiceField
+              label={t('productV2.dimensionUnit')}
+              value={values.dimensionUnit}
+              choices={DIMENSION_UNITS}
+              text={(unit) => t(unit === 'cm' ? 'productV2.unitCm' : unit === 'mm' ? 'productV2.unitMm' : 'productV2.unitInches')}
+              onChange={(dimensionUnit) => onChange((current) => ({ ...current, dimensionUnit }))}
+            />
           </div>
           <div className="form-row">
             {measure('weightScaled', 'productV2.weight')}
@@ -914,16 +931,13 @@ function TaxFields({
           }}
         />
       </label>
-      <label>
-        <span>{t('productV2.taxMode')}</span>
-        <select value={product.standard.taxInclusion} onChange={(event) => onChange((current) => withTaxInclusion(current, event.target.value))}>
-          {TAX_MODES.map((mode) => (
-            <option key={mode} value={mode}>
-              {t(mode === 'exclusive' ? 'productV2.exclusive' : 'productV2.inclusive')}
-            </option>
-          ))}
-        </select>
-      </label>
+      <ChoiceField
+        label={t('productV2.taxMode')}
+        value={product.standard.taxInclusion}
+        choices={TAX_MODES}
+        text={(mode) => t(mode === 'exclusive' ? 'productV2.exclusive' : 'productV2.inclusive')}
+        onChange={(mode) => onChange((current) => withTaxInclusion(current, mode))}
+      />
     </div>
   );
 }
