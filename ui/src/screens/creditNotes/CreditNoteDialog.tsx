@@ -45,6 +45,7 @@ import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import './creditNotes.css';
 import { fieldRules } from '../../api/generated/contract';
 import { FormError } from '../common/Alerts';
+import { LeaveDialog } from '../common/LeaveDialog';
 
 export interface CreditNoteDialogProps {
   credit: CreditNoteDetail;
@@ -248,13 +249,11 @@ export function CreditNoteDialog({ credit, onChanged, onClose }: CreditNoteDialo
         />
       )}
       {leaving !== null && (
-        <ConfirmDialog
+        <LeaveDialog
           title={own('leaveTitle')}
-          message={leaving.reason === null ? own('leaveIncomplete') : own('leaveFailed', { reason: leaving.reason })}
-          confirmLabel={own('leave')}
-          cancelLabel={own('stay')}
-          onCancel={() => setLeaving(null)}
-          onConfirm={() => {
+          reason={leaving.reason}
+          onStay={() => setLeaving(null)}
+          onLeave={() => {
             setLeaving(null);
             onClose();
           }}

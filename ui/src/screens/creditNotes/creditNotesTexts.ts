@@ -24,10 +24,6 @@ export const CREDIT_NOTES_TEXTS = defineTexts({
     figuresSaving: 'Updating the totals…',
     figuresSaved: 'Totals of the saved draft.',
     leaveTitle: 'Leave this credit note?',
-    leaveIncomplete: 'Your latest changes cannot be saved until the marked fields are complete. Leave and lose them?',
-    leaveFailed: 'Your latest changes could not be saved: {reason} Leave and lose them?',
-    leave: 'Leave',
-    stay: 'Stay',
   },
   'zh-CN': {
     notAmount: '请输入最多 {digits} 位小数的金额，不含分隔符或正负号。',
@@ -51,10 +47,6 @@ export const CREDIT_NOTES_TEXTS = defineTexts({
     figuresSaving: '正在更新合计…',
     figuresSaved: '已保存草稿的合计。',
     leaveTitle: '离开此贷项通知单？',
-    leaveIncomplete: '在补全标出的字段之前，最新更改无法保存。离开并放弃这些更改？',
-    leaveFailed: '最新更改未能保存：{reason} 离开并放弃这些更改？',
-    leave: '离开',
-    stay: '留下',
   },
   'ms-MY': {
     notAmount: 'Masukkan amaun dengan paling banyak {digits} tempat perpuluhan, tanpa pemisah atau tanda.',
@@ -78,9 +70,5 @@ export const CREDIT_NOTES_TEXTS = defineTexts({
     figuresSaving: 'Mengemas kini jumlah…',
     figuresSaved: 'Jumlah draf yang disimpan.',
     leaveTitle: 'Tinggalkan nota kredit ini?',
-    leaveIncomplete: 'Perubahan terkini tidak dapat disimpan sehingga medan yang ditanda lengkap. Tinggalkan dan hilangkannya?',
-    leaveFailed: 'Perubahan terkini tidak dapat disimpan: {reason} Tinggalkan dan hilangkannya?',
-    leave: 'Tinggalkan',
-    stay: 'Kekal',
   },
 });

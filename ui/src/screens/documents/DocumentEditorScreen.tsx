@@ -89,6 +89,7 @@ import './documentEditor.css';
 import { documentKindOf } from '../../api/answers';
 import { fieldRules } from '../../api/generated/contract';
 import { PageError } from '../common/Alerts';
+import { LeaveDialog } from '../common/LeaveDialog';
 
 export interface DocumentEditorScreenProps {
   kind: DocumentKind;
@@ -1327,13 +1328,11 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         />
       )}
       {leaving !== null && (
-        <ConfirmDialog
+        <LeaveDialog
           title={own('leaveTitle')}
-          message={leaving.reason === null ? own('leaveIncomplete') : own('leaveFailed', { reason: leaving.reason })}
-          confirmLabel={own('leave')}
-          cancelLabel={own('stay')}
-          onCancel={() => setLeaving(null)}
-          onConfirm={() => {
+          reason={leaving.reason}
+          onStay={() => setLeaving(null)}
+          onLeave={() => {
             setLeaving(null);
             onClose();
           }}

@@ -40,10 +40,6 @@ export const EDITOR_TEXTS = defineTexts({
     needCustomer: 'Choose or type a customer to save this draft.',
     needDescription: 'Describe the line to save this draft.',
     leaveTitle: 'Leave this document?',
-    leaveIncomplete: 'Your latest changes cannot be saved until the marked fields are complete. Leave and lose them?',
-    leaveFailed: 'Your latest changes could not be saved: {reason} Leave and lose them?',
-    leave: 'Leave',
-    stay: 'Stay',
   },
   'zh-CN': {
     template: '模板',
@@ -82,10 +78,6 @@ export const EDITOR_TEXTS = defineTexts({
     needCustomer: '请选择或输入客户后再保存草稿。',
     needDescription: '请填写明细行描述后再保存草稿。',
     leaveTitle: '离开此单据？',
-    leaveIncomplete: '在补全标出的字段之前，最新更改无法保存。离开并放弃这些更改？',
-    leaveFailed: '最新更改未能保存：{reason} 离开并放弃这些更改？',
-    leave: '离开',
-    stay: '留下',
   },
   'ms-MY': {
     template: 'Templat',
@@ -124,9 +116,5 @@ export const EDITOR_TEXTS = defineTexts({
     needCustomer: 'Pilih atau taip pelanggan untuk menyimpan draf ini.',
     needDescription: 'Huraikan baris untuk menyimpan draf ini.',
     leaveTitle: 'Tinggalkan dokumen ini?',
-    leaveIncomplete: 'Perubahan terkini tidak dapat disimpan sehingga medan yang ditanda lengkap. Tinggalkan dan hilangkannya?',
-    leaveFailed: 'Perubahan terkini tidak dapat disimpan: {reason} Tinggalkan dan hilangkannya?',
-    leave: 'Tinggalkan',
-    stay: 'Kekal',
   },
 });
