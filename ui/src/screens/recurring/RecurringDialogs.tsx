@@ -79,7 +79,7 @@ function useDialogForm<Draft>(initial: () => Draft, fieldsShown: readonly string
         return next;
       });
   };
-  const save = async (checked: Checked<Record<string, unknown>>, send: (input: Record<string, unknown>) => Promise<unknown>) => {
+  const save = async <Input,>(checked: Checked<Input>, send: (input: Input) => Promise<unknown>) => {
     setError(null);
     if (!checked.ok) {
       setProblems(checked.problems);
