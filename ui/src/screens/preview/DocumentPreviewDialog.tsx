@@ -11,6 +11,7 @@ import type { CreditNoteDetail, DeliverySourceKind, PaymentDetail, SalesDocument
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
+import { ModalDialog } from '../common/ModalDialog';
 import { DocumentFrame } from '../templates/DocumentFrame';
 import { loadPdfEngine } from './documentRenderer';
 import { base64ToBytes, type PaperSize, type PdfArtifact } from './pdfPaging';
@@ -21,7 +22,6 @@ import { recordKey, renderPreview, startingChoice, type PreviewRecord, type Rend
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
 import { documentKindOf } from '../../api/answers';
-import { ModalDialog } from '../common/ModalDialog';
 
 export interface DocumentPreviewDialogProps {
   companyId: string;
