@@ -2,7 +2,7 @@
 
 #include "application/expenses/expenses.hpp"
 #include "domain/money/limits.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::expenses {
@@ -59,7 +59,8 @@ Result<std::string> date_bound(std::string_view field, const std::optional<std::
 }  // namespace
 
 Result<ExpenseList> expense_list(db::Pool& pool, ListExpensesInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
   const std::string search(validation::trim_white_space(input.search.value_or(std::string())));
   const std::string start = TRY(date_bound("startDate", input.start_date));
   const std::string end = TRY(date_bound("endDate", input.end_date));

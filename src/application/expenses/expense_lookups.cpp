@@ -1,7 +1,7 @@
 #include "application/expenses/expense_lookups.hpp"
 
 #include "application/financial_common/company_exists.hpp"
-#include "domain/validation/validators.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/constraint_errors.hpp"
 #include "infrastructure/database/records.hpp"
@@ -33,9 +33,10 @@ constexpr LookupTable categories_table{
 
 // The save both commands share.
 Result<LookupRecord> save_expense_lookup(db::Pool& pool, const LookupTable& table, SaveLookupInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  TRY(validation::apply_field_rules(input));
+  const std::string& company = input.company_id;
   LookupRecord entry;
-  entry.name = TRY(validation::required_text("name", input.name, 120));
+  entry.name = input.name;
   auto conn = TRY(pool.acquire());
   TRY(financial_common::ensure_company_exists(*conn, company));
   Result<std::int64_t> written = 0;

@@ -16,6 +16,7 @@
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::expenses {
@@ -30,7 +31,8 @@ struct SaveLookupInput {
   using I = SaveLookupInput;
   static constexpr std::string_view record_name = "SaveLookupInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("id", &I::id), field("name", &I::name));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id), field("id", &I::id),
+                      field("name", &I::name).as(fields::single_line(120)));
 };
 
 // One vendor or expense category.
@@ -50,8 +52,8 @@ struct ExpenseLookups {
                                                  field("categories", &ExpenseLookups::categories));
 };
 
-// Commands expense_vendor_save and expense_category_save: companyId
-// required_text (64) and name required_text (120), both used trimmed; the
+// Commands expense_vendor_save and expense_category_save: the rules declared
+// beside companyId and name, both used trimmed; the
 // company must exist and not be deleted (else not found). Without an id a
 // new entry (version 7 id) is made; with one, the live entry of that id and
 // company is renamed (its revision raised), the id used exactly as sent;

@@ -115,7 +115,7 @@ struct ListExpensesInput {
   using I = ListExpensesInput;
   static constexpr std::string_view record_name = "ListExpensesInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("search", &I::search),
+      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id), field("search", &I::search),
                       field("start_date", &I::start_date), field("end_date", &I::end_date),
                       field("limit", &I::limit), field("offset", &I::offset));
 };

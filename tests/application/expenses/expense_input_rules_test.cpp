@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "application/expenses/expense_lookups.hpp"
 #include "application/expenses/expenses.hpp"
 #include "domain/validation/field_rules.hpp"
 #include "support/field_rule_cases.hpp"
@@ -13,7 +14,9 @@ namespace {
 
 using testing::control;
 using testing::expect_refusals;
+using testing::longer;
 using testing::required;
+using testing::text;
 
 SaveExpenseInput good_expense() {
   SaveExpenseInput input;
@@ -43,6 +46,36 @@ TEST(ExpenseInputRules, RefuseEachFieldByItsKey) {
        "Use 500 characters or fewer."},
       {"description on two lines", [](auto& i) { i.description = "a\nb"; }, "description", control},
   });
+}
+
+SaveLookupInput good_lookup() { return {" company ", std::nullopt, " Stationers "}; }
+
+ListExpensesInput good_list() {
+  ListExpensesInput input;
+  input.company_id = " company ";
+  return input;
+}
+
+TEST(ExpenseInputRules, CleanTheLookupsAndList) {
+  auto lookup = good_lookup();
+  ASSERT_TRUE(validation::apply_field_rules(lookup).has_value());
+  EXPECT_EQ(lookup.company_id, "company");
+  EXPECT_EQ(lookup.name, "Stationers");
+  auto list = good_list();
+  ASSERT_TRUE(validation::apply_field_rules(list).has_value());
+  EXPECT_EQ(list.company_id, "company");
+}
+
+TEST(ExpenseInputRules, RefuseEachLookupAndListFieldByItsKey) {
+  expect_refusals<SaveLookupInput>(good_lookup,
+                                   {
+                                       {"blank company", [](auto& i) { i.company_id = ""; }, "companyId", required},
+                                       {"blank name", [](auto& i) { i.name = " "; }, "name", required},
+                                       {"long name", [](auto& i) { i.name = text(121); }, "name", longer(120)},
+                                       {"name on two lines", [](auto& i) { i.name = "a\nb"; }, "name", control},
+                                   });
+  expect_refusals<ListExpensesInput>(
+      good_list, {{"long company", [](auto& i) { i.company_id = text(65); }, "companyId", longer(64)}});
 }
 
 }  // namespace
