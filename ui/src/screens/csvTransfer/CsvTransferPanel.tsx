@@ -8,6 +8,7 @@ import type { ContactVariable } from '../customers/customerRecords';
 import { exportCsv, importCsv, previewCsv, type CsvPreview, type DuplicateStrategy, type ExportFormat } from './csvCommands';
 import { saveTextFile } from './csvFiles';
 import { labelFromKey, rewriteHeader, templateText, undefinedVariableKeys, type VariableChoice } from './csvText';
+import '../common/transfer.css';
 import './csvTransfer.css';
 import { FormError } from '../common/Alerts';
 
@@ -144,7 +145,7 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
   };
 
   return (
-    <section className="csv-transfer" aria-labelledby={id('title')}>
+    <section className="transfer-body" aria-labelledby={id('title')}>
       <div className="csv-transfer__intro">
         <Upload aria-hidden="true" />
         <div>
@@ -182,7 +183,7 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
 
       {preview !== null && (
         <>
-          <p className="csv-transfer__summary" id={id('summary')}>
+          <p className="transfer-summary csv-transfer__summary" id={id('summary')}>
             <span>{t('csv.valid', { count: preview.validCount })}</span>
             <span className={preview.invalidCount > 0 ? 'is-error' : undefined}>{t('csv.invalid', { count: preview.invalidCount })}</span>
             {preview.recoverableCount > 0 && <span>{t('csv.incomplete', { count: preview.recoverableCount })}</span>}

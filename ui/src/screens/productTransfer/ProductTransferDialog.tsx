@@ -11,6 +11,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import { MAX_IMPORT_FILE_BYTES, formatOfFileName, newOperationId, readFileText, saveProductText } from './productFiles';
 import { exportProducts, importProducts, previewProducts, productTemplate, type ProductPreview } from './productTransferCommands';
+import '../common/transfer.css';
 import './productTransfer.css';
 import { ModalDialog } from '../common/ModalDialog';
 
@@ -128,7 +129,7 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
       closeDisabled={busy}
       onClose={onClose}
     >
-      <div className="product-transfer">
+      <div className="transfer-body">
         <div className="product-transfer__files">
           <label className="field product-transfer__format">
             <span>{t('csv.fileHint')}</span>
@@ -168,7 +169,7 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
         )}
         {preview !== null && (
           <div className="product-transfer__preview">
-            <p className="product-transfer__summary" role="status">
+            <p className="transfer-summary" role="status">
               <span>{t('csv.valid', { count: products.length })}</span>
               {' · '}
               <span className={errors.length > 0 ? 'is-error' : undefined}>{t('csv.invalid', { count: errors.length })}</span>
