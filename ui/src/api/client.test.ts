@@ -36,6 +36,15 @@ const CALL_ARGUMENTS: Record<string, unknown[]> = {
   updateNumberSequence: ['preview-company', { id: 'preview-sequence-1', prefix: 'INV', suffix: '', padding: 5, nextValue: 3, randomizeValue: false, resetYearly: true, revision: 1 }],
   updateCompanyProfile: [{ id: 'preview-company', name: 'Demo' }],
 };
+const EXPENSE = {
+  companyId: 'c1',
+  expenseDate: '2026-03-01',
+  description: 'Paper',
+  amountMinor: 100,
+  taxMinor: 0,
+  currencyCode: 'MYR',
+  isBillable: false,
+};
 const GENERIC_ARGUMENTS = ['preview-company', 'preview-invoice-1', 1, '2026-01-31'];
 
 function argumentsFor(name: string, fn: (...args: unknown[]) => unknown): unknown[] {
@@ -130,13 +139,13 @@ describe('inside the program', () => {
     ],
     [
       'a new expense with null id and revision',
-      () => operationsApi.saveExpense({ id: '', revision: 5, amountMinor: 100 }),
-      { command: 'expense_save', args: { input: { id: null, revision: null, amountMinor: 100 } } },
+      () => operationsApi.saveExpense({ ...EXPENSE, id: '', revision: 5 }),
+      { command: 'expense_save', args: { input: { ...EXPENSE, id: null, revision: null } } },
     ],
     [
       'an active task as open',
-      () => operationsApi.saveProjectTask({ title: 'Plan', status: 'active' }),
-      { command: 'project_task_save', args: { input: { title: 'Plan', status: 'open' } } },
+      () => operationsApi.saveProjectTask({ companyId: 'c1', projectId: 'p1', name: 'Plan', status: 'active' }),
+      { command: 'project_task_save', args: { input: { companyId: 'c1', projectId: 'p1', name: 'Plan', status: 'open' } } },
     ],
     [
       'every time entry',
@@ -151,7 +160,7 @@ describe('inside the program', () => {
 
   it('refuses a report whose start is after its end without asking the program', async () => {
     const sent = recordBridge();
-    await expect(operationsApi.runReport({ startDate: '2026-02-01', endDate: '2026-01-31' })).rejects.toEqual({
+    await expect(operationsApi.runReport({ companyId: 'c1', kind: 'sales', startDate: '2026-02-01', endDate: '2026-01-31' })).rejects.toEqual({
       code: 'validation',
       message: 'The start date must not be after the end date.',
     });

@@ -1,90 +1,86 @@
-// The operations client: expenses, reports, recurring billing, reminders,
-// backups, security, projects and stock. Same dual mode as the API module.
-import { invokeCommand, isDesktopRuntime } from './invoke';
-import { answerFromPreview } from './previewAnswer';
-import type { AppErrorPayload, CommandArgs } from './types';
+// The operations client: expenses, reports, backups, security, projects and
+// stock. Each function sends its command's arguments as the contract gives
+// them and answers the command's answer, read strictly (see call.ts); outside
+// the program the preview store answers, except for the commands that only the
+// program can carry out (attachments, reminder notices, biometrics).
+import { readAnswer } from './answers';
+import { callCommand } from './call';
+import type {
+  AddAttachmentInput,
+  AnswerOf,
+  ArgumentsOf,
+  CommandName,
+  ConfigureInventoryInput,
+  AdjustInventoryInput,
+  ListExpensesInput,
+  ManualTimeInput,
+  ReportFormat,
+  RunReportInput,
+  SaveExpenseInput,
+  SaveLookupInput,
+  SaveProjectInput,
+  SaveProjectTaskInput,
+  StartTimerInput,
+  UpdateBackupSettingsInput,
+} from './generated/contract';
+import { invokeCommand } from './invoke';
+import type { AppErrorPayload } from './types';
 
-type AnyRecord = Record<string, unknown>;
+const call = callCommand;
 
-/** Forwards one operations command to the command client, without options. */
-export function invokeOperationsCommand<T = unknown>(command: string, args: CommandArgs = {}): Promise<T> {
-  return invokeCommand<T>(command, args);
+/** Invokes a command that the program alone answers (the preview store has no answer for it), read strictly. */
+async function invokeInProgram<C extends CommandName>(command: C, args: ArgumentsOf<C>): Promise<AnswerOf<C>> {
+  return readAnswer(command, await invokeCommand(command, args as Record<string, unknown>));
 }
 
-function call<T>(command: string, args: CommandArgs = {}): Promise<T> {
-  if (isDesktopRuntime()) return invokeOperationsCommand<T>(command, args);
-  return answerFromPreview(command, args) as Promise<T>;
-}
-
-const blankToNull = (value: unknown) => (value === undefined || value === null || value === '' ? null : value);
-
-export interface ReportRequest extends AnyRecord {
-  startDate: string;
-  endDate: string;
-}
+const blankToNull = <T>(value: T | undefined | null | ''): T | null => (value === undefined || value === null || value === '' ? null : value);
 
 export const operationsApi = {
   // `input` is the one parameter.
-  listExpenses: (input: AnyRecord) => call('expense_list', { input }),
-  addAttachment: (input: AnyRecord) => invokeOperationsCommand('attachment_add', { input }),
-  runReport: (input: ReportRequest) => {
+  listExpenses: (input: ListExpensesInput) => call('expense_list', { input }),
+  addAttachment: (input: AddAttachmentInput) => invokeInProgram('attachment_add', { input }),
+  runReport: (input: RunReportInput) => {
     if (input.startDate > input.endDate) {
       const refusal: AppErrorPayload = { code: 'validation', message: 'The start date must not be after the end date.' };
       return Promise.reject(refusal);
     }
     return call('report_run', { input });
   },
-  saveRecurringProfile: (input: AnyRecord) => call('recurring_profile_save', { input }),
-  saveReminderRule: (input: AnyRecord) => call('reminder_rule_save', { input }),
-  saveProject: (input: AnyRecord) => call('project_save', { input }),
-  startTimer: (input: AnyRecord) => call('timer_start', { input }),
-  addTimeEntry: (input: AnyRecord) => call('time_entry_add', { input }),
-  configureInventory: (input: AnyRecord) => call('inventory_configure', { input }),
-  adjustInventory: (input: AnyRecord) => call('inventory_adjust', { input }),
-  saveExpenseLookup: (kind: string, input: AnyRecord) =>
+  saveProject: (input: SaveProjectInput) => call('project_save', { input }),
+  startTimer: (input: StartTimerInput) => call('timer_start', { input }),
+  addTimeEntry: (input: ManualTimeInput) => call('time_entry_add', { input }),
+  configureInventory: (input: ConfigureInventoryInput) => call('inventory_configure', { input }),
+  adjustInventory: (input: AdjustInventoryInput) => call('inventory_adjust', { input }),
+  saveExpenseLookup: (kind: 'vendor' | 'category', input: SaveLookupInput) =>
     call(kind === 'vendor' ? 'expense_vendor_save' : 'expense_category_save', { input }),
 
   // `companyId` only.
   getExpenseLookups: (companyId: string) => call('expense_lookups', { companyId }),
-  listRecurringRuns: (companyId: string) => call('recurring_run_list', { companyId }),
-  listReminderHistory: (companyId: string) => call('reminder_history_list', { companyId }),
   listBackupHistory: (companyId: string) => call('backup_history_list', { companyId }),
   getBackupSettings: (companyId: string) => call('backup_settings_get', { companyId }),
   listInventory: (companyId: string) => call('inventory_list', { companyId }),
 
   // No arguments.
-  getSecurityStatus: () => call('security_status'),
-  getBiometricStatus: () => call('biometric_status'),
-  authenticateBiometric: () => invokeOperationsCommand('biometric_authenticate'),
+  getSecurityStatus: () => call('security_status', {}),
+  getBiometricStatus: () => call('biometric_status', {}),
+  authenticateBiometric: () => invokeInProgram('biometric_authenticate', {}),
 
   // Other shapes.
-  saveExpense: (expense: AnyRecord) => {
+  saveExpense: (expense: SaveExpenseInput) => {
     const id = blankToNull(expense.id);
     return call('expense_save', { input: { ...expense, id, revision: id === null ? null : (expense.revision ?? null) } });
   },
   archiveExpense: (companyId: string, expenseId: string, revision: number) =>
     call('expense_archive', { companyId, expenseId, revision }),
   exportAttachment: (companyId: string, attachmentId: string) =>
-    invokeOperationsCommand('attachment_export', { companyId, attachmentId }),
-  exportReport: (report: AnyRecord, format: string) => call('report_export', { input: { report, format } }),
-  listRecurringProfiles: (companyId: string, archived = false) => call('recurring_profile_list', { companyId, archived }),
-  listReminderRules: (companyId: string, archived = false) => call('reminder_rule_list', { companyId, archived }),
+    invokeInProgram('attachment_export', { companyId, attachmentId }),
+  exportReport: (report: RunReportInput, format: ReportFormat) => call('report_export', { input: { report, format } }),
   listProjects: (companyId: string, archived = false) => call('project_list', { companyId, archived }),
-  setRecurringProfileArchived: (companyId: string, id: string, revision: number, archived: boolean) =>
-    call(archived ? 'recurring_profile_archive' : 'recurring_profile_restore', { input: { companyId, id, revision } }),
-  setReminderRuleArchived: (companyId: string, id: string, revision: number, archived: boolean) =>
-    call(archived ? 'reminder_rule_archive' : 'reminder_rule_restore', { input: { companyId, id, revision } }),
-  evaluateRecurring: (companyId: string, throughDate: string) => call('recurring_evaluate', { companyId, throughDate }),
-  evaluateReminders: (companyId: string, throughDate: string) => call('reminder_evaluate', { companyId, throughDate }),
-  notifyReminder: (companyId: string, historyId: string) =>
-    invokeOperationsCommand('reminder_notify', { companyId, historyId }),
-  markReminderShared: (companyId: string, historyId: string) =>
-    call('reminder_mark_shared', { companyId, historyId }),
   createBackup: (companyId: string, password: string) =>
     call('backup_create', { input: { companyId, password: blankToNull(password) } }),
   restoreBackup: (bytesBase64: string, password: string) =>
     call('backup_restore', { input: { bytesBase64, password: blankToNull(password) } }),
-  updateBackupSettings: (settings: AnyRecord) =>
+  updateBackupSettings: (settings: UpdateBackupSettingsInput) =>
     call('backup_settings_update', {
       input: { ...settings, frequency: settings.frequency === 'disabled' ? 'manual' : settings.frequency },
     }),
@@ -95,7 +91,7 @@ export const operationsApi = {
   setProjectArchived: (companyId: string, projectId: string, revision: number, archived: boolean) =>
     call('project_set_archived', { companyId, projectId, revision, archived }),
   listProjectTasks: (companyId: string, projectId: string) => call('project_task_list', { companyId, projectId }),
-  saveProjectTask: (task: AnyRecord) =>
+  saveProjectTask: (task: SaveProjectTaskInput) =>
     call('project_task_save', { input: { ...task, status: task.status === 'active' ? 'open' : task.status } }),
   listTimeEntries: (companyId: string) => call('time_entry_list', { companyId, projectId: null }),
   stopTimer: (companyId: string, entryId: string) => call('timer_stop', { companyId, entryId }),

@@ -5,6 +5,7 @@
 // no amount 0), so the strict answer reader accepts every preview answer.
 import type {
   AllocationRecord,
+  AttachmentRecord,
   CatalogItemRecord,
   CatalogLookups,
   CategoryRecord,
@@ -16,15 +17,20 @@ import type {
   CustomerRecord,
   DocumentLineRecord,
   DocumentListRecord,
+  ExpenseRecord,
   InvoiceTemplateRecord,
+  LookupRecord,
   NumberSequenceRecord,
   PaymentDetail,
   PaymentListRecord,
+  ProjectRecord,
+  ProjectTaskRecord,
   RecurringProfileRecord,
   RefundRecord,
   ReminderRuleRecord,
   SalesDocument,
   TaxRecord,
+  TimeEntryRecord,
   UnitRecord,
 } from '../generated/contract';
 
@@ -466,4 +472,73 @@ export const reminderRule = (row: Rec): ReminderRuleRecord => ({
   revision: row.revision,
   updatedAt: stamp(row, 'updatedAt'),
   isArchived: archived(row),
+});
+
+const attachmentRecord = (row: Row): AttachmentRecord => ({
+  id: text(row, 'id'),
+  fileName: text(row, 'fileName'),
+  contentType: textOrNull(row, 'contentType'),
+  sizeBytes: whole(row, 'sizeBytes'),
+  sha256: text(row, 'sha256'),
+  createdAt: stamp(row, 'createdAt'),
+});
+
+export const expenseRecord = (row: Rec): ExpenseRecord => ({
+  id: row.id,
+  vendorId: textOrNull(row, 'vendorId'),
+  vendorName: textOrNull(row, 'vendorName'),
+  categoryId: textOrNull(row, 'categoryId'),
+  categoryName: textOrNull(row, 'categoryName'),
+  customerId: textOrNull(row, 'customerId'),
+  projectId: textOrNull(row, 'projectId'),
+  expenseDate: text(row, 'expenseDate'),
+  description: text(row, 'description'),
+  amountMinor: whole(row, 'amountMinor'),
+  taxMinor: whole(row, 'taxMinor'),
+  currencyCode: text(row, 'currencyCode'),
+  paymentMethod: textOrNull(row, 'paymentMethod'),
+  isBillable: flag(row, 'isBillable'),
+  revision: row.revision,
+  updatedAt: stamp(row, 'updatedAt'),
+  attachments: rows(row.attachments).map(attachmentRecord),
+});
+
+export const lookupRecord = (row: Rec): LookupRecord => ({ id: row.id, name: text(row, 'name') });
+
+export const projectRecord = (row: Rec): ProjectRecord => ({
+  id: row.id,
+  customerId: textOrNull(row, 'customerId'),
+  customerName: textOrNull(row, 'customerName'),
+  name: text(row, 'name'),
+  status: text(row, 'status', 'active'),
+  hourlyRateMinor: wholeOrNull(row, 'hourlyRateMinor'),
+  currencyCode: textOrNull(row, 'currencyCode'),
+  revision: row.revision,
+  unbilledSeconds: whole(row, 'unbilledSeconds'),
+  unbilledExpenseMinor: whole(row, 'unbilledExpenseMinor'),
+  unbilledExpenseCount: whole(row, 'unbilledExpenseCount'),
+  runningEntryId: textOrNull(row, 'runningEntryId'),
+  updatedAt: stamp(row, 'updatedAt'),
+});
+
+export const projectTask = (row: Rec): ProjectTaskRecord => ({
+  id: row.id,
+  projectId: text(row, 'projectId'),
+  name: text(row, 'name'),
+  status: text(row, 'status', 'open'),
+});
+
+export const timeEntry = (row: Rec): TimeEntryRecord => ({
+  id: row.id,
+  projectId: text(row, 'projectId'),
+  projectName: text(row, 'projectName'),
+  taskId: textOrNull(row, 'taskId'),
+  taskName: textOrNull(row, 'taskName'),
+  startedAt: text(row, 'startedAt'),
+  endedAt: textOrNull(row, 'endedAt'),
+  durationSeconds: wholeOrNull(row, 'durationSeconds'),
+  notes: textOrNull(row, 'notes'),
+  isBillable: flag(row, 'isBillable'),
+  invoiceId: textOrNull(row, 'invoiceId'),
+  revision: row.revision,
 });

@@ -7,7 +7,7 @@ import { isLanguageCode } from '../../i18n/catalog';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import type { AppErrorPayload, AppTheme, BootstrapPayload, ColorTheme, CommandArgs } from '../types';
 import type { LanguageCode } from '../../i18n/types';
-import type { CompanyProfile, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
+import type { BackupSettingsRecord, CompanyProfile, ExpenseList, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
 import { placeholderPdfArtifact } from './placeholderPdf';
 import * as answers from './records';
 import type { Rec } from './records';
@@ -165,7 +165,7 @@ interface PreviewState {
   inventoryLevels: Record<string, unknown>[];
   inventoryMovements: Record<string, unknown>[];
   notificationSettings: Record<string, unknown>;
-  backupSettings: Record<string, unknown>;
+  backupSettings: BackupSettingsRecord;
   /** The app lock: its status and the secret set in this preview (never stored). */
   security: { enabled: boolean; autoLockMinutes: number; biometricEnabled: boolean; secret: string | null };
 }
@@ -415,16 +415,34 @@ function saveRecurringProfile(values: Record<string, unknown>): Rec {
   });
 }
 
-function listOf(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }) {
+/** The rows of a list that match its query's company, archived state and search, newest first. */
+function matching(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }): Rec[] {
   const query = input(args);
   const companyId = text(query.companyId);
   const archived = query.archived === true || query.archivedOnly === true || query.status === 'archived';
-  const items = list
+  return list
     .filter((entry) => entry.companyId === undefined || companyId === '' || entry.companyId === companyId)
     .filter((entry) => (options.archivedField ? Boolean(entry[options.archivedField]) === archived || query.includeArchived === true : true))
     .filter((entry) => matches(entry, text(query.search), options.search))
     .sort(byUpdatedDesc);
-  return page(items, query.limit, query.offset);
+}
+
+function listOf(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }) {
+  const query = input(args);
+  return page(matching(list, args, options), query.limit, query.offset);
+}
+
+/** A page of expenses with the total of all that match: the company's currency apart, each other currency on its own. */
+function expenseList(args: CommandArgs): ExpenseList {
+  const options = { search: ['description', 'vendorName', 'reference'], archivedField: 'archived' };
+  const all = matching(store().expenses, args, options);
+  const company = store().companies.find((entry) => entry.id === input(args).companyId);
+  const companyCurrency = text(company?.currencyCode);
+  const totals = new Map<string, number>();
+  for (const expense of all.map(answers.expenseRecord))
+    totals.set(expense.currencyCode, (totals.get(expense.currencyCode) ?? 0) + expense.amountMinor + expense.taxMinor);
+  const otherCurrencyTotals = [...totals].filter(([currency]) => currency !== companyCurrency).map(([currencyCode, totalMinor]) => ({ currencyCode, totalMinor }));
+  return { ...pageOfRecords(listOf(store().expenses, args, options), answers.expenseRecord), totalMinor: totals.get(companyCurrency) ?? 0, otherCurrencyTotals };
 }
 
 function setFlag(list: Rec[], id: unknown, field: string, value: boolean): Rec {
@@ -995,12 +1013,12 @@ const HANDLERS: Record<string, Handler> = {
   csv_export: (args) => ({ fileName: `tallowen-${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, content: '\uFEFF', rowCount: 0 }),
 
   // Operations.
-  expense_list: (args) => listOf(store().expenses, args, { search: ['description', 'vendorName', 'reference'], archivedField: 'archived' }),
-  expense_save: (args) => save(store().expenses, { archived: false, ...input(args) }),
+  expense_list: (args) => expenseList(args),
+  expense_save: (args) => answers.expenseRecord(save(store().expenses, { archived: false, ...input(args) })),
   expense_archive: (args) => (setFlag(store().expenses, args.expenseId, 'archived', true), null),
-  expense_lookups: () => ({ vendors: store().expenseVendors, categories: store().expenseCategories }),
-  expense_vendor_save: (args) => save(store().expenseVendors, input(args)),
-  expense_category_save: (args) => save(store().expenseCategories, input(args)),
+  expense_lookups: () => ({ vendors: store().expenseVendors.map(answers.lookupRecord), categories: store().expenseCategories.map(answers.lookupRecord) }),
+  expense_vendor_save: (args) => answers.lookupRecord(save(store().expenseVendors, input(args))),
+  expense_category_save: (args) => answers.lookupRecord(save(store().expenseCategories, input(args))),
   report_run: (args) => previewReport(input(args)),
   report_export: (args) => {
     const request = input(args);
@@ -1036,7 +1054,15 @@ const HANDLERS: Record<string, Handler> = {
   reminder_notify: () => reject({ code: 'unsupported_platform', message: 'Reminders are delivered by the desktop app.' }),
   backup_history_list: () => store().backupHistory,
   backup_settings_get: () => store().backupSettings,
-  backup_settings_update: (args) => (store().backupSettings = { ...store().backupSettings, ...input(args) }),
+  backup_settings_update: (args) => {
+    const values = input(args);
+    const current = store().backupSettings;
+    return (store().backupSettings = {
+      ...current,
+      frequency: text(values.frequency) || current.frequency,
+      retentionCount: num(values.retentionCount, current.retentionCount),
+    });
+  },
   backup_create: () => reject({ code: 'unsupported_platform', message: 'Backups are created by the desktop app.' }),
   backup_restore: () => reject({ code: 'unsupported_platform', message: 'Backups are restored by the desktop app.' }),
   security_status: () => securityStatus(),
@@ -1060,17 +1086,17 @@ const HANDLERS: Record<string, Handler> = {
     checkPreviewSecret(args.secret);
     return null;
   },
-  project_list: (args) => store().projects.filter((p) => Boolean(p.archived) === (args.archived === true)),
-  project_save: (args) => save(store().projects, { archived: false, ...input(args) }),
-  project_set_archived: (args) => setFlag(store().projects, args.projectId, 'archived', args.archived === true),
-  project_task_list: (args) => store().tasks.filter((task) => task.projectId === args.projectId),
-  project_task_save: (args) => save(store().tasks, input(args)),
-  time_entry_list: () => store().timeEntries,
-  time_entry_add: (args) => save(store().timeEntries, input(args)),
-  timer_start: (args) => save(store().timeEntries, { ...input(args), startedAt: now(), endedAt: null }),
-  timer_stop: (args) => touch(find(store().timeEntries, args.entryId), { endedAt: now() }),
+  project_list: (args) => store().projects.filter((p) => Boolean(p.archived) === (args.archived === true)).map(answers.projectRecord),
+  project_save: (args) => answers.projectRecord(save(store().projects, { archived: false, ...input(args) })),
+  project_set_archived: (args) => answers.projectRecord(setFlag(store().projects, args.projectId, 'archived', args.archived === true)),
+  project_task_list: (args) => store().tasks.filter((task) => task.projectId === args.projectId).map(answers.projectTask),
+  project_task_save: (args) => answers.projectTask(save(store().tasks, input(args))),
+  time_entry_list: () => store().timeEntries.map(answers.timeEntry),
+  time_entry_add: (args) => answers.timeEntry(save(store().timeEntries, input(args))),
+  timer_start: (args) => answers.timeEntry(save(store().timeEntries, { ...input(args), startedAt: now(), endedAt: null })),
+  timer_stop: (args) => answers.timeEntry(touch(find(store().timeEntries, args.entryId), { endedAt: now() })),
   project_invoice_create: (args) =>
-    save(store().documents, { kind: 'invoice', status: 'draft', companyId: args.companyId, issueDate: args.issueDate, dueDate: args.dueDate, archived: false, totalMinor: 0, balanceMinor: 0, currencyCode: 'MYR', customerName: '' }),
+    save(store().documents, { kind: 'invoice', status: 'draft', companyId: args.companyId, issueDate: args.issueDate, dueDate: args.dueDate, archived: false, totalMinor: 0, balanceMinor: 0, currencyCode: 'MYR', customerName: '' }).id,
   inventory_list: () => store().inventoryLevels,
   inventory_history: () => store().inventoryMovements,
   inventory_configure: (args) => {

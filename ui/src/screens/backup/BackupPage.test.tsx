@@ -1,11 +1,13 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { TallowenExportedFile } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { chooseExportTarget, writeExportedFile } from '../common/exportedFile';
 import { BackupPage } from './BackupPage';
 
@@ -22,6 +24,7 @@ vi.mock('../../api/operations', () => ({
 vi.mock('../common/exportedFile', () => ({ chooseExportTarget: vi.fn(), writeExportedFile: vi.fn() }));
 
 const api = vi.mocked(operationsApi);
+const actual = await vi.importActual<typeof import('../../api/operations')>('../../api/operations');
 const choose = vi.mocked(chooseExportTarget);
 const write = vi.mocked(writeExportedFile);
 
@@ -54,7 +57,11 @@ beforeEach(() => {
   write.mockResolvedValue(undefined);
 });
 
-afterEach(() => window.removeEventListener(TOAST_EVENT, collect));
+afterEach(() => {
+  window.removeEventListener(TOAST_EVENT, collect);
+  setDesktopRuntime(false);
+  vi.unstubAllGlobals();
+});
 
 const rows = () => Array.from(document.querySelectorAll('.backup-row')) as HTMLElement[];
 const backupFile = (name = 'old.tallowen') => new File(['{"format":"tallowen-envelope"}'], name, { type: 'application/json' });
@@ -133,7 +140,7 @@ describe('the backup screen', () => {
   });
 
   it('disables create and restore while a backup runs', async () => {
-    let finish: (value: unknown) => void = () => {};
+    let finish: (value: TallowenExportedFile) => void = () => {};
     api.createBackup.mockReturnValue(new Promise((resolve) => (finish = resolve)));
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
@@ -206,10 +213,22 @@ describe('the backup screen', () => {
   });
 
   it.each([
-    ['settings without the copies to keep', () => api.getBackupSettings.mockResolvedValue({ frequency: 'weekly', lastBackupAt: null }), '$.retentionCount'],
-    ['a history row whose size is text', () => api.listBackupHistory.mockResolvedValue([{ ...HISTORY[0], sizeBytes: '2049' }]), '$[0].sizeBytes'],
-  ])('shows %s as a failed load instead of filling in a default', async (_case, answer, path) => {
-    answer();
+    [
+      'settings without the copies to keep',
+      () => api.getBackupSettings.mockImplementation(actual.operationsApi.getBackupSettings),
+      { backup_settings_get: { frequency: 'weekly', lastBackupAt: null } },
+      '$.retentionCount',
+    ],
+    [
+      'a history row whose size is text',
+      () => api.listBackupHistory.mockImplementation(actual.operationsApi.listBackupHistory),
+      { backup_history_list: [{ ...HISTORY[0], sizeBytes: '2049' }] },
+      '$[0].sizeBytes',
+    ],
+  ])('shows %s as a failed load instead of filling in a default', async (_case, letThrough, answers, path) => {
+    // The screen's read goes through the real client, which gets the program's answer.
+    letThrough();
+    programAnswers(answers);
     renderPage();
     expect(await screen.findByRole('alert')).toHaveTextContent(path);
     expect(screen.queryByLabelText('Copies to keep')).not.toBeInTheDocument();

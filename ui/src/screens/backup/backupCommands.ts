@@ -1,6 +1,5 @@
 // The backup screen's commands, answering the records the screen holds, each
-// answer read strictly against the contract.
-import { readAnswer } from '../../api/answers';
+// answer read strictly against the contract by the operations client.
 import { operationsApi } from '../../api/operations';
 import type { ExportedFile } from '../common/exportedFile';
 import type { BackupHistoryRow, BackupSettings, RestoreResult } from './backupRecords';
@@ -12,24 +11,24 @@ export interface BackupSettingsChange {
 }
 
 export async function listBackupHistory(companyId: string): Promise<BackupHistoryRow[]> {
-  return readAnswer('backup_history_list', await operationsApi.listBackupHistory(companyId));
+  return operationsApi.listBackupHistory(companyId);
 }
 
 export async function getBackupSettings(companyId: string): Promise<BackupSettings> {
-  return readAnswer('backup_settings_get', await operationsApi.getBackupSettings(companyId));
+  return operationsApi.getBackupSettings(companyId);
 }
 
 /** Saves the settings and answers them as stored. */
 export async function updateBackupSettings(change: BackupSettingsChange): Promise<BackupSettings> {
-  return readAnswer('backup_settings_update', await operationsApi.updateBackupSettings({ ...change }));
+  return operationsApi.updateBackupSettings({ ...change });
 }
 
 /** Makes a backup of the whole database (encrypted when a password is typed) and answers its file. */
 export async function createBackup(companyId: string, password: string): Promise<ExportedFile> {
-  return readAnswer('backup_create', await operationsApi.createBackup(companyId, password));
+  return operationsApi.createBackup(companyId, password);
 }
 
 /** Checks a backup file (its bytes in Base64) and stages it for the next start. */
 export async function restoreBackup(bytesBase64: string, password: string): Promise<RestoreResult> {
-  return readAnswer('backup_restore', await operationsApi.restoreBackup(bytesBase64, password));
+  return operationsApi.restoreBackup(bytesBase64, password);
 }

@@ -2,6 +2,7 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as client from '../../api/client';
+import type { ExpenseRecord } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { customerPage, customerRecord } from '../../test/records';
@@ -25,7 +26,7 @@ vi.mock('../../api/operations', () => ({
 
 const ops = vi.mocked(operationsApi);
 
-function expense(index: number, changes: Record<string, unknown> = {}) {
+function expense(index: number, changes: Partial<ExpenseRecord> = {}): ExpenseRecord {
   return {
     id: `e${index}`,
     vendorId: null,
@@ -42,6 +43,7 @@ function expense(index: number, changes: Record<string, unknown> = {}) {
     paymentMethod: 'bank_transfer',
     isBillable: false,
     revision: 2,
+    updatedAt: '2026-03-01 09:00:00',
     attachments: [],
     ...changes,
   };
@@ -61,10 +63,10 @@ beforeEach(() => {
   vi.mocked(client.listCustomers).mockResolvedValue(customerPage([customerRecord({ id: 'cust-1', displayName: 'Bright Buyer' })]));
   ops.getExpenseLookups.mockResolvedValue({ vendors: [], categories: [] });
   ops.listProjects.mockResolvedValue([]);
-  const all = Array.from({ length: 26 }, (_, index) => expense(index + 1, index === 0 ? { attachments: [{ id: 'a1', fileName: 'receipt.pdf' }] } : {}));
+  const all = Array.from({ length: 26 }, (_, index) => expense(index + 1, index === 0 ? { attachments: [{ id: 'a1', fileName: 'receipt.pdf', contentType: 'application/pdf', sizeBytes: 4, sha256: 'ab', createdAt: '2026-03-01 09:00:00' }] } : {}));
   ops.listExpenses.mockImplementation(async (input) => {
     const offset = Number(input.offset);
-    return { items: all.slice(offset, offset + 25), total: 26, totalMinor: 275600, limit: 25, offset };
+    return { items: all.slice(offset, offset + 25), total: 26, totalMinor: 275600, otherCurrencyTotals: [], limit: 25, offset };
   });
 });
 
@@ -183,7 +185,7 @@ describe('the expense dialog', () => {
   });
 
   it('shows an existing expense in the company currency digits', async () => {
-    ops.listExpenses.mockResolvedValue({ items: [expense(1, { amountMinor: 1250, taxMinor: 75, currencyCode: 'KWD' })], total: 1, totalMinor: 1325, limit: 25, offset: 0 });
+    ops.listExpenses.mockResolvedValue({ items: [expense(1, { amountMinor: 1250, taxMinor: 75, currencyCode: 'KWD' })], total: 1, totalMinor: 1325, otherCurrencyTotals: [], limit: 25, offset: 0 });
     render(
       <AppContextHarness initial={bootstrapPayload({ companies: [{ id: 'c1', name: 'Acme Trading', currencyCode: 'KWD', isActive: true }] })} actions={harnessActions()}>
         <ExpensesPage />

@@ -236,6 +236,7 @@ function blankExpense(currencyCode: string): ExpenseRecord {
     paymentMethod: 'bank_transfer',
     isBillable: false,
     revision: 0,
+    updatedAt: '',
     attachments: [],
   };
 }

@@ -8,6 +8,7 @@ import type { ToastDetail } from '../../lib/toast';
 import type { InventoryLevelRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { inventoryLevel, inventoryMovement } from '../../test/records';
+import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { InventoryPage } from './InventoryPage';
 
 vi.mock('../../api/operations', () => ({
@@ -20,6 +21,7 @@ vi.mock('../../api/operations', () => ({
 }));
 
 const api = vi.mocked(operationsApi);
+const actual = await vi.importActual<typeof import('../../api/operations')>('../../api/operations');
 
 function level(itemId: string, name: string, changes: Partial<InventoryLevelRecord> = {}) {
   return inventoryLevel({
@@ -34,13 +36,13 @@ function level(itemId: string, name: string, changes: Partial<InventoryLevelReco
   });
 }
 
-const LEVELS = [
-  level('bolts', 'Bolts', { isLowStock: true }),
-  level('clamps', 'Clamps', { sku: null, trackInventory: false, quantityScaled: 0, reorderLevelScaled: 2500 }),
-];
+const BOLTS = level('bolts', 'Bolts', { isLowStock: true });
+const CLAMPS = level('clamps', 'Clamps', { sku: null, trackInventory: false, quantityScaled: 0, reorderLevelScaled: 2500 });
+const LEVELS = [BOLTS, CLAMPS];
 
+const LATEST_MOVEMENT = inventoryMovement({ id: 'm2', itemId: 'bolts', movementType: 'invoice', quantityScaled: -1500, referenceType: 'invoice', referenceId: 'i1', notes: 'Stock reduced when invoice issued', createdAt: '2026-03-02 09:30:00' });
 const MOVEMENTS = [
-  inventoryMovement({ id: 'm2', itemId: 'bolts', movementType: 'invoice', quantityScaled: -1500, referenceType: 'invoice', referenceId: 'i1', notes: 'Stock reduced when invoice issued', createdAt: '2026-03-02 09:30:00' }),
+  LATEST_MOVEMENT,
   inventoryMovement({ id: 'm1', itemId: 'bolts', movementType: 'product_edit', quantityScaled: 10000, createdAt: '2026-03-01 08:00:00' }),
 ];
 
@@ -65,7 +67,11 @@ beforeEach(() => {
   api.listInventoryHistory.mockResolvedValue(MOVEMENTS);
 });
 
-afterEach(() => window.removeEventListener(TOAST_EVENT, collect));
+afterEach(() => {
+  window.removeEventListener(TOAST_EVENT, collect);
+  setDesktopRuntime(false);
+  vi.unstubAllGlobals();
+});
 
 const row = (name: string) => screen.getByText(name, { selector: '.inventory-row strong' }).closest('li') as HTMLElement;
 
@@ -105,7 +111,7 @@ describe('the inventory screen', () => {
     await user.click(within(dialog).getByRole('checkbox', { name: 'Track inventory' }));
     await user.clear(within(dialog).getByLabelText('Reorder level'));
     await user.type(within(dialog).getByLabelText('Reorder level'), '1.2345');
-    api.listInventory.mockResolvedValue([LEVELS[0], { ...LEVELS[1], trackInventory: true }]);
+    api.listInventory.mockResolvedValue([BOLTS, { ...CLAMPS, trackInventory: true }]);
     await user.click(within(dialog).getByRole('button', { name: 'Save' }));
 
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
@@ -145,7 +151,7 @@ describe('the inventory screen', () => {
   });
 
   it('sends a signed change in thousandths with the reason as typed', async () => {
-    api.adjustInventory.mockResolvedValue(MOVEMENTS[0]);
+    api.adjustInventory.mockResolvedValue(LATEST_MOVEMENT);
     const user = renderPage();
     await user.click(await screen.findByRole('button', { name: 'Adjust stock: Bolts' }));
     const dialog = screen.getByRole('dialog');
@@ -196,9 +202,10 @@ describe('the inventory screen', () => {
   });
 
   it('shows a level answered without its scale as a load failure, not as thousandths of a made-up unit', async () => {
-    const unscaled: Partial<InventoryLevelRecord> = { ...LEVELS[0] };
+    const unscaled: Partial<InventoryLevelRecord> = { ...BOLTS };
     delete unscaled.quantityScale;
-    api.listInventory.mockResolvedValue([unscaled]);
+    api.listInventory.mockImplementation(actual.operationsApi.listInventory);
+    programAnswers({ inventory_list: [unscaled] });
     renderPage();
     expect(await screen.findByRole('alert')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Adjust stock: Bolts' })).not.toBeInTheDocument();

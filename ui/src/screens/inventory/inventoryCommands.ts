@@ -1,6 +1,5 @@
 // The inventory screen's commands, answering the records the screen holds,
-// each answer read strictly against the contract.
-import { readAnswer } from '../../api/answers';
+// each answer read strictly against the contract by the operations client.
 import { operationsApi } from '../../api/operations';
 import type { InventoryLevel, InventoryMovement } from './inventoryRecords';
 
@@ -21,12 +20,12 @@ export interface InventoryAdjustment {
 }
 
 export async function listInventory(companyId: string): Promise<InventoryLevel[]> {
-  return readAnswer('inventory_list', await operationsApi.listInventory(companyId));
+  return operationsApi.listInventory(companyId);
 }
 
 /** The latest movements of every item, newest first. */
 export async function listInventoryHistory(companyId: string): Promise<InventoryMovement[]> {
-  return readAnswer('inventory_history', await operationsApi.listInventoryHistory(companyId));
+  return operationsApi.listInventoryHistory(companyId);
 }
 
 export async function configureInventory(input: InventoryConfiguration): Promise<void> {
@@ -35,5 +34,5 @@ export async function configureInventory(input: InventoryConfiguration): Promise
 
 /** Records a manual adjustment and answers the stored movement. */
 export async function adjustInventory(input: InventoryAdjustment): Promise<InventoryMovement> {
-  return readAnswer('inventory_adjust', await operationsApi.adjustInventory({ ...input }));
+  return operationsApi.adjustInventory({ ...input });
 }

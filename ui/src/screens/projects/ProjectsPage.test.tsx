@@ -2,6 +2,7 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as client from '../../api/client';
+import type { ProjectRecord, TimeEntryRecord } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
@@ -28,7 +29,7 @@ vi.mock('../../api/operations', () => ({
 const ops = vi.mocked(operationsApi);
 const customers = vi.mocked(client.listCustomers);
 
-function project(id: string, changes: Record<string, unknown> = {}) {
+function project(id: string, changes: Partial<ProjectRecord> = {}): ProjectRecord {
   return {
     id,
     customerId: 'cust-1',
@@ -47,7 +48,7 @@ function project(id: string, changes: Record<string, unknown> = {}) {
   };
 }
 
-function entry(id: string, projectId: string, changes: Record<string, unknown> = {}) {
+function entry(id: string, projectId: string, changes: Partial<TimeEntryRecord> = {}): TimeEntryRecord {
   return {
     id,
     projectId,
@@ -89,8 +90,10 @@ beforeEach(() => {
   );
   ops.listTimeEntries.mockResolvedValue([]);
   ops.listProjectTasks.mockResolvedValue([]);
-  for (const write of [ops.saveProject, ops.startTimer, ops.stopTimer, ops.setProjectArchived, ops.saveProjectTask, ops.addTimeEntry])
-    write.mockResolvedValue({});
+  ops.saveProject.mockResolvedValue(project('saved'));
+  ops.setProjectArchived.mockResolvedValue(project('saved'));
+  for (const timed of [ops.startTimer, ops.stopTimer, ops.addTimeEntry]) timed.mockResolvedValue(entry('saved', 'saved'));
+  ops.saveProjectTask.mockResolvedValue({ id: 'saved', projectId: 'saved', name: 'Saved', status: 'open' });
 });
 
 afterEach(() => {

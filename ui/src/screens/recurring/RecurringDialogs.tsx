@@ -1,5 +1,6 @@
 import { Plus, Trash2 } from 'lucide-react';
 import { useDeferredValue, useId, useState } from 'react';
+import type { SaveRecurringProfileInput, SaveReminderRuleInput } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -115,7 +116,7 @@ export interface ProfileDialogProps {
   taxes: readonly TaxChoice[];
   onClose: () => void;
   /** Sends the input; resolves once it is stored. */
-  onSave: (input: Record<string, unknown>) => Promise<unknown>;
+  onSave: (input: SaveRecurringProfileInput) => Promise<unknown>;
 }
 
 /** A recurring profile's schedule and the whole invoice it generates. */
@@ -340,7 +341,7 @@ export interface RuleDialogProps {
   rule: ReminderRule | null;
   companyId: string;
   onClose: () => void;
-  onSave: (input: Record<string, unknown>) => Promise<unknown>;
+  onSave: (input: SaveReminderRuleInput) => Promise<unknown>;
 }
 
 /** A reminder rule's name, offset from the due date and message. */

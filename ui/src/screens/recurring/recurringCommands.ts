@@ -82,11 +82,10 @@ export async function evaluateDueWork(companyId: string, throughDate: string): P
   return { created: recurring.created, reminders };
 }
 
-// The forms build these inputs as plain records; the contract's types check them when the forms move onto it.
-export const saveProfile = (input: Record<string, unknown>) => api.saveRecurringProfile(input as unknown as SaveRecurringProfileInput);
+export const saveProfile = (input: SaveRecurringProfileInput) => api.saveRecurringProfile(input);
 export const setProfileArchived = (companyId: string, profile: RecurringProfile, archived: boolean) =>
   api.setRecurringProfileArchived(companyId, profile.id, profile.revision, archived);
-export const saveRule = (input: Record<string, unknown>) => api.saveReminderRule(input as unknown as SaveReminderRuleInput);
+export const saveRule = (input: SaveReminderRuleInput) => api.saveReminderRule(input);
 export const setRuleArchived = (companyId: string, rule: ReminderRule, archived: boolean) =>
   api.setReminderRuleArchived(companyId, rule.id, rule.revision, archived);
 export const notifyReminder = (companyId: string, historyId: string) => api.notifyReminder(companyId, historyId);

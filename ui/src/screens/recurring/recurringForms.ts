@@ -2,6 +2,7 @@
 // before anything is sent, and the input each save sends. An edited profile
 // keeps its whole template (every line with its item, discount and tax, its
 // due days, notes, reference and terms); only what the dialog shows changes.
+import type { SaveRecurringProfileInput, SaveReminderRuleInput } from '../../api/generated/contract';
 import { currencyExponent } from '../../lib/currency';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parseQuantity } from '../../lib/money';
 import type { MessageParams } from '../../i18n/types';
@@ -153,7 +154,7 @@ export const lineField = (index: number, field: 'description' | 'quantity' | 'pr
  * fields. An edited profile sends its id, revision, status and stored
  * template with the dialog's changes; a new one a fresh template.
  */
-export function profileInput(draft: ProfileDraft, profile: RecurringProfile | null, context: ProfileContext): Checked<Record<string, unknown>> {
+export function profileInput(draft: ProfileDraft, profile: RecurringProfile | null, context: ProfileContext): Checked<SaveRecurringProfileInput> {
   const problems: FieldProblems = {};
   const stored = profile === null ? null : parseTemplate(profile.templateJson);
   const currency = profileCurrency(stored, context.companyCurrency);
@@ -167,7 +168,7 @@ export function profileInput(draft: ProfileDraft, profile: RecurringProfile | nu
   const endDate = draft.endDate.trim();
   if (endDate !== '' && draft.startDate !== '' && endDate < draft.startDate) problems.endDate = { key: 'endBeforeStart' };
 
-  const lines: Record<string, unknown>[] = [];
+  const lines: TemplateLine[] = [];
   draft.lines.forEach((line, index) => {
     const description = line.description.trim();
     if (description === '') problems[lineField(index, 'description')] = { key: 'required' };
@@ -219,7 +220,7 @@ export function profileInput(draft: ProfileDraft, profile: RecurringProfile | nu
  * The input that pauses or resumes a profile: its own fields and stored
  * template, the status switched. Null when the stored template is not valid.
  */
-export function toggledProfileInput(profile: RecurringProfile, companyId: string): Record<string, unknown> | null {
+export function toggledProfileInput(profile: RecurringProfile, companyId: string): SaveRecurringProfileInput | null {
   const template = parseTemplate(profile.templateJson);
   if (template === null) return null;
   return {
@@ -251,7 +252,7 @@ export function ruleDraft(rule: ReminderRule | null): RuleDraft {
 }
 
 /** The input of `reminder_rule_save` for the draft, or the problems of its fields. */
-export function ruleInput(draft: RuleDraft, rule: ReminderRule | null, companyId: string): Checked<Record<string, unknown>> {
+export function ruleInput(draft: RuleDraft, rule: ReminderRule | null, companyId: string): Checked<SaveReminderRuleInput> {
   const problems: FieldProblems = {};
   const name = draft.name.trim();
   if (name === '') problems.name = { key: 'required' };
@@ -274,7 +275,7 @@ export function ruleInput(draft: RuleDraft, rule: ReminderRule | null, companyId
 }
 
 /** The input that pauses or resumes a rule. */
-export const toggledRuleInput = (rule: ReminderRule, companyId: string): Record<string, unknown> => ({
+export const toggledRuleInput = (rule: ReminderRule, companyId: string): SaveReminderRuleInput => ({
   companyId,
   id: rule.id,
   revision: rule.revision,

@@ -1,6 +1,7 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ReportValue, RunReportInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
@@ -17,7 +18,7 @@ vi.mock('../common/exportedFile', () => ({ saveExportedFile: vi.fn() }));
 const api = vi.mocked(operationsApi);
 const save = vi.mocked(saveExportedFile);
 
-function report(input: Record<string, unknown>, changes: Record<string, unknown> = {}) {
+function report(input: RunReportInput, changes: Partial<ReportValue> = {}): ReportValue {
   return {
     kind: input.kind,
     title: 'Sales',
