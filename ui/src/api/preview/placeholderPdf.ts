@@ -2,20 +2,13 @@
 // document: it names the preview, the source and the settings, and says that
 // the installed application renders the real document.
 
+import type { PaperSize, PdfArtifact, TemplateStyle } from '../generated/contract';
+
 export interface PlaceholderPdfRequest {
   sourceKind: string;
   sourceId: string;
-  template: string;
-  pageSize: string;
-}
-
-export interface PdfArtifact {
-  fileName: string;
-  mediaType: 'application/pdf';
-  dataBase64: string;
-  pageCount: number;
-  template: string;
-  pageSize: string;
+  template: TemplateStyle;
+  pageSize: PaperSize;
 }
 
 const PAGE_SIZES: Record<string, [number, number]> = { a4: [595, 842], letter: [612, 792] };

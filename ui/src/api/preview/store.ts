@@ -7,12 +7,34 @@ import { isLanguageCode } from '../../i18n/catalog';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import type { AppErrorPayload, AppTheme, BootstrapPayload, ColorTheme, CommandArgs } from '../types';
 import type { LanguageCode } from '../../i18n/types';
-import type { BackupSettingsRecord, CompanyProfile, ExpenseList, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
+import type {
+  AdjustInventoryInput,
+  AnswerOf,
+  ArgumentsOf,
+  BackupHistoryRecord,
+  BackupSettingsRecord,
+  BulkDocumentActionInput,
+  CalculateInvoiceInput,
+  CalculateLineInput,
+  CommandName,
+  InventoryLevelRecord,
+  InventoryMovementRecord,
+  ListExpensesInput,
+  NotificationSettings,
+  ReportValue,
+  RunReportInput,
+  SaveDocumentLineInput,
+  SaveRecurringProfileInput,
+  CompanyProfile,
+  DashboardSummary,
+  ExpenseList, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
 import { placeholderPdfArtifact } from './placeholderPdf';
 import * as answers from './records';
 import type { Rec } from './records';
 
-type Handler = (args: CommandArgs) => unknown;
+/** How the preview answers one command: its arguments and answer as the contract gives them. */
+type Handler<C extends CommandName> = (args: ArgumentsOf<C>) => AnswerOf<C>;
+type Handlers = { [C in CommandName]?: Handler<C> };
 
 export const PREVIEW_PREFERENCES_KEY = 'tallowen.preferences.v1';
 export const PREVIEW_APP_VERSION = '0.1.0';
@@ -48,13 +70,18 @@ function addDays(iso: string, days: number): string {
 }
 
 /** The command's `input` object; any other value is refused as the program's shell refuses arguments of the wrong shape. */
-const input = (args: CommandArgs): Record<string, unknown> => {
-  const value = args.input;
+function input<I extends object>(args: { input: I }): I {
+  const value: unknown = args.input;
   if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new TypeError('input');
-  return value as Record<string, unknown>;
-};
+  return args.input;
+}
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
+/** A list as sent (a wrong shape reads as none). */
+function list<T>(value: readonly T[] | null | undefined): T[];
+function list(value: unknown): unknown[];
+function list(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}
 const num = (value: unknown, fallback = 0): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
 function page<T>(items: T[], limitValue: unknown, offsetValue: unknown) {
@@ -82,11 +109,12 @@ function find(list: Rec[], id: unknown): Rec {
 }
 
 /** Replaces a record (checking the revision when one is given) or adds a new one. */
-function save(list: Rec[], values: Record<string, unknown>): Rec {
-  const id = text(values.id);
+function save(list: Rec[], values: object): Rec {
+  const { id: sentId, revision } = values as { id?: unknown; revision?: unknown };
+  const id = text(sentId);
   const existing = id === '' ? undefined : list.find((entry) => entry.id === id);
   if (existing) {
-    if (values.revision !== undefined && values.revision !== null && values.revision !== existing.revision) conflict();
+    if (revision !== undefined && revision !== null && revision !== existing.revision) conflict();
     const next: Rec = { ...existing, ...values, id: existing.id, revision: existing.revision + 1, updatedAt: now() };
     list.splice(list.indexOf(existing), 1, next);
     return next;
@@ -161,10 +189,10 @@ interface PreviewState {
   projects: Rec[];
   tasks: Rec[];
   timeEntries: Rec[];
-  backupHistory: Rec[];
-  inventoryLevels: Record<string, unknown>[];
-  inventoryMovements: Record<string, unknown>[];
-  notificationSettings: Record<string, unknown>;
+  backupHistory: BackupHistoryRecord[];
+  inventoryLevels: InventoryLevelRecord[];
+  inventoryMovements: InventoryMovementRecord[];
+  notificationSettings: Partial<NotificationSettings>;
   backupSettings: BackupSettingsRecord;
   /** The app lock: its status and the secret set in this preview (never stored). */
   security: { enabled: boolean; autoLockMinutes: number; biometricEnabled: boolean; secret: string | null };
@@ -249,8 +277,8 @@ const PREVIEW_SALES_MINOR = 5_478_000;
 const PREVIEW_SERIES = [12, 20, 16, 29, 34, 48];
 const previewMoney = (minorUnits: number) => formatCurrency(money(minorUnits, 'MYR'));
 
-function previewReport(request: Record<string, unknown>) {
-  const kind = text(request.kind);
+function previewReport(request: RunReportInput): ReportValue {
+  const kind = request.kind;
   const expenses = store().expenses.filter((e) => e.archived !== true);
   const expenseSum = expenses.reduce((total, e) => total + num(e.amountMinor) + num(e.taxMinor), 0);
   let columns = ['Period', 'Records', 'Amount'];
@@ -297,7 +325,7 @@ function utf8Base64(contents: string): string {
   return btoa(binary);
 }
 
-function dashboardFor(companyId: string) {
+function dashboardFor(companyId: string): DashboardSummary {
   const s = store();
   const company = find(s.companies, companyId);
   const currency = text(company.currencyCode);
@@ -366,7 +394,7 @@ function bootstrapPayload(): BootstrapPayload {
     companies: [...s.companies]
       .sort((a, b) => (text(a.name) < text(b.name) ? -1 : text(a.name) > text(b.name) ? 1 : 0))
       .map((c) => ({ id: c.id, name: text(c.name), currencyCode: text(c.currencyCode), isActive: c.id === s.activeCompanyId })),
-    dashboard: s.activeCompanyId === null ? null : (dashboardFor(s.activeCompanyId) as BootstrapPayload['dashboard']),
+    dashboard: s.activeCompanyId === null ? null : dashboardFor(s.activeCompanyId),
     platform: 'browser-preview',
     appVersion: PREVIEW_APP_VERSION,
     locale: s.preferences.locale,
@@ -378,7 +406,7 @@ function bootstrapPayload(): BootstrapPayload {
 // ---------------------------------------------------------------- handlers
 
 /** The stored notification settings, over the defaults of a company that never saved them. */
-function previewNotificationSettings(companyId: string): Record<string, unknown> {
+function previewNotificationSettings(companyId: string): NotificationSettings {
   return {
     companyId,
     enabled: false,
@@ -400,7 +428,7 @@ function previewNotificationSettings(companyId: string): Record<string, unknown>
 }
 
 /** A profile keeps its customer name, schedule and run count; its template is stored as text. */
-function saveRecurringProfile(values: Record<string, unknown>): Rec {
+function saveRecurringProfile(values: SaveRecurringProfileInput): Rec {
   const existing = store().recurringProfiles.find((entry) => entry.id === values.id);
   const customer = store().customers.find((entry) => entry.id === values.customerId);
   const { template, ...fields } = values;
@@ -411,13 +439,24 @@ function saveRecurringProfile(values: Record<string, unknown>): Rec {
     nextRunDate: existing?.nextRunDate ?? values.startDate,
     lastRunDate: existing?.lastRunDate ?? null,
     runCount: existing?.runCount ?? 0,
-    templateJson: JSON.stringify(template ?? {}),
+    templateJson: JSON.stringify(template),
   });
 }
 
+/** The filters of the list commands that the preview honours. */
+interface ListQuery {
+  companyId: string;
+  search?: string | null;
+  archived?: boolean | null;
+  archivedOnly?: boolean | null;
+  includeArchived?: boolean | null;
+  status?: string | null;
+  limit?: number | null;
+  offset?: number | null;
+}
+
 /** The rows of a list that match its query's company, archived state and search, newest first. */
-function matching(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }): Rec[] {
-  const query = input(args);
+function matching(list: Rec[], query: ListQuery, options: { search: string[]; archivedField?: string }): Rec[] {
   const companyId = text(query.companyId);
   const archived = query.archived === true || query.archivedOnly === true || query.status === 'archived';
   return list
@@ -427,22 +466,21 @@ function matching(list: Rec[], args: CommandArgs, options: { search: string[]; a
     .sort(byUpdatedDesc);
 }
 
-function listOf(list: Rec[], args: CommandArgs, options: { search: string[]; archivedField?: string }) {
-  const query = input(args);
-  return page(matching(list, args, options), query.limit, query.offset);
+function listOf(list: Rec[], query: ListQuery, options: { search: string[]; archivedField?: string }) {
+  return page(matching(list, query, options), query.limit, query.offset);
 }
 
 /** A page of expenses with the total of all that match: the company's currency apart, each other currency on its own. */
-function expenseList(args: CommandArgs): ExpenseList {
+function expenseList(query: ListExpensesInput): ExpenseList {
   const options = { search: ['description', 'vendorName', 'reference'], archivedField: 'archived' };
-  const all = matching(store().expenses, args, options);
-  const company = store().companies.find((entry) => entry.id === input(args).companyId);
+  const all = matching(store().expenses, query, options);
+  const company = store().companies.find((entry) => entry.id === query.companyId);
   const companyCurrency = text(company?.currencyCode);
   const totals = new Map<string, number>();
   for (const expense of all.map(answers.expenseRecord))
     totals.set(expense.currencyCode, (totals.get(expense.currencyCode) ?? 0) + expense.amountMinor + expense.taxMinor);
   const otherCurrencyTotals = [...totals].filter(([currency]) => currency !== companyCurrency).map(([currencyCode, totalMinor]) => ({ currencyCode, totalMinor }));
-  return { ...pageOfRecords(listOf(store().expenses, args, options), answers.expenseRecord), totalMinor: totals.get(companyCurrency) ?? 0, otherCurrencyTotals };
+  return { ...pageOfRecords(listOf(store().expenses, query, options), answers.expenseRecord), totalMinor: totals.get(companyCurrency) ?? 0, otherCurrencyTotals };
 }
 
 function setFlag(list: Rec[], id: unknown, field: string, value: boolean): Rec {
@@ -455,21 +493,23 @@ function removeOne(list: Rec[], id: unknown): null {
   return null;
 }
 
+/** The document (or quote) that an action names, at the revision it was sent with. */
+type DocumentActionArgs = { input: { documentId?: string; quoteId?: string; revision?: number } };
+
 function documentAction(status: string | null, extra: Record<string, unknown> = {}) {
-  return (args: CommandArgs): Rec => {
+  return (args: DocumentActionArgs): Rec => {
     const values = input(args);
     const record = find(store().documents, values.documentId ?? values.quoteId);
     if (values.revision !== undefined && values.revision !== record.revision) conflict();
     return touch(record, status === null ? extra : { status, ...extra });
   };
 }
-const answeredDocument = (action: (args: CommandArgs) => Rec) => (args: CommandArgs) => answers.salesDocument(action(args));
-const answeredNothing = (action: (args: CommandArgs) => unknown) => (args: CommandArgs) => (action(args), null);
+const answeredDocument = (action: (args: DocumentActionArgs) => Rec) => (args: DocumentActionArgs) => answers.salesDocument(action(args));
+const answeredNothing = (action: (args: DocumentActionArgs) => unknown) => (args: DocumentActionArgs) => (action(args), null);
 
 /** The lines of a draft as saved: each with its id and its amounts. */
-function savedLines(values: Record<string, unknown>, totals: DocumentCalculation) {
-  return list(values.lines).map((line, index) => {
-    const sent = (typeof line === 'object' && line !== null ? line : {}) as Record<string, unknown>;
+function savedLines(values: { lines: readonly SaveDocumentLineInput[] }, totals: DocumentCalculation) {
+  return list(values.lines).map((sent, index) => {
     const amounts = totals.lines[index];
     const tax = store().taxes.find((entry) => entry.id === sent.taxId);
     return {
@@ -514,10 +554,10 @@ const CONTACT_SYNC_ABSENT: ContactSyncStatus = {
   lastError: null,
 };
 
-function manyDocuments(archived: boolean | 'delete'): Handler {
-  return (args) => {
+function manyDocuments(archived: boolean | 'delete') {
+  return (args: { input: BulkDocumentActionInput }): number => {
     const values = input(args);
-    const entries = Array.isArray(values.documents) ? (values.documents as Record<string, unknown>[]) : [];
+    const entries = Array.isArray(values.documents) ? values.documents : [];
     const s = store();
     for (const entry of entries) {
       const record = find(s.documents, entry.documentId);
@@ -576,21 +616,32 @@ function companyProfile(companyId: unknown): CompanyProfile {
     customFields: [],
     revision: company.revision,
   };
-  // The stored company over the defaults, field by field where the stored value has the field's type.
-  const stored = company as Record<string, unknown>;
-  const fields = profile as unknown as Record<string, unknown>;
-  for (const [key, value] of Object.entries(profile)) {
+  return overStored(profile, company);
+}
+
+/** The stored row over the defaults, field by field where the stored value has the field's type. */
+function overStored<T extends object>(defaults: T, stored: Rec): T {
+  const merged = { ...defaults };
+  for (const key of Object.keys(defaults) as (keyof T & string)[]) {
+    const value: unknown = defaults[key];
     const next = stored[key];
     if (next === undefined) continue;
     const fits = value === null ? next === null || typeof next === 'string' : Array.isArray(value) ? Array.isArray(next) : typeof next === typeof value;
-    if (fits) fields[key] = next;
+    if (fits) merged[key] = next as T[keyof T & string];
   }
-  return profile;
+  return merged;
 }
 
-function calculate(args: CommandArgs): DocumentCalculation {
+/** A line as the calculation reads it: a draft's lines carry their tax by id, which the preview leaves untaxed. */
+type CalculatedLine = Pick<CalculateLineInput, 'quantityScaled' | 'quantityScale' | 'unitPriceMinor' | 'discountBasisPoints'> &
+  Partial<Pick<CalculateLineInput, 'taxRateBasisPoints' | 'taxCalculationType'>>;
+type CalculatedDocument = Pick<CalculateInvoiceInput, 'currencyCode' | 'documentDiscountType' | 'documentDiscountValue' | 'shippingMinor' | 'roundingMinor'> & {
+  lines: readonly CalculatedLine[];
+};
+
+function calculate(args: { input: CalculatedDocument }): DocumentCalculation {
   const values = input(args);
-  const lines = Array.isArray(values.lines) ? (values.lines as Record<string, unknown>[]) : [];
+  const lines = Array.isArray(values.lines) ? values.lines : [];
   let subtotal = 0;
   let lineDiscount = 0;
   let tax = 0;
@@ -606,10 +657,10 @@ function calculate(args: CommandArgs): DocumentCalculation {
   });
   const afterLines = subtotal - lineDiscount;
   const documentDiscount =
-    values.discountType === 'percentage'
-      ? Math.round((afterLines * num(values.discountValue)) / 10_000)
-      : values.discountType === 'fixed'
-        ? num(values.discountValue)
+    values.documentDiscountType === 'percentage'
+      ? Math.round((afterLines * num(values.documentDiscountValue)) / 10_000)
+      : values.documentDiscountType === 'fixed'
+        ? num(values.documentDiscountValue)
         : 0;
   const shipping = num(values.shippingMinor);
   const rounding = num(values.roundingMinor);
@@ -668,7 +719,7 @@ const POSTLARK_ABSENT = {
   message: 'Postlark is not installed on this device.',
 };
 
-const HANDLERS: Record<string, Handler> = {
+const HANDLERS: Handlers = {
   // Start-up payload, companies and preferences.
   bootstrap_get: () => {
     store().preferences = readPreferences();
@@ -723,7 +774,7 @@ const HANDLERS: Record<string, Handler> = {
 
   // Contacts, variables and groups.
   customer_list: (args) => ({
-    ...pageOfRecords(listOf(store().customers, args, { search: ['displayName', 'firstName', 'lastName', 'email', 'phone'], archivedField: 'isArchived' }), answers.customerRecord),
+    ...pageOfRecords(listOf(store().customers, input(args), { search: ['displayName', 'firstName', 'lastName', 'email', 'phone'], archivedField: 'isArchived' }), answers.customerRecord),
     currencies: [...new Set(store().customers.map((c) => text(c.currencyCode)))].sort(),
   }),
   customer_create: (args) => answers.customerRecord(save(store().customers, { ...input(args), id: undefined, isArchived: false })),
@@ -879,8 +930,8 @@ const HANDLERS: Record<string, Handler> = {
     return placeholderPdfArtifact({
       sourceKind: text(values.sourceKind),
       sourceId: text(values.sourceId),
-      template: text(values.template),
-      pageSize: text(values.pageSize) === 'letter' ? 'letter' : 'a4',
+      template: values.template,
+      pageSize: values.pageSize === 'letter' ? 'letter' : 'a4',
     });
   },
   document_delivery_record: nothing,
@@ -893,14 +944,13 @@ const HANDLERS: Record<string, Handler> = {
 
   // Payments and credit notes.
   payment_list: (args) =>
-    pageOfRecords(listOf(store().payments, args, { search: ['paymentNumber', 'customerName', 'reference'], archivedField: 'archived' }), answers.paymentRow),
+    pageOfRecords(listOf(store().payments, input(args), { search: ['paymentNumber', 'customerName', 'reference'], archivedField: 'archived' }), answers.paymentRow),
   payment_get: (args) => answers.paymentDetail(find(store().payments, args.paymentId)),
   payment_record: (args) => {
     const values = input(args);
     if (num(values.amountMinor) <= 0) validation('amountMinor', 'Enter an amount greater than zero.');
     const customer = store().customers.find((entry) => entry.id === values.customerId);
-    const allocations = list(values.allocations).map((entry) => {
-      const sent = entry as Record<string, unknown>;
+    const allocations = list(values.allocations).map((sent) => {
       const invoice = store().documents.find((document) => document.id === sent.invoiceId);
       return { id: newId(), invoiceId: text(sent.invoiceId), invoiceNumber: text(invoice?.number), amountMinor: num(sent.amountMinor), createdAt: now() };
     });
@@ -917,21 +967,21 @@ const HANDLERS: Record<string, Handler> = {
   },
   payment_record_group: () => ({ ids: [], count: 0 }),
   payment_update: (args) => answers.paymentDetail(save(store().payments, { ...input(args), id: input(args).paymentId })),
-  payment_bulk_update: (args) => ((input(args).payments as unknown[]) ?? []).length,
+  payment_bulk_update: (args) => list(input(args).payments).length,
   payment_allocate: (args) => answers.paymentDetail(find(store().payments, input(args).paymentId)),
   payment_reverse: (args) => answers.paymentDetail(touch(find(store().payments, input(args).paymentId), { status: 'reversed', reversedAt: now() })),
   payment_bulk_reverse: (args) => {
-    const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
+    const entries = list(input(args).payments);
     entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { status: 'reversed' }));
     return entries.length;
   },
   payment_archive: (args) => {
-    const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
+    const entries = list(input(args).payments);
     entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { archived: true }));
     return entries.length;
   },
   payment_restore: (args) => {
-    const entries = (input(args).payments as Record<string, unknown>[]) ?? [];
+    const entries = list(input(args).payments);
     entries.forEach((entry) => touch(find(store().payments, entry.paymentId), { archived: false }));
     return entries.length;
   },
@@ -945,7 +995,7 @@ const HANDLERS: Record<string, Handler> = {
       )
       .map(openInvoice),
   credit_note_list: (args) =>
-    pageOfRecords(listOf(store().creditNotes, args, { search: ['creditNoteNumber', 'invoiceNumber', 'customerName'], archivedField: 'archived' }), answers.creditNoteRow),
+    pageOfRecords(listOf(store().creditNotes, input(args), { search: ['creditNoteNumber', 'invoiceNumber', 'customerName'], archivedField: 'archived' }), answers.creditNoteRow),
   credit_note_get: (args) => answers.creditNoteDetail(find(store().creditNotes, args.creditNoteId)),
   credit_note_create_from_invoice: (args) => {
     const invoice = find(store().documents, args.invoiceId);
@@ -964,7 +1014,7 @@ const HANDLERS: Record<string, Handler> = {
       }),
     );
   },
-  credit_note_save_draft: (args) => answers.creditNoteDetail(save(store().creditNotes, { ...input(args), id: input(args).id ?? input(args).creditNoteId })),
+  credit_note_save_draft: (args) => answers.creditNoteDetail(save(store().creditNotes, input(args))),
   credit_note_issue: (args) => {
     const credit = find(store().creditNotes, input(args).creditNoteId);
     return answers.creditNoteDetail(touch(credit, { status: 'issued', creditNoteNumber: nextNumber('credit_note'), issuedAt: now() }));
@@ -983,12 +1033,12 @@ const HANDLERS: Record<string, Handler> = {
   credit_note_archive: (args) => (setFlag(store().creditNotes, input(args).creditNoteId, 'archived', true), null),
   credit_note_restore: (args) => (setFlag(store().creditNotes, input(args).creditNoteId, 'archived', false), null),
   credit_note_archive_many: (args) => {
-    const entries = (input(args).credits as Record<string, unknown>[]) ?? [];
+    const entries = list(input(args).credits);
     entries.forEach((entry) => setFlag(store().creditNotes, entry.creditNoteId, 'archived', true));
     return entries.length;
   },
   credit_note_restore_many: (args) => {
-    const entries = (input(args).credits as Record<string, unknown>[]) ?? [];
+    const entries = list(input(args).credits);
     entries.forEach((entry) => setFlag(store().creditNotes, entry.creditNoteId, 'archived', false));
     return entries.length;
   },
@@ -1013,7 +1063,7 @@ const HANDLERS: Record<string, Handler> = {
   csv_export: (args) => ({ fileName: `tallowen-${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, content: '\uFEFF', rowCount: 0 }),
 
   // Operations.
-  expense_list: (args) => expenseList(args),
+  expense_list: (args) => expenseList(input(args)),
   expense_save: (args) => answers.expenseRecord(save(store().expenses, { archived: false, ...input(args) })),
   expense_archive: (args) => (setFlag(store().expenses, args.expenseId, 'archived', true), null),
   expense_lookups: () => ({ vendors: store().expenseVendors.map(answers.lookupRecord), categories: store().expenseCategories.map(answers.lookupRecord) }),
@@ -1022,7 +1072,7 @@ const HANDLERS: Record<string, Handler> = {
   report_run: (args) => previewReport(input(args)),
   report_export: (args) => {
     const request = input(args);
-    const report = previewReport((request.report as Record<string, unknown>) ?? {});
+    const report = previewReport(request.report);
     const format = text(request.format) === 'pdf' ? 'pdf' : 'csv';
     const contents = [report.columns, ...report.rows].map((cells) => cells.join(',')).join('\n');
     return {
@@ -1110,7 +1160,7 @@ const HANDLERS: Record<string, Handler> = {
 };
 
 /** A manual adjustment of the preview's stock: one movement in front of the history. */
-function adjustPreviewStock(change: Record<string, unknown>) {
+function adjustPreviewStock(change: AdjustInventoryInput): InventoryMovementRecord {
   const quantityScaled = change.quantityScaled;
   if (typeof quantityScaled !== 'number' || !Number.isSafeInteger(quantityScaled) || quantityScaled === 0) {
     return validation('quantity', 'Enter a non-zero stock adjustment.');
@@ -1121,7 +1171,7 @@ function adjustPreviewStock(change: Record<string, unknown>) {
   level.quantityScaled = after;
   level.isLowStock = after <= num(level.reorderLevelScaled);
   const kind = 'manual_adjustment';
-  const movement = {
+  const movement: InventoryMovementRecord = {
     id: `${kind}-${Date.now()}`,
     itemId: level.itemId,
     itemName: level.name,
@@ -1138,8 +1188,13 @@ function adjustPreviewStock(change: Record<string, unknown>) {
 }
 
 /** Whether the preview store has an answer for the command (tests). */
-export function hasPreviewAnswer(command: string): boolean {
+export function hasPreviewAnswer(command: string): command is CommandName {
   return Object.hasOwn(HANDLERS, command);
+}
+
+/** The command's handler, which takes the arguments as sent (the handlers refuse a wrong shape themselves). */
+function handlerFor<C extends CommandName>(command: C): ((args: CommandArgs) => AnswerOf<C>) | undefined {
+  return HANDLERS[command] as ((args: CommandArgs) => AnswerOf<C>) | undefined;
 }
 
 /**
@@ -1148,7 +1203,7 @@ export function hasPreviewAnswer(command: string): boolean {
  * application error object.
  */
 export function answerInPreview(command: string, args: CommandArgs = {}): Promise<unknown> {
-  const handler = HANDLERS[command];
+  const handler = hasPreviewAnswer(command) ? handlerFor(command) : undefined;
   if (handler === undefined) {
     return Promise.reject({ code: 'internal', message: `${command} has no answer in the browser preview.` } satisfies AppErrorPayload);
   }
