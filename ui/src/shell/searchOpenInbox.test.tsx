@@ -2,8 +2,9 @@ import { render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dropSearchOpenUnless, installSearchOpenInbox, useGlobalSearchOpen } from './searchOpenInbox';
 import { GLOBAL_SEARCH_OPEN_EVENT, type GlobalSearchOpenDetail } from './windowEvents';
+import { customerRecord } from '../test/records';
 
-const CONTACT: GlobalSearchOpenDetail = { route: 'customers', entity: 'customer', query: 'ai', customer: { id: 'k1' } };
+const CONTACT: GlobalSearchOpenDetail = { route: 'customers', entity: 'customer', query: 'ai', customer: customerRecord({ id: 'k1' }) };
 const send = (detail: GlobalSearchOpenDetail) => window.dispatchEvent(new CustomEvent(GLOBAL_SEARCH_OPEN_EVENT, { detail }));
 
 function Receiver({ onOpen }: { onOpen: (detail: GlobalSearchOpenDetail) => void }) {

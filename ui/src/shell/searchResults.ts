@@ -1,10 +1,11 @@
 // The global search's requests and the list it builds from their answers.
 import { listCustomers, listDocuments, listItems } from '../api/client';
+import type { CatalogItemRecord, CustomerPage, CustomerRecord, ItemPage, PageDocumentListRecord } from '../api/generated/contract';
 import { contactDisplayName } from '../lib/format';
 import type { Translate } from '../i18n/texts';
 import type { GlobalSearchTextKey } from './globalSearchText';
 import type { RouteId } from './routes';
-import type { GlobalSearchOpenDetail, SearchEntity } from './windowEvents';
+import type { GlobalSearchOpenDetail } from './windowEvents';
 
 export const SEARCH_MIN_LENGTH = 2;
 
@@ -23,59 +24,58 @@ export function isSearchable(trimmed: string): boolean {
 export const SEARCH_DELAY_MS = 180;
 export const SEARCH_LIMIT_PER_KIND = 4;
 
-type AnyRecord = Record<string, unknown>;
-
-export interface SearchResult {
+interface Found {
   /** Kind and record id: "invoice:…", "quote:…", "customer:…" or "item:…". */
   key: string;
   route: RouteId;
-  entity: SearchEntity;
   title: string;
   meta: string;
-  /** Contacts and items: the record as the list command answered it. */
-  payload?: AnyRecord;
+}
+
+/** One result; a contact or an item carries its record as the list command answered it. */
+export type SearchResult =
+  | (Found & { entity: 'document' })
+  | (Found & { entity: 'customer'; payload: CustomerRecord })
+  | (Found & { entity: 'item'; payload: CatalogItemRecord });
+
+/** The answers of the four list requests. */
+export interface SearchAnswers {
+  invoices: PageDocumentListRecord;
+  quotes: PageDocumentListRecord;
+  customers: CustomerPage;
+  items: ItemPage;
 }
 
 const SEPARATOR = ' · ';
 
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-
-function itemsOf(answer: unknown): AnyRecord[] {
-  const items = (answer as { items?: unknown } | null)?.items;
-  if (!Array.isArray(items)) return [];
-  return items.filter((item): item is AnyRecord => typeof item === 'object' && item !== null).slice(0, SEARCH_LIMIT_PER_KIND);
-}
+const firstOf = <T>(page: { items: T[] }): T[] => page.items.slice(0, SEARCH_LIMIT_PER_KIND);
 
 const withDetail = (label: string, detail: string) => (detail.trim() === '' ? label : `${label}${SEPARATOR}${detail}`);
 
 /** The result list in its fixed order: invoices, quotes, contacts, items. */
-export function buildSearchResults(
-  answers: { invoices: unknown; quotes: unknown; customers: unknown; items: unknown },
-  label: Translate<GlobalSearchTextKey>,
-  draftLabel: string,
-): SearchResult[] {
-  const documents = (answer: unknown, kind: 'invoice' | 'quote', route: RouteId): SearchResult[] =>
-    itemsOf(answer).map((document) => ({
-      key: `${kind}:${text(document.id)}`,
+export function buildSearchResults(answers: SearchAnswers, label: Translate<GlobalSearchTextKey>, draftLabel: string): SearchResult[] {
+  const documents = (answer: PageDocumentListRecord, kind: 'invoice' | 'quote', route: RouteId): SearchResult[] =>
+    firstOf(answer).map((document) => ({
+      key: `${kind}:${document.id}`,
       route,
       entity: 'document',
-      title: text(document.number) || draftLabel,
-      meta: `${label(kind)}${SEPARATOR}${text(document.customerName)}`,
+      title: document.number || draftLabel,
+      meta: `${label(kind)}${SEPARATOR}${document.customerName}`,
     }));
-  const customers = itemsOf(answers.customers).map<SearchResult>((customer) => ({
-    key: `customer:${text(customer.id)}`,
+  const customers = firstOf(answers.customers).map<SearchResult>((customer) => ({
+    key: `customer:${customer.id}`,
     route: 'customers',
     entity: 'customer',
     title: contactDisplayName(customer),
-    meta: withDetail(label('contact'), text(customer.email)),
+    meta: withDetail(label('contact'), customer.email ?? ''),
     payload: customer,
   }));
-  const items = itemsOf(answers.items).map<SearchResult>((item) => ({
-    key: `item:${text(item.id)}`,
+  const items = firstOf(answers.items).map<SearchResult>((item) => ({
+    key: `item:${item.id}`,
     route: 'products',
     entity: 'item',
-    title: text(item.name),
-    meta: withDetail(label(item.itemType === 'service' ? 'service' : 'product'), text(item.sku)),
+    title: item.name,
+    meta: withDetail(label(item.itemType === 'service' ? 'service' : 'product'), item.sku ?? ''),
     payload: item,
   }));
   return [...documents(answers.invoices, 'invoice', 'invoices'), ...documents(answers.quotes, 'quote', 'quotes'), ...customers, ...items];

@@ -1,6 +1,7 @@
 // The window events through which the page's parts signal each other. All are
 // dispatched on `window` and named "tallowen:" plus a hyphenated name.
 import type { RouteId } from './routes';
+import type { CatalogItemRecord, CustomerRecord } from '../api/generated/contract';
 
 export { APP_ACTIVATED_EVENT, TOAST_EVENT } from '../lib/events';
 
@@ -24,9 +25,9 @@ export interface GlobalSearchOpenDetail {
   /** Documents only: the record id. */
   id?: string;
   /** Contacts only: the contact record as the list command answered it. */
-  customer?: Record<string, unknown>;
+  customer?: CustomerRecord;
   /** Items only: the item record as the list command answered it. */
-  item?: Record<string, unknown>;
+  item?: CatalogItemRecord;
   /** The trimmed search text that found the record. */
   query: string;
 }

@@ -108,7 +108,7 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
   // A contact chosen in the global search: its search text, the first page, and its record (a contact-list answer, read strictly).
   useGlobalSearchOpen(archived ? null : 'customers', 'customer', (detail) => {
     setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
-    if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: detail.customer as unknown as CustomerRecord });
+    if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: detail.customer });
   });
 
   const visible = useMemo(() => new Set(visibleFields), [visibleFields]);

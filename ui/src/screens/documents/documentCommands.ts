@@ -1,6 +1,7 @@
 // The documents list's commands, answering the records the screen holds.
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
+import type { CatalogItemRecord, CustomerPage } from '../../api/generated/contract';
 import { taxesOf, type TaxRecord } from '../settings/taxRates';
 import type { DocumentCalculation, SalesDocument } from './documentRecords';
 import type { CalculateInvoiceInput, SaveDocumentDraftInput } from './editorForm';
@@ -186,43 +187,32 @@ export interface CustomerChoice {
   phone: string;
   address: string;
   taxNumber: string;
-  /** The currency the customer pays in ("" when the answer has none). */
+  /** The currency the customer pays in. */
   currencyCode: string;
-  /** Days from issue to due; null when the answer has none. */
-  paymentTermsDays: number | null;
+  /** Days from issue to due. */
+  paymentTermsDays: number;
 }
 
-const choiceText = (value: unknown) => (typeof value === 'string' ? value : '');
-
-function readCustomerChoices(answer: unknown): { items: CustomerChoice[]; total: number } {
-  const page = (answer ?? {}) as { items?: unknown; total?: unknown };
-  const items = Array.isArray(page.items) ? page.items : [];
+/** The contacts of a contact-list page as the editor offers them. */
+function customerChoices(page: CustomerPage): { items: CustomerChoice[]; total: number } {
   return {
-    items: items.map((raw) => {
-      const customer = (raw ?? {}) as Record<string, unknown>;
-      const first = choiceText(customer.firstName);
-      const last = choiceText(customer.lastName);
-      return {
-        id: choiceText(customer.id),
-        displayName: choiceText(customer.displayName).trim() || `${first} ${last}`.trim(),
-        email: choiceText(customer.email),
-        phone: choiceText(customer.phone),
-        address: choiceText(customer.address),
-        taxNumber: choiceText(customer.taxNumber),
-        currencyCode: choiceText(customer.currencyCode).toUpperCase(),
-        paymentTermsDays:
-          typeof customer.paymentTermsDays === 'number' && Number.isSafeInteger(customer.paymentTermsDays) && customer.paymentTermsDays >= 0
-            ? customer.paymentTermsDays
-            : null,
-      };
-    }),
-    total: typeof page.total === 'number' ? page.total : 0,
+    items: page.items.map((customer) => ({
+      id: customer.id,
+      displayName: customer.displayName.trim() || `${customer.firstName} ${customer.lastName}`.trim(),
+      email: customer.email ?? '',
+      phone: customer.phone ?? '',
+      address: customer.address ?? '',
+      taxNumber: customer.taxNumber ?? '',
+      currencyCode: customer.currencyCode.toUpperCase(),
+      paymentTermsDays: customer.paymentTermsDays,
+    })),
+    total: page.total,
   };
 }
 
 /** Active customers whose details hold the text, most recently changed first. */
 export async function searchCustomers(companyId: string, search: string, limit = 8): Promise<CustomerChoice[]> {
-  return readCustomerChoices(await api.listCustomers(companyId, { search, limit, offset: 0 })).items;
+  return customerChoices(await api.listCustomers(companyId, { search, limit, offset: 0 })).items;
 }
 
 const NAME_PAGE = 100;
@@ -236,7 +226,7 @@ export async function findCustomerByName(companyId: string, name: string): Promi
   const wanted = name.trim().toLocaleLowerCase();
   if (wanted === '') return null;
   for (let page = 0; page < NAME_PAGES; page += 1) {
-    const answer = readCustomerChoices(await api.listCustomers(companyId, { search: name.trim(), limit: NAME_PAGE, offset: page * NAME_PAGE }));
+    const answer = customerChoices(await api.listCustomers(companyId, { search: name.trim(), limit: NAME_PAGE, offset: page * NAME_PAGE }));
     const found = answer.items.find((customer) => customer.displayName.trim().toLocaleLowerCase() === wanted);
     if (found !== undefined) return found;
     if ((page + 1) * NAME_PAGE >= answer.total) return null;
@@ -257,17 +247,16 @@ export interface ItemChoice {
 }
 
 /** A catalogue item record of the item list as a line takes it. */
-function itemChoiceOf(raw: unknown): ItemChoice {
-  const item = (raw ?? {}) as Record<string, unknown>;
+function itemChoiceOf(item: CatalogItemRecord): ItemChoice {
   return {
-    id: choiceText(item.id),
-    name: choiceText(item.name),
-    sku: choiceText(item.sku),
-    description: choiceText(item.description),
-    unit: choiceText(item.unitSymbol) || choiceText(item.unitName),
-    sellingPriceMinor: typeof item.sellingPriceMinor === 'number' && Number.isSafeInteger(item.sellingPriceMinor) ? item.sellingPriceMinor : 0,
-    currencyCode: choiceText(item.currencyCode),
-    defaultTaxId: choiceText(item.defaultTaxId),
+    id: item.id,
+    name: item.name,
+    sku: item.sku ?? '',
+    description: item.description ?? '',
+    unit: item.unitSymbol || item.unitName || '',
+    sellingPriceMinor: item.sellingPriceMinor,
+    currencyCode: item.currencyCode,
+    defaultTaxId: item.defaultTaxId ?? '',
   };
 }
 
@@ -277,13 +266,10 @@ function itemChoiceOf(raw: unknown): ItemChoice {
  * stands in its product's place (first when the product is not on the page).
  */
 export async function searchItems(companyId: string, search: string, limit = 8): Promise<ItemChoice[]> {
-  const answer = (await api.listItems(companyId, { search, limit, offset: 0, sort: 'name', status: 'active' })) as {
-    items?: unknown;
-    variantMatch?: unknown;
-  } | null;
-  const items = (Array.isArray(answer?.items) ? answer.items : []).map(itemChoiceOf);
-  const match = (answer?.variantMatch ?? null) as { productId?: unknown; item?: unknown } | null;
-  if (match === null || typeof match !== 'object' || typeof match.productId !== 'string' || match.item === null || typeof match.item !== 'object') return items;
+  const answer = await api.listItems(companyId, { search, limit, offset: 0, sort: 'name', status: 'active' });
+  const items = answer.items.map(itemChoiceOf);
+  const match = answer.variantMatch;
+  if (match === null) return items;
   const variant = itemChoiceOf(match.item);
   if (variant.id === '') return items;
   const at = items.findIndex((item) => item.id === match.productId);
@@ -301,10 +287,6 @@ export async function createGroupDocuments(
   draft: SaveDocumentDraftInput,
 ): Promise<{ count: number; ids: string[] }> {
   const input = { groupId, draft: { ...draft } };
-  const answer = (await (issued ? api.createGroupIssuedDocuments(input) : api.createGroupDocumentDrafts(input))) as {
-    count?: unknown;
-    ids?: unknown;
-  } | null;
-  const ids = Array.isArray(answer?.ids) ? answer.ids.filter((id): id is string => typeof id === 'string') : [];
-  return { count: typeof answer?.count === 'number' ? answer.count : 0, ids };
+  const { count, ids } = await (issued ? api.createGroupIssuedDocuments(input) : api.createGroupDocumentDrafts(input));
+  return { count, ids };
 }

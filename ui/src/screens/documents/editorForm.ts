@@ -447,8 +447,9 @@ function documentInput(form: EditorForm, companyId: string, taxes: readonly TaxR
     terms: optional(form.terms),
     invoiceTemplateId: form.templateId ?? undefined,
   };
-  for (const [key, value] of Object.entries(texts)) {
-    if (value !== undefined) (input as unknown as Record<string, string>)[key] = value;
+  for (const key of Object.keys(texts) as (keyof typeof texts)[]) {
+    const value = texts[key];
+    if (value !== undefined) input[key] = value;
   }
   return input;
 }
