@@ -80,10 +80,10 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
   const auto months = last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1));
   const auto figures = TRY(read_figures(conn, company_id, currency, months.front()));
 
-  static constexpr std::pair<const char*, const char*> metric_defs[] = {{"invoiced", "Total invoiced"},
-                                                                         {"outstanding", "Outstanding"},
-                                                                         {"collected", "Collected"},
-                                                                         {"expenses", "Expenses"}};
+  static constexpr std::pair<MetricKey, const char*> metric_defs[] = {{MetricKey::Invoiced, "Total invoiced"},
+                                                                      {MetricKey::Outstanding, "Outstanding"},
+                                                                      {MetricKey::Collected, "Collected"},
+                                                                      {MetricKey::Expenses, "Expenses"}};
   for (std::size_t i = 0; i < 4; ++i) {
     const auto& [key, label] = metric_defs[i];
     summary.metrics.push_back({key, label, Money{figures.sums[i], currency}, std::nullopt});

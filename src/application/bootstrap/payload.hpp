@@ -2,11 +2,13 @@
 // The start-up payload: preferences, the companies with the active one
 // marked, and the active company's dashboard.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "application/financial_common/invoice_status.hpp"
@@ -101,8 +103,24 @@ struct UpcomingInvoice {
       field("balance", &UpcomingInvoice::balance), field("days_until_due", &UpcomingInvoice::days_until_due));
 };
 
+// The dashboard's four figures.
+enum class MetricKey { Invoiced, Outstanding, Collected, Expenses };
+
+}  // namespace tallowen::bootstrap
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::bootstrap::MetricKey> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::bootstrap::MetricKey>, 4> values = {
+      {{"invoiced", tallowen::bootstrap::MetricKey::Invoiced},
+       {"outstanding", tallowen::bootstrap::MetricKey::Outstanding},
+       {"collected", tallowen::bootstrap::MetricKey::Collected},
+       {"expenses", tallowen::bootstrap::MetricKey::Expenses}}};
+};
+
+namespace tallowen::bootstrap {
+
 struct DashboardMetric {
-  std::string key;
+  MetricKey key = MetricKey::Invoiced;
   std::string label;
   Money value;
   std::optional<std::int64_t> change_basis_points;

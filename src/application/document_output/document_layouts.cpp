@@ -14,7 +14,9 @@ namespace tallowen::document_output {
 
 namespace {
 
-bool is_quote(const sales_documents::SalesDocument& document) { return document.kind == "quote"; }
+bool is_quote(const sales_documents::SalesDocument& document) {
+  return document.kind == sales_documents::DocumentKind::Quote;
+}
 
 // Minus an amount (the most negative amount, which no record holds, stays
 // the most positive one).

@@ -22,6 +22,7 @@
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
 #include "domain/shared_field_rules.hpp"
+#include "domain/templates/template_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 
 namespace tallowen::invoice_templates {
@@ -32,7 +33,7 @@ using fields::field;
 struct InvoiceTemplateRecord {
   std::string id;
   std::string company_id;
-  std::string document_type;
+  templates::TemplateDocumentType document_type = templates::TemplateDocumentType::Invoice;
   std::string name;
   std::optional<std::string> description;
   std::string html_content;

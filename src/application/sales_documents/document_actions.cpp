@@ -152,9 +152,7 @@ Result<SalesDocument> document_duplicate(db::Pool& pool, DocumentActionInput inp
   copy.due_date = source.due_date;
   copy.currency_code = source.currency_code;
   copy.invoice_template_id = source.invoice_template_id;
-  copy.document_discount_type = source.document_discount_type == "percentage" ? invoice::DiscountType::Percentage
-                                : source.document_discount_type == "fixed"    ? invoice::DiscountType::Fixed
-                                                                              : invoice::DiscountType::None;
+  copy.document_discount_type = source.document_discount_type;
   copy.document_discount_value = source.document_discount_value;
   copy.shipping_minor = source.shipping_minor;
   copy.rounding_minor = source.rounding_minor;

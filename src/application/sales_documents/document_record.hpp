@@ -10,6 +10,7 @@
 // date when read and never stored. The lines follow in position order, then
 // id order, with their stored amounts.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/invoice/calculator.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
@@ -30,6 +32,17 @@ enum class DocumentKind { Quote, Invoice };
 // "quote" or "invoice": the audit entity type, the number sequence's
 // document type and the JSON text of the kind.
 std::string_view kind_text(DocumentKind kind);
+
+}  // namespace tallowen::sales_documents
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::sales_documents::DocumentKind> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::sales_documents::DocumentKind>, 2> values = {
+      {{"quote", tallowen::sales_documents::DocumentKind::Quote},
+       {"invoice", tallowen::sales_documents::DocumentKind::Invoice}}};
+};
+
+namespace tallowen::sales_documents {
 
 // What a document shows and how its company chop is drawn. Read from an
 // input or from stored text key by key (any order, unknown keys skipped, a
@@ -108,7 +121,7 @@ struct DocumentLineRecord {
 // The 58 head values, each read from the column (or alias) of its name.
 struct SalesDocumentHead {
   std::string id;
-  std::string kind;
+  DocumentKind kind = DocumentKind::Invoice;
   std::optional<std::string> number;
   std::string status;
   std::string company_id;
@@ -145,7 +158,7 @@ struct SalesDocumentHead {
   std::optional<std::string> invoice_template_id;
   std::optional<std::string> invoice_template_html;
   std::optional<std::string> invoice_template_css;
-  std::string document_discount_type;
+  invoice::DiscountType document_discount_type = invoice::DiscountType::None;
   std::int64_t document_discount_value = 0;
   std::int64_t subtotal_minor = 0;
   std::int64_t line_discount_minor = 0;
@@ -251,9 +264,3 @@ Status insert_document_audit_log(db::Connection& conn, std::string_view company_
 
 }  // namespace tallowen::sales_documents
 
-template <>
-struct tallowen::fields::EnumTexts<tallowen::sales_documents::DocumentKind> {
-  static constexpr std::array<std::pair<std::string_view, tallowen::sales_documents::DocumentKind>, 2> values = {
-      {{"quote", tallowen::sales_documents::DocumentKind::Quote},
-       {"invoice", tallowen::sales_documents::DocumentKind::Invoice}}};
-};

@@ -8,8 +8,6 @@ namespace tallowen::templates {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> document_types = {"quote", "invoice", "receipt", "credit_note"};
-
 // Tested in this order; the three handler patterns begin with a space.
 constexpr std::array<std::string_view, 9> html_patterns = {
     "<script", "<iframe", "<object", "<embed", "<form", "javascript:", " onload=", " onclick=", " onerror="};
@@ -34,8 +32,8 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 
 Result<std::string> validate_document_type(std::string_view value) {
   std::string type = TRY(validation::required_text("documentType", value, 32));
-  for (auto known : document_types)
-    if (type == known) return type;
+  for (const auto& known : fields::EnumTexts<TemplateDocumentType>::values)
+    if (type == known.first) return type;
   return fail(AppError::validation("documentType", unsupported_type_message));
 }
 

@@ -9,10 +9,29 @@
 // own sanitiser, in frames that run no scripts and load nothing from other
 // hosts.
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
+
+namespace tallowen::templates {
+
+// The documents a company's template serves.
+enum class TemplateDocumentType { Quote, Invoice, Receipt, CreditNote };
+
+}  // namespace tallowen::templates
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::templates::TemplateDocumentType> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::templates::TemplateDocumentType>, 4> values = {
+      {{"quote", tallowen::templates::TemplateDocumentType::Quote},
+       {"invoice", tallowen::templates::TemplateDocumentType::Invoice},
+       {"receipt", tallowen::templates::TemplateDocumentType::Receipt},
+       {"credit_note", tallowen::templates::TemplateDocumentType::CreditNote}}};
+};
 
 namespace tallowen::templates {
 

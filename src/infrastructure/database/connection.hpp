@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
 
 namespace tallowen::db {
 
@@ -86,6 +87,12 @@ class Statement {
   Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Status bind(int index, Null);
   Status bind_blob(int index, std::string_view bytes);
+  // An enumeration binds as its text.
+  template <class E>
+    requires fields::TextEnum<E>
+  Status bind(int index, E value) {
+    return bind(index, fields::enum_text(value));
+  }
   template <class T>
   Status bind(int index, const std::optional<T>& value) {
     if (!value) return bind(index, Null{});

@@ -12,11 +12,13 @@
 //
 // The same list gives the record's JSON keys (the camelCase of each column),
 // so a row record is also a result record. Each field is read by its exact
-// column name (alias a column in the SQL where its name differs). Five field
-// types exist: text (NULL reads as ""), optional text, integer (NULL reads as
-// 0), optional integer and boolean (non-zero is true, NULL false). A missing
-// column, a value of another storage class or text that is not UTF-8 fails
-// the read with the database error; no partial record is produced.
+// column name (alias a column in the SQL where its name differs). The field
+// types: text (NULL reads as ""), integer (NULL reads as 0), boolean (non-zero
+// is true, NULL false), an enumeration (one of its texts, see
+// fields::EnumTexts), and any of these optional (NULL reads as no value). A
+// missing column, a value of another storage class, text that is not UTF-8
+// or an enumeration's column holding none of its texts fails the read with
+// the database error; no partial record is produced.
 
 #include <cstdint>
 #include <optional>
@@ -36,8 +38,8 @@ namespace tallowen::db {
 using fields::field;
 using text::valid_utf8;
 
-// Reads column `index` (named `name`, for the error) into one of the five
-// field types.
+// Reads column `index` (named `name`, for the error) into one of the field
+// types.
 template <class T>
 Result<T> read_value(const Statement& row, int index, std::string_view name) {
   auto mismatch = [&] { return fail(AppError::database("mismatched types for column " + std::string(name))); };
@@ -52,12 +54,18 @@ Result<T> read_value(const Statement& row, int index, std::string_view name) {
     auto text = row.column_text(index);
     if (!valid_utf8(text)) return mismatch();
     return std::string(text);
+  } else if constexpr (fields::TextEnum<T>) {
+    if (type != SQLITE_TEXT) return mismatch();
+    const auto text = row.column_text(index);
+    for (const auto& [candidate, value] : fields::EnumTexts<T>::values)
+      if (candidate == text) return value;
+    return fail(AppError::database("unexpected value for column " + std::string(name)));
   } else if constexpr (std::is_same_v<T, bool>) {
     if (type == SQLITE_NULL) return false;
     if (type != SQLITE_INTEGER) return mismatch();
     return row.column_int(index) != 0;
   } else {
-    static_assert(std::is_same_v<T, std::int64_t>, "row fields are text, integer or boolean");
+    static_assert(std::is_same_v<T, std::int64_t>, "row fields are text, integer, boolean or an enumeration");
     if (type == SQLITE_NULL) return std::int64_t{0};
     if (type != SQLITE_INTEGER) return mismatch();
     return row.column_int(index);

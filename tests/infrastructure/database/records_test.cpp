@@ -1,11 +1,14 @@
-// Reading query rows into records: the five field types, their NULL rules,
-// and the reads that fail with the database error.
+// Reading query rows into records: the field types, their NULL rules, and
+// the reads that fail with the database error.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "infrastructure/database/records.hpp"
@@ -22,6 +25,27 @@ struct Sample {
   static constexpr auto fields = std::make_tuple(
       field("text", &Sample::text), field("maybe_text", &Sample::maybe_text), field("number", &Sample::number),
       field("maybe_number", &Sample::maybe_number), field("flag", &Sample::flag));
+};
+
+enum class Shade { Light, Dark };
+
+}  // namespace
+}  // namespace tallowen::db
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::db::Shade> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::db::Shade>, 2> values = {
+      {{"light", tallowen::db::Shade::Light}, {"dark", tallowen::db::Shade::Dark}}};
+};
+
+namespace tallowen::db {
+namespace {
+
+struct Shaded {
+  Shade shade = Shade::Light;
+  std::optional<Shade> maybe_shade;
+  static constexpr auto fields =
+      std::make_tuple(field("shade", &Shaded::shade), field("maybe_shade", &Shaded::maybe_shade));
 };
 
 class RecordReading : public ::testing::Test {
@@ -148,6 +172,31 @@ TEST_F(RecordReading, SingleValuesFollowTheSameRules) {
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().kind, AppError::Kind::Database);
   }
+}
+
+TEST_F(RecordReading, AnEnumerationReadsOnlyItsOwnTexts) {
+  auto read = query_optional<Shaded>(*db_, "SELECT 'dark' AS shade, NULL AS maybe_shade");
+  ASSERT_TRUE(read) << read.error().diagnostic();
+  ASSERT_TRUE(*read);
+  EXPECT_EQ((*read)->shade, Shade::Dark);
+  EXPECT_EQ((*read)->maybe_shade, std::nullopt);
+  read = query_optional<Shaded>(*db_, "SELECT 'light' AS shade, 'dark' AS maybe_shade");
+  ASSERT_TRUE(read) << read.error().diagnostic();
+  ASSERT_TRUE(*read);
+  EXPECT_EQ((*read)->shade, Shade::Light);
+  EXPECT_EQ((*read)->maybe_shade, Shade::Dark);
+  for (const char* sql : {"SELECT 'Dark' AS shade, NULL AS maybe_shade", "SELECT '' AS shade, NULL AS maybe_shade",
+                          "SELECT NULL AS shade, NULL AS maybe_shade", "SELECT 1 AS shade, NULL AS maybe_shade",
+                          "SELECT 'dark' AS shade, 'dusk' AS maybe_shade"}) {
+    SCOPED_TRACE(sql);
+    auto bad = query_optional<Shaded>(*db_, sql);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().kind, AppError::Kind::Database);
+  }
+}
+
+TEST_F(RecordReading, AnEnumerationBindsAsItsText) {
+  EXPECT_EQ(**query_value<std::string>(*db_, "SELECT ?", Shade::Dark), "dark");
 }
 
 struct Utf8Case {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { documentKindOf, readAnswer, templateDocumentTypeOf, UnreadableAnswer } from './answers';
+import { readAnswer, UnreadableAnswer } from './answers';
 import type { CommandName } from './generated/contract';
 
 const allocation = { id: 'a1', invoiceId: 'i1', invoiceNumber: 'INV-1', amountMinor: 500, createdAt: '2026-01-02T00:00:00Z' };
@@ -74,24 +74,30 @@ describe('readAnswer', () => {
   });
 });
 
-describe('the texts the page takes as one of a few', () => {
-  it.each([
-    [{ kind: 'quote' }, 'quote'],
-    [{ kind: 'invoice' }, 'invoice'],
-  ])('takes the kind of %j', (document, kind) => {
-    expect(documentKindOf(document)).toBe(kind);
+describe('the closed lists of an answer', () => {
+  const template = {
+    id: 't1',
+    companyId: 'c1',
+    documentType: 'receipt',
+    name: 'Receipt',
+    description: null,
+    htmlContent: '<p></p>',
+    cssContent: '',
+    revision: 1,
+    updatedAt: '2026-01-02T00:00:00Z',
+  };
+  it('accepts each text the contract lists', () => {
+    for (const documentType of ['quote', 'invoice', 'receipt', 'credit_note'])
+      expect(readAnswer('invoice_template_list', [{ ...template, documentType }])).toHaveLength(1);
   });
 
   it.each([
-    ['a document kind', () => documentKindOf({ kind: 'receipt' }), "The answer of SalesDocument is unreadable at $.kind: expected one of 'quote', 'invoice', found 'receipt'"],
-    ['an empty kind', () => documentKindOf({ kind: '' }), "The answer of SalesDocument is unreadable at $.kind: expected one of 'quote', 'invoice', found ''"],
-    [
-      'a template type',
-      () => templateDocumentTypeOf({ documentType: 'delivery_note' }),
-      "The answer of InvoiceTemplateRecord is unreadable at $.documentType: expected one of 'quote', 'invoice', 'receipt', 'credit_note', found 'delivery_note'",
-    ],
-  ])('refuses %s it does not know, naming the field', (_name, read, message) => {
+    ['a template type', 'delivery_note'],
+    ['an empty template type', ''],
+    ['a template type in another case', 'Invoice'],
+  ])('refuses %s it does not list, naming the field', (_name, documentType) => {
+    const read = () => readAnswer('invoice_template_list', [{ ...template, documentType }]);
     expect(read).toThrow(UnreadableAnswer);
-    expect(read).toThrow(message);
+    expect(read).toThrow("The answer of invoice_template_list is unreadable at $[0].documentType: expected one of 'quote', 'invoice', 'receipt', 'credit_note', found text");
   });
 });

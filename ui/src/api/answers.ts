@@ -4,7 +4,7 @@
 // UnreadableAnswer naming the command and the JSON path, never turning into
 // 0 or ''. The value itself is answered as read (no copy): keys beyond the
 // contract are left as they are.
-import { answerShapes, enumTexts, recordShapes, type AnswerOf, type CommandName, type DocumentKind, type Shape } from './generated/contract';
+import { answerShapes, enumTexts, recordShapes, type AnswerOf, type CommandName, type Shape } from './generated/contract';
 
 /** An answer that does not have the shape the contract gives it. */
 export class UnreadableAnswer extends Error {
@@ -102,12 +102,3 @@ export function oneOf<T extends string>(texts: readonly T[], value: string, reco
   throw new UnreadableAnswer(record, `$.${field}`, `expected one of ${texts.map((text) => `'${text}'`).join(', ')}, found '${value}'`);
 }
 
-const DOCUMENT_KINDS = ['quote', 'invoice'] as const;
-const TEMPLATE_DOCUMENT_TYPES = ['quote', 'invoice', 'receipt', 'credit_note'] as const;
-
-/** The kind of a stored quote or invoice. */
-export const documentKindOf = (document: { kind: string }): DocumentKind => oneOf(DOCUMENT_KINDS, document.kind, 'SalesDocument', 'kind');
-
-/** The document type a stored template serves. */
-export const templateDocumentTypeOf = (template: { documentType: string }): (typeof TEMPLATE_DOCUMENT_TYPES)[number] =>
-  oneOf(TEMPLATE_DOCUMENT_TYPES, template.documentType, 'InvoiceTemplateRecord', 'documentType');

@@ -6,12 +6,14 @@ export type ContactSyncMode = 'manual' | 'live';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
+export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
 export type PaperSize = 'a4' | 'letter';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type ReportFormat = 'csv' | 'pdf';
 export type ReportKind = 'sales' | 'payments' | 'outstanding' | 'aging' | 'tax' | 'expenses' | 'profit' | 'customers' | 'items' | 'discounts' | 'credit_notes' | 'payment_methods';
 export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type TaxCalculationType = 'exclusive' | 'inclusive';
+export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
 export type TemplateStyle = 'modern' | 'minimal' | 'corporate' | 'classic' | 'compact';
 
 export interface AddAttachmentInput {
@@ -570,7 +572,7 @@ export interface CustomerRecord {
 }
 
 export interface DashboardMetric {
-  key: string;
+  key: MetricKey;
   label: string;
   value: Money;
   changeBasisPoints: number | null;
@@ -752,7 +754,7 @@ export interface InventoryMovementRecord {
 export interface InvoiceTemplateRecord {
   id: string;
   companyId: string;
-  documentType: string;
+  documentType: TemplateDocumentType;
   name: string;
   description: string | null;
   htmlContent: string;
@@ -1242,7 +1244,7 @@ export interface RunReportInput {
 
 export interface SalesDocument {
   id: string;
-  kind: string;
+  kind: DocumentKind;
   number: string | null;
   status: string;
   companyId: string;
@@ -1279,7 +1281,7 @@ export interface SalesDocument {
   invoiceTemplateId: string | null;
   invoiceTemplateHtml: string | null;
   invoiceTemplateCss: string | null;
-  documentDiscountType: string;
+  documentDiscountType: DiscountType;
   documentDiscountValue: number;
   subtotalMinor: number;
   lineDiscountMinor: number;
@@ -2402,9 +2404,12 @@ export type Shape =
 /** The texts of each enumeration found in an answer. */
 export const enumTexts: Readonly<Record<string, readonly string[]>> = {
   ContactSyncMode: ['manual', 'live'],
+  DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
+  MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
   PaperSize: ['a4', 'letter'],
   ReportKind: ['sales', 'payments', 'outstanding', 'aging', 'tax', 'expenses', 'profit', 'customers', 'items', 'discounts', 'credit_notes', 'payment_methods'],
+  TemplateDocumentType: ['quote', 'invoice', 'receipt', 'credit_note'],
   TemplateStyle: ['modern', 'minimal', 'corporate', 'classic', 'compact'],
 };
 
@@ -2439,7 +2444,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   CustomerCreditSummary: { unallocatedPaymentMinor: 'integer', availableCreditNoteMinor: 'integer', totalCreditMinor: 'integer', currencyCode: 'text' },
   CustomerPage: { items: { list: { record: 'CustomerRecord' } }, currencies: { list: 'text' }, total: 'integer', limit: 'integer', offset: 'integer' },
   CustomerRecord: { id: 'text', customerType: 'text', firstName: 'text', lastName: 'text', displayName: 'text', displayNameCustom: 'boolean', email: { optional: 'text' }, phone: { optional: 'text' }, address: { optional: 'text' }, postalCode: { optional: 'text' }, countryName: { optional: 'text' }, countryCode: { optional: 'text' }, company: { optional: 'text' }, jobTitle: { optional: 'text' }, birthday: { optional: 'text' }, preferredLanguage: { optional: 'text' }, languageCode: { optional: 'text' }, taxNumber: { optional: 'text' }, leadSource: { optional: 'text' }, consentStatus: 'text', notes: { optional: 'text' }, currencyCode: 'text', paymentTermsDays: 'integer', isIncomplete: 'boolean', customFields: { map: 'text' }, isArchived: 'boolean', updatedAt: 'text' },
-  DashboardMetric: { key: 'text', label: 'text', value: { record: 'Money' }, changeBasisPoints: { optional: 'integer' } },
+  DashboardMetric: { key: { enum: 'MetricKey' }, label: 'text', value: { record: 'Money' }, changeBasisPoints: { optional: 'integer' } },
   DashboardSummary: { metrics: { list: { record: 'DashboardMetric' } }, monthlyRevenue: { list: 'integer' }, recentInvoices: { list: { record: 'RecentInvoice' } }, upcomingInvoices: { list: { record: 'UpcomingInvoice' } } },
   DocumentCalculation: { currencyCode: 'text', lines: { list: { record: 'LineAmounts' } }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer' },
   DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: 'text', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
@@ -2452,7 +2457,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   GroupPaymentsResult: { ids: { list: 'text' }, count: 'integer' },
   InventoryLevelRecord: { itemId: 'text', name: 'text', sku: { optional: 'text' }, trackInventory: 'boolean', quantityScaled: 'integer', quantityScale: 'integer', reorderLevelScaled: 'integer', isLowStock: 'boolean', costMinor: { optional: 'integer' }, sellingPriceMinor: 'integer', currencyCode: 'text' },
   InventoryMovementRecord: { id: 'text', itemId: 'text', itemName: 'text', movementType: 'text', quantityScaled: 'integer', quantityScale: 'integer', referenceType: { optional: 'text' }, referenceId: { optional: 'text' }, notes: { optional: 'text' }, createdAt: 'text' },
-  InvoiceTemplateRecord: { id: 'text', companyId: 'text', documentType: 'text', name: 'text', description: { optional: 'text' }, htmlContent: 'text', cssContent: 'text', revision: 'integer', updatedAt: 'text' },
+  InvoiceTemplateRecord: { id: 'text', companyId: 'text', documentType: { enum: 'TemplateDocumentType' }, name: 'text', description: { optional: 'text' }, htmlContent: 'text', cssContent: 'text', revision: 'integer', updatedAt: 'text' },
   ItemPage: { items: { list: { record: 'CatalogItemRecord' } }, total: 'integer', limit: 'integer', offset: 'integer', variantMatch: { optional: { record: 'VariantMatch' } } },
   LineAmounts: { subtotalMinor: 'integer', discountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   LookupRecord: { id: 'text', name: 'text' },
@@ -2481,7 +2486,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ReportCurrencyTotal: { currencyCode: 'text', totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' } },
   ReportValue: { kind: { enum: 'ReportKind' }, title: 'text', startDate: 'text', endDate: 'text', currencyCode: 'text', columns: { list: 'text' }, rows: { list: { list: 'text' } }, totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' }, series: { list: 'integer' }, currencyTotals: { list: { record: 'ReportCurrencyTotal' } } },
   RestoreBackupResult: { restartRequired: 'boolean', safetyBackupCreated: 'boolean', manifestCreatedAt: 'text', attachmentCount: 'integer' },
-  SalesDocument: { id: 'text', kind: 'text', number: { optional: 'text' }, status: 'text', companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: 'text', documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
+  SalesDocument: { id: 'text', kind: { enum: 'DocumentKind' }, number: { optional: 'text' }, status: 'text', companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: { enum: 'DiscountType' }, documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
   SecurityStatus: { enabled: 'boolean', autoLockMinutes: 'integer', biometricEnabled: 'boolean', failedAttempts: 'integer', lockedUntil: { optional: 'text' } },
   SendFailure: { sourceId: 'text', displayNumber: 'text', message: 'text' },
   SystemInfo: { platform: 'text', architecture: 'text', appVersion: 'text' },

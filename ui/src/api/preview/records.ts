@@ -33,6 +33,7 @@ import type {
   TimeEntryRecord,
   UnitRecord,
 } from '../generated/contract';
+import { enumTexts } from '../generated/contract';
 
 /** One stored row of the preview. */
 export type Rec = Record<string, unknown> & { id: string; revision: number };
@@ -41,6 +42,11 @@ type Row = Record<string, unknown>;
 const text = (row: Row, key: string, fallback = ''): string => {
   const value = row[key];
   return typeof value === 'string' ? value : fallback;
+};
+/** The stored text when it is one of the enumeration's texts, else the fallback. */
+const choice = <T extends string>(row: Row, key: string, enumeration: string, fallback: T): T => {
+  const value = row[key];
+  return typeof value === 'string' && (enumTexts[enumeration] ?? []).includes(value) ? (value as T) : fallback;
 };
 const textOrNull = (row: Row, key: string): string | null => {
   const value = row[key];
@@ -209,7 +215,7 @@ const documentLine = (row: Row, index: number): DocumentLineRecord => ({
 
 export const salesDocument = (row: Rec): SalesDocument => ({
   id: row.id,
-  kind: text(row, 'kind', 'invoice'),
+  kind: choice(row, 'kind', 'DocumentKind', 'invoice'),
   number: textOrNull(row, 'number'),
   status: text(row, 'status', 'draft'),
   companyId: text(row, 'companyId'),
@@ -246,7 +252,7 @@ export const salesDocument = (row: Rec): SalesDocument => ({
   invoiceTemplateId: textOrNull(row, 'invoiceTemplateId'),
   invoiceTemplateHtml: textOrNull(row, 'invoiceTemplateHtml'),
   invoiceTemplateCss: textOrNull(row, 'invoiceTemplateCss'),
-  documentDiscountType: text(row, 'documentDiscountType', 'none'),
+  documentDiscountType: choice(row, 'documentDiscountType', 'DiscountType', 'none'),
   documentDiscountValue: whole(row, 'documentDiscountValue'),
   subtotalMinor: whole(row, 'subtotalMinor'),
   lineDiscountMinor: whole(row, 'lineDiscountMinor'),
@@ -434,7 +440,7 @@ export const creditNoteRow = (row: Rec): CreditNoteListRecord => {
 export const invoiceTemplate = (row: Rec): InvoiceTemplateRecord => ({
   id: row.id,
   companyId: text(row, 'companyId'),
-  documentType: text(row, 'documentType', 'invoice'),
+  documentType: choice(row, 'documentType', 'TemplateDocumentType', 'invoice'),
   name: text(row, 'name'),
   description: textOrNull(row, 'description'),
   htmlContent: text(row, 'htmlContent'),

@@ -13,7 +13,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useId, useState } from 'react';
-import { oneOf } from '../../api/answers';
+import type { MetricKey } from '../../api/generated/contract';
 import type { Money } from '../../api/types';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -31,9 +31,8 @@ export interface DashboardPageProps {
   onNavigate: (route: DashboardRoute) => void;
 }
 
-/** The dashboard's figures, by the key the start-up payload answers them with. */
-const METRIC_KEYS = ['invoiced', 'outstanding', 'collected', 'expenses'] as const;
-const METRIC_ICONS: Record<(typeof METRIC_KEYS)[number], LucideIcon> = {
+/** The dashboard's figures' icons, by the key the start-up payload answers them with. */
+const METRIC_ICONS: Record<MetricKey, LucideIcon> = {
   invoiced: Receipt,
   outstanding: Clock,
   collected: HandCoins,
@@ -81,7 +80,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
 
       <section className="metric-grid" aria-label={t('dashboard.businessSummary')}>
         {dashboard.metrics.map((metric) => {
-          const key = oneOf(METRIC_KEYS, metric.key, 'DashboardMetric', 'key');
+          const key = metric.key;
           const Icon = METRIC_ICONS[key];
           const change = metric.changeBasisPoints;
           return (

@@ -86,7 +86,6 @@ import type { PriceOffer } from '../productEditor/productEditorCommands';
 import { EDITOR_TEXTS } from './editorTexts';
 import { SearchCombobox } from './SearchCombobox';
 import './documentEditor.css';
-import { documentKindOf } from '../../api/answers';
 import { fieldRules } from '../../api/generated/contract';
 import { PageError } from '../common/Alerts';
 import { LeaveDialog } from '../common/LeaveDialog';
@@ -1449,7 +1448,7 @@ function LineItemPicker({ id, label, line, index, disabled, placeholder, emptyTe
 function emailDocumentOf(document: SalesDocument): EmailDocument {
   return {
     id: document.id,
-    kind: documentKindOf(document),
+    kind: document.kind,
     number: document.number,
     customerName: document.customerName,
     customerEmail: document.customerEmail,

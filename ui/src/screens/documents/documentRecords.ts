@@ -1,10 +1,10 @@
 // The stored quote or invoice and the calculation preview as the editor holds
 // them: the program's answers as the contract gives them, read strictly by the
 // command client.
-import { oneOf } from '../../api/answers';
-import type { DocumentCalculation, DocumentLineRecord, LineAmounts, SalesDocument } from '../../api/generated/contract';
+import type { DiscountType, DocumentCalculation, DocumentLineRecord, LineAmounts, SalesDocument } from '../../api/generated/contract';
 
-export type DiscountType = 'none' | 'fixed' | 'percentage';
+/** How the document's own discount is given. */
+export type { DiscountType };
 
 /** One stored line with the amounts the calculator gave it. */
 export type DocumentLine = DocumentLineRecord;
@@ -17,12 +17,6 @@ export type CalculatedLine = LineAmounts;
 
 /** The figures of the calculation preview. */
 export type { DocumentCalculation };
-
-const DISCOUNT_TYPES = ['none', 'fixed', 'percentage'] as const;
-
-/** How the document's own discount is given. */
-export const discountTypeOf = (document: SalesDocument): DiscountType =>
-  oneOf(DISCOUNT_TYPES, document.documentDiscountType, 'SalesDocument', 'documentDiscountType');
 
 /** The stored figures of a document in the form of a calculation (the totals' fallback). */
 export function storedCalculation(document: SalesDocument): DocumentCalculation {

@@ -9,8 +9,7 @@ import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
 import { DEFAULT_PRESENTATION, parsePresentation, type DocumentPresentation } from '../templates/salesTemplateData';
 import type { DocumentKind } from './documentCommands';
-import { discountTypeOf, type DiscountType, type SalesDocument } from './documentRecords';
-import { documentKindOf } from '../../api/answers';
+import type { DiscountType, SalesDocument } from './documentRecords';
 
 export interface EditorLine {
   /** Stable while the editor lives: the stored id of a loaded line, else a fresh key. */
@@ -271,7 +270,7 @@ export function formFromDocument(document: SalesDocument): EditorForm {
   return {
     id: document.id,
     revision: document.revision,
-    kind: documentKindOf(document),
+    kind: document.kind,
     customer: {
       id: document.customerId === '' ? null : document.customerId,
       name: document.customerName,
@@ -287,7 +286,7 @@ export function formFromDocument(document: SalesDocument): EditorForm {
     currencyCode: currency,
     currencySet: true,
     dueDateSet: true,
-    discountType: discountTypeOf(document),
+    discountType: document.documentDiscountType,
     discountValue:
       document.documentDiscountType === 'percentage'
         ? percentText(document.documentDiscountValue)

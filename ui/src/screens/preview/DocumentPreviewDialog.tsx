@@ -21,7 +21,6 @@ import { TemplateField } from './TemplateField';
 import { recordKey, renderPreview, startingChoice, type PreviewRecord, type RenderedPreview } from './previewRendering';
 import { PREVIEW_TEXTS } from './previewTexts';
 import './preview.css';
-import { documentKindOf } from '../../api/answers';
 
 export interface DocumentPreviewDialogProps {
   companyId: string;
@@ -224,7 +223,7 @@ export function DocumentPreviewDialog({
 
   const error = actionError ?? pdfError ?? (renderFailed ? (renderFailure?.message ?? null) : null);
   const disabled = pdf === null || loading || running !== null;
-  const templateType = record === null ? 'invoice' : record.kind === 'sales' ? documentKindOf(record.document) : record.kind === 'receipt' ? 'receipt' : 'credit_note';
+  const templateType = record === null ? 'invoice' : record.kind === 'sales' ? record.document.kind : record.kind === 'receipt' ? 'receipt' : 'credit_note';
   const templateName = current?.templateName ?? null;
   const pickerRecord = useMemo(
     () => (record?.kind === 'receipt' ? { payment: record.payment } : record?.kind === 'credit' ? { creditNote: record.creditNote } : null),

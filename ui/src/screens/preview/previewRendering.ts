@@ -10,7 +10,6 @@ import type { CompanyProfile } from '../settings/profile';
 import { loadCompanyProfile } from '../settings/settingsCommands';
 import { loadTemplates } from '../templates/templateCommands';
 import { DEFAULT_TEMPLATE_ID, loadSalesTemplates, previewTemplate, renderSalesDocument } from './documentRenderer';
-import { documentKindOf } from '../../api/answers';
 
 /** The record a preview shows. */
 export type PreviewRecord =
@@ -45,7 +44,7 @@ export async function renderPreview(
   language: LanguageCode,
 ): Promise<RenderedPreview> {
   if (record.kind === 'sales') {
-    const entries = await loadSalesTemplates(companyId, documentKindOf(record.document));
+    const entries = await loadSalesTemplates(companyId, record.document.kind);
     const entry = previewTemplate(entries, record.document, chosenId ?? DEFAULT_TEMPLATE_ID);
     if (entry === undefined) throw new Error(`The selected ${record.document.kind} template is not available.`);
     return { html: await renderSalesDocument(entry, record.document), templateId: entry.id, templateName: entry.name };

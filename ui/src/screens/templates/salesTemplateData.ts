@@ -6,7 +6,6 @@ import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import type { ChopStyle, CompanyProfile } from '../settings/profile';
 import { escapeHtml } from './documentHtml';
-import { documentKindOf } from '../../api/answers';
 
 /** The logo of a company without one: none (the program's own mark is never printed for it). */
 export const NO_LOGO = '';
@@ -182,7 +181,7 @@ export function documentToTemplateData(document: SalesDocument): TemplateData {
   const words = { tax: 'Tax', inclusive: 'inclusive' };
   const taxRow = (tax: (typeof printed.addedTaxes)[number]) => ({ label: taxRowLabel(tax, printed, words), value: money(tax.amountMinor) });
   return {
-    documentType: documentKindOf(document),
+    documentType: document.kind,
     number: document.number ?? 'Draft',
     issueDate: document.issueDate,
     dueDate: document.dueDate,

@@ -33,7 +33,6 @@ import {
   type TemplateEntry,
 } from './salesCatalog';
 import { pickerSalesDocument, SAMPLE_QUOTE_NUMBER, sampleCreditNote, sampleReceipt, sampleSalesDocument } from './templateSamples';
-import { templateDocumentTypeOf } from '../../api/answers';
 
 export type { TemplateDocumentType } from '../../api/types';
 
@@ -127,7 +126,7 @@ export function renderCatalogEntry(entry: CatalogEntry, type: TemplateDocumentTy
 
 /** A template that is not stored (yet) as an entry of the type, for previews of a working copy. */
 export function entryOfRecord(record: InvoiceTemplateRecord): CatalogEntry {
-  const type = templateDocumentTypeOf(record);
+  const type = record.documentType;
   return (
     catalogEntries(type, [record]).find((entry) => entry.record === record) ?? {
       id: record.id,
