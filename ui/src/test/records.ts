@@ -130,7 +130,7 @@ export function companyProfile(overrides: Partial<CompanyProfile> = {}): Company
     signatureDataUrl: null,
     companyChopDataUrl: null,
     showInvoiceQr: false,
-    templateContentScope: 'company',
+    templateContentScope: 'new_only',
     defaultPaymentTermsDays: 30,
     defaultInvoiceTemplateId: null,
     defaultQuoteTemplateId: null,

@@ -170,13 +170,7 @@ export async function documentNumberPreview(companyId: string, kind: DocumentKin
 /** The company's taxes that lines may use: the catalogue's, without archived ones. */
 export async function loadLineTaxes(companyId: string): Promise<TaxRecord[]> {
   const lookups = await api.getCatalog(companyId);
-  const taxes = (lookups as { taxes?: unknown } | null)?.taxes;
-  const archived = new Set(
-    (Array.isArray(taxes) ? taxes : [])
-      .filter((tax): tax is { id: string; isArchived: true } => typeof tax === 'object' && tax !== null && tax.isArchived === true)
-      .map((tax) => tax.id),
-  );
-  return taxesOf(lookups).filter((tax) => !archived.has(tax.id));
+  return taxesOf({ ...lookups, taxes: lookups.taxes.filter((tax) => !tax.isArchived) });
 }
 
 /** A customer as the editor's picker offers it. */

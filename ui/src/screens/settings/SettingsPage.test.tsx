@@ -1,11 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { companyProfile } from '../../test/records';
 import userEvent from '@testing-library/user-event';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BootstrapPayload } from '../../api/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessControl } from '../../test/appContextHarness';
-import { normalizeCompanyProfile, type CompanyProfile } from './profile';
+import { profileOf, type CompanyProfile } from './profile';
 import { SettingsPage } from './SettingsPage';
 
 const client = vi.hoisted(() => ({
@@ -18,7 +19,7 @@ const client = vi.hoisted(() => ({
 vi.mock('../../api/client', () => client);
 
 function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
-  return normalizeCompanyProfile({
+  return profileOf(companyProfile({
     id: 'c1',
     name: 'Acme Trading',
     currencyCode: 'MYR',
@@ -29,7 +30,7 @@ function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
     defaultCreditNoteTemplateId: 'credit:classic',
     revision: 3,
     ...changes,
-  });
+  }));
 }
 
 const sequence = (documentType: string, index: number, changes: Record<string, unknown> = {}) => ({

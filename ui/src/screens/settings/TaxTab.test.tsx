@@ -1,11 +1,12 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
+import { companyProfile } from '../../test/records';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BootstrapPayload } from '../../api/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { normalizeCompanyProfile } from './profile';
+
 import { SettingsPage } from './SettingsPage';
 
 const client = vi.hoisted(() => ({
@@ -63,7 +64,7 @@ beforeEach(() => {
   toasts = [];
   window.addEventListener(TOAST_EVENT, onToast);
   for (const fn of Object.values(client)) fn.mockReset();
-  client.getCompanyProfile.mockResolvedValue(normalizeCompanyProfile({ id: 'c1', name: 'Acme Trading', revision: 1 }));
+  client.getCompanyProfile.mockResolvedValue(companyProfile({ id: 'c1', name: 'Acme Trading', revision: 1 }));
   client.listNumberSequences.mockResolvedValue([]);
   client.getCatalog.mockResolvedValue(lookups(SST, SERVICE));
 });

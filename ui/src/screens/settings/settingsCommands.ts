@@ -1,28 +1,27 @@
 // The settings screen's commands, answering the records the screen holds.
-// Argument objects are built by the API module; answers are read here into
-// complete records.
+// Argument objects are built by the API module; answers are read strictly by
+// the command client and narrowed here where the screen offers fewer texts.
 import * as api from '../../api/client';
 import type { NumberSequenceRecord } from '../../api/client';
-import { normalizeCompanyProfile, normalizeNumberSequence, type CompanyProfile } from './profile';
+import { profileOf, type CompanyProfile } from './profile';
 import { taxesOf, type TaxRecord, type TaxSaveInput } from './taxRates';
 
 export async function loadCompanyProfile(companyId: string): Promise<CompanyProfile> {
-  return normalizeCompanyProfile(await api.getCompanyProfile(companyId));
+  return profileOf(await api.getCompanyProfile(companyId));
 }
 
 /** Saves the whole profile (its `id` names the company) and answers the stored record. */
 export async function saveCompanyProfile(profile: CompanyProfile): Promise<CompanyProfile> {
-  return normalizeCompanyProfile(await api.updateCompanyProfile({ ...profile }));
+  return profileOf(await api.updateCompanyProfile({ ...profile }));
 }
 
 export async function loadNumberSequences(companyId: string): Promise<NumberSequenceRecord[]> {
-  const list = await api.listNumberSequences(companyId);
-  return Array.isArray(list) ? list.map(normalizeNumberSequence) : [];
+  return api.listNumberSequences(companyId);
 }
 
 /** Saves one sequence's settings and answers the stored record with its new revision. */
 export async function saveNumberSequence(companyId: string, sequence: NumberSequenceRecord): Promise<NumberSequenceRecord> {
-  return normalizeNumberSequence(await api.updateNumberSequence(companyId, sequence));
+  return api.updateNumberSequence(companyId, sequence);
 }
 
 // The tax commands each answer the company's whole catalogue lookups; the

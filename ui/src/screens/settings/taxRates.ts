@@ -1,4 +1,6 @@
 // The company's taxes as the settings screen holds and edits them.
+import { oneOf } from '../../api/answers';
+import type { CatalogLookups } from '../../api/generated/contract';
 import { parsePercentBasisPoints, percentInputText } from '../common/amounts';
 
 export const CALCULATION_TYPES = ['exclusive', 'inclusive'] as const;
@@ -16,24 +18,19 @@ export interface TaxRecord {
   isDefault: boolean;
 }
 
-type Raw = Record<string, unknown>;
-const oneOf = <T extends string>(value: unknown, allowed: readonly T[], fallback: T): T =>
-  allowed.includes(value as T) ? (value as T) : fallback;
-
-/** The `taxes` list of a catalogue answer, every record complete. */
-export function taxesOf(lookups: unknown): TaxRecord[] {
-  const taxes = typeof lookups === 'object' && lookups !== null ? (lookups as Raw).taxes : undefined;
-  if (!Array.isArray(taxes)) return [];
-  return taxes
-    .filter((entry): entry is Raw => typeof entry === 'object' && entry !== null && typeof entry.id === 'string')
-    .map((entry) => ({
-      id: entry.id as string,
-      name: typeof entry.name === 'string' ? entry.name : '',
-      rateBasisPoints: typeof entry.rateBasisPoints === 'number' ? entry.rateBasisPoints : 0,
-      calculationType: oneOf(entry.calculationType, CALCULATION_TYPES, 'exclusive'),
-      taxCategory: oneOf(entry.taxCategory, TAX_CATEGORIES, 'standard'),
-      isDefault: entry.isDefault === true,
-    }));
+/**
+ * The `taxes` list of a catalogue answer, read strictly by the command client;
+ * a calculation type or category the screen does not offer fails loudly.
+ */
+export function taxesOf(lookups: CatalogLookups): TaxRecord[] {
+  return lookups.taxes.map((tax) => ({
+    id: tax.id,
+    name: tax.name,
+    rateBasisPoints: tax.rateBasisPoints,
+    calculationType: oneOf(CALCULATION_TYPES, tax.calculationType, 'TaxRecord', 'calculationType'),
+    taxCategory: oneOf(TAX_CATEGORIES, tax.taxCategory, 'TaxRecord', 'taxCategory'),
+    isDefault: tax.isDefault,
+  }));
 }
 
 /** The tax form: a new tax (`id` null) or an existing one, with the rate as typed in percent. */

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { companyProfile } from '../../test/records';
 import type { InvoiceTemplateRecord, TemplateDocumentType } from '../../api/types';
-import { normalizeCompanyProfile, type CompanyProfile } from '../settings/profile';
+import { profileOf, type CompanyProfile } from '../settings/profile';
 import { searchTemplates, selectorSamples } from './selectorPreview';
 import { catalogEntries, companySamples, profileWithDefault, renderCatalogEntry } from './templateCatalog';
 import {
@@ -39,7 +40,7 @@ function stored(changes: Partial<InvoiceTemplateRecord> = {}): InvoiceTemplateRe
 }
 
 function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
-  return normalizeCompanyProfile({
+  return profileOf(companyProfile({
     id: 'c1',
     name: 'Acme Trading',
     currencyCode: 'MYR',
@@ -52,7 +53,7 @@ function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
     defaultCreditNoteTemplateId: 'credit:classic',
     revision: 3,
     ...changes,
-  });
+  }));
 }
 
 describe('the merged template list of a type', () => {

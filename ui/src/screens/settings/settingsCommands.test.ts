@@ -1,0 +1,44 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { UnreadableAnswer } from '../../api/answers';
+import { companyProfile, taxRecord } from '../../test/records';
+import { loadCompanyProfile, loadTaxes } from './settingsCommands';
+
+const client = vi.hoisted(() => ({ getCompanyProfile: vi.fn(), getCatalog: vi.fn() }));
+vi.mock('../../api/client', () => client);
+
+const lookups = (taxes: ReturnType<typeof taxRecord>[]) => ({ units: [], categories: [], taxes });
+
+beforeEach(() => vi.clearAllMocks());
+
+describe('the settings answers as the screen holds them', () => {
+  it('takes a stored profile and its taxes as they are', async () => {
+    const stored = companyProfile({ templateContentScope: 'all_templates', defaultChopStyle: 'round', defaultDocumentDiscountType: 'fixed' });
+    client.getCompanyProfile.mockResolvedValue(stored);
+    await expect(loadCompanyProfile('c1')).resolves.toEqual(stored);
+    client.getCatalog.mockResolvedValue(lookups([taxRecord({ calculationType: 'inclusive', taxCategory: 'zero_rated', isDefault: true })]));
+    await expect(loadTaxes('c1')).resolves.toEqual([
+      { id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'inclusive', taxCategory: 'zero_rated', isDefault: true },
+    ]);
+  });
+
+  it.each([
+    ['a content scope', { templateContentScope: 'company' }, '$.templateContentScope'],
+    ['a discount type', { defaultDocumentDiscountType: 'percent' }, '$.defaultDocumentDiscountType'],
+    ['a chop style', { defaultChopStyle: '' }, '$.defaultChopStyle'],
+  ])('refuses a profile with %s the screen does not offer, instead of a default', async (_name, changes, where) => {
+    client.getCompanyProfile.mockResolvedValue(companyProfile(changes));
+    const read = loadCompanyProfile('c1');
+    await expect(read).rejects.toBeInstanceOf(UnreadableAnswer);
+    await expect(read).rejects.toThrow(`The answer of CompanyProfile is unreadable at ${where}`);
+  });
+
+  it.each([
+    ['a calculation type', { calculationType: 'compound' }, '$.calculationType'],
+    ['a category', { taxCategory: 'reduced' }, '$.taxCategory'],
+  ])('refuses a tax with %s the screen does not offer, instead of a default', async (_name, changes, where) => {
+    client.getCatalog.mockResolvedValue(lookups([taxRecord(changes)]));
+    const read = loadTaxes('c1');
+    await expect(read).rejects.toBeInstanceOf(UnreadableAnswer);
+    await expect(read).rejects.toThrow(`The answer of TaxRecord is unreadable at ${where}`);
+  });
+});
