@@ -14,10 +14,10 @@ namespace {
 using sales_documents::DocumentLineRecord;
 using sales_documents::SalesDocument;
 
-SalesDocument sample_document(std::string kind) {
+SalesDocument sample_document(sales_documents::DocumentKind kind) {
   SalesDocument d;
   d.id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-  d.kind = std::move(kind);
+  d.kind = kind;
   d.number = "INV/2025/0007";
   d.status = "issued";
   d.issue_date = "2025-03-01";
@@ -74,7 +74,7 @@ std::vector<std::pair<std::string, std::string>> meta_of(const pdf::PdfLayout& l
 }
 
 TEST(SalesDocumentLayout, HeaderPartyMetaAndRowsComeFromTheRecord) {
-  SalesDocument d = sample_document("invoice");
+  SalesDocument d = sample_document(sales_documents::DocumentKind::Invoice);
   d.customer_reference = "PO-77";
   const pdf::PdfLayout layout = build_sales_document_layout(d, en);
   EXPECT_EQ(layout.title, "INVOICE");
@@ -106,7 +106,7 @@ TEST(SalesDocumentLayout, HeaderPartyMetaAndRowsComeFromTheRecord) {
 }
 
 TEST(SalesDocumentLayout, QuoteInChineseWithoutNumberIsADraft) {
-  SalesDocument d = sample_document("quote");
+  SalesDocument d = sample_document(sales_documents::DocumentKind::Quote);
   d.number.reset();
   d.status = "accepted";
   d.customer_notes = "感谢惠顾";
@@ -122,7 +122,7 @@ TEST(SalesDocumentLayout, QuoteInChineseWithoutNumberIsADraft) {
   EXPECT_EQ(layout.notes, "感谢惠顾");
   EXPECT_EQ(layout.terms, "30 天内付款");
   EXPECT_EQ(sales_document_file_stem(d), "quote-draft-0190a1b2");
-  d.kind = "invoice";
+  d.kind = sales_documents::DocumentKind::Invoice;
   EXPECT_EQ(sales_document_file_stem(d), "invoice-draft-0190a1b2");
 }
 
@@ -130,17 +130,17 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
   const std::string minus = "\u2212";
   struct Case {
     const char* name;
-    std::string kind;
+    sales_documents::DocumentKind kind;
     void (*change)(SalesDocument&);
     std::vector<Total> totals;
   };
   const std::vector<Case> cases = {
       {"plain invoice",
-       "invoice",
+       sales_documents::DocumentKind::Invoice,
        [](SalesDocument&) {},
        {{"Subtotal", "MYR 300.00", false}, {"Total", "MYR 300.00", true}}},
       {"partly paid invoice",
-       "invoice",
+       sales_documents::DocumentKind::Invoice,
        [](SalesDocument& d) {
          d.paid_minor = 10'000;
          d.balance_minor = 20'000;
@@ -150,7 +150,7 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
         {"Paid", "MYR " + minus + "100.00", false},
         {"Balance due", "MYR 200.00", true}}},
       {"every amount",
-       "invoice",
+       sales_documents::DocumentKind::Invoice,
        [](SalesDocument& d) {
          d.lines[0].discount_basis_points = 1'000;
          d.lines[0].line_discount_minor = 3'000;
@@ -176,7 +176,7 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
         {"Credit", "MYR " + minus + "278.80", false},
         {"Balance due", "MYR 0.00", true}}},
       {"a quote never shows payments",
-       "quote",
+       sales_documents::DocumentKind::Quote,
        [](SalesDocument& d) {
          d.paid_minor = 10'000;
          d.credit_minor = 5'000;
@@ -184,7 +184,7 @@ TEST(SalesDocumentLayout, TotalsShowTheAmountsThatAreNotZero) {
        },
        {{"Subtotal", "MYR 300.00", false}, {"Total", "MYR 300.00", true}}},
       {"currency without minor units",
-       "invoice",
+       sales_documents::DocumentKind::Invoice,
        [](SalesDocument& d) {
          d.currency_code = "JPY";
          d.lines[0].subtotal_minor = 1'234'567;
@@ -233,7 +233,7 @@ SalesDocument calculated_document() {
                            std::string_view(spec.type) == "inclusive" ? invoice::TaxCalculationType::Inclusive
                                                                       : invoice::TaxCalculationType::Exclusive});
   const invoice::DocumentCalculation calc = *invoice::calculate_document(input);
-  SalesDocument d = sample_document("invoice");
+  SalesDocument d = sample_document(sales_documents::DocumentKind::Invoice);
   d.lines.clear();
   for (std::size_t i = 0; i < calc.lines.size(); ++i) {
     DocumentLineRecord line;
