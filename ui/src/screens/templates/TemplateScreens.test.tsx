@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { renderWithApp } from '../../shell/testing';
+import { companyProfile } from '../../test/records';
 import { InvoiceTemplatesPage } from './InvoiceTemplatesPage';
 import { TemplateEditorPage } from './TemplateEditorPage';
 
@@ -16,7 +17,7 @@ const client = vi.hoisted(() => ({
 }));
 vi.mock('../../api/client', () => client);
 
-const PROFILE = {
+const PROFILE = companyProfile({
   id: 'c1',
   name: 'Acme Trading',
   currencyCode: 'MYR',
@@ -26,7 +27,7 @@ const PROFILE = {
   defaultReceiptTemplateId: 'receipt:classic',
   defaultCreditNoteTemplateId: 'credit:classic',
   revision: 3,
-};
+});
 
 const STORED = {
   id: 't1',
