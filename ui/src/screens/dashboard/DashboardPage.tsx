@@ -80,15 +80,14 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
 
       <section className="metric-grid" aria-label={t('dashboard.businessSummary')}>
         {dashboard.metrics.map((metric) => {
-          const key = metric.key;
-          const Icon = METRIC_ICONS[key];
+          const Icon = METRIC_ICONS[metric.key];
           const change = metric.changeBasisPoints;
           return (
             <article key={metric.key} className={`metric metric--${metric.key}`}>
               <span className="metric__icon" aria-hidden="true">
                 <Icon />
               </span>
-              <h2 className="metric__label">{t(`dashboard.metric.${key}`)}</h2>
+              <h2 className="metric__label">{t(`dashboard.metric.${metric.key}`)}</h2>
               <p className="metric-value">{money(metric.value)}</p>
               {change === null ? (
                 <small className="metric__note">{t('dashboard.openInvoices')}</small>

@@ -1,10 +1,10 @@
 // The company's taxes as the settings screen holds and edits them.
 import { oneOf } from '../../api/answers';
-import type { CatalogLookups } from '../../api/generated/contract';
+import type { CatalogLookups, TaxCalculationType } from '../../api/generated/contract';
 import { parsePercentBasisPoints, percentInputText } from '../common/amounts';
 
-export const CALCULATION_TYPES = ['exclusive', 'inclusive'] as const;
-export type CalculationType = (typeof CALCULATION_TYPES)[number];
+export const CALCULATION_TYPES: readonly TaxCalculationType[] = ['exclusive', 'inclusive'];
+export type CalculationType = TaxCalculationType;
 export const TAX_CATEGORIES = ['standard', 'zero_rated', 'exempt'] as const;
 export type TaxCategory = (typeof TAX_CATEGORIES)[number];
 
