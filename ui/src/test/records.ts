@@ -512,3 +512,10 @@ export function reminderHistory(overrides: Partial<ReminderHistoryRecord> = {}):
     ...overrides,
   };
 }
+
+/** A copy of the record without one of its fields, as an answer that lacks it. */
+export function without<R extends object, K extends keyof R>(record: R, field: K): Omit<R, K> {
+  const copy = { ...record };
+  delete copy[field];
+  return copy;
+}

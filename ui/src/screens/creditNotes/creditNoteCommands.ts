@@ -60,18 +60,17 @@ export async function setCreditNoteArchived(companyId: string, row: CreditNoteRo
 
 /** Archives (or restores) the rows together; answers how many the command changed. */
 export async function setCreditNotesArchived(companyId: string, rows: readonly CreditNoteRow[], archived: boolean): Promise<number> {
-  const count = await api.setCreditNotesArchived(companyId, [...rows], archived);
-  return typeof count === 'number' ? count : rows.length;
+  return api.setCreditNotesArchived(companyId, [...rows], archived);
 }
 
 /** The program's PDF of the credit note (its number, or a draft's kind and id, as the file name). */
 export async function generateCreditNotePdf(companyId: string, creditNoteId: string, locale: string): Promise<PdfArtifact> {
-  return (await api.generateDocumentPdf({
+  return api.generateDocumentPdf({
     companyId,
     sourceKind: 'credit_note',
     sourceId: creditNoteId,
     template: 'modern',
     pageSize: 'a4',
     locale,
-  })) as PdfArtifact;
+  });
 }

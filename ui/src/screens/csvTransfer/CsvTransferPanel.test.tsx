@@ -1,11 +1,12 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import * as files from './csvFiles';
 import { toast } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { contactVariable } from '../../test/records';
+import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { CsvTransferPanel } from './CsvTransferPanel';
 
 vi.mock('../../api/client', () => ({
@@ -18,6 +19,7 @@ vi.mock('../../api/client', () => ({
 vi.mock('./csvFiles', () => ({ saveTextFile: vi.fn() }));
 
 const mocked = vi.mocked(api);
+const actual = await vi.importActual<typeof import('../../api/client')>('../../api/client');
 const saveTextFile = vi.mocked(files.saveTextFile);
 
 function preview(rows: { values: string[]; errors?: string[]; recoverable?: boolean }[], headers = ['first_name', 'email']) {
@@ -53,6 +55,10 @@ describe('the CSV transfer panel', () => {
   beforeEach(() => {
     vi.clearAllMocks();
     mocked.listContactVariables.mockResolvedValue(VARIABLES);
+  });
+  afterEach(() => {
+    setDesktopRuntime(false);
+    vi.unstubAllGlobals();
   });
 
   it('imports a file of valid rows with one click and tells its host', async () => {
@@ -130,6 +136,32 @@ describe('the CSV transfer panel', () => {
     await choose('x');
     expect(await screen.findByRole('alert')).toHaveTextContent('CSV imports are limited to 5000 rows.');
     expect(screen.queryByRole('table')).toBeNull();
+  });
+
+  it.each([
+    [
+      'a preview row without its recoverable mark',
+      () => mocked.previewCsv.mockImplementation(actual.previewCsv),
+      { csv_preview: { ...preview([{ values: ['Ann', 'ann@example.com'] }]), rows: [{ rowNumber: 2, values: ['Ann', 'ann@example.com'], errors: [] }] } },
+      () => choose('first_name,email\nAnn,ann@example.com'),
+      '$.rows[0].recoverable',
+    ],
+    [
+      'an export without its row count',
+      () => mocked.exportCsv.mockImplementation(actual.exportCsv),
+      { csv_export: { fileName: 'tallowen-customers.csv', content: 'a\n' } },
+      () => userEvent.click(screen.getByRole('button', { name: 'Export contacts' })),
+      '$.rowCount',
+    ],
+  ])('shows %s as a failure instead of filling in a default', async (_case, letThrough, answers, act, path) => {
+    // The panel's command goes through the real client, which gets the program's answer.
+    letThrough();
+    programAnswers(answers);
+    renderPanel();
+    await act();
+    expect(await screen.findByRole('alert')).toHaveTextContent(path);
+    expect(screen.queryByRole('table')).toBeNull();
+    expect(saveTextFile).not.toHaveBeenCalled();
   });
 
   it('exports in the chosen format, and a cancelled save says nothing', async () => {

@@ -3,23 +3,7 @@
 // issued documents with their PDFs.
 import * as api from '../../api/client';
 
-export interface PostlarkSmtpAccount {
-  id: number;
-  name: string;
-  fromEmail: string;
-}
-
-export interface PostlarkStatus {
-  enabled: boolean;
-  installed: boolean;
-  ready: boolean;
-  appVersion: string | null;
-  smtpAccounts: PostlarkSmtpAccount[];
-  selectedSmtpAccountId: number | null;
-  smtpAccountName: string | null;
-  smtpFromEmail: string | null;
-  message: string;
-}
+export type { PostlarkIntegrationStatus as PostlarkStatus, PostlarkSmtpAccount } from '../../api/generated/contract';
 
 export type EmailSourceKind = 'quote' | 'invoice' | 'payment_receipt';
 
@@ -35,25 +19,9 @@ export interface PostlarkMessage {
   attachmentBase64: string;
 }
 
-export interface PostlarkFailure {
-  sourceId: string;
-  displayNumber: string;
-  message: string;
-}
-
-export interface PostlarkSendResult {
-  sentCount: number;
-  failedCount: number;
-  failures: PostlarkFailure[];
-  smtpAccountName: string | null;
-  smtpFromEmail: string | null;
-  message: string;
-}
-
-export const getPostlarkStatus = (companyId: string) => api.getPostlarkIntegrationStatus(companyId) as Promise<PostlarkStatus>;
+export const getPostlarkStatus = (companyId: string) => api.getPostlarkIntegrationStatus(companyId);
 
 export const updatePostlark = (companyId: string, enabled: boolean, smtpAccountId: number | null) =>
-  api.updatePostlarkIntegration(companyId, enabled, smtpAccountId) as Promise<PostlarkStatus>;
+  api.updatePostlarkIntegration(companyId, enabled, smtpAccountId);
 
-export const sendWithPostlark = (companyId: string, messages: PostlarkMessage[]) =>
-  api.sendWithPostlark({ companyId, messages }) as Promise<PostlarkSendResult>;
+export const sendWithPostlark = (companyId: string, messages: PostlarkMessage[]) => api.sendWithPostlark({ companyId, messages });

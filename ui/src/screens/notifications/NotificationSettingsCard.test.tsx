@@ -1,8 +1,10 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { without } from '../../test/records';
+import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { NotificationSettingsCard } from './NotificationSettingsCard';
 
 vi.mock('../../api/client', () => ({
@@ -14,6 +16,7 @@ vi.mock('../../api/client', () => ({
 }));
 
 const mocked = vi.mocked(api);
+const actual = await vi.importActual<typeof import('../../api/client')>('../../api/client');
 
 const defaults = {
   companyId: 'c1',
@@ -49,6 +52,11 @@ beforeEach(() => {
   mocked.evaluateNotifications.mockResolvedValue(0);
 });
 
+afterEach(() => {
+  setDesktopRuntime(false);
+  vi.unstubAllGlobals();
+});
+
 describe('NotificationSettingsCard', () => {
   it('shows a company that never saved: master off, every category on, 3, 3 and 8, allowed', async () => {
     renderCard();
@@ -75,6 +83,25 @@ describe('NotificationSettingsCard', () => {
     expect(mocked.updateNotificationSettings.mock.calls[1]![0]).toMatchObject({ enabled: false, revision: 1 });
     await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Saved automatically'));
     expect(mocked.evaluateNotifications).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows stored settings without a window as a failed load instead of filling in a default', async () => {
+    // The card's read goes through the real client, which gets the program's answer.
+    mocked.getNotificationSettings.mockImplementation(actual.getNotificationSettings);
+    programAnswers({ notification_settings_get: without(defaults, 'timerHours') });
+    renderCard();
+    expect(await screen.findByRole('alert')).toHaveTextContent('$.timerHours');
+    expect(screen.queryByRole('spinbutton', { name: 'Long-running project timers' })).not.toBeInTheDocument();
+  });
+
+  it('shows a saved answer without its revision as a failed save instead of filling in a default', async () => {
+    mocked.updateNotificationSettings.mockImplementation(actual.updateNotificationSettings);
+    programAnswers({ notification_settings_update: without({ ...defaults, enabled: true }, 'revision') });
+    const user = renderCard();
+    await user.click(await screen.findByRole('checkbox', { name: /Enable desktop notifications/ }));
+    await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Autosave failed'));
+    expect(screen.getByRole('alert')).toHaveTextContent('$.revision');
+    expect(mocked.evaluateNotifications).not.toHaveBeenCalled();
   });
 
   it('shows the back end refusal of a window out of range and the failed autosave, keeping the typed value', async () => {

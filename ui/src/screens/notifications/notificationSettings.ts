@@ -43,31 +43,6 @@ export function permissionLabel(state: string): NotificationTextKey {
   return state === 'granted' || state === 'denied' || state === 'prompt' ? state : 'unsupported';
 }
 
-type Raw = Record<string, unknown>;
-const flag = (value: unknown) => value === true;
-const whole = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isSafeInteger(value) ? value : fallback);
-
-export function readNotificationSettings(answer: unknown, companyId: string): NotificationSettings {
-  const raw: Raw = typeof answer === 'object' && answer !== null ? (answer as Raw) : {};
-  return {
-    companyId: typeof raw.companyId === 'string' ? raw.companyId : companyId,
-    enabled: flag(raw.enabled),
-    invoiceDueSoon: flag(raw.invoiceDueSoon),
-    invoiceOverdue: flag(raw.invoiceOverdue),
-    quoteExpiring: flag(raw.quoteExpiring),
-    paymentReminders: flag(raw.paymentReminders),
-    recurringActivity: flag(raw.recurringActivity),
-    lowStock: flag(raw.lowStock),
-    backupReminders: flag(raw.backupReminders),
-    timerReminders: flag(raw.timerReminders),
-    dueSoonDays: whole(raw.dueSoonDays, 3),
-    quoteExpiryDays: whole(raw.quoteExpiryDays, 3),
-    timerHours: whole(raw.timerHours, 8),
-    revision: whole(raw.revision, 0),
-    permissionState: typeof raw.permissionState === 'string' ? raw.permissionState : 'unsupported',
-  };
-}
-
 /** The fourteen fields of the update: the record without its permission state. */
 export function updateInput(settings: NotificationSettings): UpdateNotificationSettingsInput {
   const fields: NotificationSettings = { ...settings };
@@ -80,10 +55,7 @@ export class PermissionRefusal extends Error {
   readonly code = 'permission';
 }
 
-export const loadNotificationSettings = async (companyId: string) =>
-  readNotificationSettings(await api.getNotificationSettings(companyId), companyId);
-
-const permissionAnswer = (answer: unknown) => (typeof answer === 'string' ? answer : 'unsupported');
+export const loadNotificationSettings = (companyId: string) => api.getNotificationSettings(companyId);
 
 /**
  * One save: asks for the permission first when notifications are on and it
@@ -93,17 +65,17 @@ const permissionAnswer = (answer: unknown) => (typeof answer === 'string' ? answ
 export async function saveNotificationSettings(settings: NotificationSettings, permissionText: string): Promise<NotificationSettings> {
   let permissionState = settings.permissionState;
   if (settings.enabled && permissionState !== 'granted') {
-    permissionState = permissionAnswer(await api.requestNotificationPermission());
+    permissionState = await api.requestNotificationPermission();
     if (permissionState !== 'granted') throw new PermissionRefusal(permissionText);
   }
-  const saved = readNotificationSettings(await api.updateNotificationSettings(updateInput({ ...settings, permissionState })), settings.companyId);
+  const saved = await api.updateNotificationSettings(updateInput({ ...settings, permissionState }));
   if (saved.enabled) await api.evaluateNotifications(saved.companyId);
   return saved;
 }
 
 /** The test: the permission (asked for unless granted), the test notification, and the settings read again. */
 export async function testNotification(settings: NotificationSettings, permissionText: string): Promise<NotificationSettings> {
-  const permissionState = settings.permissionState === 'granted' ? 'granted' : permissionAnswer(await api.requestNotificationPermission());
+  const permissionState = settings.permissionState === 'granted' ? 'granted' : await api.requestNotificationPermission();
   if (permissionState !== 'granted') throw new PermissionRefusal(permissionText);
   await api.sendTestNotification();
   return loadNotificationSettings(settings.companyId);

@@ -1,13 +1,20 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { UnreadableAnswer } from '../../api/answers';
 import * as api from '../../api/client';
-import { pdfArtifact } from '../../test/records';
+import { pdfArtifact, without } from '../../test/records';
+import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { generateReceipt } from './receiptFile';
 
 vi.mock('../../api/client', () => ({ generateDocumentPdf: vi.fn() }));
 
 const mocked = vi.mocked(api);
+const actual = await vi.importActual<typeof import('../../api/client')>('../../api/client');
 
 beforeEach(() => vi.clearAllMocks());
+afterEach(() => {
+  setDesktopRuntime(false);
+  vi.unstubAllGlobals();
+});
 
 describe('the receipt file', () => {
   it.each([
@@ -24,5 +31,14 @@ describe('the receipt file', () => {
   it('refuses an answer without a PDF', async () => {
     mocked.generateDocumentPdf.mockResolvedValue(pdfArtifact({ fileName: 'x.pdf', dataBase64: '' }));
     await expect(generateReceipt('co', { id: 'p1', paymentNumber: 'R' }, 'en')).rejects.toEqual({ code: 'internal', message: '' });
+  });
+
+  it('refuses an answer without its page count instead of counting one page', async () => {
+    // The receipt's read goes through the real client, which gets the program's answer.
+    mocked.generateDocumentPdf.mockImplementation(actual.generateDocumentPdf);
+    programAnswers({ document_pdf_generate: without(pdfArtifact({ fileName: 'R.pdf', dataBase64: 'JVBERi0=' }), 'pageCount') });
+    const read = generateReceipt('co', { id: 'p1', paymentNumber: 'R' }, 'en');
+    await expect(read).rejects.toBeInstanceOf(UnreadableAnswer);
+    await expect(read).rejects.toMatchObject({ command: 'document_pdf_generate', path: '$.pageCount' });
   });
 });

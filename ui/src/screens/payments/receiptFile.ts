@@ -11,25 +11,24 @@ export const RECEIPT_PAGE_SIZE = 'a4';
 
 /**
  * Renders the receipt of one payment with the labels of the interface
- * language; the file is named as the program names it, else by the receipt
- * number. Rejects with the command's failure, or with an error object when
- * the answer holds no PDF.
+ * language; the file is named as the program names it, else (a blank name)
+ * by the receipt number. Rejects with the command's failure, or with an
+ * error object when the answered PDF is empty.
  */
 export async function generateReceipt(companyId: string, payment: { id: string; paymentNumber: string }, locale: LanguageCode): Promise<PdfArtifact> {
-  const answer = (await api.generateDocumentPdf({
+  const answer = await api.generateDocumentPdf({
     companyId,
     sourceKind: 'payment_receipt',
     sourceId: payment.id,
     template: RECEIPT_TEMPLATE,
     pageSize: RECEIPT_PAGE_SIZE,
     locale,
-  })) as Partial<Record<keyof PdfArtifact, unknown>> | null;
-  if (typeof answer?.dataBase64 !== 'string' || answer.dataBase64 === '') throw { code: 'internal', message: '' };
-  const named = typeof answer.fileName === 'string' && answer.fileName.trim() !== '' ? answer.fileName : payment.paymentNumber;
+  });
+  if (answer.dataBase64 === '') throw { code: 'internal', message: '' };
   return {
-    fileName: safePdfFileName(named),
+    fileName: safePdfFileName(answer.fileName.trim() === '' ? payment.paymentNumber : answer.fileName),
     mediaType: 'application/pdf',
     dataBase64: answer.dataBase64,
-    pageCount: typeof answer.pageCount === 'number' ? answer.pageCount : 1,
+    pageCount: answer.pageCount,
   };
 }

@@ -122,7 +122,7 @@ export function DocumentPreviewDialog({
     let live = true;
     const kind = sourceKind === 'quote' ? 'quote' : 'invoice';
     api.getDocument(companyId, kind, sourceId).then(
-      (raw) => live && setLoaded({ status: 'ready', record: { kind: 'sales', document: raw as SalesDocument } }),
+      (document) => live && setLoaded({ status: 'ready', record: { kind: 'sales', document } }),
       () => live && setLoaded({ status: 'missing' }),
     );
     return () => {
@@ -151,14 +151,14 @@ export function DocumentPreviewDialog({
     if (pdfKey === null) return undefined;
     let live = true;
     const fromProgram = async (): Promise<Made> => {
-      const answer = (await api.generateDocumentPdf({
+      const answer = await api.generateDocumentPdf({
         companyId,
         sourceKind,
         sourceId,
         template: 'modern',
         pageSize: paper,
         locale,
-      })) as PdfArtifact;
+      });
       return { key: pdfKey, artifact: answer, fromProgram: true, address: null };
     };
     // A PDF no longer wanted (the paper or design changed, the dialog closed) stops being made.

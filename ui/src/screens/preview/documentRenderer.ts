@@ -98,14 +98,14 @@ export function documentFileName(displayNumber: string, kind: SalesKind, documen
 /** Makes PDFs of a company's saved documents, one per call. */
 export function createDocumentRenderer(companyId: string): DocumentRenderer {
   return async (request) => {
-    const [raw, entries, engine] = await Promise.all([
+    const [document, entries, engine] = await Promise.all([
       api.getDocument(companyId, request.kind, request.documentId),
       loadSalesTemplates(companyId, request.kind),
       loadPdfEngine(),
     ]);
     const entry = pickTemplate(entries, request.templateId);
     if (entry === undefined) throw new Error(`The selected ${request.kind} template is not available.`);
-    const html = await renderSalesDocument(entry, raw as SalesDocument);
+    const html = await renderSalesDocument(entry, document);
     return engine.createHtmlTemplatePdfArtifact({
       html,
       fileName: documentFileName(request.displayNumber, request.kind, request.documentId),

@@ -3,10 +3,14 @@
 // writer: safe file names, the colour functions the painter cannot read,
 // where the painted content ends, and how it is cut into page slices.
 
-/** A finished PDF as the page passes it around. */
+/**
+ * A finished PDF as the page passes it around: made by the page's engine, or
+ * the program's own (document_pdf_generate answers one as the contract's
+ * PdfArtifact, which fits this shape as it is).
+ */
 export interface PdfArtifact {
   fileName: string;
-  mediaType: 'application/pdf';
+  mediaType: string;
   /** The PDF bytes in standard Base64. */
   dataBase64: string;
   pageCount: number;
