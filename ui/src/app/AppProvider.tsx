@@ -33,7 +33,7 @@ function withLanguage(request: Promise<BootstrapPayload>): Promise<BootstrapPayl
  * language can be shown at once: the first screen is drawn from it.
  */
 function arrivedPayload(): BootstrapPayload | null {
-  const payload = arrivedStartupRead<BootstrapPayload>('bootstrap_get');
+  const payload = arrivedStartupRead('bootstrap_get');
   if (payload === undefined) return null;
   return !isLanguageCode(payload.locale) || isLanguageLoaded(payload.locale) ? payload : null;
 }
@@ -75,7 +75,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     mounted.current = true;
-    void finishFirstLoad(takeStartupRead<BootstrapPayload>('bootstrap_get') ?? getBootstrap());
+    void finishFirstLoad(takeStartupRead('bootstrap_get') ?? getBootstrap());
     return () => {
       mounted.current = false;
     };

@@ -4,7 +4,7 @@
 // application; the program answers them meanwhile. The application imports
 // this module first as well (the same module, run once), which is how the
 // reads leave under the development server.
-import { sendStartupReads } from './startupReads';
+import { sendStartupReads } from './startupSend';
 
 sendStartupReads();
 

@@ -1,6 +1,17 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { UnreadableAnswer } from '../api/answers';
+import { bootstrapPayload } from '../test/appContextHarness';
 import { answer, setDesktopRuntime } from '../test/runtime';
 import { STARTUP_READS, arrivedStartupRead, sendStartupReads, startupReadsSettled, takeStartupRead } from './startupReads';
+
+/** What the program answers to each start-up read, by its address. */
+const ANSWERS: Record<string, unknown> = {
+  '/ipc/bootstrap_get': bootstrapPayload(),
+  '/ipc/security_status': { enabled: true, autoLockMinutes: 5, biometricEnabled: false, failedAttempts: 0, lockedUntil: null },
+  '/ipc/biometric_status': { isAvailable: false, strongBiometric: false, error: null },
+};
+const answering = (answers: Record<string, unknown>) => (url: string) =>
+  Promise.resolve(answer(200, JSON.stringify(answers[url] ?? null), 'application/json'));
 
 afterEach(() => {
   for (const name of STARTUP_READS) takeStartupRead(name);
@@ -19,13 +30,13 @@ describe('start-up reads', () => {
 
   it('sends every read at once and hands each answer out once', async () => {
     setDesktopRuntime(true);
-    const fetchMock = vi.fn((url: string) => Promise.resolve(answer(200, JSON.stringify({ read: url }), 'application/json')));
+    const fetchMock = vi.fn(answering(ANSWERS));
     vi.stubGlobal('fetch', fetchMock);
     sendStartupReads();
     expect(fetchMock.mock.calls.map(([url]) => url)).toEqual(['/ipc/bootstrap_get', '/ipc/security_status', '/ipc/biometric_status']);
-    await expect(takeStartupRead('security_status')).resolves.toEqual({ read: '/ipc/security_status' });
+    await expect(takeStartupRead('security_status')).resolves.toEqual(ANSWERS['/ipc/security_status']);
     expect(takeStartupRead('security_status')).toBeUndefined();
-    await expect(takeStartupRead('bootstrap_get')).resolves.toEqual({ read: '/ipc/bootstrap_get' });
+    await expect(takeStartupRead('bootstrap_get')).resolves.toEqual(ANSWERS['/ipc/bootstrap_get']);
     expect(fetchMock).toHaveBeenCalledTimes(3);
   });
 
@@ -47,14 +58,28 @@ describe('start-up reads', () => {
 
   it('shows an arrived answer without taking it, until it is taken', async () => {
     setDesktopRuntime(true);
-    vi.stubGlobal('fetch', (url: string) => Promise.resolve(answer(200, JSON.stringify({ read: url }), 'application/json')));
+    vi.stubGlobal('fetch', answering(ANSWERS));
     sendStartupReads();
     expect(arrivedStartupRead('bootstrap_get')).toBeUndefined();
     await startupReadsSettled(1_000);
-    expect(arrivedStartupRead('bootstrap_get')).toEqual({ read: '/ipc/bootstrap_get' });
-    expect(arrivedStartupRead('bootstrap_get')).toEqual({ read: '/ipc/bootstrap_get' });
-    await expect(takeStartupRead('bootstrap_get')).resolves.toEqual({ read: '/ipc/bootstrap_get' });
+    expect(arrivedStartupRead('bootstrap_get')).toEqual(ANSWERS['/ipc/bootstrap_get']);
+    expect(arrivedStartupRead('bootstrap_get')).toEqual(ANSWERS['/ipc/bootstrap_get']);
+    await expect(takeStartupRead('bootstrap_get')).resolves.toEqual(ANSWERS['/ipc/bootstrap_get']);
     expect(arrivedStartupRead('bootstrap_get')).toBeUndefined();
+  });
+
+  it('reads each answer against the contract: one that does not fit never arrives and fails whoever takes it', async () => {
+    setDesktopRuntime(true);
+    const withoutFlag: Record<string, unknown> = { ...(ANSWERS['/ipc/security_status'] as Record<string, unknown>) };
+    delete withoutFlag.enabled;
+    vi.stubGlobal('fetch', answering({ ...ANSWERS, '/ipc/security_status': withoutFlag }));
+    sendStartupReads();
+    await startupReadsSettled(1_000);
+    expect(arrivedStartupRead('security_status')).toBeUndefined();
+    expect(arrivedStartupRead('biometric_status')).toEqual(ANSWERS['/ipc/biometric_status']);
+    const failure = await takeStartupRead('security_status')?.catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(UnreadableAnswer);
+    expect(failure).toMatchObject({ command: 'security_status', path: '$.enabled' });
   });
 
   it('waits for the reads no longer than the limit, and keeps a failure out of the arrived answers', async () => {

@@ -1,60 +1,30 @@
-// The reads the first screen waits for (the start-up payload and the lock's
-// state), sent by the page's first, small script while the rest of the page
-// still loads, so that the program answers them while the browser compiles
-// the application. Each answer is taken once, by the part that would
-// otherwise have sent the same read when it mounted; a later read is sent
-// anew. Outside the desktop program (the preview store) nothing is sent early.
-import { invokeCommand, isDesktopRuntime } from '../api/invoke';
+// The answers of the reads the first screen waits for, sent by the page's
+// first script (startupSend.ts), handed out read strictly against the
+// contract, as a later read of the same command would be: an answer that does
+// not fit fails the part that takes it and never counts as arrived.
+import { readAnswer } from '../api/answers';
+import type { AnswerOf } from '../api/generated/contract';
+import { arrivedAnswer, takeAnswer, type StartupRead } from './startupSend';
 
-export const STARTUP_READS = ['bootstrap_get', 'security_status', 'biometric_status'] as const;
-export type StartupRead = (typeof STARTUP_READS)[number];
+export { STARTUP_READS, sendStartupReads, startupReadsSettled, type StartupRead } from './startupSend';
 
-const pending = new Map<StartupRead, Promise<unknown>>();
-/** The answers that have arrived, kept while their read is still pending. */
-const arrived = new Map<StartupRead, unknown>();
-
-/** Sends every start-up read, in the desktop program only. */
-export function sendStartupReads(): void {
-  if (!isDesktopRuntime()) return;
-  for (const name of STARTUP_READS) {
-    const answer = invokeCommand(name);
-    // A failure is seen by whoever takes the answer; none is left unhandled meanwhile.
-    answer.then(
-      (value) => {
-        if (pending.get(name) === answer) arrived.set(name, value);
-      },
-      () => undefined,
-    );
-    pending.set(name, answer);
+/**
+ * The answer of `name` when it has arrived, fits the contract and was not
+ * taken yet, without taking it: a part's first state can start from it, and
+ * the part still takes the read (the same answer) when it mounts. Undefined
+ * otherwise.
+ */
+export function arrivedStartupRead<N extends StartupRead>(name: N): AnswerOf<N> | undefined {
+  const value = arrivedAnswer(name);
+  if (value === undefined) return undefined;
+  try {
+    return readAnswer(name, value);
+  } catch {
+    return undefined;
   }
 }
 
-/**
- * Answers once every start-up read has settled, or after `limitMs`, whichever
- * comes first: the page renders its first screen from answers that have
- * arrived instead of a start-up screen, and never waits long for them.
- */
-export function startupReadsSettled(limitMs: number): Promise<void> {
-  if (pending.size === 0) return Promise.resolve();
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const late = new Promise<void>((resolve) => (timer = setTimeout(resolve, limitMs)));
-  const settled = Promise.allSettled([...pending.values()]).then(() => undefined);
-  return Promise.race([settled, late]).finally(() => clearTimeout(timer));
-}
-
-/**
- * The answer of `name` when it has arrived and was not taken yet, without
- * taking it: a part's first state can start from it, and the part still takes
- * the read (the same answer) when it mounts. Undefined otherwise.
- */
-export function arrivedStartupRead<T>(name: StartupRead): T | undefined {
-  return pending.has(name) ? (arrived.get(name) as T | undefined) : undefined;
-}
-
-/** The early answer of `name`, once; undefined when none was sent or it was already taken. */
-export function takeStartupRead<T>(name: StartupRead): Promise<T> | undefined {
-  const answer = pending.get(name);
-  pending.delete(name);
-  arrived.delete(name);
-  return answer as Promise<T> | undefined;
+/** The early answer of `name`, once, read against the contract; undefined when none was sent or it was already taken. */
+export function takeStartupRead<N extends StartupRead>(name: N): Promise<AnswerOf<N>> | undefined {
+  return takeAnswer(name)?.then((value) => readAnswer(name, value));
 }

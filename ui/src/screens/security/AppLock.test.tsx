@@ -169,6 +169,27 @@ describe('the lock screen', () => {
     expect(screen.getByRole('alert')).toHaveTextContent('The local database could not complete the operation.');
   });
 
+  it.each([
+    { case: 'no enabled flag', early: { autoLockMinutes: 5, biometricEnabled: false, failedAttempts: 0, lockedUntil: null } },
+    { case: 'the flag as text', early: { ...status(), enabled: 'false' } },
+  ])('stays locked and says why when the early lock state has $case', async ({ early }) => {
+    setDesktopRuntime(true);
+    const answers: Record<string, unknown> = { '/ipc/security_status': early, '/ipc/biometric_status': NO_BIOMETRICS };
+    vi.stubGlobal('fetch', (url: string) => Promise.resolve(answer(200, JSON.stringify(answers[url] ?? null), 'application/json')));
+    try {
+      sendStartupReads();
+      await startupReadsSettled(1_000);
+      await renderLock();
+      expect(isLocked()).toBe(true);
+      expect(screen.getByRole('alert')).toHaveTextContent('The answer of security_status is unreadable at $.enabled');
+      expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
+    } finally {
+      for (const name of STARTUP_READS) takeStartupRead(name);
+      vi.unstubAllGlobals();
+      setDesktopRuntime(false);
+    }
+  });
+
   it('locks after the idle minutes at the next 30-second tick, and a key press counts as activity', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
     await renderLock();

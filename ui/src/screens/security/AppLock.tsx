@@ -6,6 +6,7 @@
 // holds back every command but the lock screen's own.
 import { Fingerprint, Lock } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { readAnswer } from '../../api/answers';
 import { useApp } from '../../app/appContext';
 import { markReplacedScreen } from '../../app/screenHandover';
 import { arrivedStartupRead, takeStartupRead } from '../../app/startupReads';
@@ -19,8 +20,6 @@ import {
   loadBiometricStatus,
   loadSecurityStatus,
   lockProgram,
-  normalizeBiometricStatus,
-  normalizeSecurityStatus,
   unlockWithBiometrics,
   unlockWithSecret,
   type BiometricStatus,
@@ -37,10 +36,8 @@ type LockState = 'reading' | 'locked' | 'open';
  * which also tells the program.
  */
 function arrivedOpenStatus(): SecurityStatus | null {
-  const early = arrivedStartupRead<unknown>('security_status');
-  if (early === undefined) return null;
-  const status = normalizeSecurityStatus(early);
-  return status.enabled ? null : status;
+  const status = arrivedStartupRead('security_status');
+  return status === undefined || status.enabled ? null : status;
 }
 
 export function AppLock({ children }: { children: ReactNode }) {
@@ -75,13 +72,11 @@ export function AppLock({ children }: { children: ReactNode }) {
   useEffect(() => {
     let live = true;
     // The page's first script may have sent both reads already.
-    const earlyStatus = takeStartupRead<unknown>('security_status');
-    const earlyBiometric = takeStartupRead<unknown>('biometric_status');
-    (earlyBiometric === undefined ? loadBiometricStatus() : earlyBiometric.then(normalizeBiometricStatus)).then(
+    (takeStartupRead('biometric_status') ?? loadBiometricStatus()).then(
       (answer) => live && setBiometric(answer),
       () => undefined,
     );
-    (earlyStatus === undefined ? loadSecurityStatus() : earlyStatus.then(normalizeSecurityStatus)).then(
+    (takeStartupRead('security_status') ?? loadSecurityStatus()).then(
       (answer) => {
         if (!live) return;
         setStatus(answer);
@@ -103,7 +98,8 @@ export function AppLock({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const onChanged = (event: Event) => {
-      const changed = normalizeSecurityStatus((event as CustomEvent<unknown>).detail);
+      // The detail is read as the status the program answers; any other shape throws.
+      const changed = readAnswer('security_status', (event as CustomEvent<unknown>).detail);
       setStatus(changed);
       if (changed.enabled) lock();
       else open();
