@@ -11,6 +11,7 @@ import { AppProvider } from './AppProvider';
 import { AppRouter } from './AppRouter';
 import { startPage } from './startPage';
 import { STARTUP_READS, sendStartupReads, startupReadsSettled, takeStartupRead } from './startupReads';
+import { takeAnswer } from './startupSend';
 import { answer, setDesktopRuntime } from '../test/runtime';
 
 const client = vi.hoisted(() => ({
@@ -128,7 +129,7 @@ describe('page start', () => {
       expect(client.getBootstrap).not.toHaveBeenCalled();
       expect(takeStartupRead('bootstrap_get')).toBeUndefined();
     } finally {
-      for (const name of STARTUP_READS) takeStartupRead(name);
+      for (const name of STARTUP_READS) takeAnswer(name);
       vi.unstubAllGlobals();
       setDesktopRuntime(false);
     }
@@ -147,7 +148,7 @@ describe('page start', () => {
       expect(root).toHaveAttribute('data-app-stage', 'shell');
       expect(client.getBootstrap).not.toHaveBeenCalled();
     } finally {
-      for (const name of STARTUP_READS) takeStartupRead(name);
+      for (const name of STARTUP_READS) takeAnswer(name);
       vi.unstubAllGlobals();
       setDesktopRuntime(false);
     }

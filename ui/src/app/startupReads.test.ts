@@ -3,6 +3,7 @@ import { UnreadableAnswer } from '../api/answers';
 import { bootstrapPayload } from '../test/appContextHarness';
 import { answer, setDesktopRuntime } from '../test/runtime';
 import { STARTUP_READS, arrivedStartupRead, sendStartupReads, startupReadsSettled, takeStartupRead } from './startupReads';
+import { takeAnswer } from './startupSend';
 
 /** What the program answers to each start-up read, by its address. */
 const ANSWERS: Record<string, unknown> = {
@@ -14,7 +15,7 @@ const answering = (answers: Record<string, unknown>) => (url: string) =>
   Promise.resolve(answer(200, JSON.stringify(answers[url] ?? null), 'application/json'));
 
 afterEach(() => {
-  for (const name of STARTUP_READS) takeStartupRead(name);
+  for (const name of STARTUP_READS) takeAnswer(name);
   vi.unstubAllGlobals();
   setDesktopRuntime(false);
 });

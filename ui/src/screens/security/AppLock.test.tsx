@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { STARTUP_READS, sendStartupReads, startupReadsSettled, takeStartupRead } from '../../app/startupReads';
+import { STARTUP_READS, sendStartupReads, startupReadsSettled } from '../../app/startupReads';
+import { takeAnswer } from '../../app/startupSend';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
 import { answer, setDesktopRuntime } from '../../test/runtime';
 import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessActions } from '../../test/appContextHarness';
@@ -125,7 +126,7 @@ describe('the lock screen', () => {
       expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
       expect(commands.loadBiometricStatus).not.toHaveBeenCalled();
     } finally {
-      for (const name of STARTUP_READS) takeStartupRead(name);
+      for (const name of STARTUP_READS) takeAnswer(name);
       vi.unstubAllGlobals();
       setDesktopRuntime(false);
     }
@@ -156,7 +157,7 @@ describe('the lock screen', () => {
       expect(commands.lockProgram).toHaveBeenCalledTimes(locked ? 1 : 0);
       expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
     } finally {
-      for (const name of STARTUP_READS) takeStartupRead(name);
+      for (const name of STARTUP_READS) takeAnswer(name);
       vi.unstubAllGlobals();
       setDesktopRuntime(false);
     }
@@ -184,7 +185,7 @@ describe('the lock screen', () => {
       expect(screen.getByRole('alert')).toHaveTextContent('The answer of security_status is unreadable at $.enabled');
       expect(commands.loadSecurityStatus).not.toHaveBeenCalled();
     } finally {
-      for (const name of STARTUP_READS) takeStartupRead(name);
+      for (const name of STARTUP_READS) takeAnswer(name);
       vi.unstubAllGlobals();
       setDesktopRuntime(false);
     }
