@@ -66,6 +66,15 @@ constexpr std::string_view enum_text(E value) {
   return {};
 }
 
+// The enumeration value whose text is exactly `text` (case counts), if any.
+template <class E>
+  requires TextEnum<E>
+constexpr std::optional<E> enum_from_text(std::string_view text) {
+  for (const auto& [candidate, value] : EnumTexts<E>::values)
+    if (candidate == text) return value;
+  return std::nullopt;
+}
+
 template <class T>
 struct is_optional : std::false_type {};
 template <class T>

@@ -56,9 +56,7 @@ Result<T> read_value(const Statement& row, int index, std::string_view name) {
     return std::string(text);
   } else if constexpr (fields::TextEnum<T>) {
     if (type != SQLITE_TEXT) return mismatch();
-    const auto text = row.column_text(index);
-    for (const auto& [candidate, value] : fields::EnumTexts<T>::values)
-      if (candidate == text) return value;
+    if (const auto value = fields::enum_from_text<T>(row.column_text(index))) return *value;
     return fail(AppError::database("unexpected value for column " + std::string(name)));
   } else if constexpr (std::is_same_v<T, bool>) {
     if (type == SQLITE_NULL) return false;

@@ -117,13 +117,9 @@ template <class E>
   requires TextEnum<E>
 std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const Path&) {
   auto match = [&](std::string_view text) -> bool {
-    for (const auto& [candidate, value] : EnumTexts<E>::values) {
-      if (candidate == text) {
-        out = value;
-        return true;
-      }
-    }
-    return false;
+    const auto value = fields::enum_from_text<E>(text);
+    if (value) out = *value;
+    return value.has_value();
   };
   auto unknown = [&](std::string_view text) {
     std::vector<std::string_view> texts;
