@@ -1,7 +1,8 @@
 // The batch PDF dialog of the documents list: one template and one paper for
 // the whole batch, a run with progress, and a retry of the failed documents
 // alone.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
@@ -37,11 +38,12 @@ const PROGRAM_BATCH_SERVICES: BatchServices = {
   record: (companyId, kind, documentId, action) => recordDelivery(companyId, kind, documentId, action),
 };
 
+const DEFAULT_TEMPLATE = { id: DEFAULT_TEMPLATE_ID, name: 'Default' };
+
 export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete, services = PROGRAM_BATCH_SERVICES }: BatchPdfDialogProps) {
   const { t, locale } = useLanguage();
   const own = useTexts(PREVIEW_TEXTS);
-  const [template, setTemplate] = useState({ id: DEFAULT_TEMPLATE_ID, name: 'Default' });
-  const [loading, setLoading] = useState(true);
+  const [chosen, setChosen] = useState<{ id: string; name: string } | null>(null);
   const [paper, setPaper] = useState<PaperSize>('a4');
   const [remaining, setRemaining] = useState<readonly BatchDocument[]>(documents);
   const [exportedTotal, setExportedTotal] = useState(0);
@@ -50,22 +52,15 @@ export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete
   const [error, setError] = useState<string | null>(null);
   const [retrying, setRetrying] = useState(false);
 
-  // The company's default template of the kind when it still exists, else the default design, else the first.
-  useEffect(() => {
-    let live = true;
-    Promise.all([loadCompanyProfile(companyId).catch(() => null), loadSalesTemplates(companyId, kind)])
-      .then(([profile, list]) => {
-        if (!live) return;
-        const preferred = kind === 'quote' ? profile?.defaultQuoteTemplateId : profile?.defaultInvoiceTemplateId;
-        const entry = pickTemplate(list, preferred);
-        if (entry !== undefined) setTemplate({ id: entry.id, name: entry.name });
-      })
-      .catch(() => undefined)
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [companyId, kind]);
+  // The company's default template of the kind when it still exists, else the default design, else the first;
+  // the default design when the templates cannot be read.
+  const startingQuery = useCommandQuery(JSON.stringify([companyId, kind]), async () => {
+    const [profile, list] = await Promise.all([loadCompanyProfile(companyId).catch(() => null), loadSalesTemplates(companyId, kind)]);
+    const entry = pickTemplate(list, kind === 'quote' ? profile?.defaultQuoteTemplateId : profile?.defaultInvoiceTemplateId);
+    return entry === undefined ? null : { id: entry.id, name: entry.name };
+  });
+  const loading = startingQuery.loading;
+  const template = chosen ?? startingQuery.data ?? DEFAULT_TEMPLATE;
 
   const start = async () => {
     const [first] = remaining;
@@ -145,7 +140,7 @@ export function BatchPdfDialog({ companyId, kind, documents, onClose, onComplete
           value={template.id}
           text={loading ? t('documents.loading') : template.name}
           disabled={busy || loading}
-          onChoose={setTemplate}
+          onChoose={setChosen}
         />
         <PaperField value={paper} disabled={busy} onChange={setPaper} />
         <p className="field-hint">{t('documents.bulkPdfTemplateHint')}</p>

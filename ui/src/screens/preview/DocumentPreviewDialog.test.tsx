@@ -78,6 +78,22 @@ describe('DocumentPreviewDialog', () => {
     expect(screen.getByRole('link', { name: 'Open PDF preview' })).toHaveAttribute('href', 'blob:test');
   });
 
+  it.each([
+    ['renders the quote it loads itself', 'quote', true, '2 page(s)'],
+    ['shows the program’s PDF when the invoice it loads cannot be had', 'invoice', false, '1 page(s)'],
+  ] as const)('%s', async (_case, sourceKind, found, pages) => {
+    make.mockResolvedValue(ARTIFACT);
+    const load = vi.spyOn(api, 'getDocument');
+    if (found) load.mockResolvedValue(salesDocument({ kind: sourceKind, number: 'Q-0042' }));
+    else load.mockRejectedValue({ code: 'not_found', message: 'The document was not found.' });
+    show({ sourceKind, displayNumber: 'Q-0042' });
+    await screen.findByText(pages);
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(load).toHaveBeenCalledWith('c1', sourceKind, 'doc-1');
+    expect(make).toHaveBeenCalledTimes(found ? 1 : 0);
+    if (found) expect(make.mock.calls[0]?.[0].html).toContain('Q-0042');
+  });
+
   it('exports once by itself when opened to export', async () => {
     make.mockResolvedValue(ARTIFACT);
     show({ document: salesDocument({ number: 'INV-0042' }), initialAction: 'export' });
@@ -159,5 +175,23 @@ describe('DocumentPreviewDialog', () => {
     await userEvent.click(await screen.findByRole('button', { name: /^PDF export style / }));
     expect(await screen.findByText('Company details could not be loaded.')).toBeInTheDocument();
     expect(screen.queryByRole('dialog', { name: 'Select receipt template' })).toBeNull();
+  });
+
+  it('asks again when the picker is opened after a failed load, and keeps what came for later openings', async () => {
+    make.mockResolvedValue(ARTIFACT);
+    const profile = profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
+    loadProfile.mockClear();
+    loadProfile.mockResolvedValueOnce(profile).mockRejectedValueOnce({ code: 'database', message: '' }).mockResolvedValue(profile);
+    show({ payment: paymentDetail(), sourceKind: 'payment_receipt', displayNumber: 'REC-2026-00007' });
+    const button = await screen.findByRole('button', { name: /^PDF export style / });
+    await userEvent.click(button);
+    expect(await screen.findByText('Company details could not be loaded.')).toBeInTheDocument();
+    await userEvent.click(button);
+    const picker = await screen.findByRole('dialog', { name: 'Select receipt template' });
+    expect(screen.queryByText('Company details could not be loaded.')).toBeNull();
+    await userEvent.click(within(picker).getByRole('button', { name: 'Close receipt template selection' }));
+    await userEvent.click(button);
+    expect(await screen.findByRole('dialog', { name: 'Select receipt template' })).toBeInTheDocument();
+    expect(loadProfile).toHaveBeenCalledTimes(3);
   });
 });

@@ -7,6 +7,7 @@
 import { FileText, Printer, Share2 } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import * as api from '../../api/client';
+import { useCommandQuery } from '../../api/useCommandQuery';
 import type { CreditNoteDetail, DeliverySourceKind, PaymentDetail, SalesDocument } from '../../api/types';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -91,7 +92,6 @@ export function DocumentPreviewDialog({
   const { t, locale } = useLanguage();
   const own = useTexts(PREVIEW_TEXTS);
 
-  const [loaded, setLoaded] = useState<RecordState>({ status: 'loading' });
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [paper, setPaper] = useState<PaperSize>('a4');
   const [rendered, setRendered] = useState<Rendered | null>(null);
@@ -103,6 +103,15 @@ export function DocumentPreviewDialog({
   const initialDone = useRef(false);
 
   const given = useMemo(() => givenRecord({ document: givenDocument, payment, creditNote }), [givenDocument, payment, creditNote]);
+  // The quote or invoice, when the caller passed no record.
+  const salesKind = sourceKind === 'quote' ? 'quote' : 'invoice';
+  const documentQuery = useCommandQuery(given === null ? JSON.stringify([companyId, salesKind, sourceId]) : null, () =>
+    api.getDocument(companyId, salesKind, sourceId),
+  );
+  const loaded = useMemo((): RecordState => {
+    if (documentQuery.data !== undefined) return { status: 'ready', record: { kind: 'sales', document: documentQuery.data } };
+    return documentQuery.loading ? { status: 'loading' } : { status: 'missing' };
+  }, [documentQuery.data, documentQuery.loading]);
   const state: RecordState = given ?? loaded;
   const record = state.status === 'ready' ? state.record : null;
   const effectiveChoice = chosenId ?? (record === null ? null : startingChoice(record, selectedTemplateId));
@@ -114,21 +123,6 @@ export function DocumentPreviewDialog({
   const pdf = made !== null && made.key === pdfKey ? made : null;
   const pdfError = pdfFailure !== null && pdfFailure.key === pdfKey ? pdfFailure.message : null;
   const loading = pdfKey === null || (pdf === null && pdfError === null);
-
-  // The quote or invoice, when the caller passed no record.
-  const loadsDocument = given === null;
-  useEffect(() => {
-    if (!loadsDocument) return undefined;
-    let live = true;
-    const kind = sourceKind === 'quote' ? 'quote' : 'invoice';
-    api.getDocument(companyId, kind, sourceId).then(
-      (document) => live && setLoaded({ status: 'ready', record: { kind: 'sales', document } }),
-      () => live && setLoaded({ status: 'missing' }),
-    );
-    return () => {
-      live = false;
-    };
-  }, [loadsDocument, companyId, sourceKind, sourceId]);
 
   // Rendering: again when the record, the choice or the language changes; late answers are dropped.
   useEffect(() => {

@@ -7,7 +7,8 @@
 // and customized templates. The picker, its catalogues and the templates
 // load when it is opened.
 import { LayoutTemplate } from 'lucide-react';
-import { lazy, Suspense, useEffect, useId, useState } from 'react';
+import { lazy, Suspense, useId, useMemo, useState } from 'react';
+import { useCommandQuery } from '../../api/useCommandQuery';
 import type { TemplateDocumentType } from '../../api/types';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -41,6 +42,18 @@ interface Offer {
   samples: PreviewSamples;
 }
 
+/** The catalogue of designs, the company's stored templates of the type and its details. */
+async function loadOffer(companyId: string, type: TemplateDocumentType) {
+  const sales = type === 'quote' || type === 'invoice';
+  const [catalog, stored, profile] = await Promise.all([
+    import('../templates/templateCatalog'),
+    loadTemplates(companyId, type),
+    // The sales previews do without the company's details; a receipt's or a credit note's picker needs them.
+    sales ? loadCompanyProfile(companyId).catch(() => null) : loadCompanyProfile(companyId),
+  ]);
+  return { catalog, stored, profile };
+}
+
 export function TemplateField({ companyId, type, label, value, text, disabled, record = null, onChoose }: TemplateFieldProps) {
   const own = useTexts(PREVIEW_TEXTS);
   const picker = useTexts(PICKER_TEXTS);
@@ -48,32 +61,22 @@ export function TemplateField({ companyId, type, label, value, text, disabled, r
   const ids = useId();
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState('');
-  const [offer, setOffer] = useState<Offer | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!open || offer !== null) return undefined;
-    let live = true;
-    const sales = type === 'quote' || type === 'invoice';
-    Promise.all([
-      import('../templates/templateCatalog'),
-      loadTemplates(companyId, type),
-      // The sales previews do without the company's details; a receipt's or a credit note's picker needs them.
-      sales ? loadCompanyProfile(companyId).catch(() => null) : loadCompanyProfile(companyId),
-    ])
-      .then(([catalog, stored, profile]) => {
-        if (live) setOffer({ entries: catalog.catalogEntries(type, stored), samples: catalog.pickerSamples(profile, locale, record) });
-      })
-      .catch((failure: unknown) => {
-        if (!live) return;
-        const fallback = sales ? own('templatesFailed') : type === 'receipt' ? picker('companyFailed') : t('credits.templateCompanyFailed');
-        setError(failureText(failure, fallback));
-        setOpen(false);
-      });
-    return () => {
-      live = false;
-    };
-  }, [open, offer, companyId, type, own, picker, t, locale, record]);
+  // Nothing is asked before the picker is first opened; what came is kept for later openings.
+  const [asked, setAsked] = useState(false);
+  const query = useCommandQuery(asked ? JSON.stringify([companyId, type]) : null, () => loadOffer(companyId, type));
+  const loaded = query.data;
+  const offer = useMemo(
+    (): Offer | null =>
+      loaded === undefined
+        ? null
+        : { entries: loaded.catalog.catalogEntries(type, loaded.stored), samples: loaded.catalog.pickerSamples(loaded.profile, locale, record) },
+    [loaded, type, locale, record],
+  );
+  const fallback = type === 'quote' || type === 'invoice' ? own('templatesFailed') : type === 'receipt' ? picker('companyFailed') : t('credits.templateCompanyFailed');
+  const failed = query.error !== null && !query.loading;
+  const error = failed ? failureText(query.error, fallback) : null;
+  // A failed load closes the picker that waited for it; opening it again asks again.
+  if (open && failed) setOpen(false);
 
   const wording: PickerWording =
     type === 'quote' || type === 'invoice'
@@ -117,9 +120,10 @@ export function TemplateField({ companyId, type, label, value, text, disabled, r
         aria-haspopup="dialog"
         disabled={disabled}
         onClick={() => {
-          setError(null);
           setSearch('');
           setOpen(true);
+          if (!asked) setAsked(true);
+          else if (query.error !== null) query.reload();
         }}
       >
         <LayoutTemplate aria-hidden="true" />
