@@ -23,3 +23,8 @@ export async function callCommandWith<C extends CommandName>(
   const value = isDesktopRuntime() ? await invokeCommand(command, sent, options) : await answerFromPreview(command, sent);
   return readAnswer(command, value);
 }
+
+/** Invokes a command that the program alone answers (the preview store has no answer for it), read strictly. */
+export async function invokeInProgram<C extends CommandName>(command: C, args: ArgumentsOf<C>): Promise<AnswerOf<C>> {
+  return readAnswer(command, await invokeCommand(command, args as Record<string, unknown>));
+}

@@ -3,13 +3,9 @@
 // them and answers the command's answer, read strictly (see call.ts); outside
 // the program the preview store answers, except for the commands that only the
 // program can carry out (attachments, reminder notices, biometrics).
-import { readAnswer } from './answers';
-import { callCommand } from './call';
+import { callCommand, invokeInProgram } from './call';
 import type {
   AddAttachmentInput,
-  AnswerOf,
-  ArgumentsOf,
-  CommandName,
   ConfigureInventoryInput,
   AdjustInventoryInput,
   ListExpensesInput,
@@ -23,15 +19,9 @@ import type {
   StartTimerInput,
   UpdateBackupSettingsInput,
 } from './generated/contract';
-import { invokeCommand } from './invoke';
 import type { AppErrorPayload } from './types';
 
 const call = callCommand;
-
-/** Invokes a command that the program alone answers (the preview store has no answer for it), read strictly. */
-async function invokeInProgram<C extends CommandName>(command: C, args: ArgumentsOf<C>): Promise<AnswerOf<C>> {
-  return readAnswer(command, await invokeCommand(command, args as Record<string, unknown>));
-}
 
 const blankToNull = <T>(value: T | undefined | null | ''): T | null => (value === undefined || value === null || value === '' ? null : value);
 

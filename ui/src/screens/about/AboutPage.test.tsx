@@ -25,7 +25,7 @@ function status(changes: Partial<UpdateStatus> = {}): UpdateStatus {
     ignored: false,
     notes: null,
     publishedAt: null,
-    downloadUrl: null,
+    downloadUrl: '',
     message: '',
     lastCheckedAt: null,
     lastSuccessAt: null,

@@ -105,7 +105,7 @@ export function AboutPage() {
   const ignored = status?.ignored ?? false;
   const latestVersion = status?.latestVersion ?? '';
   const downloadUrl = status?.downloadUrl ?? '';
-  const notes = typeof status?.notes === 'string' ? status.notes : '';
+  const notes = status?.notes ?? '';
   const message = messageKey(status);
   const badge = badgeKey(status);
   const badgeClass = [

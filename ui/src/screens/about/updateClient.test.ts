@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { UnreadableAnswer } from '../../api/answers';
+import { without } from '../../test/records';
 import { answer, setDesktopRuntime } from '../../test/runtime';
 import {
   checkForUpdates,
@@ -53,16 +55,27 @@ describe('update client in the browser preview', () => {
 
 describe('update client in the program', () => {
   it.each([
-    ['update_status', () => getUpdateStatus(), {}],
-    ['update_check', () => checkForUpdates(false), { manual: false }],
-    ['update_ignore', () => ignoreUpdate('1.2.0'), { version: '1.2.0' }],
-    ['update_clear_ignored', () => clearIgnoredUpdate(), {}],
-    ['about_open_url', () => openExternalLink('https://tallowen.example/'), { url: 'https://tallowen.example/' }],
-  ])('%s goes through the command bridge', async (command, call, args) => {
+    ['update_status', () => getUpdateStatus(), {}, PREVIEW_UPDATE_STATUS],
+    ['update_check', () => checkForUpdates(false), { manual: false }, PREVIEW_UPDATE_STATUS],
+    ['update_ignore', () => ignoreUpdate('1.2.0'), { version: '1.2.0' }, PREVIEW_UPDATE_STATUS],
+    ['update_clear_ignored', () => clearIgnoredUpdate(), {}, PREVIEW_UPDATE_STATUS],
+    ['about_open_url', () => openExternalLink('https://tallowen.example/'), { url: 'https://tallowen.example/' }, null],
+  ])('%s goes through the command bridge', async (command, call, args, answered) => {
     setDesktopRuntime(true);
-    const fetch = vi.spyOn(globalThis, 'fetch').mockResolvedValue(answer(200, 'null', 'application/json'));
-    await call();
+    const fetch = vi.spyOn(globalThis, 'fetch').mockResolvedValue(answer(200, JSON.stringify(answered), 'application/json'));
+    await expect(call()).resolves.toEqual(answered ?? undefined);
     expect(fetch).toHaveBeenCalledWith(`/ipc/${command}`, expect.objectContaining({ body: JSON.stringify(args) }));
+  });
+
+  it.each([
+    ['a status without its notes', without(PREVIEW_UPDATE_STATUS, 'notes'), '$.notes'],
+    ['a status whose availability is text', { ...PREVIEW_UPDATE_STATUS, available: 'no' }, '$.available'],
+  ])('refuses %s instead of reading it as given', async (_case, answered, path) => {
+    setDesktopRuntime(true);
+    vi.spyOn(globalThis, 'fetch').mockResolvedValue(answer(200, JSON.stringify(answered), 'application/json'));
+    const read = checkForUpdates();
+    await expect(read).rejects.toBeInstanceOf(UnreadableAnswer);
+    await expect(read).rejects.toMatchObject({ command: 'update_check', path });
   });
 
   it('rejects with the command’s error object', async () => {

@@ -2,25 +2,13 @@
 // update commands and the link command through these functions. In a plain
 // browser (no program behind the page) they answer from a small preview
 // status of their own instead.
-import { invokeCommand, isDesktopShell } from '../../api/invoke';
+import { invokeInProgram } from '../../api/call';
+import type { UpdateStatus } from '../../api/generated/contract';
+import { isDesktopShell } from '../../api/invoke';
 import { RESOLVED_SERVICES } from '../../config/services';
 
 /** The stored update state as the update commands answer it. */
-export interface UpdateStatus {
-  configured: boolean;
-  currentVersion: string;
-  latestVersion: string | null;
-  available: boolean;
-  ignored: boolean;
-  notes: string | null;
-  publishedAt: string | null;
-  downloadUrl: string | null;
-  message: string;
-  lastCheckedAt: string | null;
-  lastSuccessAt: string | null;
-  ignoredVersion: string | null;
-  lastError: string | null;
-}
+export type { UpdateStatus };
 
 export const PREVIEW_UPDATE_STATUS: Readonly<UpdateStatus> = Object.freeze({
   configured: true,
@@ -52,31 +40,31 @@ export function resetPreviewUpdateStatus(): void {
 }
 
 export function getUpdateStatus(): Promise<UpdateStatus> {
-  if (isDesktopShell()) return invokeCommand<UpdateStatus>('update_status');
+  if (isDesktopShell()) return invokeInProgram('update_status', {});
   return updatePreview({});
 }
 
 /** A manual check (the default) or the automatic start-time one. */
 export function checkForUpdates(manual = true): Promise<UpdateStatus> {
-  if (isDesktopShell()) return invokeCommand<UpdateStatus>('update_check', { manual });
+  if (isDesktopShell()) return invokeInProgram('update_check', { manual });
   const now = new Date().toISOString();
   return updatePreview({ lastCheckedAt: now, lastSuccessAt: now });
 }
 
 export function ignoreUpdate(version: string): Promise<UpdateStatus> {
-  if (isDesktopShell()) return invokeCommand<UpdateStatus>('update_ignore', { version });
+  if (isDesktopShell()) return invokeInProgram('update_ignore', { version });
   return updatePreview({ available: false, ignored: true, ignoredVersion: version });
 }
 
 export function clearIgnoredUpdate(): Promise<UpdateStatus> {
-  if (isDesktopShell()) return invokeCommand<UpdateStatus>('update_clear_ignored');
+  if (isDesktopShell()) return invokeInProgram('update_clear_ignored', {});
   return updatePreview({ ignored: false, ignoredVersion: null });
 }
 
 /** Opens an approved web address in the user's browser. */
 export async function openExternalLink(url: string): Promise<void> {
   if (isDesktopShell()) {
-    await invokeCommand('about_open_url', { url });
+    await invokeInProgram('about_open_url', { url });
     return;
   }
   window.open(url, '_blank', 'noopener,noreferrer');

@@ -1,6 +1,8 @@
-// The customer choice of the operations screens' forms: the first hundred
-// live customers of the company, in the list's order, by the name they show.
+// The customer choice of the operations and recurring screens' forms: the
+// first hundred live customers of the company, in the list's order, by the
+// name they show.
 import { listCustomers } from '../../api/client';
+import type { CustomerPage } from '../../api/generated/contract';
 import { contactDisplayName } from '../../lib/format';
 
 export interface CustomerChoice {
@@ -8,15 +10,11 @@ export interface CustomerChoice {
   name: string;
 }
 
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+/** The contacts of a contact-list page as choices, by the name a contact is shown with. */
+export function customerChoices(page: CustomerPage): CustomerChoice[] {
+  return page.items.map((customer) => ({ id: customer.id, name: contactDisplayName(customer) }));
+}
 
 export async function listCustomerChoices(companyId: string): Promise<CustomerChoice[]> {
-  const answer = (await listCustomers(companyId, { search: '', limit: 100, offset: 0 })) as { items?: unknown } | null;
-  const items = Array.isArray(answer?.items) ? (answer.items as unknown[]) : [];
-  return items
-    .filter((row): row is Record<string, unknown> => row !== null && typeof row === 'object')
-    .map((row) => ({
-      id: text(row.id),
-      name: contactDisplayName({ displayName: text(row.displayName), firstName: text(row.firstName), lastName: text(row.lastName) }),
-    }));
+  return customerChoices(await listCustomers(companyId, { search: '', limit: 100, offset: 0 }));
 }

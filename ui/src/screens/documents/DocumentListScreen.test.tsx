@@ -1,9 +1,11 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { GLOBAL_SEARCH_OPEN_EVENT } from '../../shell/windowEvents';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { without } from '../../test/records';
+import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { salesDocument } from '../templates/testing';
 import { DocumentListScreen } from './DocumentListScreen';
 
@@ -24,6 +26,7 @@ vi.mock('../../api/client', () => ({
 }));
 
 const mocked = vi.mocked(api);
+const actual = await vi.importActual<typeof import('../../api/client')>('../../api/client');
 
 function document(index: number, changes: Record<string, unknown> = {}) {
   return {
@@ -67,7 +70,21 @@ beforeEach(() => {
   answerPages();
 });
 
+afterEach(() => {
+  setDesktopRuntime(false);
+  vi.unstubAllGlobals();
+});
+
 describe('the documents list', () => {
+  it('shows a row without its revision as a failed load instead of filling in a default', async () => {
+    // The list's read goes through the real client, which gets the program's answer.
+    mocked.listDocuments.mockImplementation(actual.listDocuments);
+    programAnswers({ document_list: { items: [without(document(1), 'revision')], total: 1, limit: 10, offset: 0 } });
+    renderScreen();
+    expect(await screen.findByRole('alert')).toHaveTextContent('$.items[0].revision');
+    expect(screen.queryByText('INV-0001')).toBeNull();
+  });
+
   it('pages through 23 documents ten at a time; a new search returns to the first page', async () => {
     const user = renderScreen();
     await screen.findByRole('row', { name: /INV-0001/ });

@@ -1,34 +1,15 @@
 // The documents list's commands, answering the records the screen holds.
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
-import type { CatalogItemRecord, CustomerPage } from '../../api/generated/contract';
+import type { CatalogItemRecord, CustomerPage, PageDocumentListRecord } from '../../api/generated/contract';
 import { taxesOf, type TaxRecord } from '../settings/taxRates';
 import type { DocumentCalculation, SalesDocument } from './documentRecords';
 import type { CalculateInvoiceInput, SaveDocumentDraftInput } from './editorForm';
 
 export type DocumentKind = 'quote' | 'invoice';
 
-/** One row of the document list. */
-export interface DocumentRow {
-  id: string;
-  number: string | null;
-  status: string;
-  customerName: string;
-  issueDate: string;
-  dueDate: string;
-  currencyCode: string;
-  totalMinor: number;
-  balanceMinor: number;
-  revision: number;
-}
-
-/** One page of the list with the number of matching documents. */
-export interface DocumentPage {
-  items: DocumentRow[];
-  total: number;
-  limit: number;
-  offset: number;
-}
+/** One row of the document list, and one page of the list with the number of matching documents. */
+export type { DocumentListRecord as DocumentRow, PageDocumentListRecord as DocumentPage } from '../../api/generated/contract';
 
 /** What the screen asks the list for. */
 export interface DocumentListQuery {
@@ -48,35 +29,6 @@ export interface DocumentRef {
   revision: number;
 }
 
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-const whole = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
-
-export function readDocumentRow(raw: unknown): DocumentRow {
-  const row = (raw ?? {}) as Record<string, unknown>;
-  return {
-    id: text(row.id),
-    number: typeof row.number === 'string' && row.number !== '' ? row.number : null,
-    status: text(row.status),
-    customerName: text(row.customerName),
-    issueDate: text(row.issueDate),
-    dueDate: text(row.dueDate),
-    currencyCode: text(row.currencyCode),
-    totalMinor: whole(row.totalMinor),
-    balanceMinor: whole(row.balanceMinor),
-    revision: whole(row.revision),
-  };
-}
-
-export function readDocumentPage(raw: unknown): DocumentPage {
-  const page = (raw ?? {}) as Record<string, unknown>;
-  return {
-    items: Array.isArray(page.items) ? page.items.map(readDocumentRow) : [],
-    total: whole(page.total),
-    limit: whole(page.limit),
-    offset: whole(page.offset),
-  };
-}
-
 const action = (companyId: string, kind: DocumentKind, document: DocumentRef) => ({
   companyId,
   kind,
@@ -90,8 +42,8 @@ const batch = (companyId: string, kind: DocumentKind, documents: readonly Docume
   documents: documents.map((document) => ({ documentId: document.id, revision: document.revision })),
 });
 
-export async function listDocuments(companyId: string, kind: DocumentKind, query: DocumentListQuery): Promise<DocumentPage> {
-  return readDocumentPage(await api.listDocuments(companyId, kind, { ...query }));
+export async function listDocuments(companyId: string, kind: DocumentKind, query: DocumentListQuery): Promise<PageDocumentListRecord> {
+  return api.listDocuments(companyId, kind, { ...query });
 }
 
 /** Answers the new draft. */
@@ -161,10 +113,9 @@ export async function calculateDocument(input: CalculateInvoiceInput): Promise<D
   return api.calculateInvoicePreview({ ...input });
 }
 
-/** The number the next issue would take; "" when the answer has none. */
+/** The number the next issue would take. */
 export async function documentNumberPreview(companyId: string, kind: DocumentKind, issueDate: string): Promise<string> {
-  const answer = (await api.getDocumentNumberPreview(companyId, kind, issueDate)) as { value?: unknown } | null;
-  return typeof answer?.value === 'string' ? answer.value : '';
+  return (await api.getDocumentNumberPreview(companyId, kind, issueDate)).value;
 }
 
 /** The company's taxes that lines may use: the catalogue's, without archived ones. */

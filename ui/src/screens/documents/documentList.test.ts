@@ -15,6 +15,7 @@ function row(status: string, changes: Partial<DocumentRow> = {}): DocumentRow {
     totalMinor: 1000,
     balanceMinor: 1000,
     revision: 2,
+    updatedAt: '2026-01-01T00:00:00Z',
     ...changes,
   };
 }

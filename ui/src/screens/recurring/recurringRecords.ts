@@ -3,9 +3,9 @@
 // own views of them: the choices its dialogs offer, drawn from the contact,
 // catalogue and item answers, and the invoice template a profile stores as
 // JSON text.
-import type { CatalogItemRecord, CatalogLookups, CustomerPage, ItemPage } from '../../api/generated/contract';
-import { contactDisplayName } from '../../lib/format';
+import type { CatalogItemRecord, CatalogLookups, ItemPage } from '../../api/generated/contract';
 
+export { customerChoices, type CustomerChoice } from '../common/customerChoices';
 export type {
   RecurringProfileRecord as RecurringProfile,
   RecurringRunRecord as RecurringRun,
@@ -23,16 +23,6 @@ const whole = (value: unknown): number => (typeof value === 'number' && Number.i
 export const FREQUENCIES = ['weekly', 'monthly', 'quarterly', 'yearly', 'custom'] as const;
 export type Frequency = (typeof FREQUENCIES)[number];
 export const isFrequency = (value: string): value is Frequency => (FREQUENCIES as readonly string[]).includes(value);
-
-export interface CustomerChoice {
-  id: string;
-  name: string;
-}
-
-/** The contacts of a contact-list page as choices, by the name a contact is shown with. */
-export function customerChoices(page: CustomerPage): CustomerChoice[] {
-  return page.items.map((customer) => ({ id: customer.id, name: contactDisplayName(customer) }));
-}
 
 /** The first live default tax of the catalogue, else null. */
 export function defaultTaxId(catalog: CatalogLookups): string | null {
