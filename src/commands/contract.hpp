@@ -11,6 +11,15 @@
 // field list: its fields by JSON key, each required, optional or defaulted,
 // with the rule an input record declares beside it).
 //
+// A type that reads itself may name the records it carries whose fields
+// declare rules, and a name for them:
+//   static constexpr std::string_view carried_rules_name = "Product";
+//   using carried_records = std::tuple<products::Product, products::SkuAction>;
+// Its shape is unknown all the same; the contract writes those records'
+// rules (and those of the records inside them) each under the name given in
+// front of the record's own ("Product" and Values: "ProductValues"; a record
+// whose name starts with it keeps its own).
+//
 // A shape is described on demand: the table stores one function pointer per
 // type, so registering costs nothing and a record may contain itself.
 // Pure; any thread.
@@ -54,6 +63,10 @@ struct Shape {
   std::vector<std::string_view> texts;
   // Records: the fields, in listed order.
   std::vector<FieldShape> fields;
+  // A type that reads itself: the records it carries whose rules the
+  // contract writes, and the name written in front of theirs.
+  std::string_view carried_rules_name;
+  std::vector<ShapeOf> carried_records;
 };
 
 // "tallowen::payments::PaymentDetail" for that type.
@@ -70,10 +83,24 @@ template <class V, class C, class A>
 struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
 template <class T>
 concept ReadsItself = requires(const json::Json& value) { T::read_json(value); };
+template <class T>
+concept CarriesRules = requires {
+  T::carried_rules_name;
+  typename T::carried_records;
+};
 }  // namespace detail
 
 template <class T>
 const Shape& shape_of();
+
+namespace detail {
+template <class Tuple>
+struct tuple_shapes;
+template <class... R>
+struct tuple_shapes<std::tuple<R...>> {
+  static std::vector<ShapeOf> list() { return {&shape_of<R>...}; }
+};
+}  // namespace detail
 
 template <class T>
 Shape describe() {
@@ -103,6 +130,10 @@ Shape describe() {
     s.element = &shape_of<typename T::mapped_type>;
   } else if constexpr (detail::ReadsItself<T>) {
     s.kind = Kind::Unknown;
+    if constexpr (detail::CarriesRules<T>) {
+      s.carried_rules_name = T::carried_rules_name;
+      s.carried_records = detail::tuple_shapes<typename T::carried_records>::list();
+    }
   } else if constexpr (fields::FieldRecord<T>) {
     s.kind = Kind::Record;
     s.type_name = qualified_name(typeid(T).name());

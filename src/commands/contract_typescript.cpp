@@ -157,26 +157,44 @@ class Writer {
     std::string name;
   };
 
-  void visit(const Shape& shape, Side side) {
+  // `carried_by`: the name a self-reading argument gives the records it
+  // carries, which are walked for their rules alone; empty otherwise.
+  void visit(const Shape& shape, Side side, std::string_view carried_by = {}) {
     switch (shape.kind) {
       case Kind::Optional:
       case Kind::List:
       case Kind::Map:
-        visit(shape.element(), side);
+        visit(shape.element(), side, carried_by);
+        return;
+      case Kind::Unknown:
+        for (contract::ShapeOf record : shape.carried_records)
+          visit(record(), Side::Arguments, shape.carried_rules_name);
         return;
       case Kind::Enum:
       case Kind::Record: {
-        auto [it, added] = named_.try_emplace(&shape, Named{&shape, false, false, {}});
-        bool& seen = side == Side::Answer ? it->second.answer : it->second.arguments;
-        if (seen) return;
-        seen = true;
-        if (added) order_.push_back(&shape);
-        for (const auto& field : shape.fields) visit(field.shape(), side);
+        if (!first_visit(shape, side, carried_by)) return;
+        for (const auto& field : shape.fields) visit(field.shape(), side, carried_by);
         return;
       }
       default:
         return;
     }
+  }
+
+  // Notes the record or enumeration as met; false when it was met before.
+  bool first_visit(const Shape& shape, Side side, std::string_view carried_by) {
+    if (!carried_by.empty()) {
+      if (shape.kind != Kind::Record || std::ranges::find(carried_, &shape, &Carried::shape) != carried_.end())
+        return false;
+      carried_.push_back({&shape, carried_by});
+      return true;
+    }
+    auto [it, added] = named_.try_emplace(&shape, Named{&shape, false, false, {}});
+    bool& seen = side == Side::Answer ? it->second.answer : it->second.arguments;
+    if (seen) return false;
+    seen = true;
+    if (added) order_.push_back(&shape);
+    return true;
   }
 
   void name_types() {
@@ -380,17 +398,29 @@ class Writer {
         "export type FieldKind = 'singleLine' | 'multiLine' | 'richText' | 'image' | 'date' | 'id' | 'amount';\n\n"
         "/** An input field's rule: its kind and its limit in characters (0 where the kind has its own). */\n"
         "export interface FieldRule {\n  readonly kind: FieldKind;\n  readonly max: number;\n}\n\n"
-        "/** The rules of the argument records' fields that declare one, by record and key. */\n"
+        "/** The rules of the fields that declare one, by record and key: of the argument records and of the\n"
+        " * records a self-reading argument carries (named with its name for them in front). */\n"
         "export const fieldRules = {\n";
-    for (const Shape* shape : order_) {
-      if (shape->kind != Kind::Record || !named_.at(shape).arguments) continue;
+    std::map<std::string, const Shape*> by_name;
+    for (const Shape* shape : order_)
+      if (shape->kind == Kind::Record && named_.at(shape).arguments)
+        by_name.emplace(record_name(*shape, Side::Arguments), shape);
+    for (const auto& [shape, name_in_front] : carried_) {
+      if (const auto named = named_.find(shape); named != named_.end() && named->second.arguments) continue;
+      const std::string own = short_name(shape->type_name);
+      std::string name = own.starts_with(name_in_front) ? own : std::string(name_in_front) + own;
+      // The same name as another record's: fall back to the whole name.
+      if (by_name.contains(name)) name = pascal_case(shape->type_name);
+      by_name.emplace(std::move(name), shape);
+    }
+    for (const auto& [name, shape] : by_name) {
       std::string rules;
       for (const auto& field : shape->fields) {
         if (field.rule.kind == fields::FieldKind::Unchecked) continue;
         rules += (rules.empty() ? " " : ", ") + property_name(field.key) + ": { kind: " +
                  quote_text(rule_kind(field.rule.kind), '\'') + ", max: " + std::to_string(field.rule.max) + " }";
       }
-      if (!rules.empty()) out += "  " + record_name(*shape, Side::Arguments) + ": {" + rules + " },\n";
+      if (!rules.empty()) out += "  " + name + ": {" + rules + " },\n";
     }
     out += "} as const satisfies Readonly<Record<string, Readonly<Record<string, FieldRule>>>>;\n";
   }
@@ -398,6 +428,12 @@ class Writer {
   const CommandTable& table_;
   std::map<const Shape*, Named> named_;
   std::vector<const Shape*> order_;
+  // Carried records, in the order they were met, and the name written in front of theirs.
+  struct Carried {
+    const Shape* shape;
+    std::string_view name_in_front;
+  };
+  std::vector<Carried> carried_;
 };
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -117,6 +118,7 @@ enum class FieldKind : unsigned char { Unchecked, SingleLine, MultiLine, RichTex
 struct FieldRule {
   FieldKind kind = FieldKind::Unchecked;
   std::size_t max = 0;  // characters; 0 where the kind has its own limit
+  bool operator==(const FieldRule&) const = default;
 };
 
 inline constexpr std::size_t id_limit = 64;
@@ -187,6 +189,39 @@ constexpr Field<Record, Member> field(std::string_view name, Member Record::*mem
 // A type that lists its fields.
 template <class T>
 concept FieldRecord = requires { T::fields; };
+
+namespace detail {
+template <class M>
+struct member_record;
+template <class R, class M>
+struct member_record<M R::*> {
+  using type = R;
+};
+
+template <auto Member>
+constexpr FieldRule declared_rule() {
+  using Record = typename member_record<decltype(Member)>::type;
+  FieldRule found{};
+  std::apply(
+      [&](const auto&... field) {
+        auto take = [&](const auto& f) {
+          if constexpr (std::is_same_v<decltype(f.member), decltype(Member)>)
+            if (f.member == Member) found = f.rule;
+        };
+        (take(field), ...);
+      },
+      Record::fields);
+  // A field without a rule does not compile (the throw is not a constant expression).
+  if (found.kind == FieldKind::Unchecked) throw "the field declares no rule";
+  return found;
+}
+}  // namespace detail
+
+// The rule declared beside a member's field in its record's list, for a
+// check of its own that takes the declared limit rather than a copy of it:
+//   check_text(product.name, fields::rule_of<&Product::name>.max, true)
+template <auto Member>
+inline constexpr FieldRule rule_of = detail::declared_rule<Member>();
 
 // The name a record is called by in reading messages.
 template <class T>

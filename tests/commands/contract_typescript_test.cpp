@@ -3,8 +3,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+// Before the dispatcher's header: a command below takes an argument that reads itself.
+#include "infrastructure/json/self_reading.hpp"
 #include "commands/contract_typescript.hpp"
 
 namespace tallowen::cmd::contract_probe {
@@ -87,6 +90,51 @@ TEST(TypescriptContract, WritesRecordsEnumerationsCommandsAndTheirDescriptor) {
   const std::string record_shapes = text.substr(shapes_start, text.find("export const answerShapes") - shapes_start);
   EXPECT_EQ(record_shapes.find("  PaintInput: {"), std::string::npos);
   EXPECT_EQ(typescript_contract(table), text);
+}
+
+struct Brush {
+  std::string tip;
+  static constexpr auto fields = std::make_tuple(fields::field("tip", &Brush::tip).as(fields::single_line(12)));
+};
+
+struct Kit {
+  std::string kit_label;
+  std::vector<Brush> brushes;
+  std::optional<Swatch> sample;
+  static constexpr auto fields =
+      std::make_tuple(fields::field("kit_label", &Kit::kit_label).as(fields::multi_line(90)),
+                      fields::field("brushes", &Kit::brushes), fields::field("sample", &Kit::sample));
+};
+
+// An input read by its own reader, carrying records whose rules the page takes.
+struct KitRequest {
+  static std::expected<KitRequest, std::string> read_json(const json::Json&) { return KitRequest{}; }
+  static constexpr std::string_view carried_rules_name = "Kit";
+  using carried_records = std::tuple<Kit, PaintInput>;
+};
+
+Result<void> pack(KitRequest) { return {}; }
+
+TEST(TypescriptContract, WritesTheRulesOfTheRecordsASelfReadingInputCarries) {
+  CommandTable table;
+  table.add<&paint>("paint", Mode::Sync, {"input"});
+  table.add<&pack>("pack", Mode::Sync, {"input"});
+  const std::string text = typescript_contract(table);
+
+  // The input's own shape stays unknown and its records get no interface.
+  EXPECT_NE(text.find("  pack: {\n    arguments: { input: unknown };"), std::string::npos) << text;
+  EXPECT_EQ(text.find("interface Kit"), std::string::npos) << text;
+  // The carried records' rules, those inside them too, named with the name
+  // given in front unless theirs starts with it; a record that is also an
+  // argument keeps its name and is written once; a record without rules is
+  // left out.
+  const auto rules = text.substr(text.find("export const fieldRules"));
+  EXPECT_NE(rules.find("  Kit: { kitLabel: { kind: 'multiLine', max: 90 } },\n  KitBrush: { tip: { kind: 'singleLine', "
+                       "max: 12 } },\n  PaintInput: {"),
+            std::string::npos)
+      << rules;
+  EXPECT_EQ(rules.find("KitPaintInput"), std::string::npos) << rules;
+  EXPECT_EQ(rules.find("Swatch"), std::string::npos) << rules;
 }
 
 }  // namespace

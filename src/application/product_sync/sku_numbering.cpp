@@ -18,8 +18,10 @@ namespace tallowen::product_sync {
 
 namespace {
 
-constexpr std::size_t max_prefix_characters = 40;
-constexpr std::size_t max_sku_characters = 120;
+// The limits declared beside the action's fields (domain/products/request.hpp).
+constexpr std::size_t max_prefix_characters = fields::rule_of<&products::SkuAction::prefix>.max;
+constexpr std::size_t max_variant_prefix_characters = fields::rule_of<&products::SkuAction::variant_prefix>.max;
+constexpr std::size_t max_sku_characters = fields::rule_of<&products::SkuAction::parent_sku>.max;
 constexpr std::int64_t max_request_sequence = 999999999;
 // The largest number a SKU is made of.
 constexpr std::int64_t max_used_sequence = 999999998;
@@ -78,7 +80,7 @@ Result<OJson> sku_settings(const WorkspaceContext& ctx) {
 Result<OJson> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action) {
   const auto invalid = [] { return fail(AppError::product_sync("invalid")); };
   if (text::count_characters(action.prefix) > max_prefix_characters) return invalid();
-  if (text::count_characters(action.variant_prefix) > max_prefix_characters) return invalid();
+  if (text::count_characters(action.variant_prefix) > max_variant_prefix_characters) return invalid();
   if (action.parent_sku &&
       (text::count_characters(*action.parent_sku) > max_sku_characters || blank(*action.parent_sku)))
     return invalid();

@@ -98,6 +98,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "application/product_sync/sync_run.hpp"
 #include "commands/app_state.hpp"
@@ -114,10 +115,15 @@ using json::OJson;
 // holding the workspace lock, and briefly.
 ProductChangeToken& product_change_token();
 
-// The command's `input`, read by the workspace request reader.
+// The command's `input`, read by the workspace request reader. The contract
+// carries the rules declared beside the product's texts and the variable and
+// SKU actions' (Product, ProductValues, ProductVariableAction, ...) for the
+// page's product forms.
 struct WorkspaceInput {
   products::WorkspaceRequest request;
   static std::expected<WorkspaceInput, std::string> read_json(const json::Json& value);
+  static constexpr std::string_view carried_rules_name = "Product";
+  using carried_records = std::tuple<products::Product, products::VariableAction, products::SkuAction>;
 };
 
 // What every action is handed.

@@ -23,6 +23,14 @@
 // out; an optional field without it may be left out of an object but must be
 // written (as null) in the array form; every other field is required.
 //
+// A text field declares its kind and limit beside its name with .as(rule),
+// as the commands' input records do (domain/record_fields.hpp); on a list of
+// texts the rule is each text's. validate_product (validate.hpp) takes every
+// text's limit from there, with its own refusal (productSync.invalid; it
+// counts characters and takes control characters as sent), and the page's
+// product forms read the same rules from the command contract, so a limit is
+// written once. The kind says what the text holds.
+//
 // Plain values; no state, no threads.
 
 #include <cstdint>
@@ -41,6 +49,13 @@ namespace tallowen::products {
 
 using fields::field;
 using Json = nlohmann::json;
+
+// The rules more than one field shares.
+inline constexpr fields::FieldRule product_name_rule = fields::single_line(180);  // a product's, variant's, child's
+inline constexpr fields::FieldRule sku_rule = fields::single_line(120);
+inline constexpr fields::FieldRule long_text_rule = fields::multi_line(10000);
+// A variable's key, in a product's variables and in the variable action.
+inline constexpr fields::FieldRule variable_key_rule = fields::single_line(64);
 
 struct Price {
   std::string list;
@@ -68,8 +83,9 @@ struct Code {
   bool operator==(const Code&) const = default;
   static constexpr std::string_view record_name = "Code";
   static constexpr auto fields =
-      std::make_tuple(field("code_type", &Code::code_type), field("namespace", &Code::code_namespace),
-                      field("value", &Code::value), field("is_primary", &Code::is_primary),
+      std::make_tuple(field("code_type", &Code::code_type),
+                      field("namespace", &Code::code_namespace).as(fields::single_line(32)),
+                      field("value", &Code::value).as(fields::single_line(160)), field("is_primary", &Code::is_primary),
                       field("source", &Code::source));
 };
 
@@ -83,7 +99,7 @@ struct PriceList {
   bool operator==(const PriceList&) const = default;
   static constexpr std::string_view record_name = "PriceList";
   static constexpr auto fields = std::make_tuple(
-      field("name", &PriceList::name), field("currency_code", &PriceList::currency_code),
+      field("name", &PriceList::name).as(fields::single_line(120)), field("currency_code", &PriceList::currency_code),
       field("priority", &PriceList::priority), field("valid_from", &PriceList::valid_from),
       field("valid_to", &PriceList::valid_to), field("status", &PriceList::status));
 };
@@ -109,8 +125,10 @@ struct Unit {
   std::int64_t precision = 0;
   bool operator==(const Unit&) const = default;
   static constexpr std::string_view record_name = "Unit";
-  static constexpr auto fields = std::make_tuple(field("code", &Unit::code), field("name", &Unit::name),
-                                                 field("symbol", &Unit::symbol), field("precision", &Unit::precision));
+  static constexpr auto fields = std::make_tuple(field("code", &Unit::code).as(fields::single_line(24)),
+                                                 field("name", &Unit::name).as(fields::single_line(80)),
+                                                 field("symbol", &Unit::symbol).as(fields::single_line(16)),
+                                                 field("precision", &Unit::precision));
 };
 
 struct Tax {
@@ -121,7 +139,8 @@ struct Tax {
   bool operator==(const Tax&) const = default;
   static constexpr std::string_view record_name = "Tax";
   static constexpr auto fields =
-      std::make_tuple(field("code", &Tax::code), field("name", &Tax::name),
+      std::make_tuple(field("code", &Tax::code).as(fields::single_line(24)),
+                      field("name", &Tax::name).as(fields::single_line(80)),
                       field("rate_basis_points", &Tax::rate_basis_points),
                       field("calculation_mode", &Tax::calculation_mode));
 };
@@ -137,10 +156,11 @@ struct Variable {
   bool operator==(const Variable&) const = default;
   static constexpr std::string_view record_name = "Variable";
   static constexpr auto fields = std::make_tuple(
-      field("archived", &Variable::archived).or_default(), field("label", &Variable::label),
-      field("variable_type", &Variable::variable_type), field("required", &Variable::required),
-      field("searchable", &Variable::searchable), field("options", &Variable::options),
-      field("value", &Variable::value));
+      field("archived", &Variable::archived).or_default(),
+      field("label", &Variable::label).as(fields::single_line(120)), field("variable_type", &Variable::variable_type),
+      field("required", &Variable::required), field("searchable", &Variable::searchable),
+      field("options", &Variable::options).as(fields::single_line(120)),
+      field("value", &Variable::value).as(fields::single_line(4000)));
 };
 
 // Variables by key, walked in ascending byte order of the keys.
@@ -182,8 +202,9 @@ struct Values {
       field("height_scaled", &Values::height_scaled).or_default(),
       field("dimension_unit", &Values::dimension_unit).or_default(),
       field("weight_scaled", &Values::weight_scaled).or_default(),
-      field("weight_unit", &Values::weight_unit).or_default(),
-      field("description", &Values::description).or_default(), field("status", &Values::status).or_default());
+      field("weight_unit", &Values::weight_unit).or_default().as(fields::single_line(24)),
+      field("description", &Values::description).or_default().as(long_text_rule),
+      field("status", &Values::status).or_default());
 };
 
 struct Child {
@@ -195,8 +216,9 @@ struct Child {
   bool operator==(const Child&) const = default;
   static constexpr std::string_view record_name = "Child";
   static constexpr auto fields =
-      std::make_tuple(field("id", &Child::id).or_default(), field("name", &Child::name).or_default(),
-                      field("sku", &Child::sku).or_default(), field("values", &Child::values).or_default(),
+      std::make_tuple(field("id", &Child::id).or_default(),
+                      field("name", &Child::name).or_default().as(product_name_rule),
+                      field("sku", &Child::sku).or_default().as(sku_rule), field("values", &Child::values).or_default(),
                       field("cover_index", &Child::cover_index).or_default());
 };
 
@@ -217,7 +239,8 @@ struct Variant {
   bool operator==(const Variant&) const = default;
   static constexpr std::string_view record_name = "Variant";
   static constexpr auto fields = std::make_tuple(
-      field("name", &Variant::name).or_default(), field("sku", &Variant::sku).or_default(),
+      field("name", &Variant::name).or_default().as(product_name_rule),
+      field("sku", &Variant::sku).or_default().as(sku_rule),
       field("option_values", &Variant::option_values).or_default(),
       field("base_unit_code", &Variant::base_unit_code).or_default(),
       field("sale_unit_code", &Variant::sale_unit_code).or_default(),
@@ -236,7 +259,8 @@ struct Image {
   bool operator==(const Image&) const = default;
   static constexpr std::string_view record_name = "Image";
   static constexpr auto fields =
-      std::make_tuple(field("variant_sku", &Image::variant_sku), field("display_name", &Image::display_name),
+      std::make_tuple(field("variant_sku", &Image::variant_sku),
+                      field("display_name", &Image::display_name).as(fields::single_line(160)),
                       field("media_type", &Image::media_type), field("bytes", &Image::bytes));
 };
 
@@ -253,7 +277,8 @@ struct Details {
   bool operator==(const Details&) const = default;
   static constexpr std::string_view record_name = "Details";
   static constexpr auto fields = std::make_tuple(
-      field("sku", &Details::sku).or_default(), field("have_variants", &Details::have_variants).or_default(),
+      field("sku", &Details::sku).or_default().as(sku_rule),
+      field("have_variants", &Details::have_variants).or_default(),
       field("tax_inclusion", &Details::tax_inclusion).or_default(),
       field("values", &Details::values).or_default(), field("variants", &Details::variants).or_default(),
       field("cover_index", &Details::cover_index).or_default(),
@@ -283,13 +308,16 @@ struct Product {
   bool operator==(const Product&) const = default;
   static constexpr std::string_view record_name = "Product";
   static constexpr auto fields = std::make_tuple(
-      field("standard", &Product::standard).or_default(), field("name", &Product::name).or_default(),
+      field("standard", &Product::standard).or_default(),
+      field("name", &Product::name).or_default().as(product_name_rule),
       field("product_type", &Product::product_type).or_default(),
       field("currency_code", &Product::currency_code).or_default(),
-      field("short_description", &Product::short_description).or_default(),
-      field("long_description", &Product::long_description).or_default(),
-      field("notes", &Product::notes).or_default(), field("category", &Product::category).or_default(),
-      field("brand", &Product::brand).or_default(), field("tax", &Product::tax).or_default(),
+      field("short_description", &Product::short_description).or_default().as(fields::multi_line(500)),
+      field("long_description", &Product::long_description).or_default().as(long_text_rule),
+      field("notes", &Product::notes).or_default().as(long_text_rule),
+      field("category", &Product::category).or_default().as(fields::single_line(120)),
+      field("brand", &Product::brand).or_default().as(fields::single_line(120)),
+      field("tax", &Product::tax).or_default(),
       field("is_sellable", &Product::is_sellable).or_default(),
       field("is_purchasable", &Product::is_purchasable).or_default(), field("units", &Product::units).or_default(),
       field("conversions", &Product::conversions).or_default(),

@@ -32,7 +32,8 @@
 // reading; then the first required field not given, in declaration order, is
 // refused. Products and the variable are read by the strict rules of the
 // exchange records (reader.hpp). Texts are taken exactly as sent; what the
-// values mean is for the action that runs.
+// values mean is for the action that runs (the rules declared beside the
+// actions' texts, as beside the products', are the limits the actions take).
 //
 // Refusals, one message each:
 //   the input not an object      invalid type: sequence, expected struct Request
@@ -141,10 +142,15 @@ struct VariableAction {
   std::optional<std::int64_t> expected_revision;
   static constexpr std::string_view action_name = "variable";
   static constexpr auto fields =
-      std::make_tuple(field("key", &VariableAction::key), field("variable", &VariableAction::variable),
+      std::make_tuple(field("key", &VariableAction::key).as(variable_key_rule),
+                      field("variable", &VariableAction::variable),
                       field("delete", &VariableAction::remove),
                       field("expected_revision", &VariableAction::expected_revision));
 };
+
+// A SKU's text in front of its number (the product's or, after the parent's
+// SKU, a variant's).
+inline constexpr fields::FieldRule sku_prefix_rule = fields::single_line(40);
 
 struct SkuAction {
   std::string prefix;
@@ -154,10 +160,11 @@ struct SkuAction {
   std::optional<std::string> parent_sku;
   static constexpr std::string_view action_name = "sku";
   static constexpr auto fields =
-      std::make_tuple(field("prefix", &SkuAction::prefix), field("next_sequence", &SkuAction::next_sequence),
-                      field("variant_prefix", &SkuAction::variant_prefix),
+      std::make_tuple(field("prefix", &SkuAction::prefix).as(sku_prefix_rule),
+                      field("next_sequence", &SkuAction::next_sequence),
+                      field("variant_prefix", &SkuAction::variant_prefix).as(sku_prefix_rule),
                       field("variant_sequence", &SkuAction::variant_sequence),
-                      field("parent_sku", &SkuAction::parent_sku));
+                      field("parent_sku", &SkuAction::parent_sku).as(sku_rule));
 };
 
 struct SkuSettingsAction {

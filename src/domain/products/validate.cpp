@@ -15,6 +15,10 @@ namespace tallowen::products {
 
 namespace {
 
+// The limit declared beside a text's field (model.hpp).
+template <auto Member>
+constexpr std::size_t limit = fields::rule_of<Member>.max;
+
 constexpr std::size_t max_image_bytes = 10'485'760;
 constexpr std::int64_t max_priority = 100'000;
 
@@ -88,8 +92,8 @@ class KeyCache {
 
 Status check_values(const Values& values) {
   TRY(require(values.currency_code.empty() || check_currency_code(values.currency_code)));
-  TRY(check_text(values.description, 10000, false));
-  TRY(check_text(values.weight_unit, 24, false));
+  TRY(check_text(values.description, limit<&Values::description>, false));
+  TRY(check_text(values.weight_unit, limit<&Values::weight_unit>, false));
   TRY(check_date_span(values.valid_from, values.valid_to));
   TRY(require(one_of(statuses, values.status) && one_of(dimension_units, values.dimension_unit)));
   TRY(check_optional_range(values.stocks_scaled, -max_safe_integer, max_safe_integer));
@@ -154,8 +158,8 @@ struct Sets {
 Status check_unit_reference(Sets& sets, const std::string& code) { return require(sets.units.contains(sets.sku_key(code))); }
 
 Status check_variant(const Variant& variant, Sets& sets) {
-  TRY(check_text(variant.name, 180, true));
-  TRY(check_text(variant.sku, 120, true));
+  TRY(check_text(variant.name, limit<&Variant::name>, true));
+  TRY(check_text(variant.sku, limit<&Variant::sku>, true));
   const std::string& key = sets.sku_key(variant.sku);
   TRY(require(!key.empty() && sets.variants.insert(key).second));
   TRY(check_compact_object(variant.option_values));
@@ -168,8 +172,8 @@ Status check_variant(const Variant& variant, Sets& sets) {
   TRY(check_unit_reference(sets, variant.sale_unit_code));
   TRY(check_unit_reference(sets, variant.purchase_unit_code));
   for (const Code& code : variant.codes) {
-    TRY(check_text(code.value, 160, true));
-    TRY(check_text(code.code_namespace, 32, true));
+    TRY(check_text(code.value, limit<&Code::value>, true));
+    TRY(check_text(code.code_namespace, limit<&Code::code_namespace>, true));
     TRY(require(one_of(code_types, code.code_type) && one_of(code_sources, code.source)));
     if (code.code_type == "gtin") TRY(require(text::is_valid_gtin(code.value) && code.source != "generated"));
   }
@@ -186,28 +190,28 @@ Status check_variant(const Variant& variant, Sets& sets) {
 }
 
 Status check_full_product(const Product& product) {
-  TRY(check_text(product.name, 180, true));
-  TRY(check_text(product.short_description, 500, false));
-  TRY(check_text(product.long_description, 10000, false));
-  TRY(check_text(product.notes, 10000, false));
+  TRY(check_text(product.name, limit<&Product::name>, true));
+  TRY(check_text(product.short_description, limit<&Product::short_description>, false));
+  TRY(check_text(product.long_description, limit<&Product::long_description>, false));
+  TRY(check_text(product.notes, limit<&Product::notes>, false));
   TRY(require(product.currency_code.empty() || check_currency_code(product.currency_code)));
   TRY(require(one_of(product_types, product.product_type)));
   TRY(require(!product.variants.empty() && product.variants.size() <= 250 && product.units.size() <= 500 &&
               product.price_lists.size() <= 250 && product.category.size() <= 32 && product.images.size() <= 251 &&
               product.variables.size() <= 250 && product.conversions.size() <= 1000));
-  for (const std::string& category : product.category) TRY(check_text(category, 120, true));
-  if (product.brand) TRY(check_text(*product.brand, 120, true));
+  for (const std::string& category : product.category) TRY(check_text(category, limit<&Product::category>, true));
+  if (product.brand) TRY(check_text(*product.brand, limit<&Product::brand>, true));
 
   Sets sets;
   for (const Unit& unit : product.units) {
-    TRY(check_text(unit.code, 24, true));
-    TRY(check_text(unit.name, 80, true));
-    TRY(check_text(unit.symbol, 16, true));
+    TRY(check_text(unit.code, limit<&Unit::code>, true));
+    TRY(check_text(unit.name, limit<&Unit::name>, true));
+    TRY(check_text(unit.symbol, limit<&Unit::symbol>, true));
     TRY(check_range(unit.precision, 0, 6));
     TRY(require(sets.units.insert(sets.sku_key(unit.code)).second));
   }
   for (const PriceList& list : product.price_lists) {
-    TRY(check_text(list.name, 120, true));
+    TRY(check_text(list.name, limit<&PriceList::name>, true));
     TRY(check_currency_code(list.currency_code));
     TRY(check_optional_date(list.valid_from));
     TRY(check_optional_date(list.valid_to));
@@ -226,8 +230,8 @@ Status check_full_product(const Product& product) {
     TRY(require(one_of(rounding_rules, conversion.rounding_rule)));
   }
   if (product.tax) {
-    TRY(check_text(product.tax->code, 24, true));
-    TRY(check_text(product.tax->name, 80, true));
+    TRY(check_text(product.tax->code, limit<&Tax::code>, true));
+    TRY(check_text(product.tax->name, limit<&Tax::name>, true));
     TRY(check_range(product.tax->rate_basis_points, 0, 1'000'000));
     TRY(require(one_of(tax_modes, product.tax->calculation_mode)));
   }
@@ -245,7 +249,7 @@ Status check_full_product(const Product& product) {
   for (const Variant& variant : product.variants) TRY(one_definition(variant.variables));
 
   for (const Image& image : product.images) {
-    TRY(check_text(image.display_name, 160, true));
+    TRY(check_text(image.display_name, limit<&Image::display_name>, true));
     if (image.variant_sku) TRY(require(sets.variants.contains(sets.sku_key(*image.variant_sku))));
     TRY(check_image(image));
   }
@@ -291,13 +295,13 @@ Result<std::string> check_image(const Image& image) {
 }
 
 Status check_variable(std::string_view key, const Variable& variable) {
-  TRY(check_text(key, 64, true));
-  TRY(check_text(variable.label, 120, true));
-  TRY(check_text(variable.value, 4000, false));
+  TRY(check_text(key, variable_key_rule.max, true));
+  TRY(check_text(variable.label, limit<&Variable::label>, true));
+  TRY(check_text(variable.value, limit<&Variable::value>, false));
   TRY(require(variable.options.size() <= 250));
   std::unordered_set<std::string_view> options;
   for (const std::string& option : variable.options) {
-    TRY(check_text(option, 120, true));
+    TRY(check_text(option, limit<&Variable::options>, true));
     TRY(require(options.insert(option).second));
   }
   TRY(require(std::ranges::all_of(key, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; })));
@@ -308,7 +312,7 @@ Status check_variable(std::string_view key, const Variable& variable) {
 Status validate_standard_details(const Product& product) {
   if (!product.standard) return {};
   const Details& details = *product.standard;
-  TRY(check_text(details.sku, 120, true));
+  TRY(check_text(details.sku, limit<&Details::sku>, true));
   TRY(require(one_of(tax_modes, details.tax_inclusion)));
   const std::string parent_key = text::normalize_sku_key(details.sku);
   TRY(require(!parent_key.empty()));
@@ -323,8 +327,8 @@ Status validate_standard_details(const Product& product) {
   for (std::uint64_t position : details.gallery_indexes) TRY(use_image_position(position, used));
 
   for (const Child& child : details.variants) {
-    TRY(check_text(child.name, 180, details.have_variants));
-    TRY(check_text(child.sku, 120, details.have_variants));
+    TRY(check_text(child.name, limit<&Child::name>, details.have_variants));
+    TRY(check_text(child.sku, limit<&Child::sku>, details.have_variants));
     TRY(check_uuid(child.id));
     if (!child_ids.insert(child.id).second) return fail(AppError::product_sync("conflict"));
     if (!child.sku.empty() && !sku_keys.insert(text::normalize_sku_key(child.sku)).second)

@@ -11,7 +11,9 @@
 // Every check answers its first failure and stops; none changes its argument.
 //
 // Limits (characters are Unicode scalar values; a text is blank when it is
-// empty or only Unicode White_Space):
+// empty or only Unicode White_Space). A text's limit is the one declared
+// beside its field (model.hpp; a variable's key: variable_key_rule), shown
+// here:
 //   product   name 180 (required), shortDescription 500, longDescription and
 //             notes 10000; 1 to 250 variants; at most 500 units, 250 price
 //             lists, 32 categories (120 each, required), 251 images, 250

@@ -16,6 +16,7 @@
 //   date                required_iso_date; an optional date that is absent
 //                       or blank is left absent
 //   amount              money::check_amount_limit (integers only)
+// A rule on a list of texts is each text's, as on a required text.
 // Records nested in a field, alone or in a list, have their own rules
 // applied. A rule on a field of another type is a programming fault and
 // answers AppError::internal(); the tests of each record's rules show it.
@@ -74,6 +75,10 @@ Status apply_rule(const fields::FieldRule& rule, std::string_view key, Member& v
   } else if constexpr (std::is_same_v<Member, std::string> || std::is_same_v<Member, std::optional<std::string>>) {
     if (rule.kind == FieldKind::Unchecked) return {};
     return apply_text_rule(rule, key, value);
+  } else if constexpr (std::is_same_v<Member, std::vector<std::string>>) {
+    if (rule.kind == FieldKind::Unchecked) return {};
+    for (auto& text : value) TRY(apply_text_rule(rule, key, text));
+    return {};
   } else if constexpr (std::is_same_v<Member, std::int64_t> || std::is_same_v<Member, std::optional<std::int64_t>>) {
     if (rule.kind == FieldKind::Unchecked) return {};
     if (rule.kind != FieldKind::Amount) return fail(AppError::internal());

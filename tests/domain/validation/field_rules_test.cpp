@@ -32,6 +32,7 @@ struct NoteInput {
   std::optional<std::string> logo;
   std::string untouched;
   std::vector<LineInput> lines;
+  std::vector<std::string> tags;
 
   using I = NoteInput;
   static constexpr auto fields = std::make_tuple(
@@ -39,7 +40,7 @@ struct NoteInput {
       field("issue_date", &I::issue_date).as(fields::date()), field("due_date", &I::due_date).as(fields::date()),
       field("reference", &I::reference).as(fields::single_line(5)), field("notes", &I::notes).as(fields::multi_line(12)),
       field("footer_html", &I::footer_html).as(fields::rich_text(100)), field("logo", &I::logo).as(fields::image()),
-      field("untouched", &I::untouched), field("lines", &I::lines));
+      field("untouched", &I::untouched), field("lines", &I::lines), field("tags", &I::tags).as(fields::single_line(4)));
 };
 
 NoteInput good() {
@@ -53,6 +54,7 @@ NoteInput good() {
   input.footer_html = "<b>Thanks</b>";
   input.untouched = "  kept\t as sent ";
   input.lines = {{" i1 ", 5}};
+  input.tags = {" red ", "blue"};
   return input;
 }
 
@@ -67,6 +69,7 @@ TEST(FieldRules, CleanEveryDeclaredFieldInPlaceAndLeaveTheOthers) {
   EXPECT_EQ(input.notes, "two\nlines");
   EXPECT_EQ(input.untouched, "  kept\t as sent ");
   EXPECT_EQ(input.lines[0].item_id, " i1 ");
+  EXPECT_EQ(input.tags, (std::vector<std::string>{"red", "blue"}));  // each text of a list by the list's rule
 }
 
 TEST(FieldRules, RefuseTheFirstFieldAtFaultByItsKey) {
@@ -95,6 +98,8 @@ TEST(FieldRules, RefuseTheFirstFieldAtFaultByItsKey) {
       {"nested id", [](NoteInput& i) { i.lines.push_back({"", 1}); }, "itemId", "This field is required."},
       {"nested amount", [](NoteInput& i) { i.lines[0].amount_minor = std::int64_t{1} << 62; }, "amountMinor",
        "This amount is too large."},
+      {"long text in a list", [](NoteInput& i) { i.tags.push_back("green"); }, "tags", "Use 4 characters or fewer."},
+      {"blank text in a list", [](NoteInput& i) { i.tags.push_back(" "); }, "tags", "This field is required."},
       {"first of two faults", [](NoteInput& i) { i.title = ""; i.notes = std::string("\0", 1); }, "title",
        "This field is required."},
   };

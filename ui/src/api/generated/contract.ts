@@ -2667,7 +2667,8 @@ export interface FieldRule {
   readonly max: number;
 }
 
-/** The rules of the argument records' fields that declare one, by record and key. */
+/** The rules of the fields that declare one, by record and key: of the argument records and of the
+ * records a self-reading argument carries (named with its name for them in front). */
 export const fieldRules = {
   AdjustInventoryInput: { notes: { kind: 'multiLine', max: 500 } },
   AllocatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
@@ -2692,6 +2693,19 @@ export const fieldRules = {
   PaymentActionInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
   PaymentAllocationInput: { invoiceId: { kind: 'id', max: 64 } },
   PaymentSelectionInput: { paymentId: { kind: 'id', max: 64 } },
+  Product: { name: { kind: 'singleLine', max: 180 }, shortDescription: { kind: 'multiLine', max: 500 }, longDescription: { kind: 'multiLine', max: 10000 }, notes: { kind: 'multiLine', max: 10000 }, category: { kind: 'singleLine', max: 120 }, brand: { kind: 'singleLine', max: 120 } },
+  ProductChild: { name: { kind: 'singleLine', max: 180 }, sku: { kind: 'singleLine', max: 120 } },
+  ProductCode: { namespace: { kind: 'singleLine', max: 32 }, value: { kind: 'singleLine', max: 160 } },
+  ProductDetails: { sku: { kind: 'singleLine', max: 120 } },
+  ProductImage: { displayName: { kind: 'singleLine', max: 160 } },
+  ProductPriceList: { name: { kind: 'singleLine', max: 120 } },
+  ProductSkuAction: { prefix: { kind: 'singleLine', max: 40 }, variantPrefix: { kind: 'singleLine', max: 40 }, parentSku: { kind: 'singleLine', max: 120 } },
+  ProductTax: { code: { kind: 'singleLine', max: 24 }, name: { kind: 'singleLine', max: 80 } },
+  ProductUnit: { code: { kind: 'singleLine', max: 24 }, name: { kind: 'singleLine', max: 80 }, symbol: { kind: 'singleLine', max: 16 } },
+  ProductValues: { weightUnit: { kind: 'singleLine', max: 24 }, description: { kind: 'multiLine', max: 10000 } },
+  ProductVariable: { label: { kind: 'singleLine', max: 120 }, options: { kind: 'singleLine', max: 120 }, value: { kind: 'singleLine', max: 4000 } },
+  ProductVariableAction: { key: { kind: 'singleLine', max: 64 } },
+  ProductVariant: { name: { kind: 'singleLine', max: 180 }, sku: { kind: 'singleLine', max: 120 } },
   RecordGroupPaymentsInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
   RecordPaymentInput: { companyId: { kind: 'id', max: 64 }, customerId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
   RecordRefundInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, refundDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
