@@ -2,8 +2,10 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactElement } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FieldRule } from '../../api/generated/contract';
 import * as workspace from '../../api/productWorkspace';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { fieldRules } from '../common/fieldRules';
 import { ProductEditorDialog } from './ProductEditorDialog';
 
 vi.mock('../../api/productWorkspace', async (original) => ({
@@ -87,6 +89,35 @@ describe('ProductEditorDialog', () => {
     await user.click(screen.getByRole('button', { name: 'Save item' }));
     await waitFor(() => expect(onSaved).toHaveBeenCalled());
     expect(requests('save')[0]?.product).toMatchObject({ standard: { values: { priceMinorUnits: minorUnits } } });
+  });
+
+  it.each<[string | RegExp, FieldRule]>([
+    [/^Name/, fieldRules.Product.name],
+    [/^SKU/, fieldRules.ProductDetails.sku],
+    ['Category', fieldRules.Product.category],
+    ['Brand', fieldRules.Product.brand],
+    ['Product prefix', fieldRules.ProductSkuAction.prefix],
+    ['Variant suffix prefix', fieldRules.ProductSkuAction.variantPrefix],
+    ['Description', fieldRules.ProductValues.description],
+    ['Internal notes', fieldRules.Product.notes],
+    ['Weight unit', fieldRules.ProductValues.weightUnit],
+    [/^Tax name/, fieldRules.ProductTax.name],
+  ])('the %s box takes the limit the program declares for its text', async (label, rule) => {
+    editor();
+    await screen.findByDisplayValue('PROD-');
+    expect(screen.getByLabelText(label)).toHaveAttribute('maxLength', String(rule.max));
+  });
+
+  it('a variant’s name, SKU and description take the limits the program declares for a variant; its currency box keeps three letters', async () => {
+    const user = userEvent.setup();
+    editor();
+    await screen.findByDisplayValue('PROD-');
+    await user.click(screen.getByRole('switch', { name: 'Have variants' }));
+    const card = screen.getByRole('article', { name: 'Variant 1' });
+    expect(within(card).getByLabelText(/^Variant name/)).toHaveAttribute('maxLength', String(fieldRules.ProductChild.name.max));
+    expect(within(card).getByLabelText(/^SKU/)).toHaveAttribute('maxLength', String(fieldRules.ProductChild.sku.max));
+    expect(within(card).getByLabelText('Description')).toHaveAttribute('maxLength', String(fieldRules.ProductValues.description.max));
+    expect(within(card).getByLabelText('Currency (three-letter code)')).toHaveAttribute('maxLength', '3');
   });
 
   it('keeps the dialog open with the edits when the save answers a revision conflict', async () => {

@@ -56,6 +56,7 @@ import {
 import { PRODUCT_EDITOR_TEXTS } from './productEditorTexts';
 import './productEditor.css';
 import { ModalDialog } from '../common/ModalDialog';
+import { fieldRules } from '../common/fieldRules';
 
 export interface ProductEditorDialogProps {
   companyId: string;
@@ -78,6 +79,12 @@ const newId = (): string =>
       );
 
 const EMPTY_MASTERS: Masters = { categories: [], brands: [], taxes: [] };
+
+// The limits the program declares beside the product document's and the SKU action's texts.
+const PRODUCT_RULES = fieldRules.Product;
+const VALUES_RULES = fieldRules.ProductValues;
+const CHILD_RULES = fieldRules.ProductChild;
+const SKU_RULES = fieldRules.ProductSkuAction;
 
 /**
  * The product editor: one product of the company as the workspace's product
@@ -290,6 +297,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                 <StatusField value={standard.values.status} onChange={(status) => changeValues((values) => ({ ...values, status }))} />
               </div>
               <SkuField
+                maxLength={fieldRules.ProductDetails.sku.max}
                 value={standard.sku}
                 onChange={(sku) => change((current) => ({ ...current, standard: { ...current.standard, sku } }))}
                 onGenerate={() => void generateSku(null)}
@@ -300,7 +308,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                 </span>
                 <input
                   required
-                  maxLength={180}
+                  maxLength={PRODUCT_RULES.name.max}
                   autoFocus
                   value={document.name}
                   onChange={(event) => change((current) => ({ ...current, name: event.target.value }))}
@@ -310,7 +318,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                 <label>
                   <span>{t('productV2.category')}</span>
                   <input
-                    maxLength={120}
+                    maxLength={PRODUCT_RULES.category.max}
                     list={`${ids}-categories`}
                     value={document.category.join(' / ')}
                     onChange={(event) => change((current) => ({ ...current, category: event.target.value === '' ? [] : [event.target.value] }))}
@@ -324,7 +332,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                 <label>
                   <span>{t('productStandard.brand')}</span>
                   <input
-                    maxLength={120}
+                    maxLength={PRODUCT_RULES.brand.max}
                     list={`${ids}-brands`}
                     value={document.brand ?? ''}
                     onChange={(event) => change((current) => ({ ...current, brand: event.target.value === '' ? null : event.target.value }))}
@@ -341,7 +349,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                 <div className="form-row">
                   <label>
                     <span>{t('productV2.prefix')}</span>
-                    <input maxLength={40} value={sku.prefix} onChange={(event) => setSku({ ...sku, prefix: event.target.value })} />
+                    <input maxLength={SKU_RULES.prefix.max} value={sku.prefix} onChange={(event) => setSku({ ...sku, prefix: event.target.value })} />
                   </label>
                   <label>
                     <span>{t('productV2.sequence')}</span>
@@ -349,7 +357,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                   </label>
                   <label>
                     <span>{t('productV2.variantPrefix')}</span>
-                    <input maxLength={40} value={sku.variantPrefix} onChange={(event) => setSku({ ...sku, variantPrefix: event.target.value })} />
+                    <input maxLength={SKU_RULES.variantPrefix.max} value={sku.variantPrefix} onChange={(event) => setSku({ ...sku, variantPrefix: event.target.value })} />
                   </label>
                   <label>
                     <span>{t('productV2.variantSequence')}</span>
@@ -402,7 +410,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                 <span>{t('productV2.description')}</span>
                 <textarea
                   rows={3}
-                  maxLength={10000}
+                  maxLength={VALUES_RULES.description.max}
                   value={standard.values.description}
                   onChange={(event) => changeValues((values) => ({ ...values, description: event.target.value }))}
                 />
@@ -448,12 +456,13 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                         </span>
                         <input
                           required
-                          maxLength={180}
+                          maxLength={CHILD_RULES.name.max}
                           value={child.name}
                           onChange={(event) => change((current) => editChild(current, index, (entry) => ({ ...entry, name: event.target.value })))}
                         />
                       </label>
                       <SkuField
+                        maxLength={CHILD_RULES.sku.max}
                         value={child.sku}
                         onChange={(sku) => change((current) => editChild(current, index, (entry) => ({ ...entry, sku })))}
                         onGenerate={() => void generateSku(index)}
@@ -483,7 +492,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
                         <span>{t('productV2.description')}</span>
                         <textarea
                           rows={2}
-                          maxLength={10000}
+                          maxLength={VALUES_RULES.description.max}
                           value={child.values.description}
                           onChange={(event) =>
                             change((current) =>
@@ -508,7 +517,7 @@ export function ProductEditorDialog({ companyId, itemId, currencyCode, onClose, 
               </section>
               <label>
                 <span>{t('productStandard.notes')}</span>
-                <textarea rows={3} maxLength={10000} value={document.notes} onChange={(event) => change((current) => ({ ...current, notes: event.target.value }))} />
+                <textarea rows={3} maxLength={PRODUCT_RULES.notes.max} value={document.notes} onChange={(event) => change((current) => ({ ...current, notes: event.target.value }))} />
               </label>
             </fieldset>
             <div className="dialog-actions">
@@ -666,6 +675,7 @@ function ValuesEditor({ idPrefix, values, productType, companyCurrency, isNew, o
       <div className="form-row">
         <label>
           <span>{t('productStandard.currency')}</span>
+          {/* Kept on the page: the program checks a currency as exactly three capitals A-Z, which no text rule declares. */}
           <input
             maxLength={3}
             pattern="[A-Z]{3}"
@@ -717,7 +727,7 @@ function ValuesEditor({ idPrefix, values, productType, companyCurrency, isNew, o
             <label>
               <span>{t('productV2.weightUnit')}</span>
               <input
-                maxLength={24}
+                maxLength={VALUES_RULES.weightUnit.max}
                 placeholder={t('productV2.weightUnitHint')}
                 value={values.weightUnit}
                 onChange={(event) => onChange((current) => ({ ...current, weightUnit: event.target.value }))}
@@ -900,7 +910,7 @@ function TaxFields({
       <label>
         <span>{t('productV2.taxName')}</span>
         <input
-          maxLength={80}
+          maxLength={fieldRules.ProductTax.name.max}
           list={`${idPrefix}-taxes`}
           value={product.tax?.name ?? ''}
           onChange={(event) => {
@@ -1032,8 +1042,20 @@ function VariableField({ variable, onChange }: { variable: Variable; onChange: (
   );
 }
 
-/** A SKU box with its generate button, for the product and for each variant. */
-function SkuField({ value, onChange, onGenerate, generateDisabled = false }: { value: string; onChange: (sku: string) => void; onGenerate: () => void; generateDisabled?: boolean }) {
+/** A SKU box with its generate button, for the product and for each variant; `maxLength` is its field's declared limit. */
+function SkuField({
+  maxLength,
+  value,
+  onChange,
+  onGenerate,
+  generateDisabled = false,
+}: {
+  maxLength: number;
+  value: string;
+  onChange: (sku: string) => void;
+  onGenerate: () => void;
+  generateDisabled?: boolean;
+}) {
   const { t } = useLanguage();
   return (
     <div className="product-editor__sku">
@@ -1041,7 +1063,7 @@ function SkuField({ value, onChange, onGenerate, generateDisabled = false }: { v
         <span>
           {t('products.sku')} <b>*</b>
         </span>
-        <input required maxLength={120} value={value} onChange={(event) => onChange(event.target.value)} />
+        <input required maxLength={maxLength} value={value} onChange={(event) => onChange(event.target.value)} />
       </label>
       <button type="button" className="button button--secondary" disabled={generateDisabled} onClick={onGenerate}>
         {t('productV2.generate')}

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as workspace from '../../api/productWorkspace';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { fieldRules } from '../common/fieldRules';
 import { ProductVariablesDialog } from './ProductVariablesDialog';
 
 vi.mock('../../api/productWorkspace', async (original) => ({
@@ -52,6 +53,13 @@ describe('ProductVariablesDialog', () => {
       variable: { archived: false, label: 'Origin', variableType: 'multi_select', required: false, searchable: true, options: ['Japan', 'China'], value: '' },
     });
     await waitFor(() => expect(screen.getByRole('textbox', { name: /Variable label/ })).toHaveValue(''));
+  });
+
+  it('takes the label’s and the key’s limits from the rules the program declares for them', async () => {
+    open();
+    await screen.findByText('Warranty');
+    expect(screen.getByRole('textbox', { name: /Variable label/ })).toHaveAttribute('maxLength', String(fieldRules.ProductVariable.label.max));
+    expect(screen.getByRole('textbox', { name: /Variable key/ })).toHaveAttribute('maxLength', String(fieldRules.ProductVariableAction.key.max));
   });
 
   it.each(['Origin', 'origin-country'])('cannot submit the key %s', async (key) => {

@@ -11,6 +11,7 @@ import { PRODUCT_EDITOR_TEXTS } from './productEditorTexts';
 import type { VariableEntry } from './productDocument';
 import './productEditor.css';
 import { ModalDialog } from '../common/ModalDialog';
+import { fieldRules } from '../common/fieldRules';
 
 export interface ProductVariablesDialogProps {
   companyId: string;
@@ -141,7 +142,7 @@ export function ProductVariablesDialog({ companyId, onClose }: ProductVariablesD
                 </span>
                 <input
                   required
-                  maxLength={120}
+                  maxLength={fieldRules.ProductVariable.label.max}
                   placeholder={t('productStandard.labelExample')}
                   value={form.variable.label}
                   onChange={(event) => edit({ label: event.target.value })}
@@ -153,7 +154,7 @@ export function ProductVariablesDialog({ companyId, onClose }: ProductVariablesD
                 </span>
                 <input
                   required
-                  maxLength={64}
+                  maxLength={fieldRules.ProductVariableAction.key.max}
                   pattern="[a-z0-9_]+"
                   placeholder={t('productStandard.keyExample')}
                   readOnly={form.revision !== null}
