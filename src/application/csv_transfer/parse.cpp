@@ -309,7 +309,7 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
   // 1. kind
   out.customer_type = ascii_lower(cell[kType]);
   if (out.customer_type.empty()) out.customer_type = "individual";
-  if (out.customer_type != "company" && out.customer_type != "individual")
+  if (!fields::enum_from_text<customers::CustomerType>(out.customer_type))
     messages.emplace_back("customer_type must be company or individual");
   // 2. names
   out.first_name = std::string(cell[kFirst]);
@@ -365,7 +365,7 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
   // 11. consent
   out.consent_status = ascii_lower(cell[kConsent]);
   if (out.consent_status.empty()) out.consent_status = "unknown";
-  if (out.consent_status != "unknown" && out.consent_status != "opt_in" && out.consent_status != "opt_out")
+  if (!fields::enum_from_text<customers::ConsentStatus>(out.consent_status))
     messages.emplace_back("consent_status must be unknown, opt_in, or opt_out");
   // 12. text limits, in column order
   auto take = [&](std::optional<std::string>& target, const Result<std::optional<std::string>>& checked) {

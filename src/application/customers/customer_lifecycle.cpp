@@ -119,12 +119,8 @@ Result<std::int64_t> bulk_update_customers(db::Pool& pool, BulkCustomerUpdateInp
   TRY(validation::apply_field_rules(input));
   const std::string& company_id = input.company_id;
   const auto ids = TRY(validate_bulk_customer_ids(input.customer_ids));
-  std::optional<std::string> type;
-  if (input.customer_type) {
-    type = std::string(validation::trim_white_space(*input.customer_type));
-    if (*type != "company" && *type != "individual")
-      return fail(AppError::validation("customerType", customer_type_message));
-  }
+  std::optional<CustomerType> type;
+  if (input.customer_type) type = TRY(customer_type_choice(validation::trim_white_space(*input.customer_type)));
   if (!input.customer_type && !input.currency_code)
     return fail(AppError::validation("changes", "Choose a contact type or currency to update."));
   std::optional<std::string> currency;

@@ -162,8 +162,7 @@ Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
   f.company_id = input.company_id;
   f.search = TRY(validation::search_text("search", input.search));
   f.customer_type = validation::trim_white_space(input.customer_type.value_or(std::string()));
-  if (!f.customer_type.empty() && f.customer_type != "company" && f.customer_type != "individual")
-    return fail(AppError::validation("customerType", customer_type_message));
+  if (!f.customer_type.empty()) TRY(customer_type_choice(f.customer_type));
   const std::string currency(validation::trim_white_space(input.currency_code.value_or(std::string())));
   if (!currency.empty()) f.currency_code = TRY(validation::normalize_currency_code(currency));
   CustomerListPlan plan;

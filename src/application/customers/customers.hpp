@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "domain/customers/contact_variables.hpp"
 #include "domain/customers/customer_fields.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
@@ -259,7 +260,7 @@ struct ContactVariableRecord {
   std::string company_id;
   std::string label;
   std::string variable_key;
-  std::string variable_type;
+  VariableType variable_type = VariableType::Text;
   std::vector<std::string> options;
   bool is_archived = false;
   std::int64_t revision = 0;

@@ -45,7 +45,7 @@ Result<std::string> normalize_variable_key(std::string_view key) {
 
 Result<std::string> validate_variable_type(std::string_view type) {
   const std::string_view trimmed = validation::trim_white_space(type);
-  if (std::find(variable_types.begin(), variable_types.end(), trimmed) == variable_types.end())
+  if (!fields::enum_from_text<VariableType>(trimmed))
     return fail(AppError::validation("variableType", variable_type_message));
   return std::string(trimmed);
 }

@@ -11,14 +11,31 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
 
 namespace tallowen::customers {
 
-inline constexpr std::array<std::string_view, 6> variable_types = {"text",    "date",          "number",
-                                                                   "boolean", "single_select", "multi_select"};
+// What a contact variable's values are, as stored and answered.
+enum class VariableType { Text, Number, Boolean, Date, SingleSelect, MultiSelect };
+
+}  // namespace tallowen::customers
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::customers::VariableType> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::customers::VariableType>, 6> values = {
+      {{"text", tallowen::customers::VariableType::Text},
+       {"number", tallowen::customers::VariableType::Number},
+       {"boolean", tallowen::customers::VariableType::Boolean},
+       {"date", tallowen::customers::VariableType::Date},
+       {"single_select", tallowen::customers::VariableType::SingleSelect},
+       {"multi_select", tallowen::customers::VariableType::MultiSelect}}};
+};
+
+namespace tallowen::customers {
 
 inline constexpr std::string_view variable_key_message =
     "Use lowercase letters, numbers, and underscores, starting with a letter.";
@@ -44,7 +61,7 @@ bool is_choice_type(std::string_view type);
 // not ending with an underscore.
 Result<std::string> normalize_variable_key(std::string_view key);
 
-// Trimmed (case kept) and one of `variable_types`, on `variableType`.
+// Trimmed (case kept) and one of VariableType's texts, on `variableType`.
 Result<std::string> validate_variable_type(std::string_view type);
 
 // The options to store, in order: trimmed, blank ones dropped, and one whose

@@ -29,12 +29,6 @@ Result<Value> by_rule(const fields::FieldRule& rule, std::string_view field, Val
   return value;
 }
 
-// The choice of a type already cleaned by its rule.
-Result<std::string> customer_type_choice(std::string type) {
-  if (type != "individual" && type != "company") return fail(refusal("customerType", customer_type_message));
-  return type;
-}
-
 // An e-mail address already cleaned by its rule, lower-cased.
 Result<std::optional<std::string>> email_form(std::optional<std::string> email) {
   TRY(validation::check_email_address("email", email));
@@ -156,7 +150,12 @@ Result<CustomerNames> validate_customer_names(std::string_view first_name, std::
   return names;
 }
 
-Result<std::string> validate_customer_type(std::string_view value) {
+Result<CustomerType> customer_type_choice(std::string_view type) {
+  if (const auto choice = fields::enum_from_text<CustomerType>(type)) return *choice;
+  return fail(refusal("customerType", customer_type_message));
+}
+
+Result<CustomerType> validate_customer_type(std::string_view value) {
   return customer_type_choice(TRY(by_rule(customer_type_rule, "customerType", std::string(value))));
 }
 
@@ -186,11 +185,9 @@ Result<std::optional<std::string>> validate_birthday(std::optional<std::string> 
   return birthday_form(TRY(by_rule(birthday_rule, "birthday", std::move(value))), today);
 }
 
-Result<std::string> validate_consent_status(std::string_view value) {
-  const std::string_view status = trim_white_space(value);
-  if (status != "unknown" && status != "opt_in" && status != "opt_out")
-    return fail(refusal("consentStatus", consent_status_message));
-  return std::string(status);
+Result<ConsentStatus> validate_consent_status(std::string_view value) {
+  if (const auto status = fields::enum_from_text<ConsentStatus>(trim_white_space(value))) return *status;
+  return fail(refusal("consentStatus", consent_status_message));
 }
 
 std::optional<std::string> lowercase_code(std::optional<std::string> value) {
@@ -220,7 +217,7 @@ Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::ch
   out.display_name_custom = in.display_name_custom;
   TRY(validation::apply_field_rules(in, F::contact_fields));
   TRY(validation::apply_field_rules(in, std::make_tuple(F::currency_field)));
-  out.customer_type = TRY(customer_type_choice(std::move(in.customer_type)));
+  out.customer_type = TRY(customer_type_choice(in.customer_type));
   out.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
   TRY(validate_payment_terms_days(in.payment_terms_days));
   out.payment_terms_days = in.payment_terms_days;

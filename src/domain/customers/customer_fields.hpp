@@ -14,17 +14,45 @@
 // count Unicode scalar values of the trimmed text. Pure and thread-safe: the
 // caller passes today's date for the birthday rule.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
 #include "domain/shared_field_rules.hpp"
+
+namespace tallowen::customers {
+
+// What a contact is, as stored and answered.
+enum class CustomerType { Company, Individual };
+
+// Whether a contact agreed to be sent marketing, as stored and answered.
+enum class ConsentStatus { Unknown, OptIn, OptOut };
+
+}  // namespace tallowen::customers
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::customers::CustomerType> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::customers::CustomerType>, 2> values = {
+      {{"company", tallowen::customers::CustomerType::Company},
+       {"individual", tallowen::customers::CustomerType::Individual}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::customers::ConsentStatus> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::customers::ConsentStatus>, 3> values = {
+      {{"unknown", tallowen::customers::ConsentStatus::Unknown},
+       {"opt_in", tallowen::customers::ConsentStatus::OptIn},
+       {"opt_out", tallowen::customers::ConsentStatus::OptOut}}};
+};
 
 namespace tallowen::customers {
 
@@ -64,10 +92,13 @@ inline constexpr fields::FieldRule lead_source_rule = fields::single_line(120);
 
 // --- the whole set -------------------------------------------------------------
 
-// A customer's editable fields as a writer received them (absent optional
-// texts as std::nullopt).
-struct CustomerFieldsInput {
-  std::string customer_type;
+// A customer's editable fields, its type held as `Type` and its consent as
+// `Consent`: as a writer received them, every one a text and absent optional
+// texts as std::nullopt (CustomerFieldsInput), or as they are stored
+// (CustomerFields, below).
+template <class Type, class Consent>
+struct CustomerFieldSet {
+  Type customer_type{};
   std::string first_name;
   std::string last_name;
   std::string display_name;  // used only when display_name_custom is set
@@ -85,7 +116,7 @@ struct CustomerFieldsInput {
   std::optional<std::string> language_code;
   std::optional<std::string> tax_number;
   std::optional<std::string> lead_source;
-  std::string consent_status;
+  Consent consent_status{};
   std::string currency_code;
   std::int64_t payment_terms_days = 0;
   std::optional<std::string> notes;
@@ -93,9 +124,13 @@ struct CustomerFieldsInput {
   // The fields as the contact's records name them, in the order they share:
   // the kind, names and contact details up to the lead source, then the
   // consent, currency, terms and notes (whose order each record chooses).
-  using F = CustomerFieldsInput;
+  using F = CustomerFieldSet;
+  // The type's rule checks it as it is received; a stored type is one of its
+  // enumeration's texts.
+  static constexpr fields::FieldRule type_rule =
+      std::is_same_v<Type, std::string> ? customer_type_rule : fields::FieldRule{};
   static constexpr auto contact_fields = std::make_tuple(
-      fields::field("customer_type", &F::customer_type).as(customer_type_rule),
+      fields::field("customer_type", &F::customer_type).as(type_rule),
       fields::field("first_name", &F::first_name), fields::field("last_name", &F::last_name),
       fields::field("display_name", &F::display_name), fields::field("display_name_custom", &F::display_name_custom),
       fields::field("email", &F::email).as(fields::email_rule), fields::field("phone", &F::phone).as(fields::phone_rule),
@@ -116,9 +151,12 @@ struct CustomerFieldsInput {
   static constexpr auto notes_field = fields::field("notes", &F::notes).as(fields::notes_rule);
 };
 
+using CustomerFieldsInput = CustomerFieldSet<std::string, std::string>;
+
 // The same fields as they are stored: every text trimmed, blank optional
-// texts absent, codes in their stored case, the display name decided.
-using CustomerFields = CustomerFieldsInput;
+// texts absent, codes in their stored case, the display name decided, the
+// type and consent as their enumerations.
+using CustomerFields = CustomerFieldSet<CustomerType, ConsentStatus>;
 
 // The rules in their order: the names; the rules declared beside the
 // contact fields and the currency code (validation::apply_field_rules, in
@@ -142,8 +180,11 @@ struct CustomerNames {
 Result<CustomerNames> validate_customer_names(std::string_view first_name, std::string_view last_name,
                                               std::string_view display_name, bool custom);
 
-// Required (limit 20) and exactly "individual" or "company", on `customerType`.
-Result<std::string> validate_customer_type(std::string_view value);
+// Exactly "individual" or "company" (nothing trimmed), on `customerType`.
+Result<CustomerType> customer_type_choice(std::string_view type);
+
+// Required (limit 20) and then customer_type_choice.
+Result<CustomerType> validate_customer_type(std::string_view value);
 
 // 0 to 3650, on `paymentTermsDays`.
 Status validate_payment_terms_days(std::int64_t days);
@@ -175,7 +216,7 @@ Result<std::optional<std::string>> validate_birthday(std::optional<std::string> 
                                                      std::chrono::year_month_day today);
 
 // Trimmed, exactly "unknown", "opt_in" or "opt_out", on `consentStatus`.
-Result<std::string> validate_consent_status(std::string_view value);
+Result<ConsentStatus> validate_consent_status(std::string_view value);
 
 // The text with the ASCII letters A to Z lower-cased.
 std::optional<std::string> lowercase_code(std::optional<std::string> value);

@@ -188,11 +188,11 @@ TEST(CustomerBirthday, IsAPastDateKeptAsTyped) {
 }
 
 TEST(CustomerChoices, TypeConsentTermsAndCodes) {
-  EXPECT_EQ(*validate_customer_type(" company "), "company");
+  EXPECT_EQ(*validate_customer_type(" company "), CustomerType::Company);
   EXPECT_EQ(validate_customer_type("Company").error().message, "Choose company or individual.");
   EXPECT_EQ(validate_customer_type(" ").error().message, "This field is required.");
   EXPECT_EQ(validate_customer_type(chars(21)).error().message, "Use 20 characters or fewer.");
-  EXPECT_EQ(*validate_consent_status(" opt_out "), "opt_out");
+  EXPECT_EQ(*validate_consent_status(" opt_out "), ConsentStatus::OptOut);
   EXPECT_EQ(validate_consent_status("Opt_in").error().field(), "consentStatus");
   EXPECT_EQ(validate_consent_status("").error().message, "Choose Unknown, Opt-in, or Opt-out.");
   EXPECT_TRUE(validate_payment_terms_days(0));

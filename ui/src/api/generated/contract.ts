@@ -2,7 +2,9 @@
 // command table and its records. Do not edit; `make contract` rewrites it.
 /* eslint-disable */
 
+export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
+export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
@@ -15,6 +17,7 @@ export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note'
 export type TaxCalculationType = 'exclusive' | 'inclusive';
 export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
 export type TemplateStyle = 'modern' | 'minimal' | 'corporate' | 'classic' | 'compact';
+export type VariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
 
 export interface AddAttachmentInput {
   companyId: string;
@@ -317,7 +320,7 @@ export interface ContactVariableRecord {
   companyId: string;
   label: string;
   variableKey: string;
-  variableType: string;
+  variableType: VariableType;
   options: string[];
   isArchived: boolean;
   revision: number;
@@ -543,7 +546,7 @@ export interface CustomerPage {
 
 export interface CustomerRecord {
   id: string;
-  customerType: string;
+  customerType: CustomerType;
   firstName: string;
   lastName: string;
   displayName: string;
@@ -561,7 +564,7 @@ export interface CustomerRecord {
   languageCode: string | null;
   taxNumber: string | null;
   leadSource: string | null;
-  consentStatus: string;
+  consentStatus: ConsentStatus;
   notes: string | null;
   currencyCode: string;
   paymentTermsDays: number;
@@ -2403,7 +2406,9 @@ export type Shape =
 
 /** The texts of each enumeration found in an answer. */
 export const enumTexts: Readonly<Record<string, readonly string[]>> = {
+  ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
   ContactSyncMode: ['manual', 'live'],
+  CustomerType: ['company', 'individual'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
@@ -2411,6 +2416,7 @@ export const enumTexts: Readonly<Record<string, readonly string[]>> = {
   ReportKind: ['sales', 'payments', 'outstanding', 'aging', 'tax', 'expenses', 'profit', 'customers', 'items', 'discounts', 'credit_notes', 'payment_methods'],
   TemplateDocumentType: ['quote', 'invoice', 'receipt', 'credit_note'],
   TemplateStyle: ['modern', 'minimal', 'corporate', 'classic', 'compact'],
+  VariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
 };
 
 /** The fields of each record found in an answer, by key. */
@@ -2432,7 +2438,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ContactSyncPeer: { appId: 'text', name: 'text', detected: 'boolean', enabled: 'boolean' },
   ContactSyncRunResult: { published: 'integer', applied: 'integer', archived: 'integer', deleted: 'integer', skipped: 'integer', completedAt: 'integer' },
   ContactSyncStatus: { supported: 'boolean', mode: { enum: 'ContactSyncMode' }, peers: { list: { record: 'ContactSyncPeer' } }, lastSyncAt: { optional: 'integer' }, boundCompanyId: { optional: 'text' }, availableForCompany: 'boolean', lastError: { optional: 'text' } },
-  ContactVariableRecord: { id: 'text', companyId: 'text', label: 'text', variableKey: 'text', variableType: 'text', options: { list: 'text' }, isArchived: 'boolean', revision: 'integer' },
+  ContactVariableRecord: { id: 'text', companyId: 'text', label: 'text', variableKey: 'text', variableType: { enum: 'VariableType' }, options: { list: 'text' }, isArchived: 'boolean', revision: 'integer' },
   CreditNoteDetail: { id: 'text', companyId: 'text', customerId: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, creditNoteNumber: { optional: 'text' }, status: 'text', issueDate: 'text', currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reason: { optional: 'text' }, notes: { optional: 'text' }, internalNotes: { optional: 'text' }, subtotalMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer', appliedMinor: 'integer', refundedMinor: 'integer', availableMinor: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', lines: { list: { record: 'CreditNoteLineRecord' } }, allocations: { list: { record: 'AllocationRecord' } }, refunds: { list: { record: 'RefundRecord' } } },
   CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: 'text', subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: 'text', issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
@@ -2443,7 +2449,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   CurrencyTotal: { currencyCode: 'text', totalMinor: 'integer' },
   CustomerCreditSummary: { unallocatedPaymentMinor: 'integer', availableCreditNoteMinor: 'integer', totalCreditMinor: 'integer', currencyCode: 'text' },
   CustomerPage: { items: { list: { record: 'CustomerRecord' } }, currencies: { list: 'text' }, total: 'integer', limit: 'integer', offset: 'integer' },
-  CustomerRecord: { id: 'text', customerType: 'text', firstName: 'text', lastName: 'text', displayName: 'text', displayNameCustom: 'boolean', email: { optional: 'text' }, phone: { optional: 'text' }, address: { optional: 'text' }, postalCode: { optional: 'text' }, countryName: { optional: 'text' }, countryCode: { optional: 'text' }, company: { optional: 'text' }, jobTitle: { optional: 'text' }, birthday: { optional: 'text' }, preferredLanguage: { optional: 'text' }, languageCode: { optional: 'text' }, taxNumber: { optional: 'text' }, leadSource: { optional: 'text' }, consentStatus: 'text', notes: { optional: 'text' }, currencyCode: 'text', paymentTermsDays: 'integer', isIncomplete: 'boolean', customFields: { map: 'text' }, isArchived: 'boolean', updatedAt: 'text' },
+  CustomerRecord: { id: 'text', customerType: { enum: 'CustomerType' }, firstName: 'text', lastName: 'text', displayName: 'text', displayNameCustom: 'boolean', email: { optional: 'text' }, phone: { optional: 'text' }, address: { optional: 'text' }, postalCode: { optional: 'text' }, countryName: { optional: 'text' }, countryCode: { optional: 'text' }, company: { optional: 'text' }, jobTitle: { optional: 'text' }, birthday: { optional: 'text' }, preferredLanguage: { optional: 'text' }, languageCode: { optional: 'text' }, taxNumber: { optional: 'text' }, leadSource: { optional: 'text' }, consentStatus: { enum: 'ConsentStatus' }, notes: { optional: 'text' }, currencyCode: 'text', paymentTermsDays: 'integer', isIncomplete: 'boolean', customFields: { map: 'text' }, isArchived: 'boolean', updatedAt: 'text' },
   DashboardMetric: { key: { enum: 'MetricKey' }, label: 'text', value: { record: 'Money' }, changeBasisPoints: { optional: 'integer' } },
   DashboardSummary: { metrics: { list: { record: 'DashboardMetric' } }, monthlyRevenue: { list: 'integer' }, recentInvoices: { list: { record: 'RecentInvoice' } }, upcomingInvoices: { list: { record: 'UpcomingInvoice' } } },
   DocumentCalculation: { currencyCode: 'text', lines: { list: { record: 'LineAmounts' } }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer' },

@@ -111,7 +111,7 @@ export const numberSequence = (row: Rec): NumberSequenceRecord => ({
 
 export const customerRecord = (row: Rec): CustomerRecord => ({
   id: row.id,
-  customerType: text(row, 'customerType', 'individual'),
+  customerType: choice(row, 'customerType', 'CustomerType', 'individual'),
   firstName: text(row, 'firstName'),
   lastName: text(row, 'lastName'),
   displayName: text(row, 'displayName'),
@@ -129,7 +129,7 @@ export const customerRecord = (row: Rec): CustomerRecord => ({
   languageCode: textOrNull(row, 'languageCode'),
   taxNumber: textOrNull(row, 'taxNumber'),
   leadSource: textOrNull(row, 'leadSource'),
-  consentStatus: text(row, 'consentStatus', 'unknown'),
+  consentStatus: choice(row, 'consentStatus', 'ConsentStatus', 'unknown'),
   notes: textOrNull(row, 'notes'),
   currencyCode: text(row, 'currencyCode', 'MYR'),
   paymentTermsDays: whole(row, 'paymentTermsDays', 30),
@@ -146,7 +146,7 @@ export const contactVariable = (row: Rec): ContactVariableRecord => ({
   companyId: text(row, 'companyId'),
   label: text(row, 'label'),
   variableKey: text(row, 'variableKey'),
-  variableType: text(row, 'variableType', 'text'),
+  variableType: choice(row, 'variableType', 'VariableType', 'text'),
   options: texts(row.options),
   isArchived: archived(row),
   revision: row.revision,

@@ -12,7 +12,7 @@ import {
   saveContactVariable,
   setContactVariableArchived,
 } from './customerCommands';
-import { VARIABLE_TYPES, variableTypeOf, type ContactVariable, type VariableType } from './customerRecords';
+import { VARIABLE_TYPES, type ContactVariable, type VariableType } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { keyFromLabel, optionLines } from './variableRules';
 import { ModalDialog } from '../common/ModalDialog';
@@ -114,7 +114,7 @@ export function VariablesManager({ companyId, onClose, onChanged }: VariablesMan
       id: variable.id,
       label: variable.label,
       variableKey: variable.variableKey,
-      variableType: variableTypeOf(variable),
+      variableType: variable.variableType,
       options: variable.options.join('\n'),
     });
     window.requestAnimationFrame(() => document.getElementById(id('label'))?.focus());
@@ -228,7 +228,7 @@ export function VariablesManager({ companyId, onClose, onChanged }: VariablesMan
                   <div>
                     <strong>{variable.label}</strong>
                     <small>
-                      {variable.variableKey} · {t(typeKey(variableTypeOf(variable)))}
+                      {variable.variableKey} · {t(typeKey(variable.variableType))}
                     </small>
                     {variable.isArchived && <span className="pill">{own('archivedMark')}</span>}
                   </div>

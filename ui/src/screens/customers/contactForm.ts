@@ -4,7 +4,7 @@
 import type { MessageKey } from '../../i18n/catalog';
 import { fieldRules, ruleLimits } from '../common/fieldRules';
 import type { CustomerPayload } from './customerCommands';
-import { consentStatusOf, customerTypeOf, type ConsentStatus, type ContactVariable, type CustomerRecord, type CustomerType } from './customerRecords';
+import type { ConsentStatus, ContactVariable, CustomerRecord, CustomerType } from './customerRecords';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, optionNamed } from './regions';
 
 export interface ContactFormState {
@@ -90,7 +90,7 @@ export function newContactState(currencyCode: string): ContactFormState {
 
 export function contactStateFrom(record: CustomerRecord): ContactFormState {
   return {
-    customerType: customerTypeOf(record),
+    customerType: record.customerType,
     firstName: record.firstName,
     lastName: record.lastName,
     displayName: record.displayName,
@@ -108,7 +108,7 @@ export function contactStateFrom(record: CustomerRecord): ContactFormState {
     languageCode: record.languageCode ?? '',
     taxNumber: record.taxNumber ?? '',
     leadSource: record.leadSource ?? '',
-    consentStatus: consentStatusOf(record),
+    consentStatus: record.consentStatus,
     currencyCode: record.currencyCode,
     paymentTermsDays: record.paymentTermsDays,
     notes: record.notes ?? '',

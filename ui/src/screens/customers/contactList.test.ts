@@ -11,7 +11,7 @@ import {
   rowName,
   rowSubtitle,
 } from './contactList';
-import { UnreadableAnswer } from '../../api/answers';
+import { readAnswer, UnreadableAnswer } from '../../api/answers';
 import { contactVariable, customerRecord } from '../../test/records';
 
 const t = (key: MessageKey, params?: MessageParams) => translate('en', key, params);
@@ -92,13 +92,32 @@ describe('a row', () => {
     expect(rowDetails(t, postal, new Set(['address', 'postal_code']), [])).toEqual(['Postal code: 50450']);
   });
 
-  it.each([
-    ['customerType', { customerType: 'partner' }, ['customer_type']],
-    ['consentStatus', { consentStatus: 'maybe' }, ['consent_status']],
-  ])('fails loudly on a %s outside the page\'s list', (field, change, visible) => {
-    const odd = customerRecord(change);
-    const show = () => [rowSubtitle(t, odd, new Set(visible)), rowDetails(t, odd, new Set(visible), [])];
-    expect(show).toThrow(UnreadableAnswer);
-    expect(show).toThrow(`$.${field}`);
+});
+
+describe('the closed lists of a contact and a variable', () => {
+  const lists = [
+    ['customer_update', 'customerType', ['company', 'individual']],
+    ['customer_update', 'consentStatus', ['unknown', 'opt_in', 'opt_out']],
+    ['contact_variable_save', 'variableType', ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select']],
+  ] as const;
+  const read = (command: (typeof lists)[number][0], field: string, value: string) =>
+    command === 'customer_update'
+      ? readAnswer(command, { ...customerRecord(), [field]: value })
+      : readAnswer(command, { ...contactVariable(), [field]: value });
+
+  it.each(lists)('%s accepts each text the contract lists for %s', (command, field, texts) => {
+    for (const text of texts) expect(read(command, field, text)).toMatchObject({ [field]: text });
+  });
+
+  it.each(
+    lists.flatMap(([command, field, texts]) =>
+      ['partner', '', texts[0].toUpperCase()].map((value) => [command, field, value, texts] as const),
+    ),
+  )('%s refuses a %s of %j, naming the field', (command, field, value, texts) => {
+    const reading = () => read(command, field, value);
+    expect(reading).toThrow(UnreadableAnswer);
+    expect(reading).toThrow(
+      `The answer of ${command} is unreadable at $.${field}: expected one of ${texts.map((text) => `'${text}'`).join(', ')}, found text`,
+    );
   });
 });

@@ -5,7 +5,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import type { Translate } from '../../i18n/texts';
 import { contactDisplayName } from '../../lib/format';
 import type { CustomerListQuery } from './customerCommands';
-import { consentStatusOf, customerTypeOf, type ConsentStatus, type ContactVariable, type CustomerRecord, type CustomerType } from './customerRecords';
+import type { ConsentStatus, ContactVariable, CustomerRecord, CustomerType } from './customerRecords';
 
 export const PAGE_SIZE = 10;
 
@@ -109,7 +109,7 @@ export function rowName(t: Translate<MessageKey>, customer: CustomerRecord): str
 /** The line under the name: type and currency when shown, and the incomplete mark. */
 export function rowSubtitle(t: Translate<MessageKey>, customer: CustomerRecord, visible: ReadonlySet<string>): string {
   const parts: string[] = [];
-  if (visible.has('customer_type')) parts.push(typeText(t, customerTypeOf(customer)));
+  if (visible.has('customer_type')) parts.push(typeText(t, customer.customerType));
   if (visible.has('currency_code')) parts.push(customer.currencyCode);
   if (customer.isIncomplete) parts.push(t('customers.incomplete'));
   return parts.join(' · ');
@@ -149,7 +149,7 @@ export function rowDetails(
   for (const [key, value] of optional) {
     if (visible.has(key) && value !== null && value !== '') lines.push(value);
   }
-  if (visible.has('consent_status')) lines.push(consentText(t, consentStatusOf(customer)));
+  if (visible.has('consent_status')) lines.push(consentText(t, customer.consentStatus));
   // Fields a row would otherwise leave out show with their label.
   const labelled: [string, MessageKey, string | null][] = [
     ['postal_code', 'customers.postalCode', customer.postalCode],
