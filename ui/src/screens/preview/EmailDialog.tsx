@@ -6,7 +6,7 @@ import { Send } from 'lucide-react';
 import { useId, useMemo, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
-import { sendWithPostlark, type EmailSourceKind } from '../integrations/postlarkCommands';
+import { sendWithPostlark } from '../integrations/postlarkCommands';
 import { generateReceipt } from '../payments/receiptFile';
 import { DEFAULT_TEMPLATE_ID, createDocumentRenderer } from './documentRenderer';
 import { SUBJECT_TOKENS, buildMessage, hasAddress, startingMessage, startingSubject, type EmailCandidate } from './emailMessages';
@@ -64,7 +64,7 @@ function candidatesOf(documents: readonly EmailDocument[] | undefined, payment: 
     ];
   }
   return (documents ?? []).map((document) => ({
-    sourceKind: document.kind as EmailSourceKind,
+    sourceKind: document.kind,
     sourceId: document.id,
     number: document.number ?? 'Draft',
     kindText: document.kind,
