@@ -42,14 +42,15 @@ interface Offer {
   samples: PreviewSamples;
 }
 
+const isSalesType = (type: TemplateDocumentType) => type === 'quote' || type === 'invoice';
+
 /** The catalogue of designs, the company's stored templates of the type and its details. */
 async function loadOffer(companyId: string, type: TemplateDocumentType) {
-  const sales = type === 'quote' || type === 'invoice';
   const [catalog, stored, profile] = await Promise.all([
     import('../templates/templateCatalog'),
     loadTemplates(companyId, type),
     // The sales previews do without the company's details; a receipt's or a credit note's picker needs them.
-    sales ? loadCompanyProfile(companyId).catch(() => null) : loadCompanyProfile(companyId),
+    isSalesType(type) ? loadCompanyProfile(companyId).catch(() => null) : loadCompanyProfile(companyId),
   ]);
   return { catalog, stored, profile };
 }
@@ -72,14 +73,15 @@ export function TemplateField({ companyId, type, label, value, text, disabled, r
         : { entries: loaded.catalog.catalogEntries(type, loaded.stored), samples: loaded.catalog.pickerSamples(loaded.profile, locale, record) },
     [loaded, type, locale, record],
   );
-  const fallback = type === 'quote' || type === 'invoice' ? own('templatesFailed') : type === 'receipt' ? picker('companyFailed') : t('credits.templateCompanyFailed');
+  const sales = isSalesType(type);
+  const fallback = sales ? own('templatesFailed') : type === 'receipt' ? picker('companyFailed') : t('credits.templateCompanyFailed');
   const failed = query.error !== null && !query.loading;
   const error = failed ? failureText(query.error, fallback) : null;
   // A failed load closes the picker that waited for it; opening it again asks again.
   if (open && failed) setOpen(false);
 
   const wording: PickerWording =
-    type === 'quote' || type === 'invoice'
+    sales
       ? {
           title: picker('salesTitle', { type: picker(type) }),
           hint: picker('salesHint'),
