@@ -68,8 +68,7 @@ class CompanyProfile : public ::testing::Test {
 
   OJson profile() {
     auto r = get(company_);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return required(r);
   }
 
   // The update input the settings screen sends: the profile it holds with

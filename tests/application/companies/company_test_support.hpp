@@ -90,11 +90,7 @@ inline Json company_input(std::string name = "Acme Trading", std::string currenc
 // test failure, when the command fails).
 inline std::string create_company(CommandHarness& h, const Json& input = company_input()) {
   auto r = h.call("company_create", {{"input", input}});
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return {};
-  }
-  return r.json["activeCompanyId"].get<std::string>();
+  return required(r).at("activeCompanyId").get<std::string>();
 }
 
 inline std::int64_t count_rows(CommandHarness& h, std::string_view table) {
