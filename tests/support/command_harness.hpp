@@ -33,7 +33,7 @@ struct CallFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline const nlohmann::ordered_json& required(const Reply& r) {
+inline const nlohmann::ordered_json& must_succeed(const Reply& r) {
   if (!r.ok()) throw CallFailed("a call the test needs did not succeed: " + r.text);
   return r.json;
 }

@@ -77,7 +77,7 @@ class BootstrapDashboard : public ::testing::Test {
 
   OJson dashboard() {
     auto r = h_.call("bootstrap_get");
-    return required(r).at("dashboard");
+    return must_succeed(r).at("dashboard");
   }
 
   static OJson money(std::int64_t minor, const char* currency) {

@@ -27,7 +27,7 @@ class ExpenseSaveTest : public ExpensesTest {
   Reply save(const Json& in) { return h.call("expense_save", {{"input", in}}); }
   OJson saved_expense(const Json& in) {
     auto r = save(in);
-    return required(r);
+    return must_succeed(r);
   }
   Reply archive(const std::string& id, std::int64_t revision, const std::string& company_id = {}) {
     return h.call("expense_archive",

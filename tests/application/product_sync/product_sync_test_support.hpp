@@ -29,7 +29,7 @@ class ProductWorkspaceTest : public ::testing::Test {
   // The answer of a call that must succeed.
   OJson answer(const std::string& action, Json members = Json::object()) {
     auto r = workspace(action, std::move(members));
-    return required(r);
+    return must_succeed(r);
   }
 
   // The message key of a product error, or the error code of another

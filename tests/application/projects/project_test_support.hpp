@@ -52,7 +52,7 @@ class ProjectsTest : public ::testing::Test {
   // Saves and answers the project (a refusal fails the test).
   OJson saved(const Json& input) {
     auto r = save(input);
-    return required(r);
+    return must_succeed(r);
   }
 
   OJson new_project(const std::string& name = "Website rebuild", const std::string& status = "active") {

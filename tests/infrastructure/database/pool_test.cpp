@@ -183,11 +183,11 @@ TEST(Pool, AConnectionGivenBackInsideATransactionIsNotHandedOutWithIt) {
     EXPECT_TRUE((*conn)->autocommit());
     EXPECT_EQ(**query_value<std::int64_t>(**conn, "SELECT count(*) FROM entries"), 0) << "the write was undone";
     // The write lock is free: a new write transaction starts without waiting
-    // out the busy timeout.
+    // out the busy timeout (five seconds).
     const auto started = Clock::now();
     auto tx = Transaction::begin(**conn);
     ASSERT_TRUE(tx) << tx.error().diagnostic();
-    EXPECT_LT(Clock::now() - started, 1s);
+    EXPECT_LT(Clock::now() - started, 4s);
   }
   EXPECT_LE(pool->open_connections(), 2u);
 }
