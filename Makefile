@@ -13,11 +13,11 @@ ARGS ?=
 all: build
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/timed set-up bash scripts/install-deps
 
 # The page: built when the page project exists; its output is embedded.
 ui: deps
-	@if [ -f ui/package.json ]; then cd ui && npm run build; fi
+	@if [ -f ui/package.json ]; then bash scripts/timed "page build" bash -c 'cd ui && npm run build'; fi
 
 build: deps ui
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOWEN_BUILD_TESTS=OFF

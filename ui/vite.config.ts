@@ -95,6 +95,8 @@ export default defineConfig({
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     css: false,
-    testTimeout: 30000,
+    // Only a guard against a test that hangs: every wait inside a test is for
+    // a state, and a test takes a few seconds at most on a quiet machine.
+    testTimeout: 60_000,
   },
 });

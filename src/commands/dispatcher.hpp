@@ -40,6 +40,7 @@
 #include "commands/error_json.hpp"
 #include "domain/app_error.hpp"
 #include "infrastructure/json/records.hpp"
+#include "infrastructure/json/self_reading.hpp"
 #include "infrastructure/json/strict_parse.hpp"
 
 namespace tallowen::cmd {

@@ -145,7 +145,7 @@ std::vector<std::string> split_words(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view trim_spaces(std::string_view s) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
@@ -188,7 +188,7 @@ std::string build_page_policy(std::string_view policy_text, const std::vector<Ha
   std::size_t i = 0;
   while (i <= policy_text.size()) {
     const std::size_t j = std::min(policy_text.find(';', i), policy_text.size());
-    auto words = split_words(trim(policy_text.substr(i, j - i)));
+    auto words = split_words(trim_spaces(policy_text.substr(i, j - i)));
     if (!words.empty()) {
       Directive d{words.front(), {}};
       d.sources.assign(words.begin() + 1, words.end());

@@ -75,14 +75,16 @@ TEST(SpawnDetached, ChildGetsNullOutputAndNoInheritedDescriptors) {
 }
 
 TEST(SpawnDetached, ReturnsAtOnceAndReapsTheChild) {
-  const auto started = std::chrono::steady_clock::now();
-  auto pid = spawn_detached({"sleep", "0.3"});
+  // The child would run far longer than any start takes: the call has
+  // returned while it still runs, so it did not wait for it.
+  auto pid = spawn_detached({"sleep", "60"});
   ASSERT_TRUE(pid);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
-  // Once it has ended it is reaped in the background: no zombie remains.
   const auto proc = std::filesystem::path("/proc") / std::to_string(*pid);
+  EXPECT_TRUE(std::filesystem::exists(proc));
+  ::kill(*pid, SIGTERM);
+  // Once it has ended it is reaped in the background: no zombie remains.
   bool gone = false;
-  for (int i = 0; i < 600 && !gone; ++i) {
+  for (int i = 0; i < 6'000 && !gone; ++i) {
     gone = !std::filesystem::exists(proc);
     if (!gone) std::this_thread::sleep_for(5ms);
   }

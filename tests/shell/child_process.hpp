@@ -77,13 +77,15 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // The next line of standard output, or nothing on time-out or end.
-  std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  // The next line of standard output, or nothing on time-out or end. The
+  // default bound only keeps a broken start from hanging the run: a
+  // sanitizer build on a busy machine can take a minute to start.
+  std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(300)) {
     return line_from(out_, out_buffer_, timeout);
   }
 
   // Waits for the process to end by itself; its exit status.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(300)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (exited()) return exit_code_;

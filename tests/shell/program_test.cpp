@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,13 @@ namespace tallowen::shell {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Waits for a file that a program started by the test writes last, by
+// renaming it into place; the bound only keeps a broken run from hanging.
+bool wait_for_file(const fs::path& path) {
+  for (int i = 0; i < 1200 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(path);
+}
 using testing::ChildProcess;
 using testing::RawConnection;
 using testing::TempDir;
@@ -288,7 +296,8 @@ TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) 
     script << "#!/bin/sh\n"
            << "printf '%s\\n' \"$@\" > '" << log.string() << ".args'\n"
            << "stat -c %a \"$1\" > '" << log.string() << ".mode'\n"
-           << "cat \"$1\" > '" << log.string() << ".html'\n";
+           << "cat \"$1\" > '" << log.string() << ".tmp'\n"
+           << "mv '" << log.string() << ".tmp' '" << log.string() << ".html'\n";
   }
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   ChildProcess child({"--browser", "--data-dir", (tmp.path() / "data").string()},
@@ -297,8 +306,7 @@ TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) 
   ASSERT_TRUE(line) << child.stderr_text();
   auto ready = testing::parse_ready_line(*line);
   ASSERT_TRUE(ready);
-  for (int i = 0; i < 200 && !fs::exists(log.string() + ".html"); ++i) ::usleep(50000);
-  ::usleep(100000);
+  ASSERT_TRUE(wait_for_file(log.string() + ".html"));
 
   auto read = [](const std::string& p) {
     std::ifstream in(p);
@@ -355,7 +363,7 @@ struct OpenerStandIn {
     auto res = c.Post("/ipc/plugin:opener%7Copen_path", {{"Cookie", cookie}, {"X-Tallowen-Invoke", "1"}},
                       nlohmann::json{{"path", (generated() / "invoice.pdf").string()}}.dump(), "application/json");
     EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
-    for (int i = 0; i < 200 && !fs::exists(log); ++i) ::usleep(50000);
+    EXPECT_TRUE(wait_for_file(log));
     std::ifstream in(log);
     std::ostringstream text;
     text << in.rdbuf();

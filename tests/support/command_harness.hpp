@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,18 @@ struct Reply {
   bool failed() const { return kind == cmd::CommandAnswer::Kind::Failure; }
   bool rejected() const { return kind == cmd::CommandAnswer::Kind::Rejected; }
 };
+
+// The answer of a call the test cannot go on without. A failed or refused
+// call ends the test there, reported with the answer, instead of handing its
+// error object to reads that would fail further on, or abort the whole run.
+struct CallFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+inline const nlohmann::ordered_json& must_succeed(const Reply& r) {
+  if (!r.ok()) throw CallFailed("a call the test needs did not succeed: " + r.text);
+  return r.json;
+}
 
 // A migrated database file, made once per test process and copied for each
 // harness, so that tests do not pay for the schema steps every time.

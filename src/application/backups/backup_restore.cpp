@@ -25,7 +25,7 @@ constexpr std::string_view integrity_sql = "PRAGMA integrity_check";
 constexpr std::string_view schema_text_sql = "SELECT value FROM schema_metadata WHERE key='application_schema'";
 constexpr std::string_view attachment_rows_sql =
     "SELECT relative_path,size_bytes,sha256 FROM attachments WHERE deleted_at IS NULL ORDER BY relative_path";
-constexpr std::string_view history_insert_sql =
+constexpr std::string_view restored_history_sql =
     "INSERT INTO backup_history(id,file_name,backup_version,status,encrypted,size_bytes,sha256,created_at) "
     "VALUES(?,?,?,'restored',?,?,?,CURRENT_TIMESTAMP)";
 constexpr std::string_view staged_file_name = "staged-restore.tallowen";
@@ -158,7 +158,7 @@ struct HistoryValues {
 };
 
 Status insert_history(db::Connection& conn, const HistoryValues& h) {
-  TRY(db::execute(conn, history_insert_sql, h.id, staged_file_name, std::int64_t{format_version}, h.encrypted,
+  TRY(db::execute(conn, restored_history_sql, h.id, staged_file_name, std::int64_t{format_version}, h.encrypted,
                   h.size_bytes, h.sha256));
   return {};
 }

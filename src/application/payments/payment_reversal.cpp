@@ -19,7 +19,7 @@ struct GivenBack {
                                                  field("amount_minor", &GivenBack::amount_minor));
 };
 
-constexpr std::string_view allocations_sql =
+constexpr std::string_view reversed_allocations_sql =
     "SELECT invoice_id, amount_minor FROM payment_allocations WHERE payment_id = ?";
 
 constexpr std::string_view reverse_sql =
@@ -46,7 +46,7 @@ Status validate_payment_selection(const std::vector<PaymentSelectionInput>& paym
 
 Status reverse_payment_in_transaction(db::Connection& conn, std::string_view company_id,
                                       std::string_view payment_id, std::int64_t revision) {
-  const auto given_back = TRY(db::query_all<GivenBack>(conn, allocations_sql, payment_id));
+  const auto given_back = TRY(db::query_all<GivenBack>(conn, reversed_allocations_sql, payment_id));
   if (TRY(db::execute(conn, reverse_sql, payment_id, company_id, revision)) != 1) return fail(AppError::conflict());
   for (const auto& allocation : given_back) {
     const auto changed = TRY(db::execute(conn, unpay_invoice_sql, allocation.amount_minor, allocation.amount_minor,

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t max_offers = 10'000;
 
-OJson optional_text(const std::optional<std::string>& value) { return value ? OJson(*value) : OJson(nullptr); }
+OJson text_or_null(const std::optional<std::string>& value) { return value ? OJson(*value) : OJson(nullptr); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAc
         offer["list"] = price.list;
         offer["unit"] = unit;
         offer["amountMinorUnits"] = price.amount_minor_units;
-        offer["taxId"] = optional_text(tax_id);
+        offer["taxId"] = text_or_null(tax_id);
         offer["currencyCode"] = action.currency_code;
         offers.push_back(std::move(offer));
         if (offers.size() > max_offers) return fail(AppError::product_sync("limit"));
@@ -128,7 +128,7 @@ Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAc
     offer["list"] = "";
     offer["unit"] = "pcs";
     offer["amountMinorUnits"] = price ? OJson(*price) : OJson(nullptr);
-    offer["taxId"] = optional_text(tax_id.value_or(std::nullopt));
+    offer["taxId"] = text_or_null(tax_id.value_or(std::nullopt));
     offer["currencyCode"] = price ? currency : action.currency_code;
     offers.push_back(std::move(offer));
   }

@@ -40,11 +40,11 @@ struct ItemState {
                                                  db::field("deleted_at", &ItemState::deleted_at));
 };
 
-struct StoredRow {
+struct StoredProductRow {
   std::string payload_json;
   std::int64_t revision = 0;
-  static constexpr auto fields = std::make_tuple(db::field("payload_json", &StoredRow::payload_json),
-                                                 db::field("revision", &StoredRow::revision));
+  static constexpr auto fields = std::make_tuple(db::field("payload_json", &StoredProductRow::payload_json),
+                                                 db::field("revision", &StoredProductRow::revision));
 };
 
 // The stored sync entry of the product moves to its new item: same sync id,
@@ -114,7 +114,7 @@ Result<OJson> save_product(const WorkspaceContext& ctx, const products::SaveActi
   std::optional<std::int64_t> expected_revision = action.expected_revision;
   const products::Product& product = action.product;
   if (action.item_id && product.standard && product.standard->have_variants) {
-    const auto row = TRY(db::query_optional<StoredRow>(
+    const auto row = TRY(db::query_optional<StoredProductRow>(
         *conn,
         "SELECT payload_json,i.revision FROM product_catalog p JOIN items i ON i.id=p.item_id WHERE p.item_id=? AND "
         "p.company_id=?",

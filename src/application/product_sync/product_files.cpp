@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t full_header = 4;
 constexpr std::size_t short_header = 3;
 
-AppError invalid_import() { return AppError::product_sync("invalidImport"); }
+AppError invalid_import_file() { return AppError::product_sync("invalidImport"); }
 
 // The main SKU: the standard part's, else the first variant's, else empty.
 std::string_view main_sku(const products::Product& product) {
@@ -43,7 +43,7 @@ Result<products::Product> read_row(const std::vector<std::string>& cells) {
   products::Product product;
   if (has_json) {
     auto parsed = products::parse_product_json(cells[3]);
-    if (!parsed) return fail(invalid_import());
+    if (!parsed) return fail(invalid_import_file());
     product = std::move(*parsed);
   } else {
     product = product_skeleton();
@@ -76,7 +76,7 @@ OJson row_error(std::size_t record, const AppError& error) {
 Result<char> product_file_delimiter(std::string_view format) {
   if (format == "csv") return ',';
   if (format == "txt") return '\t';
-  return fail(invalid_import());
+  return fail(invalid_import_file());
 }
 
 bool is_product_file_header(std::span<const std::string> cells, std::size_t count) {
@@ -129,11 +129,11 @@ Result<OJson> preview_product_file(std::string_view format, std::string_view tex
   csv::RecordReader reader(csv::strip_byte_order_marks(text), delimiter);
 
   std::vector<std::string> cells;
-  if (reader.next(cells) != csv::RecordReader::Step::Record) return fail(invalid_import());
+  if (reader.next(cells) != csv::RecordReader::Step::Record) return fail(invalid_import_file());
   std::size_t columns = 0;
   if (is_product_file_header(cells, full_header)) columns = full_header;
   else if (is_product_file_header(cells, short_header)) columns = short_header;
-  else return fail(invalid_import());
+  else return fail(invalid_import_file());
 
   std::unordered_set<std::string> file_keys;
   OJson errors = OJson::array();
@@ -144,7 +144,7 @@ Result<OJson> preview_product_file(std::string_view format, std::string_view tex
     if (step == csv::RecordReader::Step::End) break;
     if (record >= max_product_file_records) return fail(AppError::product_sync("limit"));
     if (step == csv::RecordReader::Step::Unbalanced || cells.size() != columns) {
-      errors.push_back(row_error(record, invalid_import()));
+      errors.push_back(row_error(record, invalid_import_file()));
       continue;
     }
     auto product = read_row(cells);

@@ -12,7 +12,7 @@ namespace tallowen::customers {
 
 namespace {
 
-constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -38,7 +38,7 @@ Result<std::string> normalize_variable_key(std::string_view key) {
   for (char& c : k)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   bool valid = is_lower_letter(k.front()) && k.back() != '_';
-  for (char c : k) valid = valid && (is_lower_letter(c) || is_ascii_digit(c) || c == '_');
+  for (char c : k) valid = valid && (is_lower_letter(c) || is_digit(c) || c == '_');
   if (!valid) return fail(AppError::validation("variableKey", variable_key_message));
   return k;
 }
@@ -90,17 +90,17 @@ bool is_decimal_number(std::string_view text) {
       equals_ignoring_ascii_case(rest, "nan"))
     return true;
   std::size_t digits = 0;
-  while (pos < text.size() && is_ascii_digit(text[pos])) ++pos, ++digits;
+  while (pos < text.size() && is_digit(text[pos])) ++pos, ++digits;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    while (pos < text.size() && is_ascii_digit(text[pos])) ++pos, ++digits;
+    while (pos < text.size() && is_digit(text[pos])) ++pos, ++digits;
   }
   if (digits == 0) return false;
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
     ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     std::size_t exponent_digits = 0;
-    while (pos < text.size() && is_ascii_digit(text[pos])) ++pos, ++exponent_digits;
+    while (pos < text.size() && is_digit(text[pos])) ++pos, ++exponent_digits;
     if (exponent_digits == 0) return false;
   }
   return pos == text.size();

@@ -141,4 +141,9 @@ std::size_t Pool::idle_connections() const {
   return idle_.size();
 }
 
+std::size_t Pool::waiting() const {
+  std::lock_guard guard(mutex_);
+  return waiters_.size();
+}
+
 }  // namespace tallowen::db

@@ -58,6 +58,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   const std::string& path() const { return path_; }
   std::size_t open_connections() const;
   std::size_t idle_connections() const;
+  // Callers standing in line for a connection.
+  std::size_t waiting() const;
 
   Pool(std::string path, PoolOptions options) : path_(std::move(path)), options_(options) {}
 

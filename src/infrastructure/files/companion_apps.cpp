@@ -33,7 +33,7 @@ std::optional<PlatformRoots>& test_roots() {
   return roots;
 }
 
-std::optional<std::string> env(const char* name) {
+std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
@@ -56,11 +56,11 @@ PlatformRoots platform_roots() {
   }
   PlatformRoots roots;
   roots.application_folders.emplace_back("/Applications");
-  const auto home = env("HOME");
+  const auto home = env_text("HOME");
   if (home) roots.application_folders.push_back(fs::path(*home) / "Applications");
-  if (auto xdg = env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) roots.data_home = *xdg;
+  if (auto xdg = env_text("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) roots.data_home = *xdg;
   else if (home) roots.data_home = fs::path(*home) / ".local" / "share";
-  else roots.data_home = env("TMPDIR").value_or("/tmp");
+  else roots.data_home = env_text("TMPDIR").value_or("/tmp");
   return roots;
 }
 

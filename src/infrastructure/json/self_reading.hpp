@@ -5,10 +5,9 @@
 // function, its message being the failure's.
 //
 // The command layer reads arguments through json::read_value, whose
-// overloads are those declared before commands/dispatcher.hpp is read: a
-// registration whose argument reads itself includes this header before the
-// dispatcher's (a missing include is a compile error, never another reading).
-// Pure; any thread.
+// overloads are those declared before commands/dispatcher.hpp is read; the
+// dispatcher includes this header, so a self-reading argument is read this
+// way wherever it is registered. Pure; any thread.
 
 #include <concepts>
 #include <expected>

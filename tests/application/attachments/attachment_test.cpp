@@ -54,8 +54,7 @@ class AttachmentTest : public ExpensesTest {
   // Adds and answers the record (a refusal fails the test).
   OJson added(const Json& in) {
     auto r = add(in);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   Reply export_file(const std::string& attachment_id, const std::string& company_id = {}) {

@@ -64,8 +64,7 @@ std::vector<std::string> backup_files(CommandHarness& h) {
 
 OJson settings_of(CommandHarness& h, const std::string& company) {
   auto r = h.call("backup_settings_get", {{"companyId", company}});
-  EXPECT_TRUE(r.ok()) << r.text;
-  return r.json;
+  return must_succeed(r);
 }
 
 class BackupSettingsTest : public ::testing::Test {

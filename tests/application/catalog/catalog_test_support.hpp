@@ -35,11 +35,7 @@ inline OJson database_error() { return plain_error("database", "The local databa
 // The answer's value when the call succeeded; a test failure (and null)
 // otherwise.
 inline OJson ok(const Reply& r) {
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return nullptr;
-  }
-  return r.json;
+  return must_succeed(r);
 }
 
 inline Reply save_unit(CommandHarness& h, const std::string& company, const std::string& name,
@@ -90,11 +86,7 @@ inline Reply save_item(CommandHarness& h, const Json& input) { return h.call("it
 // Saves an item and answers its id (empty, with a test failure, when refused).
 inline std::string add_item(CommandHarness& h, const Json& input) {
   auto r = save_item(h, input);
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return {};
-  }
-  return r.json["id"];
+  return must_succeed(r).at("id");
 }
 
 // Checks a write's outcome given as "saved", "conflict" or "database".

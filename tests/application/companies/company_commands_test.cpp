@@ -228,8 +228,6 @@ TEST_P(CompanyCreateChecks, AnswerTheFirstFailingRuleAndWriteNothing) {
 }
 
 const std::string built_in_sentence = "Choose a built-in template during first-time setup.";
-const std::string rounding_sentence = "Default rounding adjustment is outside the supported range.";
-const std::string iso_sentence = "Use a three-letter ISO currency code.";
 const std::string rate_sentence = "Use a tax rate between 0% and 1000%.";
 const std::string calculation_sentence = "Choose exclusive or inclusive tax.";
 

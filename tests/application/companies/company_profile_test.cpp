@@ -68,8 +68,7 @@ class CompanyProfile : public ::testing::Test {
 
   OJson profile() {
     auto r = get(company_);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   // The update input the settings screen sends: the profile it holds with
@@ -356,13 +355,11 @@ Json custom_fields(std::size_t n, const std::string& label = "Label") {
 
 const std::string rich_sentence = "Rich text contains an unsupported or unsafe element.";
 const std::string image_sentence = "Use a PNG, JPEG, or WebP image.";
-const std::string iso_sentence = "Use a three-letter ISO currency code.";
 const std::string month_sentence = "Choose a month from 1 to 12.";
 const std::string terms_sentence = "Payment terms must be between 0 and 3650 days.";
 const std::string scope_sentence = "Choose new templates only or all templates.";
 const std::string discount_sentence = "Choose no discount, fixed amount, or percentage.";
 const std::string shipping_sentence = "Default shipping or charges must be a valid non-negative amount.";
-const std::string rounding_sentence = "Default rounding adjustment is outside the supported range.";
 const std::string chop_sentence = "Choose a supported chop design.";
 const std::string chop_upload_sentence = "Upload a company chop before selecting Company Chop.";
 

@@ -22,6 +22,8 @@ using Json = nlohmann::json;
 inline const std::string required_sentence = "This field is required.";
 inline const std::string control_sentence = "Remove control characters from this field.";
 inline std::string length_sentence(int limit) { return "Use " + std::to_string(limit) + " characters or fewer."; }
+inline const std::string iso_sentence = "Use a three-letter ISO currency code.";
+inline const std::string rounding_sentence = "Default rounding adjustment is outside the supported range.";
 
 // The keys of an answered object, in the order written.
 inline std::vector<std::string> keys_of(const OJson& object) {
@@ -90,11 +92,7 @@ inline Json company_input(std::string name = "Acme Trading", std::string currenc
 // test failure, when the command fails).
 inline std::string create_company(CommandHarness& h, const Json& input = company_input()) {
   auto r = h.call("company_create", {{"input", input}});
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return {};
-  }
-  return r.json["activeCompanyId"].get<std::string>();
+  return must_succeed(r).at("activeCompanyId").get<std::string>();
 }
 
 inline std::int64_t count_rows(CommandHarness& h, std::string_view table) {

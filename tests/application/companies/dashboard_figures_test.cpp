@@ -77,8 +77,7 @@ class BootstrapDashboard : public ::testing::Test {
 
   OJson dashboard() {
     auto r = h_.call("bootstrap_get");
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json["dashboard"];
+    return must_succeed(r).at("dashboard");
   }
 
   static OJson money(std::int64_t minor, const char* currency) {

@@ -26,8 +26,7 @@ class ContactGroups : public ::testing::Test {
   Reply remove(const std::string& group_id, std::int64_t revision) { return remove(group_id, revision, company); }
   OJson list() {
     auto r = h.call("contact_group_list", {{"companyId", company}});
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   std::string member_lookup(const std::string& group_id, const std::string& company_id) {
     auto ids = load_contact_group_member_ids(h.pool(), company_id, group_id);

@@ -45,11 +45,7 @@ inline Json group_input(const std::string& company_id, const std::vector<std::st
 // test failure when the command fails).
 inline OJson save_group(CommandHarness& h, const Json& input) {
   auto r = h.call("contact_group_save", {{"input", input}});
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return nullptr;
-  }
-  return r.json;
+  return must_succeed(r);
 }
 
 inline std::string save_group_id(CommandHarness& h, const std::string& company_id,

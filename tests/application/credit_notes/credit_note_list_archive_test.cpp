@@ -147,8 +147,7 @@ class CreditNoteArchiveTest : public CreditNotesTest {
   static Json selection(const OJson& note) { return {{"creditNoteId", note["id"]}, {"revision", note["revision"]}}; }
   OJson stored(const OJson& note) {
     auto r = get_note(note["id"].get<std::string>());
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   std::int64_t archived_count() {
     return sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM credit_notes WHERE archived_at IS NOT NULL");

@@ -37,8 +37,7 @@ class CreditNotesTest : public payments::PaymentsTest {
   }
   OJson created(const std::string& invoice_id) {
     auto r = create(invoice_id);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   // The save input that repeats a stored draft as it stands.
   Json save_input(const OJson& note) const {
@@ -87,8 +86,7 @@ class CreditNotesTest : public payments::PaymentsTest {
     auto draft = free_draft(invoice_id, amount);
     EXPECT_TRUE(draft.ok()) << draft.text;
     auto r = issue(draft.json);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   Reply get_note(const std::string& id) {
     return h.call("credit_note_get", {{"companyId", company}, {"creditNoteId", id}});

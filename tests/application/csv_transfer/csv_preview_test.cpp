@@ -32,11 +32,7 @@ std::string customer_file(const std::vector<std::pair<std::string, std::string>>
 }
 
 std::vector<std::string> errors_of(const Reply& r) {
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return {};
-  }
-  return r.json["rows"][0]["errors"].get<std::vector<std::string>>();
+  return must_succeed(r).at("rows").at(0).at("errors").get<std::vector<std::string>>();
 }
 
 using CsvPreviewTest = CsvTransferTest;

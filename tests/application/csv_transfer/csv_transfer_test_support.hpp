@@ -54,11 +54,7 @@ class CsvTransferTest : public ::testing::Test {
   }
   std::string exported(const std::string& entity, const std::string& format = "csv") {
     auto r = export_file(entity, format);
-    if (!r.ok()) {
-      ADD_FAILURE() << r.text;
-      return {};
-    }
-    return r.json["content"].get<std::string>();
+    return must_succeed(r).at("content").get<std::string>();
   }
 
   std::string variable(const std::string& key, const std::string& type = "text", Json options = Json::array()) {

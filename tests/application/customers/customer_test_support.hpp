@@ -40,11 +40,7 @@ inline Json update_input(const std::string& company_id, const std::string& custo
 // test failure when the command fails).
 inline OJson create_customer(CommandHarness& h, const Json& input) {
   auto r = h.call("customer_create", {{"input", input}});
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return nullptr;
-  }
-  return r.json;
+  return must_succeed(r);
 }
 
 inline std::string create_customer_id(CommandHarness& h, const std::string& company_id,
@@ -62,11 +58,7 @@ inline std::string create_variable(CommandHarness& h, const std::string& company
                                               {"variableKey", key},
                                               {"variableType", type},
                                               {"options", std::move(options)}}}});
-  if (!r.ok()) {
-    ADD_FAILURE() << r.text;
-    return {};
-  }
-  return r.json["id"].get<std::string>();
+  return must_succeed(r).at("id").get<std::string>();
 }
 
 inline std::int64_t audit_rows(CommandHarness& h, const std::string& entity_id, const std::string& action) {

@@ -104,8 +104,7 @@ class DocumentPdfTest : public payments::PaymentsTest {
   OJson credit_note_draft(const std::string& invoice_id) {
     const Reply r = h.call("credit_note_create_from_invoice",
                            {{"companyId", company}, {"invoiceId", invoice_id}, {"issueDate", "2025-04-01"}});
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   // Every amount of the stored document or credit note: line prices and

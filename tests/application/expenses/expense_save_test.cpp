@@ -27,8 +27,7 @@ class ExpenseSaveTest : public ExpensesTest {
   Reply save(const Json& in) { return h.call("expense_save", {{"input", in}}); }
   OJson saved_expense(const Json& in) {
     auto r = save(in);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   Reply archive(const std::string& id, std::int64_t revision, const std::string& company_id = {}) {
     return h.call("expense_archive",

@@ -53,8 +53,7 @@ class TemplateStore : public ::testing::Test {
   Reply save(const Json& in) { return h.call("invoice_template_save", {{"input", in}}); }
   OJson saved(const Json& in) {
     auto r = save(in);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   Reply list(const std::string& type, const std::string& company_id) {
     return h.call("invoice_template_list", {{"companyId", company_id}, {"documentType", type}});

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "application/operations/report_test_support.hpp"
@@ -186,6 +188,26 @@ TEST_F(ReportsTest, EveryKindAnswersItsHandWorkedFiguresWithCurrenciesKeptApart)
     auto r = run(c.kind);
     ASSERT_TRUE(r.ok()) << r.text;
     EXPECT_EQ(r.json, expected_report(c, march_start, march_end)) << r.json.dump(1);
+  }
+}
+
+// A range holds its last day: each kind over March 1 to the day of its last
+// counted record in the fixture answers the whole month's figures.
+TEST_F(ReportsTest, ARangeCountsTheRecordsOfItsLastDay) {
+  seed_march();
+  const std::vector<std::pair<std::string, std::string>> last_days = {
+      {"sales", "2025-03-12"},     {"payments", "2025-03-15"},  {"outstanding", "2025-03-12"},
+      {"tax", "2025-03-12"},       {"expenses", "2025-03-20"},  {"profit", "2025-03-20"},
+      {"customers", "2025-03-12"}, {"items", "2025-03-12"},     {"discounts", "2025-03-12"},
+      {"credit_notes", "2025-03-25"}, {"payment_methods", "2025-03-15"},
+  };
+  for (const auto& [kind, last_day] : last_days) {
+    SCOPED_TRACE(kind);
+    const auto found = std::ranges::find(march_cases, kind, &KindCase::kind);
+    ASSERT_NE(found, march_cases.end());
+    auto r = run(kind, march_start, last_day);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(r.json, expected_report(*found, march_start, last_day)) << r.json.dump(1);
   }
 }
 

@@ -88,8 +88,7 @@ class PaymentsTest : public DocumentsTest {
   // Records and answers the payment (a refusal fails the test).
   OJson recorded(std::int64_t amount, Json allocations = Json::array(), const std::string& customer_id = {}) {
     auto r = record(record_input(amount, std::move(allocations), customer_id));
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   Reply allocate(const OJson& payment, Json allocations) {

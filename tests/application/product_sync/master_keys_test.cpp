@@ -144,7 +144,7 @@ TEST_F(MasterKeysTest, UnreadableStoredDefinitionFails) {
   EXPECT_EQ(ensure(MasterKind::unit, "KG", {{"precision", 3}}), "productSync.failed");
 }
 
-products::PriceList price_list(std::string name, std::string currency) {
+products::PriceList named_price_list(std::string name, std::string currency) {
   products::PriceList list;
   list.name = std::move(name);
   list.currency_code = std::move(currency);
@@ -159,10 +159,10 @@ products::Conversion conversion(std::string from, std::string to) {
 }
 
 TEST(MasterKeyForms, PriceListAndConversionKeys) {
-  EXPECT_EQ(price_list_key(price_list("Retail  Prices", "MYR")), "retail prices|MYR");
-  EXPECT_EQ(price_list_key(price_list("Retail", "MYR")), price_list_key(price_list("RETAIL  ", "MYR")));
-  EXPECT_NE(price_list_key(price_list("Retail", "MYR")), price_list_key(price_list("retail", "USD")));
-  EXPECT_NE(price_list_key(price_list("Retail", "MYR")), price_list_key(price_list("Retail", "myr")));
+  EXPECT_EQ(price_list_key(named_price_list("Retail  Prices", "MYR")), "retail prices|MYR");
+  EXPECT_EQ(price_list_key(named_price_list("Retail", "MYR")), price_list_key(named_price_list("RETAIL  ", "MYR")));
+  EXPECT_NE(price_list_key(named_price_list("Retail", "MYR")), price_list_key(named_price_list("retail", "USD")));
+  EXPECT_NE(price_list_key(named_price_list("Retail", "MYR")), price_list_key(named_price_list("Retail", "myr")));
   EXPECT_EQ(conversion_key(conversion("pcs", "box")), "PCS:BOX");
   EXPECT_EQ(conversion_key(conversion(" k-g", "Box")), "KG:BOX");
 }

@@ -135,8 +135,7 @@ TEST_F(ProductEditorTest, AVariantsSkuFindsItsProductAndNamesTheVariant) {
   const std::string large = sql_value<std::string>(h, "SELECT id FROM items WHERE sku = 'MUG-L'");
   const auto list = [&](const std::string& search, const std::string& status) {
     auto r = h.call("item_list", {{"input", {{"companyId", company}, {"search", search}, {"status", status}, {"limit", 8}}}});
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   };
   const struct {
     std::string search;

@@ -29,8 +29,7 @@ class ProductWorkspaceTest : public ::testing::Test {
   // The answer of a call that must succeed.
   OJson answer(const std::string& action, Json members = Json::object()) {
     auto r = workspace(action, std::move(members));
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   // The message key of a product error, or the error code of another

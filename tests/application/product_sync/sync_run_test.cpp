@@ -31,6 +31,12 @@ Product product(const Json& value) {
 
 std::int64_t now_ms() { return validation::current_time_millis(); }
 
+// Returns once the clock that stamps a run has moved on, so that a run made
+// now is told apart from the one before.
+void wait_for_next_millisecond() {
+  for (const auto start = now_ms(); now_ms() == start;) std::this_thread::yield();
+}
+
 class ProductSyncRunTest : public ProductWorkspaceTest {
  protected:
   ProductExchangeSandbox sandbox;
@@ -112,7 +118,7 @@ TEST_F(ProductSyncRunTest, AutomaticRunsWorkOnlyWhenSomethingChanged) {
   for (const auto& [name, change] : changes) {
     change();
     const std::optional<std::int64_t> before = last_sync_at();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    wait_for_next_millisecond();
     EXPECT_NE(report(sync(true)), "idle") << name;
     EXPECT_NE(last_sync_at(), before) << name;
     EXPECT_EQ(report(sync(true)), "idle") << name;
@@ -327,7 +333,7 @@ TEST_F(ProductSyncRunTest, APersistentFailureIsRememberedUntilItsInputChanges) {
   const auto worked_at = last_sync_at();
   ASSERT_TRUE(worked_at);
   for (int tick = 0; tick < 3; ++tick) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    wait_for_next_millisecond();
     EXPECT_EQ(sync_failure(true), "productSync.invalidImport");
     EXPECT_EQ(last_sync_at(), worked_at) << "the work was not done again";
   }

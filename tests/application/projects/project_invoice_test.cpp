@@ -41,8 +41,7 @@ class ProjectInvoicing : public ProjectsTest {
 
   OJson document(const std::string& id) {
     auto r = h.call("document_get", {{"kind", "invoice"}, {"companyId", company}, {"documentId", id}});
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   std::optional<std::string> mark_of(const std::string& table, const std::string& id) {

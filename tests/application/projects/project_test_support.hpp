@@ -52,8 +52,7 @@ class ProjectsTest : public ::testing::Test {
   // Saves and answers the project (a refusal fails the test).
   OJson saved(const Json& input) {
     auto r = save(input);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   OJson new_project(const std::string& name = "Website rebuild", const std::string& status = "active") {

@@ -46,15 +46,13 @@ class RecurringTest : public DocumentsTest {
   // Saves and answers the stored profile (a failed save fails the test).
   OJson saved_profile(const Json& input) {
     auto r = save_profile(input);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   OJson list_profiles(bool archived = false, const std::string& company_id = {}) {
     auto r = h.call("recurring_profile_list",
                     {{"companyId", company_id.empty() ? company : company_id}, {"archived", archived}});
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   Reply archive_action(const std::string& command, const std::string& id, std::int64_t revision) {

@@ -93,8 +93,7 @@ class DocumentsTest : public ::testing::Test {
   // Saves and answers the stored document (a failed save fails the test).
   OJson saved(const Json& input) {
     auto r = save(input);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
 
   Reply get(const std::string& kind, const std::string& id, const std::string& company_id = {}) {

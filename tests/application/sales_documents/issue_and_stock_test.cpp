@@ -189,8 +189,7 @@ TEST_F(IssueTest, NumbersAreNeverIssuedTwiceWithBackDatesAndLoweredSequences) {
     input["dueDate"] = date;
     auto d = saved(input);
     auto r = act("document_issue", "invoice", id_of(d), 1);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json["number"].get<std::string>();
+    return must_succeed(r).at("number").get<std::string>();
   };
   EXPECT_EQ(issue_dated("2026-01-05"), "INV-2026-00001");
   // A back-dated invoice continues the count under its own year.

@@ -20,14 +20,12 @@ class QuoteTest : public DocumentsTest {
     input["dueDate"] = expiry;
     auto q = saved(input);
     auto r = act("document_issue", "quote", id_of(q), 1);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   OJson accepted_quote(Json input = {}) {
     auto q = issued_quote(sql_date(h), std::move(input));
     auto r = act("quote_accept", "quote", id_of(q), 2);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   Reply convert(const std::string& quote_id, std::int64_t revision, const std::string& due = "2030-01-01") {
     return h.call("quote_convert",
@@ -253,8 +251,7 @@ TEST_F(BatchTest, IssuedInvoicesStillTiedToMoneyOrStockAreNotDeleted) {
   auto issue = [&](Json input) {
     auto d = saved(input);
     auto r = act("document_issue", "invoice", id_of(d), 1);
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   };
   auto paid = issue(draft());
   sql_run(h, "UPDATE invoices SET paid_minor = total_minor, balance_minor = 0, status = 'paid' WHERE id = ?",

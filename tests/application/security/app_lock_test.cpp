@@ -47,8 +47,7 @@ class AppLockTest : public ::testing::Test {
   Reply unlock(const std::string& secret) { return h.call("security_unlock", {{"secret", secret}}); }
   nlohmann::ordered_json status() {
     auto r = h.call("security_status");
-    EXPECT_TRUE(r.ok()) << r.text;
-    return r.json;
+    return must_succeed(r);
   }
   std::string stored_hash() {
     auto conn = h.pool().acquire();

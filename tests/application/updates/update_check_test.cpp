@@ -157,6 +157,9 @@ TEST_F(UpdateCheck, OtherStatusesMeanTheServiceIsUnavailable) {
 }
 
 TEST_F(UpdateCheck, CapsTheAnswerBody) {
+  // A body declared too large is refused at once: reading on for it would
+  // take the whole time-out, far longer than any check here may take.
+  environment_.client.request_timeout = 30s;
   const auto answer = valid_answer();
   struct Case {
     std::string what;
@@ -178,7 +181,7 @@ TEST_F(UpdateCheck, CapsTheAnswerBody) {
     on("/v1/check", c.reply);
     const auto started = std::chrono::steady_clock::now();
     auto status = check(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
     if (!c.error) {
       ASSERT_TRUE(status) << status.error().diagnostic();
     } else {

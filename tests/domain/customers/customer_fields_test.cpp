@@ -17,7 +17,7 @@ using Opt = std::optional<std::string>;
 
 const year_month_day today{year{2024}, month{6}, day{15}};
 
-std::string chars(std::size_t n, std::string_view unit = "a") {
+std::string repeated(std::size_t n, std::string_view unit = "a") {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) s += unit;
   return s;
@@ -41,14 +41,14 @@ TEST(CustomerNames, BuildTheDisplayNameOrTakeTheTypedOne) {
       {" Alpha", "Beta ", "", false, "Alpha|Beta|Alpha Beta"},
       {"", "Beta", "", false, "|Beta|Beta"},
       {" ", "\t", "Shown", true, "firstName: Enter a first name or last name."},
-      {chars(81), "", "", false, "firstName: First and last names must be 80 characters or fewer."},
-      {"A", chars(81), "", false, "firstName: First and last names must be 80 characters or fewer."},
-      {chars(80), chars(80), "", false, "firstName: The combined contact name must be 160 characters or fewer."},
-      {chars(80), chars(80), chars(160, "b"), true, chars(80) + "|" + chars(80) + "|" + chars(160, "b")},
+      {repeated(81), "", "", false, "firstName: First and last names must be 80 characters or fewer."},
+      {"A", repeated(81), "", false, "firstName: First and last names must be 80 characters or fewer."},
+      {repeated(80), repeated(80), "", false, "firstName: The combined contact name must be 160 characters or fewer."},
+      {repeated(80), repeated(80), repeated(160, "b"), true, repeated(80) + "|" + repeated(80) + "|" + repeated(160, "b")},
       {"A", "B", " ", true, "displayName: This field is required."},
-      {"A", "B", chars(161), true, "displayName: Use 160 characters or fewer."},
+      {"A", "B", repeated(161), true, "displayName: Use 160 characters or fewer."},
       {"A", "B", "  Chosen Name ", true, "A|B|Chosen Name"},
-      {chars(80, "é"), "", "", false, chars(80, "é") + "||" + chars(80, "é")},
+      {repeated(80, "é"), "", "", false, repeated(80, "é") + "||" + repeated(80, "é")},
       {std::string("Al\0pha", 6), "", "", false, "firstName: Remove control characters from this field."},
       {"Alpha", "Be\tta", "", false, "lastName: Remove control characters from this field."},
       {"A", "B", "Chosen\x1BName", true, "displayName: Remove control characters from this field."},
@@ -76,8 +76,8 @@ TEST(CustomerEmail, IsCheckedLooselyAndLowerCased) {
       {"ann@example.com.", "email: Enter a valid email address."},
       {"ann.example.com", "email: Enter a valid email address."},
       {"Ä@Ü.de", "=Ä@Ü.de"},
-      {chars(250) + "@b.c", "=" + chars(250) + "@b.c"},
-      {chars(251) + "@b.c", "email: Use 254 characters or fewer."},
+      {repeated(250) + "@b.c", "=" + repeated(250) + "@b.c"},
+      {repeated(251) + "@b.c", "email: Use 254 characters or fewer."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in.value_or("<absent>"));
@@ -95,8 +95,8 @@ TEST(CustomerPhone, KeepsPlusAndSevenToFifteenDigits) {
       {"+60 (12) 345-6789", "=+60123456789"},
       {" +60 12-345 6789 ", "=+60123456789"},
       {"+1234567", "=+1234567"},
-      {"+" + chars(15, "9"), "=+" + chars(15, "9")},
-      {"+" + chars(16, "9"), message},
+      {"+" + repeated(15, "9"), "=+" + repeated(15, "9")},
+      {"+" + repeated(16, "9"), message},
       {"+123456", message},
       {"0123456789", message},
       {"+0123456789", message},
@@ -104,8 +104,8 @@ TEST(CustomerPhone, KeepsPlusAndSevenToFifteenDigits) {
       {"+60/123456789", message},
       {"+60\t123456789", "phone: Remove control characters from this field."},
       {"+６０123456789", message},
-      {"+60" + chars(38, " ") + "123456789", "=+60123456789"},
-      {"+60" + chars(39, " ") + "123456789", "phone: Use 50 characters or fewer."},
+      {"+60" + repeated(38, " ") + "123456789", "=+60123456789"},
+      {"+60" + repeated(39, " ") + "123456789", "phone: Use 50 characters or fewer."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in.value_or("<absent>"));
@@ -126,7 +126,7 @@ TEST(CustomerNameAndCode, ComeTogetherFromTheSuggestionList) {
       {"Malaysia", "M1", "countryCode: Use a two-letter code."},
       {"Malaysia", "M", "countryCode: Use a two-letter code."},
       {"Malaysia", "MYS", "countryCode: Use 2 characters or fewer."},
-      {chars(121), "MY", "countryName: Use 120 characters or fewer."},
+      {repeated(121), "MY", "countryName: Use 120 characters or fewer."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.value_or("<absent>") + "/" + c.code.value_or("<absent>"));
@@ -191,7 +191,7 @@ TEST(CustomerChoices, TypeConsentTermsAndCodes) {
   EXPECT_EQ(*validate_customer_type(" company "), CustomerType::Company);
   EXPECT_EQ(validate_customer_type("Company").error().message, "Choose company or individual.");
   EXPECT_EQ(validate_customer_type(" ").error().message, "This field is required.");
-  EXPECT_EQ(validate_customer_type(chars(21)).error().message, "Use 20 characters or fewer.");
+  EXPECT_EQ(validate_customer_type(repeated(21)).error().message, "Use 20 characters or fewer.");
   EXPECT_EQ(*validate_consent_status(" opt_out "), ConsentStatus::OptOut);
   EXPECT_EQ(validate_consent_status("Opt_in").error().field(), "consentStatus");
   EXPECT_EQ(validate_consent_status("").error().message, "Choose Unknown, Opt-in, or Opt-out.");
@@ -210,7 +210,7 @@ TEST(BulkCustomerIds, AreOneToAHundredDistinctTrimmedIds) {
   EXPECT_FALSE(validate_bulk_customer_ids(std::vector<std::string>(101, "a")));
   EXPECT_EQ(validate_bulk_customer_ids(std::vector<std::string>(100, "a"))->size(), 1u);
   EXPECT_EQ(validate_bulk_customer_ids({"a", " "}).error(), AppError::validation("customerIds", "This field is required."));
-  EXPECT_EQ(validate_bulk_customer_ids({chars(65)}).error().message, "Use 64 characters or fewer.");
+  EXPECT_EQ(validate_bulk_customer_ids({repeated(65)}).error().message, "Use 64 characters or fewer.");
 }
 
 CustomerFieldsInput valid_input() {
@@ -266,19 +266,19 @@ TEST(CustomerFieldRules, RefuseInTheirOrder) {
        "paymentTermsDays: Payment terms must be between 0 and 3650 days."},
       {"email before phone", [](CustomerFieldsInput& i) { i.email = "x"; i.phone = "x"; },
        "email: Enter a valid email address."},
-      {"address", [](CustomerFieldsInput& i) { i.address = chars(1001); }, "address: Use 1000 characters or fewer."},
-      {"postal code", [](CustomerFieldsInput& i) { i.postal_code = chars(31); },
+      {"address", [](CustomerFieldsInput& i) { i.address = repeated(1001); }, "address: Use 1000 characters or fewer."},
+      {"postal code", [](CustomerFieldsInput& i) { i.postal_code = repeated(31); },
        "postalCode: Use 30 characters or fewer."},
-      {"company", [](CustomerFieldsInput& i) { i.company = chars(161); }, "company: Use 160 characters or fewer."},
-      {"job title", [](CustomerFieldsInput& i) { i.job_title = chars(121); }, "jobTitle: Use 120 characters or fewer."},
+      {"company", [](CustomerFieldsInput& i) { i.company = repeated(161); }, "company: Use 160 characters or fewer."},
+      {"job title", [](CustomerFieldsInput& i) { i.job_title = repeated(121); }, "jobTitle: Use 120 characters or fewer."},
       {"language pair", [](CustomerFieldsInput& i) { i.language_code = "en"; },
        "preferredLanguage: Choose an item from the suggestion list."},
-      {"tax number", [](CustomerFieldsInput& i) { i.tax_number = chars(81); }, "taxNumber: Use 80 characters or fewer."},
-      {"lead source", [](CustomerFieldsInput& i) { i.lead_source = chars(121); },
+      {"tax number", [](CustomerFieldsInput& i) { i.tax_number = repeated(81); }, "taxNumber: Use 80 characters or fewer."},
+      {"lead source", [](CustomerFieldsInput& i) { i.lead_source = repeated(121); },
        "leadSource: Use 120 characters or fewer."},
-      {"consent before notes", [](CustomerFieldsInput& i) { i.consent_status = "yes"; i.notes = chars(4001); },
+      {"consent before notes", [](CustomerFieldsInput& i) { i.consent_status = "yes"; i.notes = repeated(4001); },
        "consentStatus: Choose Unknown, Opt-in, or Opt-out."},
-      {"notes", [](CustomerFieldsInput& i) { i.notes = chars(4001); }, "notes: Use 4000 characters or fewer."},
+      {"notes", [](CustomerFieldsInput& i) { i.notes = repeated(4001); }, "notes: Use 4000 characters or fewer."},
       {"company with a line break", [](CustomerFieldsInput& i) { i.company = "Acme\nTrading"; },
        "company: Remove control characters from this field."},
       {"address with NUL", [](CustomerFieldsInput& i) { i.address = std::string("1 Jalan\0", 8); },

@@ -11,7 +11,7 @@
 namespace tallowen::products {
 namespace {
 
-struct Case {
+struct ReadCase {
   std::string reading;
   std::string input;
   std::string expected;  // "ok" or the failure's message
@@ -49,7 +49,7 @@ std::string nested_option_arrays(int depth) {
 }
 
 TEST(ProductReader, TextReaderAnswersEachInputWithItsExactMessage) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       // Records, keys and defaults.
       {"product", "{}", "ok"},
       {"product", "[]", "ok"},
@@ -264,7 +264,7 @@ TEST(ProductReader, TextReaderAnswersEachInputWithItsExactMessage) {
 }
 
 TEST(ProductReader, ValueReaderAnswersEachInputWithItsExactMessage) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"product_value", "{}", "ok"},
       {"product_value", R"({"name":null})", "invalid type: unit value, expected a string"},
       {"product_value", R"({"name":"x","extra":1})", "unknown field `extra`, expected one of " + product_keys},

@@ -23,7 +23,7 @@ std::string with_company(const std::string& members) { return R"({"companyId":"c
 const std::string action_names =
     "one of `get`, `save`, `status`, `settings`, `sync`, `export`, `template`, `preview`, `import`, `variables`, "
     "`variable`, `sku`, `skuSettings`, `masters`, `prices`";
-const std::string variable_json =
+const std::string request_variable_json =
     R"({"label":"Colour","variableType":"text","required":true,"searchable":false,"options":[],"value":""})";
 
 TEST(WorkspaceRequest, ReadsEveryActionAndRefusesWithExactMessages) {
@@ -102,7 +102,7 @@ TEST(WorkspaceRequest, ReadsEveryActionAndRefusesWithExactMessages) {
        "invalid type: integer `1`, expected a string"},
       // variable
       {with_company(R"("action":"variable")"), "missing field `key`"},
-      {with_company(R"("action":"variable","key":"k","variable":)" + variable_json + R"(,"delete":false)"), "ok 10"},
+      {with_company(R"("action":"variable","key":"k","variable":)" + request_variable_json + R"(,"delete":false)"), "ok 10"},
       {with_company(R"("action":"variable","key":"k","variable":[],"delete":false)"),
        "invalid length 1, expected struct Variable with 7 elements"},
       // sku
@@ -152,7 +152,7 @@ TEST(WorkspaceRequest, FieldsHoldWhatWasSent) {
   EXPECT_EQ(im.operation_id, "op");
 
   auto variable = deserialize_request(Json::parse(
-      with_company(R"("action":"variable","key":"k","variable":)" + variable_json + R"(,"delete":true,"expectedRevision":null)")));
+      with_company(R"("action":"variable","key":"k","variable":)" + request_variable_json + R"(,"delete":true,"expectedRevision":null)")));
   ASSERT_TRUE(variable);
   const auto& va = std::get<VariableAction>(variable->operation);
   EXPECT_EQ(va.key, "k");

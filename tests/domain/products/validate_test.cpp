@@ -19,7 +19,7 @@ using namespace testing;
 
 constexpr std::int64_t N = max_safe_integer;
 
-struct Case {
+struct ValidationCase {
   const char* name;
   std::function<void(Product&)> change;
   const char* expected;  // "ok" or the message key
@@ -41,8 +41,8 @@ Variable text_variable(std::string value = "") {
   return v;
 }
 
-void run_cases(const Product& base, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void run_cases(const Product& base, const std::vector<ValidationCase>& cases) {
+  for (const ValidationCase& c : cases) {
     Product product = base;
     c.change(product);
     const Product before = product;
@@ -54,7 +54,7 @@ void run_cases(const Product& base, const std::vector<Case>& cases) {
 TEST(ProductValidate, FullModelLimitsWithTheirKeys) {
   const std::string invalid = "productSync.invalid";
   auto variant = [](Product& p) -> Variant& { return p.variants.front(); };
-  const std::vector<Case> cases = {
+  const std::vector<ValidationCase> cases = {
       {"valid product", [](Product&) {}, "ok"},
       // Product texts and lists.
       {"name of 180 characters", [](Product& p) { p.name = text_of(180, "\xE8\x8C\xB6"); }, "ok"},
@@ -231,7 +231,7 @@ TEST(ProductValidate, FullModelLimitsWithTheirKeys) {
 TEST(ProductValidate, StandardPartLimitsWithTheirKeys) {
   auto details = [](Product& p) -> Details& { return *p.standard; };
   auto child = [&](Product& p, std::size_t i) -> Child& { return details(p).variants[i]; };
-  const std::vector<Case> cases = {
+  const std::vector<ValidationCase> cases = {
       {"valid standard product", [](Product&) {}, "ok"},
       {"sku 121", [&](Product& p) { details(p).sku = text_of(121); }, "productSync.invalid"},
       {"sku blank", [&](Product& p) { details(p).sku = "  "; }, "productSync.invalid"},

@@ -126,7 +126,7 @@ TEST(Pool, AWaiterThatGetsAConnectionInTimeIsServed) {
   auto held = pool->acquire();
   ASSERT_TRUE(held);
   std::thread releaser([&] {
-    std::this_thread::sleep_for(50ms);
+    while (pool->waiting() == 0) std::this_thread::yield();
     auto gone = std::move(*held);
   });
   auto waited = pool->acquire();
@@ -144,26 +144,23 @@ TEST(Pool, WaitersAreServedInTheOrderTheyAsked) {
 
   std::mutex order_mutex;
   std::vector<std::string> order;
-  auto take_turn = [&](std::string who, std::atomic<bool>* asking) {
-    if (asking) *asking = true;
+  auto take_turn = [&](std::string who) {
     auto conn = pool->acquire();
     ASSERT_TRUE(conn) << who;
     std::lock_guard guard(order_mutex);
     order.push_back(std::move(who));
   };
-  // Start the waiters one after another; each is given ample time to queue
-  // up after it starts asking, before the next one starts.
+  // Start the waiters one after another; each is in line before the next
+  // one starts.
   std::vector<std::thread> waiters;
   for (const char* who : {"first", "second", "third"}) {
-    std::atomic<bool> asking{false};
-    waiters.emplace_back(take_turn, who, &asking);
-    while (!asking) std::this_thread::yield();
-    std::this_thread::sleep_for(50ms);
+    waiters.emplace_back(take_turn, who);
+    while (pool->waiting() < waiters.size()) std::this_thread::yield();
   }
   // The holder gives its connection back and asks again at once: it must
   // queue behind the waiters instead of taking the connection back.
   { auto released = std::move(*held); }
-  take_turn("holder again", nullptr);
+  take_turn("holder again");
   for (auto& t : waiters) t.join();
   EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third", "holder again"}));
 }
@@ -186,11 +183,11 @@ TEST(Pool, AConnectionGivenBackInsideATransactionIsNotHandedOutWithIt) {
     EXPECT_TRUE((*conn)->autocommit());
     EXPECT_EQ(**query_value<std::int64_t>(**conn, "SELECT count(*) FROM entries"), 0) << "the write was undone";
     // The write lock is free: a new write transaction starts without waiting
-    // out the busy timeout.
+    // out the busy timeout (five seconds).
     const auto started = Clock::now();
     auto tx = Transaction::begin(**conn);
     ASSERT_TRUE(tx) << tx.error().diagnostic();
-    EXPECT_LT(Clock::now() - started, 1s);
+    EXPECT_LT(Clock::now() - started, 4s);
   }
   EXPECT_LE(pool->open_connections(), 2u);
 }

@@ -22,7 +22,7 @@ using namespace schema_test;
 // archived) has the variant items V1 and V2; Q has a variant Q1 but no
 // catalogue row; X stands alone. Z belongs to the other company although it
 // names category cat1. V1's stock is owned by P in both companies.
-constexpr const char* base_rows = R"(
+constexpr const char* trigger_base_rows = R"(
 INSERT INTO companies (id, name, currency_code, created_at, updated_at)
 VALUES ('c1', 'Acme', 'MYR', 't', 't'), ('c2', 'Beta', 'MYR', 't', 't');
 INSERT INTO units (id, company_id, name, symbol, created_at, updated_at) VALUES ('u1', 'c1', 'Piece', 'pc', 't', 't');
@@ -159,7 +159,7 @@ std::vector<TriggerCase> trigger_cases() {
   };
 }
 
-using CatalogueTriggers = CasesOnSharedDatabase<TriggerCase, base_rows>;
+using CatalogueTriggers = CasesOnSharedDatabase<TriggerCase, trigger_base_rows>;
 
 TEST_P(CatalogueTriggers, AdvanceTheClockAndWriteTheirRows) {
   ASSERT_TRUE(db_);

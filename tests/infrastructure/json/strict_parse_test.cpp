@@ -34,16 +34,16 @@ bool same(const Json& a, const Json& b) {
 
 std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
-struct Case {
+struct ParseCase {
   const char* name;
   std::string text;
   std::set<std::string> repeated = {};  // objects that repeat a key (valid texts only)
 };
 
-class StrictParse : public ::testing::TestWithParam<Case> {};
+class StrictParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(StrictParse, AnswersWhatTheLibraryParserAnswers) {
-  const Case& c = GetParam();
+  const ParseCase& c = GetParam();
   Json expected;
   std::string library_error;
   try {
@@ -66,28 +66,28 @@ TEST_P(StrictParse, AnswersWhatTheLibraryParserAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrictParse,
     ::testing::Values(
-        Case{"EmptyObject", "{}"}, Case{"Spaced", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n"},
-        Case{"Scalars", R"({"t":true,"f":false,"n":null,"s":"x"})"}, Case{"TopLevelScalar", "42"},
-        Case{"Integers", R"([0,-0,1,-1,9223372036854775807,-9223372036854775808,18446744073709551615])"},
-        Case{"IntegersTooLargeAreDoubles", R"([18446744073709551616,-9223372036854775809])"},
-        Case{"Doubles", R"([0.5,-1.25e3,1E-2,1e+2,0.0,123456789.000001])"},
-        Case{"Escapes", R"(["\"\\\/\b\f\n\r\t","\u0041\u00e9\u4e2d\ud83d\ude00","\u0000"])"},
-        Case{"Utf8", "[\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \x7F\"]"},
-        Case{"RepeatedKeyLaterWins", R"({"a":1,"a":2})", {""}},
-        Case{"RepeatedKeysDeepInside", R"({"x/y":[{"b":{"c":1,"c":{"d":1}}},{"e":1,"e":2}]})", {"/x~1y/0/b", "/x~1y/1"}},
-        Case{"RepeatedContainerReplaced", R"({"a":{"b":1},"a":[2]})", {""}},
-        Case{"DeepestAllowed", nested(128)},
+        ParseCase{"EmptyObject", "{}"}, ParseCase{"Spaced", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n"},
+        ParseCase{"Scalars", R"({"t":true,"f":false,"n":null,"s":"x"})"}, ParseCase{"TopLevelScalar", "42"},
+        ParseCase{"Integers", R"([0,-0,1,-1,9223372036854775807,-9223372036854775808,18446744073709551615])"},
+        ParseCase{"IntegersTooLargeAreDoubles", R"([18446744073709551616,-9223372036854775809])"},
+        ParseCase{"Doubles", R"([0.5,-1.25e3,1E-2,1e+2,0.0,123456789.000001])"},
+        ParseCase{"Escapes", R"(["\"\\\/\b\f\n\r\t","\u0041\u00e9\u4e2d\ud83d\ude00","\u0000"])"},
+        ParseCase{"Utf8", "[\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \x7F\"]"},
+        ParseCase{"RepeatedKeyLaterWins", R"({"a":1,"a":2})", {""}},
+        ParseCase{"RepeatedKeysDeepInside", R"({"x/y":[{"b":{"c":1,"c":{"d":1}}},{"e":1,"e":2}]})", {"/x~1y/0/b", "/x~1y/1"}},
+        ParseCase{"RepeatedContainerReplaced", R"({"a":{"b":1},"a":[2]})", {""}},
+        ParseCase{"DeepestAllowed", nested(128)},
         // Refused texts: the library's own message.
-        Case{"Nothing", ""}, Case{"TrailingText", "{} x"}, Case{"TwoValues", "{}{}"},
-        Case{"LeadingZero", "[01]"}, Case{"BareMinus", "[-]"}, Case{"NoFractionDigits", "[1.]"},
-        Case{"NoExponentDigits", "[1e]"}, Case{"TrailingComma", "[1,]"}, Case{"MissingColon", R"({"a" 1})"},
-        Case{"UnquotedKey", "{a:1}"}, Case{"BadLiteral", "[tru]"}, Case{"UnclosedString", R"(["abc)"},
-        Case{"ControlCharacterInString", "[\"a\nb\"]"}, Case{"BadEscape", R"(["\x"])"},
-        Case{"ShortUnicodeEscape", R"(["\u12"])"}, Case{"LoneLowSurrogate", R"(["\udc00"])"},
-        Case{"LoneHighSurrogate", R"(["\ud800x"])"}, Case{"OverlongUtf8", "[\"\xC0\xAF\"]"},
-        Case{"Utf16SurrogateInUtf8", "[\"\xED\xA0\x80\"]"}, Case{"TruncatedUtf8", "[\"\xE4\xB8\"]"},
-        Case{"BackslashAtEnd", "[\"\\"}, Case{"UnclosedArray", "[1,2"},
-        Case{"NumberBeyondADouble", "[1e400]"}, Case{"NegativeNumberBeyondADouble", R"({"a":-2e308})"}),
+        ParseCase{"Nothing", ""}, ParseCase{"TrailingText", "{} x"}, ParseCase{"TwoValues", "{}{}"},
+        ParseCase{"LeadingZero", "[01]"}, ParseCase{"BareMinus", "[-]"}, ParseCase{"NoFractionDigits", "[1.]"},
+        ParseCase{"NoExponentDigits", "[1e]"}, ParseCase{"TrailingComma", "[1,]"}, ParseCase{"MissingColon", R"({"a" 1})"},
+        ParseCase{"UnquotedKey", "{a:1}"}, ParseCase{"BadLiteral", "[tru]"}, ParseCase{"UnclosedString", R"(["abc)"},
+        ParseCase{"ControlCharacterInString", "[\"a\nb\"]"}, ParseCase{"BadEscape", R"(["\x"])"},
+        ParseCase{"ShortUnicodeEscape", R"(["\u12"])"}, ParseCase{"LoneLowSurrogate", R"(["\udc00"])"},
+        ParseCase{"LoneHighSurrogate", R"(["\ud800x"])"}, ParseCase{"OverlongUtf8", "[\"\xC0\xAF\"]"},
+        ParseCase{"Utf16SurrogateInUtf8", "[\"\xED\xA0\x80\"]"}, ParseCase{"TruncatedUtf8", "[\"\xE4\xB8\"]"},
+        ParseCase{"BackslashAtEnd", "[\"\\"}, ParseCase{"UnclosedArray", "[1,2"},
+        ParseCase{"NumberBeyondADouble", "[1e400]"}, ParseCase{"NegativeNumberBeyondADouble", R"({"a":-2e308})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrictParse, NestingDeeperThanTheLimitIsRefusedWithItsReason) {

@@ -251,13 +251,13 @@ describe('CreditNoteDialog draft editor', () => {
       expect(total()).toHaveTextContent('—');
       expect(screen.getByText('The totals follow once the marked fields are complete.')).toBeTruthy();
       await user.type(quantity, '0.5');
-      await waitFor(() => expect(total()).toHaveTextContent('KWD 18.804'), { timeout: 3000 });
+      await waitFor(() => expect(total()).toHaveTextContent('KWD 18.804'));
       expect(mocked.saveCreditNoteDraft).toHaveBeenCalledTimes(1);
       expect(screen.getByText('KWD 6.268', { selector: '[data-line-amount="1"]' })).toBeTruthy();
 
       // Removing a line leaves it out of the draft; the last line cannot be removed.
       await user.click(screen.getByRole('button', { name: 'Remove line 2' }));
-      await waitFor(() => expect(total()).toHaveTextContent('KWD 12.536'), { timeout: 3000 });
+      await waitFor(() => expect(total()).toHaveTextContent('KWD 12.536'));
       expect(mocked.saveCreditNoteDraft).toHaveBeenLastCalledWith(expect.objectContaining({ revision: 3, lines: [expect.objectContaining({ id: 'l1' })] }));
       expect(screen.getByRole('button', { name: 'Remove line 1' })).toBeDisabled();
 

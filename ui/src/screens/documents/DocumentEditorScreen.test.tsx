@@ -1,6 +1,6 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import * as invoke from '../../api/invoke';
 import * as workspace from '../../api/productWorkspace';
@@ -122,6 +122,22 @@ interface PendingSave {
 
 let saves: PendingSave[] = [];
 
+/**
+ * The clock is the test's: it moves with real time, so that waits for the
+ * screen's answers end as they come, and a test moves it past the autosave's
+ * pause at once instead of sleeping through it.
+ */
+beforeEach(() => {
+  vi.useFakeTimers({ shouldAdvanceTime: true });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+/** Moves the clock past the autosave's pause after the last edit. */
+const passAutosavePause = () => act(() => vi.advanceTimersByTimeAsync(900));
+
 beforeEach(() => {
   vi.clearAllMocks();
   vi.mocked(invoke.isDesktopRuntime).mockReturnValue(false);
@@ -157,7 +173,7 @@ function renderEditor(documentId: string | null = null, onOpenDocument = vi.fn()
       <DocumentEditorScreen kind="invoice" documentId={documentId} onClose={onClose} onOpenDocument={onOpenDocument} />
     </AppContextHarness>,
   );
-  return userEvent.setup();
+  return userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
 }
 
 /** Answers save `index` as the program would: the draft with its ids and the next revision. */
@@ -209,7 +225,7 @@ describe('the document editor', () => {
   it('saves a new invoice once the customer is confirmed; an edit made meanwhile goes out next with the answered id and revision', async () => {
     const user = renderEditor();
     await screen.findByRole('heading', { name: 'New invoice', level: 1 });
-    expect(screen.getByText('INV-2026-00001')).toBeInTheDocument();
+    expect(await screen.findByText('INV-2026-00001')).toBeInTheDocument();
 
     const customer = screen.getByRole('combobox', { name: 'Customer' });
     await user.type(customer, 'New Buyer');
@@ -217,14 +233,14 @@ describe('the document editor', () => {
     await user.clear(screen.getByLabelText('Unit price, line 1'));
     await user.type(screen.getByLabelText('Unit price, line 1'), '150.00');
     // Leaving the customer field confirmed the name; the save follows 750 ms after the last edit.
-    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    await waitFor(() => expect(saves).toHaveLength(1));
     expect(saves[0]!.input).toMatchObject({ customerName: 'New Buyer', lines: [{ description: 'Design', unitPriceMinor: 15000, quantityScaled: 1000, taxId: 'sst' }] });
     expect(saves[0]!.input).not.toHaveProperty('id');
     expect(saves[0]!.input).not.toHaveProperty('customerId');
     expect(saveState()).toHaveTextContent('Saving locally…');
 
     await user.type(screen.getByLabelText('Description, line 1'), ' work');
-    await new Promise((resolve) => setTimeout(resolve, 900));
+    await passAutosavePause();
     expect(saves).toHaveLength(1);
     answerSave(0);
     await waitFor(() => expect(saves).toHaveLength(2));
@@ -242,7 +258,7 @@ describe('the document editor', () => {
     await user.type(customer, 'Acme Sdn Bhd ');
     await user.keyboard('{Enter}');
     await user.type(screen.getByLabelText('Description, line 1'), 'Design');
-    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    await waitFor(() => expect(saves).toHaveLength(1));
     expect(saves[0]!.input).toMatchObject({ customerId: 'cu-old' });
   });
 
@@ -276,7 +292,7 @@ describe('the document editor', () => {
     expect(screen.getByText('—', { selector: '[data-line-amount="0"]' })).toBeInTheDocument();
     // The totals fall back to the stored document's.
     expect(screen.getByText('MYR 318.00', { selector: '[data-total="total"] strong' })).toBeInTheDocument();
-    await new Promise((resolve) => setTimeout(resolve, 900));
+    await passAutosavePause();
     expect(saves).toHaveLength(0);
   });
 
@@ -384,13 +400,13 @@ describe('the document editor', () => {
         <DocumentEditorScreen kind="invoice" documentId={null} onClose={onClose} onOpenDocument={vi.fn()} />
       </AppContextHarness>,
     );
-    const user = userEvent.setup();
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
     await user.click(await screen.findByRole('radio', { name: 'Contact group' }));
     expect(screen.queryByRole('combobox', { name: 'Customer' })).not.toBeInTheDocument();
     await user.type(screen.getByLabelText('Description, line 1'), 'Retainer');
     expect(screen.getByRole('button', { name: 'Issue group' })).toBeDisabled();
     await user.selectOptions(await screen.findByRole('combobox', { name: 'Contact group' }), 'Retainers (3)');
-    await new Promise((resolve) => setTimeout(resolve, 900));
+    await passAutosavePause();
     expect(saves).toHaveLength(0);
     await user.click(screen.getByRole('button', { name: 'Issue group' }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
@@ -491,7 +507,7 @@ describe('the document editor', () => {
     await user.click(screen.getByRole('combobox', { name: 'Customer' }));
     await user.type(screen.getByRole('combobox', { name: 'Customer' }), 'Buyer{Enter}');
     await user.type(screen.getByLabelText('Description, line 1'), 'Design');
-    await waitFor(() => expect(saves.length).toBeGreaterThan(0), { timeout: 3000 });
+    await waitFor(() => expect(saves.length).toBeGreaterThan(0));
     expect(saves.at(-1)?.input.invoiceTemplateId).toMatch(/^builtin:bold/);
   });
 
@@ -522,7 +538,7 @@ describe('the document editor says why', () => {
     expect(currencyField()).toHaveValue('USD');
     expect(screen.getByLabelText('Due date')).toHaveValue(addDaysToIsoDate(toIsoDate(new Date()), 7));
     await user.type(screen.getByLabelText('Description, line 1'), 'Freight');
-    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    await waitFor(() => expect(saves).toHaveLength(1));
     expect(saves[0]!.input).toMatchObject({ customerId: 'cu-us', currencyCode: 'USD', dueDate: addDaysToIsoDate(toIsoDate(new Date()), 7) });
 
     // A currency typed by hand that the customer does not pay in is named beside the field.
@@ -543,7 +559,7 @@ describe('the document editor says why', () => {
     expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('26.90');
     expect(screen.getByLabelText('Tax, line 1')).toHaveValue('sst');
     expect(screen.getByText('The catalogue price is in MYR; check this price for USD.')).toBeInTheDocument();
-    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    await waitFor(() => expect(saves).toHaveLength(1));
     expect(saves[0]!.input).toMatchObject({ currencyCode: 'USD', lines: [{ itemId: 'i1', unitPriceMinor: 2690, taxId: 'sst' }] });
     // A price typed for the new currency is the user's own: the note goes.
     await user.clear(screen.getByLabelText('Unit price, line 1'));

@@ -72,9 +72,16 @@ describe('allocation to open invoices', () => {
     ['share above balance', form({ amountText: '50', allocationTexts: { a: '40.01' } }), [{ field: 'allocation', invoiceId: 'a', kind: 'overBalance' }]],
     ['share not an amount', form({ amountText: '5', allocationTexts: { a: '1.234' } }), [{ field: 'allocation', invoiceId: 'a', kind: 'notAmount' }]],
     ['shares above the amount', form({ amountText: '5', allocationTexts: { a: '6' } }), [{ field: 'allocations', kind: 'overAmount' }]],
+    ['shares one minor unit above the amount', form({ amountText: '30', allocationTexts: { a: '30.01' } }), [{ field: 'allocations', kind: 'overAmount' }]],
   ])('%s is refused', (_name, state, problems) => {
     const checked = checkPaymentForm('co', state, [invoice('a', 4000, 'MYR')]);
     expect(checked.input).toBeNull();
     expect(checked.problems).toEqual(problems);
+  });
+
+  it('takes shares that add up to exactly the amount, leaving no credit', () => {
+    const checked = checkPaymentForm('co', form({ amountText: '30', allocationTexts: { a: '30.00' } }), [invoice('a', 4000, 'MYR')]);
+    expect(checked.problems).toEqual([]);
+    expect(checked.unallocatedMinor).toBe(0);
   });
 });

@@ -11,6 +11,7 @@
 import type { InvoiceTemplateRecord } from '../../api/types';
 import { DOCUMENT_MINUS } from '../../lib/money';
 import { sanitizeUserHtml } from '../../lib/userHtml';
+import { rememberTexts } from '../../lib/rememberTexts';
 import {
   cleanStyleSheet,
   ensureSecurityPolicy,
@@ -134,14 +135,15 @@ function deducted(text: string): string {
 }
 
 /** The company's formatted texts through the user HTML sanitiser, then the visible-text test. */
+const cleanFragment = rememberTexts((html: string) => visibleFragment(sanitizeUserHtml(visibleFragment(html))));
+
 function cleanFragments(data: TemplateData): TemplateData {
-  const clean = (html: string) => visibleFragment(sanitizeUserHtml(visibleFragment(html)));
   return {
     ...data,
-    businessAddressHtml: clean(data.businessAddressHtml),
-    invoiceFooterHtml: clean(data.invoiceFooterHtml),
-    termsHtml: clean(data.termsHtml),
-    bankDetailsHtml: clean(data.bankDetailsHtml),
+    businessAddressHtml: cleanFragment(data.businessAddressHtml),
+    invoiceFooterHtml: cleanFragment(data.invoiceFooterHtml),
+    termsHtml: cleanFragment(data.termsHtml),
+    bankDetailsHtml: cleanFragment(data.bankDetailsHtml),
   };
 }
 

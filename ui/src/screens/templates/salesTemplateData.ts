@@ -4,6 +4,7 @@
 import type { SalesDocument } from '../../api/types';
 import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
+import { rememberTexts } from '../../lib/rememberTexts';
 import type { ChopStyle, CompanyProfile } from '../settings/profile';
 import { escapeHtml } from './documentHtml';
 
@@ -110,12 +111,12 @@ export interface TemplateData {
 const INVISIBLE = /[\u00a0\u200b-\u200d\ufeff]/g;
 
 /** The fragment trimmed, or empty when its text is blank (no-break and zero-width spaces count as blank). */
-export function visibleFragment(html: string): string {
+export const visibleFragment = rememberTexts((html: string): string => {
   const trimmed = html.trim();
   if (trimmed === '') return '';
   const text = new DOMParser().parseFromString(trimmed, 'text/html').body.textContent ?? '';
   return text.replace(INVISIBLE, ' ').trim() === '' ? '' : trimmed;
-}
+});
 
 /** Plain text as one escaped paragraph with line breaks; blank gives empty. */
 export function plainTextToFragment(text: string): string {
