@@ -8,6 +8,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatStoredTime } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { chooseExportTarget, writeExportedFile } from '../common/exportedFile';
+import { AppLockCard, loadBiometricStatus, loadSecurityStatus, type BiometricStatus, type SecurityStatus } from '../security';
 import { createBackup, getBackupSettings, listBackupHistory, restoreBackup, updateBackupSettings } from './backupCommands';
 import {
   backupFileName,
@@ -26,6 +27,9 @@ import { PageHeading, IconHeading } from '../common/PageHeading';
 interface BackupData {
   history: BackupHistoryRow[];
   settings: BackupSettings;
+  /** The application lock's state and the device's biometrics, for the app-lock card. */
+  security: SecurityStatus;
+  biometric: BiometricStatus;
 }
 
 /** A failure of the page, shown until the data is loaded anew. */
@@ -47,8 +51,13 @@ export function BackupPage() {
   const ids = useId();
 
   const data = useCommandQuery<BackupData>(companyId === '' ? null : companyId, async () => {
-    const [history, settings] = await Promise.all([listBackupHistory(companyId), getBackupSettings(companyId)]);
-    return { history, settings };
+    const [history, settings, security, biometric] = await Promise.all([
+      listBackupHistory(companyId),
+      getBackupSettings(companyId),
+      loadSecurityStatus(),
+      loadBiometricStatus(),
+    ]);
+    return { history, settings, security, biometric };
   });
   const [failure, setFailure] = useState<PageFailure | null>(null);
   const [password, setPassword] = useState('');
@@ -57,6 +66,13 @@ export function BackupPage() {
   let banner: string | null = null;
   if (failure !== null && failure.data === data.data) banner = failure.message;
   else if (data.error !== null) banner = toastMessageFrom(data.error, own('error'));
+
+  /** Replaces part of the loaded data with what a change answered. */
+  const patch = (change: Partial<BackupData>) => {
+    const loaded = data.data;
+    if (loaded === undefined) return;
+    data.setData((current) => ({ ...(current ?? loaded), ...change }));
+  };
 
   const fail = (error: unknown) => {
     setFailure({ message: toastMessageFrom(error, own('error')), data: data.data });
@@ -154,13 +170,22 @@ export function BackupPage() {
               companyId={companyId}
               settings={settings}
               onSaved={(saved) => {
-                data.setData((current) => ({ history: current?.history ?? [], settings: saved }));
+                patch({ settings: saved });
                 toast.success(own('settingsSaved'));
               }}
               onFailure={fail}
             />
           )}
         </section>
+
+        <AppLockCard
+          className="module-surface backup-card"
+          status={data.data?.security ?? null}
+          biometric={data.data?.biometric ?? null}
+          t={own}
+          onSaved={(saved) => patch({ security: saved })}
+          onError={(message) => setFailure(message === null ? null : { message, data: data.data })}
+        />
       </div>
 
       <section className="module-surface backup-history" aria-labelledby={`${ids}-history`}>
