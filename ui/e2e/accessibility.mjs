@@ -72,6 +72,12 @@ async function previewCsvFile(page, text) {
   await page.waitForSelector('.csv-transfer-dialog .csv-transfer__summary');
 }
 
+/** Chooses a backup file to restore on the backup screen, which asks first. */
+async function chooseBackupFile(page) {
+  await page.setInputFiles('.backup-page input[type="file"]', { name: 'broken.tallowen', mimeType: 'application/json', buffer: Buffer.from('{}') });
+  await page.waitForSelector('.confirmation-dialog #confirmation-message');
+}
+
 /** The CSV transfer panel of the customers page: as it opens, a preview with row problems, and unknown variable columns. */
 const CSV_SCREENS = [
   { name: 'csv transfer', hash: '#customers', ready: '.contacts-page .contacts-table', open: openCsvTransfer },
@@ -291,10 +297,12 @@ const SHELL_SCREENS = [
     hash: '#backup',
     ready: '.backup-page .backup-row',
     open: async (page) => {
-      await page.setInputFiles('.backup-page input[type="file"]', { name: 'broken.tallowen', mimeType: 'application/json', buffer: Buffer.from('{}') });
+      await chooseBackupFile(page);
+      await page.click('.confirmation-dialog .button--danger');
       await page.waitForSelector('.backup-page .page-error');
     },
   },
+  { name: 'backup restore confirmation', hash: '#backup', ready: '.backup-page .backup-row', open: chooseBackupFile },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',

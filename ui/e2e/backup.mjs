@@ -4,8 +4,9 @@
 // third (which locks the page at once), unlocks and removes the lock again,
 // sets the automatic schedule, makes an encrypted
 // backup and saves it (a download, since the served page has no file
-// dialogs), adds a customer, then in Chinese restores the backup (first
-// without its password, which is refused), restarts the program and finds
+// dialogs), adds a customer, then in Chinese restores the backup (each time
+// after confirming the restore's warning; first without its password, which
+// is refused, and once cancelled), restarts the program and finds
 // the customer gone, the backup's data back (its English language included)
 // and the restore in the history; in Malay the screen shows its three cards.
 // The Settings page's Data & privacy tab leads to the screen. Screenshots go
@@ -52,6 +53,9 @@ const LABELS = {
     cards: ['手动备份', '自动本地备份', '应用锁'],
     password: '加密密码',
     restore: /^恢复备份/,
+    restoreTitle: '恢复备份',
+    restoreWarning: '恢复会先经过验证并暂存。重新启动 Tallowen 后生效；当前数据库会保留一份安全副本。',
+    cancel: '取消',
     restart: '恢复已验证。请重新启动 Tallowen 以应用。',
     encrypted: '已加密',
   },
@@ -60,6 +64,15 @@ const LABELS = {
     cards: ['Sandaran manual', 'Sandaran setempat automatik', 'Kunci aplikasi'],
   },
 };
+
+/** Chooses the backup file to restore and confirms the restore's warning. */
+async function chooseAndConfirmRestore(page, labels, file) {
+  await page.getByLabel(labels.restore).setInputFiles(file);
+  const confirmation = page.getByRole('dialog', { name: labels.restoreTitle });
+  await confirmation.getByText(labels.restoreWarning).waitFor();
+  await confirmation.getByRole('button', { name: labels.restoreTitle }).click();
+  await confirmation.waitFor({ state: 'detached' });
+}
 
 /** The headings of the screen's cards, in their order. */
 async function cardTitles(page, labels) {
@@ -195,12 +208,19 @@ export async function runBackupChecks({ browser, resultsDir }) {
     await openBackup(page, zh);
     await cardTitles(page, zh);
     const historyBefore = await page.locator('.backup-row').count();
-    await page.getByLabel(zh.restore).setInputFiles(saved);
+    await chooseAndConfirmRestore(page, zh, saved);
     const refusal = await page.getByRole('alert').filter({ hasText: 'password' }).first();
     await refusal.waitFor();
     check((await page.locator('.backup-row').count()) === historyBefore, 'a refused restore changed the history');
     await page.getByLabel(zh.password).fill(PASSWORD);
+    // Cancelling the confirmation restores nothing; confirming it restores.
     await page.getByLabel(zh.restore).setInputFiles(saved);
+    const confirmation = page.getByRole('dialog', { name: zh.restoreTitle });
+    await confirmation.getByText(zh.restoreWarning).waitFor();
+    await confirmation.getByRole('button', { name: zh.cancel }).click();
+    await confirmation.waitFor({ state: 'detached' });
+    check((await page.locator('.backup-row').count()) === historyBefore, 'a cancelled restore changed the history');
+    await chooseAndConfirmRestore(page, zh, saved);
     await page.getByText(zh.restart).waitFor();
     await page.screenshot({ path: join(resultsDir, 'backup-restored-zh.png'), fullPage: true });
     if (session.problems.length > 0) throw new Error(session.problems.join('\n'));

@@ -76,6 +76,14 @@ afterEach(() => {
 
 const rows = () => Array.from(document.querySelectorAll('.backup-row')) as HTMLElement[];
 const backupFile = (name = 'old.tallowen') => new File(['{"format":"tallowen-envelope"}'], name, { type: 'application/json' });
+const RESTORE_WARNING = 'Restore is validated and staged. Restart Tallowen to apply it; the current database receives a safety copy.';
+
+/** Chooses a backup file and confirms the restore's warning. */
+async function chooseAndConfirm(user: ReturnType<typeof userEvent.setup>, file = backupFile()) {
+  await user.upload(screen.getByLabelText(/^Restore backup/), file);
+  const confirmation = screen.getByRole('dialog', { name: 'Restore backup' });
+  await user.click(within(confirmation).getByRole('button', { name: 'Restore backup' }));
+}
 
 describe('the backup screen', () => {
   it('shows the history as stored, the settings, and the sizes in kilobytes rounded up', async () => {
@@ -167,7 +175,7 @@ describe('the backup screen', () => {
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
     await user.type(screen.getByLabelText('Encryption password'), 'correct horse');
-    await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
+    await chooseAndConfirm(user);
     await waitFor(() => expect(toasts.map((t) => t.message)).toContain('Restore validated. Restart Tallowen to apply it.'));
     expect(api.restoreBackup).toHaveBeenCalledWith(btoa('{"format":"tallowen-envelope"}'), 'correct horse');
     // The password stays after a restore.
@@ -175,11 +183,29 @@ describe('the backup screen', () => {
     await waitFor(() => expect(api.listBackupHistory).toHaveBeenCalledTimes(2));
   });
 
+  it('asks before restoring, with the restore warning; cancelling restores nothing and the same file can be chosen again', async () => {
+    api.restoreBackup.mockResolvedValue({ restartRequired: true, safetyBackupCreated: true, manifestCreatedAt: 'x', attachmentCount: 0 });
+    const user = renderPage();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
+    const confirmation = screen.getByRole('dialog', { name: 'Restore backup' });
+    expect(confirmation).toHaveAccessibleDescription(RESTORE_WARNING);
+    expect(api.restoreBackup).not.toHaveBeenCalled();
+    await user.click(within(confirmation).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(api.restoreBackup).not.toHaveBeenCalled();
+    expect(toasts).toEqual([]);
+
+    await chooseAndConfirm(user);
+    await waitFor(() => expect(api.restoreBackup).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
   it('shows a refused restore as the page error and a toast and leaves the history as it was', async () => {
     api.restoreBackup.mockRejectedValue({ code: 'validation', field: 'password', message: 'Enter the password for this encrypted backup.' });
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
-    await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
+    await chooseAndConfirm(user);
     expect(await screen.findByRole('alert')).toHaveTextContent('Enter the password for this encrypted backup.');
     expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'Enter the password for this encrypted backup.' })]);
     expect(api.restoreBackup).toHaveBeenCalledWith(expect.any(String), '');
