@@ -28,7 +28,7 @@ HttpAnswer refusal(int status, const std::string& text) {
   return a;
 }
 
-HttpAdmission refuse(int status, const std::string& text) { return {refusal(status, text), 0}; }
+HttpAdmission refuse(int status, const std::string& text) { return {refusal(status, text), 0, false}; }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -141,10 +141,11 @@ HttpAdmission BridgeServer::admit(const HttpRequest& req) const {
     if (auto sent = req.header("Origin"); sent && *sent != origin) return refuse(403, "Forbidden: foreign origin");
     if (req.header(invoke_header) != "1") return refuse(403, "Forbidden: not a command call");
     if (!session_valid(req)) return refuse(401, "Unauthorized: sign in with the address that Tallowen printed");
-    return {std::nullopt, options_.max_body};  // the command reads the body
+    return {std::nullopt, options_.max_body, true};  // the command reads the body
   }
   if (req.method != "GET" && req.method != "HEAD") return refuse(405, "Method not allowed");
-  return {std::nullopt, 0};
+  // Files need no session; a signed-in page's connection is trusted all the same.
+  return {std::nullopt, 0, session_valid(req)};
 }
 
 void BridgeServer::run(HttpRequest req, const HttpServer::Reply& reply) {

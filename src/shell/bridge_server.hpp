@@ -15,7 +15,10 @@
 // - The HTTP layer (http_server.hpp) bounds what an unadmitted request can
 //   make the program hold, times out slow and idle connections, and runs
 //   commands on work threads of their own: every refusal above is made from
-//   the header alone, before any body is read, and closes the connection.
+//   the header alone, before any body is read, and closes the connection. A
+//   connection is trusted once it carries the session cookie: connections
+//   without it that wait for a request close after a few seconds and give
+//   their place to new ones at the connection cap.
 // - With an application lock gate (app_lock_gate.hpp), a locked program
 //   answers every command and plug-in call that the lock screen does not need
 //   with the locked error (423, JSON); the page's "shell:lock" call locks it.

@@ -28,7 +28,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "infrastructure/url/url.hpp"
 
@@ -188,9 +188,33 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   std::mutex gate;
   bool open = false;
 
+  // What the I/O thread knows of an open connection.
+  struct Connection {
+    std::uint64_t serial = 0;  // the order of acceptance
+    bool trusted = false;      // one of its requests was admitted as trusted
+    bool waiting = false;      // waiting for a request, or reading its header
+  };
+
   // I/O thread only.
-  std::unordered_set<beast::tcp_stream*> streams;
+  std::unordered_map<beast::tcp_stream*, Connection> streams;
+  std::uint64_t accepted = 0;
   std::atomic<std::size_t> connection_count{0};
+
+  // Closes the connection that has waited longest for a request without one
+  // of its requests ever being trusted; false when there is none.
+  bool evict_untrusted() {
+    beast::tcp_stream* oldest = nullptr;
+    std::uint64_t oldest_serial = std::numeric_limits<std::uint64_t>::max();
+    for (const auto& [stream, connection] : streams) {
+      if (connection.trusted || !connection.waiting || connection.serial >= oldest_serial) continue;
+      oldest = stream;
+      oldest_serial = connection.serial;
+    }
+    if (oldest == nullptr) return false;
+    beast::error_code ec;
+    oldest->socket().close(ec);
+    return true;
+  }
 
   void deliver(const std::shared_ptr<PendingAnswer>& pending, HttpAnswer answer) {
     std::lock_guard guard(gate);
@@ -204,12 +228,6 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   asio::awaitable<void> accept_loop() {
     beast::error_code ec;
     for (;;) {
-      if (connection_count.load() >= limits.connections) {
-        slot_freed->expires_at(asio::steady_timer::time_point::max());
-        co_await slot_freed->async_wait(asio::redirect_error(asio::use_awaitable, ec));
-        if (!acceptor->is_open()) co_return;
-        continue;
-      }
       tcp::socket socket = co_await acceptor->async_accept(asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
         if (!acceptor->is_open()) co_return;
@@ -217,6 +235,16 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         asio::steady_timer pause(*io, std::chrono::milliseconds(50));
         co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         continue;
+      }
+      // At the cap, the new connection takes the place of one that waits for
+      // a request and never sent a trusted one; when every connection is
+      // trusted or busy, it waits for one of them to end (and the ones after
+      // it wait in the system's queue).
+      while (connection_count.load() >= limits.connections) {
+        evict_untrusted();
+        slot_freed->expires_at(asio::steady_timer::time_point::max());
+        co_await slot_freed->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (!acceptor->is_open()) co_return;
       }
       socket.set_option(tcp::no_delay(true), ec);
       ++connection_count;
@@ -232,7 +260,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     struct Registration {
       Impl& impl;
       beast::tcp_stream& stream;
-      Registration(Impl& i, beast::tcp_stream& s) : impl(i), stream(s) { impl.streams.insert(&stream); }
+      Registration(Impl& i, beast::tcp_stream& s) : impl(i), stream(s) {
+        impl.streams.emplace(&stream, Connection{++impl.accepted, false, true});
+      }
       ~Registration() {
         impl.streams.erase(&stream);
         impl.connection_ended();
@@ -240,17 +270,20 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     };
     beast::tcp_stream stream(std::move(socket));
     Registration registration(*this, stream);
+    Connection& self = streams.at(&stream);
     beast::flat_buffer buffer(read_buffer_limit);
     beast::error_code ec;
 
     for (;;) {
+      self.waiting = true;
       RequestReader reader(limits.header_fields);
       reader.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
       reader.body_limit(std::numeric_limits<std::uint64_t>::max());  // checked once admitted
 
       if (buffer.size() == 0) {
         buffer.shrink_to_fit();
-        stream.expires_after(limits.idle_timeout);
+        stream.expires_after(self.trusted ? limits.idle_timeout
+                                          : std::min(limits.idle_timeout, limits.untrusted_idle_timeout));
         const std::size_t n =
             co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return;  // closed, idle too long, or stopping
@@ -276,7 +309,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
       const bool keep_alive = reader.keep_alive();
       const bool announced_body = reader.chunked() || reader.content_length().value_or(0) > 0;
 
+      self.waiting = false;
       HttpAdmission admission = admit(request);
+      if (admission.trusted) self.trusted = true;
       if (admission.answer) {
         HttpAnswer& answer = *admission.answer;
         if (announced_body) answer.close = true;
@@ -450,7 +485,7 @@ void HttpServer::stop() {
   asio::post(*d.io, [&d] {
     beast::error_code ec;
     d.acceptor->close(ec);
-    for (auto* stream : d.streams) stream->socket().close(ec);
+    for (auto& [stream, connection] : d.streams) stream->socket().close(ec);
     d.io->stop();
   });
   d.io_thread.join();

@@ -10,8 +10,12 @@
 // - A request's line and header fields are capped in bytes and in number
 //   (over either: 431, connection closed) and must arrive within the header
 //   time-out once their first byte has come; a connection waiting for its
-//   next request closes after the idle time-out. At most `connections` are
-//   open at once; further ones wait in the system's queue until one closes.
+//   next request closes after the idle time-out, or after the shorter
+//   untrusted one while none of its requests was admitted as trusted. At
+//   most `connections` are open at once: at the cap a new connection takes
+//   the place of the oldest untrusted one that waits for a request (never of
+//   a trusted one); when there is none, it waits until one closes, and
+//   further ones wait in the system's queue.
 // - `admit` sees each request's header on the I/O thread, before anything
 //   of its body is read, and must not block. It either answers at once (the
 //   body is then never read: the connection closes after the answer, and
@@ -44,6 +48,9 @@ struct HttpLimits {
   std::size_t header_fields = 100;
   std::size_t connections = 128;
   std::chrono::milliseconds idle_timeout{30'000};    // waiting for the first byte of a request
+  // The same wait of a connection none of whose requests was trusted (at
+  // most idle_timeout).
+  std::chrono::milliseconds untrusted_idle_timeout{3'000};
   std::chrono::milliseconds header_timeout{10'000};  // from that byte to the end of the header
   std::chrono::milliseconds transfer_timeout{30'000};  // longest pause while a body or answer moves
   std::size_t work_threads = 4;
@@ -76,6 +83,7 @@ struct HttpAnswer {
 struct HttpAdmission {
   std::optional<HttpAnswer> answer;  // answered at once; the body is never read
   std::size_t body_limit = 0;        // otherwise: the largest body that is read
+  bool trusted = false;              // the request carried the credentials of a signed-in client
 };
 
 class HttpServer {

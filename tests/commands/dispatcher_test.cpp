@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "commands/after_answer.hpp"
@@ -90,6 +91,16 @@ Result<std::int64_t> followed(std::int64_t n) {
 
 Result<void> refuse() { return fail(AppError::validation("retentionCount", "Use a value from 1 to 90.")); }
 
+// A record argument holding a map of free keys.
+struct Entry {
+  std::string name;
+  std::map<std::string, std::int64_t> counts;
+  static constexpr std::string_view record_name = "Entry";
+  static constexpr auto fields =
+      std::make_tuple(fields::field("name", &Entry::name), fields::field("counts", &Entry::counts));
+};
+Result<std::int64_t> count_entry(Entry entry) { return static_cast<std::int64_t>(entry.counts.size()); }
+
 const CommandTable& test_table() {
   static const CommandTable table = [] {
     CommandTable t;
@@ -99,6 +110,7 @@ const CommandTable& test_table() {
     t.add<&twice>("twice", Mode::Async, {"n"});
     t.add<&quarter>("quarter", Mode::Sync, {"n"});
     t.add<&refuse>("refuse", Mode::Sync);
+    t.add<&count_entry>("entry", Mode::Async, {"entry"});
     t.add<&followed>("followed", Mode::Async, {"n"});
     t.add<&followed>("followed_sync", Mode::Sync, {"n"});
     t.add<&system_info::system_info_get>("system_info_get", Mode::Sync);
@@ -206,6 +218,33 @@ TEST(Dispatcher, UnreadableArgumentTextIsRejectedWithPlainText) {
   deep += std::string(200, ']');
   auto r = h.call_text("nothing", "{\"a\":" + deep + "}");
   EXPECT_TRUE(r.rejected());
+}
+
+TEST(Dispatcher, AKeyGivenTwiceIsRefusedWhereverTheArgumentHoldsIt) {
+  CommandHarness h(test_table());
+  const std::tuple<const char*, const char*, const char*> refused[] = {
+      {"twice", R"({"n":2,"n":3})", "invalid args `n` for command `twice`: duplicate key `n`"},
+      {"entry", R"({"entry":{"name":"a","counts":{}},"other":1,"entry":{"name":"b","counts":{}}})",
+       "invalid args `entry` for command `entry`: duplicate key `entry`"},
+      {"entry", R"({"entry":{"name":"a","name":"b","counts":{}}})",
+       "invalid args `entry` for command `entry`: duplicate key in the object at /entry"},
+      {"entry", R"({"entry":{"name":"a","counts":{"x":1,"x":1}}})",
+       "invalid args `entry` for command `entry`: duplicate key in the object at /entry/counts"},
+  };
+  for (const auto& [command, text, message] : refused) {
+    SCOPED_TRACE(text);
+    auto r = h.call_text(command, text);
+    ASSERT_TRUE(r.rejected()) << r.text;
+    EXPECT_EQ(r.text, message);
+  }
+  // Arguments the command does not read are not looked at, however they repeat keys.
+  for (const char* text : {R"({"entry":{"name":"a","counts":{"x":1}},"other":1,"other":2})",
+                           R"({"entry":{"name":"a","counts":{"x":1}},"entry-":{"x":1,"x":2}})"}) {
+    SCOPED_TRACE(text);
+    auto r = h.call_text("entry", text);
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(r.text, "1");
+  }
 }
 
 TEST(Dispatcher, AsynchronousCommandsRunConcurrently) {

@@ -343,6 +343,25 @@ TEST_F(ShellBridge, CommandsAnswerWhile64SlowConnectionsAreOpen) {
   EXPECT_TRUE(slow.front()->read_to_end().starts_with("HTTP/1.1 200"));
 }
 
+TEST_F(ShellBridge, CommandsAnswerAtOnceWhile130IdleConnectionsWithoutASessionAreOpen) {
+  const auto headers = good_headers(sign_in());
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 130; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  // Each new connection beyond the cap takes the place of the oldest idle
+  // one, so the call is served without waiting for a time-out.
+  for (int i = 0; i < 3; ++i) {
+    auto res = call("test_double", R"({"value":4})", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "8");
+  }
+  idle.front()->read_to_end();
+  EXPECT_TRUE(idle.front()->closed_by_server());
+  EXPECT_LE(server->open_connections(), HttpLimits{}.connections);
+}
+
 TEST_F(ShellBridge, StoppingEndsRightAfterStartingAndWithConnectionsOpen) {
   for (int round = 0; round < 50; ++round) {
     BridgeServer other(fixture_page_assets(), dispatcher, plugins, "t", BridgeOptions{});
@@ -431,9 +450,101 @@ TEST_F(ShellBridgeShortTimeOuts, ConnectionsBeyondTheCapWaitForAFreeSlot) {
   }
   RawConnection waiting(server->port());
   ASSERT_TRUE(waiting.send("GET /data.json HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n"));
-  // The held ones time out one by one; the waiting one is then served.
+  // The oldest held one (which never finished a request) gives its place to
+  // the new one, or times out first; the new one is then served.
   EXPECT_TRUE(waiting.read_to_end().starts_with("HTTP/1.1 200"));
   EXPECT_LE(server->open_connections(), 3u);
+}
+
+// Three connections at most; no idle time-out comes into play unless set.
+HttpLimits three_connections(std::chrono::milliseconds untrusted_idle = std::chrono::minutes(5)) {
+  HttpLimits limits;
+  limits.connections = 3;
+  limits.idle_timeout = std::chrono::minutes(5);
+  limits.untrusted_idle_timeout = untrusted_idle;
+  return limits;
+}
+
+class ShellBridgeThreeConnections : public ShellBridge {
+ protected:
+  explicit ShellBridgeThreeConnections(std::chrono::milliseconds untrusted_idle = std::chrono::minutes(5))
+      : ShellBridge(max_request_body, three_connections(untrusted_idle)) {}
+
+  // A kept-alive connection whose first request carried the session.
+  std::unique_ptr<RawConnection> signed_in_connection(const std::string& cookie) {
+    auto c = std::make_unique<RawConnection>(server->port());
+    EXPECT_TRUE(c->send(file_request(cookie)));
+    EXPECT_TRUE(c->read_answer().starts_with("HTTP/1.1 200"));
+    return c;
+  }
+  std::string file_request(const std::string& cookie) {
+    return "GET /data.json HTTP/1.1\r\nHost: " + host + "\r\n" + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+           "\r\n";
+  }
+  void await_open_connections(std::size_t count) {
+    while (server->open_connections() != count) std::this_thread::yield();
+  }
+};
+
+TEST_F(ShellBridgeThreeConnections, NewConnectionsTakeThePlaceOfWaitingOnesWithoutASessionNeverOfSignedInOnes) {
+  const std::string cookie = sign_in();
+  await_open_connections(0);
+  auto first = signed_in_connection(cookie);
+  RawConnection idle_older(server->port());
+  RawConnection idle_newer(server->port());
+  await_open_connections(3);
+
+  // At the cap, a signed-in call on a new connection closes the older idle one.
+  RawConnection call_connection(server->port());
+  ASSERT_TRUE(call_connection.send("POST /ipc/test_double HTTP/1.1\r\nHost: " + host + "\r\nCookie: " + cookie +
+                                   "\r\nX-Tallowen-Invoke: 1\r\nContent-Type: application/json\r\n"
+                                   "Content-Length: 11\r\nConnection: close\r\n\r\n{\"value\":4}"));
+  const std::string answered = call_connection.read_to_end();
+  EXPECT_TRUE(answered.starts_with("HTTP/1.1 200")) << answered;
+  EXPECT_TRUE(answered.ends_with("\r\n\r\n8")) << answered;
+  call_connection.close();
+  idle_older.read_to_end();
+  EXPECT_TRUE(idle_older.closed_by_server());
+  // The newer idle one and the signed-in one are still served.
+  ASSERT_TRUE(idle_newer.send(file_request("")));
+  EXPECT_TRUE(idle_newer.read_answer().starts_with("HTTP/1.1 200"));
+  idle_newer.close();
+  await_open_connections(1);
+
+  // With every place held by a signed-in connection, a new one waits for a
+  // place to come free instead of taking one.
+  auto second = signed_in_connection(cookie);
+  auto third = signed_in_connection(cookie);
+  RawConnection waiting(server->port());
+  ASSERT_TRUE(waiting.send("GET /data.json HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n"));
+  third->close();
+  EXPECT_TRUE(waiting.read_to_end().starts_with("HTTP/1.1 200"));
+  for (auto* kept : {first.get(), second.get()}) {
+    ASSERT_TRUE(kept->send(file_request(cookie)));
+    EXPECT_TRUE(kept->read_answer().starts_with("HTTP/1.1 200"));
+  }
+}
+
+class ShellBridgeShortUntrustedWait : public ShellBridgeThreeConnections {
+ protected:
+  ShellBridgeShortUntrustedWait() : ShellBridgeThreeConnections(std::chrono::milliseconds(50)) {}
+};
+
+TEST_F(ShellBridgeShortUntrustedWait, WaitingConnectionsWithoutASessionCloseSoonSignedInOnesStay) {
+  const std::string cookie = sign_in();
+  auto kept = signed_in_connection(cookie);
+  // One sends nothing; the other fetches a file without the session, then waits.
+  RawConnection silent(server->port());
+  RawConnection anonymous(server->port());
+  ASSERT_TRUE(anonymous.send(file_request("")));
+  EXPECT_TRUE(anonymous.read_answer().starts_with("HTTP/1.1 200"));
+  for (auto* c : {&silent, &anonymous}) {
+    c->read_to_end();
+    EXPECT_TRUE(c->closed_by_server());
+  }
+  // The signed-in one has waited longer than they did, and is served still.
+  ASSERT_TRUE(kept->send(file_request(cookie)));
+  EXPECT_TRUE(kept->read_answer().starts_with("HTTP/1.1 200"));
 }
 
 }  // namespace

@@ -63,6 +63,27 @@ class RawConnection {
       out.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // One answer whose body has a Content-Length, leaving the connection open;
+  // empty when the server closes first.
+  std::string read_answer() {
+    std::string out;
+    char c;
+    while (out.find("\r\n\r\n") == std::string::npos) {
+      if (::recv(fd_, &c, 1, 0) != 1) return {};
+      out += c;
+    }
+    const std::string_view head(out);
+    const auto at = head.find("Content-Length: ");
+    std::size_t length = 0;
+    if (at != std::string_view::npos) length = std::stoul(std::string(head.substr(at + 16, head.find('\r', at) - at - 16)));
+    std::string body(length, '\0');
+    for (std::size_t got = 0; got < length;) {
+      const ssize_t n = ::recv(fd_, body.data() + got, length - got, 0);
+      if (n <= 0) return {};
+      got += static_cast<std::size_t>(n);
+    }
+    return out + body;
+  }
   bool closed_by_server() const { return closed_by_server_; }
   void close() {
     if (fd_ >= 0) ::close(fd_);

@@ -2,9 +2,10 @@
 // Accessibility check of the built screens with axe-core: every screen of the
 // page in both application themes and both colour modes, wide and narrow,
 // checked against WCAG 2.x A and AA; the CSV transfer panel, the Integrations
-// tab and the product screens again in Chinese, and the product screens in
-// Malay. Serious and critical findings fail the test; the summary line counts
-// every finding and the text that fails the contrast rule, for the record.
+// tab and the product and backup screens again in Chinese, and the product
+// and backup screens in Malay. Serious and critical findings fail the test,
+// and on the backup screen any finding does; the summary line counts every
+// finding and the text that fails the contrast rule, for the record.
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { command as answeredCommand, issue, saveDraft } from './documents.mjs';
@@ -69,6 +70,12 @@ async function previewCsvFile(page, text) {
   await openCsvTransfer(page);
   await page.setInputFiles('.csv-transfer-dialog input[type="file"]', { name: 'contacts.csv', mimeType: 'text/csv', buffer: Buffer.from(text, 'utf8') });
   await page.waitForSelector('.csv-transfer-dialog .csv-transfer__summary');
+}
+
+/** Chooses a backup file to restore on the backup screen, which asks first. */
+async function chooseBackupFile(page) {
+  await page.setInputFiles('.backup-page input[type="file"]', { name: 'broken.tallowen', mimeType: 'application/json', buffer: Buffer.from('{}') });
+  await page.waitForSelector('.confirmation-dialog #confirmation-message');
 }
 
 /** The CSV transfer panel of the customers page: as it opens, a preview with row problems, and unknown variable columns. */
@@ -290,10 +297,12 @@ const SHELL_SCREENS = [
     hash: '#backup',
     ready: '.backup-page .backup-row',
     open: async (page) => {
-      await page.setInputFiles('.backup-page input[type="file"]', { name: 'broken.tallowen', mimeType: 'application/json', buffer: Buffer.from('{}') });
+      await chooseBackupFile(page);
+      await page.click('.confirmation-dialog .button--danger');
       await page.waitForSelector('.backup-page .page-error');
     },
   },
+  { name: 'backup restore confirmation', hash: '#backup', ready: '.backup-page .backup-row', open: chooseBackupFile },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',
@@ -563,6 +572,9 @@ const SHELL_SCREENS = [
   },
 ];
 
+/** The backup screen with its three cards, as it opens and with a refused restore; held to no finding at all. */
+const BACKUP_SCREENS = SHELL_SCREENS.filter((screen) => screen.name.startsWith('backup'));
+
 /** The product screens: the list and its dialogs, the product editor, and the price chooser of a document line. */
 const PRODUCT_SCREENS = SHELL_SCREENS.filter((screen) =>
   [
@@ -810,6 +822,14 @@ function record(totals, where, violations) {
   totals.screens += 1;
 }
 
+/** Counts every finding of a screen held to none, whatever its impact, as a failure. */
+function requireNone(totals, where, violations) {
+  for (const violation of violations) {
+    if (violation.impact === 'serious' || violation.impact === 'critical') continue;
+    for (const node of violation.nodes) totals.failures.push(`${where}: ${violation.id} (${violation.impact}) at ${node.target.join(' ')}`);
+  }
+}
+
 /** Shows a screen of the table; `labels` are those of the page's language. */
 async function showShellScreen(page, screen, labels = LABELS.en) {
   await page.evaluate((hash) => {
@@ -900,7 +920,9 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
           if (screen.narrowOnly && width > 820) continue;
           if (screen.postlark && postlark === null) continue;
           await showShellScreen(page, screen);
-          record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+          const violations = await audit(page);
+          record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, violations);
+          if (BACKUP_SCREENS.includes(screen)) requireNone(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, violations);
           // Every screen of the table in a 390 px window: nothing scrolls sideways.
           if (width === 390) {
             for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${screen.name} ${look.appTheme} ${look.theme}: ${found}`);
@@ -930,8 +952,8 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
         record(totals, `settings integrations zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
       }
     }
-    // The product screens again in Chinese and in Malay, whose labels are shorter or longer than the English
-    // ones; in the narrow window nothing scrolls sideways.
+    // The product and backup screens again in Chinese and in Malay, whose labels are shorter or longer than the
+    // English ones; in the narrow window nothing scrolls sideways.
     for (const language of ['zh-CN', 'ms-MY']) {
       await command(page, 'preferences_update', { input: { locale: language } });
       for (const look of [LOOKS[0], LOOKS[3]]) {
@@ -940,10 +962,12 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
           await page.setViewportSize({ width, height: 900 });
           await page.reload();
           await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"] #main-content`);
-          for (const screen of PRODUCT_SCREENS) {
+          for (const screen of [...PRODUCT_SCREENS, ...BACKUP_SCREENS]) {
             await showShellScreen(page, screen, LABELS[language]);
             const where = `${screen.name} ${language} ${look.appTheme} ${look.theme}`;
-            record(totals, `${where} ${width}`, await audit(page));
+            const violations = await audit(page);
+            record(totals, `${where} ${width}`, violations);
+            if (BACKUP_SCREENS.includes(screen)) requireNone(totals, `${where} ${width}`, violations);
             if (width === 390) {
               for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${where}: ${found}`);
             }

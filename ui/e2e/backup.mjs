@@ -1,11 +1,14 @@
 /* global window */
 // The backup screen in the browser, on a data folder of its own that lives
-// across a restart: a user sets the automatic schedule, makes an encrypted
+// across a restart: a user finds its three cards, sets the app lock on the
+// third (which locks the page at once), unlocks and removes the lock again,
+// sets the automatic schedule, makes an encrypted
 // backup and saves it (a download, since the served page has no file
-// dialogs), adds a customer, then in Chinese restores the backup (first
-// without its password, which is refused), restarts the program and finds
+// dialogs), adds a customer, then in Chinese restores the backup (each time
+// after confirming the restore's warning; first without its password, which
+// is refused, and once cancelled), restarts the program and finds
 // the customer gone, the backup's data back (its English language included)
-// and the restore in the history.
+// and the restore in the history; in Malay the screen shows its three cards.
 // The Settings page's Data & privacy tab leads to the screen. Screenshots go
 // to test-results/.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -21,9 +24,20 @@ function check(condition, message) {
 
 const PASSWORD = 'harbour lights 2026';
 
+const PIN = '2468';
+
 const LABELS = {
   en: {
     heading: 'Backup & security',
+    cards: ['Manual backup', 'Automatic local backup', 'App lock'],
+    appLock: 'App lock',
+    pin: 'PIN or password',
+    autoLock: 'Auto-lock after',
+    biometric: 'Allow device biometrics',
+    enable: 'Enable app lock',
+    disable: 'Disable app lock',
+    protected: 'App lock is enabled',
+    local: 'Stored and processed locally on this device.',
     password: 'Encryption password',
     create: 'Create backup',
     restore: /^Restore backup/,
@@ -36,12 +50,60 @@ const LABELS = {
   },
   'zh-CN': {
     heading: '备份与安全',
+    cards: ['手动备份', '自动本地备份', '应用锁'],
     password: '加密密码',
     restore: /^恢复备份/,
+    restoreTitle: '恢复备份',
+    restoreWarning: '恢复会先经过验证并暂存。重新启动 Tallowen 后生效；当前数据库会保留一份安全副本。',
+    cancel: '取消',
     restart: '恢复已验证。请重新启动 Tallowen 以应用。',
     encrypted: '已加密',
   },
+  'ms-MY': {
+    heading: 'Sandaran & keselamatan',
+    cards: ['Sandaran manual', 'Sandaran setempat automatik', 'Kunci aplikasi'],
+  },
 };
+
+/** Chooses the backup file to restore and confirms the restore's warning. */
+async function chooseAndConfirmRestore(page, labels, file) {
+  await page.getByLabel(labels.restore).setInputFiles(file);
+  const confirmation = page.getByRole('dialog', { name: labels.restoreTitle });
+  await confirmation.getByText(labels.restoreWarning).waitFor();
+  await confirmation.getByRole('button', { name: labels.restoreTitle }).click();
+  await confirmation.waitFor({ state: 'detached' });
+}
+
+/** The headings of the screen's cards, in their order. */
+async function cardTitles(page, labels) {
+  const titles = await page.locator('.backup-page .backup-grid > section h2').allTextContents();
+  check(JSON.stringify(titles) === JSON.stringify(labels.cards), `the cards are ${JSON.stringify(titles)}`);
+}
+
+/**
+ * The app lock set on the third card locks the page at once; the PIN opens
+ * it on the same screen, where the lock is then removed again.
+ */
+async function setAndRemoveLock(page, labels) {
+  const card = page.getByRole('region', { name: labels.appLock });
+  await card.getByText(labels.local).waitFor();
+  check(await card.getByRole('checkbox', { name: labels.biometric }).isDisabled(), 'biometrics can be chosen on this device');
+  await card.getByLabel(labels.pin).fill(PIN);
+  await card.getByLabel(labels.autoLock).selectOption('5');
+  await card.getByRole('button', { name: labels.enable }).click();
+  await page.waitForSelector('html[data-app-lock="locked"] .lock-screen input[name="secret"]');
+  const stored = await command(page, 'security_status');
+  check(stored.enabled && stored.autoLockMinutes === 5 && !stored.biometricEnabled, `the lock was stored as ${JSON.stringify(stored)}`);
+  await page.fill('.lock-screen input[name="secret"]', PIN);
+  await page.click('.lock-screen button[type="submit"]');
+  await page.waitForSelector('html[data-app-lock="open"][data-app-stage="shell"] .backup-page .backup-settings');
+  await card.getByText(labels.protected).waitFor();
+  await card.getByLabel(labels.pin).fill(PIN);
+  await card.getByRole('button', { name: labels.disable }).click();
+  await card.getByText(labels.local).waitFor();
+  check(!(await command(page, 'security_status')).enabled, 'the lock is still set after it was removed');
+  check((await page.getAttribute('html', 'data-app-lock')) === 'open', 'removing the lock locked the page');
+}
 
 async function openBackup(page, labels) {
   await page.evaluate(() => {
@@ -106,6 +168,9 @@ export async function runBackupChecks({ browser, resultsDir }) {
     await page.getByRole('heading', { level: 1, name: en.heading }).waitFor();
     await page.waitForSelector('.backup-page .backup-settings');
     await page.locator('.backup-history').getByText('No records yet').waitFor();
+    await cardTitles(page, en);
+    await page.screenshot({ path: join(resultsDir, 'backup-cards-en.png'), fullPage: true });
+    await setAndRemoveLock(page, en);
 
     // The automatic schedule.
     await page.getByLabel(en.frequency).selectOption('daily');
@@ -141,13 +206,21 @@ export async function runBackupChecks({ browser, resultsDir }) {
     await page.reload();
     await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
     await openBackup(page, zh);
+    await cardTitles(page, zh);
     const historyBefore = await page.locator('.backup-row').count();
-    await page.getByLabel(zh.restore).setInputFiles(saved);
+    await chooseAndConfirmRestore(page, zh, saved);
     const refusal = await page.getByRole('alert').filter({ hasText: 'password' }).first();
     await refusal.waitFor();
     check((await page.locator('.backup-row').count()) === historyBefore, 'a refused restore changed the history');
     await page.getByLabel(zh.password).fill(PASSWORD);
+    // Cancelling the confirmation restores nothing; confirming it restores.
     await page.getByLabel(zh.restore).setInputFiles(saved);
+    const confirmation = page.getByRole('dialog', { name: zh.restoreTitle });
+    await confirmation.getByText(zh.restoreWarning).waitFor();
+    await confirmation.getByRole('button', { name: zh.cancel }).click();
+    await confirmation.waitFor({ state: 'detached' });
+    check((await page.locator('.backup-row').count()) === historyBefore, 'a cancelled restore changed the history');
+    await chooseAndConfirmRestore(page, zh, saved);
     await page.getByText(zh.restart).waitFor();
     await page.screenshot({ path: join(resultsDir, 'backup-restored-zh.png'), fullPage: true });
     if (session.problems.length > 0) throw new Error(session.problems.join('\n'));
@@ -169,9 +242,18 @@ export async function runBackupChecks({ browser, resultsDir }) {
     await restoredRow.getByText('restored', { exact: true }).waitFor();
     await restoredRow.getByText(`${en.encrypted} · `).waitFor();
     await page.screenshot({ path: join(resultsDir, 'backup-after-restart-en.png'), fullPage: true });
+
+    // Malay: the same three cards.
+    const ms = LABELS['ms-MY'];
+    await command(page, 'preferences_update', { input: { locale: 'ms-MY' } });
+    await page.reload();
+    await page.waitForSelector('html[data-app-stage="shell"][lang="ms-MY"]', { timeout: 20_000 });
+    await openBackup(page, ms);
+    await cardTitles(page, ms);
+    await page.screenshot({ path: join(resultsDir, 'backup-cards-ms-MY.png'), fullPage: true });
     if (session.problems.length > 0) throw new Error(session.problems.join('\n'));
     rmSync(saved, { force: true });
-    console.log('backup: scheduled, created and saved an encrypted backup, restored it in Chinese and found it applied after a restart');
+    console.log('backup: three cards in three languages, set and removed the app lock, scheduled, created and saved an encrypted backup, restored it in Chinese and found it applied after a restart');
   } finally {
     await session?.context.close();
     await program.stop();

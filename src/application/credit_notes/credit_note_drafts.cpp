@@ -9,6 +9,7 @@
 #include "application/sales_documents/draft_building.hpp"
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/invoice/calculator.hpp"
+#include "domain/money/limits.hpp"
 #include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -174,13 +175,25 @@ Result<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
 }
 
 // The invoice line's charged amount scaled to the credited quantity.
+AppError credit_total_refusal() {
+  return AppError::validation("total", "The credit total must be positive and cannot exceed the source invoice total.");
+}
+
+// A line amount beyond what one document may hold: no credit total of it can
+// be within its invoice's (refused as such, not as an overflow).
+Result<std::int64_t> held_line_amount(money::int128 numerator, money::int128 divisor) {
+  if (divisor > 0 && (numerator / divisor > money::kMaxAmountMinor || numerator / divisor < -money::kMaxAmountMinor))
+    return fail(credit_total_refusal());
+  return invoice::divide_rounded(numerator, divisor);
+}
+
 Result<std::int64_t> share_of(std::int64_t amount, const SaveCreditLineInput& line,
                               const CreditableInvoiceLine& invoice_line) {
   if (line.quantity_scaled == invoice_line.quantity_scaled && line.quantity_scale == invoice_line.quantity_scale)
     return amount;
   const money::int128 numerator = money::int128{amount} * line.quantity_scaled * invoice_line.quantity_scale;
   const money::int128 divisor = money::int128{invoice_line.quantity_scaled} * line.quantity_scale;
-  return invoice::divide_rounded(numerator, divisor);
+  return held_line_amount(numerator, divisor);
 }
 
 }  // namespace
@@ -236,6 +249,8 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
   const auto& notes = input.notes;
   const auto& internal_notes = input.internal_notes;
   if (input.lines.empty()) return fail(AppError::validation("lines", "Add at least one credit-note line."));
+  // The quantity bound of every document line, whichever way the line is worked out.
+  for (const auto& line : input.lines) TRY(money::check_quantity_limit("quantity", line.quantity_scaled));
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));
@@ -299,7 +314,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         // A negative charge (the charges-and-rounding line of a negative
         // rounding): quantity times price, untaxed.
         const money::int128 amount = money::int128{line.unit_price_minor} * line.quantity_scaled;
-        line.subtotal_minor = TRY(invoice::divide_rounded(amount, line.quantity_scale));
+        line.subtotal_minor = TRY(held_line_amount(amount, line.quantity_scale));
         line.taxable_minor = line.total_minor = line.subtotal_minor;
       } else {
         calculated.push_back(lines.size());
@@ -329,9 +344,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
       tax = TRY(checked_add(tax, line.tax_minor));
       total = TRY(checked_add(total, line.total_minor));
     }
-    if (total <= 0 || total > source.total_minor)
-      return fail(AppError::validation(
-          "total", "The credit total must be positive and cannot exceed the source invoice total."));
+    if (total <= 0 || total > source.total_minor) return fail(credit_total_refusal());
 
     const std::string id = financial_common::take_or_generate_id(std::move(input.id));
     if (input.revision) {

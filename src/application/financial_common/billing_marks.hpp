@@ -1,8 +1,9 @@
 #pragma once
 // Billing marks follow the invoice that set them: a time entry or an expense
-// that project invoicing put on a draft becomes unbilled again when that
-// draft is deleted, so that the work can be invoiced anew. An issued invoice
-// was sent: its marks stay, also after a void or a delete.
+// that project invoicing put on an invoice becomes unbilled again when that
+// invoice is deleted as a draft or as an issued invoice that nothing is
+// applied to, so that the work can be invoiced anew. A voided invoice was
+// sent and cancelled: its marks stay, also after it is deleted.
 
 #include <string_view>
 
@@ -11,10 +12,11 @@
 
 namespace tallowen::financial_common {
 
-// On the caller's open transaction: when the company's invoice is a draft,
-// clears invoice_id on every time entry and expense that points to it (their
-// revision raised, updated now); otherwise changes nothing. Fails only with
+// On the caller's open transaction, once the company's invoice is deleted:
+// clears invoice_id on every time entry and expense of the company that
+// points to it (their revision raised, updated now), unless the invoice is
+// void; changes nothing while the invoice is not deleted. Fails only with
 // the database error.
-Status release_draft_billing_marks(db::Connection& conn, std::string_view company_id, std::string_view invoice_id);
+Status release_billing_marks(db::Connection& conn, std::string_view company_id, std::string_view invoice_id);
 
 }  // namespace tallowen::financial_common

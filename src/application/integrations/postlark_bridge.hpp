@@ -224,7 +224,8 @@ std::optional<std::filesystem::path> locate_postlark_executable(const std::optio
 // PDF attachment must be a valid PDF smaller than 20 MB." under 5 bytes, over
 // 20 MiB or not beginning "%PDF-"), takes the last component of its file name
 // (field "attachmentFileName", "The PDF filename is invalid." without one,
-// when it does not end with ".pdf" in any ASCII case, or holds a NUL), keeps
+// when it does not end with ".pdf" in any ASCII case, or holds a control
+// character, as a file name given to an attachment may not), keeps
 // its first 120 characters as the attached name and writes the PDF as
 // "<position, 3 digits or more>-<name>" in the folder, the name cut on a
 // character boundary so that the file name fits the file system (255

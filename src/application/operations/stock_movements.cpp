@@ -6,6 +6,7 @@
 
 #include "domain/inventory/stock_rules.hpp"
 #include "domain/money/arithmetic.hpp"
+#include "domain/money/limits.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -83,6 +84,7 @@ Status write_movements(db::Connection& conn, std::string_view company_id, std::s
     const std::int64_t quantity = TRY(inventory::quantity_in_thousandths(line.quantity_scaled, line.quantity_scale));
     const std::int64_t change = TRY(money::checked_mul(quantity, direction));
     if (change < 0) TRY(check_level_after(conn, company_id, line.item_id, change, refusal));
+    else TRY(level_after(conn, company_id, line.item_id, change, refusal.field_or_code));
     TRY(insert_movement(conn, company_id,
                         {line.item_id, kind.movement_type, change, kind.reference_type, reference_id, kind.notes}));
   }
@@ -102,10 +104,17 @@ Result<bool> is_owned(db::Connection& conn, std::string_view company_id, std::st
   return TRY(db::query_value<bool>(conn, owned_sql, company_id, item_id)).value_or(false);
 }
 
-Status check_level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
-                         std::int64_t change, const AppError& refusal) {
+Result<std::int64_t> level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
+                                 std::int64_t change, std::string_view field) {
   const std::int64_t level = TRY(stock_level(conn, company_id, item_id));
   const std::int64_t after = TRY(money::checked_add(level, change));
+  TRY(money::check_quantity_limit(field, after));
+  return after;
+}
+
+Status check_level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
+                         std::int64_t change, const AppError& refusal) {
+  const std::int64_t after = TRY(level_after(conn, company_id, item_id, change, refusal.field_or_code));
   if (after < 0 && !TRY(is_owned(conn, company_id, item_id))) return fail(refusal);
   return {};
 }

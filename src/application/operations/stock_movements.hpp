@@ -39,9 +39,16 @@ Result<std::int64_t> stock_level(db::Connection& conn, std::string_view company_
 // Whether a sync peer owns the item's stock in the company.
 Result<bool> is_owned(db::Connection& conn, std::string_view company_id, std::string_view item_id);
 
+// The level of an item after `change`, on the caller's connection: outside
+// 64 bits the internal error; beyond plus or minus the largest exact
+// quantity (2^53 - 1, what the page and the kept sums hold) "This quantity
+// is too large." on `field`, so that no change takes the level past it.
+Result<std::int64_t> level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
+                                 std::int64_t change, std::string_view field);
+
 // The check before `change` moves an item's stock, on the caller's
-// connection: the level after the change outside 64 bits is the internal
-// error; below zero on an item that is not owned is `refusal`.
+// connection: level_after's refusals (on `refusal`'s field); below zero on
+// an item that is not owned, `refusal`.
 Status check_level_after(db::Connection& conn, std::string_view company_id, std::string_view item_id,
                          std::int64_t change, const AppError& refusal);
 

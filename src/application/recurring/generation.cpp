@@ -191,6 +191,9 @@ Status evaluate_profile(db::Pool& pool, const DueProfile& profile, const std::st
     if (!taken) {
       const auto draft = TRY(build_occurrence_draft(pool, profile, date));
       processed = TRY(process_occurrence(pool, profile, date, draft, next));
+      // Each occurrence commits on its own; the writers that queued while it
+      // ran go before the next, so a long catch-up does not hold them off.
+      db::let_waiting_writers_in();
     }
     switch (processed) {
       case Processed::Created: ++counts.created; break;

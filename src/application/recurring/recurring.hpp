@@ -225,7 +225,10 @@ inline constexpr std::string_view run_issue_failed = "issue_failed";  // the inv
 // `through_date` not an ISO date: "Use a valid ISO date." on throughDate.
 // A database failure stops that profile with nothing of its occurrence
 // written (a later evaluation generates the date); the other profiles are
-// still evaluated, and the first such failure is then the answer.
+// still evaluated, and the first such failure is then the answer. Each
+// occurrence is its own write transaction, and the writers that began to
+// wait during one go before the next: other writes interleave with a long
+// catch-up.
 Result<RecurringEvaluation> evaluate_recurring_profiles(db::Pool& pool, const std::optional<std::string>& company_id,
                                                         std::string_view through_date);
 

@@ -136,8 +136,10 @@ Status reminder_notify(db::Pool& pool, notifications::Notifier* notifier, std::s
   }
   if (!reminder) return fail(AppError::not_found());
   if (reminder->status != "pending") return fail(AppError::conflict());
-  if (notifier != nullptr)
-    notifier->post("Invoice " + reminder->invoice_number, reminder->message_snapshot.value_or("Payment reminder"));
+  // Without a notification service nothing would be shown: the reminder stays
+  // pending, refused as the notification test is refused.
+  if (notifier == nullptr || !notifier->available()) return fail(AppError::unsupported_platform());
+  notifier->post("Invoice " + reminder->invoice_number, reminder->message_snapshot.value_or("Payment reminder"));
   return mark_reminder_delivered(pool, company_id, history_id, "local_notification");
 }
 

@@ -95,7 +95,7 @@ Result<std::int64_t> apply_document_action_batch(db::Pool& pool, std::string_vie
       if (TRY(db::execute(conn, statements.sql, id, company, document.revision)) != 1)
         return fail(AppError::conflict());
       if (action == DocumentBatchAction::Delete && kind == DocumentKind::Invoice)
-        TRY(financial_common::release_draft_billing_marks(conn, company, id));
+        TRY(financial_common::release_billing_marks(conn, company, id));
       TRY(insert_document_audit_log(conn, company, kind, id, statements.audit_action, statements.audit_summary));
     }
     return static_cast<std::int64_t>(documents.size());

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "infrastructure/database/checked_sum.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 
 namespace tallowen::db {
 
@@ -196,9 +200,45 @@ std::string_view Statement::column_blob(int index) const {
   return bytes ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view();
 }
 
+namespace {
+
+// The writers of the process that are trying to begin a write transaction:
+// how many have come and how many of them have begun or given up.
+struct WriterLine {
+  std::mutex mutex;
+  std::condition_variable moved;
+  std::uint64_t arrived = 0;
+  std::uint64_t left = 0;
+};
+
+WriterLine& writer_line() {
+  static WriterLine line;
+  return line;
+}
+
+}  // namespace
+
 Result<Transaction> Transaction::begin(Connection& conn) {
-  TRY(conn.exec_script("BEGIN IMMEDIATE"));
+  WriterLine& line = writer_line();
+  {
+    std::lock_guard guard(line.mutex);
+    ++line.arrived;
+  }
+  auto begun = conn.exec_script("BEGIN IMMEDIATE");
+  {
+    std::lock_guard guard(line.mutex);
+    ++line.left;
+  }
+  line.moved.notify_all();
+  TRY(begun);
   return Transaction(&conn);
+}
+
+void let_waiting_writers_in() {
+  WriterLine& line = writer_line();
+  std::unique_lock guard(line.mutex);
+  const std::uint64_t ahead = line.arrived;
+  line.moved.wait(guard, [&] { return line.left >= ahead; });
 }
 
 Status Transaction::commit() {

@@ -13,6 +13,13 @@
 
 namespace tallowen::db {
 
+// Waits until every writer of the process that was trying to begin a write
+// transaction (Transaction::begin) when called has begun it or given up, so
+// that a long run of write transactions lets the writers that came meanwhile
+// in between them instead of taking the lock again before they can. Never
+// called while the caller holds a write transaction.
+void let_waiting_writers_in();
+
 // `work(connection)` returns Result<T> (or Status).
 template <class Work>
 auto in_write_transaction(Pool& pool, Work&& work) -> std::invoke_result_t<Work&, Connection&> {

@@ -179,6 +179,12 @@ TEST_F(PostlarkBridge, AttachmentsAreCheckedAndWrittenPrivately) {
       {"empty name", "%PDF-1", "", "", "attachmentFileName: The PDF filename is invalid."},
       {"parent", "%PDF-1", "", "a/..", "attachmentFileName: The PDF filename is invalid."},
       {"nul inside", "%PDF-1", "", std::string("evil\0x.pdf", 10), "attachmentFileName: The PDF filename is invalid."},
+      {"escape inside", "%PDF-1", "", "evil\x1b[2J.pdf", "attachmentFileName: The PDF filename is invalid."},
+      {"carriage return", "%PDF-1", "", "evil\r.pdf", "attachmentFileName: The PDF filename is invalid."},
+      {"line feed", "%PDF-1", "", "evil\nBcc: x.pdf", "attachmentFileName: The PDF filename is invalid."},
+      {"bell", "%PDF-1", "", "evil\a.pdf", "attachmentFileName: The PDF filename is invalid."},
+      {"c1 control", "%PDF-1", "", "evil\u0085.pdf", "attachmentFileName: The PDF filename is invalid."},
+      {"not a control", "%PDF-1", "", "Rechnung \u00e9\u4e2d.pdf", ""},
   };
   auto folder = RequestFolder::create("req-1");
   ASSERT_TRUE(folder);

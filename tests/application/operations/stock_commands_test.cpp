@@ -265,6 +265,21 @@ TEST_F(StockTest, AdjustmentRefusalsComeInOrderAndLeaveNothingBehind) {
   EXPECT_EQ(failure_of(adjust("bolts", 5, "")), "notes: " + required_sentence);
 }
 
+TEST_F(StockTest, NoAdjustmentTakesTheLevelPastTheLargestExactQuantity) {
+  constexpr std::int64_t bound = 9'007'199'254'740'991;
+  item("bolts", "Bolts", true);
+  ASSERT_TRUE(adjust("bolts", bound).ok());
+  // Each change is within the bound; their sum would not be.
+  EXPECT_EQ(failure_of(adjust("bolts", bound)), "quantity: This quantity is too large.");
+  EXPECT_EQ(failure_of(adjust("bolts", 1)), "quantity: This quantity is too large.");
+  EXPECT_EQ(count_rows(h, "inventory_movements"), 1);
+  EXPECT_EQ(listed_level("bolts"), bound);
+  // Down from the bound and back up to it is allowed.
+  ASSERT_TRUE(adjust("bolts", -5).ok());
+  ASSERT_TRUE(adjust("bolts", 5).ok());
+  EXPECT_EQ(listed_level("bolts"), bound);
+}
+
 TEST_F(StockTest, AdjustmentAnswersTheStoredMovementWithItsAuditRow) {
   item("bolts", "Bolts", false);
   EXPECT_EQ(failure_of(adjust("bolts", 500)), "itemId: " + untracked_sentence);

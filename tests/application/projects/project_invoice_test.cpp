@@ -1,8 +1,8 @@
 // project_invoice_create: hours rounded to thousandths (at least one), the
 // lines and snapshots of the draft, what is and is not taken, the refusals
 // (each leaving nothing behind), a second call, and the billing marks
-// following the draft: deleting it unbills its work, voiding an issued one
-// does not.
+// following the invoice: deleting a draft or an issued invoice unbills its
+// work, voiding an issued one does not.
 
 #include <functional>
 #include <limits>
@@ -306,26 +306,38 @@ TEST_F(ProjectInvoicing, AnotherCompanysProjectIsNotInvoiced) {
   EXPECT_EQ(outcome(r), "project: The project needs a customer and currency before invoicing.");
 }
 
-TEST_F(ProjectInvoicing, DeletingTheDraftUnbillsItsWork) {
-  const std::string project = billed_project(6000);
-  insert_entry("e", project, "2026-03-02 09:00:00", 3600);
-  insert_expense("x", project, 2000, 0);
-  auto r = invoice(project);
-  ASSERT_TRUE(r.ok()) << r.text;
-  const std::string id = r.json.get<std::string>();
-  const auto entry_revision = sql_value<std::int64_t>(h, "SELECT revision FROM time_entries WHERE id = 'e'");
+TEST_F(ProjectInvoicing, DeletingTheDraftOrTheIssuedInvoiceUnbillsItsWork) {
+  // An issued invoice that nothing is applied to may be deleted; its work
+  // comes back as a draft's does.
+  for (const bool issue : {false, true}) {
+    SCOPED_TRACE(issue ? "issued" : "draft");
+    const std::string suffix = issue ? "-issued" : "-draft";
+    const std::string project = billed_project(6000, "Website" + suffix);
+    const std::string entry = "e" + suffix;
+    const std::string expense = "x" + suffix;
+    insert_entry(entry, project, "2026-03-02 09:00:00", 3600);
+    insert_expense(expense, project, 2000, 0);
+    auto r = invoice(project);
+    ASSERT_TRUE(r.ok()) << r.text;
+    const std::string id = r.json.get<std::string>();
+    if (issue) {
+      auto issued = document_action("document_issue", id);
+      ASSERT_TRUE(issued.ok()) << issued.text;
+    }
+    const auto entry_revision = sql_value<std::int64_t>(h, "SELECT revision FROM time_entries WHERE id = ?", entry);
 
-  auto deleted = document_action("document_delete", id);
-  ASSERT_TRUE(deleted.ok()) << deleted.text;
-  EXPECT_EQ(mark_of("time_entries", "e"), std::nullopt);
-  EXPECT_EQ(mark_of("expenses", "x"), std::nullopt);
-  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT revision FROM time_entries WHERE id = 'e'"), entry_revision + 1);
+    auto deleted = document_action("document_delete", id);
+    ASSERT_TRUE(deleted.ok()) << deleted.text;
+    EXPECT_EQ(mark_of("time_entries", entry), std::nullopt);
+    EXPECT_EQ(mark_of("expenses", expense), std::nullopt);
+    EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT revision FROM time_entries WHERE id = ?", entry), entry_revision + 1);
 
-  // The work is billed again on a new draft.
-  auto again = invoice(project);
-  ASSERT_TRUE(again.ok()) << again.text;
-  EXPECT_EQ(mark_of("time_entries", "e"), again.json.get<std::string>());
-  EXPECT_EQ(mark_of("expenses", "x"), again.json.get<std::string>());
+    // The work is billed again on a new draft.
+    auto again = invoice(project);
+    ASSERT_TRUE(again.ok()) << again.text;
+    EXPECT_EQ(mark_of("time_entries", entry), again.json.get<std::string>());
+    EXPECT_EQ(mark_of("expenses", expense), again.json.get<std::string>());
+  }
 }
 
 TEST_F(ProjectInvoicing, AVoidedInvoiceKeepsItsWorkBilled) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/bootstrap/maintenance.hpp"
@@ -335,6 +339,47 @@ TEST_F(RecurringGeneration, ConcurrentEvaluationsMakeOneInvoicePerDate) {
     }
   }
   EXPECT_EQ(count_rows(h, "invoices"), 3 * profiles * 6);
+}
+
+TEST_F(RecurringGeneration, AWriterThatWaitsDuringACatchUpGoesBeforeItsNextOccurrences) {
+  constexpr int profiles = 10;
+  for (int p = 0; p < profiles; ++p) make_profile([](Json& i) { i["frequency"] = "weekly"; }, "2001-01-01");
+  constexpr std::int64_t occurrences = profiles * 24;
+
+  // Another writer on a connection of its own, which waits for the lock as
+  // SQLite's own busy handler does: by sleeping between tries.
+  auto other = db::Connection::open((h.data_dir() / "tallowen.sqlite").string());
+  ASSERT_TRUE(other) << other.error().diagnostic();
+  sqlite3_busy_handler(
+      (*other)->handle(),
+      [](void*, int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return 1;
+      },
+      nullptr);
+  auto committed = [&] {
+    return db::query_value<std::int64_t>(**other, "SELECT COUNT(*) FROM recurring_runs").value().value_or(0);
+  };
+
+  auto evaluation = std::async(std::launch::async, [&] {
+    return tallowen::recurring::evaluate_recurring_profiles(h.pool(), company, "2001-12-31");
+  });
+  while (committed() < 3) std::this_thread::yield();
+  const std::int64_t before = committed();
+  auto transaction = db::Transaction::begin(**other);
+  ASSERT_TRUE(transaction) << transaction.error().diagnostic();
+  const std::int64_t at_begin = committed();
+  ASSERT_TRUE(transaction->commit());
+
+  const auto counts = evaluation.get();
+  ASSERT_TRUE(counts) << counts.error().diagnostic();
+  EXPECT_EQ(counts->created, occurrences);
+  EXPECT_EQ(counts->failed, 0);
+  EXPECT_EQ(count_rows(h, "invoices"), occurrences);
+  ASSERT_LT(before, occurrences - 2) << "the evaluation ended before the other writer came";
+  // It got the lock once the occurrence under way (and at most the one that
+  // began as it came) had committed, not after the rest of the catch-up.
+  EXPECT_LE(at_begin - before, 2) << "the other writer waited behind " << at_begin - before << " occurrences";
 }
 
 TEST_F(RecurringGeneration, TheRunListShowsTheNewest200) {

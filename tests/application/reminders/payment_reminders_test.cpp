@@ -236,6 +236,29 @@ TEST_F(PaymentReminders, SharingAndNotifyingDeliverOnce) {
             "Payment reminder delivered");
 }
 
+TEST_F(PaymentReminders, NotifyWithoutANotificationServiceIsRefusedAndLeavesTheReminderPending) {
+  rule(0, "Please pay {invoice}.");
+  const std::string invoice_id = open_invoice("2025-03-10");
+  ASSERT_EQ(count_of(evaluate("2025-03-10")), 1);
+  const std::string id = sql_value<std::string>(h, "SELECT id FROM reminder_history WHERE invoice_id = ?", invoice_id);
+  notifier.set_available(false);
+  const auto refusal = plain_error("unsupported_platform", "This operation is not supported on the current platform.");
+  EXPECT_EQ(h.call("notification_test").json, refusal);
+  EXPECT_EQ(h.call("reminder_notify", {{"companyId", company}, {"historyId", id}}).json, refusal);
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT status || ' ' || COALESCE(delivered_at, '-') FROM reminder_history "
+                                      "WHERE id = ?",
+                                   id),
+            "pending -");
+  EXPECT_EQ(audit_count(invoice_id, "reminder_delivered"), 0);
+
+  // Once the service answers, the same reminder is posted and delivered.
+  notifier.set_available(true);
+  auto posted = h.call("reminder_notify", {{"companyId", company}, {"historyId", id}});
+  ASSERT_TRUE(posted.ok()) << posted.text;
+  EXPECT_EQ(notifier.take().size(), 1u);
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT status FROM reminder_history WHERE id = ?", id), "delivered");
+}
+
 TEST_F(PaymentReminders, NotifyFindsAReminderBeyondTheListedOnes) {
   const std::string rule_id = rule(0);
   const std::string invoice_id = open_invoice("2025-01-01");

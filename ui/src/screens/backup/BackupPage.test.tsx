@@ -9,6 +9,7 @@ import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { chooseExportTarget, writeExportedFile } from '../common/exportedFile';
+import { SECURITY_CHANGED_EVENT } from '../security';
 import { BackupPage } from './BackupPage';
 
 vi.mock('../../api/operations', () => ({
@@ -18,6 +19,10 @@ vi.mock('../../api/operations', () => ({
     updateBackupSettings: vi.fn(),
     createBackup: vi.fn(),
     restoreBackup: vi.fn(),
+    getSecurityStatus: vi.fn(),
+    getBiometricStatus: vi.fn(),
+    configureSecurity: vi.fn(),
+    disableSecurity: vi.fn(),
   },
 }));
 
@@ -34,6 +39,10 @@ const HISTORY = [
 ];
 const SETTINGS = { frequency: 'weekly', retentionCount: 7, lastBackupAt: null };
 const FILE = { fileName: 'tallowen-backup-20260303-101500.tallowen', mediaType: 'application/vnd.tallowen.backup', bytesBase64: 'e30=', sizeBytes: 2 };
+
+const LOCK_OFF = { enabled: false, autoLockMinutes: 15, biometricEnabled: false, failedAttempts: 0, lockedUntil: null };
+const LOCK_ON = { ...LOCK_OFF, enabled: true, autoLockMinutes: 5 };
+const NO_BIOMETRICS = { isAvailable: false, strongBiometric: false, error: 'Available on Android and iOS.' };
 
 const toasts: ToastDetail[] = [];
 const collect = (event: Event) => toasts.push((event as CustomEvent<ToastDetail>).detail);
@@ -53,6 +62,8 @@ beforeEach(() => {
   window.addEventListener(TOAST_EVENT, collect);
   api.listBackupHistory.mockResolvedValue(HISTORY);
   api.getBackupSettings.mockResolvedValue(SETTINGS);
+  api.getSecurityStatus.mockResolvedValue(LOCK_OFF);
+  api.getBiometricStatus.mockResolvedValue(NO_BIOMETRICS);
   choose.mockResolvedValue({ kind: 'download' });
   write.mockResolvedValue(undefined);
 });
@@ -65,6 +76,14 @@ afterEach(() => {
 
 const rows = () => Array.from(document.querySelectorAll('.backup-row')) as HTMLElement[];
 const backupFile = (name = 'old.tallowen') => new File(['{"format":"tallowen-envelope"}'], name, { type: 'application/json' });
+const RESTORE_WARNING = 'Restore is validated and staged. Restart Tallowen to apply it; the current database receives a safety copy.';
+
+/** Chooses a backup file and confirms the restore's warning. */
+async function chooseAndConfirm(user: ReturnType<typeof userEvent.setup>, file = backupFile()) {
+  await user.upload(screen.getByLabelText(/^Restore backup/), file);
+  const confirmation = screen.getByRole('dialog', { name: 'Restore backup' });
+  await user.click(within(confirmation).getByRole('button', { name: 'Restore backup' }));
+}
 
 describe('the backup screen', () => {
   it('shows the history as stored, the settings, and the sizes in kilobytes rounded up', async () => {
@@ -156,7 +175,7 @@ describe('the backup screen', () => {
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
     await user.type(screen.getByLabelText('Encryption password'), 'correct horse');
-    await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
+    await chooseAndConfirm(user);
     await waitFor(() => expect(toasts.map((t) => t.message)).toContain('Restore validated. Restart Tallowen to apply it.'));
     expect(api.restoreBackup).toHaveBeenCalledWith(btoa('{"format":"tallowen-envelope"}'), 'correct horse');
     // The password stays after a restore.
@@ -164,11 +183,29 @@ describe('the backup screen', () => {
     await waitFor(() => expect(api.listBackupHistory).toHaveBeenCalledTimes(2));
   });
 
+  it('asks before restoring, with the restore warning; cancelling restores nothing and the same file can be chosen again', async () => {
+    api.restoreBackup.mockResolvedValue({ restartRequired: true, safetyBackupCreated: true, manifestCreatedAt: 'x', attachmentCount: 0 });
+    const user = renderPage();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
+    const confirmation = screen.getByRole('dialog', { name: 'Restore backup' });
+    expect(confirmation).toHaveAccessibleDescription(RESTORE_WARNING);
+    expect(api.restoreBackup).not.toHaveBeenCalled();
+    await user.click(within(confirmation).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(api.restoreBackup).not.toHaveBeenCalled();
+    expect(toasts).toEqual([]);
+
+    await chooseAndConfirm(user);
+    await waitFor(() => expect(api.restoreBackup).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
   it('shows a refused restore as the page error and a toast and leaves the history as it was', async () => {
     api.restoreBackup.mockRejectedValue({ code: 'validation', field: 'password', message: 'Enter the password for this encrypted backup.' });
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
-    await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
+    await chooseAndConfirm(user);
     expect(await screen.findByRole('alert')).toHaveTextContent('Enter the password for this encrypted backup.');
     expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'Enter the password for this encrypted backup.' })]);
     expect(api.restoreBackup).toHaveBeenCalledWith(expect.any(String), '');
@@ -241,8 +278,111 @@ describe('the backup screen', () => {
     await waitFor(() => expect(rows()).toHaveLength(2));
     expect(rows()[0]).toHaveTextContent('未加密 · 3 KB');
     expect(screen.getByRole('option', { name: '每周' })).toBeInTheDocument();
+    expect(within(screen.getByRole('region', { name: '应用锁' })).getByRole('button', { name: '启用应用锁' })).toBeInTheDocument();
     document.body.innerHTML = '';
     renderPage('ms-MY');
     expect(await screen.findByRole('button', { name: 'Cipta sandaran' })).toBeInTheDocument();
+    expect(await screen.findByRole('button', { name: 'Dayakan kunci aplikasi' })).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: 'Kunci aplikasi' })).toHaveTextContent('Biometrik hanya tersedia pada peranti Android dan iOS yang disokong.');
+  });
+});
+
+describe('the app-lock card of the backup screen', () => {
+  const card = () => screen.getByRole('region', { name: 'App lock' });
+  const sent: unknown[] = [];
+  const onChanged = (event: Event) => sent.push((event as CustomEvent<unknown>).detail);
+  beforeEach(() => {
+    sent.length = 0;
+    window.addEventListener(SECURITY_CHANGED_EVENT, onChanged);
+  });
+  afterEach(() => window.removeEventListener(SECURITY_CHANGED_EVENT, onChanged));
+
+  it('is the third card, read with the history and settings, and offers to set a lock without biometrics here', async () => {
+    renderPage();
+    const pin = await within(card()).findByLabelText('PIN or password');
+    expect(api.getSecurityStatus).toHaveBeenCalledTimes(1);
+    expect(api.getBiometricStatus).toHaveBeenCalledTimes(1);
+    const cards = Array.from(document.querySelectorAll('.backup-grid > section')).map((section) => section.querySelector('h2')?.textContent);
+    expect(cards).toEqual(['Manual backup', 'Automatic local backup', 'App lock']);
+    expect(within(card()).getByText('Stored and processed locally on this device.')).toBeInTheDocument();
+    expect(pin).toHaveAttribute('type', 'password');
+    expect(pin).toHaveAttribute('autocomplete', 'new-password');
+    expect(pin).toHaveAttribute('minlength', '4');
+    expect(pin).toBeRequired();
+    const minutes = within(card()).getByLabelText('Auto-lock after');
+    expect(minutes).toHaveValue('15');
+    expect(within(minutes).getAllByRole('option').map((option) => option.textContent)).toEqual(['1 min', '5 min', '15 min', '60 min']);
+    const biometric = within(card()).getByRole('checkbox', { name: 'Allow device biometrics' });
+    expect(biometric).toBeDisabled();
+    expect(biometric).toHaveAccessibleDescription('Biometrics are available only on supported Android and iOS devices.');
+    expect(within(card()).getByRole('button', { name: 'Enable app lock' })).toHaveClass('button--primary');
+  });
+
+  it('sets the lock with the chosen minutes, tells the lock screen, empties the field and shows the lock as enabled', async () => {
+    api.configureSecurity.mockResolvedValue(LOCK_ON);
+    const user = renderPage();
+    await user.type(await within(card()).findByLabelText('PIN or password'), '2468');
+    await user.selectOptions(within(card()).getByLabelText('Auto-lock after'), '5 min');
+    await user.click(within(card()).getByRole('button', { name: 'Enable app lock' }));
+    await waitFor(() => expect(toasts).toEqual([expect.objectContaining({ kind: 'success', message: 'App-lock settings updated successfully.' })]));
+    expect(api.configureSecurity).toHaveBeenCalledWith('2468', 5, false);
+    expect(sent).toEqual([LOCK_ON]);
+    expect(within(card()).getByText('App lock is enabled')).toBeInTheDocument();
+    const pin = within(card()).getByLabelText('PIN or password');
+    expect(pin).toHaveValue('');
+    expect(pin).toHaveAttribute('autocomplete', 'current-password');
+    expect(within(card()).queryByLabelText('Auto-lock after')).not.toBeInTheDocument();
+    expect(within(card()).queryByRole('checkbox')).not.toBeInTheDocument();
+    expect(within(card()).getByRole('button', { name: 'Disable app lock' })).toHaveClass('button--danger');
+    // The history and settings are not read again for a change of the lock.
+    expect(api.listBackupHistory).toHaveBeenCalledTimes(1);
+  });
+
+  it('sends the ticked biometrics where the device has them', async () => {
+    api.getBiometricStatus.mockResolvedValue({ isAvailable: true, strongBiometric: true, error: null });
+    api.configureSecurity.mockResolvedValue({ ...LOCK_ON, biometricEnabled: true });
+    const user = renderPage();
+    await user.type(await within(card()).findByLabelText('PIN or password'), 'quiet harbour');
+    const biometric = within(card()).getByRole('checkbox', { name: 'Allow device biometrics' });
+    expect(biometric).toBeEnabled();
+    expect(within(card()).queryByText('Biometrics are available only on supported Android and iOS devices.')).not.toBeInTheDocument();
+    await user.click(biometric);
+    await user.click(within(card()).getByRole('button', { name: 'Enable app lock' }));
+    await waitFor(() => expect(api.configureSecurity).toHaveBeenCalledWith('quiet harbour', 15, true));
+  });
+
+  it('removes a set lock with the typed secret and tells the lock screen', async () => {
+    api.getSecurityStatus.mockResolvedValue(LOCK_ON);
+    api.disableSecurity.mockResolvedValue(LOCK_OFF);
+    const user = renderPage();
+    await user.type(await within(card()).findByLabelText('PIN or password'), '2468');
+    await user.click(within(card()).getByRole('button', { name: 'Disable app lock' }));
+    await waitFor(() => expect(sent).toEqual([LOCK_OFF]));
+    expect(api.disableSecurity).toHaveBeenCalledWith('2468');
+    expect(api.configureSecurity).not.toHaveBeenCalled();
+    expect(await within(card()).findByLabelText('Auto-lock after')).toHaveValue('15');
+    expect(within(card()).getByText('Stored and processed locally on this device.')).toBeInTheDocument();
+  });
+
+  it('shows a refused change as the page error and a toast, sends nothing and keeps the lock as it was', async () => {
+    api.getSecurityStatus.mockResolvedValue(LOCK_ON);
+    api.disableSecurity.mockRejectedValue({ code: 'validation', field: 'secret', message: 'The PIN or password is incorrect.' });
+    const user = renderPage();
+    await user.type(await within(card()).findByLabelText('PIN or password'), '1357');
+    await user.click(within(card()).getByRole('button', { name: 'Disable app lock' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('The PIN or password is incorrect.');
+    expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'The PIN or password is incorrect.' })]);
+    expect(sent).toEqual([]);
+    expect(within(card()).getByText('App lock is enabled')).toBeInTheDocument();
+  });
+
+  it.each([
+    ['the lock', () => api.getSecurityStatus.mockRejectedValue({ code: 'database', message: 'database is locked' })],
+    ['the biometrics', () => api.getBiometricStatus.mockRejectedValue({ code: 'database', message: 'database is locked' })],
+  ])('shows a failed read of %s as the page error', async (_case, fail) => {
+    fail();
+    renderPage();
+    expect(await screen.findByRole('alert')).toHaveTextContent('database is locked');
+    expect(within(card()).queryByRole('button')).not.toBeInTheDocument();
   });
 });

@@ -7,7 +7,9 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatStoredTime } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
+import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { chooseExportTarget, writeExportedFile } from '../common/exportedFile';
+import { AppLockCard, loadBiometricStatus, loadSecurityStatus, type BiometricStatus, type SecurityStatus } from '../security';
 import { createBackup, getBackupSettings, listBackupHistory, restoreBackup, updateBackupSettings } from './backupCommands';
 import {
   backupFileName,
@@ -26,6 +28,9 @@ import { PageHeading, IconHeading } from '../common/PageHeading';
 interface BackupData {
   history: BackupHistoryRow[];
   settings: BackupSettings;
+  /** The application lock's state and the device's biometrics, for the app-lock card. */
+  security: SecurityStatus;
+  biometric: BiometricStatus;
 }
 
 /** A failure of the page, shown until the data is loaded anew. */
@@ -36,27 +41,43 @@ interface PageFailure {
 
 /**
  * Backups of the active company's data: make one (optionally encrypted) and
- * save it, restore one at the next start, set the automatic schedule, and
- * read the history. One backup or restore runs at a time.
+ * save it, restore one at the next start (once the user has confirmed the
+ * restore's warning), set the automatic schedule, and read the history; the
+ * app lock is set or removed on its own card. One backup or restore runs at a
+ * time.
  */
 export function BackupPage() {
   const { bootstrap } = useApp();
-  const { intlLocale } = useLanguage();
+  const { intlLocale, t } = useLanguage();
   const own = useTexts(BACKUP_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
   const ids = useId();
 
   const data = useCommandQuery<BackupData>(companyId === '' ? null : companyId, async () => {
-    const [history, settings] = await Promise.all([listBackupHistory(companyId), getBackupSettings(companyId)]);
-    return { history, settings };
+    const [history, settings, security, biometric] = await Promise.all([
+      listBackupHistory(companyId),
+      getBackupSettings(companyId),
+      loadSecurityStatus(),
+      loadBiometricStatus(),
+    ]);
+    return { history, settings, security, biometric };
   });
   const [failure, setFailure] = useState<PageFailure | null>(null);
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
+  // A chosen backup file waits here until the user confirms the restore.
+  const [pendingRestore, setPendingRestore] = useState<File | null>(null);
 
   let banner: string | null = null;
   if (failure !== null && failure.data === data.data) banner = failure.message;
   else if (data.error !== null) banner = toastMessageFrom(data.error, own('error'));
+
+  /** Replaces part of the loaded data with what a change answered. */
+  const patch = (change: Partial<BackupData>) => {
+    const loaded = data.data;
+    if (loaded === undefined) return;
+    data.setData((current) => ({ ...(current ?? loaded), ...change }));
+  };
 
   const fail = (error: unknown) => {
     setFailure({ message: toastMessageFrom(error, own('error')), data: data.data });
@@ -82,11 +103,17 @@ export function BackupPage() {
     }
   };
 
-  const restore = async (event: ChangeEvent<HTMLInputElement>) => {
+  const chooseRestore = (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
-    // The same file can be chosen again after a refusal.
+    // The same file can be chosen again after a refusal or a cancel.
     event.target.value = '';
     if (file === undefined || busy) return;
+    setPendingRestore(file);
+  };
+
+  const restore = async (file: File) => {
+    setPendingRestore(null);
+    if (busy) return;
     setBusy(true);
     try {
       const result = await restoreBackup(await readFileAsBase64(file), password);
@@ -136,7 +163,7 @@ export function BackupPage() {
             accept=".tallowen,application/json"
             name="backupFile"
             disabled={busy}
-            onChange={(event) => void restore(event)}
+            onChange={chooseRestore}
           />
           <p className="notice backup-warning">{own('restoreWarning')}</p>
         </section>
@@ -154,14 +181,34 @@ export function BackupPage() {
               companyId={companyId}
               settings={settings}
               onSaved={(saved) => {
-                data.setData((current) => ({ history: current?.history ?? [], settings: saved }));
+                patch({ settings: saved });
                 toast.success(own('settingsSaved'));
               }}
               onFailure={fail}
             />
           )}
         </section>
+
+        <AppLockCard
+          className="module-surface backup-card"
+          status={data.data?.security ?? null}
+          biometric={data.data?.biometric ?? null}
+          t={own}
+          onSaved={(saved) => patch({ security: saved })}
+          onError={(message) => setFailure(message === null ? null : { message, data: data.data })}
+        />
       </div>
+
+      {pendingRestore !== null && (
+        <ConfirmDialog
+          title={own('restore')}
+          message={own('restoreWarning')}
+          confirmLabel={own('restore')}
+          cancelLabel={t('common.cancel')}
+          onCancel={() => setPendingRestore(null)}
+          onConfirm={() => void restore(pendingRestore)}
+        />
+      )}
 
       <section className="module-surface backup-history" aria-labelledby={`${ids}-history`}>
         <IconHeading icon={History} titleId={`${ids}-history`} title={own('history')} hint={own('local')} />

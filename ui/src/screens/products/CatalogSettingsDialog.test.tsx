@@ -50,6 +50,12 @@ function renderDialog() {
 
 const units = () => within(screen.getByRole('region', { name: 'Units' }));
 const categories = () => within(screen.getByRole('region', { name: 'Categories' }));
+/** The button of a list row, found by its label and the entry that describes it. */
+const rowButton = (section: ReturnType<typeof units>, label: 'Edit' | 'Delete', entry: string) => {
+  const found = section.getAllByRole('button', { name: label, description: entry });
+  expect(found).toHaveLength(1);
+  return found[0]!;
+};
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -74,7 +80,7 @@ describe('the catalogue settings dialog', () => {
   it('edits a category with its prefilled form and returns to adding after the save', async () => {
     mocked.saveCategory.mockResolvedValue({ ...STORED, categories: [categoryRecord({ id: 'k1', name: 'Tools' })] });
     const user = renderDialog();
-    await user.click(categories().getByRole('button', { name: 'Edit category Hardware' }));
+    await user.click(rowButton(categories(), 'Edit', 'Hardware'));
     const name = categories().getByRole('textbox', { name: 'Name' });
     expect(name).toHaveValue('Hardware');
     await user.clear(name);
@@ -103,21 +109,22 @@ describe('the catalogue settings dialog', () => {
 
   it('never deletes a system unit', () => {
     renderDialog();
-    expect(units().getByRole('button', { name: 'Delete unit Piece' })).toBeDisabled();
-    expect(units().getByRole('button', { name: 'Delete unit Box' })).toBeEnabled();
+    expect(rowButton(units(), 'Delete', 'Piece')).toBeDisabled();
+    expect(rowButton(units(), 'Edit', 'Piece')).toBeEnabled();
+    expect(rowButton(units(), 'Delete', 'Box')).toBeEnabled();
   });
 
   it('deletes after the page’s own confirmation, from the keyboard; cancelling deletes nothing', async () => {
     const browserConfirm = vi.spyOn(window, 'confirm');
     mocked.deleteCatalogEntry.mockResolvedValue({ ...STORED, categories: [] });
     const user = renderDialog();
-    await user.click(categories().getByRole('button', { name: 'Delete category Hardware' }));
+    await user.click(rowButton(categories(), 'Delete', 'Hardware'));
     let confirmation = screen.getByRole('dialog', { name: 'Delete Hardware?' });
     expect(confirmation).toHaveAccessibleDescription('Delete Hardware? Existing items and documents will keep their historical references.');
     await user.click(within(confirmation).getByRole('button', { name: 'Cancel' }));
     expect(mocked.deleteCatalogEntry).not.toHaveBeenCalled();
 
-    categories().getByRole('button', { name: 'Delete category Hardware' }).focus();
+    rowButton(categories(), 'Delete', 'Hardware').focus();
     await user.keyboard('{Enter}');
     confirmation = screen.getByRole('dialog', { name: 'Delete Hardware?' });
     expect(within(confirmation).getByRole('button', { name: 'Delete' })).toHaveFocus();
@@ -126,5 +133,41 @@ describe('the catalogue settings dialog', () => {
     expect(mocked.deleteCatalogEntry).toHaveBeenCalledWith('c1', 'category', 'k1');
     expect(categories().queryByText('Hardware')).toBeNull();
     expect(browserConfirm).not.toHaveBeenCalled();
+  });
+
+  it('labels each row’s buttons Edit and Delete and offers no way out of editing but saving or closing', async () => {
+    const user = renderDialog();
+    expect(categories().getByRole('button', { name: 'Edit', description: 'Hardware' })).toHaveClass('icon-button');
+    expect(categories().getByRole('button', { name: 'Delete', description: 'Hardware' })).toHaveClass('icon-button', 'delete-button');
+    await user.click(rowButton(units(), 'Edit', 'Box'));
+    expect(units().getByRole('textbox', { name: 'Symbol' })).toHaveValue('box');
+    expect(units().getAllByRole('button').map((button) => button.textContent || button.getAttribute('aria-label'))).toEqual([
+      'Save',
+      'Edit',
+      'Delete',
+      'Edit',
+      'Delete',
+    ]);
+  });
+
+  it('while a save runs waits only with the submit buttons; editing and deleting stay usable', async () => {
+    let answer: (lookups: CatalogLookups) => void = () => undefined;
+    mocked.saveUnit.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const user = renderDialog();
+    await user.type(units().getByRole('textbox', { name: 'Name' }), 'Kilogram');
+    await user.type(units().getByRole('textbox', { name: 'Symbol' }), 'kg');
+    await user.click(units().getByRole('button', { name: 'Add' }));
+    expect(units().getByRole('button', { name: 'Add' })).toBeDisabled();
+    expect(categories().getByRole('button', { name: 'Add' })).toBeDisabled();
+    for (const [section, entry] of [[units(), 'Box'], [categories(), 'Hardware']] as const) {
+      expect(rowButton(section, 'Edit', entry)).toBeEnabled();
+      expect(rowButton(section, 'Delete', entry)).toBeEnabled();
+    }
+    await user.click(rowButton(categories(), 'Edit', 'Hardware'));
+    expect(categories().getByRole('textbox', { name: 'Name' })).toHaveValue('Hardware');
+    answer(STORED);
+    await waitFor(() => expect(units().getByRole('button', { name: 'Add' })).toBeEnabled());
+    // The unit's save returns the units to adding and leaves the category being edited.
+    expect(categories().getByRole('button', { name: 'Save' })).toBeEnabled();
   });
 });

@@ -128,23 +128,18 @@ export function CatalogSettingsDialog({ lookups, onClose, onChange }: CatalogSet
               <button type="submit" className="button button--primary" disabled={busy}>
                 {submitLabel(editedUnit !== null)}
               </button>
-              {editedUnit !== null && (
-                <button type="button" className="text-button" onClick={() => setEditedUnit(null)}>
-                  {own('cancelEdit')}
-                </button>
-              )}
             </form>
             <ul className="catalog-list">
               {lookups.units.length === 0 && <li className="catalog-empty">{own('noUnits')}</li>}
               {lookups.units.map((unit) => (
                 <CatalogEntryRow
                   key={unit.id}
+                  id={`catalog-unit-${unit.id}`}
                   name={unit.name}
                   detail={unit.symbol}
-                  editLabel={own('editUnit', { name: unit.name })}
-                  deleteLabel={own('deleteUnit', { name: unit.name })}
+                  editLabel={t('common.edit')}
+                  deleteLabel={t('common.delete')}
                   canDelete={!unit.isSystem}
-                  disabled={busy}
                   onEdit={() => setEditedUnit(unit)}
                   onDelete={() => setPendingDelete({ kind: 'unit', id: unit.id, name: unit.name })}
                 />
@@ -161,23 +156,18 @@ export function CatalogSettingsDialog({ lookups, onClose, onChange }: CatalogSet
               <button type="submit" className="button button--primary" disabled={busy}>
                 {submitLabel(editedCategory !== null)}
               </button>
-              {editedCategory !== null && (
-                <button type="button" className="text-button" onClick={() => setEditedCategory(null)}>
-                  {own('cancelEdit')}
-                </button>
-              )}
             </form>
             <ul className="catalog-list">
               {lookups.categories.length === 0 && <li className="catalog-empty">{own('noCategories')}</li>}
               {lookups.categories.map((category) => (
                 <CatalogEntryRow
                   key={category.id}
+                  id={`catalog-category-${category.id}`}
                   name={category.name}
                   detail={t('common.active')}
-                  editLabel={own('editCategory', { name: category.name })}
-                  deleteLabel={own('deleteCategory', { name: category.name })}
+                  editLabel={t('common.edit')}
+                  deleteLabel={t('common.delete')}
                   canDelete
-                  disabled={busy}
                   onEdit={() => setEditedCategory(category)}
                   onDelete={() => setPendingDelete({ kind: 'category', id: category.id, name: category.name })}
                 />
@@ -207,28 +197,34 @@ export function CatalogSettingsDialog({ lookups, onClose, onChange }: CatalogSet
 }
 
 interface CatalogEntryRowProps {
+  /** The id of the row's name, which describes its buttons. */
+  id: string;
   name: string;
   detail: string;
   editLabel: string;
   deleteLabel: string;
   canDelete: boolean;
-  disabled: boolean;
   onEdit: () => void;
   onDelete: () => void;
 }
 
-function CatalogEntryRow({ name, detail, editLabel, deleteLabel, canDelete, disabled, onEdit, onDelete }: CatalogEntryRowProps) {
+/**
+ * One unit or category with its edit and delete buttons. They stay usable
+ * while a command runs (only the forms' submit buttons wait); a system unit
+ * cannot be deleted.
+ */
+function CatalogEntryRow({ id, name, detail, editLabel, deleteLabel, canDelete, onEdit, onDelete }: CatalogEntryRowProps) {
   return (
     <li className="catalog-entry">
       <div>
-        <strong>{name}</strong>
+        <strong id={id}>{name}</strong>
         <span>{detail}</span>
       </div>
       <div className="row-actions">
-        <button type="button" className="icon-button" aria-label={editLabel} disabled={disabled} onClick={onEdit}>
+        <button type="button" className="icon-button" aria-label={editLabel} aria-describedby={id} onClick={onEdit}>
           <Pencil aria-hidden="true" />
         </button>
-        <button type="button" className="icon-button delete-button" aria-label={deleteLabel} disabled={disabled || !canDelete} onClick={onDelete}>
+        <button type="button" className="icon-button delete-button" aria-label={deleteLabel} aria-describedby={id} disabled={!canDelete} onClick={onDelete}>
           <Trash2 aria-hidden="true" />
         </button>
       </div>

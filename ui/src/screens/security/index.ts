@@ -1,0 +1,3 @@
+// The application lock's parts for the screens that hold them.
+export { AppLockCard, type AppLockCardProps, type AppLockCardTextKey } from './AppLockCard';
+export { loadBiometricStatus, loadSecurityStatus, SECURITY_CHANGED_EVENT, type BiometricStatus, type SecurityStatus } from './securityCommands';
