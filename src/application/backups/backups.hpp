@@ -38,9 +38,19 @@
 // password, digests, manifest, database integrity and schema, every entry
 // name, attachment limits and duplicates, the snapshot's attachment rows
 // against the unpacked files one for one) in a working folder
-// "tmp/restore-<uuid>", records the restore in the restored database's own
-// history, and then stages "restore.pending.attachments" and
-// "restore.pending.sqlite" (in that order, each flushed) for the next start.
+// "tmp/restore-<uuid>", into which the file is decoded, decrypted and
+// unpacked piece by piece (the argument's Base64 text is the one copy held
+// in memory), records the restore in the restored database's own history,
+// and then stages "restore.pending.attachments" and "restore.pending.sqlite"
+// (in that order, each flushed) for the next start. The snapshot's schema
+// is checked read-only against this build's schema steps, since a start
+// could never set up a database that recorded a step this build lacks:
+// steps of a later release are refused with "This backup was created by a
+// newer Tallowen version (<its manifest's version>). Update Tallowen to
+// restore it.", a step this build does not know below its last, a step
+// whose checksum changed or one that failed with "This backup was created
+// by an unsupported Tallowen version.", a snapshot without step records as
+// failing validation.
 // A refusal leaves nothing behind; once both items are staged the answer is
 // success (the copy of the history row in the live database is best
 // effort). Restores are serialised within the process. Any thread.
