@@ -21,6 +21,15 @@
 // command ran, the page's Base64 text of the argument or answer included),
 // peak_per_file (peak_mb / file_mb), raw_peak_mb (the tools' peak
 // resident size).
+//
+// BM_BackupCompany/invoices:{100000,1000000}: a generated company of that
+// many invoices (bench/support's data, cached under build/bench-data; the
+// 1M data takes long to make once): backup_create and backup_restore of its
+// unencrypted backup through the dispatcher, each once. Counters: create_s
+// and restore_s, database_mb (the database entry, the backup's largest),
+// file_mb, create_peak_mb and restore_peak_mb (peak resident growth, the
+// Base64 argument and answer included), and peak_per_entry (the larger peak
+// over database_mb; the goal is under 3).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -301,5 +310,67 @@ void BM_BackupStartUpPass(benchmark::State& state) {
   state.counters["companies"] = static_cast<double>(companies.size());
 }
 BENCHMARK(BM_BackupStartUpPass)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BackupCompany(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  bench::BenchFolder folder;
+  cmd::AppState app;
+  const auto data =
+      bench::open_writable_copy(state, bench::DataSize{.companies = 1, .invoices_per_company = invoices}, folder, app);
+  if (!data) return;
+  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 2);
+  const std::string company = data->company_ids.front();
+  double create_s = 0, restore_s = 0, create_peak = 0, restore_peak = 0, file_mb = 0, database_mb = 0;
+  for (auto _ : state) {
+    // The database entry is the live database as VACUUM INTO copies it.
+    {
+      const fs::path probe = folder.path / "probe.sqlite";
+      auto conn = app.pool->acquire();
+      if (!conn || !db::execute(**conn, "VACUUM INTO ?", probe.string()))
+        return state.SkipWithError("the database could not be copied");
+      database_mb = static_cast<double>(fs::file_size(probe)) / (1024.0 * 1024.0);
+      fs::remove(probe);
+    }
+    std::string args;
+    {
+      reset_peak();
+      const double base = status_mb("VmRSS:");
+      auto t0 = Clock::now();
+      std::string answer =
+          bench::call(dispatcher, "backup_create", nlohmann::json{{"input", {{"companyId", company}}}}.dump());
+      create_s = seconds_since(t0);
+      create_peak = status_mb("VmHWM:") - base;
+      auto parsed = nlohmann::json::parse(answer);
+      std::string().swap(answer);
+      file_mb = static_cast<double>(parsed["sizeBytes"].get<std::int64_t>()) / (1024.0 * 1024.0);
+      args = nlohmann::json{{"input", {{"bytesBase64", std::move(parsed["bytesBase64"])}}}}.dump();
+    }
+    {
+      reset_peak();
+      const double base = status_mb("VmRSS:");
+      auto t0 = Clock::now();
+      bench::call(dispatcher, "backup_restore", args);
+      restore_s = seconds_since(t0);
+      restore_peak = status_mb("VmHWM:") - base;
+    }
+    state.SetIterationTime(create_s + restore_s);
+    fs::remove_all(folder.path / "restore.pending.attachments");
+    fs::remove(folder.path / "restore.pending.sqlite");
+  }
+  state.counters["create_s"] = create_s;
+  state.counters["restore_s"] = restore_s;
+  state.counters["database_mb"] = database_mb;
+  state.counters["file_mb"] = file_mb;
+  state.counters["create_peak_mb"] = create_peak;
+  state.counters["restore_peak_mb"] = restore_peak;
+  state.counters["peak_per_entry"] = std::max(create_peak, restore_peak) / database_mb;
+}
+BENCHMARK(BM_BackupCompany)
+    ->ArgName("invoices")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

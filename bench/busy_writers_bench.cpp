@@ -1,10 +1,10 @@
-// Busy writers: 30 or 50 threads share the application's connection pool
-// (five connections, a 5-second busy wait) on one database file, each
+// Busy writers: 10, 30 or 50 threads share the application's connection
+// pool (five connections, a 5-second busy wait) on one database file, each
 // alternating a read of the table with a write transaction (BEGIN
 // IMMEDIATE, one row, COMMIT), as commands do. Run once per journal setting:
-// - rollback journal with synchronous=FULL, what Connection::open uses;
-// - write-ahead logging with synchronous=FULL (as crash-safe: every commit
-//   is on disk before it is answered);
+// - rollback journal with synchronous=FULL, what the program used before;
+// - write-ahead logging with synchronous=FULL, what the database start sets
+//   (as crash-safe: every commit is on disk before it is answered);
 // - write-ahead logging with synchronous=NORMAL (a power loss may take back
 //   the last commits, never corrupt the file).
 // Counters: failed transactions (the database error after the busy wait,
@@ -153,7 +153,7 @@ void BM_BusyWriters(benchmark::State& state) {
 
 // Journal (0 rollback FULL, 1 WAL FULL, 2 WAL NORMAL) x writer threads.
 BENCHMARK(BM_BusyWriters)
-    ->ArgsProduct({{0, 1, 2}, {30, 50}})
+    ->ArgsProduct({{0, 1, 2}, {10, 30, 50}})
     ->ArgNames({"journal", "threads"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)

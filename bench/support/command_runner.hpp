@@ -79,7 +79,7 @@ inline std::string call(cmd::Dispatcher& d, const std::string& name, const std::
     std::fprintf(stderr, "%s failed: %s\n", name.c_str(), answer.body.c_str());
     std::abort();
   }
-  return answer.body;
+  return std::move(answer.body);  // a large answer is not copied
 }
 
 // A dispatcher over the cached generated data of that size, for commands

@@ -76,7 +76,7 @@ fs::path retired_name(const fs::path& dir, const std::string& stem, const std::s
 
 }  // namespace
 
-Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
+Result<AppliedRestore> apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
   const fs::path live_db = dir / live_database_name;
   const fs::path live_files = dir / live_attachments_name;
   const fs::path staged_db = dir / staged_database_name;
@@ -93,7 +93,7 @@ Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
   };
 
   // 1. Nothing staged: nothing to do (a staged folder alone stays put).
-  if (!ops.exists(staged_db)) return {};
+  if (!ops.exists(staged_db)) return AppliedRestore{};
   const bool swap_folders = ops.exists(staged_files);
 
   // 2. The safety copies of an earlier restore keep their data under dated
@@ -166,7 +166,58 @@ Status apply_pending_restore(const fs::path& dir, const RestoreFileOps& ops) {
     }
     return fail(file_error("cannot swap the staged database", failure));
   }
-  return {};
+  return AppliedRestore{true, swap_folders};
+}
+
+Result<fs::path> undo_applied_restore(const fs::path& dir, const AppliedRestore& applied, const RestoreFileOps& ops) {
+  const fs::path live_db = dir / live_database_name;
+  const fs::path live_files = dir / live_attachments_name;
+  const fs::path saved_db = dir / saved_database_name;
+  const fs::path saved_files = dir / saved_attachments_name;
+  auto rename = [&](const fs::path& from, const fs::path& to) {
+    auto ec = ops.rename(from, to);
+    ops.sync_folder(dir);
+    return ec;
+  };
+  // A name an earlier failure holds gets a dated one, as the safety copies do.
+  auto free_name = [&](const char* name, const std::string& stem, const std::string& suffix, const fs::path& item) {
+    const fs::path plain = dir / name;
+    return ops.exists(plain) ? retired_name(dir, stem, suffix, ops.stamp(item), ops) : plain;
+  };
+  fs::path rejected_db = dir / rejected_database_name;
+  if (!applied.database) return rejected_db;
+
+  // The restored database with its companions steps aside first, so that
+  // none of its journals is ever applied to the copy that comes back.
+  if (ops.exists(live_db)) {
+    rejected_db = free_name(rejected_database_name, "tallowen.restore-failed", ".sqlite", live_db);
+    for (auto suffix : journal_suffixes) {
+      const auto companion = with_suffix(live_db, suffix);
+      if (!ops.exists(companion)) continue;
+      if (auto ec = rename(companion, with_suffix(rejected_db, suffix)))
+        return fail(file_error("cannot set aside " + companion.string(), ec));
+    }
+    if (auto ec = rename(live_db, rejected_db)) return fail(file_error("cannot set aside the restored database", ec));
+  }
+  if (ops.exists(saved_db)) {
+    for (auto suffix : journal_suffixes) {
+      const auto companion = with_suffix(saved_db, suffix);
+      if (!ops.exists(companion)) continue;
+      if (auto ec = rename(companion, with_suffix(live_db, suffix)))
+        return fail(file_error("cannot put back " + companion.string(), ec));
+    }
+    if (auto ec = rename(saved_db, live_db)) return fail(file_error("cannot put back the database", ec));
+  }
+  if (applied.attachments) {
+    if (ops.exists(live_files)) {
+      const fs::path rejected_files = free_name(rejected_attachments_name, "attachments.restore-failed", "", live_files);
+      if (auto ec = rename(live_files, rejected_files)) return fail(file_error("cannot set aside the attachments", ec));
+    }
+    if (ops.exists(saved_files)) {
+      if (auto ec = rename(saved_files, live_files)) return fail(file_error("cannot put back the attachments", ec));
+    }
+  }
+  return rejected_db;
 }
 
 }  // namespace tallowen::shell

@@ -30,6 +30,17 @@ struct RestoreFileOps {
   static RestoreFileOps real();
 };
 
+// What a swap moved in: a staged database, and with it a staged
+// attachments folder.
+struct AppliedRestore {
+  bool database = false;
+  bool attachments = false;
+};
+
+// The names the restored items take when the start cannot open them.
+inline constexpr const char* rejected_database_name = "tallowen.restore-failed.sqlite";
+inline constexpr const char* rejected_attachments_name = "attachments.restore-failed";
+
 // When "restore.pending.sqlite" exists: the live database (with its
 // -journal, -wal and -shm files) goes to "tallowen.pre-restore.sqlite" and
 // the staged one takes its place; a staged "restore.pending.attachments"
@@ -39,7 +50,22 @@ struct RestoreFileOps {
 // "attachments.pre-restore-20260301-081530", dated by their last change).
 // Every rename is flushed before the next. Any failure puts back what was
 // moved and answers the file error; nothing is ever deleted, and a start
-// that stops at any point leaves what the next start completes.
-Status apply_pending_restore(const std::filesystem::path& data_dir, const RestoreFileOps& ops = RestoreFileOps::real());
+// that stops at any point leaves what the next start completes. Answers
+// what was moved in (nothing when nothing was staged).
+Result<AppliedRestore> apply_pending_restore(const std::filesystem::path& data_dir,
+                                             const RestoreFileOps& ops = RestoreFileOps::real());
+
+// Puts back what the swap replaced, for a start that cannot set up the
+// restored database: the restored database (with its -journal, -wal and
+// -shm files) goes to "tallowen.restore-failed.sqlite" and, when the swap
+// moved attachments in, the restored folder to "attachments.restore-failed"
+// (a dated name when an earlier failure holds the name, as above); then
+// "tallowen.pre-restore.sqlite" (with its companions) and
+// "attachments.pre-restore" return to the live names. Nothing is deleted.
+// Answers the name the restored database now has; the file error when a
+// rename fails.
+Result<std::filesystem::path> undo_applied_restore(const std::filesystem::path& data_dir,
+                                                   const AppliedRestore& applied,
+                                                   const RestoreFileOps& ops = RestoreFileOps::real());
 
 }  // namespace tallowen::shell

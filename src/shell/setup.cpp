@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "application/backups/backups.hpp"
+#include "application/backups/working_files.hpp"
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/files/app_paths.hpp"
 #include "shell/restore.hpp"
@@ -54,9 +57,28 @@ std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
   auto dir = files::resolve_data_dir(data_dir);
   if (!dir) return std::unexpected(std::string("unable to resolve the data folder: no home folder is known"));
   TRY(create_private_folder(*dir));
-  if (auto swapped = apply_pending_restore(*dir); !swapped) return std::unexpected(swapped.error().text());
+  backups::remove_stale_working_files(*dir);
+  const auto applied = apply_pending_restore(*dir);
+  if (!applied) return std::unexpected(applied.error().text());
   make_database_files_private(*dir);
-  auto pool = db::initialize_database((*dir / files::database_file_name).string());
+  const std::string live = (*dir / files::database_file_name).string();
+  auto pool = db::initialize_database(live);
+  if (!pool && applied->database) {
+    // The restored database cannot be set up: the data from before the
+    // restore comes back, the restored copy is kept aside, and both the
+    // history and the program's own output say so.
+    const auto failure = pool.error();
+    const auto rejected = undo_applied_restore(*dir, *applied);
+    if (!rejected) return std::unexpected(failure.text());
+    make_database_files_private(*dir);
+    pool = db::initialize_database(live);
+    if (!pool) return std::unexpected(pool.error().text());
+    (void)backups::record_unapplied_restore(**pool);
+    std::fprintf(stderr,
+                 "Tallowen could not open the restored backup and went back to the data from before the restore; "
+                 "the restored copy is kept as %s.\n",
+                 rejected->filename().c_str());
+  }
   if (!pool) return std::unexpected(pool.error().text());
   auto state = std::make_unique<cmd::AppState>();
   state->data_dir = *dir;

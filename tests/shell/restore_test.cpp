@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -38,65 +39,6 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return out;
 }
 
-// The live pair and a staged pair, as the backup restore leaves them.
-void stage_full(const fs::path& d) {
-  put(d / "tallowen.sqlite", "live-db");
-  put(d / "tallowen.sqlite-wal", "live-wal");
-  put(d / "attachments/a.txt", "live-a");
-  put(d / "restore.pending.sqlite", "restored-db");
-  put(d / "restore.pending.attachments/b.txt", "restored-b");
-}
-
-TEST(ShellRestore, NothingStagedChangesNothing) {
-  TempDir dir;
-  put(dir.path() / "tallowen.sqlite", "live-db");
-  put(dir.path() / "restore.pending.attachments/b.txt", "staged alone");
-  const auto before = snapshot(dir.path());
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()), before);
-}
-
-TEST(ShellRestore, SwapsThePairAndSavesTheLiveOnesWithTheirJournal) {
-  TempDir dir;
-  stage_full(dir.path());
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                      {"tallowen.sqlite", "restored-db"},
-                                      {"tallowen.pre-restore.sqlite", "live-db"},
-                                      {"tallowen.pre-restore.sqlite-wal", "live-wal"},
-                                      {"attachments/", ""},
-                                      {"attachments/b.txt", "restored-b"},
-                                      {"attachments.pre-restore/", ""},
-                                      {"attachments.pre-restore/a.txt", "live-a"},
-                                  }));
-}
-
-TEST(ShellRestore, StagedDatabaseAloneLeavesAttachmentsAlone) {
-  TempDir dir;
-  put(dir.path() / "tallowen.sqlite", "live-db");
-  put(dir.path() / "attachments/a.txt", "live-a");
-  put(dir.path() / "restore.pending.sqlite", "restored-db");
-  put(dir.path() / "restore.pending.sqlite-wal", "restored-wal");
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                      {"tallowen.sqlite", "restored-db"},
-                                      {"tallowen.sqlite-wal", "restored-wal"},
-                                      {"tallowen.pre-restore.sqlite", "live-db"},
-                                      {"attachments/", ""},
-                                      {"attachments/a.txt", "live-a"},
-                                  }));
-}
-
-TEST(ShellRestore, FirstRestoreWithoutLiveFilesMakesNoSavedCopies) {
-  TempDir dir;
-  put(dir.path() / "restore.pending.sqlite", "restored-db");
-  put(dir.path() / "restore.pending.attachments/b.txt", "restored-b");
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"tallowen.sqlite", "restored-db"},
-                                                                       {"attachments/", ""},
-                                                                       {"attachments/b.txt", "restored-b"}}));
-}
-
 // Dates every item by the same fixed time, as the stamp of their last change.
 RestoreFileOps fixed_stamp_ops(const std::string& date = "20260301-081530") {
   auto ops = RestoreFileOps::real();
@@ -104,89 +46,142 @@ RestoreFileOps fixed_stamp_ops(const std::string& date = "20260301-081530") {
   return ops;
 }
 
-TEST(ShellRestore, SecondRestoreKeepsTheSavedCopiesOfTheFirstUnderDatedNames) {
-  TempDir dir;
-  stage_full(dir.path());
-  put(dir.path() / "tallowen.pre-restore.sqlite", "first-saved-db");
-  put(dir.path() / "tallowen.pre-restore.sqlite-shm", "first-saved-shm");
-  put(dir.path() / "attachments.pre-restore/old.txt", "first-saved-a");
-  ASSERT_TRUE(apply_pending_restore(dir.path(), fixed_stamp_ops()));
-  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                      {"tallowen.sqlite", "restored-db"},
-                                      {"tallowen.pre-restore.sqlite", "live-db"},
-                                      {"tallowen.pre-restore.sqlite-wal", "live-wal"},
-                                      {"tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db"},
-                                      {"tallowen.pre-restore-20260301-081530.sqlite-shm", "first-saved-shm"},
-                                      {"attachments/", ""},
-                                      {"attachments/b.txt", "restored-b"},
-                                      {"attachments.pre-restore/", ""},
-                                      {"attachments.pre-restore/a.txt", "live-a"},
-                                      {"attachments.pre-restore-20260301-081530/", ""},
-                                      {"attachments.pre-restore-20260301-081530/old.txt", "first-saved-a"},
-                                  }));
+using Files = std::map<std::string, std::string>;
+
+// A folder as the start finds it, and what it holds once the swap is done.
+struct SwapCase {
+  std::string name;
+  Files before;                                    // file -> content ("a/b.txt" makes its folder)
+  Files after;                                     // every file and folder ("a/") after the swap
+  bool real_dates = false;                         // date saved copies by their last change, not a fixed time
+  std::function<void(const fs::path&)> prepare{};  // anything beyond writing the files
+};
+
+// The live pair and a staged pair, as the backup restore leaves them.
+const Files staged_over_live{
+    {"tallowen.sqlite", "live-db"},
+    {"tallowen.sqlite-wal", "live-wal"},
+    {"attachments/a.txt", "live-a"},
+    {"restore.pending.sqlite", "restored-db"},
+    {"restore.pending.attachments/b.txt", "restored-b"},
+};
+
+Files with(Files files, const Files& more) {
+  for (const auto& [name, text] : more) files[name] = text;
+  return files;
 }
 
-TEST(ShellRestore, ADatedNameAlreadyTakenGetsANumberAndIsNeverOverwritten) {
-  TempDir dir;
-  stage_full(dir.path());
-  put(dir.path() / "tallowen.pre-restore.sqlite", "second-saved-db");
-  put(dir.path() / "tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db");
-  put(dir.path() / "attachments.pre-restore/old.txt", "second-saved-a");
-  put(dir.path() / "attachments.pre-restore-20260301-081530/older.txt", "first-saved-a");
-  ASSERT_TRUE(apply_pending_restore(dir.path(), fixed_stamp_ops()));
-  const auto after = snapshot(dir.path());
-  EXPECT_EQ(after.at("tallowen.pre-restore-20260301-081530.sqlite"), "first-saved-db");
-  EXPECT_EQ(after.at("tallowen.pre-restore-20260301-081530-2.sqlite"), "second-saved-db");
-  EXPECT_EQ(after.at("attachments.pre-restore-20260301-081530/older.txt"), "first-saved-a");
-  EXPECT_EQ(after.at("attachments.pre-restore-20260301-081530-2/old.txt"), "second-saved-a");
-  EXPECT_EQ(after.at("tallowen.pre-restore.sqlite"), "live-db");
-}
-
-TEST(ShellRestore, RealDatesComeFromTheLastChangeOfTheSavedCopy) {
-  TempDir dir;
-  stage_full(dir.path());
-  put(dir.path() / "tallowen.pre-restore.sqlite", "first-saved-db");
-  fs::last_write_time(dir.path() / "tallowen.pre-restore.sqlite",
-                      fs::file_time_type::clock::from_sys(std::chrono::sys_days{std::chrono::year{2025} / 2 / 3} +
-                                                          std::chrono::hours{4} + std::chrono::minutes{5} +
-                                                          std::chrono::seconds{6}));
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()).at("tallowen.pre-restore-20250203-040506.sqlite"), "first-saved-db");
-}
-
-TEST(ShellRestore, LeftoversOfAnInterruptedSwapAreNeverTheCopyThatIsDeleted) {
-  // An earlier swap stopped after moving the live files away: the saved
-  // names hold the only copies, and they must survive.
-  TempDir dir;
-  put(dir.path() / "tallowen.pre-restore.sqlite", "live-db");
-  put(dir.path() / "attachments.pre-restore/a.txt", "live-a");
-  put(dir.path() / "restore.pending.sqlite", "restored-db");
-  put(dir.path() / "restore.pending.attachments/b.txt", "restored-b");
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                      {"tallowen.sqlite", "restored-db"},
-                                      {"tallowen.pre-restore.sqlite", "live-db"},
-                                      {"attachments/", ""},
-                                      {"attachments/b.txt", "restored-b"},
-                                      {"attachments.pre-restore/", ""},
-                                      {"attachments.pre-restore/a.txt", "live-a"},
-                                  }));
-}
-
-TEST(ShellRestore, AJournalMovedAheadOfItsDatabaseByAnInterruptedSwapStaysWithIt) {
-  // An earlier swap stopped after moving the live journal to its saved name
-  // and before moving the live database: that journal belongs to the live
-  // database, and it must follow it, not be deleted.
-  TempDir dir;
-  put(dir.path() / "tallowen.sqlite", "live-db");
-  put(dir.path() / "tallowen.pre-restore.sqlite-wal", "live-wal");
-  put(dir.path() / "restore.pending.sqlite", "restored-db");
-  ASSERT_TRUE(apply_pending_restore(dir.path()));
-  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
-                                      {"tallowen.sqlite", "restored-db"},
-                                      {"tallowen.pre-restore.sqlite", "live-db"},
-                                      {"tallowen.pre-restore.sqlite-wal", "live-wal"},
-                                  }));
+TEST(ShellRestore, EachFolderTheStartMayFindEndsAsItsSwapSays) {
+  const std::vector<SwapCase> cases{
+      {"nothing staged changes nothing, a staged folder alone stays put",
+       {{"tallowen.sqlite", "live-db"}, {"restore.pending.attachments/b.txt", "staged alone"}},
+       {{"tallowen.sqlite", "live-db"},
+        {"restore.pending.attachments/", ""},
+        {"restore.pending.attachments/b.txt", "staged alone"}}},
+      {"the pair is swapped in and the live ones are saved with their journal",
+       staged_over_live,
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+        {"attachments/", ""},
+        {"attachments/b.txt", "restored-b"},
+        {"attachments.pre-restore/", ""},
+        {"attachments.pre-restore/a.txt", "live-a"}}},
+      {"a staged database alone leaves the attachments alone",
+       {{"tallowen.sqlite", "live-db"},
+        {"attachments/a.txt", "live-a"},
+        {"restore.pending.sqlite", "restored-db"},
+        {"restore.pending.sqlite-wal", "restored-wal"}},
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.sqlite-wal", "restored-wal"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"attachments/", ""},
+        {"attachments/a.txt", "live-a"}}},
+      {"a first restore without live files makes no saved copies",
+       {{"restore.pending.sqlite", "restored-db"}, {"restore.pending.attachments/b.txt", "restored-b"}},
+       {{"tallowen.sqlite", "restored-db"}, {"attachments/", ""}, {"attachments/b.txt", "restored-b"}}},
+      {"a second restore keeps the saved copies of the first under dated names",
+       with(staged_over_live, {{"tallowen.pre-restore.sqlite", "first-saved-db"},
+                               {"tallowen.pre-restore.sqlite-shm", "first-saved-shm"},
+                               {"attachments.pre-restore/old.txt", "first-saved-a"}}),
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+        {"tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db"},
+        {"tallowen.pre-restore-20260301-081530.sqlite-shm", "first-saved-shm"},
+        {"attachments/", ""},
+        {"attachments/b.txt", "restored-b"},
+        {"attachments.pre-restore/", ""},
+        {"attachments.pre-restore/a.txt", "live-a"},
+        {"attachments.pre-restore-20260301-081530/", ""},
+        {"attachments.pre-restore-20260301-081530/old.txt", "first-saved-a"}}},
+      {"a dated name already taken gets a number and is never overwritten",
+       with(staged_over_live, {{"tallowen.pre-restore.sqlite", "second-saved-db"},
+                               {"tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db"},
+                               {"attachments.pre-restore/old.txt", "second-saved-a"},
+                               {"attachments.pre-restore-20260301-081530/older.txt", "first-saved-a"}}),
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+        {"tallowen.pre-restore-20260301-081530.sqlite", "first-saved-db"},
+        {"tallowen.pre-restore-20260301-081530-2.sqlite", "second-saved-db"},
+        {"attachments/", ""},
+        {"attachments/b.txt", "restored-b"},
+        {"attachments.pre-restore/", ""},
+        {"attachments.pre-restore/a.txt", "live-a"},
+        {"attachments.pre-restore-20260301-081530/", ""},
+        {"attachments.pre-restore-20260301-081530/older.txt", "first-saved-a"},
+        {"attachments.pre-restore-20260301-081530-2/", ""},
+        {"attachments.pre-restore-20260301-081530-2/old.txt", "second-saved-a"}}},
+      {"real dates come from the last change of the saved copy",
+       with(staged_over_live, {{"tallowen.pre-restore.sqlite", "first-saved-db"}}),
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+        {"tallowen.pre-restore-20250203-040506.sqlite", "first-saved-db"},
+        {"attachments/", ""},
+        {"attachments/b.txt", "restored-b"},
+        {"attachments.pre-restore/", ""},
+        {"attachments.pre-restore/a.txt", "live-a"}},
+       true,
+       [](const fs::path& d) {
+         fs::last_write_time(d / "tallowen.pre-restore.sqlite",
+                             fs::file_time_type::clock::from_sys(
+                                 std::chrono::sys_days{std::chrono::year{2025} / 2 / 3} + std::chrono::hours{4} +
+                                 std::chrono::minutes{5} + std::chrono::seconds{6}));
+       }},
+      // An earlier swap stopped after moving the live files away: the saved
+      // names hold the only copies, and they must survive.
+      {"the leftovers of an interrupted swap are never the copy that is deleted",
+       {{"tallowen.pre-restore.sqlite", "live-db"},
+        {"attachments.pre-restore/a.txt", "live-a"},
+        {"restore.pending.sqlite", "restored-db"},
+        {"restore.pending.attachments/b.txt", "restored-b"}},
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"attachments/", ""},
+        {"attachments/b.txt", "restored-b"},
+        {"attachments.pre-restore/", ""},
+        {"attachments.pre-restore/a.txt", "live-a"}}},
+      // An earlier swap stopped after moving the live journal to its saved
+      // name and before moving the live database: that journal belongs to
+      // the live database, and it must follow it, not be deleted.
+      {"a journal moved ahead of its database by an interrupted swap stays with it",
+       {{"tallowen.sqlite", "live-db"},
+        {"tallowen.pre-restore.sqlite-wal", "live-wal"},
+        {"restore.pending.sqlite", "restored-db"}},
+       {{"tallowen.sqlite", "restored-db"},
+        {"tallowen.pre-restore.sqlite", "live-db"},
+        {"tallowen.pre-restore.sqlite-wal", "live-wal"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, text] : c.before) put(dir.path() / name, text);
+    if (c.prepare) c.prepare(dir.path());
+    ASSERT_TRUE(apply_pending_restore(dir.path(), c.real_dates ? RestoreFileOps::real() : fixed_stamp_ops()));
+    EXPECT_EQ(snapshot(dir.path()), c.after);
+  }
 }
 
 // Real file operations, with the n-th rename failing.
@@ -206,7 +201,7 @@ struct FailingOps {
 
 // The earlier saved copies, the live pair and a staged pair.
 void stage_second_restore(const fs::path& d) {
-  stage_full(d);
+  for (const auto& [name, text] : staged_over_live) put(d / name, text);
   put(d / "tallowen.pre-restore.sqlite", "first-saved-db");
   put(d / "tallowen.pre-restore.sqlite-journal", "first-saved-journal");
   put(d / "attachments.pre-restore/old.txt", "first-saved-a");

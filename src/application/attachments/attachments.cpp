@@ -1,6 +1,7 @@
 #include "application/attachments/attachments.hpp"
 
 #include <cerrno>
+#include <system_error>
 
 #include "infrastructure/database/write_transaction.hpp"
 #include "domain/validation/validators.hpp"
@@ -8,6 +9,7 @@
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 #include "infrastructure/files/private_files.hpp"
+#include "infrastructure/files/safe_files.hpp"
 
 namespace tallowen::attachments {
 
@@ -133,19 +135,115 @@ std::string stored_file_name(std::string_view attachment_id, std::string_view fi
   return std::string(attachment_id) + "." + std::string(extension);
 }
 
+namespace {
+
+// A file as the user gives it, checked: its trimmed name, its bytes and its
+// type.
+struct Upload {
+  std::string file_name;
+  std::string bytes;
+  std::optional<std::string> content_type;
+};
+
+// fileName, bytesBase64, contentType, in that order (the text is released
+// once decoded).
+Result<Upload> checked_upload(std::string_view file_name, std::string& bytes_base64,
+                              std::optional<std::string> content_type) {
+  Upload out;
+  out.file_name = TRY(checked_file_name(file_name));
+  auto bytes = crypto::base64_decode(bytes_base64);
+  if (!bytes) return fail(AppError::validation("file", base64_message));
+  std::string().swap(bytes_base64);  // the text is no longer needed: keep one copy in memory
+  if (bytes->empty() || static_cast<std::int64_t>(bytes->size()) > max_attachment_bytes)
+    return fail(AppError::validation("file", size_message));
+  out.content_type = TRY(validation::optional_text("contentType", std::move(content_type), 100));
+  if (!accepted_media_type(out.content_type)) return fail(AppError::validation("file", media_type_message));
+  out.bytes = std::move(*bytes);
+  return out;
+}
+
+// A new file in the attachments folder for the attachment `id`; answers its
+// stored name and the folder it was written in.
+struct WrittenFile {
+  files::Descriptor folder;
+  std::string name;
+};
+
+Result<WrittenFile> write_attachment_file(const fs::path& data_dir, const std::string& id, const Upload& upload) {
+  WrittenFile out;
+  out.name = stored_file_name(id, upload.file_name);
+  auto folder = files::open_folder_beneath(data_dir, attachments_folder, true);
+  if (!folder) return fail(AppError::file("attachments folder: " + files::os_error_text(folder.error())));
+  if (auto written = files::write_file_in(folder->get(), out.name, upload.bytes); !written)
+    return fail(AppError::file("attachment file: " + files::os_error_text(written.error())));
+  out.folder = std::move(*folder);
+  return out;
+}
+
+// Removes the stored file of a removed or replaced attachment: only a plain
+// "attachments/" path, beneath the data folder, never through a link.
+// Failures are passed over: the row no longer holds the file.
+void remove_stored_file(const fs::path& data_dir, std::string_view relative_path) {
+  auto names = plain_path_names(relative_path);
+  if (!names || names->size() < 2 || names->front() != attachments_folder) return;
+  const std::string file = names->back();
+  names->pop_back();
+  fs::path folder_path;
+  for (const auto& name : *names) folder_path /= name;
+  auto folder = files::open_folder_beneath(data_dir, folder_path, false);
+  if (folder) (void)files::remove_file_in(folder->get(), file);
+}
+
+// Whether the stored file is one a backup takes: an "attachments/" path of
+// plain names whose file, all links followed, is a regular file inside the
+// data folder.
+bool stored_file_usable(const fs::path& data_dir, std::string_view relative_path) {
+  const auto names = plain_path_names(relative_path);
+  if (!names || names->size() < 2 || names->front() != attachments_folder) return false;
+  std::error_code ec;
+  const fs::path root = fs::canonical(data_dir, ec);
+  if (ec) return false;
+  const fs::path file = fs::canonical(data_dir / fs::path(std::string(relative_path)), ec);
+  if (ec || !files::lies_inside(file, root)) return false;
+  return fs::is_regular_file(fs::symlink_status(file, ec)) && !ec;
+}
+
+struct OwnedAttachment {
+  std::string entity_type;
+  std::string entity_id;
+  std::string relative_path;
+
+  using R = OwnedAttachment;
+  static constexpr auto fields = std::make_tuple(field("entity_type", &R::entity_type),
+                                                 field("entity_id", &R::entity_id),
+                                                 field("relative_path", &R::relative_path));
+};
+
+constexpr std::string_view owned_attachment_sql =
+    "SELECT entity_type, entity_id, relative_path FROM attachments WHERE id = ? AND company_id = ? AND "
+    "deleted_at IS NULL AND entity_type IN ('invoice', 'quote', 'credit_note', 'expense')";
+constexpr std::string_view mark_deleted_sql =
+    "UPDATE attachments SET deleted_at = CURRENT_TIMESTAMP WHERE id = ? AND deleted_at IS NULL";
+constexpr std::string_view entity_paths_sql =
+    "SELECT id, relative_path FROM attachments WHERE company_id = ? AND entity_type = ? AND entity_id = ? AND "
+    "deleted_at IS NULL ORDER BY created_at DESC, id DESC";
+
+struct StoredPath {
+  std::string id;
+  std::string relative_path;
+
+  using R = StoredPath;
+  static constexpr auto fields = std::make_tuple(field("id", &R::id), field("relative_path", &R::relative_path));
+};
+
+}  // namespace
+
 Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir, AddAttachmentInput input) {
   const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   const std::string entity_type = TRY(validation::required_text("entityType", input.entity_type, 40));
   const auto kind = owner_kind(entity_type);
   if (!kind) return fail(AppError::validation("entityType", owner_message));
-  const std::string file_name = TRY(checked_file_name(input.file_name));
-  auto bytes = crypto::base64_decode(input.bytes_base64);
-  if (!bytes) return fail(AppError::validation("file", base64_message));
-  input.bytes_base64 = std::string();  // the text is no longer needed: keep one copy in memory
-  if (bytes->empty() || static_cast<std::int64_t>(bytes->size()) > max_attachment_bytes)
-    return fail(AppError::validation("file", size_message));
-  const auto content_type = TRY(validation::optional_text("contentType", std::move(input.content_type), 100));
-  if (!accepted_media_type(content_type)) return fail(AppError::validation("file", media_type_message));
+  const Upload upload = TRY(checked_upload(input.file_name, input.bytes_base64, std::move(input.content_type)));
 
   {
     auto conn = TRY(pool.acquire());
@@ -154,23 +252,84 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir
   }
 
   const std::string id = crypto::uuid_v7();
-  const std::string name = stored_file_name(id, file_name);
-  auto folder = files::open_folder_beneath(data_dir, attachments_folder, true);
-  if (!folder) return fail(AppError::file("attachments folder: " + files::os_error_text(folder.error())));
-  if (auto written = files::write_file_in(folder->get(), name, *bytes); !written)
-    return fail(AppError::file("attachment file: " + files::os_error_text(written.error())));
-  const std::string digest = crypto::sha256_hex(*bytes);
-  const auto size = static_cast<std::int64_t>(bytes->size());
+  const auto file = TRY(write_attachment_file(data_dir, id, upload));
+  const std::string digest = crypto::sha256_hex(upload.bytes);
+  const auto size = static_cast<std::int64_t>(upload.bytes.size());
 
   auto stored = db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<AttachmentRecord> {
-    TRY(db::execute(conn, insert_sql, id, company, entity_type, input.entity_id, file_name,
-                    std::string(attachments_folder) + "/" + name, content_type, size, digest));
+    TRY(db::execute(conn, insert_sql, id, company, entity_type, input.entity_id, upload.file_name,
+                    std::string(attachments_folder) + "/" + file.name, upload.content_type, size, digest));
     auto record = TRY(db::query_optional<AttachmentRecord>(conn, record_sql, id));
     if (!record) return fail(AppError::not_found());
     return std::move(*record);
   });
   // A file without its row is nobody's: it goes again.
-  if (!stored) (void)files::remove_file_in(folder->get(), name);
+  if (!stored) (void)files::remove_file_in(file.folder.get(), file.name);
+  return stored;
+}
+
+Result<std::vector<std::string>> attachment_missing_list(db::Pool& pool, const fs::path& data_dir,
+                                                         std::string_view company_id, std::string_view entity_type,
+                                                         std::string_view entity_id) {
+  if (!owner_kind(entity_type)) return fail(AppError::validation("entityType", owner_message));
+  std::vector<StoredPath> rows;
+  {
+    auto conn = TRY(pool.acquire());
+    rows = TRY(db::query_all<StoredPath>(*conn, entity_paths_sql, company_id, entity_type, entity_id));
+  }
+  std::vector<std::string> missing;
+  for (const auto& row : rows)
+    if (!stored_file_usable(data_dir, row.relative_path)) missing.push_back(row.id);
+  return missing;
+}
+
+Status attachment_remove(db::Pool& pool, const fs::path& data_dir, std::string_view company_id,
+                         std::string_view attachment_id) {
+  const auto removed = TRY(db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::string> {
+    const auto owned = TRY(db::query_optional<OwnedAttachment>(conn, owned_attachment_sql, attachment_id, company_id));
+    if (!owned) return fail(AppError::not_found());
+    TRY(db::execute(conn, mark_deleted_sql, attachment_id));
+    return owned->relative_path;
+  }));
+  remove_stored_file(data_dir, removed);
+  return {};
+}
+
+Result<AttachmentRecord> attachment_replace(db::Pool& pool, const fs::path& data_dir, ReplaceAttachmentInput input) {
+  const Upload upload = TRY(checked_upload(input.file_name, input.bytes_base64, std::move(input.content_type)));
+  std::optional<OwnedAttachment> owned;
+  {
+    auto conn = TRY(pool.acquire());
+    owned = TRY(db::query_optional<OwnedAttachment>(*conn, owned_attachment_sql, input.attachment_id,
+                                                    input.company_id));
+    if (!owned) return fail(AppError::not_found());
+    const auto kind = owner_kind(owned->entity_type);
+    if (!kind || !TRY(db::query_value<bool>(*conn, owner_exists_sql(*kind), owned->entity_id, input.company_id))
+                      .value_or(false))
+      return fail(AppError::not_found());
+  }
+
+  const std::string id = crypto::uuid_v7();
+  const auto file = TRY(write_attachment_file(data_dir, id, upload));
+  const std::string digest = crypto::sha256_hex(upload.bytes);
+  const auto size = static_cast<std::int64_t>(upload.bytes.size());
+  auto stored = db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<AttachmentRecord> {
+    // The attachment must still be the live one read above.
+    const auto still = TRY(db::query_optional<OwnedAttachment>(conn, owned_attachment_sql, input.attachment_id,
+                                                               input.company_id));
+    if (!still) return fail(AppError::not_found());
+    TRY(db::execute(conn, mark_deleted_sql, input.attachment_id));
+    TRY(db::execute(conn, insert_sql, id, input.company_id, still->entity_type, still->entity_id, upload.file_name,
+                    std::string(attachments_folder) + "/" + file.name, upload.content_type, size, digest));
+    auto record = TRY(db::query_optional<AttachmentRecord>(conn, record_sql, id));
+    if (!record) return fail(AppError::not_found());
+    return std::move(*record);
+  });
+  if (!stored) {
+    (void)files::remove_file_in(file.folder.get(), file.name);
+    return stored;
+  }
+  remove_stored_file(data_dir, owned->relative_path);
   return stored;
 }
 

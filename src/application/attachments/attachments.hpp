@@ -87,6 +87,23 @@ struct ExportedFile {
                       field("bytes_base64", &R::bytes_base64), field("size_bytes", &R::size_bytes));
 };
 
+// What replaces an attachment's file: the new file with its name and type,
+// under the rules of attachment_add.
+struct ReplaceAttachmentInput {
+  std::string company_id;
+  std::string attachment_id;
+  std::string file_name;
+  std::optional<std::string> content_type;
+  std::string bytes_base64;
+
+  using I = ReplaceAttachmentInput;
+  static constexpr std::string_view record_name = "ReplaceAttachmentInput";
+  static constexpr auto fields = std::make_tuple(
+      field("company_id", &I::company_id), field("attachment_id", &I::attachment_id),
+      field("file_name", &I::file_name), field("content_type", &I::content_type),
+      field("bytes_base64", &I::bytes_base64));
+};
+
 // The stored file name of a new attachment: the id, ".", and the extension of
 // the user's file name (the text after its last ".", when that dot is not
 // the name's first character and the text has at most 10 bytes; otherwise
@@ -126,6 +143,38 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const std::filesystem::p
 // media type is the stored content type or "application/octet-stream".
 Result<ExportedFile> attachment_export(db::Pool& pool, const std::filesystem::path& data_dir,
                                        std::string_view company_id, std::string_view attachment_id);
+
+// Command attachment_missing_list: the ids of the live attachments of one
+// record (companyId, entityType one of the four kinds of attachment_add,
+// else entityType "This attachment owner is not supported."; entityId)
+// whose stored file a backup cannot take: a stored path that is not
+// "attachments/" and plain names, or a file that cannot be found, lies
+// outside the data folder or is not a regular file. Newest first, like the
+// record's list. The database error.
+Result<std::vector<std::string>> attachment_missing_list(db::Pool& pool, const std::filesystem::path& data_dir,
+                                                         std::string_view company_id, std::string_view entity_type,
+                                                         std::string_view entity_id);
+
+// Command attachment_remove: the live attachment of the company (ids as
+// given), of one of the four kinds of attachment_add (a product image is
+// not found), is marked deleted, so that it leaves its record, its file
+// leaves the backups and a missing file no longer stops them; then its
+// stored file, when it is there under a plain "attachments/" path, is
+// removed (beneath the data folder, never following a link; a failure there
+// is passed over). Not found; the database error.
+Status attachment_remove(db::Pool& pool, const std::filesystem::path& data_dir, std::string_view company_id,
+                         std::string_view attachment_id);
+
+// Command attachment_replace: the checks of attachment_add on fileName,
+// bytesBase64 and contentType, in that order; then the live attachment of
+// the company (as attachment_remove finds it) and its record, which must
+// still be live (not found otherwise). The new file is stored as
+// attachment_add stores one, and in one transaction the new row (same
+// record) goes in and the old one is marked deleted; the old file is then
+// removed as attachment_remove does. Answers the new record. A failure
+// leaves the old attachment as it was and no new file.
+Result<AttachmentRecord> attachment_replace(db::Pool& pool, const std::filesystem::path& data_dir,
+                                            ReplaceAttachmentInput input);
 
 // The live attachments of one record (company, entity type, entity id), newest
 // first, on the caller's connection. Fails only with the database error.

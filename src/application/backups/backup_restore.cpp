@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -11,6 +12,7 @@
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/crypto/sha256_stream.hpp"
+#include "infrastructure/database/migrations.hpp"
 #include "infrastructure/database/records.hpp"
 #include "infrastructure/files/app_paths.hpp"
 #include "infrastructure/zip/zip_archive.hpp"
@@ -23,11 +25,16 @@ namespace {
 
 constexpr std::string_view integrity_sql = "PRAGMA integrity_check";
 constexpr std::string_view schema_text_sql = "SELECT value FROM schema_metadata WHERE key='application_schema'";
+constexpr std::string_view steps_table_sql =
+    "SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE type='table' AND name='_schema_migrations')";
 constexpr std::string_view attachment_rows_sql =
     "SELECT relative_path,size_bytes,sha256 FROM attachments WHERE deleted_at IS NULL ORDER BY relative_path";
 constexpr std::string_view restored_history_sql =
     "INSERT INTO backup_history(id,file_name,backup_version,status,encrypted,size_bytes,sha256,created_at) "
     "VALUES(?,?,?,'restored',?,?,?,CURRENT_TIMESTAMP)";
+constexpr std::string_view unapplied_insert_sql =
+    "INSERT INTO backup_history(id,file_name,backup_version,status,encrypted,error_code,created_at) "
+    "VALUES(?,?,?,'failed',0,?,CURRENT_TIMESTAMP)";
 constexpr std::string_view staged_file_name = "staged-restore.tallowen";
 
 bool present(const fs::path& p) {
@@ -90,19 +97,46 @@ AppError read_failure(const zip::ReadFailure& failure, std::string_view too_larg
   return AppError::file("an archive entry could not be read");
 }
 
-// Checks of the working copy of the database: integrity and schema version.
-Status check_database_copy(const fs::path& file) {
-  auto conn = TRY(open_database_copy(file));
+// The version a newer backup names: its manifest's application version,
+// when it reads as one and is not this build's own.
+std::optional<std::string> newer_version_name(std::string_view version) {
+  if (version.empty() || version.size() > 32 || version == application_version) return std::nullopt;
+  for (const char c : version)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+') return std::nullopt;
+  return std::string(version);
+}
+
+// Checks of the working copy of the database, opened read-only: integrity,
+// the schema marker, and the schema steps it recorded against this build's
+// (a copy with a step this build does not know could never be started).
+Status check_database_copy(const fs::path& file, const BackupManifest& manifest) {
+  auto conn = TRY(open_database_read_only(file));
   const auto refused = [] { return fail(file_refusal("The backup database failed validation.")); };
   {
     auto stmt = TRY(conn->prepare(integrity_sql));
     if (!TRY(stmt.step()) || stmt.column_type(0) != SQLITE_TEXT || stmt.column_text(0) != "ok") return refused();
   }
-  auto stmt = TRY(conn->prepare(schema_text_sql));
-  if (!TRY(stmt.step()) || stmt.column_type(0) == SQLITE_NULL) return refused();
-  const auto version = parse_schema_version(stmt.column_text(0));
-  if (!version || *version > current_schema_version) return refused();
-  return {};
+  {
+    auto stmt = TRY(conn->prepare(schema_text_sql));
+    if (!TRY(stmt.step()) || stmt.column_type(0) == SQLITE_NULL) return refused();
+    const auto version = parse_schema_version(stmt.column_text(0));
+    if (!version || *version > current_schema_version) return refused();
+  }
+  const auto has_steps = TRY(db::query_value<std::int64_t>(*conn, steps_table_sql));
+  if (!has_steps || *has_steps == 0) return refused();
+  switch (TRY(db::compare_recorded_steps(*conn, db::schema_migrations()))) {
+    case db::RecordedSteps::Known: return {};
+    case db::RecordedSteps::Newer: {
+      const auto name = newer_version_name(manifest.application_version);
+      return fail(file_refusal(name ? "This backup was created by a newer Tallowen version (" + *name +
+                                          "). Update Tallowen to restore it."
+                                    : std::string("This backup was created by a newer Tallowen version. Update "
+                                                  "Tallowen to restore it.")));
+    }
+    case db::RecordedSteps::Unknown:
+    case db::RecordedSteps::Failed: break;
+  }
+  return fail(file_refusal("This backup was created by an unsupported Tallowen version."));
 }
 
 struct AttachmentRow {
@@ -117,7 +151,7 @@ struct AttachmentRow {
 
 // The snapshot's live attachment rows against the unpacked files, one for one.
 Status check_attachment_rows(const fs::path& database, const fs::path& unpacked, std::uint64_t file_count) {
-  auto conn = TRY(open_database_copy(database));
+  auto conn = TRY(open_database_read_only(database));
   const auto rows = TRY(db::query_all<AttachmentRow>(*conn, attachment_rows_sql));
   const auto mismatch = [] { return fail(file_refusal("The attachment manifest does not match the database snapshot.")); };
   if (rows.size() != file_count) return mismatch();
@@ -181,18 +215,59 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
     if (ec) return fail(AppError::conflict());
   }
 
-  // 2-8. The file, its envelope and the verified archive bytes.
-  auto decoded = crypto::base64_decode(input.bytes_base64);
-  if (!decoded) return fail(file_refusal("The backup file is not valid."));
+  // The working folder holds every copy this request makes (the decoded
+  // file, the archive, the database and the attachments); it goes with
+  // everything in it unless staged, and a start removes one a killed
+  // request left.
+  const fs::path tmp = dir / working_folder_name;
+  TRY(files::ensure_private_dir(tmp));
+  const files::RemovedOnExit work(tmp / ("restore-" + crypto::uuid_v7()));
+  TRY(files::ensure_private_dir(work.path()));
+  const fs::path work_file = work.path() / "backup.tallowen";
+  const fs::path work_archive = work.path() / "archive.zip";
+  const fs::path work_db = work.path() / std::string(database_entry);
+  const fs::path work_files = work.path() / files::attachments_folder_name;
+
+  // 2-3. The file, decoded into the working folder in pieces; past the size
+  // limit the rest is only checked as Base64.
   HistoryValues history;
-  history.size_bytes = static_cast<std::int64_t>(decoded->size());
-  history.sha256 = crypto::sha256_hex(*decoded);
-  auto opened = TRY(open_backup_file(std::move(*decoded), input.password));
-  decoded.reset();
-  history.encrypted = opened.encrypted;
+  {
+    auto out = TRY(files::NewFile::create(work_file));
+    crypto::Base64Decoder decoder;
+    crypto::Sha256 digest;
+    std::string bytes;
+    constexpr std::size_t piece = 4 * 256 * 1024;
+    const std::string_view text = input.bytes_base64;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      bytes.clear();
+      if (!decoder.feed(text.substr(at, piece), bytes)) return fail(file_refusal("The backup file is not valid."));
+      if (decoder.decoded() > max_backup_bytes) continue;
+      digest.update(bytes);
+      TRY(out.write(bytes));
+    }
+    if (!decoder.finish()) return fail(file_refusal("The backup file is not valid."));
+    if (decoder.decoded() == 0 || decoder.decoded() > max_backup_bytes) return fail(file_refusal(backup_size_refusal));
+    TRY(out.finish_unflushed());
+    history.size_bytes = static_cast<std::int64_t>(decoder.decoded());
+    history.sha256 = digest.hex();
+  }
+
+  // 4-8. Its envelope, and the verified archive written beside it.
+  {
+    const auto file = TRY(FileSource::open(work_file, max_backup_bytes));
+    auto out = TRY(files::NewFile::create(work_archive));
+    history.encrypted = TRY(open_backup_stream(file, input.password, [&](std::string_view piece) {
+      return out.write(piece);
+    }));
+    TRY(out.finish_unflushed());
+  }
+  {
+    std::error_code ignored;
+    fs::remove(work_file, ignored);
+  }
 
   // 9-11. The archive and its manifest.
-  auto archive = zip::ZipReader::open(opened.archive);
+  auto archive = zip::ZipReader::open_file(work_archive);
   if (!archive) return fail(file_refusal("The backup archive is invalid."));
   const auto* manifest_file = archive->find(manifest_entry);
   if (!manifest_file) return fail(file_refusal("The backup manifest is missing."));
@@ -204,11 +279,6 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   const auto* database_file = archive->find(database_entry);
   if (!database_file) return fail(file_refusal("The database snapshot is missing."));
   if (database_file->declared_size > max_database_bytes) return fail(file_refusal("The database snapshot is too large."));
-  const fs::path tmp = dir / working_folder_name;
-  TRY(files::ensure_private_dir(tmp));
-  const files::RemovedOnExit work(tmp / ("restore-" + crypto::uuid_v7()));
-  const fs::path work_db = work.path() / std::string(database_entry);
-  const fs::path work_files = work.path() / files::attachments_folder_name;
   TRY(files::ensure_private_dir(work_files));
   {
     auto out = TRY(files::NewFile::create(work_db));
@@ -224,7 +294,7 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   }
 
   // 15. The working copy as a database.
-  TRY(check_database_copy(work_db));
+  TRY(check_database_copy(work_db, manifest));
 
   // 16. Every entry name; the attachment files unpacked.
   std::uint64_t total = 0;
@@ -250,7 +320,10 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
     ++unpacked;
   }
   archive.reset();
-  std::string().swap(opened.archive);
+  {
+    std::error_code ignored;
+    fs::remove(work_archive, ignored);
+  }
 
   // 17-18. The count, then the snapshot's rows against the files.
   if (unpacked != manifest.attachment_count)
@@ -290,6 +363,13 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   result.attachment_count = static_cast<std::int64_t>(unpacked);
   if (auto conn = state.pool->acquire()) (void)insert_history(**conn, history);
   return result;
+}
+
+Status record_unapplied_restore(db::Pool& pool) {
+  auto conn = TRY(pool.acquire());
+  TRY(db::execute(*conn, unapplied_insert_sql, crypto::uuid_v7(), staged_file_name, std::int64_t{format_version},
+                  std::string(restore_not_applied)));
+  return {};
 }
 
 }  // namespace tallowen::backups

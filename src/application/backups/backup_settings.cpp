@@ -1,7 +1,13 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +22,9 @@
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 #include "infrastructure/files/private_files.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
 
 namespace tallowen::backups {
 
@@ -42,12 +51,14 @@ constexpr std::string_view automatic_settings_sql =
 constexpr std::string_view automatic_insert_sql =
     "INSERT INTO backup_history(id,company_id,file_name,backup_version,status,encrypted,size_bytes,sha256,"
     "file_path,created_at) VALUES(?,?,?,?,'created',0,?,?,?,CURRENT_TIMESTAMP)";
+// A failed attempt is dated by the pass that made it (the database's
+// CURRENT_TIMESTAMP form), so that the schedule counts from it.
 constexpr std::string_view failed_insert_sql =
     "INSERT INTO backup_history(id,company_id,file_name,backup_version,status,encrypted,error_code,created_at) "
-    "VALUES(?,?,?,?,'failed',0,?,CURRENT_TIMESTAMP)";
-constexpr std::string_view newest_automatic_sql =
-    "SELECT status,error_code FROM backup_history WHERE company_id=? AND substr(file_name,1,5)='auto-' "
-    "ORDER BY created_at DESC, id DESC LIMIT 1";
+    "VALUES(?,?,?,?,'failed',0,?,?)";
+constexpr std::string_view last_failed_attempt_sql =
+    "SELECT status,created_at FROM backup_history WHERE company_id=? AND substr(file_name,1,5)='auto-' "
+    "AND (error_code IS NULL OR error_code<>'unsafe_retention_path') ORDER BY created_at DESC, id DESC LIMIT 1";
 constexpr std::string_view last_backup_update_sql =
     "UPDATE backup_settings SET last_backup_at=?,updated_at=CURRENT_TIMESTAMP WHERE company_id=?";
 constexpr std::string_view prunable_sql =
@@ -123,38 +134,55 @@ bool safe_retention_path(const fs::path& stored, const fs::path& real_folder) {
 }
 
 // The backup of one due company: the file, its history row, the company's
-// last backup time. `written` holds the file while no history row does;
-// `recorded` is set once the row is in.
+// last backup time. The file is built in the working folder and renamed
+// into "backups"; `written` holds it there while no history row does;
+// `recorded` is set once the row is in. An attachment at fault is named in
+// `faulty_attachment`.
 Status back_up_company(db::Pool& pool, const fs::path& data_dir, const AutomaticSettings& row,
                        const std::string& file_name, Clock::time_point now, std::optional<fs::path>& written,
-                       bool& recorded) {
-  const auto built = TRY(build_backup_archive(pool, data_dir, std::nullopt));
+                       bool& recorded, std::string& faulty_attachment) {
+  const auto built = TRY(build_backup_file(pool, data_dir, std::nullopt, {}, &faulty_attachment));
   const auto folder = TRY(open_backups_folder(data_dir));
-  if (auto done = files::write_file_in(folder.get(), file_name, built.bytes); !done)
-    return fail(AppError::file("automatic backup file: " + files::os_error_text(done.error())));
+  if (::renameat(AT_FDCWD, built.file->path().c_str(), folder.get(), file_name.c_str()) != 0)
+    return fail(AppError::file("automatic backup file: " + files::os_error_text(errno)));
   written = data_dir / backups_folder_name / file_name;
+  if (::fsync(folder.get()) != 0)
+    return fail(AppError::file("automatic backup file: " + files::os_error_text(errno)));
   auto conn = TRY(pool.acquire());
   TRY(db::execute(*conn, automatic_insert_sql, crypto::uuid_v7(), row.company_id, file_name,
-                  std::int64_t{format_version}, static_cast<std::int64_t>(built.bytes.size()),
-                  crypto::sha256_hex(built.bytes), written->string()));
+                  std::int64_t{format_version}, static_cast<std::int64_t>(built.size_bytes), built.sha256,
+                  written->string()));
   written.reset();  // the history row now holds the file
   recorded = true;
   TRY(db::execute(*conn, last_backup_update_sql, rfc3339::format_utc(now), row.company_id));
   return {};
 }
 
-// A 'failed' row for a backup that could not be made, unless the company's
-// newest automatic row already says so.
-Status record_failure(db::Pool& pool, const std::string& company_id, const std::string& file_name) {
+// The database's CURRENT_TIMESTAMP form of a time: "YYYY-MM-DD HH:MM:SS".
+std::string database_timestamp(Clock::time_point time) {
+  return fmt::format("{:%Y-%m-%d %H:%M:%S}", fmt::gmtime(Clock::to_time_t(time)));
+}
+
+// When the company's newest automatic attempt failed, its time.
+Result<std::optional<Clock::time_point>> last_failed_attempt(db::Connection& conn, const std::string& company_id) {
+  auto stmt = TRY(db::run_query(conn, last_failed_attempt_sql, company_id));
+  if (!TRY(stmt.step())) return std::optional<Clock::time_point>{};
+  const auto status = TRY(db::read_value<std::string>(stmt, 0, "status"));
+  const auto created = TRY(db::read_value<std::string>(stmt, 1, "created_at"));
+  if (status != "failed") return std::optional<Clock::time_point>{};
+  std::tm parts{};
+  std::istringstream in(created);
+  in >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
+  if (in.fail()) return std::optional<Clock::time_point>{};
+  return std::optional<Clock::time_point>(Clock::from_time_t(::timegm(&parts)));
+}
+
+// A 'failed' row for a backup that could not be made, dated `now`.
+Status record_failure(db::Pool& pool, const std::string& company_id, const std::string& file_name,
+                      const std::string& error_code, Clock::time_point now) {
   auto conn = TRY(pool.acquire());
-  auto stmt = TRY(db::run_query(*conn, newest_automatic_sql, company_id));
-  if (TRY(stmt.step())) {
-    const auto status = TRY(db::read_value<std::string>(stmt, 0, "status"));
-    const auto code = TRY(db::read_value<std::optional<std::string>>(stmt, 1, "error_code"));
-    if (status == "failed" && code == automatic_backup_failed) return {};
-  }
   TRY(db::execute(*conn, failed_insert_sql, crypto::uuid_v7(), company_id, file_name, std::int64_t{format_version},
-                  std::string(automatic_backup_failed)));
+                  error_code, database_timestamp(now)));
   return {};
 }
 
@@ -182,9 +210,12 @@ Result<std::vector<BackupHistoryRecord>> backup_history_list(db::Pool& pool, std
   return db::query_all<BackupHistoryRecord>(*conn, history_list_sql, company_id);
 }
 
-bool automatic_backup_due(const BackupSettingsRecord& settings, Clock::time_point now) {
+bool automatic_backup_due(const BackupSettingsRecord& settings, Clock::time_point now,
+                          std::optional<Clock::time_point> last_failed_attempt) {
   const auto period = period_of(settings.frequency);
   if (!period) return false;
+  // A failed attempt waits for the next turn of the schedule like a backup.
+  if (last_failed_attempt && now >= *last_failed_attempt && now - *last_failed_attempt < *period) return false;
   if (!settings.last_backup_at) return true;
   const auto last = rfc3339::parse(*settings.last_backup_at);
   if (!last) return true;
@@ -200,12 +231,18 @@ Status run_automatic_backups(db::Pool& pool, const fs::path& data_dir, Clock::ti
   }
   std::optional<AppError> first_error;
   for (const auto& row : rows) {
-    if (!automatic_backup_due({row.frequency, row.retention_count, row.last_backup_at}, now)) continue;
+    std::optional<Clock::time_point> failed_at;
+    {
+      auto conn = TRY(pool.acquire());
+      failed_at = TRY(last_failed_attempt(*conn, row.company_id));
+    }
+    if (!automatic_backup_due({row.frequency, row.retention_count, row.last_backup_at}, now, failed_at)) continue;
     const std::string file_name =
         std::string(automatic_prefix) + row.company_id + "-" + utc_file_stamp(now) + std::string(backup_extension);
     std::optional<fs::path> written;
     bool recorded = false;
-    auto made = back_up_company(pool, data_dir, row, file_name, now, written, recorded);
+    std::string faulty_attachment;
+    auto made = back_up_company(pool, data_dir, row, file_name, now, written, recorded, faulty_attachment);
     if (!made) {
       if (!first_error) first_error = made.error();
       if (written) {
@@ -214,7 +251,13 @@ Status run_automatic_backups(db::Pool& pool, const fs::path& data_dir, Clock::ti
         fs::remove(*written, ignored);
       }
       // Once its row is in, the backup exists; only its time was not kept.
-      if (!recorded) (void)record_failure(pool, row.company_id, file_name);
+      if (!recorded) {
+        const bool missing = made.error().kind == AppError::Kind::Validation &&
+                             made.error().message == attachment_missing_refusal && !faulty_attachment.empty();
+        const std::string code = missing ? std::string(attachment_missing_code_prefix) + faulty_attachment
+                                         : std::string(automatic_backup_failed);
+        (void)record_failure(pool, row.company_id, file_name, code, now);
+      }
       continue;
     }
     if (auto pruned = prune_automatic_backups(pool, data_dir, row.company_id, row.retention_count); !pruned) {

@@ -4,40 +4,53 @@
 // backups, and restored by staging a checked copy that the next start swaps
 // in.
 //
-// build_backup_archive(state, password): takes a consistent snapshot of the
+// build_backup_file(state, password): takes a consistent snapshot of the
 // live database with VACUUM INTO (a working file "tmp/backup-<uuid>.sqlite"
-// of the data folder, removed in every case), reads the schema version and
-// the live attachment list from that snapshot itself (so the archive and
-// the snapshot always describe the same state), checks each attachment's
-// stored path (an "attachments/..." path of plain names; its file must
-// exist as a regular file inside the data folder), and answers the backup
-// file's bytes. The password has passed checked_password. Failures: the
-// validation error on "attachment" ("An attachment has an unsafe managed
-// path. Repair it before backing up.", "An attachment is missing. Repair it
-// before backing up.", "An attachment is outside Tallowen storage."); the
-// database error (snapshot, queries); the file error (working folder,
-// reading files); the internal error (archive or encryption). Writes
-// nothing lasting. Any thread.
+// of the data folder), reads the schema version and the live attachment
+// list from that snapshot itself (so the archive and the snapshot always
+// describe the same state), checks each attachment's stored path (an
+// "attachments/..." path of plain names; its file must exist as a regular
+// file inside the data folder), writes the archive to "tmp/backup-<uuid>.zip"
+// entry by entry and the backup file from it piece by piece to
+// "tmp/backup-<uuid>.tallowen", which the answer holds (removed when the
+// answer goes). Nothing is held whole in memory, and the snapshot and the
+// archive are removed in every case. The password has passed
+// checked_password. Failures: the validation error on "attachment" ("An
+// attachment has an unsafe managed path. Repair it before backing up.", "An
+// attachment is missing. Repair it before backing up.", "An attachment is
+// outside Tallowen storage."; the attachment's id goes to
+// `faulty_attachment` when given) or on "database" (a database or a backup
+// file past the limit of backup_format.hpp); the database error (snapshot,
+// queries); the file error (working folder, reading and writing files); the
+// internal error (archive or encryption). Any thread.
 //
 // backup_create(state, CreateBackupInput): the company must exist and not
 // be deleted (not found); the password rule; the file, read back as a
 // restore reads it (it opens with its password, its manifest reads, the
 // database entry matches the manifest's SHA-256; the internal error when
 // not); a backup_history row 'created' (outside any transaction); answers
-// an ExportedFile named "tallowen-backup-<UTC %Y%m%d-%H%M%S>.tallowen". No
-// row and no file on any failure.
-//
-// build_backup_archive(pool, data_dir, password): the same from the pool and
-// the data folder themselves (the automatic backups of the start-up pass).
+// an ExportedFile named "tallowen-backup-<UTC %Y%m%d-%H%M%S>.tallowen",
+// whose Base64 is the one copy of the file held in memory. No row and no
+// file on any failure.
 //
 // backup_restore(state, RestoreBackupInput): refuses while a restore is
 // pending (the conflict error), checks the whole file (Base64, envelope,
 // password, digests, manifest, database integrity and schema, every entry
 // name, attachment limits and duplicates, the snapshot's attachment rows
 // against the unpacked files one for one) in a working folder
-// "tmp/restore-<uuid>", records the restore in the restored database's own
-// history, and then stages "restore.pending.attachments" and
-// "restore.pending.sqlite" (in that order, each flushed) for the next start.
+// "tmp/restore-<uuid>", into which the file is decoded, decrypted and
+// unpacked piece by piece (the argument's Base64 text is the one copy held
+// in memory), records the restore in the restored database's own history,
+// and then stages "restore.pending.attachments" and "restore.pending.sqlite"
+// (in that order, each flushed) for the next start. The snapshot's schema
+// is checked read-only against this build's schema steps, since a start
+// could never set up a database that recorded a step this build lacks:
+// steps of a later release are refused with "This backup was created by a
+// newer Tallowen version (<its manifest's version>). Update Tallowen to
+// restore it.", a step this build does not know below its last, a step
+// whose checksum changed or one that failed with "This backup was created
+// by an unsupported Tallowen version.", a snapshot without step records as
+// failing validation.
 // A refusal leaves nothing behind; once both items are staged the answer is
 // success (the copy of the history row in the live database is best
 // effort). Restores are serialised within the process. Any thread.
@@ -46,6 +59,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -55,23 +69,31 @@
 #include "domain/app_error.hpp"
 #include "domain/exported_file.hpp"
 #include "domain/record_fields.hpp"
+#include "infrastructure/files/safe_files.hpp"
 
 namespace tallowen::backups {
 
 using fields::field;
 
-struct BuiltBackup {
-  std::string bytes;  // the backup file (the envelope text)
+inline constexpr std::string_view attachment_missing_refusal =
+    "An attachment is missing. Repair it before backing up.";
+
+// A backup file in the working folder, removed when this goes.
+struct BackupFile {
+  std::unique_ptr<files::RemovedOnExit> file;
+  std::uint64_t size_bytes = 0;
+  std::string sha256;  // of the file, lower-case hexadecimal
   bool encrypted = false;
 };
 
 // `after_snapshot` runs right after the snapshot is taken (tests change the
 // live data there).
-Result<BuiltBackup> build_backup_archive(cmd::AppState& state, const std::optional<std::string>& password,
-                                         const std::function<void()>& after_snapshot = {});
-Result<BuiltBackup> build_backup_archive(db::Pool& pool, const std::filesystem::path& data_dir,
-                                         const std::optional<std::string>& password,
-                                         const std::function<void()>& after_snapshot = {});
+Result<BackupFile> build_backup_file(cmd::AppState& state, const std::optional<std::string>& password,
+                                     const std::function<void()>& after_snapshot = {});
+Result<BackupFile> build_backup_file(db::Pool& pool, const std::filesystem::path& data_dir,
+                                     const std::optional<std::string>& password,
+                                     const std::function<void()>& after_snapshot = {},
+                                     std::string* faulty_attachment = nullptr);
 
 struct CreateBackupInput {
   std::string company_id;
@@ -86,7 +108,7 @@ Result<ExportedFile> backup_create(cmd::AppState& state, const CreateBackupInput
 // The same, with `after_build` run on the finished file before it is read
 // back (tests damage it there).
 Result<ExportedFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
-                                        const std::function<void(std::string&)>& after_build);
+                                        const std::function<void(const std::filesystem::path&)>& after_build);
 
 struct RestoreBackupInput {
   std::string bytes_base64;
@@ -113,6 +135,15 @@ struct RestoreBackupResult {
 };
 
 Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBackupInput& input);
+
+// The error code of the history row of a staged restore that the next
+// start could not set up, and so put the data from before it back.
+inline constexpr std::string_view restore_not_applied = "restore_not_applied";
+
+// Records such a restore in the history of the database put back: a
+// 'failed' row of no company named "staged-restore.tallowen" with the
+// error code restore_not_applied. The database error.
+Status record_unapplied_restore(db::Pool& pool);
 
 // ---- Settings and history ------------------------------------------------
 //
@@ -186,26 +217,32 @@ Result<std::vector<BackupHistoryRecord>> backup_history_list(db::Pool& pool, std
 // folder, named "auto-<company id>-<UTC %Y%m%d-%H%M%S>.tallowen".
 
 // The error code of the history row of an automatic backup that could not
-// be made, and of one whose stored path retention refused.
+// be made, and of one whose stored path retention refused. A backup that
+// could not be made because an attachment's file is missing names that
+// attachment instead: "attachment_missing:" and the attachment's id.
 inline constexpr std::string_view automatic_backup_failed = "automatic_backup_failed";
 inline constexpr std::string_view unsafe_retention_path = "unsafe_retention_path";
+inline constexpr std::string_view attachment_missing_code_prefix = "attachment_missing:";
 
 // Whether a company with these settings is due at `now`: never backed up
 // (or an unreadable time), or at least a day, 7 days or 30 days since its
 // last automatic backup; a last backup in the future is not due; "manual"
-// never is. Pure.
-bool automatic_backup_due(const BackupSettingsRecord& settings, std::chrono::system_clock::time_point now);
+// never is. An attempt that failed counts like a backup: the next one waits
+// for the same period after it. Pure.
+bool automatic_backup_due(const BackupSettingsRecord& settings, std::chrono::system_clock::time_point now,
+                          std::optional<std::chrono::system_clock::time_point> last_failed_attempt = std::nullopt);
 
 // Makes the automatic backup of every company whose settings are due at
 // `now` (soft-deleted companies included), each an unencrypted backup of the
 // whole database with its 'created' history row, moves its last backup time
 // to `now` and applies its retention. A company whose backup cannot be made
-// gets a 'failed' history row (error code automatic_backup_failed; not
-// repeated while its newest automatic row is such a failure), its written
-// file is removed and its last backup time stays, so a later pass tries
-// again; the other companies are still backed up. Answers the first error
-// met (the database error when the settings cannot be read), after the whole
-// pass. Serialise calls (the start-up pass runs one at a time).
+// gets a 'failed' history row dated `now` (error code
+// automatic_backup_failed, or the missing attachment's code), its written
+// file is removed and its last backup time stays; it is tried again when its
+// period has passed since that attempt, not at every pass. The other
+// companies are still backed up. Answers the first error met (the database
+// error when the settings cannot be read), after the whole pass. Serialise
+// calls (the start-up pass runs one at a time).
 Status run_automatic_backups(db::Pool& pool, const std::filesystem::path& data_dir,
                              std::chrono::system_clock::time_point now);
 

@@ -2,6 +2,11 @@
 
 #include "application/backups/backup_format.hpp"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include "infrastructure/files/private_files.hpp"
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -16,6 +21,25 @@ std::optional<std::vector<std::string_view>> managed_attachment_rest(std::string
   return parts;
 }
 
+void remove_stale_working_files(const std::filesystem::path& data_dir) {
+  auto folder = files::open_folder_beneath(data_dir, working_folder_name, false);
+  if (!folder) return;
+  const int fd = ::dup(folder->get());
+  if (fd < 0) return;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with("backup-") || name.starts_with("restore-")) stale.emplace_back(name);
+  }
+  ::closedir(listing);
+  for (const auto& name : stale) (void)files::remove_tree_in(folder->get(), name);
+}
+
 std::string utc_file_stamp(std::chrono::system_clock::time_point time) {
   return fmt::format("{:%Y%m%d-%H%M%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(time)));
 }
@@ -23,6 +47,10 @@ std::string utc_file_stamp(std::chrono::system_clock::time_point time) {
 Result<std::unique_ptr<db::Connection>> open_database_copy(const std::filesystem::path& file) {
   // An absolute path never begins with "file:", so it is never taken as a URI.
   return db::Connection::open(std::filesystem::absolute(file).string());
+}
+
+Result<std::unique_ptr<db::Connection>> open_database_read_only(const std::filesystem::path& file) {
+  return db::Connection::open(std::filesystem::absolute(file).string(), db::OpenMode::ReadOnly);
 }
 
 }  // namespace tallowen::backups

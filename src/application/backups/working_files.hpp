@@ -24,6 +24,15 @@ using files::sha256_of_file;
 // The folder of working files inside the data folder.
 inline constexpr const char* working_folder_name = "tmp";
 
+// Removes what a backup or restore that was stopped (killed, or the power
+// lost) left in the working folder: every entry whose name begins
+// "backup-" or "restore-" (database snapshots, archives, backup files,
+// decrypted copies, unpacked folders), through descriptors, never following
+// a link. Run by the start before anything is served, when no backup or
+// restore can be running. A missing folder is nothing to do; failures are
+// passed over (the next start tries again).
+void remove_stale_working_files(const std::filesystem::path& data_dir);
+
 // The UTC time as it appears in backup file names: "%Y%m%d-%H%M%S".
 std::string utc_file_stamp(std::chrono::system_clock::time_point time);
 
@@ -37,5 +46,7 @@ std::optional<std::vector<std::string_view>> managed_attachment_rest(std::string
 // (never read as a URI), foreign keys on; the database error when it cannot
 // be opened.
 Result<std::unique_ptr<db::Connection>> open_database_copy(const std::filesystem::path& file);
+// The same, read-only: the file is never changed.
+Result<std::unique_ptr<db::Connection>> open_database_read_only(const std::filesystem::path& file);
 
 }  // namespace tallowen::backups

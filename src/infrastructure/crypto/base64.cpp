@@ -87,4 +87,55 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+bool Base64Decoder::decode_group(const char* group, std::string& out) {
+  if (padded_) return false;  // "=" only in the very last group
+  std::size_t padding = 0;
+  if (group[3] == '=') padding = group[2] == '=' ? 2 : 1;
+  const int a = value_of(group[0]), b = value_of(group[1]);
+  const int c = padding == 2 ? 0 : value_of(group[2]);
+  const int d = padding > 0 ? 0 : value_of(group[3]);
+  if ((a | b | c | d) < 0) return false;
+  if (padding == 2 && (b & 0x0F) != 0) return false;
+  if (padding == 1 && (c & 0x03) != 0) return false;
+  const std::uint32_t bits = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                             (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+  out.push_back(static_cast<char>(bits >> 16));
+  if (padding < 2) out.push_back(static_cast<char>((bits >> 8) & 0xFF));
+  if (padding < 1) out.push_back(static_cast<char>(bits & 0xFF));
+  decoded_ += 3 - padding;
+  padded_ = padding > 0;
+  return true;
+}
+
+bool Base64Decoder::feed(std::string_view piece, std::string& out) {
+  if (!valid_) return false;
+  out.reserve(out.size() + (held_size_ + piece.size()) / 4 * 3);
+  while (!piece.empty() && held_size_ > 0 && held_size_ < 4) {
+    held_[held_size_++] = piece.front();
+    piece.remove_prefix(1);
+    if (held_size_ == 4) {
+      held_size_ = 0;
+      if (!decode_group(held_, out)) return valid_ = false;
+    }
+  }
+  while (piece.size() >= 4) {
+    // Whole groups without padding go through the plain loop.
+    if (!padded_ && piece[3] != '=') {
+      const int a = value_of(piece[0]), b = value_of(piece[1]), c = value_of(piece[2]), d = value_of(piece[3]);
+      if ((a | b | c | d) < 0) return valid_ = false;
+      const std::uint32_t bits = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                                 (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+      const char bytes[3] = {static_cast<char>(bits >> 16), static_cast<char>((bits >> 8) & 0xFF),
+                             static_cast<char>(bits & 0xFF)};
+      out.append(bytes, 3);
+      decoded_ += 3;
+    } else if (!decode_group(piece.data(), out)) {
+      return valid_ = false;
+    }
+    piece.remove_prefix(4);
+  }
+  for (char c : piece) held_[held_size_++] = c;
+  return true;
+}
+
 }  // namespace tallowen::crypto

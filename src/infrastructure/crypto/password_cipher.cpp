@@ -89,4 +89,55 @@ bool aes256gcm_open(const SecretKey& key, std::span<const std::uint8_t> nonce, s
   return true;
 }
 
+Aes256GcmStream::Aes256GcmStream() = default;
+
+Aes256GcmStream::~Aes256GcmStream() {
+  if (ctx_) EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_));
+}
+
+bool Aes256GcmStream::begin(const SecretKey& key, std::span<const std::uint8_t> nonce, Direction direction) {
+  auto ctx = start(key, nonce, direction == Direction::Seal);
+  if (!ctx) return false;
+  if (ctx_) EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_));
+  ctx_ = ctx.release();
+  direction_ = direction;
+  return true;
+}
+
+bool Aes256GcmStream::update(std::span<char> piece) {
+  if (!ctx_) return false;
+  auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+  auto* bytes = reinterpret_cast<unsigned char*>(piece.data());
+  for (std::size_t at = 0; at < piece.size(); at += kPiece) {
+    const int length = static_cast<int>(std::min(kPiece, piece.size() - at));
+    int written = 0;
+    const int ok = direction_ == Direction::Seal ? EVP_EncryptUpdate(ctx, bytes + at, &written, bytes + at, length)
+                                                 : EVP_DecryptUpdate(ctx, bytes + at, &written, bytes + at, length);
+    if (ok != 1 || written != length) return false;
+  }
+  return true;
+}
+
+std::optional<std::array<std::uint8_t, aes_gcm_tag_bytes>> Aes256GcmStream::seal() {
+  if (!ctx_ || direction_ != Direction::Seal) return std::nullopt;
+  auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+  int written = 0;
+  unsigned char tail[16];
+  if (EVP_EncryptFinal_ex(ctx, tail, &written) != 1 || written != 0) return std::nullopt;
+  std::array<std::uint8_t, aes_gcm_tag_bytes> tag{};
+  if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, aes_gcm_tag_bytes, tag.data()) != 1) return std::nullopt;
+  return tag;
+}
+
+bool Aes256GcmStream::open(std::span<const std::uint8_t> tag) {
+  if (!ctx_ || direction_ != Direction::Open || tag.size() != aes_gcm_tag_bytes) return false;
+  auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+  std::array<std::uint8_t, aes_gcm_tag_bytes> copy{};
+  std::copy(tag.begin(), tag.end(), copy.begin());
+  if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, aes_gcm_tag_bytes, copy.data()) != 1) return false;
+  int written = 0;
+  unsigned char tail[16];
+  return EVP_DecryptFinal_ex(ctx, tail, &written) == 1 && written == 0;
+}
+
 }  // namespace tallowen::crypto

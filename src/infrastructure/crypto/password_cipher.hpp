@@ -52,4 +52,29 @@ bool aes256gcm_seal(const SecretKey& key, std::span<const std::uint8_t> nonce, s
 // not verify or the input is shorter than a tag.
 bool aes256gcm_open(const SecretKey& key, std::span<const std::uint8_t> nonce, std::string& data);
 
+// The same cipher over data given in pieces, for data too large to hold:
+// begin with the key and nonce, transform each piece in place, then seal
+// (the tag to append) or open (the tag to check). The key is not kept. One
+// thread at a time.
+class Aes256GcmStream {
+ public:
+  enum class Direction { Seal, Open };
+  Aes256GcmStream();
+  ~Aes256GcmStream();
+  Aes256GcmStream(const Aes256GcmStream&) = delete;
+  Aes256GcmStream& operator=(const Aes256GcmStream&) = delete;
+
+  bool begin(const SecretKey& key, std::span<const std::uint8_t> nonce, Direction direction);
+  // Encrypts or decrypts the piece in place.
+  bool update(std::span<char> piece);
+  // Sealing: the tag of everything given.
+  std::optional<std::array<std::uint8_t, aes_gcm_tag_bytes>> seal();
+  // Opening: whether the tag verifies everything given.
+  bool open(std::span<const std::uint8_t> tag);
+
+ private:
+  void* ctx_ = nullptr;
+  Direction direction_ = Direction::Seal;
+};
+
 }  // namespace tallowen::crypto

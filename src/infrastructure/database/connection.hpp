@@ -24,14 +24,18 @@ struct Null {};
 
 class Statement;
 
+// Whether a connection may write: ReadOnly opens an existing file only and
+// never changes it.
+enum class OpenMode { ReadWrite, ReadOnly };
+
 class Connection {
  public:
-  // Opens (creating when missing) the database file by its path, then sends
-  // the connection pragmas: foreign keys on, synchronous FULL, busy timeout,
-  // then the page cache (16 MiB), no memory mapping, the process-wide soft
-  // limit on SQLite's memory (40 MiB) and the bound of a statistics pass.
-  // A failing pragma is the database error.
-  static Result<std::unique_ptr<Connection>> open(const std::string& path);
+  // Opens (creating when missing, unless read-only) the database file by its
+  // path, then sends the connection pragmas: foreign keys on, synchronous
+  // FULL, busy timeout, then the page cache (16 MiB), no memory mapping, the
+  // process-wide soft limit on SQLite's memory (40 MiB) and the bound of a
+  // statistics pass. A failing pragma is the database error.
+  static Result<std::unique_ptr<Connection>> open(const std::string& path, OpenMode mode = OpenMode::ReadWrite);
   // Finalizes the cached statements; a connection that keeps statistics
   // brings them up to date first for the tables it used (outside a
   // transaction only).

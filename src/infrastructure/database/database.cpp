@@ -16,6 +16,12 @@ Result<std::shared_ptr<Pool>> initialize_database(const std::string& path, const
   auto pool = TRY(Pool::open(path, options));
   {
     auto conn = TRY(pool->acquire());
+    // Write-ahead logging: readers never wait for a writer nor a writer for
+    // readers, so writers only queue for each other (within the busy wait)
+    // instead of failing as "database is locked"; with synchronous FULL on
+    // every connection each commit is on disk before it is answered. The
+    // mode stays with the file; its -wal and -shm files belong to it.
+    TRY(conn->exec_script("PRAGMA journal_mode = WAL"));
     TRY(run_migrations(*conn, migrations));
   }
   TRY(register_installation(*pool));

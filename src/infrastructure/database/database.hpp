@@ -1,7 +1,9 @@
 #pragma once
-// The database start: opens the pool on the database file, brings the schema
-// up to date and makes sure the installation has its identity; from then on
-// the pool's connections keep the query planner's statistics up to date.
+// The database start: opens the pool on the database file, puts it in
+// write-ahead logging (readers and writers never block each other), brings
+// the schema up to date and makes sure the installation has its identity;
+// from then on the pool's connections keep the query planner's statistics
+// up to date.
 
 #include <memory>
 #include <string>

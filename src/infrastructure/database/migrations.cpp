@@ -43,31 +43,51 @@ const std::vector<Migration>& schema_migrations() {
   return steps;
 }
 
+Result<RecordedSteps> compare_recorded_steps(Connection& conn, const std::vector<Migration>& migrations) {
+  std::vector<AppliedStep> applied;
+  {
+    auto stmt = TRY(conn.prepare("SELECT version, success, checksum FROM _schema_migrations ORDER BY version"));
+    while (TRY(stmt.step()))
+      applied.push_back({stmt.column_int(0), stmt.column_int(1) != 0, std::string(stmt.column_blob(2))});
+  }
+  if (std::any_of(applied.begin(), applied.end(), [](const auto& a) { return !a.success; }))
+    return RecordedSteps::Failed;
+  std::map<std::int64_t, const Migration*> known;
+  for (const auto& m : migrations) known[m.version] = &m;
+  const std::int64_t last = known.empty() ? 0 : known.rbegin()->first;
+  bool newer = false;
+  for (const auto& a : applied) {
+    const auto it = known.find(a.version);
+    if (it == known.end()) {
+      if (a.version <= last) return RecordedSteps::Unknown;
+      newer = true;
+      continue;
+    }
+    const auto& sum = it->second->checksum;
+    if (a.checksum != std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()))
+      return RecordedSteps::Unknown;
+  }
+  return newer ? RecordedSteps::Newer : RecordedSteps::Known;
+}
+
 Status run_migrations(Connection& conn, const std::vector<Migration>& migrations) {
   // Every stop is the internal error; the underlying message is not kept.
   auto stop = [] { return fail(AppError::internal()); };
 
   if (!conn.exec_script(create_bookkeeping)) return stop();
+  const auto recorded_steps = compare_recorded_steps(conn, migrations);
+  if (!recorded_steps || *recorded_steps != RecordedSteps::Known) return stop();
 
-  std::vector<AppliedStep> applied;
+  std::map<std::int64_t, std::string> recorded;
   {
-    auto stmt = conn.prepare("SELECT version, success, checksum FROM _schema_migrations ORDER BY version");
+    auto stmt = conn.prepare("SELECT version, checksum FROM _schema_migrations");
     if (!stmt) return stop();
     for (;;) {
       auto row = stmt->step();
       if (!row) return stop();
       if (!*row) break;
-      applied.push_back({stmt->column_int(0), stmt->column_int(1) != 0, std::string(stmt->column_blob(2))});
+      recorded[stmt->column_int(0)] = std::string(stmt->column_blob(1));
     }
-  }
-  if (std::any_of(applied.begin(), applied.end(), [](const auto& a) { return !a.success; })) return stop();
-
-  std::map<std::int64_t, const Migration*> known;
-  for (const auto& m : migrations) known[m.version] = &m;
-  std::map<std::int64_t, std::string> recorded;
-  for (const auto& a : applied) {
-    if (!known.contains(a.version)) return stop();
-    recorded[a.version] = a.checksum;
   }
 
   for (const auto& m : migrations) {

@@ -23,6 +23,22 @@ struct Migration {
 // The compiled-in steps in ascending order of version.
 const std::vector<Migration>& schema_migrations();
 
+// How the steps a database recorded compare with a list of steps:
+// - Known: each is in the list with its checksum (the runner takes the
+//   database and adds the steps it lacks);
+// - Newer: besides known ones, steps after the list's last (a database of a
+//   later release);
+// - Unknown: a step the list lacks below its last, or one whose checksum
+//   differs;
+// - Failed: a step recorded as failed.
+// Any but Known stops the runner. The first that applies in the order
+// Failed, Unknown, Newer, Known.
+enum class RecordedSteps { Known, Newer, Unknown, Failed };
+
+// Reads the database's step records ("_schema_migrations", which must
+// exist) and compares them. The database error when they cannot be read.
+Result<RecordedSteps> compare_recorded_steps(Connection& conn, const std::vector<Migration>& migrations);
+
 // Runs every step that the database has not recorded. Stops with the internal
 // error when a recorded step failed before, is unknown to this build or has
 // another checksum, or when a step's SQL fails (that step leaves nothing).

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "infrastructure/files/safe_files.hpp"
 
@@ -82,37 +83,55 @@ std::uint64_t le(std::string_view bytes, std::size_t at, int width) {
   return value;
 }
 
+// Bytes of an archive at any offset: nothing when they cannot be read.
+using RangeReader = std::function<std::optional<std::string>(std::uint64_t offset, std::uint64_t length)>;
+
 // The stored names of the central directory in order; nothing when the
-// directory cannot be walked.
-std::optional<std::vector<std::string_view>> central_names(std::string_view zip) {
-  constexpr std::size_t eocd_size = 22;
-  if (zip.size() < eocd_size) return std::nullopt;
+// directory cannot be walked. Reads only the archive's end and its
+// directory.
+std::optional<std::vector<std::string>> central_names(std::uint64_t size, const RangeReader& read) {
+  constexpr std::uint64_t eocd_size = 22;
+  if (size < eocd_size) return std::nullopt;
+  const std::uint64_t lowest = size > eocd_size + 0xFFFF + 20 ? size - eocd_size - 0xFFFF - 20 : 0;
+  const auto tail = read(lowest, size - lowest);
+  if (!tail) return std::nullopt;
+  const std::string_view zip_tail(*tail);
+  // The record begins in the last 22 + 65,535 bytes; the 20 bytes read
+  // before those hold a ZIP64 locator, never a record of their own.
   std::size_t eocd = std::string_view::npos;
-  const std::size_t lowest = zip.size() > eocd_size + 0xFFFF ? zip.size() - eocd_size - 0xFFFF : 0;
-  for (std::size_t pos = zip.size() - eocd_size + 1; pos-- > lowest;) {
-    if (le(zip, pos, 4) == 0x06054b50) {
+  const std::size_t first = lowest > 0 ? 20 : 0;
+  for (std::size_t pos = zip_tail.size() - eocd_size + 1; pos-- > first;) {
+    if (le(zip_tail, pos, 4) == 0x06054b50) {
       eocd = pos;
       break;
     }
   }
   if (eocd == std::string_view::npos) return std::nullopt;
-  std::uint64_t count = le(zip, eocd + 10, 2);
-  std::uint64_t offset = le(zip, eocd + 16, 4);
-  if (count == 0xFFFF || offset == 0xFFFFFFFF || le(zip, eocd + 12, 4) == 0xFFFFFFFF) {
-    if (eocd < 20 || le(zip, eocd - 20, 4) != 0x07064b50) return std::nullopt;
-    const std::uint64_t record = le(zip, eocd - 20 + 8, 8);
-    if (record > zip.size() || zip.size() - record < 56 || le(zip, record, 4) != 0x06064b50) return std::nullopt;
-    count = le(zip, record + 32, 8);
-    offset = le(zip, record + 48, 8);
+  std::uint64_t count = le(zip_tail, eocd + 10, 2);
+  std::uint64_t offset = le(zip_tail, eocd + 16, 4);
+  std::uint64_t directory_size = le(zip_tail, eocd + 12, 4);
+  if (count == 0xFFFF || offset == 0xFFFFFFFF || directory_size == 0xFFFFFFFF) {
+    if (eocd < 20 || le(zip_tail, eocd - 20, 4) != 0x07064b50) return std::nullopt;
+    const std::uint64_t record = le(zip_tail, eocd - 20 + 8, 8);
+    if (record > size || size - record < 56) return std::nullopt;
+    const auto head = read(record, 56);
+    if (!head || le(*head, 0, 4) != 0x06064b50) return std::nullopt;
+    count = le(*head, 32, 8);
+    directory_size = le(*head, 40, 8);
+    offset = le(*head, 48, 8);
   }
-  std::vector<std::string_view> names;
-  std::uint64_t at = offset;
+  if (offset > size || size - offset < directory_size) return std::nullopt;
+  const auto directory = read(offset, directory_size);
+  if (!directory) return std::nullopt;
+  const std::string_view zip(*directory);
+  std::vector<std::string> names;
+  std::uint64_t at = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (at > zip.size() || zip.size() - at < 46 || le(zip, at, 4) != 0x02014b50) return std::nullopt;
     const std::uint64_t name_length = le(zip, at + 28, 2);
     const std::uint64_t rest = name_length + le(zip, at + 30, 2) + le(zip, at + 32, 2);
     if (zip.size() - at - 46 < rest) return std::nullopt;
-    names.push_back(zip.substr(at + 46, name_length));
+    names.emplace_back(zip.substr(at + 46, name_length));
     at += 46 + rest;
   }
   return names;
@@ -175,6 +194,15 @@ Result<ZipWriter> ZipWriter::create(EntryOptions options) {
   return ZipWriter(std::move(impl));
 }
 
+Result<ZipWriter> ZipWriter::create_file(const std::filesystem::path& path, EntryOptions options) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  int error = 0;
+  impl->archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  if (impl->archive == nullptr) return fail(AppError::file("cannot create the archive " + path.string()));
+  return ZipWriter(std::move(impl));
+}
+
 namespace {
 Status add_entry(zip_t* archive, const EntryOptions& options, std::string_view name, zip_source_t* source) {
   const std::string text(name);
@@ -216,22 +244,34 @@ Status ZipWriter::add_file(std::string_view name, const std::filesystem::path& p
   return add_entry(impl_->archive, impl_->options, name, source);
 }
 
-Result<std::string> ZipWriter::finish() {
-  if (!impl_ || !impl_->archive) return fail(AppError::internal());
-  const int closed = zip_close(impl_->archive);
+namespace {
+// Writes the archive; its sources are freed either way.
+Status close_archive(zip_t*& archive, std::vector<LazyFile*>& files, std::vector<std::unique_ptr<std::string>>& held,
+                     bool in_file) {
+  const int closed = zip_close(archive);
+  bool file_failed = false;
   if (closed != 0) {
-    bool file_failed = false;
-    for (auto* f : impl_->files) file_failed = file_failed || f->file_failed;
-    zip_discard(impl_->archive);  // frees the sources and their files
-    impl_->archive = nullptr;
-    impl_->files.clear();
-    impl_->held.clear();
-    if (file_failed) return fail(AppError::file("an archived file could not be read"));
-    return fail(AppError::internal());
+    for (auto* f : files) file_failed = file_failed || f->file_failed;
+    zip_discard(archive);  // frees the sources and their files
   }
-  impl_->archive = nullptr;
-  impl_->files.clear();
-  impl_->held.clear();
+  archive = nullptr;
+  files.clear();
+  held.clear();
+  if (closed == 0) return {};
+  if (file_failed) return fail(AppError::file("an archived file could not be read"));
+  if (in_file) return fail(AppError::file("the archive could not be written"));
+  return fail(AppError::internal());
+}
+}  // namespace
+
+Status ZipWriter::close() {
+  if (!impl_ || !impl_->archive || impl_->buffer != nullptr) return fail(AppError::internal());
+  return close_archive(impl_->archive, impl_->files, impl_->held, true);
+}
+
+Result<std::string> ZipWriter::finish() {
+  if (!impl_ || !impl_->archive || impl_->buffer == nullptr) return fail(AppError::internal());
+  TRY(close_archive(impl_->archive, impl_->files, impl_->held, false));
 
   zip_source_t* buffer = impl_->buffer;
   zip_stat_t st;
@@ -261,6 +301,32 @@ ZipReader::ZipReader(std::unique_ptr<Impl> impl, std::vector<ZipEntry> entries)
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
+namespace {
+// The entries of an opened archive, checked against the stored names of its
+// central directory.
+std::optional<std::vector<ZipEntry>> entries_of(zip_t* archive, const std::optional<std::vector<std::string>>& raw) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || !raw || raw->size() != static_cast<std::uint64_t>(count)) return std::nullopt;
+  std::vector<ZipEntry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0)
+      return std::nullopt;
+    ZipEntry entry;
+    entry.index = i;
+    entry.name = st.name;
+    entry.name_has_nul = (*raw)[i].find('\0') != std::string::npos;
+    entry.declared_size = st.size;
+    entry.kind = kind_of(archive, i, entry.name);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+}  // namespace
+
 std::optional<ZipReader> ZipReader::open(std::string_view bytes) {
   zip_error_t error;
   zip_error_init(&error);
@@ -276,26 +342,45 @@ std::optional<ZipReader> ZipReader::open(std::string_view bytes) {
     zip_source_free(source);
     return std::nullopt;
   }
-  const zip_int64_t count = zip_get_num_entries(impl->archive, 0);
-  auto raw = central_names(bytes);
-  if (count < 0 || !raw || raw->size() != static_cast<std::uint64_t>(count)) return std::nullopt;
-  std::vector<ZipEntry> entries;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(impl->archive, i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 ||
-        (st.valid & ZIP_STAT_SIZE) == 0)
-      return std::nullopt;
-    ZipEntry entry;
-    entry.index = i;
-    entry.name = st.name;
-    entry.name_has_nul = (*raw)[i].find('\0') != std::string_view::npos;
-    entry.declared_size = st.size;
-    entry.kind = kind_of(impl->archive, i, entry.name);
-    entries.push_back(std::move(entry));
+  const auto raw = central_names(bytes.size(), [&](std::uint64_t offset, std::uint64_t length) {
+    return std::optional<std::string>(bytes.substr(offset, length));
+  });
+  auto entries = entries_of(impl->archive, raw);
+  if (!entries) return std::nullopt;
+  return ZipReader(std::move(impl), std::move(*entries));
+}
+
+std::optional<ZipReader> ZipReader::open_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
   }
-  return ZipReader(std::move(impl), std::move(entries));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto raw = central_names(size, [&](std::uint64_t offset, std::uint64_t length) -> std::optional<std::string> {
+    std::string out(static_cast<std::size_t>(length), '\0');
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      done += static_cast<std::size_t>(n);
+    }
+    return out;
+  });
+  // libzip takes the descriptor over when it opens the archive.
+  int error = 0;
+  auto impl = std::make_unique<Impl>();
+  impl->archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (impl->archive == nullptr) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  auto entries = entries_of(impl->archive, raw);
+  if (!entries) return std::nullopt;
+  return ZipReader(std::move(impl), std::move(*entries));
 }
 
 const ZipEntry* ZipReader::find(std::string_view name) const {

@@ -1,17 +1,19 @@
 #pragma once
-// ZIP archives in memory, by libzip.
+// ZIP archives, by libzip, in memory or in a file.
 //
 // ZipWriter assembles an archive whose entries all take the same options
 // (deflate level, MS-DOS time stamp, Unix mode); an entry's content is given
 // as bytes or as a regular file read only while the archive is finished, so
-// that files are streamed rather than held. finish() answers the archive's
-// bytes. Failures: the internal error when an entry cannot be added or the
-// archive cannot be finished; the file error when a file entry cannot be
-// read (missing, a link, not regular, or changed in size since it was
-// added).
+// that files are streamed rather than held. An archive made in memory is
+// answered by finish(); one made in a file (written by libzip to a
+// temporary sibling and renamed when complete) is completed by close(), so
+// that no entry is ever held whole. Failures: the internal error when an
+// entry cannot be added or the archive cannot be finished; the file error
+// when a file entry cannot be read (missing, a link, not regular, or changed
+// in size since it was added) or the archive's file cannot be written.
 //
 // ZipReader reads an archive held by the caller (the bytes must outlive
-// it), with libzip's consistency checks on; it lists entries by their
+// it) or a file, with libzip's consistency checks on; it lists entries by their
 // stored names with their declared sizes and file types, and reads an entry
 // while counting the bytes that really come out, so that an entry whose
 // inflated content passes its declared size (or the caller's cap) is caught
@@ -42,6 +44,8 @@ struct EntryOptions {
 class ZipWriter {
  public:
   static Result<ZipWriter> create(EntryOptions options = {});
+  // An archive written to the new file `path` (which must not exist).
+  static Result<ZipWriter> create_file(const std::filesystem::path& path, EntryOptions options = {});
   ZipWriter(ZipWriter&&) noexcept;
   ZipWriter& operator=(ZipWriter&&) = delete;
   ~ZipWriter();
@@ -52,8 +56,11 @@ class ZipWriter {
   // final link when the archive is finished; the file must then still have
   // the size it had now, at most `max_bytes`.
   Status add_file(std::string_view name, const std::filesystem::path& path, std::uint64_t max_bytes);
-  // Writes the archive and answers its bytes; the writer is spent.
+  // Writes the archive made in memory and answers its bytes; the writer is
+  // spent.
   Result<std::string> finish();
+  // Writes the archive made in a file; the writer is spent.
+  Status close();
 
  private:
   struct Impl;
@@ -86,6 +93,8 @@ class ZipReader {
  public:
   // Nothing when libzip does not take the bytes as an archive.
   static std::optional<ZipReader> open(std::string_view archive);
+  // The same for the regular file at `path` (not followed when a link).
+  static std::optional<ZipReader> open_file(const std::filesystem::path& path);
   ZipReader(ZipReader&&) noexcept;
   ZipReader& operator=(ZipReader&&) = delete;
   ~ZipReader();

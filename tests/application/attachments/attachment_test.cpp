@@ -344,5 +344,150 @@ TEST_F(AttachmentTest, ExportChecksTheRowBeforeTheFile) {
   EXPECT_EQ(export_file(id).json, not_found_error());
 }
 
+// --- a receipt whose file is lost ----------------------------------------------------
+
+class LostFileTest : public AttachmentTest {
+ protected:
+  Reply missing_list(const std::string& entity_type = "expense", const std::string& entity_id = "expense-1") {
+    return h.call("attachment_missing_list",
+                  {{"companyId", company}, {"entityType", entity_type}, {"entityId", entity_id}});
+  }
+  Reply remove(const std::string& id, const std::string& company_id = {}) {
+    return h.call("attachment_remove",
+                  {{"companyId", company_id.empty() ? company : company_id}, {"attachmentId", id}});
+  }
+  Reply replace(const std::string& id, const std::string& bytes = "new receipt", const std::string& name = "new.png",
+                std::optional<std::string> type = "image/png") {
+    Json in = {{"companyId", company}, {"attachmentId", id}, {"fileName", name},
+               {"bytesBase64", crypto::base64_encode(bytes)}};
+    if (type) in["contentType"] = *type;
+    return h.call("attachment_replace", {{"input", in}});
+  }
+  std::string backup_outcome() {
+    auto r = h.call("backup_create", {{"input", {{"companyId", company}}}});
+    return r.ok() ? "ok" : failure_of(r);
+  }
+  std::vector<std::string> live_names() {
+    std::vector<std::string> out;
+    auto r = h.call("expense_list", {{"input", {{"companyId", company}, {"search", ""}, {"limit", 25}, {"offset", 0}}}});
+    EXPECT_TRUE(r.ok()) << r.text;
+    for (const auto& expense : r.json["items"])
+      if (expense["id"] == "expense-1")
+        for (const auto& a : expense["attachments"]) out.push_back(a["fileName"]);
+    return out;
+  }
+};
+
+TEST_F(LostFileTest, TheRecordNamesEachAttachmentWhoseFileABackupCannotTake) {
+  const std::string kept = added(input("kept", "kept.pdf"))["id"];
+  const std::string lost = added(input("lost", "lost.pdf"))["id"];
+  const std::string linked = added(input("linked", "linked.pdf"))["id"];
+  const std::string emptied = added(input("emptied", "emptied.pdf"))["id"];
+  const fs::path outside = h.data_dir().parent_path() / ("outside-" + linked);
+  std::ofstream(outside, std::ios::binary) << "linked";
+  fs::remove(stored_path(lost));
+  fs::remove(stored_path(linked));
+  fs::create_symlink(outside, stored_path(linked));
+  const fs::path folder_file = stored_path(emptied);
+  fs::remove(folder_file);
+  fs::create_directory(folder_file);
+  auto r = missing_list();
+  ASSERT_TRUE(r.ok()) << r.text;
+  // Newest first, as the record lists them.
+  EXPECT_EQ(r.json, OJson({emptied, linked, lost}));
+  (void)kept;
+  EXPECT_EQ(missing_list("expense", "no-such-expense").json, OJson::array());
+  EXPECT_EQ(failure_of(missing_list("product_image")), "entityType: This attachment owner is not supported.");
+  fs::remove(outside);
+}
+
+// One lost file stopped every backup, with nothing to repair it by.
+TEST_F(LostFileTest, RemovingOrReplacingTheLostFilesAttachmentLetsBackupsGoOn) {
+  const std::string kept = added(input("kept", "kept.pdf"))["id"];
+  const std::string first = added(input("first", "first.pdf"))["id"];
+  const std::string second = added(input("second", "second.pdf"))["id"];
+  fs::remove(stored_path(first));
+  fs::remove(stored_path(second));
+  EXPECT_EQ(backup_outcome(), "attachment: An attachment is missing. Repair it before backing up.");
+
+  ASSERT_TRUE(remove(first).ok());
+  EXPECT_EQ(missing_list().json, OJson({second}));
+  EXPECT_EQ(backup_outcome(), "attachment: An attachment is missing. Repair it before backing up.");
+
+  auto replaced = replace(second, "scanned again", "second-scan.png");
+  ASSERT_TRUE(replaced.ok()) << replaced.text;
+  const std::string fresh = replaced.json["id"];
+  EXPECT_NE(fresh, second);
+  EXPECT_EQ(replaced.json["fileName"], "second-scan.png");
+  EXPECT_EQ(replaced.json["sha256"], crypto::sha256_hex("scanned again"));
+  EXPECT_EQ(file_text(stored_path(fresh)), "scanned again");
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT entity_type || '/' || entity_id FROM attachments WHERE id = ?", fresh),
+            "expense/expense-1");
+  EXPECT_EQ(missing_list().json, OJson::array());
+  EXPECT_EQ(live_names(), (std::vector<std::string>{"second-scan.png", "kept.pdf"}));
+  EXPECT_EQ(backup_outcome(), "ok");
+  (void)kept;
+}
+
+TEST_F(LostFileTest, RemovingAPresentFileTakesTheFileAndNothingElse) {
+  const std::string kept = added(input("kept", "kept.pdf"))["id"];
+  const std::string gone = added(input("gone", "gone.pdf"))["id"];
+  const fs::path gone_file = stored_path(gone);
+  ASSERT_TRUE(remove(gone).ok());
+  EXPECT_FALSE(fs::exists(gone_file));
+  EXPECT_EQ(file_text(stored_path(kept)), "kept");
+  EXPECT_EQ(live_names(), (std::vector<std::string>{"kept.pdf"}));
+  EXPECT_EQ(export_file(gone).json, not_found_error());
+  // A removed attachment is gone for both commands.
+  EXPECT_EQ(remove(gone).json, not_found_error());
+  EXPECT_EQ(replace(gone).json, not_found_error());
+
+  // A stored path that leads outside the attachments folder is never
+  // followed when its row goes.
+  const std::string odd = added(input("odd", "odd.pdf"))["id"];
+  std::ofstream(h.data_dir() / "notes.txt") << "the user's";
+  sql_run(h, "UPDATE attachments SET relative_path = 'notes.txt' WHERE id = ?", odd);
+  ASSERT_TRUE(remove(odd).ok());
+  EXPECT_EQ(file_text(h.data_dir() / "notes.txt"), "the user's");
+}
+
+TEST_F(LostFileTest, RefusesWhatItCannotRemoveOrReplace) {
+  const std::string id = added(input())["id"];
+  const std::string other = create_company(h, company_input("Other Ltd"));
+  const std::string image = crypto::uuid_v7();
+  sql_run(h,
+          "INSERT INTO attachments(id,company_id,entity_type,entity_id,file_name,relative_path,content_type,"
+          "size_bytes,sha256,created_at) VALUES(?,?,'product_image','p1','p.png','attachments/product-sync/p.png',"
+          "'image/png',1,'x',CURRENT_TIMESTAMP)",
+          image, company);
+  EXPECT_EQ(remove(id, other).json, not_found_error());
+  EXPECT_EQ(remove("no-such-attachment").json, not_found_error());
+  EXPECT_EQ(remove(image).json, not_found_error());
+  EXPECT_EQ(replace(image).json, not_found_error());
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string file_name;
+    std::optional<std::string> type;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"a bad name", "x", "a/b.png", "image/png", name_message},
+      {"no bytes", "", "b.png", "image/png", size_message},
+      {"a type not taken", "x", "b.csv", "text/csv", media_message},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure_of(replace(id, c.bytes, c.file_name, c.type)), c.expected);
+  }
+  // The expense archived: its attachment cannot be replaced, only removed.
+  sql_run(h, "UPDATE expenses SET deleted_at = '2025-03-02' WHERE id = 'expense-1'");
+  EXPECT_EQ(replace(id).json, not_found_error());
+  EXPECT_EQ(count_rows(h, "attachments"), 2);
+  EXPECT_EQ(folder_entries().size(), 1u);
+  EXPECT_TRUE(remove(id).ok());
+}
+
 }  // namespace
 }  // namespace tallowen::testing::expenses

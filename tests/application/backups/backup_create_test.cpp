@@ -157,7 +157,11 @@ TEST_F(BackupCreateTest, AFileThatDoesNotReadBackIsNeverOfferedNorRecorded) {
     SCOPED_TRACE(c.name);
     tallowen::backups::CreateBackupInput input{company, std::nullopt};
     if (!c.password.is_null()) input.password = c.password.get<std::string>();
-    const auto made = tallowen::backups::create_backup_file(h.state(), input, c.damage);
+    const auto made = tallowen::backups::create_backup_file(h.state(), input, [&](const fs::path& file) {
+      std::string bytes = read_file(file);
+      c.damage(bytes);
+      write_file(file, bytes);
+    });
     if (c.outcome == "ok") {
       ASSERT_TRUE(made.has_value());
       rows += 1;
@@ -210,13 +214,13 @@ TEST_F(BackupCreateTest, AttachmentsThatCannotBeArchivedSafelyAreRefused) {
 
 TEST_F(BackupCreateTest, TheArchivedAttachmentsAreThoseOfTheSnapshotEvenWhenTheLiveListChanges) {
   store_attachment(h, company, "attachments/kept.pdf", "kept");
-  auto built = tallowen::backups::build_backup_archive(h.state(), std::nullopt, [&] {
+  auto built = tallowen::backups::build_backup_file(h.state(), std::nullopt, [&] {
     // Committed after the snapshot: neither in the snapshot nor in the archive.
     store_attachment(h, company, "attachments/late.pdf", "late");
     sql_run(h, "UPDATE attachments SET deleted_at=CURRENT_TIMESTAMP WHERE relative_path='attachments/kept.pdf'");
   });
   ASSERT_TRUE(built) << built.error().diagnostic();
-  const std::string archive = archive_of(built->bytes);
+  const std::string archive = archive_of(read_file(built->file->path()));
   EXPECT_EQ(entry_names(archive),
             (std::vector<std::string>{"manifest.json", "database.sqlite", "files/attachments/kept.pdf"}));
 }

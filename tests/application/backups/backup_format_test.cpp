@@ -142,7 +142,7 @@ TEST(BackupFormat, EnvelopeRefusalsInTheirOrder) {
   std::string upper = sha;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::vector<Case> cases{
-      {"empty", "", "file: The backup is empty or exceeds 512 MB."},
+      {"empty", "", "file: The backup is empty or exceeds 32 GB."},
       {"not JSON", "{", "file: The backup envelope is not valid."},
       {"an array", "[1]", "file: The backup envelope is not valid."},
       {"member twice", plain.dump().insert(1, "\"format\":\"tallowen-envelope\","), "file: The backup envelope is not valid."},
@@ -174,6 +174,55 @@ TEST(BackupFormat, EnvelopeRefusalsInTheirOrder) {
   // Unknown members are ignored; a missing optional member reads as null.
   auto extra = open_backup_file(with(without(plain, "kdf"), "comment", "hello"), std::nullopt);
   EXPECT_TRUE(extra);
+}
+
+// The payload is read from the file in pieces, the other members whole: the
+// payload is found whatever its place, its key or its escapes, and a text
+// that is not JSON is still refused as one.
+TEST(BackupFormat, ThePayloadIsFoundAsAJsonReaderFindsIt) {
+  const std::string archive = zip_of({{"manifest.json", "{}"}, {"database.sqlite", std::string(70000, 'd')}});
+  const std::string file = backup_file_of(archive);
+  const std::string payload = Json::parse(file)["payloadBase64"];
+  const std::string head = file.substr(0, file.find(",\"payloadBase64\""));  // without the closing brace
+  std::string escaped_slashes;
+  for (char c : payload) escaped_slashes += c == '/' ? std::string("\\/") : std::string(1, c);
+  std::string escaped_letters;
+  for (char c : payload) escaped_letters += c == 'A' ? std::string("\\u0041") : std::string(1, c);
+  ASSERT_NE(escaped_slashes, payload);
+  ASSERT_NE(escaped_letters, payload);
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string outcome;
+  };
+  const std::vector<Case> cases{
+      {"first, spaced", "{ \"payloadBase64\" : \"" + payload + "\" ," + head.substr(1) + "}", "opened"},
+      {"its key escaped", head + ",\"payload\\u0042ase64\":\"" + payload + "\"}", "opened"},
+      {"slashes escaped", head + ",\"payloadBase64\":\"" + escaped_slashes + "\"}", "opened"},
+      {"letters escaped", head + ",\"payloadBase64\":\"" + escaped_letters + "\"}", "opened"},
+      {"nested under another member", head + ",\"x\":{\"payloadBase64\":\"" + payload + "\"}}",
+       "file: The backup envelope is not valid."},
+      {"twice", head + ",\"payloadBase64\":\"" + payload + "\",\"payloadBase64\":\"" + payload + "\"}",
+       "file: The backup envelope is not valid."},
+      {"a number", head + ",\"payloadBase64\":12}", "file: The backup envelope is not valid."},
+      {"not closed", head + ",\"payloadBase64\":\"" + payload, "file: The backup envelope is not valid."},
+      {"a raw line break inside", head + ",\"payloadBase64\":\"" + payload.substr(0, 8) + "\n" + payload.substr(8) + "\"}",
+       "file: The backup envelope is not valid."},
+      {"an escape standing for a line break",
+       head + ",\"payloadBase64\":\"" + payload.substr(0, 8) + "\\n" + payload.substr(8) + "\"}",
+       "file: The backup payload is not valid."},
+      {"text after the object", file + "x", "file: The backup envelope is not valid."},
+      {"another member over 16 MiB", head + ",\"note\":\"" + std::string(17 << 20, 'n') + "\",\"payloadBase64\":\"" + payload + "\"}",
+       "file: The backup envelope is not valid."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = open_backup_file(c.file, std::nullopt);
+    EXPECT_EQ(r ? "opened" : refusal_of(r.error()), c.outcome);
+    if (r) {
+      EXPECT_EQ(r->archive, archive);
+    }
+  }
 }
 
 // --- the manifest ---------------------------------------------------------------------

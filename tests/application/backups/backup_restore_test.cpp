@@ -110,6 +110,32 @@ TEST(BackupRestore, ABackupMadeHereRestoresElsewhereWithItsAttachmentsAfterTheNe
   }
 }
 
+// The live database keeps a write-ahead log: what is committed but still in
+// the log is in the backup, and the restored database starts with it.
+TEST(BackupRestore, ABackupOfALiveDatabaseHoldsWhatIsStillInItsWriteAheadLog) {
+  CommandHarness source;
+  const std::string company = create_company(source);
+  sql_run(source, "UPDATE companies SET name = 'Logged Name' WHERE id = ?", company);
+  const fs::path log = source.data_dir() / "tallowen.sqlite-wal";
+  ASSERT_TRUE(fs::exists(log));
+  ASSERT_GT(fs::file_size(log), 0u);
+  auto made = source.call("backup_create", {{"input", {{"companyId", company}}}});
+  ASSERT_TRUE(made.ok()) << made.text;
+
+  CommandHarness target;
+  const fs::path dir = target.data_dir();
+  auto r = restore(target, *crypto::base64_decode(made.json["bytesBase64"].get<std::string>()));
+  ASSERT_TRUE(r.ok()) << r.text;
+  // The live database's log goes with it to its safety copy.
+  sql_run(target, "UPDATE app_settings SET updated_at = updated_at");
+  ASSERT_TRUE(fs::exists(dir / "tallowen.sqlite-wal"));
+  auto pool = next_start(dir);
+  ASSERT_TRUE(pool);
+  EXPECT_EQ(value_of<std::string>(*pool, "SELECT name FROM companies"), "Logged Name");
+  EXPECT_EQ(value_of<std::string>(*pool, "PRAGMA journal_mode"), "wal");
+  EXPECT_TRUE(fs::exists(dir / "tallowen.pre-restore.sqlite-wal"));
+}
+
 TEST(BackupRestore, AFirstRestoreHasNoSafetyCopyAndAPlainBackupIgnoresThePassword) {
   CommandHarness source;
   const std::string db = database_snapshot(source);
@@ -178,6 +204,17 @@ struct Pieces {
   Entries good() const { return entries(manifest_for(db, files.size())); }
 };
 
+// The manifest of a backup made by another release of the program.
+std::string manifest_of_version(std::string_view database, std::uint64_t attachments, std::string version) {
+  BackupManifest m;
+  m.application_version = std::move(version);
+  m.schema_version = current_schema_version;
+  m.created_at = "2026-03-01T08:15:30.250+00:00";
+  m.database_sha256 = crypto::sha256_hex(database);
+  m.attachment_count = attachments;
+  return write_manifest(m);
+}
+
 // A database snapshot changed by the given SQL.
 std::string changed_database(const std::string& db, const std::string& sql) {
   TempDir dir;
@@ -229,6 +266,13 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
   const std::string unsafe_attachment = "file: The backup contains an unsafe or oversized attachment.";
   const std::string over_limit = "file: The backup attachments exceed the safe extraction limit or contain duplicates.";
   const std::string failed_validation = "file: The backup database failed validation.";
+  const std::string unsupported_version = "file: This backup was created by an unsupported Tallowen version.";
+  const std::int64_t last_step = db::schema_migrations().back().version;
+  // A step record as the runner writes it, with a checksum of its own.
+  const auto record_step = [](std::int64_t version) {
+    return "INSERT INTO _schema_migrations(version,description,success,checksum,execution_time) VALUES(" +
+           std::to_string(version) + ",'another step',1,x'0102',1);";
+  };
   struct Case {
     std::string name;
     std::function<std::string()> file;  // the decoded file; "<base64>..." sends the rest as the Base64 text
@@ -236,7 +280,7 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
     Json password = nullptr;
   };
   const std::vector<Case> cases{
-      {"empty", [] { return std::string(); }, "file: The backup is empty or exceeds 512 MB."},
+      {"empty", [] { return std::string(); }, "file: The backup is empty or exceeds 32 GB."},
       {"not Base64", [] { return std::string("<base64>@@@@"); }, "file: The backup file is not valid."},
       {"not an envelope", [] { return std::string("PK not json"); }, "file: The backup envelope is not valid."},
       {"format version 2", [&] { return envelope.dump(); }, "file: This backup format version is not supported."},
@@ -278,6 +322,33 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
              p.db, "UPDATE schema_metadata SET value='10' WHERE key='application_schema';")));
        },
        failed_validation},
+      {"database recording a step of a newer release",
+       [&] { return plain(with_db(changed_database(p.db, record_step(last_step + 1)))); },
+       "file: This backup was created by a newer Tallowen version. Update Tallowen to restore it."},
+      {"database recording a step of a newer release that the manifest names",
+       [&] {
+         const std::string db = changed_database(p.db, record_step(last_step + 7));
+         Pieces q = p;
+         q.db = db;
+         return plain(q.entries(manifest_of_version(db, 2, "1.4.0")));
+       },
+       "file: This backup was created by a newer Tallowen version (1.4.0). Update Tallowen to restore it."},
+      {"database recording a step this build lacks below its last",
+       [&] { return plain(with_db(changed_database(p.db, record_step(0)))); }, unsupported_version},
+      {"database whose step changed",
+       [&] {
+         return plain(
+             with_db(changed_database(p.db, "UPDATE _schema_migrations SET checksum=x'00' WHERE version=1;")));
+       },
+       unsupported_version},
+      {"database whose step failed",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE _schema_migrations SET success=0 WHERE version=" + std::to_string(last_step) + ";")));
+       },
+       unsupported_version},
+      {"database without step records",
+       [&] { return plain(with_db(changed_database(p.db, "DROP TABLE _schema_migrations;"))); }, failed_validation},
       {"database schema not a number",
        [&] {
          return plain(with_db(changed_database(

@@ -200,6 +200,19 @@ TEST(AutomaticBackupDue, FollowsTheFrequencyPeriod) {
     SCOPED_TRACE(c.frequency + " " + c.last.value_or("null"));
     EXPECT_EQ(tallowen::backups::automatic_backup_due({c.frequency, 7, c.last}, t0), c.due);
   }
+  // A failed attempt counts like a backup; one in the future does not hold a backup back.
+  struct FailedCase {
+    std::string frequency;
+    Clock::time_point failed_at;
+    bool due;
+  };
+  for (const auto& c : std::vector<FailedCase>{{"daily", t0 - 24h + 1s, false},
+                                               {"daily", t0 - 24h, true},
+                                               {"weekly", t0 - 6 * 24h, false},
+                                               {"daily", t0 + 1h, true}}) {
+    SCOPED_TRACE(c.frequency + " failed " + utc(c.failed_at));
+    EXPECT_EQ(tallowen::backups::automatic_backup_due({c.frequency, 7, std::nullopt}, t0, c.failed_at), c.due);
+  }
 }
 
 TEST_F(BackupSettingsTest, EachDueCompanyGetsItsOwnBackupAndTheOthersNone) {
@@ -332,21 +345,26 @@ TEST_F(BackupSettingsTest, RetentionRemovesOnlyItsOwnFiles) {
   EXPECT_EQ(history_rows(h_, company).back(), "created:file");
 }
 
-TEST(AutomaticBackups, ABackupThatCannotBeMadeIsRecordedAsFailedAndTriedAgain) {
+TEST(AutomaticBackups, ABackupThatCannotBeMadeIsRecordedAsFailedAndTriedAgainOnItsSchedule) {
   struct Case {
     std::string name;
     std::string error;
-    std::function<void(CommandHarness&, const std::string&)> break_it;
+    std::function<std::string(CommandHarness&, const std::string&)> break_it;  // the error code it records
     std::function<void(CommandHarness&)> mend_it;
   };
   const std::vector<Case> cases{
       {"missing attachment", "validation",
        [](CommandHarness& h, const std::string& company) {
          store_attachment(h, company, "attachments/receipt.pdf", "receipt", false);
+         return "attachment_missing:" +
+                sql_value<std::string>(h, "SELECT id FROM attachments WHERE relative_path='attachments/receipt.pdf'");
        },
        [](CommandHarness& h) { write_file(h.data_dir() / "attachments/receipt.pdf", "receipt"); }},
       {"backups folder unusable", "file",
-       [](CommandHarness& h, const std::string&) { write_file(h.data_dir() / "backups", "not a folder"); },
+       [](CommandHarness& h, const std::string&) {
+         write_file(h.data_dir() / "backups", "not a folder");
+         return std::string("automatic_backup_failed");
+       },
        [](CommandHarness& h) { fs::remove(h.data_dir() / "backups"); }},
   };
   for (const auto& c : cases) {
@@ -356,7 +374,7 @@ TEST(AutomaticBackups, ABackupThatCannotBeMadeIsRecordedAsFailedAndTriedAgain) {
     const auto b = create_company(h, company_input("Beta"));
     save(h, a, "daily", 7);
     save(h, b, "weekly", 7);
-    c.break_it(h, a);
+    const std::string code = c.break_it(h, a);
 
     auto failed = pass(h, t0);
     ASSERT_FALSE(failed);
@@ -365,18 +383,30 @@ TEST(AutomaticBackups, ABackupThatCannotBeMadeIsRecordedAsFailedAndTriedAgain) {
       auto history = h.call("backup_history_list", {{"companyId", company}});
       ASSERT_EQ(history.json.size(), 1u);
       EXPECT_EQ(history.json[0]["status"], "failed");
-      EXPECT_EQ(history.json[0]["errorCode"], "automatic_backup_failed");
+      EXPECT_EQ(history.json[0]["errorCode"], code);
       EXPECT_EQ(history.json[0]["fileName"], "auto-" + company + "-20260301-080000.tallowen");
+      EXPECT_EQ(history.json[0]["createdAt"], "2026-03-01 08:00:00");
       EXPECT_TRUE(history.json[0]["filePath"].is_null());
       EXPECT_TRUE(settings_of(h, company)["lastBackupAt"].is_null());
     }
-    // Tried again at the next pass, without a second failed row each time.
-    ASSERT_FALSE(pass(h, t0 + 1h));
+    EXPECT_TRUE(fs::is_empty(h.data_dir() / "tmp"));
+    // Later starts the same day do not try again.
+    ASSERT_TRUE(pass(h, t0 + 1h));
+    ASSERT_TRUE(pass(h, t0 + 24h - 1s));
     EXPECT_EQ(count_rows(h, "backup_history"), 2);
 
+    // A day on, the daily company is tried again (and fails again while
+    // nothing is mended); the weekly one waits for its week.
+    ASSERT_FALSE(pass(h, t0 + 24h));
+    EXPECT_EQ(history_rows(h, a), (std::vector<std::string>{"failed", "failed"}));
+    EXPECT_EQ(history_rows(h, b), (std::vector<std::string>{"failed"}));
+
     c.mend_it(h);
-    ASSERT_TRUE(pass(h, t0 + 2h));
-    EXPECT_EQ(history_rows(h, a), (std::vector<std::string>{"failed", "created:file"}));
+    ASSERT_TRUE(pass(h, t0 + 48h));
+    EXPECT_EQ(history_rows(h, a), (std::vector<std::string>{"failed", "failed", "created:file"}));
+    EXPECT_EQ(history_rows(h, b), (std::vector<std::string>{"failed"}));
+    EXPECT_EQ(settings_of(h, a)["lastBackupAt"], utc(t0 + 48h));
+    ASSERT_TRUE(pass(h, t0 + 7 * 24h));
     EXPECT_EQ(history_rows(h, b), (std::vector<std::string>{"failed", "created:file"}));
   }
 }
@@ -392,7 +422,9 @@ TEST_F(BackupSettingsTest, TheStartUpPassAnswersThePayloadWhenABackupFails) {
   EXPECT_EQ(bootstrap::last_maintenance_failures(), (std::vector<std::string>{"automatic backups: validation"}));
   EXPECT_EQ(history_rows(h_, company), (std::vector<std::string>{"failed"}));
 
+  // Mended, and its schedule comes round: a day after the failed attempt.
   write_file(h_.data_dir() / "attachments/receipt.pdf", "receipt");
+  sql_run(h_, "UPDATE backup_history SET created_at=datetime(created_at,'-1 day')");
   ASSERT_TRUE(h_.call("bootstrap_get").ok());
   EXPECT_TRUE(bootstrap::last_maintenance_failures().empty());
   EXPECT_EQ(history_rows(h_, company), (std::vector<std::string>{"failed", "created:file"}));

@@ -1206,6 +1206,14 @@ export interface ReminderRuleRecord {
   isArchived: boolean;
 }
 
+export interface ReplaceAttachmentInput {
+  companyId: string;
+  attachmentId: string;
+  fileName: string;
+  contentType?: string | null;
+  bytesBase64: string;
+}
+
 export interface ReportCurrencyTotal {
   currencyCode: string;
   totalMinor: number;
@@ -2357,6 +2365,18 @@ export interface Commands {
     arguments: { companyId: string; attachmentId: string };
     answer: AttachmentsExportedFile;
   };
+  attachment_missing_list: {
+    arguments: { companyId: string; entityType: string; entityId: string };
+    answer: string[];
+  };
+  attachment_remove: {
+    arguments: { companyId: string; attachmentId: string };
+    answer: null;
+  };
+  attachment_replace: {
+    arguments: { input: ReplaceAttachmentInput };
+    answer: AttachmentRecord;
+  };
   postlark_integration_status: {
     arguments: { companyId: string };
     answer: PostlarkIntegrationStatus;
@@ -2655,6 +2675,9 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   expense_archive: 'null',
   attachment_add: { record: 'AttachmentRecord' },
   attachment_export: { record: 'AttachmentsExportedFile' },
+  attachment_missing_list: { list: 'text' },
+  attachment_remove: 'null',
+  attachment_replace: { record: 'AttachmentRecord' },
   postlark_integration_status: { record: 'PostlarkIntegrationStatus' },
   postlark_integration_update: { record: 'PostlarkIntegrationStatus' },
   postlark_integration_send: { record: 'PostlarkSendResult' },

@@ -1,4 +1,4 @@
-import { Archive, Download, Plus, Receipt } from 'lucide-react';
+import { Archive, Plus, Receipt } from 'lucide-react';
 import { useId, useState, type ChangeEvent, type FormEvent } from 'react';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
@@ -34,6 +34,7 @@ import {
   type ExpenseRecord,
   type ProjectChoice,
 } from './expenseCommands';
+import { ExpenseReceipts } from './ExpenseReceipts';
 import { EXPENSES_TEXTS } from './expensesTexts';
 import './expenses.css';
 import { PageHeading } from '../common/PageHeading';
@@ -212,6 +213,7 @@ export function ExpensesPage() {
             toast.success(own('lookupSaved'));
           }}
           onExport={(attachmentId) => void exportSaved(attachmentId)}
+          onReceiptsChanged={reload}
           onFailure={failed}
         />
       )}
@@ -253,10 +255,12 @@ interface ExpenseDialogProps {
   onSaved: () => void;
   onLookupSaved: () => void;
   onExport: (attachmentId: string) => void;
+  /** A saved receipt was removed or replaced. */
+  onReceiptsChanged: () => void;
   onFailure: (error: unknown) => void;
 }
 
-function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onStored, onSaved, onLookupSaved, onExport, onFailure }: ExpenseDialogProps) {
+function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onStored, onSaved, onLookupSaved, onExport, onReceiptsChanged, onFailure }: ExpenseDialogProps) {
   const own = useTexts(EXPENSES_TEXTS);
   const shared = useTexts(OPERATIONS_TEXTS);
   const fields = useTexts(FIELD_TEXTS);
@@ -446,17 +450,15 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
             <input type="checkbox" name="isBillable" checked={billable} onChange={(event) => setBillable(event.target.checked)} />
             <span>{own('billable')}</span>
           </label>
-          {expense.attachments.length > 0 && (
-            <div className="expense-receipts">
-              <strong>{own('existingReceipts')}</strong>
-              {expense.attachments.map((attachment) => (
-                <button key={attachment.id} type="button" className="button button--secondary" onClick={() => onExport(attachment.id)}>
-                  <Download aria-hidden="true" />
-                  {attachment.fileName}
-                </button>
-              ))}
-            </div>
-          )}
+          <ExpenseReceipts
+            companyId={companyId}
+            expenseId={expense.id}
+            attachments={expense.attachments}
+            encode={readFileAsBase64}
+            onExport={onExport}
+            onChanged={onReceiptsChanged}
+            onFailure={onFailure}
+          />
           <OperationsFormActions busy={busy} onClose={onClose} />
         </form>
       </OperationsDialog>
