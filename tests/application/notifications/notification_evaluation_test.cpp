@@ -12,6 +12,7 @@
 
 #include "application/notifications/notifications.hpp"
 #include "application/reminders/reminder_test_support.hpp"
+#include "infrastructure/database/schema_test_support.hpp"
 
 namespace tallowen::testing::reminders {
 namespace {
@@ -419,6 +420,39 @@ TEST_F(NotificationEvaluation, EachRunPostsTheCountsOfTheBooksAsTheyStand) {
   EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM reminder_history WHERE status = 'delivered' AND "
                                        "delivery_type = 'local_notification'"),
             2);
+}
+
+// The counts read kept figures and indexes, never a row per invoice, item
+// movement or time entry of the company.
+TEST(NotificationCounts, EachCountReadsItsIndex) {
+  namespace q = notifications::notification_sql;
+  auto conn = db::schema_test::new_database();
+  ASSERT_TRUE(conn);
+  struct Case {
+    const char* name;
+    std::string_view sql;
+    std::vector<std::string> plan;
+  };
+  const std::vector<Case> cases = {
+      {"due soon", q::due_soon_sql,
+       {"SEARCH invoices USING INDEX idx_invoices_list_past_due (company_id=? AND archived_at=? AND due_date>? AND "
+        "due_date<?)"}},
+      {"overdue", q::overdue_sql,
+       {"SEARCH invoices USING COVERING INDEX idx_invoices_open_due (company_id=? AND archived_at=? AND due_date<?)"}},
+      {"low stock", q::low_stock_sql,
+       {"SEARCH i USING INDEX idx_items_company_status_updated (company_id=? AND is_active=?)",
+        "SEARCH l USING PRIMARY KEY (company_id=? AND item_id=?) LEFT-JOIN"}},
+      // Not the history's order: the pending ones are few.
+      {"payment reminders", q::pending_reminders_sql,
+       {"SEARCH h USING INDEX idx_reminder_history_pending (status=? AND scheduled_date<?)",
+        "SEARCH r USING INDEX sqlite_autoindex_reminder_rules_1 (id=?)",
+        "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)", "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY"}},
+      {"running timers", q::timers_sql, {"SEARCH time_entries USING INDEX idx_time_entries_one_running (company_id=?)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(db::schema_test::plan_of(*conn, c.sql), c.plan);
+  }
 }
 
 class BackupReminder : public NotificationEvaluation {

@@ -84,6 +84,26 @@ inline std::string text_of(Connection& conn, std::string_view sql) {
   return **v ? ***v : "<null>";
 }
 
+// The query plan of a statement with its text values bound in order, one
+// line per step as EXPLAIN QUERY PLAN details it.
+inline std::vector<std::string> plan_of(Connection& conn, std::string_view sql,
+                                        const std::vector<std::string>& args = {}) {
+  auto stmt = conn.prepare("EXPLAIN QUERY PLAN " + std::string(sql));
+  if (!stmt) {
+    ADD_FAILURE() << stmt.error().diagnostic() << "\n  in: " << sql;
+    return {};
+  }
+  int index = 0;
+  for (const auto& a : args) EXPECT_TRUE(stmt->bind(++index, a));
+  std::vector<std::string> lines;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    lines.emplace_back(stmt->column_text(3));
+  }
+  return lines;
+}
+
 // A table of cases on one migrated database per suite, filled with the
 // suite's base rows (`Rows` names them); every case runs in a transaction
 // that is rolled back however the case ends.
