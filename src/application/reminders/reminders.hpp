@@ -197,6 +197,14 @@ inline constexpr std::string_view record_through =
     "ON CONFLICT (company_id) DO UPDATE SET through_date = excluded.through_date";
 // Parameter: company.
 inline constexpr std::string_view forget_changes = "DELETE FROM reminder_changed_invoices WHERE company_id = ?";
+// The list's page: the company's latest reminders, read from the top of the
+// index in this order (the history is not sorted). Parameter: company.
+inline constexpr std::string_view history =
+    "SELECT h.id, h.rule_id, r.name AS rule_name, h.invoice_id, COALESCE(i.invoice_number, 'Draft') AS "
+    "invoice_number, i.customer_name_snapshot AS customer_name, h.scheduled_date, h.delivered_at, h.delivery_type, "
+    "h.status, h.message_snapshot, h.created_at FROM reminder_history h JOIN reminder_rules r ON r.id = h.rule_id "
+    "JOIN invoices i ON i.id = h.invoice_id WHERE r.company_id = ? ORDER BY h.scheduled_date DESC, h.created_at DESC "
+    "LIMIT 250";
 }  // namespace reminder_sql
 
 // Writes the company's missing reminders through the given date (an ISO
