@@ -135,6 +135,7 @@ Result<std::int64_t> evaluate_notifications(db::Pool& pool, Notifier* notifier, 
   // (with the reminders delivered): a run commits twice however much it
   // posts. A key recorded by an overlapping run is not recorded here.
   const std::size_t considered = std::min(candidates.size(), max_posts_per_run);
+  if (considered == 0) return std::int64_t{0};
   std::vector<const Candidate*> recorded;
   {
     auto transaction = TRY(db::Transaction::begin(conn));
@@ -162,8 +163,7 @@ Result<std::int64_t> evaluate_notifications(db::Pool& pool, Notifier* notifier, 
     }
   }
   TRY(transaction.commit());
-  const auto posted = static_cast<std::int64_t>(recorded.size());
-  return posted;
+  return static_cast<std::int64_t>(recorded.size());
 }
 
 }  // namespace tallowen::notifications
