@@ -205,9 +205,12 @@ inline constexpr std::string_view backups_sql =
     "ORDER BY created_at DESC";
 // Parameters: company, the threshold in hours. Whole seconds, so that a
 // timer started exactly that many hours ago counts (a difference of Julian
-// days times 24 falls either side of the hour by rounding).
+// days times 24 falls either side of the hour by rounding). Read through the
+// index of the one running entry: with the statistics of many entries the
+// planner would otherwise walk every entry of the company.
 inline constexpr std::string_view timers_sql =
-    "SELECT COUNT(*) FROM time_entries WHERE company_id = ? AND ended_at IS NULL AND deleted_at IS NULL "
+    "SELECT COUNT(*) FROM time_entries INDEXED BY idx_time_entries_one_running WHERE company_id = ? AND ended_at IS "
+    "NULL AND deleted_at IS NULL "
     "AND unixepoch(CURRENT_TIMESTAMP) - unixepoch(started_at) >= ? * 3600";
 
 // Records a key about to be posted, or re-arms a 'failed' one; changes

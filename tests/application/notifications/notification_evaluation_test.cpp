@@ -423,11 +423,13 @@ TEST_F(NotificationEvaluation, EachRunPostsTheCountsOfTheBooksAsTheyStand) {
 }
 
 // The counts read kept figures and indexes, never a row per invoice, item
-// movement or time entry of the company.
+// movement or time entry of the company, also where the statistics of a long
+// history would tempt the planner elsewhere.
 TEST(NotificationCounts, EachCountReadsItsIndex) {
   namespace q = notifications::notification_sql;
   auto conn = db::schema_test::new_database();
   ASSERT_TRUE(conn);
+  db::schema_test::use_statistics(*conn, long_history_statistics());
   struct Case {
     const char* name;
     std::string_view sql;
@@ -444,9 +446,8 @@ TEST(NotificationCounts, EachCountReadsItsIndex) {
         "SEARCH l USING PRIMARY KEY (company_id=? AND item_id=?) LEFT-JOIN"}},
       // Not the history's order: the pending ones are few.
       {"payment reminders", q::pending_reminders_sql,
-       {"SEARCH h USING INDEX idx_reminder_history_pending (status=? AND scheduled_date<?)",
-        "SEARCH r USING INDEX sqlite_autoindex_reminder_rules_1 (id=?)",
-        "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)", "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY"}},
+       {"SCAN r", "SEARCH h USING INDEX idx_reminder_history_pending (status=? AND scheduled_date<?)",
+        "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)", "USE TEMP B-TREE FOR ORDER BY"}},
       {"running timers", q::timers_sql, {"SEARCH time_entries USING INDEX idx_time_entries_one_running (company_id=?)"}},
   };
   for (const auto& c : cases) {

@@ -260,8 +260,10 @@ TEST_F(PaymentReminders, NotifyFindsAReminderBeyondTheListedOnes) {
 TEST(ReminderHistoryOrder, TheListReadsItsPageFromTheTopOfItsOrder) {
   auto conn = db::schema_test::new_database();
   ASSERT_TRUE(conn);
+  // Those of a long history, which would have the planner start at the rules.
+  db::schema_test::use_statistics(*conn, long_history_statistics());
   EXPECT_EQ(db::schema_test::plan_of(*conn, tallowen::reminders::reminder_sql::history),
-            (std::vector<std::string>{"SCAN h USING INDEX idx_reminder_history_latest",
+            (std::vector<std::string>{"SCAN h USING INDEX idx_reminder_history_latest", "BLOOM FILTER ON r (id=?)",
                                       "SEARCH r USING INDEX sqlite_autoindex_reminder_rules_1 (id=?)",
                                       "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)"}));
 }
