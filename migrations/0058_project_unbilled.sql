@@ -5,23 +5,28 @@
 -- (the same conditions). Triggers change it in the transaction of every
 -- write to either table, so that the project list reads one row per project
 -- instead of summing every entry behind it. A project without a row has
--- nothing unbilled. A sum outside 64 bits fails the write instead of
--- turning into a real number.
+-- nothing unbilled. A sum that leaves the 64-bit range turns into a real
+-- number and stays one (the sums have no declared type, so that a real is
+-- never turned back into an integer): the list then sums that project's
+-- entries instead.
 CREATE TABLE project_unbilled (
     project_id TEXT PRIMARY KEY NOT NULL,
-    seconds INTEGER NOT NULL DEFAULT 0 CHECK (typeof(seconds) = 'integer'),
-    expense_minor INTEGER NOT NULL DEFAULT 0 CHECK (typeof(expense_minor) = 'integer'),
+    seconds NOT NULL DEFAULT 0,
+    expense_minor NOT NULL DEFAULT 0,
     expense_count INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
 
-INSERT INTO project_unbilled (project_id, seconds, expense_minor, expense_count)
-SELECT project_id, sum(seconds), sum(expense_minor), sum(expense_count) FROM (
-    SELECT project_id, coalesce(duration_seconds, 0) AS seconds, 0 AS expense_minor, 0 AS expense_count
-    FROM time_entries WHERE is_billable = 1 AND invoice_id IS NULL AND deleted_at IS NULL
-    UNION ALL
-    SELECT project_id, 0, amount_minor + tax_minor, 1
-    FROM expenses WHERE project_id IS NOT NULL AND is_billable = 1 AND invoice_id IS NULL AND deleted_at IS NULL
-) GROUP BY project_id;
+-- Filled as the triggers below fill it, one entry and one expense at a time.
+INSERT INTO project_unbilled (project_id, seconds)
+SELECT project_id, coalesce(duration_seconds, 0) FROM time_entries
+WHERE is_billable = 1 AND invoice_id IS NULL AND deleted_at IS NULL
+ON CONFLICT (project_id) DO UPDATE SET seconds = seconds + excluded.seconds;
+
+INSERT INTO project_unbilled (project_id, expense_minor, expense_count)
+SELECT project_id, amount_minor + tax_minor, 1 FROM expenses
+WHERE project_id IS NOT NULL AND is_billable = 1 AND invoice_id IS NULL AND deleted_at IS NULL
+ON CONFLICT (project_id) DO UPDATE SET expense_minor = expense_minor + excluded.expense_minor,
+                                       expense_count = expense_count + 1;
 
 CREATE TRIGGER project_unbilled_time_insert AFTER INSERT ON time_entries
 WHEN new.is_billable = 1 AND new.invoice_id IS NULL AND new.deleted_at IS NULL

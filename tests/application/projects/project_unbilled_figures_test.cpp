@@ -6,6 +6,7 @@
 // there.
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -243,6 +244,31 @@ TEST_F(ProjectUnbilledFigures, TheListsAnswerWhatTheEntriesAndExpensesBehindThem
     EXPECT_EQ(answered.at(b), step.beta) << step.write;
     EXPECT_EQ(kept_figures_astray(), 0) << step.write;
   }
+}
+
+// Amounts written straight into the table can leave the 64-bit range: the
+// list then answers what summing the entries gives (held within 2^53 - 1),
+// also once the amount is gone again.
+TEST_F(ProjectUnbilledFigures, AKeptSumBeyond64BitsIsSummedOverTheEntriesInstead) {
+  const std::string a = projects[0];
+  auto expense = [&](const std::string& id, std::int64_t amount, std::int64_t tax) {
+    sql_run(h,
+            "INSERT INTO expenses (id, company_id, project_id, expense_date, description, amount_minor, tax_minor, "
+            "currency_code, is_billable, created_at, updated_at) VALUES (?, ?, ?, '2026-03-05', 'Receipt', ?, ?, "
+            "'MYR', 1, 'now', 'now')",
+            id, company, a, amount, tax);
+  };
+  expense("small", 300, 18);
+  expense("huge", std::numeric_limits<std::int64_t>::max(), 1);
+  sql_run(h,
+          "INSERT INTO time_entries (id, company_id, project_id, started_at, ended_at, duration_seconds, created_at, "
+          "updated_at) VALUES ('long', ?, ?, 's', 'e', ?, 'now', 'now'), ('short', ?, ?, 's', 'e', 60, 'now', 'now')",
+          company, a, std::numeric_limits<std::int64_t>::max(), company, a);
+  EXPECT_EQ(listed().at(a), (Figures{9'007'199'254'740'991, 9'007'199'254'740'991, 2}));
+  sql_run(h, "DELETE FROM expenses WHERE id = 'huge'");
+  sql_run(h, "DELETE FROM time_entries WHERE id = 'long'");
+  EXPECT_EQ(listed().at(a), (Figures{60, 318, 1}));
+  EXPECT_EQ(listed(), summed());
 }
 
 TEST(ProjectUnbilledFiguresStep, TheStepFillsTheFiguresFromTheRowsAlreadyThere) {
