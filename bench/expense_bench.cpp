@@ -1,12 +1,16 @@
 // Cost of the expense list and of storing a receipt.
 //
-// BM_ExpenseList: expense_list on a company of 100,000 expenses (25 vendors,
-// six categories, a few in foreign currencies) through the dispatcher
-// (argument reading, the page with its vendor and category names, each
-// row's attachments, the company's currency, the count and the totals per
-// currency, the JSON answer) against the same statements run raw on a
-// connection of the same pool. Workloads: the first page as the screen opens
-// it, and a search that reads every row.
+// BM_ExpenseList: expense_list through the dispatcher (argument reading, the
+// page with its vendor and category names, each row's attachments, the
+// company's currency, the count and the totals per currency, the JSON
+// answer) against the same statements run raw on a connection of the same
+// pool. Workloads: the first page as the screen opens it, on a company of
+// 100,000 expenses (25 vendors, six categories, a few in foreign
+// currencies); and searches on the shared history of 100,000 and 1,000,000
+// expenses (support/history_data.hpp): "Expense 4242" (a few hundred
+// descriptions hold it) and "Travel" (none does), found through the trigram
+// index of the descriptions and the vendors' names, as the command finds
+// them.
 // BM_AttachmentAdd: attachment_add of a 10 MiB file (Base64 decoding, the
 // owner check, the file written through a flushed temporary sibling, its
 // digest, the row and its answer) against a plain copy of the same bytes
@@ -31,7 +35,9 @@
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/database/records.hpp"
+#include "domain/text/trigram_query.hpp"
 #include "support/command_runner.hpp"
+#include "support/history_data.hpp"
 
 namespace {
 
@@ -43,42 +49,61 @@ constexpr const char* raw_where = " WHERE e.company_id = ?1 AND e.deleted_at IS 
 constexpr const char* raw_search =
     " AND (e.description LIKE ?2 ESCAPE '\\' OR e.vendor_id IN (SELECT id FROM vendors WHERE name LIKE ?2 ESCAPE "
     "'\\'))";
+// The expenses of the search's set: those whose description holds every
+// three-character piece of the search (?3), and those of the vendors whose
+// name matches.
+constexpr const char* raw_from_set =
+    " WHERE +e.company_id = ?1 AND e.deleted_at IS NULL AND e.id IN (SELECT r.expense_id FROM expense_search s JOIN "
+    "expense_search_rows r ON r.row_number = s.rowid WHERE expense_search MATCH ?3 UNION ALL SELECT x.id FROM "
+    "expenses x WHERE x.company_id = ?1 AND x.deleted_at IS NULL AND x.vendor_id IN (SELECT id FROM vendors WHERE "
+    "name LIKE ?2 ESCAPE '\\'))";
 
 // The list's statements with plain sqlite3 calls, in the command's order:
-// the page (every column read, the ids kept), the attachments of each row,
-// the company's currency and the totals per currency.
+// the company's currency and the totals per currency (from the search's set
+// with a search), then the page (from the set when it holds at most 1,000
+// expenses; every column read, the ids kept) and the attachments of each row.
 class RawList {
  public:
-  RawList(sqlite3* db, std::string company, std::string pattern)
-      : slots_(db), company_(std::move(company)), pattern_(std::move(pattern)) {
+  RawList(sqlite3* db, std::string company, std::string pattern, std::string pieces)
+      : db_(db), slots_(db), company_(std::move(company)), pattern_(std::move(pattern)), pieces_(std::move(pieces)) {
     const std::string filter = std::string(raw_where) + (pattern_.empty() ? "" : raw_search);
-    page_ = bench::prepare_persistent(
-        db, "SELECT e.id, e.vendor_id, v.name, e.category_id, c.name, e.customer_id, e.project_id, e.expense_date, "
-            "e.description, e.amount_minor, e.tax_minor, e.currency_code, e.payment_method, e.is_billable, "
-            "e.revision, e.updated_at FROM expenses e LEFT JOIN vendors v ON v.id = e.vendor_id LEFT JOIN "
-            "expense_categories c ON c.id = e.category_id" +
-                filter + " ORDER BY e.expense_date DESC, e.updated_at DESC, e.id DESC LIMIT 25 OFFSET 0");
-    totals_sql_ = "SELECT e.currency_code, COUNT(*), SUM(e.amount_minor), SUM(e.tax_minor) FROM expenses e" + filter +
-                  " GROUP BY e.currency_code ORDER BY e.currency_code";
+    const std::string set_filter = pieces_.empty() ? filter : std::string(raw_from_set) + raw_search;
+    page_ = prepare_page(filter);
+    page_from_set_ = prepare_page(set_filter);
+    totals_sql_ = "SELECT e.currency_code, COUNT(*), SUM(e.amount_minor), SUM(e.tax_minor) FROM expenses e" +
+                  set_filter + " GROUP BY e.currency_code ORDER BY e.currency_code";
   }
-  ~RawList() { sqlite3_finalize(page_); }
+  ~RawList() {
+    sqlite3_finalize(page_);
+    sqlite3_finalize(page_from_set_);
+  }
   RawList(const RawList&) = delete;
   RawList& operator=(const RawList&) = delete;
 
   bool run() {
-    if (page_ == nullptr) return false;
+    if (page_ == nullptr || page_from_set_ == nullptr) return false;
     std::vector<std::variant<std::string, std::int64_t>> values{company_};
     if (!pattern_.empty()) values.emplace_back(pattern_);
-    bench::bind_values(page_, values);
+    auto set_values = values;
+    if (!pieces_.empty()) set_values.emplace_back(pieces_);
+    if (!slots_.run(1, "SELECT currency_code FROM companies WHERE id = ?", {company_})) return false;
+    std::int64_t count = 0;
+    sqlite3_stmt* totals = nullptr;
+    if (sqlite3_prepare_v2(db_, totals_sql_.c_str(), -1, &totals, nullptr) != SQLITE_OK) return false;
+    bench::bind_values(totals, set_values);
+    while (sqlite3_step(totals) == SQLITE_ROW) count += sqlite3_column_int64(totals, 1);
+    sqlite3_finalize(totals);
+    sqlite3_stmt* page = !pieces_.empty() && count <= 1000 ? page_from_set_ : page_;
+    bench::bind_values(page, page == page_from_set_ ? set_values : values);
     std::vector<std::string> ids;
     std::int64_t sink = 0;
     int rc;
-    while ((rc = sqlite3_step(page_)) == SQLITE_ROW) {
-      ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page_, 0)));
-      for (int c = 1; c < sqlite3_column_count(page_); ++c) sink += sqlite3_column_bytes(page_, c);
+    while ((rc = sqlite3_step(page)) == SQLITE_ROW) {
+      ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
+      for (int c = 1; c < sqlite3_column_count(page); ++c) sink += sqlite3_column_bytes(page, c);
     }
     benchmark::DoNotOptimize(sink);
-    sqlite3_reset(page_);
+    sqlite3_reset(page);
     if (rc != SQLITE_DONE) return false;
     for (const auto& id : ids) {
       if (!slots_.run(0,
@@ -88,35 +113,58 @@ class RawList {
                       {company_, id}))
         return false;
     }
-    return slots_.run(1, "SELECT currency_code FROM companies WHERE id = ?", {company_}) &&
-           slots_.run(2, totals_sql_, values);
+    return true;
   }
 
  private:
+  sqlite3_stmt* prepare_page(const std::string& filter) {
+    return bench::prepare_persistent(
+        db_, "SELECT e.id, e.vendor_id, v.name, e.category_id, c.name, e.customer_id, e.project_id, e.expense_date, "
+             "e.description, e.amount_minor, e.tax_minor, e.currency_code, e.payment_method, e.is_billable, "
+             "e.revision, e.updated_at FROM expenses e LEFT JOIN vendors v ON v.id = e.vendor_id LEFT JOIN "
+             "expense_categories c ON c.id = e.category_id" +
+                 filter + " ORDER BY e.expense_date DESC, e.updated_at DESC, e.id DESC LIMIT 25 OFFSET 0");
+  }
+
+  sqlite3* db_;
   bench::PreparedSlots slots_;
   std::string company_;
   std::string pattern_;
+  std::string pieces_;
   sqlite3_stmt* page_ = nullptr;
+  sqlite3_stmt* page_from_set_ = nullptr;
   std::string totals_sql_;
 };
 
-void run_list(benchmark::State& state, nlohmann::json input, const std::string& pattern) {
+void run_list(benchmark::State& state, const bench::DataSize& size, nlohmann::json input) {
   bench::GeneratedCompany company;
-  if (!company.open(state, {.customers_per_company = 200, .invoices_per_company = 0, .expenses_per_company = expenses}))
-    return;
+  if (!company.open(state, size)) return;
+  const std::string search = input.value("search", "");
   input["companyId"] = company.company_id;
   const std::string arguments = nlohmann::json{{"input", input}}.dump();
   auto raw_conn = company.pool->acquire();
   if (!raw_conn) return state.SkipWithError(raw_conn.error().diagnostic().c_str());
-  RawList raw((*raw_conn)->handle(), company.company_id, pattern);
+  RawList raw((*raw_conn)->handle(), company.company_id, search.empty() ? "" : "%" + search + "%",
+              text::trigram_match_query(search));
   bench::measure_list_against_raw(state, *company.dispatcher, "expense_list", arguments, [&] { return raw.run(); });
 }
 
-void BM_ExpenseListFirstPage(benchmark::State& state) { run_list(state, nlohmann::json::object(), ""); }
-void BM_ExpenseListSearch(benchmark::State& state) { run_list(state, {{"search", "Expense 4242"}}, "%Expense 4242%"); }
+void BM_ExpenseListFirstPage(benchmark::State& state) {
+  run_list(state, {.customers_per_company = 200, .invoices_per_company = 0, .expenses_per_company = expenses},
+           nlohmann::json::object());
+}
+constexpr const char* searches[] = {"Expense 4242", "Travel"};
+void BM_ExpenseListSearch(benchmark::State& state) {
+  state.SetLabel(searches[state.range(1)]);
+  run_list(state, bench::history_size(static_cast<int>(state.range(0))), {{"search", searches[state.range(1)]}});
+}
 
 BENCHMARK(BM_ExpenseListFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpenseListSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpenseListSearch)
+    ->ArgNames({"expenses", "search"})
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A plain copy of the bytes into a new file of the folder, flushed to the
 // disk when `flush` is set.

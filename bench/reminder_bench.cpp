@@ -11,9 +11,13 @@
 // and focus of the window pays: the pairs whose day came since and those of
 // the invoices changed since), against the same statements run raw in their
 // transaction. Goal: under 10 ms.
-// BM_NotificationEvaluate: notification_evaluate through the dispatcher at
-// 100,000 invoices, every category on, once the day's events are recorded
-// (a poll with nothing new to post), against the same statements run raw.
+// BM_NotificationEvaluate: notification_evaluate through the dispatcher on
+// the shared history of 100,000 and 1,000,000 invoices (with its stock
+// ledger, time entries and reminders, support/history_data.hpp), every
+// category on, once the day's events are recorded (a poll with nothing new
+// to post), against the same statements run raw; ledger_sum_ms is the
+// low-stock count summed over the whole ledger instead of read from the kept
+// levels (best of three).
 //
 // Counters: raw_ms (the plain SQL), ratio (command / raw), and the pairs
 // written or the notifications posted per run.
@@ -38,6 +42,7 @@
 #include "infrastructure/database/records.hpp"
 #include "support/command_runner.hpp"
 #include "support/data_generator.hpp"
+#include "support/history_data.hpp"
 #include "support/raw_sql.hpp"
 
 namespace {
@@ -291,11 +296,15 @@ bool raw_notification_run(bench::PreparedSlots& raw, const std::string& company)
          raw.run(slot++, q::timers_sql, V{company, std::int64_t{8}});
 }
 
+// The low-stock count summed over the whole ledger.
+constexpr std::string_view ledger_low_stock_sql =
+    "SELECT COUNT(*) FROM items i WHERE i.company_id = ? AND i.item_type = 'product' AND i.is_active = 1 "
+    "AND i.track_inventory = 1 AND i.deleted_at IS NULL AND (SELECT COALESCE(checked_sum(m.quantity_scaled), 0) "
+    "FROM inventory_movements m WHERE m.item_id = i.id AND m.company_id = i.company_id) <= i.reorder_level_scaled";
+
 void BM_NotificationEvaluate(benchmark::State& state) {
   WritableCompany w;
-  if (!w.open(state, {.companies = 1, .invoices_per_company = static_cast<int>(state.range(0)),
-                      .payments_for_paid_invoices = false}))
-    return;
+  if (!w.open(state, bench::history_size(static_cast<int>(state.range(0))))) return;
   w.sql("INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1)", w.company);
   const std::string args = nlohmann::json{{"companyId", w.company}}.dump();
   // The first run posts the day's events; the measured ones find them
@@ -309,7 +318,21 @@ void BM_NotificationEvaluate(benchmark::State& state) {
       state, [&] { return bench::call(*w.dispatcher, "notification_evaluate", args) == "0"; },
       [&] { return raw_notification_run(raw, w.company); });
   state.counters["posted_first"] = posted_first;
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    std::int64_t low = 0;
+    if (!raw.run(100, ledger_low_stock_sql, {w.company}, &low)) return state.SkipWithError("the ledger sum failed");
+    const double seconds = seconds_since(t0);
+    if (i == 0 || seconds < best) best = seconds;
+  }
+  state.counters["ledger_sum_ms"] = best * 1e3;
 }
-BENCHMARK(BM_NotificationEvaluate)->ArgName("invoices")->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationEvaluate)
+    ->ArgName("invoices")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "application/companies/companies.hpp"
 #include "application/financial_common/document_numbers.hpp"
+#include "application/reminders/reminders.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/money/currency.hpp"
 #include "domain/text/text_keys.hpp"
@@ -185,6 +186,18 @@ struct Item {
   std::string name;
   bool service = false;
   std::int64_t price = 0;
+  // With a stock ledger (products only): the reorder level and the level so far.
+  std::int64_t reorder_level = 0;
+  std::int64_t level = 0;
+};
+
+// An issued invoice, as the reminders of the operations history need it.
+struct IssuedInvoice {
+  std::string id;
+  std::string number;
+  std::string customer_name;
+  Day due;
+  bool open = false;
 };
 
 // Every statement the generator writes with, in one place.
@@ -260,10 +273,33 @@ struct Statements {
         expense(db,
                 "INSERT INTO expenses (id, company_id, vendor_id, category_id, customer_id, expense_date, "
                 "description, amount_minor, tax_minor, currency_code, payment_method, is_billable, created_at, "
-                "updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+                "updated_at, deleted_at, project_id, invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?)"),
+        track(db, "UPDATE items SET track_inventory = 1, reorder_level_scaled = ? WHERE id = ?"),
+        movement(db,
+                 "INSERT INTO inventory_movements (id, company_id, item_id, movement_type, quantity_scaled, "
+                 "reference_type, reference_id, notes, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        project(db,
+                "INSERT INTO projects (id, company_id, customer_id, name, status, hourly_rate_minor, currency_code, "
+                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        time_entry(db,
+                   "INSERT INTO time_entries (id, company_id, project_id, started_at, ended_at, duration_seconds, "
+                   "notes, is_billable, invoice_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        rule(db,
+             "INSERT INTO reminder_rules (id, company_id, name, offset_days, is_active, message_template, created_at, "
+             "updated_at) VALUES (?, ?, ?, ?, 1, ?, ?, ?)"),
+        reminder(db,
+                 "INSERT INTO reminder_history (id, rule_id, invoice_id, scheduled_date, delivered_at, delivery_type, "
+                 "status, created_at, message_snapshot) VALUES (?, ?, ?, ?, ?, 'local_notification', 'delivered', ?, "
+                 "?)"),
+        evaluated(db,
+                  "INSERT INTO reminder_evaluations (company_id, through_date) VALUES (?, ?) ON CONFLICT (company_id) "
+                  "DO UPDATE SET through_date = excluded.through_date"),
+        forget_changes(db, "DELETE FROM reminder_changed_invoices WHERE company_id = ?") {}
 
   Insert customer, address, variable, variable_value, item, invoice, invoice_line, quote, quote_line, payment,
-      allocation, credit_note, credit_line, vendor, category, expense;
+      allocation, credit_note, credit_line, vendor, category, expense, track, movement, project, time_entry, rule,
+      reminder, evaluated, forget_changes;
 };
 
 struct CompanyPlan {
@@ -310,7 +346,10 @@ class CompanyWriter {
     if (auto s = write_invoices(sequences); !s) return s;
     if (auto s = write_quotes(sequences); !s) return s;
     if (auto s = write_payments_on_account(sequences); !s) return s;
-    return write_expenses();
+    if (auto s = write_projects(); !s) return s;
+    if (auto s = write_expenses(); !s) return s;
+    if (auto s = write_stock_count(); !s) return s;
+    return write_reminders();
   }
 
  private:
@@ -407,6 +446,15 @@ class CompanyWriter {
                                  at, at});
           !s)
         return s;
+      if (size_.stock_ledger && !item.service) {
+        item.reorder_level = ops_rng_.between(5, 50) * 1000;
+        item.level = ops_rng_.between(100, 1'000) * 1000;
+        if (auto s = st_.track.run({item.reorder_level, item.id}); !s) return s;
+        if (auto s = st_.movement.run({crypto::uuid_v7(), c_.id, item.id, "opening", item.level, "manual", nullptr,
+                                       "Opening stock", at});
+            !s)
+          return s;
+      }
       items_.push_back(std::move(item));
     }
     return {};
@@ -415,7 +463,7 @@ class CompanyWriter {
   struct Document {
     invoice::DocumentCalculation calc;
     std::vector<invoice::CalculateLineInput> inputs;
-    std::vector<const Item*> line_items;
+    std::vector<Item*> line_items;
     invoice::DiscountType discount_type = invoice::DiscountType::None;
     std::int64_t discount_value = 0;
   };
@@ -426,7 +474,7 @@ class CompanyWriter {
     invoice::CalculateInvoiceInput input;
     input.currency_code = currency;
     for (std::int64_t i = 0; i < lines; ++i) {
-      const Item* item = &items_[static_cast<std::size_t>(rng_.below(static_cast<std::int64_t>(items_.size())))];
+      Item* item = &items_[static_cast<std::size_t>(rng_.below(static_cast<std::int64_t>(items_.size())))];
       invoice::CalculateLineInput line;
       line.quantity_scale = 1000;
       line.quantity_scaled = item->service ? rng_.between(1, 16) * 500 : rng_.between(1, 20) * 1000;
@@ -550,6 +598,23 @@ class CompanyWriter {
           !s)
         return s;
       if (auto s = write_lines(st_.invoice_line, id, *doc); !s) return s;
+      if (!draft && !void_ && !deleted) {
+        if (size_.stock_ledger) {
+          for (std::size_t l = 0; l < doc->inputs.size(); ++l) {
+            Item& item = *doc->line_items[l];
+            if (item.service) continue;
+            item.level -= doc->inputs[l].quantity_scaled;
+            if (auto s = st_.movement.run({crypto::uuid_v7(), c_.id, item.id, "invoice",
+                                           -doc->inputs[l].quantity_scaled, "invoice", id, nullptr, created_at});
+                !s)
+              return s;
+          }
+        }
+        if (size_.reminder_rules_per_company > 0)
+          issued_.push_back({id, *number, k.name, due,
+                             balance > 0 && (status == "issued" || status == "partially_paid" || status == "overdue")});
+        if (billed_sample_.size() < 5'000) billed_sample_.push_back(id);
+      }
 
       if (f.paid > 0 && size_.payments_for_paid_invoices) {
         const std::string payment_id = crypto::uuid_v7();
@@ -660,19 +725,142 @@ class CompanyWriter {
       const std::string currency = rng_.percent(8) ? std::string(rng_.pick(foreign_currencies)) : c_.currency;
       const std::string category = categories[static_cast<std::size_t>(rng_.below(6))];
       const std::optional<std::string> deleted_at = rng_.percent(1) ? std::optional<std::string>(at) : std::nullopt;
+      Insert::Value project = nullptr;
+      Insert::Value billed_on = nullptr;
+      if (!projects_.empty() && ops_rng_.percent(20)) {
+        project = std::string_view(projects_[static_cast<std::size_t>(
+            ops_rng_.below(static_cast<std::int64_t>(projects_.size())))]);
+        if (billable && !billed_sample_.empty() && ops_rng_.percent(20)) billed_on = billed_invoice();
+      }
       if (auto s = st_.expense.run({crypto::uuid_v7(), c_.id, vendors[static_cast<std::size_t>(rng_.below(25))],
                                     category, k ? Insert::Value(std::string_view(k->id)) : Insert::Value(nullptr),
                                     iso(on), fmt::format("Expense {}", i + 1), amount, tax, currency,
                                     rng_.pick(payment_methods), std::int64_t{billable ? 1 : 0}, at, at,
-                                    text_or_null(deleted_at)});
+                                    text_or_null(deleted_at), project, billed_on});
           !s)
         return s;
     }
     return {};
   }
 
+  std::string_view billed_invoice() {
+    return billed_sample_[static_cast<std::size_t>(ops_rng_.below(static_cast<std::int64_t>(billed_sample_.size())))];
+  }
+
+  // Projects with their time entries, one timer running for ten hours.
+  Status write_projects() {
+    if (size_.projects_per_company == 0) return {};
+    const std::string first_day = created(today_ - chr::days{span_days_});
+    for (int p = 0; p < size_.projects_per_company; ++p) {
+      projects_.push_back(crypto::uuid_v7());
+      const auto r = ops_rng_.below(100);
+      const char* status = p == 0   ? "active"  // the running timer's
+                           : r < 10 ? "archived"
+                           : r < 20 ? "completed"
+                           : r < 30 ? "paused"
+                           : r < 35 ? "planned"
+                                    : "active";
+      const Customer* k = p % 3 == 0 ? &customers_[static_cast<std::size_t>(
+                                            ops_rng_.below(static_cast<std::int64_t>(customers_.size())))]
+                                     : nullptr;
+      const std::string updated = created(spread_day(p, size_.projects_per_company));
+      if (auto s = st_.project.run({projects_.back(), c_.id,
+                                    k ? Insert::Value(std::string_view(k->id)) : Insert::Value(nullptr),
+                                    fmt::format("{} {} project {}", ops_rng_.pick(business_words),
+                                                ops_rng_.pick(services), p + 1),
+                                    status, ops_rng_.between(50, 300) * unit_, c_.currency, first_day, updated});
+          !s)
+        return s;
+    }
+    const std::int64_t entries = size_.time_entries_per_company;
+    for (std::int64_t i = 0; i < entries; ++i) {
+      const Day on = spread_day(i, entries);
+      const std::int64_t start = ops_rng_.between(1, 9) * 3600;
+      const std::int64_t seconds = ops_rng_.between(1, 32) * 900;
+      const bool manual = ops_rng_.percent(50);
+      const std::string started = manual ? fmt::format("{}T{:02}:00:00+08:00", iso(on), start / 3600 + 8)
+                                         : stamp(on, start);
+      const std::string ended = manual ? fmt::format("{}T{:02}:{:02}:00+08:00", iso(on), (start + seconds) / 3600 + 8,
+                                                     (start + seconds) / 60 % 60)
+                                       : stamp(on, start + seconds);
+      const bool billable = !ops_rng_.percent(10);
+      const bool billed = billable && (today_ - on).count() > 60 && ops_rng_.percent(80) && !billed_sample_.empty();
+      const std::string at = stamp(on, start + seconds);
+      if (auto s = st_.time_entry.run({crypto::uuid_v7(), c_.id,
+                                       projects_[static_cast<std::size_t>(
+                                           ops_rng_.below(static_cast<std::int64_t>(projects_.size())))],
+                                       started, ended, seconds, "Work", std::int64_t{billable ? 1 : 0},
+                                       billed ? billed_invoice() : Insert::Value(nullptr), at, at});
+          !s)
+        return s;
+    }
+    // One timer left running on the first project since ten hours before now.
+    const std::time_t started = std::time(nullptr) - 10 * 3600;
+    std::tm utc{};
+    gmtime_r(&started, &utc);
+    const std::string started_at = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", utc.tm_year + 1900,
+                                               utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return st_.time_entry.run({crypto::uuid_v7(), c_.id, projects_.front(), started_at, nullptr, nullptr, "Running",
+                               std::int64_t{1}, nullptr, started_at, started_at});
+  }
+
+  // The closing count of every tracked product: about one in twenty ends at
+  // or below its reorder level.
+  Status write_stock_count() {
+    if (!size_.stock_ledger) return {};
+    const std::string at = created(today_);
+    for (Item& item : items_) {
+      if (item.service) continue;
+      const std::int64_t target =
+          item.reorder_level + (ops_rng_.percent(5) ? -ops_rng_.between(0, 5) : ops_rng_.between(1, 200)) * 1000;
+      const std::int64_t change = target - item.level;
+      item.level = target;
+      if (change == 0) continue;
+      if (auto s = st_.movement.run({crypto::uuid_v7(), c_.id, item.id, "adjustment", change, "manual", nullptr,
+                                     "Stock count", at});
+          !s)
+        return s;
+    }
+    return {};
+  }
+
+  Status write_reminders() {
+    const int rules = size_.reminder_rules_per_company;
+    if (rules == 0) return {};
+    constexpr std::array<int, 5> offsets = {-3, 0, 7, 14, 30};
+    const std::string message = "Invoice {invoice_number} for {customer} was due on {due_date}.";
+    const std::string first_day = created(today_ - chr::days{span_days_});
+    std::vector<std::string> rule_ids;
+    for (int r = 0; r < rules; ++r) {
+      rule_ids.push_back(crypto::uuid_v7());
+      if (auto s = st_.rule.run({rule_ids.back(), c_.id, fmt::format("Reminder {} days", offsets[r]),
+                                 std::int64_t{offsets[r]}, message, first_day, first_day});
+          !s)
+        return s;
+    }
+    for (const IssuedInvoice& invoice : issued_) {
+      for (int r = 0; r < rules; ++r) {
+        const Day on = invoice.due + chr::days{offsets[r]};
+        if (on > today_ || (!invoice.open && offsets[r] > 0)) continue;
+        const std::string at = created(on);
+        const std::string due = iso(invoice.due);
+        if (auto s = st_.reminder.run({crypto::uuid_v7(), rule_ids[r], invoice.id, iso(on), at, at,
+                                       reminders::fill_reminder_message(message, invoice.number, invoice.customer_name,
+                                                                        due)});
+            !s)
+          return s;
+      }
+    }
+    if (auto s = st_.evaluated.run({c_.id, iso(today_)}); !s) return s;
+    return st_.forget_changes.run({c_.id});
+  }
+
   Statements& st_;
   Random& rng_;
+  Random ops_rng_{0x6f7073};
+  std::vector<std::string> projects_;
+  std::vector<std::string> billed_sample_;
+  std::vector<IssuedInvoice> issued_;
   const CompanyPlan& c_;
   const DataSize& size_;
   Day today_;
@@ -695,15 +883,25 @@ Status check_size(const DataSize& s) {
   if (s.expenses_per_company < -1) return refuse("expensesPerCompany");
   if (s.years < 1 || s.years > 50) return refuse("years");
   if (s.max_lines_per_document < 1 || s.max_lines_per_document > 50) return refuse("maxLinesPerDocument");
+  if (s.projects_per_company < 0 || s.projects_per_company > 100'000) return refuse("projectsPerCompany");
+  if (s.time_entries_per_company < 0 || (s.time_entries_per_company > 0 && s.projects_per_company == 0))
+    return refuse("timeEntriesPerCompany");
+  if (s.reminder_rules_per_company < 0 || s.reminder_rules_per_company > 5) return refuse("reminderRulesPerCompany");
   return {};
 }
 
 // The part of the file name that names the size.
 std::string size_key(const DataSize& s) {
-  return fmt::format("c{}-k{}-t{}-i{}-q{}-p{}{}-e{}-y{}-l{}-s{}", s.companies, s.customers_per_company,
-                     s.items_per_company, s.invoices_per_company, s.quotes_per_company, s.payments_per_company,
-                     s.payments_for_paid_invoices ? "" : "u", s.expenses_per_company, s.years,
-                     s.max_lines_per_document, s.seed);
+  std::string key = fmt::format("c{}-k{}-t{}-i{}-q{}-p{}{}-e{}-y{}-l{}-s{}", s.companies, s.customers_per_company,
+                                s.items_per_company, s.invoices_per_company, s.quotes_per_company,
+                                s.payments_per_company, s.payments_for_paid_invoices ? "" : "u",
+                                s.expenses_per_company, s.years, s.max_lines_per_document, s.seed);
+  // The operations history only when asked for, so that the other sizes keep
+  // their names.
+  if (s.stock_ledger || s.projects_per_company > 0 || s.reminder_rules_per_company > 0)
+    key += fmt::format("-o{}{}x{}r{}", s.stock_ledger ? "s" : "", s.projects_per_company, s.time_entries_per_company,
+                       s.reminder_rules_per_company);
+  return key;
 }
 
 // Eight hex digits that change with the schema steps the program carries.
@@ -735,8 +933,9 @@ Result<std::vector<std::string>> read_company_ids(const std::filesystem::path& p
 // sort per index instead of a descent of every index per row. Nothing the
 // generator runs while writing reads them (foreign keys are checked against
 // the parents' keys, which stay).
-constexpr std::array bulk_tables = {"invoices", "invoice_items", "quotes", "quote_items", "payments",
-                                    "payment_allocations", "credit_notes", "credit_note_items", "expenses"};
+constexpr std::array bulk_tables = {"invoices",          "invoice_items",       "quotes",       "quote_items",
+                                    "payments",          "payment_allocations", "credit_notes", "credit_note_items",
+                                    "expenses",          "inventory_movements", "time_entries", "reminder_history"};
 
 struct NamedIndex {
   std::string name;

@@ -35,7 +35,9 @@
 // - a credit note (issued, one line, not yet applied) for one invoice in a
 //   hundred;
 // - expenses with vendors and categories, some billable, some in a foreign
-//   currency, one in a hundred deleted.
+//   currency, one in a hundred deleted;
+// - when asked for, an operations history: stock, projects with time entries
+//   and reminders (see DataSize).
 //
 // The sequences' next values are moved past the generated numbers, so a
 // benchmark that creates documents gets fresh numbers.
@@ -86,6 +88,27 @@ struct DataSize {
   int years = 5;                  // 1 to 50: the span of the document dates, ending today
   int max_lines_per_document = 5;  // 1 to 50
   std::uint64_t seed = 1;
+
+  // The operations history, none unless asked for (the sizes without it name
+  // the same data as before it existed):
+  // - stock: every product tracked with a reorder level, an opening movement
+  //   each, a movement out for each product line of every issued invoice,
+  //   and a closing count that leaves about one product in twenty at or
+  //   below its reorder level;
+  bool stock_ledger = false;
+  // - projects (0 to 100,000; one in ten archived, a third with a customer)
+  //   with time entries spread over them and over the years (0 or more; one
+  //   in ten not billable, most of those older than two months billed on an
+  //   invoice, one timer left running for ten hours), and one expense in
+  //   five on a project (one in five of the billable ones billed);
+  int projects_per_company = 0;
+  int time_entries_per_company = 0;
+  // - active reminder rules (0 to 5: 3 days before the due date, on it, a
+  //   week, two weeks and a month after it) with their delivered reminders:
+  //   one per rule for every issued invoice whose day has come while it was
+  //   unpaid, those before the due date for the paid ones too; the company
+  //   is recorded as evaluated through the day of generation.
+  int reminder_rules_per_company = 0;
 };
 
 struct GeneratedDatabase {

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include "application/backups/backups.hpp"
 #include "application/notifications/notifications.hpp"
 #include "application/recurring/recurring.hpp"
 #include "application/reminders/reminders.hpp"
+#include "commands/after_answer.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::bootstrap {
@@ -94,20 +96,30 @@ std::vector<std::string> last_maintenance_failures() {
 
 Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesystem::path& data_dir,
                                               const MaintenanceSteps& steps, notifications::Notifier* notifier) {
-  std::unique_lock pass(pass_lock, std::try_to_lock);
-  if (!pass.owns_lock()) return load_bootstrap_payload(pool);
+  auto pass = std::make_shared<std::unique_lock<std::mutex>>(pass_lock, std::try_to_lock);
+  if (!pass->owns_lock()) return load_bootstrap_payload(pool);
 
   MaintenanceContext context{pool, data_dir, local_today(), std::nullopt, notifier};
   std::vector<std::string> failed;
   run_steps(steps.before_payload, context, failed);
   auto payload = load_bootstrap_payload(pool);
-  if (payload && payload->active_company_id) {
-    context.active_company_id = payload->active_company_id;
-    run_steps(steps.after_payload, context, failed);
-  }
   {
     std::lock_guard guard(failures_lock);
     failures = std::move(failed);
+  }
+  if (payload && payload->active_company_id) {
+    context.active_company_id = payload->active_company_id;
+    // The steps after the payload follow its answer; the pass holds on until
+    // they end (the queued work runs on this thread).
+    cmd::after_answer([pass, context, after = steps.after_payload, keep = pool.weak_from_this().lock()] {
+      std::vector<std::string> failed_after;
+      run_steps(after, context, failed_after);
+      {
+        std::lock_guard guard(failures_lock);
+        failures.insert(failures.end(), failed_after.begin(), failed_after.end());
+      }
+      pass->unlock();
+    });
   }
   return payload;
 }

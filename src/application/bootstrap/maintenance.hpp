@@ -1,9 +1,12 @@
 #pragma once
-// The start-up maintenance pass: the periodic housekeeping that runs before
-// the start-up payload is answered, so that nothing needs a background timer.
-// One pass runs at a time; a caller that finds a pass running gets the
-// payload without a second pass. A failing step is recorded and the pass
-// goes on, so the payload is always answered when it can be loaded.
+// The start-up maintenance pass: the periodic housekeeping that runs around
+// the start-up payload, so that nothing needs a background timer: the steps
+// before it run first, the steps after it follow its answer (queued after
+// the command's answer; called outside a command, they run before the call
+// returns). One pass runs at a time, the steps after the payload included;
+// a caller that finds a pass running gets the payload without a second
+// pass. A failing step is recorded and the pass goes on, so the payload is
+// always answered when it can be loaded.
 
 #include <filesystem>
 #include <functional>
@@ -40,11 +43,12 @@ struct MaintenanceSteps {
 // active company (its failure is not recorded: the page runs it again).
 const MaintenanceSteps& maintenance_steps();
 
-// The steps that failed in the last pass, as "name: error code".
+// The steps that failed in the last pass, as "name: error code" (those after
+// the payload once they have run).
 std::vector<std::string> last_maintenance_failures();
 
 // Runs the pass with the given steps (unless one is running) and answers the
-// payload.
+// payload; the steps after it follow the answer.
 Result<BootstrapPayload> run_maintenance_pass(db::Pool& pool, const std::filesystem::path& data_dir,
                                               const MaintenanceSteps& steps,
                                               notifications::Notifier* notifier = nullptr);

@@ -2,6 +2,7 @@
 
 #include "application/expenses/expenses.hpp"
 #include "domain/money/limits.hpp"
+#include "domain/text/trigram_query.hpp"
 #include "domain/validation/field_rules.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -18,6 +19,20 @@ constexpr std::string_view live_filter = " WHERE e.company_id = ? AND e.deleted_
 constexpr std::string_view search_filter =
     " AND (e.description LIKE ? ESCAPE '\\' OR e.vendor_id IN (SELECT id FROM vendors WHERE name LIKE ? ESCAPE "
     "'\\'))";
+// The expenses whose description (the trigram index of the schema) holds
+// every three-character piece of the search text, and those of the vendors
+// whose name matches: a superset of the matches, which the search filter
+// then narrows. Parameters: the pieces, company, pattern.
+constexpr std::string_view search_candidates =
+    " AND e.id IN (SELECT r.expense_id FROM expense_search s JOIN expense_search_rows r ON r.row_number = s.rowid "
+    "WHERE expense_search MATCH ? UNION ALL SELECT x.id FROM expenses x WHERE x.company_id = ? AND x.deleted_at IS "
+    "NULL AND x.vendor_id IN (SELECT id FROM vendors WHERE name LIKE ? ESCAPE '\\'))";
+// The company condition with the company's indexes set aside (the unary
+// plus), so that the planner starts from the search's set.
+constexpr std::string_view live_filter_from_set = " WHERE +e.company_id = ? AND e.deleted_at IS NULL";
+// At most this many searched expenses are read from the search's set; a
+// larger set is read in the list's order, where the page fills early.
+constexpr std::int64_t set_page_limit = 1000;
 constexpr std::string_view start_filter = " AND e.expense_date >= ?";
 constexpr std::string_view end_filter = " AND e.expense_date <= ?";
 
@@ -73,21 +88,49 @@ Result<ExpenseList> expense_list(db::Pool& pool, ListExpensesInput input) {
 
   std::string filter(live_filter);
   std::vector<db::Bound> params{company};
+  // With a search, the same filter read from the search's set, when that set
+  // holds few expenses.
+  std::string filter_from_set;
+  std::vector<db::Bound> params_from_set;
   if (!search.empty()) {
-    filter += search_filter;
     const std::string pattern = "%" + validation::escape_like_pattern(search) + "%";
+    if (std::string pieces = text::trigram_match_query(search); !pieces.empty()) {
+      filter_from_set = std::string(live_filter_from_set) + std::string(search_candidates) + std::string(search_filter);
+      params_from_set = {company, std::move(pieces), company, pattern, pattern, pattern};
+    }
+    filter += search_filter;
     params.insert(params.end(), 2, pattern);
   }
-  if (!start.empty()) {
-    filter += start_filter;
-    params.emplace_back(start);
-  }
-  if (!end.empty()) {
-    filter += end_filter;
-    params.emplace_back(end);
+  for (const auto& [bound, piece] : {std::pair{&start, start_filter}, std::pair{&end, end_filter}}) {
+    if (bound->empty()) continue;
+    filter += piece;
+    params.emplace_back(*bound);
+    if (!filter_from_set.empty()) {
+      filter_from_set += piece;
+      params_from_set.emplace_back(*bound);
+    }
   }
 
   auto conn = TRY(pool.acquire());
+  // The totals (and with them the count) first: they tell whether the page
+  // is read from the search's set.
+  const bool from_set = !filter_from_set.empty();
+  const std::string company_currency =
+      TRY(db::query_value<std::string>(*conn, company_currency_sql, company)).value_or(std::string());
+  const auto sums = TRY(db::query_all_bound<CurrencySums>(
+      *conn, std::string(totals_head) + (from_set ? filter_from_set : filter) + std::string(totals_tail),
+      from_set ? params_from_set : params));
+  for (const auto& sum : sums) {
+    const std::int64_t total_minor = money::held_add(sum.amount_minor, sum.tax_minor);
+    list.total += sum.count;
+    if (sum.currency_code == company_currency) list.total_minor = total_minor;
+    else list.other_currency_totals.push_back({sum.currency_code, total_minor});
+  }
+  if (from_set && list.total <= set_page_limit) {
+    filter = std::move(filter_from_set);
+    params = std::move(params_from_set);
+  }
+
   std::vector<db::Bound> page_params = params;
   page_params.emplace_back(list.limit);
   page_params.emplace_back(list.offset);
@@ -98,18 +141,6 @@ Result<ExpenseList> expense_list(db::Pool& pool, ListExpensesInput input) {
     ExpenseRecord record{std::move(row), {}};
     record.attachments = TRY(attachments::load_entity_attachments(*conn, company, "expense", record.id));
     list.items.push_back(std::move(record));
-  }
-
-  const std::string company_currency =
-      TRY(db::query_value<std::string>(*conn, company_currency_sql, company)).value_or(std::string());
-  const auto sums =
-      TRY(db::query_all_bound<CurrencySums>(*conn, std::string(totals_head) + filter + std::string(totals_tail),
-                                            params));
-  for (const auto& sum : sums) {
-    const std::int64_t total_minor = money::held_add(sum.amount_minor, sum.tax_minor);
-    list.total += sum.count;
-    if (sum.currency_code == company_currency) list.total_minor = total_minor;
-    else list.other_currency_totals.push_back({sum.currency_code, total_minor});
   }
   return list;
 }

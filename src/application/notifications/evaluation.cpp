@@ -131,26 +131,39 @@ Result<std::int64_t> evaluate_notifications(db::Pool& pool, Notifier* notifier, 
     counted("timer_running", TRY(count_of(conn, timers_sql, company_id, settings.timer_hours)),
             "timer_running:" + today);
 
-  std::int64_t posted = 0;
+  // The keys are recorded together, then posted, then marked shown together
+  // (with the reminders delivered): a run commits twice however much it
+  // posts. A key recorded by an overlapping run is not recorded here.
   const std::size_t considered = std::min(candidates.size(), max_posts_per_run);
-  for (std::size_t n = 0; n < considered; ++n) {
-    const Candidate& c = candidates[n];
-    const auto recorded = TRY(db::execute(conn, record_sql, crypto::uuid_v7(), company_id, c.category, c.event_key,
-                                          c.text.title, c.text.body));
-    if (recorded != 1) continue;  // notified before
-    notifier->post(c.text.title, c.text.body);
-    TRY(db::execute(conn, shown_sql, company_id, c.event_key));
-    if (c.reminder_id) {
-      // The reminder was shown; a failure to mark it changes nothing of that.
-      (void)[&]() -> Status {
-        auto transaction = TRY(db::Transaction::begin(conn));
-        TRY(reminders::mark_reminder_delivered(conn, company_id, *c.reminder_id, "local_notification"));
-        return transaction.commit();
-      }();
+  if (considered == 0) return std::int64_t{0};
+  std::vector<const Candidate*> recorded;
+  {
+    auto transaction = TRY(db::Transaction::begin(conn));
+    for (std::size_t n = 0; n < considered; ++n) {
+      const Candidate& c = candidates[n];
+      if (TRY(db::execute(conn, record_sql, crypto::uuid_v7(), company_id, c.category, c.event_key, c.text.title,
+                          c.text.body)) == 1)
+        recorded.push_back(&c);
     }
-    ++posted;
+    TRY(transaction.commit());
   }
-  return posted;
+  if (recorded.empty()) return std::int64_t{0};
+  for (const Candidate* c : recorded) notifier->post(c->text.title, c->text.body);
+  auto transaction = TRY(db::Transaction::begin(conn));
+  for (const Candidate* c : recorded) {
+    TRY(db::execute(conn, shown_sql, company_id, c->event_key));
+    if (c->reminder_id) {
+      // The reminder was shown; a failure to mark it changes nothing of that
+      // (and undoes only its own marking).
+      TRY(conn.exec_script("SAVEPOINT reminder_delivered"));
+      if (reminders::mark_reminder_delivered(conn, company_id, *c->reminder_id, "local_notification"))
+        TRY(conn.exec_script("RELEASE reminder_delivered"));
+      else
+        TRY(conn.exec_script("ROLLBACK TO reminder_delivered; RELEASE reminder_delivered"));
+    }
+  }
+  TRY(transaction.commit());
+  return static_cast<std::int64_t>(recorded.size());
 }
 
 }  // namespace tallowen::notifications

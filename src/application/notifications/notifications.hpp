@@ -190,11 +190,13 @@ inline constexpr std::string_view pending_reminders_sql =
 inline constexpr std::string_view recurring_runs_sql =
     "SELECT COUNT(*) FROM recurring_runs rr JOIN recurring_profiles rp ON rp.id = rr.profile_id "
     "WHERE rp.company_id = ? AND rr.status = ? AND date(rr.created_at) = date('now')";
-// Parameter: company.
+// Parameter: company. The levels kept beside the ledger (a product without
+// movements is at 0), compared with the reorder level as the inventory list
+// compares them.
 inline constexpr std::string_view low_stock_sql =
-    "SELECT COUNT(*) FROM items i WHERE i.company_id = ? AND i.item_type = 'product' AND i.is_active = 1 "
-    "AND i.track_inventory = 1 AND i.deleted_at IS NULL AND (SELECT COALESCE(checked_sum(m.quantity_scaled), 0) "
-    "FROM inventory_movements m WHERE m.item_id = i.id AND m.company_id = i.company_id) <= i.reorder_level_scaled";
+    "SELECT COUNT(*) FROM items i LEFT JOIN inventory_levels l ON l.company_id = i.company_id AND l.item_id = i.id "
+    "WHERE i.company_id = ? AND i.item_type = 'product' AND i.is_active = 1 AND i.track_inventory = 1 "
+    "AND i.deleted_at IS NULL AND coalesce(l.quantity_scaled, 0) <= i.reorder_level_scaled";
 // The company's own backups that were made and whose file is still kept
 // (retention marks a deleted file 'validated'; a restore is not a backup),
 // newest first. Parameter: company.
@@ -203,9 +205,12 @@ inline constexpr std::string_view backups_sql =
     "ORDER BY created_at DESC";
 // Parameters: company, the threshold in hours. Whole seconds, so that a
 // timer started exactly that many hours ago counts (a difference of Julian
-// days times 24 falls either side of the hour by rounding).
+// days times 24 falls either side of the hour by rounding). Read through the
+// index of the one running entry: with the statistics of many entries the
+// planner would otherwise walk every entry of the company.
 inline constexpr std::string_view timers_sql =
-    "SELECT COUNT(*) FROM time_entries WHERE company_id = ? AND ended_at IS NULL AND deleted_at IS NULL "
+    "SELECT COUNT(*) FROM time_entries INDEXED BY idx_time_entries_one_running WHERE company_id = ? AND ended_at IS "
+    "NULL AND deleted_at IS NULL "
     "AND unixepoch(CURRENT_TIMESTAMP) - unixepoch(started_at) >= ? * 3600";
 
 // Records a key about to be posted, or re-arms a 'failed' one; changes
@@ -228,8 +233,12 @@ inline constexpr std::int64_t backup_reminder_after_seconds = 604'800;  // a wee
 // One run for a company at the given moment (its local date gives the day
 // and week keys; the backup's age is measured from it): answers how many
 // notifications were posted. Disabled settings or no permission: 0, nothing
-// read or written. Each statement commits by itself; a failing one ends the
-// run with the database error, the events already posted staying recorded.
+// read or written. The counts are read from kept figures and indexes, so a
+// run does not grow with the history. The keys to post are recorded in one
+// transaction, posted, then marked shown (and their reminders delivered) in
+// a second; a failure ends the run with the database error: before the
+// posting nothing is recorded, after it the posted keys stay 'pending', which
+// blocks them.
 Result<std::int64_t> evaluate_notifications(db::Pool& pool, Notifier* notifier, std::string_view company_id,
                                             std::chrono::system_clock::time_point now);
 

@@ -60,6 +60,14 @@ constexpr std::string_view page_head =
 // larger set is read in the list's order, where the page fills early.
 constexpr std::int64_t set_page_limit = 1000;
 
+// Without a search the total is the kept count of the company's live
+// payments of the archive state listed (and of the status and method
+// filtered), not a count over every payment.
+constexpr std::string_view kept_count_sql =
+    "SELECT coalesce(sum(count), 0) FROM payment_list_counts WHERE company_id = ? AND archived = ?";
+constexpr std::string_view kept_status_filter = " AND status = ?";
+constexpr std::string_view kept_method_filter = " AND method = ?";
+
 }  // namespace
 
 Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput input) {
@@ -112,10 +120,24 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
 
   auto conn = TRY(pool.acquire());
   const bool counted_from_set = !filter_from_set.empty();
-  page.total = TRY(db::query_value_bound<std::int64_t>(
-                       *conn, "SELECT COUNT(*) FROM payments" + (counted_from_set ? filter_from_set : filter),
-                       counted_from_set ? params_from_set : params))
-                   .value_or(0);
+  if (search.empty()) {
+    std::string kept_sql(kept_count_sql);
+    std::vector<db::Bound> kept_params{company, std::int64_t{input.archived.value_or(false) ? 1 : 0}};
+    if (!status.empty()) {
+      kept_sql += kept_status_filter;
+      kept_params.emplace_back(status);
+    }
+    if (!method.empty()) {
+      kept_sql += kept_method_filter;
+      kept_params.emplace_back(method);
+    }
+    page.total = TRY(db::query_value_bound<std::int64_t>(*conn, kept_sql, kept_params)).value_or(0);
+  } else {
+    page.total = TRY(db::query_value_bound<std::int64_t>(
+                         *conn, "SELECT COUNT(*) FROM payments" + (counted_from_set ? filter_from_set : filter),
+                         counted_from_set ? params_from_set : params))
+                     .value_or(0);
+  }
   if (counted_from_set && page.total <= set_page_limit) {
     filter = std::move(filter_from_set);
     params = std::move(params_from_set);

@@ -18,10 +18,6 @@ namespace {
   "h.delivery_type, h.status, h.message_snapshot, h.created_at FROM reminder_history h "                       \
   "JOIN reminder_rules r ON r.id = h.rule_id JOIN invoices i ON i.id = h.invoice_id "
 
-// Parameter: company.
-constexpr std::string_view history_sql = TALLOWEN_HISTORY_COLUMNS
-    "WHERE r.company_id = ? ORDER BY h.scheduled_date DESC, h.created_at DESC LIMIT 250";
-
 // One reminder of the company; parameters: id, company.
 constexpr std::string_view one_reminder_sql = TALLOWEN_HISTORY_COLUMNS "WHERE h.id = ? AND r.company_id = ?";
 
@@ -106,7 +102,7 @@ Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company
 
 Result<std::vector<ReminderHistoryRecord>> reminder_history_list(db::Pool& pool, std::string_view company_id) {
   auto conn = TRY(pool.acquire());
-  return db::query_all<ReminderHistoryRecord>(*conn, history_sql, company_id);
+  return db::query_all<ReminderHistoryRecord>(*conn, reminder_sql::history, company_id);
 }
 
 Status mark_reminder_delivered(db::Connection& conn, std::string_view company_id, std::string_view history_id,

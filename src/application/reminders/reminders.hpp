@@ -191,12 +191,24 @@ inline constexpr std::string_view insert =
 // The date the company was last evaluated through; parameter: company.
 inline constexpr std::string_view evaluated_through =
     "SELECT through_date FROM reminder_evaluations WHERE company_id = ?";
-// Parameters: company, through date.
+// Parameters: company, through date. Writes nothing when the date is the
+// recorded one, so that a pass with nothing new commits no change.
 inline constexpr std::string_view record_through =
     "INSERT INTO reminder_evaluations (company_id, through_date) VALUES (?, ?) "
-    "ON CONFLICT (company_id) DO UPDATE SET through_date = excluded.through_date";
+    "ON CONFLICT (company_id) DO UPDATE SET through_date = excluded.through_date "
+    "WHERE through_date IS NOT excluded.through_date";
 // Parameter: company.
 inline constexpr std::string_view forget_changes = "DELETE FROM reminder_changed_invoices WHERE company_id = ?";
+// The list's page: the company's latest reminders, read from the top of the
+// index in this order (the history is not sorted; the cross join keeps the
+// planner from starting at the company's rules, which the statistics of a
+// long history make it prefer). Parameter: company.
+inline constexpr std::string_view history =
+    "SELECT h.id, h.rule_id, r.name AS rule_name, h.invoice_id, COALESCE(i.invoice_number, 'Draft') AS "
+    "invoice_number, i.customer_name_snapshot AS customer_name, h.scheduled_date, h.delivered_at, h.delivery_type, "
+    "h.status, h.message_snapshot, h.created_at FROM reminder_history h CROSS JOIN reminder_rules r ON r.id = h.rule_id "
+    "JOIN invoices i ON i.id = h.invoice_id WHERE r.company_id = ? ORDER BY h.scheduled_date DESC, h.created_at DESC "
+    "LIMIT 250";
 }  // namespace reminder_sql
 
 // Writes the company's missing reminders through the given date (an ISO

@@ -14,6 +14,7 @@
 
 #include "application/bootstrap/maintenance.hpp"
 #include "application/companies/company_test_support.hpp"
+#include "commands/dispatcher.hpp"
 
 namespace tallowen::testing::companies {
 namespace {
@@ -141,6 +142,72 @@ TEST_F(BootstrapMaintenance, ACallerThatFindsAPassRunningGetsThePayloadWithoutAS
   // Once the pass is over, the next caller runs one again.
   ASSERT_TRUE(run(slow));
   EXPECT_EQ(runs, 2);
+}
+
+// Every command, and one that runs the pass with the steps a test sets.
+const MaintenanceSteps* command_steps = nullptr;
+Result<bootstrap::BootstrapPayload> run_command_pass(cmd::AppState& state) {
+  return bootstrap::run_maintenance_pass(*state.pool, state.data_dir, *command_steps);
+}
+const cmd::CommandTable& pass_table() {
+  static const cmd::CommandTable table = [] {
+    cmd::CommandTable t = cmd::command_table();
+    t.add<&run_command_pass>("test_pass", cmd::Mode::Async);
+    return t;
+  }();
+  return table;
+}
+
+TEST(BootstrapMaintenanceCommand, TheStepsAfterThePayloadFollowItsAnswerAndHoldThePass) {
+  CommandHarness h(pass_table());
+  const auto id = create_company(h);
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> runs = 0;
+  const MaintenanceSteps steps{{},
+                               {{"evaluate",
+                                 [&](const MaintenanceContext& c) -> Status {
+                                   EXPECT_EQ(c.active_company_id, id);
+                                   if (++runs == 1) {
+                                     entered.set_value();
+                                     released.wait();
+                                   }
+                                   return fail(AppError::file("no bus"));
+                                 }}}};
+  command_steps = &steps;
+
+  std::promise<cmd::CommandAnswer> answer;
+  std::promise<void> finished;
+  auto answered = answer.get_future();
+  auto ended = finished.get_future();
+  h.dispatcher().invoke_text(
+      "test_pass", "{}", [&](cmd::CommandAnswer a) { answer.set_value(std::move(a)); },
+      [&] { finished.set_value(); });
+  // The answer comes while the step after it still runs.
+  const bool answered_first = answered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool step_running = entered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  // A caller meanwhile finds the pass running: the payload, no second run.
+  auto meanwhile = h.call("test_pass");
+  const int runs_meanwhile = runs;
+  release.set_value();
+  ended.wait();
+
+  ASSERT_TRUE(answered_first);
+  const auto first = answered.get();
+  ASSERT_EQ(first.kind, cmd::CommandAnswer::Kind::Success) << first.body;
+  EXPECT_EQ(nlohmann::json::parse(first.body)["activeCompanyId"], id);
+  EXPECT_TRUE(step_running);
+  ASSERT_TRUE(meanwhile.ok()) << meanwhile.text;
+  EXPECT_EQ(meanwhile.json["activeCompanyId"], id);
+  EXPECT_EQ(runs_meanwhile, 1);
+  EXPECT_EQ(bootstrap::last_maintenance_failures(), (std::vector<std::string>{"evaluate: file"}))
+      << "recorded once it has run";
+
+  // Once the step has ended, the next call runs a pass again.
+  ASSERT_TRUE(h.call("test_pass").ok());
+  EXPECT_EQ(runs, 2);
+  command_steps = nullptr;
 }
 
 TEST_F(BootstrapMaintenance, TheCommandAnswersThePayloadAfterThePass) {

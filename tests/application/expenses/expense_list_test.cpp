@@ -90,6 +90,72 @@ TEST_F(ExpenseListTest, SearchFindsTheTextLiterallyInDescriptionsAndVendorNames)
   EXPECT_EQ(r.json["otherCurrencyTotals"].dump(), R"([{"currencyCode":"USD","totalMinor":730}])");
 }
 
+TEST_F(ExpenseListTest, SearchFollowsEveryChangeOfTheDescriptions) {
+  sql_run(h, "UPDATE expenses SET description = 'Printer toner' WHERE id = 'e2'");
+  sql_run(h, "DELETE FROM expenses WHERE id = 'e4'");
+  expense_row("e6", "2025-03-05", "Café lunch", 100, 0, "MYR");
+  struct Case {
+    std::string search;
+    Ids expected;
+  };
+  const std::vector<Case> cases = {
+      {"toner", {"e2"}},
+      {"sheets", {}},  // the old text
+      {"cable", {"e3"}},
+      {"café", {"e6"}},
+      {"CAFé", {"e6"}},  // ASCII case aside
+      {"CAFÉ", {}},      // other letters as written
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    EXPECT_EQ(ids({{"search", c.search}}), c.expected);
+  }
+  EXPECT_EQ(count_rows(h, "expense_search_rows"), count_rows(h, "expenses"));
+}
+
+// A search found in more expenses than are read from the search's set pages
+// through the list's order; a narrower one reads the set: both answer what
+// the literal match over every expense gives.
+TEST_F(ExpenseListTest, SearchesOfFewAndOfManyMatchesAnswerTheLiteralMatch) {
+  const std::string harbour = vendor("Harbour Batch Supplies");
+  sql_run(h,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+          "INSERT INTO expenses (id, company_id, vendor_id, expense_date, description, amount_minor, tax_minor, "
+          "currency_code, created_at, updated_at, deleted_at) SELECT printf('b%04d', i), ?, CASE WHEN i % 7 = 0 "
+          "THEN ? END, date('2025-01-01', printf('+%d days', i % 300)), CASE WHEN i % 7 = 0 THEN 'Freight' ELSE "
+          "printf('Batch %d', i) END, i, i % 3, CASE WHEN i % 5 = 0 THEN 'USD' ELSE 'MYR' END, 't', "
+          "printf('2025-06-01 %02d:%02d:00', i / 60 % 24, i % 60), CASE WHEN i % 97 = 0 THEN 'gone' END FROM n",
+          company, harbour);
+  for (const std::string search : {"Batch", "batch 11", "Batch 1199", "Freight", "Harbour", "tch 7"}) {
+    SCOPED_TRACE(search);
+    const std::string pattern = "%" + search + "%";
+    const std::string matching =
+        " FROM expenses e WHERE company_id = ? AND deleted_at IS NULL AND (description LIKE ? OR vendor_id IN "
+        "(SELECT id FROM vendors WHERE name LIKE ?))";
+    Ids expected;
+    {
+      auto conn = h.pool().acquire();
+      ASSERT_TRUE(conn);
+      auto rows = db::run_query(**conn,
+                                "SELECT id" + matching +
+                                    " ORDER BY expense_date DESC, updated_at DESC, id DESC LIMIT 25 OFFSET 25",
+                                company, pattern, pattern);
+      ASSERT_TRUE(rows);
+      while (*rows->step()) expected.emplace_back(rows->column_text(0));
+    }
+    auto r = list({{"search", search}, {"offset", 25}});
+    ASSERT_TRUE(r.ok()) << r.text;
+    Ids got;
+    for (const auto& item : r.json["items"]) got.push_back(item["id"].get<std::string>());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(r.json["total"], sql_value<std::int64_t>(h, "SELECT COUNT(*)" + matching, company, pattern, pattern));
+    EXPECT_EQ(r.json["totalMinor"],
+              sql_value<std::int64_t>(h, "SELECT COALESCE(SUM(amount_minor + tax_minor), 0)" + matching +
+                                             " AND currency_code = 'MYR'",
+                                      company, pattern, pattern));
+  }
+}
+
 TEST_F(ExpenseListTest, DateBoundsAreInclusiveAndChecked) {
   struct Case {
     Json bounds;

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "application/notifications/notifications.hpp"
 #include "application/reminders/reminder_test_support.hpp"
+#include "infrastructure/database/schema_test_support.hpp"
 
 namespace tallowen::testing::reminders {
 namespace {
@@ -251,6 +254,206 @@ TEST_F(NotificationEvaluation, RecurringRunsAndTimersOfToday) {
                                 "1 project timer(s) have been running longer than configured."}}));
   EXPECT_EQ(keys(), (std::vector<std::string>{"recurring_created:" + today(), "recurring_failed:" + today(),
                                               "timer_running:" + today()}));
+}
+
+// Every counted category over a sequence of writes that move its count: after
+// each write the day's keys are forgotten and a run posts what it finds then.
+TEST_F(NotificationEvaluation, EachRunPostsTheCountsOfTheBooksAsTheyStand) {
+  for (const char* column : {"invoice_due_soon", "invoice_overdue", "quote_expiring", "payment_reminders",
+                             "recurring_activity", "low_stock", "timer_reminders"})
+    switch_on(column);
+  const std::string other = create_company(h, company_input("Other Co", "MYR"));
+  sql_run(h,
+          "INSERT INTO projects (id, company_id, name, status, created_at, updated_at) VALUES "
+          "('build', ?, 'Build', 'active', 'now', 'now'), ('other-build', ?, 'Other', 'active', 'now', 'now')",
+          company, other);
+  auto configure = [&](const std::string& item, bool track, std::int64_t reorder) {
+    auto r = h.call("inventory_configure", {{"input",
+                                             {{"companyId", company},
+                                              {"itemId", item},
+                                              {"trackInventory", track},
+                                              {"reorderLevelScaled", reorder}}}});
+    ASSERT_TRUE(r.ok()) << r.text;
+  };
+  auto adjust = [&](const std::string& item, std::int64_t change) {
+    auto r = h.call("inventory_adjust", {{"input",
+                                          {{"companyId", company},
+                                           {"itemId", item},
+                                           {"quantityScaled", change},
+                                           {"notes", "Stock count"}}}});
+    ASSERT_TRUE(r.ok()) << r.text;
+  };
+  auto running_timer = [&](const std::string& id, const std::string& company_id, const std::string& project,
+                           const std::string& started) {
+    sql_run(h,
+            "INSERT INTO time_entries (id, company_id, project_id, started_at, created_at, updated_at) VALUES "
+            "(?, ?, ?, datetime('now', ?), 'now', 'now')",
+            id, company_id, project, started);
+  };
+  std::map<std::string, std::string> invoices;
+  auto pay = [&](const std::string& invoice_id, std::int64_t amount) {
+    recorded(amount, Json::array({allocation(invoice_id, amount)}));
+  };
+
+  const Post low_one{"Low stock", "1 product(s) are at or below their reorder level."};
+  const Post low_two{"Low stock", "2 product(s) are at or below their reorder level."};
+  const Post due_one{"Invoices due soon", "1 invoice(s) are due within your reminder window."};
+  auto overdue = [](int n) {
+    return Post{"Overdue invoices", std::to_string(n) + " invoice(s) have an outstanding overdue balance."};
+  };
+  const Post timer{"Timer still running", "1 project timer(s) have been running longer than configured."};
+
+  struct Step {
+    const char* write;
+    std::function<void()> run;
+    std::vector<Post> posts;
+  };
+  const std::vector<Step> steps{
+      {"nothing that needs attention", [] {}, {}},
+      {"two tracked products without stock, one of them with a reorder level",
+       [&] {
+         add_item("bolts", {}, true);
+         add_item("nuts", {}, true);
+         configure("bolts", true, 500);
+       },
+       {low_two}},
+      {"stock above the reorder level", [&] { adjust("bolts", 1000); }, {low_one}},
+      {"stock for the other one", [&] { adjust("nuts", 5); }, {}},
+      {"stock taken down to the reorder level", [&] { adjust("bolts", -500); }, {low_one}},
+      {"stock taken out again", [&] { adjust("bolts", -1); }, {low_one}},
+      {"a movement taken out of the ledger",
+       [&] { sql_run(h, "DELETE FROM inventory_movements WHERE item_id = 'nuts'"); },
+       {low_two}},
+      {"a movement moved to the other product",
+       [&] {
+         sql_run(h, "UPDATE inventory_movements SET item_id = 'nuts' WHERE item_id = 'bolts' AND quantity_scaled = 1000");
+       },
+       {low_one}},
+      {"a product made inactive", [&] { sql_run(h, "UPDATE items SET is_active = 0 WHERE id = 'bolts'"); }, {}},
+      {"it is active again, and the other one is no longer tracked",
+       [&] {
+         sql_run(h, "UPDATE items SET is_active = 1 WHERE id = 'bolts'");
+         configure("nuts", false, 0);
+       },
+       {low_one}},
+      {"a deleted product and a service",
+       [&] {
+         sql_run(h, "UPDATE items SET deleted_at = 'now' WHERE id = 'bolts'");
+         add_item("repairs", {}, true, "service");
+       },
+       {}},
+      {"another company's products and invoices",
+       [&] {
+         add_item("other-bolts", other, true);
+         sql_run(h,
+                 "INSERT INTO invoices (id, company_id, customer_id, invoice_number, status, issue_date, due_date, "
+                 "currency_code, customer_name_snapshot, company_name_snapshot, subtotal_minor, total_minor, "
+                 "paid_minor, credit_minor, balance_minor, revision, created_at, updated_at) VALUES ('other-due', ?, "
+                 "?, 'O-1', 'issued', '2025-01-01', date('now', '-1 day'), 'MYR', 'Buyer', 'Other', 100, 100, 0, 0, "
+                 "100, 1, 'now', 'now')",
+                 other, add_customer("Other buyer", other));
+       },
+       {}},
+      {"an invoice due today and one due yesterday",
+       [&] {
+         invoices["today"] = open_invoice(sql_date(h));
+         invoices["yesterday"] = open_invoice(sql_date(h, "'-1 day'"));
+       },
+       {due_one, overdue(1)}},
+      {"an invoice stored as overdue",
+       [&] {
+         invoices["stored"] = open_invoice(sql_date(h, "'-3 days'"));
+         sql_run(h, "UPDATE invoices SET status = 'overdue' WHERE id = ?", invoices["stored"]);
+       },
+       {due_one, overdue(2)}},
+      {"a part paid", [&] { pay(invoices["yesterday"], 4000); }, {due_one, overdue(2)}},
+      {"the rest paid", [&] { pay(invoices["yesterday"], 6000); }, {due_one, overdue(1)}},
+      {"an overdue balance without money due",
+       [&] { sql_run(h, "UPDATE invoices SET balance_minor = 0 WHERE id = ?", invoices["stored"]); },
+       {due_one}},
+      {"it is due again, then archived",
+       [&] {
+         sql_run(h, "UPDATE invoices SET balance_minor = 10000 WHERE id = ?", invoices["stored"]);
+         sql_run(h, "UPDATE invoices SET archived_at = 'now' WHERE id = ?", invoices["stored"]);
+       },
+       {due_one}},
+      {"the invoice due today deleted",
+       [&] { sql_run(h, "UPDATE invoices SET deleted_at = 'now' WHERE id = ?", invoices["today"]); },
+       {}},
+      {"a timer running for nine hours, another company's too",
+       [&] {
+         running_timer("timer-1", company, "build", "-9 hours");
+         running_timer("other-timer", other, "other-build", "-9 hours");
+       },
+       {timer}},
+      {"the timer stopped",
+       [&] { ASSERT_TRUE(h.call("timer_stop", {{"companyId", company}, {"entryId", "timer-1"}}).ok()); },
+       {}},
+      {"a timer running for seven hours", [&] { running_timer("timer-2", company, "build", "-7 hours"); }, {}},
+      {"a timer that ran for nine hours, deleted",
+       [&] {
+         sql_run(h, "UPDATE time_entries SET started_at = datetime('now', '-9 hours') WHERE id = 'timer-2'");
+         sql_run(h, "UPDATE time_entries SET deleted_at = 'now' WHERE id = 'timer-2'");
+       },
+       {}},
+      {"reminders of an invoice due today and of the archived one still due, oldest first",
+       [&] {
+         invoices["reminded"] = open_invoice(sql_date(h));
+         rule(0, "Please follow up.");
+         ASSERT_TRUE(evaluate(sql_date(h)).ok());
+       },
+       {due_one, {"Payment reminder", "Please follow up."}, {"Payment reminder", "Please follow up."}}},
+      {"the reminder delivered", [] {}, {due_one}},
+  };
+
+  const auto now = system_clock::now();
+  for (const auto& step : steps) {
+    step.run();
+    sql_run(h, "DELETE FROM notification_history");
+    EXPECT_EQ(run(now), static_cast<std::int64_t>(step.posts.size())) << step.write;
+    EXPECT_EQ(notifier.take(), step.posts) << step.write;
+    EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM notification_history WHERE status <> 'shown' OR "
+                                         "shown_at IS NULL"),
+              0)
+        << step.write;
+  }
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM reminder_history WHERE status = 'delivered' AND "
+                                       "delivery_type = 'local_notification'"),
+            2);
+}
+
+// The counts read kept figures and indexes, never a row per invoice, item
+// movement or time entry of the company, also where the statistics of a long
+// history would tempt the planner elsewhere.
+TEST(NotificationCounts, EachCountReadsItsIndex) {
+  namespace q = notifications::notification_sql;
+  auto conn = db::schema_test::new_database();
+  ASSERT_TRUE(conn);
+  db::schema_test::use_statistics(*conn, long_history_statistics());
+  struct Case {
+    const char* name;
+    std::string_view sql;
+    std::vector<std::string> plan;
+  };
+  const std::vector<Case> cases = {
+      {"due soon", q::due_soon_sql,
+       {"SEARCH invoices USING INDEX idx_invoices_list_past_due (company_id=? AND archived_at=? AND due_date>? AND "
+        "due_date<?)"}},
+      {"overdue", q::overdue_sql,
+       {"SEARCH invoices USING COVERING INDEX idx_invoices_open_due (company_id=? AND archived_at=? AND due_date<?)"}},
+      {"low stock", q::low_stock_sql,
+       {"SEARCH i USING INDEX idx_items_company_status_updated (company_id=? AND is_active=?)",
+        "SEARCH l USING PRIMARY KEY (company_id=? AND item_id=?) LEFT-JOIN"}},
+      // Not the history's order: the pending ones are few.
+      {"payment reminders", q::pending_reminders_sql,
+       {"SCAN r", "SEARCH h USING INDEX idx_reminder_history_pending (status=? AND scheduled_date<?)",
+        "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)", "USE TEMP B-TREE FOR ORDER BY"}},
+      {"running timers", q::timers_sql, {"SEARCH time_entries USING INDEX idx_time_entries_one_running (company_id=?)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(db::schema_test::plan_of(*conn, c.sql), c.plan);
+  }
 }
 
 class BackupReminder : public NotificationEvaluation {

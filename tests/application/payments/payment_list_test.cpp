@@ -1,6 +1,8 @@
 // The payment list: filters, sorts, paging and its checks.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,81 @@ TEST_F(PaymentListTest, SearchFindsPaymentsByTheirCurrentTexts) {
     EXPECT_EQ(list({{"search", s.search}}).json["total"], s.expected.size()) << s.search;
   }
   EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT count(*) FROM payment_search_rows"), 3);
+}
+
+// Without a search the total is kept beside the payments; over a sequence
+// of writes it stays the count of the live payments for every filter.
+TEST_F(PaymentListTest, TheTotalWithoutASearchFollowsEveryWrite) {
+  auto revision = [&](const std::string& id) { return revision_of(id); };
+  auto selection = [&](const std::string& id) {
+    return Json::array({{{"paymentId", id}, {"revision", revision(id)}}});
+  };
+  std::string made;
+  struct Step {
+    const char* write;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps{
+      {"as set up", [] {}},
+      {"a payment recorded", [&] { made = recorded(700)["id"].get<std::string>(); }},
+      {"its method changed",
+       [&] {
+         ASSERT_TRUE(h.call("payment_update", {{"input",
+                                                {{"companyId", company},
+                                                 {"paymentId", made},
+                                                 {"revision", revision(made)},
+                                                 {"paymentDate", "2025-04-01"},
+                                                 {"method", "cheque"}}}})
+                         .ok());
+       }},
+      {"reversed", [&] { ASSERT_TRUE(reverse(made, revision(made)).ok()); }},
+      {"archived",
+       [&] {
+         ASSERT_TRUE(h.call("payment_archive", {{"input", {{"companyId", company}, {"payments", selection(made)}}}})
+                         .ok());
+       }},
+      {"another archived, then restored",
+       [&] {
+         ASSERT_TRUE(h.call("payment_archive", {{"input", {{"companyId", company}, {"payments", selection("p2")}}}})
+                         .ok());
+         ASSERT_TRUE(h.call("payment_restore", {{"input", {{"companyId", company}, {"payments", selection("p2")}}}})
+                         .ok());
+       }},
+      {"one deleted and one removed straight in the table",
+       [&] {
+         sql_run(h, "UPDATE payments SET deleted_at = 'gone' WHERE id = 'p1'");
+         sql_run(h, "DELETE FROM payments WHERE id = 'p4'");
+       }},
+      {"the deleted one back, moved to another company's books and back",
+       [&] {
+         sql_run(h, "UPDATE payments SET deleted_at = NULL WHERE id = 'p1'");
+         const std::string other = create_company(h, company_input("Other Co", "MYR"));
+         sql_run(h, "UPDATE payments SET company_id = ? WHERE id = 'p3'", other);
+       }},
+  };
+  const std::vector<Json> filters = {Json::object(),
+                                     {{"status", "posted"}},
+                                     {{"status", "reversed"}},
+                                     {{"method", "cash"}},
+                                     {{"status", "reversed"}, {"method", "cheque"}},
+                                     {{"archived", true}},
+                                     {{"archived", true}, {"method", "cheque"}}};
+  for (const auto& step : steps) {
+    step.run();
+    for (const auto& filter : filters) {
+      SCOPED_TRACE(std::string(step.write) + " " + filter.dump());
+      const std::string archive = filter.value("archived", false) ? "IS NOT NULL" : "IS NULL";
+      const auto counted = sql_value<std::int64_t>(
+          h,
+          "SELECT COUNT(*) FROM payments WHERE company_id = ? AND deleted_at IS NULL AND archived_at " + archive +
+              " AND status = coalesce(?, status) AND method = coalesce(?, method)",
+          company, filter.contains("status") ? std::optional(filter["status"].get<std::string>()) : std::nullopt,
+          filter.contains("method") ? std::optional(filter["method"].get<std::string>()) : std::nullopt);
+      auto r = list(filter);
+      ASSERT_TRUE(r.ok()) << r.text;
+      EXPECT_EQ(r.json["total"], counted);
+    }
+  }
 }
 
 TEST_F(PaymentListTest, BoundsAndChecks) {

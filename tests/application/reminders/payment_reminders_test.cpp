@@ -10,6 +10,7 @@
 #include "application/bootstrap/maintenance.hpp"
 #include "application/reminders/reminder_test_support.hpp"
 #include "application/reminders/reminders.hpp"
+#include "infrastructure/database/schema_test_support.hpp"
 
 namespace tallowen::testing::reminders {
 namespace {
@@ -277,6 +278,17 @@ TEST_F(PaymentReminders, NotifyFindsAReminderBeyondTheListedOnes) {
   auto posted = h.call("reminder_notify", {{"companyId", company}, {"historyId", "r-000"}});
   ASSERT_TRUE(posted.ok()) << posted.text;
   EXPECT_EQ(notifier.take().size(), 1u);
+}
+
+TEST(ReminderHistoryOrder, TheListReadsItsPageFromTheTopOfItsOrder) {
+  auto conn = db::schema_test::new_database();
+  ASSERT_TRUE(conn);
+  // Those of a long history, which would have the planner start at the rules.
+  db::schema_test::use_statistics(*conn, long_history_statistics());
+  EXPECT_EQ(db::schema_test::plan_of(*conn, tallowen::reminders::reminder_sql::history),
+            (std::vector<std::string>{"SCAN h USING INDEX idx_reminder_history_latest", "BLOOM FILTER ON r (id=?)",
+                                      "SEARCH r USING INDEX sqlite_autoindex_reminder_rules_1 (id=?)",
+                                      "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)"}));
 }
 
 TEST_F(PaymentReminders, TheStartUpPassWritesEveryCompanysReminders) {

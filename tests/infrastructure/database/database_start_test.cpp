@@ -59,8 +59,8 @@ TEST(DatabaseStart, FirstStartCreatesTheWholeSchemaAndIdentity) {
   EXPECT_EQ(count(**conn,
                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                   "AND name <> '_schema_migrations'"),
-            111);
-  EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 99);
+            120);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 111);
 
   auto id = query_value<std::string>(**conn, "SELECT value FROM app_settings WHERE key = 'installation_id'");
   ASSERT_TRUE(id && *id);

@@ -136,6 +136,16 @@ const std::vector<PinnedStep>& pinned_steps() {
      "79e1d8349e04a2a845705e87154baeef1af62cccb5ef8d9c601e5019626319c811ca70508a016055b3f1c1c28af5867f"},
     {54, "credit note list counts",
      "17bf50a78685fd8d284fddf7793c9e8473d3ebc0fcbdeeddc9936c414f8beb901bf3e36092e4210987463dfeb12000e6"},
+    {55, "notification counts",
+     "6c11e943417f8aeed3ccda5a6c1b255e10fa64f642992ca39466032490ded0d1f1a5c10e137b024b9b4bfdc6e4448934"},
+    {56, "reminder history order",
+     "eb772abe63a457df0f625da215ff8be4b08006b8e069a8dfe6f91c01dee4d3496c538b477c765f09cb8fd2a9208c003e"},
+    {57, "expense search",
+     "c37598c6d1cd6b547394f31194147daeecb0a258ae0d9593a97b727dbcbfaa36e686efe23963e4e45e92e96236c5e5f9"},
+    {58, "project unbilled",
+     "3970d428698e176603b923e4836521581ff0d587d1e8ce1081cc09aa757e895de7c496436d07d216964374a9c3b29244"},
+    {59, "payment list counts",
+     "604ebb0dbcab32b57e01d5083f0c151c7d3c2b7ed2cb8974fbf642a1c9ad7cd0c25cb9cf6752fb731a52cc4bb44dde68"},
   };
   return pins;
 }

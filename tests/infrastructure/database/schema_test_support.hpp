@@ -84,6 +84,44 @@ inline std::string text_of(Connection& conn, std::string_view sql) {
   return **v ? ***v : "<null>";
 }
 
+// The query plan of a statement with its text values bound in order, one
+// line per step as EXPLAIN QUERY PLAN details it.
+inline std::vector<std::string> plan_of(Connection& conn, std::string_view sql,
+                                        const std::vector<std::string>& args = {}) {
+  auto stmt = conn.prepare("EXPLAIN QUERY PLAN " + std::string(sql));
+  if (!stmt) {
+    ADD_FAILURE() << stmt.error().diagnostic() << "\n  in: " << sql;
+    return {};
+  }
+  int index = 0;
+  for (const auto& a : args) EXPECT_TRUE(stmt->bind(++index, a));
+  std::vector<std::string> lines;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    lines.emplace_back(stmt->column_text(3));
+  }
+  return lines;
+}
+
+// Loads planner statistics (rows of sqlite_stat1: table, index, stat), as
+// ANALYZE leaves them on a large database, so that a plan is chosen as it is
+// there and not as on an empty database.
+struct StatisticsRow {
+  const char* table;
+  const char* index;
+  const char* stat;
+};
+inline void use_statistics(Connection& conn, const std::vector<StatisticsRow>& rows) {
+  exec(conn, "ANALYZE; DELETE FROM sqlite_stat1");
+  for (const auto& row : rows) {
+    auto done = execute(conn, "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)", row.table, row.index,
+                        row.stat);
+    ASSERT_TRUE(done) << done.error().diagnostic();
+  }
+  exec(conn, "ANALYZE sqlite_schema");
+}
+
 // A table of cases on one migrated database per suite, filled with the
 // suite's base rows (`Rows` names them); every case runs in a transaction
 // that is rolled back however the case ends.

@@ -1,0 +1,303 @@
+// Cost of what a company's history could make grow, on one generated company
+// of 100,000 and of 1,000,000 invoices with as many payments, expenses and
+// time entries, its stock ledger and its reminders (support/history_data.hpp):
+// each command through the dispatcher against the best SQL for the same
+// answer, run raw on the same file.
+//
+// BM_StartUpWithNotifications: bootstrap_get once the day's first pass has
+// run, every notification category on: the time until the payload is
+// answered, against the payload's statements and the reminder pass's
+// statements raw. The notification evaluation follows the answer: its time
+// is the counter evaluation_ms. load_1m is the machine's load average.
+// BM_ReminderHistoryList: reminder_history_list (the latest 250 reminders)
+// against its statement raw, read from the top of the index in its order.
+// BM_ProjectList: project_list of the working projects (about 630 of 700)
+// against its statement raw; summed_ms is the same figures summed over the
+// time entries and expenses behind them (best of three).
+// BM_PaymentListSorted: payment_list's first page sorted by the unallocated
+// amount or by the amount, largest first, against the count and the page
+// read raw through the index of that order.
+//
+// Counters: raw_ms (the raw statements), ratio (command / raw).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/bootstrap/payload.hpp"
+#include "application/projects/project_queries.hpp"
+#include "application/reminders/reminders.hpp"
+#include "support/command_runner.hpp"
+#include "support/history_data.hpp"
+
+namespace {
+
+using namespace tallowen;
+using Clock = std::chrono::steady_clock;
+using Values = std::vector<std::variant<std::string, std::int64_t>>;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string local_date(int months_back = 0) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  if (months_back == 0) {
+    char text[11];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+  }
+  return bootstrap::last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1)).front();
+}
+
+// The start-up payload's statements and the reminder pass's, raw.
+bool raw_start_up(sqlite3* db, bench::PreparedSlots& raw, const std::string& company, const std::string& currency,
+                  const std::string& today, const std::string& oldest_month) {
+  namespace p = bootstrap::payload_sql;
+  namespace r = reminders::reminder_sql;
+  std::size_t slot = 0;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  std::int64_t ignored = 0;
+  const bool reminders = raw.run(slot++, r::evaluated_through, Values{company}, &ignored) &&
+                         raw.run(slot++, r::candidates_since, Values{company, today, today}) &&
+                         raw.run(slot++, r::forget_changes, Values{company}) &&
+                         raw.run(slot++, r::record_through, Values{company, today});
+  if (sqlite3_exec(db, reminders ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK || !reminders)
+    return false;
+  for (const char* key : {"locale", "theme", "app_theme", "active_company_id"})
+    if (!raw.run(slot++, p::setting, Values{std::string(key)})) return false;
+  return raw.run(slot++, p::companies, Values{company}) && raw.run(slot++, p::company_currency, Values{company}) &&
+         raw.run(slot++, p::kept_figures, Values{company, currency}) &&
+         raw.run(slot++, p::kept_monthly_revenue, Values{company, currency, oldest_month}) &&
+         raw.run(slot++, p::recent_invoices, Values{company}) &&
+         raw.run(slot++, p::upcoming_invoices, Values{company});
+}
+
+class CountingNotifier final : public notifications::Notifier {
+ public:
+  bool available() override { return true; }
+  void post(const std::string&, const std::string&) override {}
+};
+
+void BM_StartUpWithNotifications(benchmark::State& state) {
+  bench::WritableCompany w;
+  if (!w.open(state, bench::history_size(static_cast<int>(state.range(0))))) return;
+  CountingNotifier notifier;
+  w.app.notifier = &notifier;
+  sqlite3* db = (*w.raw_conn)->handle();
+  if (!db::execute(**w.raw_conn, "INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1)",
+                   w.company_id))
+    return state.SkipWithError("the notification settings could not be written");
+  const auto currency = db::query_value<std::string>(**w.raw_conn, "SELECT currency_code FROM companies WHERE id = ?",
+                                                     w.company_id);
+  if (!currency || !*currency) return state.SkipWithError("no company");
+
+  // One start-up: the time until the answer, and until the work that
+  // follows it has ended.
+  double answered_after = 0;
+  double finished_after = 0;
+  auto start_up = [&] {
+    std::promise<cmd::CommandAnswer> answer;
+    std::promise<void> finished;
+    auto answered = answer.get_future();
+    auto ended = finished.get_future();
+    const auto t0 = Clock::now();
+    w.dispatcher->invoke_text(
+        "bootstrap_get", "{}",
+        [&](cmd::CommandAnswer a) {
+          answered_after = seconds_since(t0);
+          answer.set_value(std::move(a));
+        },
+        [&] { finished.set_value(); });
+    const bool ok = answered.get().kind == cmd::CommandAnswer::Kind::Success;
+    ended.wait();
+    finished_after = seconds_since(t0);
+    return ok;
+  };
+  // The day's first pass (the reminders and notifications since the data
+  // was made), then the later ones.
+  if (!start_up()) return state.SkipWithError("bootstrap_get failed");
+  const double first_pass = finished_after;
+  bench::PreparedSlots raw(db);
+  const std::string today = local_date();
+  const std::string oldest_month = local_date(11);
+  for (int i = 0; i < 3; ++i) {
+    if (!start_up() || !raw_start_up(db, raw, w.company_id, **currency, today, oldest_month))
+      return state.SkipWithError("the command or its statements failed while warming up");
+  }
+  double command_seconds = 0, raw_seconds = 0, evaluation_seconds = 0;
+  for (auto _ : state) {
+    if (!start_up()) return state.SkipWithError("bootstrap_get failed");
+    const auto t0 = Clock::now();
+    if (!raw_start_up(db, raw, w.company_id, **currency, today, oldest_month))
+      return state.SkipWithError("the raw statements failed");
+    raw_seconds += seconds_since(t0);
+    command_seconds += answered_after;
+    evaluation_seconds += finished_after - answered_after;
+    state.SetIterationTime(answered_after);
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n > 0) {
+    state.counters["raw_ms"] = raw_seconds / n * 1e3;
+    state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
+    state.counters["evaluation_ms"] = evaluation_seconds / n * 1e3;
+    state.counters["first_pass_ms"] = first_pass * 1e3;
+  }
+  state.counters["load_1m"] = bench::load_average();
+}
+BENCHMARK(BM_StartUpWithNotifications)
+    ->ArgName("invoices")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The latest 250 reminders of the company, read from the top of the index
+// in their order (the cross join keeps the planner from starting at the
+// rules and sorting every reminder of the company, as it otherwise does
+// here: counter planner_default_ms, best of three).
+constexpr std::string_view raw_history_sql =
+    "SELECT h.id, h.rule_id, r.name, h.invoice_id, COALESCE(i.invoice_number, 'Draft'), i.customer_name_snapshot, "
+    "h.scheduled_date, h.delivered_at, h.delivery_type, h.status, h.message_snapshot, h.created_at "
+    "FROM reminder_history h CROSS JOIN reminder_rules r ON r.id = h.rule_id JOIN invoices i ON i.id = h.invoice_id "
+    "WHERE r.company_id = ? ORDER BY h.scheduled_date DESC, h.created_at DESC LIMIT 250";
+constexpr std::string_view planner_default_history_sql =
+    "SELECT h.id, h.rule_id, r.name, h.invoice_id, COALESCE(i.invoice_number, 'Draft'), i.customer_name_snapshot, "
+    "h.scheduled_date, h.delivered_at, h.delivery_type, h.status, h.message_snapshot, h.created_at "
+    "FROM reminder_history h JOIN reminder_rules r ON r.id = h.rule_id JOIN invoices i ON i.id = h.invoice_id "
+    "WHERE r.company_id = ? ORDER BY h.scheduled_date DESC, h.created_at DESC LIMIT 250";
+
+void BM_ReminderHistoryList(benchmark::State& state) {
+  bench::GeneratedCompany company;
+  if (!company.open(state, bench::history_size(static_cast<int>(state.range(0))))) return;
+  auto conn = company.pool->acquire();
+  if (!conn) return state.SkipWithError("no connection");
+  bench::PreparedSlots raw((*conn)->handle());
+  const std::string args = nlohmann::json{{"companyId", company.company_id}}.dump();
+  bench::measure_against_raw(
+      state,
+      [&] {
+        return bench::answer_of(*company.dispatcher, "reminder_history_list", args).kind ==
+               cmd::CommandAnswer::Kind::Success;
+      },
+      [&] { return raw.run(0, raw_history_sql, Values{company.company_id}); });
+  if (state.iterations() == 0) return;
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    if (!raw.run(1, planner_default_history_sql, Values{company.company_id}))
+      return state.SkipWithError("the planner's own order failed");
+    const double seconds = seconds_since(t0);
+    if (i == 0 || seconds < best) best = seconds;
+  }
+  state.counters["planner_default_ms"] = best * 1e3;
+}
+BENCHMARK(BM_ReminderHistoryList)
+    ->ArgName("invoices")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The project records with their unbilled figures summed over the entries
+// and expenses behind them, as the list read them before they were kept.
+constexpr std::string_view summed_projects_sql =
+    "SELECT p.id, p.customer_id, c.display_name, p.name, p.status, p.hourly_rate_minor, p.currency_code, p.revision, "
+    "COALESCE((SELECT checked_sum(t.duration_seconds) FROM time_entries t WHERE t.project_id = p.id AND "
+    "t.is_billable = 1 AND t.invoice_id IS NULL AND t.deleted_at IS NULL), 0), "
+    "COALESCE((SELECT checked_sum(e.amount_minor + e.tax_minor) FROM expenses e WHERE e.project_id = p.id AND "
+    "e.is_billable = 1 AND e.invoice_id IS NULL AND e.deleted_at IS NULL), 0), "
+    "(SELECT COUNT(*) FROM expenses e WHERE e.project_id = p.id AND e.is_billable = 1 AND e.invoice_id IS NULL AND "
+    "e.deleted_at IS NULL), "
+    "(SELECT t.id FROM time_entries t WHERE t.project_id = p.id AND t.ended_at IS NULL AND t.deleted_at IS NULL "
+    "LIMIT 1), p.updated_at FROM projects p LEFT JOIN customers c ON c.id = p.customer_id "
+    "WHERE p.company_id = ? AND p.deleted_at IS NULL AND p.status <> 'archived' ORDER BY p.updated_at DESC";
+
+void BM_ProjectList(benchmark::State& state) {
+  bench::GeneratedCompany company;
+  if (!company.open(state, bench::history_size(static_cast<int>(state.range(0))))) return;
+  auto conn = company.pool->acquire();
+  if (!conn) return state.SkipWithError("no connection");
+  bench::PreparedSlots raw((*conn)->handle());
+  const std::string args = nlohmann::json{{"companyId", company.company_id}, {"archived", false}}.dump();
+  const std::string sql = std::string(projects::project_select) + std::string(projects::working_projects_filter);
+  std::string answer;
+  bench::measure_against_raw(
+      state,
+      [&] {
+        auto done = bench::answer_of(*company.dispatcher, "project_list", args);
+        answer = std::move(done.body);
+        return done.kind == cmd::CommandAnswer::Kind::Success;
+      },
+      [&] {
+        return raw.run(0, "SELECT EXISTS(SELECT 1 FROM companies WHERE id = ? AND deleted_at IS NULL)",
+                       Values{company.company_id}) &&
+               raw.run(1, sql, Values{company.company_id});
+      });
+  if (state.iterations() == 0) return;
+  state.counters["projects"] = static_cast<double>(nlohmann::json::parse(answer).size());
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    if (!raw.run(2, summed_projects_sql, Values{company.company_id})) return state.SkipWithError("summed read failed");
+    const double seconds = seconds_since(t0);
+    if (i == 0 || seconds < best) best = seconds;
+  }
+  state.counters["summed_ms"] = best * 1e3;
+}
+BENCHMARK(BM_ProjectList)
+    ->ArgName("time_entries")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The first page of the payments sorted by an amount, largest first: the
+// count and the page, read raw in the order of the index that serves it.
+struct SortedList {
+  const char* label;
+  const char* sort_by;
+  const char* order;
+};
+constexpr SortedList sorted_lists[] = {
+    {"unallocated", "unallocated", "(p.amount_minor - p.allocated_minor) DESC, p.payment_date DESC, p.created_at DESC"},
+    {"amount", "amount", "p.amount_minor DESC, p.payment_date DESC, p.created_at DESC"},
+};
+
+void BM_PaymentListSorted(benchmark::State& state) {
+  const SortedList& list = sorted_lists[state.range(1)];
+  state.SetLabel(list.label);
+  bench::GeneratedCompany company;
+  if (!company.open(state, bench::history_size(static_cast<int>(state.range(0))))) return;
+  auto conn = company.pool->acquire();
+  if (!conn) return state.SkipWithError("no connection");
+  bench::PreparedSlots raw((*conn)->handle());
+  const std::string where =
+      " FROM payments p WHERE p.company_id = ? AND p.deleted_at IS NULL AND p.archived_at IS NULL";
+  const std::string page =
+      "SELECT p.id, COALESCE(p.payment_number, ''), p.payment_date, COALESCE(p.customer_name_snapshot, (SELECT "
+      "display_name FROM customers WHERE id = p.customer_id)), p.method, p.amount_minor, p.allocated_minor, "
+      "p.amount_minor - p.allocated_minor, p.currency_code, p.reference, p.status, p.revision, p.updated_at, "
+      "p.archived_at IS NOT NULL" +
+      where + " ORDER BY " + list.order + " LIMIT 20";
+  const std::string args =
+      nlohmann::json{{"input", {{"companyId", company.company_id}, {"sortBy", list.sort_by}}}}.dump();
+  bench::measure_list_against_raw(state, *company.dispatcher, "payment_list", args, [&] {
+    return raw.run(0, "SELECT COUNT(*)" + where, Values{company.company_id}) &&
+           raw.run(1, page, Values{company.company_id});
+  });
+}
+BENCHMARK(BM_PaymentListSorted)
+    ->ArgNames({"payments", "order"})
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
