@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -203,6 +204,13 @@ inline constexpr std::size_t max_snapshot_entries = 1'000'000;
 Result<Snapshot> read_contact_snapshot(std::string_view app_id);
 // In list order; the first failure ends the reading.
 Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string> app_ids);
+// A peer's snapshot as read_contact_snapshot reads it, kept (answer or
+// failure) while its file stays exactly as it was when read (device, inode,
+// size and times, links not followed), so an unchanged file is read once.
+// Nothing is kept for a missing file or one that changed while it was read.
+Result<std::shared_ptr<const Snapshot>> read_peer_contact_snapshot(std::string_view app_id);
+// Drops what is kept of every application not listed.
+void forget_peer_contact_snapshots(std::span<const std::string> kept_app_ids);
 // Writes the own file (snapshots/tallowen.json) whatever `appId` says, in the
 // entries' order, byte for byte in the pretty form.
 Status write_contact_snapshot(const Snapshot& snapshot);
@@ -264,7 +272,12 @@ struct PassEnvironment {
 // then stores the snapshot, the mappings and the time of the pass. A pass
 // that finds nothing changed writes nothing. The settings are re-read
 // before they are written, so a change made meanwhile (mode, connection
-// switched off) is kept.
+// switched off) is kept. A damaged own snapshot, or a link or another kind
+// of file (not a folder) in its place, fails the pass with "Contact Sync data
+// is invalid or corrupted." and is replaced by an empty snapshot (a link is
+// replaced, never followed), which the next pass fills from the mappings.
+// Peer files are read through read_peer_contact_snapshot (an unchanged file
+// is not read again) and held once, not copied, while the pass runs.
 Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view company_id, bool automatic,
                                               const PassEnvironment& environment = {});
 

@@ -1,11 +1,16 @@
 // Contact snapshot files: reading and checking the applications' snapshots,
 // writing the own one, and the matching of two contacts.
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include "application/contact_sync/contact_sync.hpp"
 #include "domain/text/unicode.hpp"
 #include "infrastructure/json/records.hpp"
+#include "infrastructure/json/streamed_list.hpp"
 
 namespace tallowen::contact_sync {
 
@@ -18,13 +23,51 @@ constexpr std::string_view identity_message = "The Contact Sync snapshot contain
 
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
+// The entries are read one by one as the text is parsed, so a large file is
+// never held in its parsed form beside its records.
 bool parse_snapshot(std::string_view bytes, Snapshot& out) {
   json::TextRules rules;
   rules.refuse_repeated_keys = false;  // records refuse their own repeated members; `variables` keeps the last
-  auto value = json::read_text<Snapshot>(bytes, rules);
+  auto value = json::read_text_streaming(bytes, &Snapshot::entries, rules);
   if (!value || value->version < 0 || value->version > 255) return false;
   out = std::move(*value);
   return true;
+}
+
+// The checks of a snapshot read from the file of `app_id`.
+Status check_snapshot(const Snapshot& snapshot, std::string_view app_id) {
+  if (snapshot.version != 1)
+    return fail(AppError::validation(data_field, "The " + std::string(app_id) + " contact snapshot uses an unsupported version."));
+  if (snapshot.app_id != app_id)
+    return fail(AppError::validation(
+        data_field, "The " + std::string(app_id) + " contact snapshot has an invalid application identity."));
+  if (snapshot.entries.size() > max_snapshot_entries)
+    return fail(AppError::validation(data_field, "The Contact Sync snapshot exceeds the supported contact limit."));
+  std::unordered_set<std::string_view> sync_ids;
+  sync_ids.reserve(snapshot.entries.size());
+  for (const auto& entry : snapshot.entries) {
+    if (blank(entry.sync_id) || blank(entry.local_id) || !sync_ids.insert(entry.sync_id).second)
+      return fail(AppError::validation(data_field, identity_message));
+  }
+  return {};
+}
+
+// A peer's snapshot as last read, with the look of its file then.
+struct KeptSnapshot {
+  std::string path;
+  files::ExchangeFileStamp stamp;
+  std::shared_ptr<const Snapshot> snapshot;  // or the failure
+  std::optional<AppError> failure;
+};
+
+std::mutex& kept_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, KeptSnapshot, std::less<>>& kept_snapshots() {
+  static std::map<std::string, KeptSnapshot, std::less<>> kept;
+  return kept;
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -41,20 +84,44 @@ Result<Snapshot> read_contact_snapshot(std::string_view app_id) {
     return fail(AppError::validation(data_field, corrupted_message));
   }
   if (!*read) return Snapshot{1, std::string(app_id), {}};
-  if (snapshot.version != 1)
-    return fail(AppError::validation(data_field, "The " + std::string(app_id) + " contact snapshot uses an unsupported version."));
-  if (snapshot.app_id != app_id)
-    return fail(AppError::validation(
-        data_field, "The " + std::string(app_id) + " contact snapshot has an invalid application identity."));
-  if (snapshot.entries.size() > max_snapshot_entries)
-    return fail(AppError::validation(data_field, "The Contact Sync snapshot exceeds the supported contact limit."));
-  std::unordered_set<std::string_view> sync_ids;
-  sync_ids.reserve(snapshot.entries.size());
-  for (const auto& entry : snapshot.entries) {
-    if (blank(entry.sync_id) || blank(entry.local_id) || !sync_ids.insert(entry.sync_id).second)
-      return fail(AppError::validation(data_field, identity_message));
-  }
+  TRY(check_snapshot(snapshot, app_id));
   return snapshot;
+}
+
+Result<std::shared_ptr<const Snapshot>> read_peer_contact_snapshot(std::string_view app_id) {
+  const files::ExchangeFile file = contact_snapshot_file(app_id);
+  const std::string path = file.path().string();
+  const auto looked = files::look_at_exchange_file(file);
+  const std::optional<files::ExchangeFileStamp> before =
+      looked && *looked ? std::optional(**looked) : std::nullopt;
+  if (before) {
+    std::lock_guard lock(kept_mutex());
+    const auto found = kept_snapshots().find(app_id);
+    if (found != kept_snapshots().end() && found->second.path == path && found->second.stamp == *before) {
+      if (found->second.failure) return fail(*found->second.failure);
+      return found->second.snapshot;
+    }
+  }
+  auto read = read_contact_snapshot(app_id);
+  std::shared_ptr<const Snapshot> snapshot;
+  if (read) snapshot = std::make_shared<const Snapshot>(std::move(*read));
+  // Kept only when the file stood still while it was read.
+  const auto after = files::look_at_exchange_file(file);
+  std::lock_guard lock(kept_mutex());
+  kept_snapshots().erase(std::string(app_id));
+  if (before && after && *after && **after == *before)
+    kept_snapshots().emplace(std::string(app_id),
+                             KeptSnapshot{path, *before, snapshot,
+                                          read ? std::nullopt : std::optional<AppError>(read.error())});
+  if (!read) return fail(read.error());
+  return snapshot;
+}
+
+void forget_peer_contact_snapshots(std::span<const std::string> kept_app_ids) {
+  std::lock_guard lock(kept_mutex());
+  std::erase_if(kept_snapshots(), [&](const auto& entry) {
+    return std::find(kept_app_ids.begin(), kept_app_ids.end(), entry.first) == kept_app_ids.end();
+  });
 }
 
 Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string> app_ids) {

@@ -293,22 +293,96 @@ bool same_version(const SyncContact& a, SnapshotEntryState a_state, const SyncCo
   return a_state == b_state && a == b;
 }
 
+using PeerSnapshots = std::vector<std::shared_ptr<const Snapshot>>;
+
+Result<PeerSnapshots> read_peer_snapshots(const std::vector<std::string>& peers) {
+  PeerSnapshots snapshots;
+  snapshots.reserve(peers.size());
+  for (const auto& peer : peers) snapshots.push_back(TRY(read_peer_contact_snapshot(peer)));
+  return snapshots;
+}
+
+// The winners as select_contact_sync_winners chooses them, each the entry
+// itself (own or a peer's, not a copy), in ascending byte order of syncId.
+template <class Snapshots, class Entries>
+std::vector<const SnapshotEntry*> winning_entries(std::span<const SnapshotEntry> own, const Snapshots& peers,
+                                                  const Entries& entries_of) {
+  std::unordered_map<std::string_view, const SnapshotEntry*> winners;
+  auto consider = [&](const SnapshotEntry& entry) {
+    auto [it, inserted] = winners.try_emplace(entry.sync_id, &entry);
+    if (inserted) return;
+    const SnapshotEntry& kept = *it->second;
+    if (entry.updated_at > kept.updated_at ||
+        (entry.updated_at == kept.updated_at && entry.source_app > kept.source_app))
+      it->second = &entry;
+  };
+  for (const auto& entry : own) consider(entry);
+  for (const auto& peer : peers)
+    for (const auto& entry : entries_of(peer)) consider(entry);
+  std::vector<const SnapshotEntry*> out;
+  out.reserve(winners.size());
+  for (const auto& [sync_id, entry] : winners) out.push_back(entry);
+  std::sort(out.begin(), out.end(), [](const SnapshotEntry* a, const SnapshotEntry* b) { return a->sync_id < b->sync_id; });
+  return out;
+}
+
+// The entries of the first peer snapshots by what contacts_match compares
+// (the e-mail key, the phone digits, the Telegram user id), built when the
+// first new customer needs them; candidates come back in the walk's order
+// (peers in order, entries in file order).
+class PeerMatches {
+ public:
+  explicit PeerMatches(const PeerSnapshots& peers) : peers_(peers) {}
+
+  std::vector<const SnapshotEntry*> candidates(const SyncContact& local) {
+    if (!built_) build();
+    std::vector<std::size_t> found;
+    collect(by_email_, email_key(local.email), found);
+    collect(by_phone_, phone_digits(local.phone), found);
+    collect(by_telegram_, local.telegram_user_id, found);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<const SnapshotEntry*> out;
+    out.reserve(found.size());
+    for (std::size_t position : found) out.push_back(walk_[position]);
+    return out;
+  }
+
+ private:
+  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+  void build() {
+    built_ = true;
+    for (const auto& peer : peers_)
+      for (const auto& entry : peer->entries) {
+        const std::size_t position = walk_.size();
+        walk_.push_back(&entry);
+        if (std::string key = email_key(entry.contact.email); !key.empty()) by_email_[std::move(key)].push_back(position);
+        if (std::string key = phone_digits(entry.contact.phone); !key.empty()) by_phone_[std::move(key)].push_back(position);
+        if (!entry.contact.telegram_user_id.empty()) by_telegram_[entry.contact.telegram_user_id].push_back(position);
+      }
+  }
+
+  static void collect(const Index& index, const std::string& key, std::vector<std::size_t>& out) {
+    if (key.empty()) return;
+    const auto found = index.find(key);
+    if (found != index.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+  }
+
+  const PeerSnapshots& peers_;
+  bool built_ = false;
+  std::vector<const SnapshotEntry*> walk_;
+  Index by_email_, by_phone_, by_telegram_;
+};
+
 }  // namespace
 
 std::map<std::string, SnapshotEntry> select_contact_sync_winners(std::span<const SnapshotEntry> own,
                                                                  std::span<const Snapshot> peers) {
   std::map<std::string, SnapshotEntry> winners;
-  auto consider = [&](const SnapshotEntry& entry) {
-    auto [it, inserted] = winners.try_emplace(entry.sync_id, entry);
-    if (inserted) return;
-    const SnapshotEntry& kept = it->second;
-    if (entry.updated_at > kept.updated_at ||
-        (entry.updated_at == kept.updated_at && entry.source_app > kept.source_app))
-      it->second = entry;
-  };
-  for (const auto& entry : own) consider(entry);
-  for (const auto& peer : peers)
-    for (const auto& entry : peer.entries) consider(entry);
+  for (const SnapshotEntry* entry :
+       winning_entries(own, peers, [](const Snapshot& peer) -> const std::vector<SnapshotEntry>& { return peer.entries; }))
+    winners.emplace(entry->sync_id, *entry);
   return winners;
 }
 
@@ -370,17 +444,25 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   idle_memo().reset();
 
   // 5-7. The own snapshot and the peers' first snapshots. A damaged own
-  // snapshot is reported and replaced by an empty one, which the next pass
-  // fills again from the mappings.
+  // snapshot, or a link or another kind of file in its place, is reported
+  // and replaced (never followed) by an empty one, which the next pass fills
+  // again from the mappings.
   const bool own_existed = idle.own != files::ExchangeFileStamp{};
   auto own_read = read_contact_snapshot(own_app_id);
   if (!own_read) {
-    if (own_read.error().kind == AppError::Kind::Validation)
+    AppError error = own_read.error();
+    if (error.kind == AppError::Kind::File) {
+      const auto kind = files::exchange_entry_kind(contact_snapshot_file(own_app_id));
+      if (kind && (*kind == files::ExchangeEntryKind::link || *kind == files::ExchangeEntryKind::other))
+        error = AppError::validation(data_field, corrupted_message);
+    }
+    if (error.kind == AppError::Kind::Validation)
       (void)write_contact_snapshot(Snapshot{1, std::string(own_app_id), {}});
-    return fail(own_read.error());
+    return fail(error);
   }
   OwnEntries own(std::move(*own_read));
-  const std::vector<Snapshot> first_peers = TRY(read_contact_snapshots(peers));
+  forget_peer_contact_snapshots(peers);
+  PeerSnapshots first_peers = TRY(read_peer_snapshots(peers));
 
   // 8. The company's customers.
   const std::vector<LocalContact> locals = TRY(load_local_contacts(*conn, company_id));
@@ -422,6 +504,7 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
 
   // 11. Publish.
   const std::int64_t publish_time = now();
+  PeerMatches peer_matches(first_peers);
   for (const auto& local : locals) {
     if (SnapshotEntry* entry = own.by_local(local.local_id)) {
       SyncContact contact = local.contact;
@@ -439,11 +522,10 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
     // whose syncId the own snapshot does not hold yet (two customers never
     // share a syncId); otherwise a new one.
     const SnapshotEntry* match = nullptr;
-    for (const auto& peer : first_peers)
-      for (const auto& candidate : peer.entries)
-        if ((!match || candidate.updated_at >= match->updated_at) && !own.holds_sync(candidate.sync_id) &&
-            contacts_match(local.contact, candidate.contact))
-          match = &candidate;
+    for (const SnapshotEntry* candidate : peer_matches.candidates(local.contact))
+      if ((!match || candidate->updated_at >= match->updated_at) && !own.holds_sync(candidate->sync_id) &&
+          contacts_match(local.contact, candidate->contact))
+        match = candidate;
     SnapshotEntry entry{local.local_id, {}, std::string(own_app_id), publish_time, local.state, local.contact};
     if (match) {
       entry.contact.telegram_username = match->contact.telegram_username;
@@ -481,12 +563,23 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
     return result;
   }
 
-  // 14-15. Take over the newest version of every contact.
-  const std::vector<Snapshot> fresh_peers = TRY(read_contact_snapshots(peers));
-  const auto winners = select_contact_sync_winners(own.entries(), fresh_peers);
+  // 14-15. Take over the newest version of every contact. A peer file read
+  // again is read anew only when it changed meanwhile.
+  first_peers.clear();
+  const PeerSnapshots fresh_peers = TRY(read_peer_snapshots(peers));
+  // Room for every entry appended below, so that the own entries a winner
+  // may be never move.
+  std::size_t peer_entries = 0;
+  for (const auto& peer : fresh_peers) peer_entries += peer->entries.size();
+  own.entries().reserve(own.entries().size() + peer_entries);
+  const std::vector<const SnapshotEntry*> winners = winning_entries(
+      own.entries(), fresh_peers,
+      [](const std::shared_ptr<const Snapshot>& peer) -> const std::vector<SnapshotEntry>& { return peer->entries; });
   std::optional<CustomerMatcher> matcher;
   const std::string today = today_for(environment);
-  for (const auto& [sync_id, winner] : winners) {
+  for (const SnapshotEntry* winning : winners) {
+    const SnapshotEntry& winner = *winning;
+    const std::string& sync_id = winner.sync_id;
     SnapshotEntry* held = own.by_sync(sync_id);
     if (held && held->updated_at >= winner.updated_at && held->source_app == winner.source_app) {
       ++result.skipped;

@@ -9,8 +9,11 @@
 // byte-order marks dropped, the tab as delimiter when the header line has a
 // tab and no comma, fields trimmed, header names matched exactly after ASCII
 // lower-casing. A data cell that the export's formula guard marked (an
-// apostrophe before "=", "+", "-", "@", TAB or CR) is read without the
-// apostrophe, so that an exported file reads back as it was written.
+// apostrophe before "=", "+", "-", "@", TAB or CR, or before a text that
+// already begins with apostrophes followed by one of those) is read with one
+// apostrophe fewer, so that an exported file reads back as it was written.
+// A customer row must also pass the rules of the contact editor (an
+// incomplete contact allowed); a refusal reads "<column>: <sentence>".
 //
 // Whole-file problems are validation errors (field `csv`, `entity`,
 // `companyId`, `duplicateStrategy` or `format`); problems of single rows are
@@ -181,7 +184,12 @@ struct CsvImportResult {
 // writes in one transaction. A customer row with an e-mail or phone that an
 // existing customer of the company (archived ones included) has is skipped,
 // updated (only the columns the row gives; the billing address only when
-// the row has one; only the variables the row gives) or inserted again; an
+// the row has one; only the variables the row gives) or inserted again. A
+// row without e-mail and phone that equals an existing customer in every
+// column of the layout (its first billing address and the values of the
+// file's variable columns included; a column the file lacks reads blank) is
+// that customer: skipped, or, with "update", counted as updated with
+// nothing to change; "duplicate" inserts it again. An
 // item row whose SKU a live item holds is skipped or updated, and refused
 // with "duplicate". One audit row "imported" records the count.
 Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input);
@@ -191,6 +199,12 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input);
 // hyphens and parentheses ignored); company id then the row's value.
 extern const std::string_view customer_match_by_email_sql;
 extern const std::string_view customer_match_by_phone_sql;
+// The live customers without e-mail and phone whose stored columns equal a
+// row's, most recently updated first: company id, then type, first and last
+// name, display name, company name, job title, birthday, language and its
+// code, tax number, lead source, notes, consent, currency and payment terms
+// (blank optional columns as the empty text).
+extern const std::string_view customer_match_by_columns_sql;
 
 // The statements with which the import writes a customer (the benchmark
 // runs the same texts raw).

@@ -12,8 +12,9 @@ namespace tallowen::csv_transfer {
 
 namespace {
 
-using csv::guard_csv_cell;
-using csv::guard_optional_csv_cell;
+// The transfer's own guard, which the reader undoes exactly.
+using csv::guard_optional_round_trip_csv_cell;
+using csv::guard_round_trip_csv_cell;
 
 struct ItemExportRecord {
   std::string item_type;
@@ -89,16 +90,16 @@ Result<std::int64_t> write_items(db::Connection& conn, const std::string& compan
   write_header(writer, Entity::Items, {});
   const auto items = TRY(db::query_all<ItemExportRecord>(conn, item_export_sql, company_id, company_id));
   for (const auto& i : items) {
-    writer.field(guard_csv_cell(i.item_type));
-    writer.field(guard_optional_csv_cell(i.sku));
-    writer.field(guard_optional_csv_cell(i.name));
-    writer.field(guard_optional_csv_cell(i.description));
-    writer.field(guard_optional_csv_cell(i.unit));
-    writer.field(guard_optional_csv_cell(i.category));
+    writer.field(guard_round_trip_csv_cell(i.item_type));
+    writer.field(guard_optional_round_trip_csv_cell(i.sku));
+    writer.field(guard_optional_round_trip_csv_cell(i.name));
+    writer.field(guard_optional_round_trip_csv_cell(i.description));
+    writer.field(guard_optional_round_trip_csv_cell(i.unit));
+    writer.field(guard_optional_round_trip_csv_cell(i.category));
     writer.field(std::to_string(i.selling_price_minor));
     writer.field(i.cost_minor ? std::to_string(*i.cost_minor) : std::string());
     writer.field(i.currency_code);
-    writer.field(guard_optional_csv_cell(i.tax));
+    writer.field(guard_optional_round_trip_csv_cell(i.tax));
     writer.end_record();
   }
   return static_cast<std::int64_t>(items.size());
@@ -118,16 +119,16 @@ Result<std::int64_t> write_customers(db::Connection& conn, const std::string& co
   }
 
   for (const auto& c : customers) {
-    writer.field(guard_csv_cell(c.customer_type));
+    writer.field(guard_round_trip_csv_cell(c.customer_type));
     for (const auto* text : {&c.first_name, &c.last_name, &c.display_name, &c.email, &c.phone, &c.address,
                              &c.postal_code, &c.country_name, &c.country_code, &c.company, &c.job_title, &c.birthday,
                              &c.preferred_language, &c.language_code, &c.tax_number})
-      writer.field(guard_optional_csv_cell(*text));
+      writer.field(guard_optional_round_trip_csv_cell(*text));
     writer.field(c.currency_code);
-    writer.field(guard_optional_csv_cell(c.lead_source));
+    writer.field(guard_optional_round_trip_csv_cell(c.lead_source));
     writer.field(c.consent_status);
     writer.field(std::to_string(c.payment_terms_days));
-    writer.field(guard_optional_csv_cell(c.notes));
+    writer.field(guard_optional_round_trip_csv_cell(c.notes));
     const auto own = values.find(c.id);
     for (const auto& v : variables) {
       if (own == values.end()) {
@@ -135,7 +136,7 @@ Result<std::int64_t> write_customers(db::Connection& conn, const std::string& co
         continue;
       }
       const auto value = own->second.find(v.variable_key);
-      writer.field(value == own->second.end() ? std::string() : guard_csv_cell(value->second));
+      writer.field(value == own->second.end() ? std::string() : guard_round_trip_csv_cell(value->second));
     }
     writer.end_record();
   }

@@ -42,6 +42,71 @@ Result<std::optional<std::string>> find_match(db::Connection& conn, std::string_
   return std::optional<std::string>(match->id);
 }
 
+struct StoredValue {
+  std::string variable_key;
+  std::string value_json;
+  static constexpr auto fields = std::make_tuple(db::field("variable_key", &StoredValue::variable_key),
+                                                 db::field("value_json", &StoredValue::value_json));
+};
+
+struct StoredAddressColumns {
+  std::optional<std::string> line_1, postal_code, country_name, country_code;
+  using A = StoredAddressColumns;
+  static constexpr auto fields =
+      std::make_tuple(db::field("line_1", &A::line_1), db::field("postal_code", &A::postal_code),
+                      db::field("country_name", &A::country_name), db::field("country_code", &A::country_code));
+};
+
+const std::string& text_or_blank(const std::optional<std::string>& text) {
+  static const std::string blank;
+  return text ? *text : blank;
+}
+
+// Whether the customer's first billing address and its values of the row's
+// variables are what the row says (absent and empty alike).
+Result<bool> same_extras(db::Connection& conn, const std::string& id, const CustomerCsvRow& row) {
+  const auto address = TRY(db::query_optional<StoredAddressColumns>(
+                           conn,
+                           "SELECT line_1, postal_code, country_name, country_code FROM customer_addresses "
+                           "WHERE customer_id = ? AND address_type = 'billing' AND deleted_at IS NULL "
+                           "ORDER BY is_primary DESC, created_at LIMIT 1",
+                           id))
+                           .value_or(StoredAddressColumns{});
+  if (text_or_blank(address.line_1) != text_or_blank(row.address) ||
+      text_or_blank(address.postal_code) != text_or_blank(row.postal_code) ||
+      text_or_blank(address.country_name) != text_or_blank(row.country_name) ||
+      text_or_blank(address.country_code) != text_or_blank(row.country_code))
+    return false;
+  if (row.variables.empty()) return true;
+  std::unordered_map<std::string, std::string> stored;
+  for (auto& v : TRY(db::query_all<StoredValue>(
+           conn,
+           "SELECT d.variable_key, v.value_json FROM contact_variable_values v JOIN contact_variable_definitions d "
+           "ON d.id = v.variable_id WHERE v.customer_id = ? AND d.deleted_at IS NULL",
+           id)))
+    stored.insert_or_assign(std::move(v.variable_key), std::move(v.value_json));
+  for (const auto& [key, value] : row.variables) {
+    const auto found = stored.find(key);
+    if ((found == stored.end() ? std::string() : found->second) != value) return false;
+  }
+  return true;
+}
+
+// The live customer without e-mail and phone that equals the row in every
+// column of the layout, the most recently updated first.
+Result<std::optional<std::string>> find_equal(db::Connection& conn, std::string_view company_id,
+                                              const CustomerCsvRow& row) {
+  const auto candidates = TRY(db::query_all<MatchRow>(
+      conn, customer_match_by_columns_sql, company_id, row.customer_type, row.first_name, row.last_name,
+      row.display_name, text_or_blank(row.company), text_or_blank(row.job_title), text_or_blank(row.birthday),
+      text_or_blank(row.preferred_language), text_or_blank(row.language_code), text_or_blank(row.tax_number),
+      text_or_blank(row.lead_source), text_or_blank(row.notes), row.consent_status, row.currency_code,
+      row.payment_terms_days));
+  for (const auto& candidate : candidates)
+    if (TRY(same_extras(conn, candidate.id, row))) return std::optional<std::string>(candidate.id);
+  return std::optional<std::string>();
+}
+
 // The stored columns an update may keep.
 struct StoredCustomer {
   std::string customer_type;
@@ -228,6 +293,15 @@ const std::string_view customer_match_by_email_sql =
     "SELECT id, updated_at FROM customers INDEXED BY idx_customers_company_email WHERE company_id = ? AND "
     "deleted_at IS NULL AND email = ? COLLATE NOCASE ORDER BY updated_at DESC, id DESC LIMIT 1";
 
+const std::string_view customer_match_by_columns_sql =
+    "SELECT id, updated_at FROM customers INDEXED BY idx_customers_company_name WHERE company_id = ? AND "
+    "deleted_at IS NULL AND coalesce(email, '') = '' AND coalesce(phone, '') = '' AND customer_type = ? AND "
+    "coalesce(first_name, '') = ? AND coalesce(last_name, '') = ? AND display_name = ? AND "
+    "coalesce(company_name, '') = ? AND coalesce(job_title, '') = ? AND coalesce(birthday, '') = ? AND "
+    "coalesce(preferred_language, '') = ? AND coalesce(language_code, '') = ? AND coalesce(tax_number, '') = ? "
+    "AND coalesce(lead_source, '') = ? AND coalesce(notes, '') = ? AND consent_status = ? AND currency_code = ? "
+    "AND payment_terms_days = ? ORDER BY updated_at DESC, id DESC";
+
 const std::string_view customer_match_by_phone_sql =
     "SELECT id, updated_at FROM customers INDEXED BY idx_customers_company_phone_digits WHERE company_id = ? AND "
     "deleted_at IS NULL AND replace(replace(replace(replace(phone, ' ', ''), '-', ''), '(', ''), ')', '') = ? "
@@ -272,10 +346,23 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
       ++result.imported_count;
     } else if (const auto* customer = std::get_if<CustomerCsvRow>(&outcome)) {
       std::optional<std::string> match;
-      if ((customer->email || customer->phone) && strategy != "duplicate")
-        match = TRY(find_match(*conn, company_id, *customer));
+      bool equal = false;
+      if (strategy != "duplicate") {
+        if (customer->email || customer->phone) {
+          match = TRY(find_match(*conn, company_id, *customer));
+        } else {
+          match = TRY(find_equal(*conn, company_id, *customer));
+          equal = match.has_value();
+        }
+      }
       if (match && strategy == "skip") {
         ++result.skipped_count;
+        continue;
+      }
+      if (equal) {
+        // Updated with nothing to change.
+        if (customer->is_incomplete) ++result.incomplete_count;
+        ++result.imported_count;
         continue;
       }
       if (TRY(writer.write_customer(*customer, match))) ++result.incomplete_count;

@@ -12,6 +12,7 @@
 
 #include "application/csv_transfer/csv_transfer.hpp"
 #include "application/customers/customers.hpp"
+#include "domain/csv/cell_guards.hpp"
 #include "domain/csv/delimited_text.hpp"
 #include "domain/customers/contact_variables.hpp"
 #include "domain/customers/customer_fields.hpp"
@@ -55,13 +56,11 @@ std::string ascii_upper(std::string_view text) {
 
 std::string trimmed(std::string_view text) { return std::string(text::trim_white_space(text)); }
 
-// A cell the export's formula guard marked reads as it was before.
-std::string unguarded(std::string cell) {
-  if (cell.size() >= 2 && cell[0] == '\'') {
-    const char c = cell[1];
-    if (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r') return trimmed(cell.substr(1));
-  }
-  return cell;
+// A cell the export's formula guard marked reads as it was before (its
+// white space trimmed again, for a guarded TAB or CR).
+std::string unguarded(const std::string& cell) {
+  if (!cell.starts_with('\'')) return cell;
+  return trimmed(csv::unguard_csv_cell(cell));
 }
 
 int column_index(std::span<const std::string_view> columns, std::string_view column) {
@@ -287,6 +286,54 @@ std::optional<std::string> variable_message(const std::string& key, const Variab
   return std::nullopt;
 }
 
+// The column a refusal of the customer's field rules names: the field's key
+// in snake case ("countryCode": country_code).
+std::string column_of_field(std::string_view key) {
+  std::string column;
+  for (char c : key) {
+    if (c >= 'A' && c <= 'Z') {
+      column.push_back('_');
+      column.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else {
+      column.push_back(c);
+    }
+  }
+  return column;
+}
+
+// The refusal of the row by the rules every writer of customers applies
+// (those of the contact editor, an incomplete contact allowed), as the
+// column and the rule's sentence; nothing when the row passes them.
+std::optional<std::string> editor_refusal(const CustomerCsvRow& row, std::chrono::year_month_day today) {
+  customers::CustomerFieldsInput in;
+  in.customer_type = row.customer_type;
+  in.first_name = row.first_name;
+  in.last_name = row.last_name;
+  in.display_name = row.display_name;
+  in.display_name_custom = row.display_name_custom;
+  in.email = row.email;
+  in.phone = row.phone;
+  in.address = row.address;
+  in.postal_code = row.postal_code;
+  in.country_name = row.country_name;
+  in.country_code = row.country_code;
+  in.company = row.company;
+  in.job_title = row.job_title;
+  in.birthday = row.birthday;
+  in.preferred_language = row.preferred_language;
+  in.language_code = row.language_code;
+  in.tax_number = row.tax_number;
+  in.lead_source = row.lead_source;
+  in.consent_status = row.consent_status;
+  in.currency_code = row.currency_code;
+  in.payment_terms_days = row.payment_terms_days;
+  in.notes = row.notes;
+  auto checked = customers::normalize_possibly_incomplete_customer_fields(std::move(in), today);
+  if (checked) return std::nullopt;
+  const AppError& error = checked.error();
+  return (error.field().empty() ? std::string() : column_of_field(error.field()) + ": ") + error.message;
+}
+
 struct CustomerContext {
   std::string_view company_currency;
   const std::unordered_map<std::string, VariableRule>& variables;
@@ -409,6 +456,9 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
   if (!messages.empty()) return InvalidCsvRow{std::move(messages)};
   out.display_name_custom = !display_cell.empty() && display_cell != joined;
   out.is_incomplete = out.first_name.empty() && out.last_name.empty();
+  // What the layout lets through must still be a customer the editor can
+  // save again.
+  if (auto refusal = editor_refusal(out, ctx.today)) return InvalidCsvRow{{std::move(*refusal)}};
   return out;
 }
 

@@ -2,12 +2,15 @@
 // document, with its item revision) and save (a product written back in one
 // transaction).
 
+#include <unordered_map>
+
 #include "application/product_sync/apply_product.hpp"
 #include "application/product_sync/catalog_projection.hpp"
 #include "application/product_sync/stock_ledger.hpp"
 #include "application/product_sync/workspace.hpp"
 #include "domain/products/reader.hpp"
 #include "domain/products/standardise.hpp"
+#include "domain/products/validate.hpp"
 #include "domain/products/writer.hpp"
 #include "domain/text/text_keys.hpp"
 #include "infrastructure/crypto/ids.hpp"
@@ -62,6 +65,41 @@ Status move_sync_entry(db::Connection& conn, const std::string& company_id, cons
   }
   TRY(db::execute(conn, "UPDATE product_sync_entries SET product_id=?,entry_json=? WHERE company_id=? AND sync_id=?",
                   new_id, entry_json, company_id, row->sync_id));
+  return {};
+}
+
+struct DefinitionRow {
+  std::string key;
+  std::string definition_json;
+  static constexpr auto fields = std::make_tuple(db::field("key", &DefinitionRow::key),
+                                                 db::field("definition_json", &DefinitionRow::definition_json));
+};
+
+// A variable the product carries whose definition (label, type, options,
+// flags) is not the company's: the editor loaded it before the definition
+// changed, and saving would put the old definition back. A definition that
+// does not read is left to the registration of the product's master data.
+Status check_current_definitions(db::Connection& conn, const std::string& company_id,
+                                 const products::Product& product) {
+  bool any = !product.variables.empty();
+  for (const products::Variant& variant : product.variants) any = any || !variant.variables.empty();
+  if (!any) return {};
+  std::unordered_map<std::string, products::Variable> company;
+  for (const auto& row : TRY(db::query_all<DefinitionRow>(
+           conn, "SELECT key,definition_json FROM product_master_keys WHERE company_id=? AND kind='variable'",
+           company_id)))
+    if (auto definition = products::parse_variable_json(row.definition_json))
+      company.emplace(row.key, std::move(*definition));
+  const auto check = [&](const products::VariableMap& variables) -> Status {
+    for (const auto& [key, variable] : variables) {
+      const auto found = company.find(key);
+      if (found != company.end() && !products::same_definition(found->second, variable))
+        return fail(AppError::product_sync("revisionConflict"));
+    }
+    return {};
+  };
+  TRY(check(product.variables));
+  for (const products::Variant& variant : product.variants) TRY(check(variant.variables));
   return {};
 }
 
@@ -150,6 +188,7 @@ Result<OJson> save_product(const WorkspaceContext& ctx, const products::SaveActi
     }
   }
 
+  TRY(check_current_definitions(*conn, ctx.company_id, product));
   const std::string state = product.standard ? product.standard->values.status : item_status;
   const std::string saved = TRY(apply_standard_product(
       *conn, ctx.state.data_dir, ctx.company_id,

@@ -1,8 +1,9 @@
 // SKU numbering: the company's numbering settings (one row of
 // product_sku_settings, built-in defaults without it) and the proposal of
 // the next free product or variant SKU. A proposal skips every SKU whose SKU
-// key is used by a catalogue item, a product variant or a product received
-// from a peer and not yet applied, and stores the advanced numbers; the SKU
+// key is used by a catalogue item, a product variant or the product of any
+// stored sync entry (one received from a peer and not applied, or held only
+// as a deleted entry, included), and stores the advanced numbers; the SKU
 // itself is not reserved.
 
 #include <fmt/format.h>
@@ -43,7 +44,8 @@ constexpr std::string_view settings_sql =
     "SELECT prefix,next_sequence,variant_prefix,variant_sequence FROM product_sku_settings WHERE company_id=?";
 
 // The SKU keys taken in the company: items, product variants and the
-// products of stored peer entries that have no local item.
+// products of every stored sync entry (their variants' and standard SKUs),
+// whether or not a local item carries them.
 Result<std::unordered_set<std::string>> used_sku_keys(db::Connection& conn, const std::string& company_id) {
   std::unordered_set<std::string> used;
   {
@@ -53,12 +55,15 @@ Result<std::unordered_set<std::string>> used_sku_keys(db::Connection& conn, cons
                                   company_id, company_id));
     while (TRY(rows.step())) used.insert(text::normalize_sku_key(rows.column_text(0)));
   }
-  auto entries = TRY(db::run_query(
-      conn, "SELECT entry_json FROM product_sync_entries WHERE company_id=? AND product_id IS NULL", company_id));
+  auto entries = TRY(db::run_query(conn, "SELECT entry_json FROM product_sync_entries WHERE company_id=?", company_id));
   while (TRY(entries.step())) {
     auto entry = products::parse_entry_json(entries.column_text(0));
     if (!entry) return fail(AppError::product_sync("failed"));
     for (const auto& variant : entry->product.variants) used.insert(text::normalize_sku_key(variant.sku));
+    if (entry->product.standard) {
+      used.insert(text::normalize_sku_key(entry->product.standard->sku));
+      for (const auto& child : entry->product.standard->variants) used.insert(text::normalize_sku_key(child.sku));
+    }
   }
   return used;
 }

@@ -41,7 +41,10 @@
 //                standard part and with two or more variants saved with
 //                variants is re-linked (a new product item takes its record,
 //                links, pictures and sync entry; the old item stays the
-//                first variant's item); then applied (apply_product.hpp) and
+//                first variant's item); a variable the product carries
+//                whose definition is not the company's stored one (loaded
+//                before it changed): productSync.revisionConflict; then
+//                applied (apply_product.hpp) and
 //                its stock recorded (stock_ledger.hpp, figures as targets);
 //                the answer is read inside the transaction
 //   prices       [{"itemId","name","variant",("description",)"sku","list",

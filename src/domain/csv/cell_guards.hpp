@@ -25,4 +25,17 @@ std::string guard_report_csv_cell(std::string_view text);
 // The empty text (unguarded) when absent; otherwise guard_csv_cell.
 std::string guard_optional_csv_cell(const std::optional<std::string>& text);
 
+// The guard of files the program reads back (the customer and item
+// transfer): as guard_csv_cell, and also an apostrophe in front of a text
+// whose leading apostrophes are followed by one of those characters (a
+// user's own "'=x" is written "''=x"), so that unguard_csv_cell gives every
+// text back exactly. Absent: the empty text.
+std::string guard_round_trip_csv_cell(std::string_view text);
+std::string guard_optional_round_trip_csv_cell(const std::optional<std::string>& text);
+
+// A cell read back: a cell made of one or more apostrophes followed by "=",
+// "+", "-", "@", TAB or CR loses its first apostrophe; any other cell is
+// unchanged.
+std::string unguard_csv_cell(std::string_view cell);
+
 }  // namespace tallowen::csv

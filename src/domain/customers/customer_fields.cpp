@@ -207,10 +207,17 @@ Result<std::vector<std::string>> validate_bulk_customer_ids(const std::vector<st
   return kept;
 }
 
-Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::chrono::year_month_day today) {
+namespace {
+
+Result<CustomerFields> normalize_fields(CustomerFieldsInput in, std::chrono::year_month_day today,
+                                        bool incomplete_allowed) {
   using F = CustomerFieldsInput;
   CustomerFields out;
-  auto names = TRY(validate_customer_names(in.first_name, in.last_name, in.display_name, in.display_name_custom));
+  CustomerNames names;
+  if (incomplete_allowed && trim_white_space(in.first_name).empty() && trim_white_space(in.last_name).empty())
+    names.display_name = TRY(required_text("displayName", in.display_name, 160));
+  else
+    names = TRY(validate_customer_names(in.first_name, in.last_name, in.display_name, in.display_name_custom));
   out.first_name = std::move(names.first_name);
   out.last_name = std::move(names.last_name);
   out.display_name = std::move(names.display_name);
@@ -241,6 +248,17 @@ Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::ch
   TRY(validation::apply_field_rules(in, std::make_tuple(F::notes_field)));
   out.notes = std::move(in.notes);
   return out;
+}
+
+}  // namespace
+
+Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput in, std::chrono::year_month_day today) {
+  return normalize_fields(std::move(in), today, false);
+}
+
+Result<CustomerFields> normalize_possibly_incomplete_customer_fields(CustomerFieldsInput in,
+                                                                     std::chrono::year_month_day today) {
+  return normalize_fields(std::move(in), today, true);
 }
 
 }  // namespace tallowen::customers

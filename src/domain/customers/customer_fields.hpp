@@ -165,6 +165,14 @@ using CustomerFields = CustomerFieldSet<CustomerType, ConsentStatus>;
 // read them; the notes' rule last. The first refusal ends the check.
 Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput input, std::chrono::year_month_day today);
 
+// The same rules for a writer that may store an incomplete contact (both name
+// parts blank, as the CSV import does): such a contact's display name is the
+// one given, checked as a required single-line text of at most 160
+// characters on `displayName`; a contact with a name part is checked as
+// above.
+Result<CustomerFields> normalize_possibly_incomplete_customer_fields(CustomerFieldsInput input,
+                                                                     std::chrono::year_month_day today);
+
 // --- the single rules ----------------------------------------------------------
 
 struct CustomerNames {

@@ -137,13 +137,19 @@ Status check_value_for_type(const Variable& variable) {
   return fail(invalid_product_error());
 }
 
-bool same_definition(const Variable& a, const Variable& b) {
-  return a.label == b.label && a.variable_type == b.variable_type && a.options == b.options &&
-         a.archived == b.archived && a.required == b.required && a.searchable == b.searchable;
+// Whether the value holds no more than `levels` arrays and objects one inside
+// another (itself included).
+bool nested_within(const Json& value, int levels) {
+  if (!value.is_structured()) return true;
+  if (levels == 0) return false;
+  for (const Json& element : value)
+    if (!nested_within(element, levels - 1)) return false;
+  return true;
 }
 
 Status check_compact_object(const Json& value) {
   TRY(require(value.is_object()));
+  TRY(require(nested_within(value, max_value_nesting)));
   return require(value.dump().size() <= 10000);
 }
 
@@ -257,6 +263,11 @@ Status check_full_product(const Product& product) {
 }
 
 }  // namespace
+
+bool same_definition(const Variable& a, const Variable& b) {
+  return a.label == b.label && a.variable_type == b.variable_type && a.options == b.options &&
+         a.archived == b.archived && a.required == b.required && a.searchable == b.searchable;
+}
 
 AppError invalid_product_error() { return AppError::product_sync("invalid"); }
 

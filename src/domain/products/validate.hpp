@@ -25,7 +25,8 @@
 //             status active/archived
 //   variant   name 180, sku 120 (both required; SKU keys non-empty and
 //             distinct), optionValues and dimensions JSON objects of at most
-//             10000 bytes compact, at most 250 codes, 1000 prices and 250
+//             10000 bytes compact holding at most max_value_nesting arrays
+//             and objects one inside another, at most 250 codes, 1000 prices and 250
 //             variables, unit codes (by SKU key) among the units
 //   code      value 160, namespace 32 (required), type and source from their
 //             lists, a GTIN checked and never "generated"
@@ -62,6 +63,11 @@ namespace tallowen::products {
 
 // 2^53 - 1.
 inline constexpr std::int64_t max_safe_integer = 9007199254740991;
+// How deep a variant's optionValues and dimensions may nest (the object
+// itself counting as one): far below the 127 levels the JSON readers allow,
+// so that a product stays readable inside every document that wraps it (a
+// snapshot puts a variant's values six levels down).
+inline constexpr int max_value_nesting = 32;
 // The owner of the parent product in stock events and in the first variant
 // of a standardised product.
 inline constexpr std::string_view parent_owner_name = "parent";
@@ -96,6 +102,10 @@ Result<std::string> check_image(const Image& image);
 // multi_select: a JSON array of texts each among the options;
 // single_select: one of the options, or anything when there are none).
 Status check_variable(std::string_view key, const Variable& variable);
+
+// Whether two variables have the same definition: label, type, options and
+// the archived, required and searchable flags (their values aside).
+bool same_definition(const Variable& a, const Variable& b);
 
 // The standard part's checks (a product without one passes).
 Status validate_standard_details(const Product& product);

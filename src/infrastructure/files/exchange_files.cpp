@@ -117,6 +117,23 @@ std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const
                            static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
+std::expected<ExchangeEntryKind, int> exchange_entry_kind(const ExchangeFile& file) {
+  auto folder = open_folder_beneath(file.anchor, file.folder, false);
+  if (!folder) {
+    if (folder.error() == ENOENT) return ExchangeEntryKind::missing;
+    return std::unexpected(folder.error());
+  }
+  struct stat st {};
+  if (::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return ExchangeEntryKind::missing;
+    return std::unexpected(errno);
+  }
+  if (S_ISREG(st.st_mode)) return ExchangeEntryKind::regular;
+  if (S_ISLNK(st.st_mode)) return ExchangeEntryKind::link;
+  if (S_ISDIR(st.st_mode)) return ExchangeEntryKind::folder;
+  return ExchangeEntryKind::other;
+}
+
 ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file) {
   auto stamp = look_at_exchange_file(file);
   if (!stamp || !*stamp) return {};

@@ -91,6 +91,13 @@ ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file);
 // that cannot be looked at (its error number).
 std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const ExchangeFile& file);
 
+// What stands at the file's name, links not followed: nothing (the file or a
+// folder on the way missing), a regular file, a link, a folder, or another
+// kind of file (a FIFO, a socket, a device); the error number when it cannot
+// be looked at.
+enum class ExchangeEntryKind { missing, regular, link, folder, other };
+std::expected<ExchangeEntryKind, int> exchange_entry_kind(const ExchangeFile& file);
+
 // Replaces the file by the bytes (see above). The file error when a folder
 // cannot be made or the file cannot be written; the old file then stays.
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/text/unicode.hpp"
+#include "infrastructure/json/streamed_list.hpp"
 
 namespace tallowen::json {
 
@@ -109,8 +110,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
 // gives up, and the builder reads the text again to say what is wrong.
 class FastReader {
  public:
-  FastReader(std::string_view text, ParsedJson& out, int max_depth)
-      : p_(text.data()), end_(text.data() + text.size()), out_(out), max_depth_(max_depth) {}
+  FastReader(std::string_view text, ParsedJson& out, int max_depth, const StreamedList* list = nullptr)
+      : p_(text.data()), end_(text.data() + text.size()), out_(out), max_depth_(max_depth), list_(list) {}
 
   bool read() {
     skip_space();
@@ -118,6 +119,9 @@ class FastReader {
     skip_space();
     return p_ == end_;
   }
+
+  // Whether the list's `take` stopped the reading.
+  bool stopped() const { return stopped_; }
 
  private:
   void skip_space() {
@@ -170,10 +174,11 @@ class FastReader {
       skip_space();
       auto& map = slot.get_ref<Json::object_t&>();
       if (map.contains(key)) out_.duplicate_key_objects.insert(pointer_of_top());
+      const bool streamed = list_ && path_.size() == 1 && key == list_->key;
       path_.back().second = key;
       Json& member = map[std::move(key)];
       member = Json();
-      if (!value(member, depth)) return false;
+      if (!(streamed ? streamed_value(member, depth) : value(member, depth))) return false;
       skip_space();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -201,8 +206,9 @@ class FastReader {
     for (;;) {
       skip_space();
       auto& items = slot.get_ref<Json::array_t&>();
+      const bool streamed = list_ && path_.size() == 1 && items.size() == list_->index;
       items.emplace_back();
-      if (!value(items.back(), depth)) return false;
+      if (!(streamed ? streamed_value(items.back(), depth) : value(items.back(), depth))) return false;
       skip_space();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -216,12 +222,54 @@ class FastReader {
     }
   }
 
+  // The list's value: an array is handed over element by element (and left
+  // empty in `slot`); anything else is read as usual.
+  bool streamed_value(Json& slot, int depth) {
+    if (p_ == end_ || *p_ != '[') return value(slot, depth);
+    if (depth + 1 > max_depth_) return false;
+    ++p_;
+    slot = Json::array();
+    path_.emplace_back(&slot, std::string());
+    list_level_ = path_.size() - 1;
+    list_count_ = 0;
+    if (list_->begin) list_->begin();
+    skip_space();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      path_.pop_back();
+      list_level_ = npos;
+      return true;
+    }
+    for (;;) {
+      skip_space();
+      Json element;
+      ++list_count_;
+      if (!value(element, depth + 1)) return false;
+      if (!list_->take(std::move(element), list_count_ - 1, out_.duplicate_key_objects)) {
+        stopped_ = true;
+        return false;
+      }
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != ']') return false;
+      ++p_;
+      path_.pop_back();
+      list_level_ = npos;
+      return true;
+    }
+  }
+
   // The JSON pointer of the innermost open object (as the builder writes it).
   std::string pointer_of_top() const {
     std::string path;
     for (std::size_t i = 0; i + 1 < path_.size(); ++i) {
       path += '/';
-      if (path_[i].first->is_array()) path += std::to_string(path_[i].first->size() - 1);
+      if (i == list_level_) path += std::to_string(list_count_ - 1);
+      else if (path_[i].first->is_array()) path += std::to_string(path_[i].first->size() - 1);
       else path += escape_pointer_token(path_[i].second);
     }
     return path;
@@ -365,11 +413,57 @@ class FastReader {
     return true;
   }
 
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
   const char* p_;
   const char* end_;
   ParsedJson& out_;
   int max_depth_;
+  const StreamedList* list_;
+  std::size_t list_level_ = npos;  // the streamed list's place in path_, while open
+  std::size_t list_count_ = 0;     // its elements begun so far
+  bool stopped_ = false;
   std::vector<std::pair<Json*, std::string>> path_;  // open containers and, in objects, the current key
+};
+
+// Checks a text the fast reader gave up on, building nothing: the reason as
+// the builder words it (nesting included), or nothing when it is valid.
+class Checker : public nlohmann::json_sax<Json> {
+ public:
+  explicit Checker(int max_depth) : max_depth_(max_depth) {}
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return fail_with("binary values are not JSON"); }
+  bool start_object(std::size_t) override { return enter(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_object() override { return --depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool key(string_t&) override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    if (error_.empty()) error_ = std::string("not valid JSON: ") + ex.what();
+    return false;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool enter() {
+    if (depth_ >= max_depth_)
+      return fail_with("the JSON is nested more than " + std::to_string(max_depth_) + " levels deep");
+    ++depth_;
+    return true;
+  }
+  bool fail_with(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+  int max_depth_;
+  int depth_ = 0;
+  std::string error_;
 };
 
 }  // namespace
@@ -398,6 +492,42 @@ std::expected<ParsedJson, std::string> parse_strict(std::string_view text, int m
     return std::unexpected(std::string("not valid JSON: ") + e.what());
   }
   if (!ok) return std::unexpected(builder.error().empty() ? std::string("not valid JSON") : builder.error());
+  return parsed;
+}
+
+std::expected<ParsedJson, std::string> parse_strict(std::string_view text, const StreamedList& list, int max_depth) {
+  {
+    ParsedJson parsed;
+    FastReader reader(text, parsed, max_depth, &list);
+    if (reader.read()) return parsed;
+    if (reader.stopped()) return std::unexpected(std::string());
+  }
+  // Say what is wrong without building the value.
+  Checker checker(max_depth);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &checker, Json::input_format_t::json, /*strict=*/true);
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string("not valid JSON: ") + e.what());
+  }
+  if (!ok) return std::unexpected(checker.error().empty() ? std::string("not valid JSON") : checker.error());
+  // A text the fast reader gave up on but the parser takes: built whole, its
+  // list then handed over from the value.
+  auto whole = parse_strict(text, max_depth);
+  if (!whole) return whole;
+  ParsedJson parsed = std::move(*whole);
+  Json* held = nullptr;
+  if (parsed.value.is_object()) {
+    const auto found = parsed.value.find(std::string(list.key));
+    if (found != parsed.value.end()) held = &*found;
+  } else if (parsed.value.is_array() && list.index < parsed.value.size()) {
+    held = &parsed.value[list.index];
+  }
+  if (held == nullptr || !held->is_array()) return parsed;
+  if (list.begin) list.begin();
+  Json elements = std::exchange(*held, Json::array());
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (!list.take(std::move(elements[i]), i, parsed.duplicate_key_objects)) return std::unexpected(std::string());
   return parsed;
 }
 

@@ -335,6 +335,77 @@ TEST_F(SyncPassTest, ADamagedOwnSnapshotIsReportedThenRebuiltWithItsIdentities) 
   EXPECT_EQ(own_entry(ann)->sync_id, sync_id);
 }
 
+// A link, or a FIFO, in place of the own snapshot is reported like a damaged
+// file and replaced, never followed: the next pass runs again.
+TEST_F(SyncPassTest, ALinkInPlaceOfTheOwnSnapshotIsReplacedNeverFollowed) {
+  crateholm.connect();
+  const std::string ann = add_customer("Ann", "Lee");
+  passed();
+  const std::string sync_id = own_entry(ann)->sync_id;
+  const fs::path own = contact_snapshot_file("tallowen").path();
+  const fs::path secret = home.path() / "secret.json";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"link", [&] { fs::create_symlink(secret, own); }},
+      {"dangling link", [&] { fs::create_symlink(home.path() / "nowhere", own); }},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spill(secret, "{\"version\":1,\"appId\":\"tallowen\",\"entries\":[]}");
+    fs::remove(own);
+    c.plant();
+    auto failed = pass();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(error_text(failed.error()), "validation contactSync: Contact Sync data is invalid or corrupted.");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(own)));
+    EXPECT_EQ(slurp(secret), "{\"version\":1,\"appId\":\"tallowen\",\"entries\":[]}");
+    EXPECT_FALSE(fs::exists(home.path() / "nowhere"));
+    auto repaired = pass();
+    ASSERT_TRUE(repaired) << error_text(repaired.error());
+    ASSERT_TRUE(own_entry(ann));
+    EXPECT_EQ(own_entry(ann)->sync_id, sync_id);
+  }
+}
+
+// A peer's file is read again only when it changed: an unchanged one (or
+// one that stays damaged) answers what its last reading gave.
+TEST_F(SyncPassTest, AnUnchangedPeerFileIsReadOnce) {
+  crateholm.add("c1", "s-1", 100, person("Bo", "Tan", "bo@example.com"));
+  crateholm.publish();
+  auto first = read_peer_contact_snapshot("crateholm");
+  ASSERT_TRUE(first);
+  auto again = read_peer_contact_snapshot("crateholm");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get(), first->get());
+
+  crateholm.add("c2", "s-2", 100, person("Cy", "Ong", "cy@example.com"));
+  crateholm.publish();
+  auto changed = read_peer_contact_snapshot("crateholm");
+  ASSERT_TRUE(changed);
+  EXPECT_NE(changed->get(), first->get());
+  EXPECT_EQ((*changed)->entries.size(), 2u);
+
+  // A pass reads a damaged file four times before it counts as damaged;
+  // the next pass over the same file does not read it again.
+  crateholm.connect();
+  passed();
+  spill(contact_snapshot_file("crateholm").path(), "{broken");
+  pauses = 0;
+  auto failed = pass();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(error_text(failed.error()), "validation contactSync: Contact Sync data is invalid or corrupted.");
+  EXPECT_EQ(pauses, 3);
+  pauses = 0;
+  EXPECT_FALSE(pass());
+  EXPECT_EQ(pauses, 0);
+  crateholm.publish();
+  EXPECT_TRUE(pass());
+}
+
 TEST_F(SyncPassTest, DamagedSettingsAreReportedThenRepairedByTheNextPass) {
   crateholm.connect();
   add_customer("Ann", "Lee");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application/csv_transfer/csv_transfer_test_support.hpp"
+#include "application/customers/customer_test_support.hpp"
 
 namespace tallowen::testing::csv_transfer {
 namespace {
@@ -137,6 +138,108 @@ TEST_F(CsvExportTest, ExportedCustomersImportBackUnchanged) {
   ASSERT_TRUE(r.ok()) << r.text;
   auto again = h.call("csv_export", {{"input", {{"companyId", other}, {"entity", "customers"}}}});
   EXPECT_EQ(again.json["content"], before);
+}
+
+// Contacts without e-mail or phone (complete, incomplete, with an address, a
+// variable value and a note of the user's own that begins with an
+// apostrophe) exported and imported back: each row is the customer it came
+// from, so "skip" and "update" add nobody and change nothing; a row that
+// differs is a new customer; "duplicate" inserts every row again.
+TEST_F(CsvExportTest, ContactsWithoutEmailOrPhoneAreFoundAgain) {
+  variable("tier");
+  auto ann = customers::create_customer(h, {{"companyId", company},
+                                             {"customerType", "individual"},
+                                             {"firstName", "Ann"},
+                                             {"lastName", "Lee"},
+                                             {"displayName", ""},
+                                             {"displayNameCustom", false},
+                                             {"address", "1 Jalan Besar"},
+                                             {"postalCode", "50450"},
+                                             {"countryName", "Malaysia"},
+                                             {"countryCode", "MY"},
+                                             {"currencyCode", "MYR"},
+                                             {"consentStatus", "unknown"},
+                                             {"paymentTermsDays", 30},
+                                             {"notes", "'=keep as typed"},
+                                             {"customFields", {{"tier", "Gold"}}}});
+  ASSERT_FALSE(ann.is_null());
+  ASSERT_TRUE(import("customers", "first_name,last_name,display_name,company\n"
+                                  "Bo,Tan,,Tan & Sons\n"
+                                  ",,Corner Shop,\n",
+                     true)
+                  .ok());
+  const std::string before = exported("customers");
+  const std::int64_t rows_before = count_rows(h, "customers");
+  const auto revisions = [&] {
+    return sql_value<std::string>(h, "SELECT group_concat(revision, '|') FROM (SELECT revision FROM customers "
+                                     "ORDER BY id)");
+  };
+  const std::string revisions_before = revisions();
+
+  auto r = import("customers", before, true, "skip");
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["importedCount"], 0);
+  EXPECT_EQ(r.json["skippedCount"], 3);
+  EXPECT_EQ(count_rows(h, "customers"), rows_before);
+
+  r = import("customers", before, true, "update");
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["importedCount"], 3);
+  EXPECT_EQ(r.json["incompleteCount"], 1);
+  EXPECT_EQ(count_rows(h, "customers"), rows_before);
+  EXPECT_EQ(revisions(), revisions_before);
+  EXPECT_EQ(exported("customers"), before);
+
+  // A row that differs in one column, the address or the variable value is
+  // someone else.
+  const std::string header = customer_header + ",custom.tier\n";
+  for (const std::string& row : {
+           std::string("individual,Ann,Lee,Ann Lee,,,1 Jalan Besar,50450,Malaysia,MY,,,,,,,MYR,,unknown,30,"
+                       "''=keep as typed,Silver"),
+           std::string("individual,Ann,Lee,Ann Lee,,,2 Jalan Besar,50450,Malaysia,MY,,,,,,,MYR,,unknown,30,"
+                       "''=keep as typed,Gold"),
+           std::string("individual,Bo,Tan,Bo Tan,,,,,,,Tan & Sons,,,,,,MYR,,unknown,14,,"),
+       }) {
+    SCOPED_TRACE(row);
+    r = import("customers", header + row + "\n", false, "skip");
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(r.json["importedCount"], 1);
+  }
+  EXPECT_EQ(count_rows(h, "customers"), rows_before + 3);
+
+  r = import("customers", before, true, "duplicate");
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["importedCount"], 3);
+  EXPECT_EQ(count_rows(h, "customers"), rows_before + 6);
+}
+
+// A text that begins with the user's own apostrophe before a formula start
+// is written with one more, and comes back as typed.
+TEST_F(CsvExportTest, UsersOwnApostrophesComeBackAsTyped) {
+  const std::vector<std::string> notes = {"'=SUM(A1)", "''+1", "'-x", "'@home", "'plain", "=raw"};
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    ASSERT_FALSE(customers::create_customer(h, {{"companyId", company},
+                                                 {"customerType", "individual"},
+                                                 {"firstName", "C" + std::to_string(i)},
+                                                 {"lastName", ""},
+                                                 {"displayName", ""},
+                                                 {"displayNameCustom", false},
+                                                 {"currencyCode", "MYR"},
+                                                 {"consentStatus", "unknown"},
+                                                 {"paymentTermsDays", 30},
+                                                 {"notes", notes[i]}})
+                     .is_null());
+  const std::string file = exported("customers");
+  EXPECT_NE(file.find(",''=SUM(A1)\n"), std::string::npos) << file;
+  EXPECT_NE(file.find(",'''+1\n"), std::string::npos) << file;
+  EXPECT_NE(file.find(",'plain\n"), std::string::npos) << file;
+
+  sql_run(h, "DELETE FROM customers");
+  auto r = import("customers", file);
+  ASSERT_TRUE(r.ok()) << r.text;
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    EXPECT_EQ(sql_value<std::string>(h, "SELECT notes FROM customers WHERE first_name = ?", "C" + std::to_string(i)),
+              notes[i]);
 }
 
 TEST_F(CsvExportTest, ExportedItemsImportBackUnchanged) {

@@ -300,7 +300,8 @@ TEST_F(CsvImportTest, MatchingReadsAnIndexNotEveryCustomer) {
   auto conn = h.pool().acquire();
   ASSERT_TRUE(conn);
   for (auto sql : {tallowen::csv_transfer::customer_match_by_email_sql,
-                   tallowen::csv_transfer::customer_match_by_phone_sql}) {
+                   tallowen::csv_transfer::customer_match_by_phone_sql,
+                   tallowen::csv_transfer::customer_match_by_columns_sql}) {
     SCOPED_TRACE(sql);
     auto plan = db::run_query(**conn, "EXPLAIN QUERY PLAN " + std::string(sql), company, "x");
     ASSERT_TRUE(plan);

@@ -158,6 +158,47 @@ TEST_F(CsvPreviewTest, CustomerRowsCollectEveryMessageInOrder) {
   }
 }
 
+// A row the layout accepts must still be a customer the contact editor can
+// save again: the editor's rules refuse it, naming the column.
+TEST_F(CsvPreviewTest, CustomerRowsPassTheEditorsRules) {
+  const std::string control = "Remove control characters from this field.";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> cells;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"escape in a first name", {{"first_name", "Ann\x1b[31m"}}, {"first_name: " + control}},
+      {"NUL in a last name", {{"first_name", "Ann"}, {"last_name", std::string("Le\0e", 4)}}, {"last_name: " + control}},
+      {"bell in a display name", {{"first_name", "Ann"}, {"display_name", "Shop\a"}}, {"display_name: " + control}},
+      {"escape in an incomplete contact", {{"display_name", "Shop\x1b"}}, {"display_name: " + control}},
+      {"escape in a company", {{"first_name", "Ann"}, {"company", "A\x1b"}}, {control}},
+      {"e-mail without a domain", {{"first_name", "Ann"}, {"email", "ann@example"}},
+       {"email: Enter a valid email address."}},
+      {"phone of a zero", {{"first_name", "Ann"}, {"phone", "+0123456789"}},
+       {"phone: Use an international phone number such as +60123456789."}},
+      {"country code of a digit", {{"first_name", "Ann"}, {"country_name", "Malaysia"}, {"country_code", "M1"}},
+       {"country_code: Use a two-letter code."}},
+      {"language code of one letter", {{"first_name", "Ann"}, {"preferred_language", "Malay"}, {"language_code", "m"}},
+       {"language_code: Use a two-letter code."}},
+      {"line breaks in notes", {{"first_name", "Ann"}, {"notes", "one\ntwo\tthree"}}, {}},
+      {"names outside ASCII", {{"first_name", "\xE9\x99\x88"}, {"display_name", "\xE9\x99\x88\xE6\xB0\x8F"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = preview("customers", customer_file(c.cells));
+    EXPECT_EQ(errors_of(r), c.errors);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(r.json["rows"][0]["recoverable"], false);
+    }
+  }
+  // Refused rows are not imported; the others are.
+  auto r = import("customers", "first_name,email\nAnn\x1b,\nBo,bo@x.co\nCy,cy@x\n", true);
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json["importedCount"], 1);
+  EXPECT_EQ(r.json["skippedCount"], 2);
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT group_concat(first_name) FROM customers"), "Bo");
+}
+
 TEST_F(CsvPreviewTest, BirthdaysUpToToday) {
   const auto today = tallowen::customers::local_today();
   const auto text = [](std::chrono::year_month_day d) {

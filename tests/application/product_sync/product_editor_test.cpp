@@ -76,6 +76,42 @@ TEST_F(ProductEditorTest, RefusedSaves) {
   }
 }
 
+// An editor opened before a company variable changed holds the old
+// definition: saving it with the variable is refused instead of putting the
+// old label back, though the change rewrote (and so re-versioned) only the
+// products that carry the variable.
+TEST_F(ProductEditorTest, AVariableDefinitionOlderThanTheCompanysIsRefused) {
+  const auto definition = [](const std::string& label, const std::string& value = "") {
+    return Json{{"archived", false}, {"label", label},   {"variableType", "single_select"}, {"required", false},
+                {"searchable", true}, {"options", {"S", "M"}}, {"value", value}};
+  };
+  ASSERT_EQ(failure("variable", {{"key", "size"}, {"variable", definition("Size")}, {"delete", false},
+                                 {"expectedRevision", nullptr}}),
+            "ok");
+  const std::string id = save(plain_product("Shirt", {"SH-1"}));
+  const OJson opened = get(id);
+
+  ASSERT_EQ(failure("variable", {{"key", "size"}, {"variable", definition("Garment size")}, {"delete", false},
+                                 {"expectedRevision", 1}}),
+            "ok");
+  EXPECT_EQ(revision(id), opened["revision"]);  // the product does not carry the variable
+
+  const auto with_size = [&](const std::string& label) {
+    Json product = Json::parse(opened["product"].dump());
+    product["variables"] = {{"size", definition(label, "M")}};
+    return Json{{"itemId", id}, {"expectedRevision", opened["revision"]}, {"product", product}};
+  };
+  EXPECT_EQ(failure("save", with_size("Size")), "productSync.revisionConflict");
+  const auto stored_label = [&] {
+    return sql_value<std::string>(h, "SELECT json_extract(definition_json, '$.label') FROM product_master_keys "
+                                     "WHERE company_id = ? AND kind = 'variable' AND key = 'size'",
+                                  company);
+  };
+  EXPECT_EQ(stored_label(), "Garment size");
+  EXPECT_EQ(failure("save", with_size("Garment size")), "ok");
+  EXPECT_EQ(stored_label(), "Garment size");
+}
+
 TEST_F(ProductEditorTest, GetOfAPlainProductDerivesItsStandardPart) {
   const std::string id = save(plain_product("Shirt", {"SH-S", "SH-M"}));
   sql_run(h, "UPDATE items SET is_active = 0 WHERE sku = 'SH-M'");

@@ -85,6 +85,20 @@ TEST_F(SkuNumberingTest, UsedSkuKeysOfItemsVariantsAndUnappliedPeerProductsAreSk
   EXPECT_EQ(answer("sku", request())["sku"], "PROD-000006");
 }
 
+// A stored entry that names a local product (here one a peer deleted, whose
+// SKUs no live item holds any more) still holds its SKUs: its variants', its
+// standard part's and its children's.
+TEST_F(SkuNumberingTest, SkusOfEveryStoredEntryAreSkipped) {
+  add_item("i1", "OTHER-1");
+  sql_run(h,
+          "INSERT INTO product_sync_entries (company_id, sync_id, product_id, entry_json) VALUES (?, 's1', 'i1', ?)",
+          company,
+          R"({"localId":"i1","syncId":"s1","sourceApp":"crateholm","updatedAt":1,"state":"deleted",)"
+          R"("product":{"standard":{"sku":"PROD-000002","variants":[{"id":"c1","name":"C","sku":"PROD-000003"}]},)"
+          R"("variants":[{"sku":"PROD-000001"}]}})");
+  EXPECT_EQ(answer("sku", request())["sku"], "PROD-000004");
+}
+
 TEST_F(SkuNumberingTest, UnreadableStoredEntryFailsAndWritesNothing) {
   sql_run(h,
           "INSERT INTO product_sync_entries (company_id, sync_id, product_id, entry_json) VALUES (?, 's1', NULL, '{')",

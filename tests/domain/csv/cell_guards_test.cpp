@@ -40,6 +40,33 @@ TEST(CellGuards, GuardEachFormulaStartTheirOwnWay) {
 TEST(CellGuards, AnAbsentValueIsAnEmptyCell) {
   EXPECT_EQ(guard_optional_csv_cell(std::nullopt), "");
   EXPECT_EQ(guard_optional_csv_cell(std::string("+60 12-345 6789")), "'+60 12-345 6789");
+  EXPECT_EQ(guard_optional_round_trip_csv_cell(std::nullopt), "");
+}
+
+// The transfer's guard also marks a user's own apostrophes before a formula
+// start, so that reading the cell back gives every text exactly.
+TEST(CellGuards, RoundTripGuardIsUndoneExactly) {
+  struct Case {
+    std::string in, cell;
+  } cases[] = {
+      {"=SUM(A1)", "'=SUM(A1)"},
+      {"'=SUM(A1)", "''=SUM(A1)"},
+      {"''+1", "'''+1"},
+      {"'-", "''-"},
+      {"'@home", "''@home"},
+      {"'\tx", "''\tx"},
+      {"'quoted", "'quoted"},
+      {"'", "'"},
+      {"''", "''"},
+      {"a'=b", "a'=b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(guard_round_trip_csv_cell(c.in), c.cell);
+    EXPECT_EQ(guard_optional_round_trip_csv_cell(c.in), c.cell);
+    EXPECT_EQ(unguard_csv_cell(c.cell), c.in);
+  }
 }
 
 }  // namespace

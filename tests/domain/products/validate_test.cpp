@@ -33,6 +33,14 @@ std::string text_of(std::size_t characters, const char* unit = "a") {
   return out;
 }
 
+// An object holding `levels` arrays and objects one inside another, itself
+// included: {"k":[[...[1]...]]}.
+Json nested_object(int levels) {
+  Json inner = 1;
+  for (int i = 1; i < levels; ++i) inner = Json::array({std::move(inner)});
+  return Json{{"k", std::move(inner)}};
+}
+
 Variable text_variable(std::string value = "") {
   Variable v;
   v.label = "Origin";
@@ -151,6 +159,10 @@ TEST(ProductValidate, FullModelLimitsWithTheirKeys) {
       {"option values not an object", [&](Product& p) { variant(p).option_values = Json::array(); }, "productSync.invalid"},
       {"option values 10000 bytes", [&](Product& p) { variant(p).option_values = Json{{"k", text_of(9992)}}; }, "ok"},
       {"option values 10001 bytes", [&](Product& p) { variant(p).option_values = Json{{"k", text_of(9993)}}; }, "productSync.invalid"},
+      {"option values nested 32 deep", [&](Product& p) { variant(p).option_values = nested_object(32); }, "ok"},
+      {"option values nested 33 deep", [&](Product& p) { variant(p).option_values = nested_object(33); }, "productSync.invalid"},
+      {"option values nested 122 deep", [&](Product& p) { variant(p).option_values = nested_object(122); }, "productSync.invalid"},
+      {"dimensions nested 33 deep", [&](Product& p) { variant(p).dimensions = nested_object(33); }, "productSync.invalid"},
       {"dimensions null", [&](Product& p) { variant(p).dimensions = nullptr; }, "productSync.invalid"},
       {"variant status draft", [&](Product& p) { variant(p).status = "draft"; }, "productSync.invalid"},
       {"cost N", [&](Product& p) { variant(p).cost_minor_units = N; }, "ok"},

@@ -5,6 +5,7 @@
 // whole texts read strictly, derived and given keys, and result writing.
 
 #include "infrastructure/json/records.hpp"
+#include "infrastructure/json/streamed_list.hpp"
 
 #include "domain/page.hpp"
 #include "infrastructure/database/records.hpp"
@@ -251,6 +252,70 @@ TEST(ResultWriting, WhatIsWrittenReadsBackTheSame) {
   auto back = read_text<Payment>(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(write_text(*back), text);
+}
+
+struct Item {
+  std::string a;
+  std::int64_t n = 0;
+  bool operator==(const Item&) const = default;
+  static constexpr std::string_view record_name = "Item";
+  static constexpr bool refuse_duplicate_keys = true;
+  static constexpr auto fields = std::make_tuple(field("a", &Item::a), field("n", &Item::n));
+};
+
+struct Batch {
+  std::string name;
+  std::vector<Item> items;
+  bool operator==(const Batch&) const = default;
+  static constexpr std::string_view record_name = "Batch";
+  static constexpr bool refuse_duplicate_keys = true;
+  static constexpr auto fields = std::make_tuple(field("name", &Batch::name), field("items", &Batch::items));
+};
+
+// Reading a long list element by element accepts and refuses what reading
+// the whole text does, and gives the same record.
+TEST(WholeTexts, AListReadElementByElementReadsAsTheWholeText) {
+  std::string deep = R"({"name":"b","items":[{"a":"x","n":1,"deep":)";
+  for (int i = 0; i < 130; ++i) deep += "[";
+  for (int i = 0; i < 130; ++i) deep += "]";
+  deep += "}]}";
+  const std::string texts[] = {
+      R"({"name":"b","items":[{"a":"x","n":1},["y",2]]})",
+      R"( ["b",[{"a":"x","n":1},{"n":2,"a":"y"}]] )",
+      R"({"items":[{"a":"x","n":1}],"name":"b"})",
+      R"({"name":"b","items":[]})",
+      R"({"name":"b","items":[{"a":"x","n":1,"skipped":[[{"k":1,"k":2}]]}]})",
+      R"({"name":"b","items":[{"a":"x","a":"z","n":1}]})",
+      R"({"name":"b","items":[{"a":"x","n":1}],"items":[]})",
+      R"({"name":"b","name":"c","items":[{"a":"x","n":1}]})",
+      R"({"name":"b","items":[{"a":"x"}]})",
+      R"({"name":"b","items":[{"a":"x","n":1.5}]})",
+      R"({"name":"b","items":5})",
+      R"({"name":"b","items":null})",
+      R"({"name":"b","items":[{"a":"x","n":1},]})",
+      R"({"name":"b","items":[{"a":"x","n":1}])",
+      R"({"name":"b","items":[{"a":"\ud800","n":1}]})",
+      R"({"name":"b"})",
+      "\xEF\xBB\xBF{\"name\":\"b\",\"items\":[]}",
+      deep,
+  };
+  TextRules rules;
+  rules.refuse_repeated_keys = false;
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const auto whole = read_text<Batch>(text, rules);
+    const auto streamed = read_text_streaming(text, &Batch::items, rules);
+    ASSERT_EQ(streamed.has_value(), whole.has_value()) << (whole ? "" : whole.error());
+    if (whole) {
+      EXPECT_EQ(*streamed, *whole);
+    } else {
+      EXPECT_FALSE(streamed.error().empty());
+    }
+  }
+  // With repeated keys refused anywhere, as read_text refuses them.
+  EXPECT_FALSE(read_text_streaming(std::string(R"({"name":"b","items":[{"a":"x","n":1,"z":1,"z":2}]})"),
+                                   &Batch::items));
+  EXPECT_TRUE(read_text_streaming(std::string(R"({"name":"b","items":[{"a":"x","n":1}]})"), &Batch::items));
 }
 
 }  // namespace
