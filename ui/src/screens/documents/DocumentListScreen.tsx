@@ -17,6 +17,7 @@ import {
 } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
+import { InvoiceBalance } from '../../components/InvoiceBalance';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
@@ -453,7 +454,9 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
                 <StatusBadge status={row.status} />
               </td>
               <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-              <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+              <td className="numeric amount">
+                <InvoiceBalance status={row.status} balance={{ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }} />
+              </td>
               <td>
                 <div className="row-actions">
                   <RowButton
