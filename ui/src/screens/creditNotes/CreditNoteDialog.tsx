@@ -1,5 +1,5 @@
 import { Download, Eye, Trash2, X } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type FormEvent, type MutableRefObject, type ReactNode } from 'react';
+import { Fragment, useEffect, useId, useRef, useState, type FormEvent, type MutableRefObject, type ReactNode } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -8,6 +8,7 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent, minorUnitStep } from '../../lib/currency';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
+import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import { AutosaveIncompleteError } from '../../lib/autosave';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
@@ -336,7 +337,7 @@ const withStoredIds = (form: DraftFormState, storedIds: Record<string, string>):
 export const DRAFT_AUTOSAVE_DELAY_MS = 750;
 
 const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
-  description: 'documents.item',
+  description: 'invoice.itemDescription',
   quantity: 'invoice.quantity',
   price: 'documents.price',
 };
@@ -437,6 +438,14 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
   const figuresKnown = problems.length === 0;
   const figuresNote = !figuresKnown ? own('figuresPending') : pending && status !== 'error' ? own('figuresSaving') : null;
   const figure = (minorUnits: number) => (figuresKnown ? money(minorUnits) : '—');
+  // As the printed credit note reads: each line's amount is its quantity
+  // times its price less its discount (its own and its share of the
+  // invoice's), the subtotal their sum, then the added taxes to the total;
+  // taxes the prices include follow the total and add nothing.
+  const printed = printedTotals(value.credit.lines.map((line) => ({ ...line, lineDiscountMinor: line.discountMinor })));
+  const lineAmountOf = (lineId: string) => printed.lineAmounts[value.credit.lines.findIndex((line) => line.id === lineId)] ?? 0;
+  const showDiscount = value.credit.lines.some((line) => line.discountMinor !== 0);
+  const taxWords = { tax: t('invoice.tax'), inclusive: own('taxIncluded') };
 
   return (
     <form noValidate className="entity-form credit-note-editor" aria-busy={busy} onSubmit={(event) => void submit(event)}>
@@ -469,9 +478,14 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
           <caption className="sr-only">{own('lines')}</caption>
           <thead>
             <tr>
-              <th scope="col">{t('documents.item')}</th>
+              <th scope="col">{t('invoice.itemDescription')}</th>
               <th scope="col">{t('invoice.quantity')}</th>
               <th scope="col">{t('documents.price')}</th>
+              {showDiscount && (
+                <th scope="col" className="numeric">
+                  {t('documents.discountShort')}
+                </th>
+              )}
               <th scope="col" className="numeric">
                 {t('invoice.amount')}
               </th>
@@ -540,8 +554,13 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
                       onChange={(event) => setLine(typed.id, { priceText: event.target.value })}
                     />
                   ))}
+                  {showDiscount && (
+                    <td className="numeric amount" data-line-discount={index}>
+                      {line.discountMinor === 0 ? '' : `− ${figure(line.discountMinor)}`}
+                    </td>
+                  )}
                   <td className="numeric amount" data-line-amount={index}>
-                    {figure(line.totalMinor)}
+                    {figure(lineAmountOf(line.id))}
                   </td>
                   <td>
                     <button
@@ -577,13 +596,30 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
         aria-describedby={[totalError === null ? null : `${ids}-total-error`, figuresNote === null ? null : `${ids}-figures-note`].filter((id) => id !== null).join(' ') || undefined}
       >
         <dt>{t('invoice.subtotal')}</dt>
-        <dd data-total="subtotal">{figure(value.credit.subtotalMinor)}</dd>
-        <dt>{t('invoice.tax')}</dt>
-        <dd data-total="tax">{figure(value.credit.taxMinor)}</dd>
+        <dd data-total="subtotal">{figure(printed.subtotalMinor)}</dd>
+        {printed.addedTaxes.length === 0 ? (
+          <>
+            <dt>{t('invoice.tax')}</dt>
+            <dd data-total="tax">{figure(0)}</dd>
+          </>
+        ) : (
+          printed.addedTaxes.map((tax) => (
+            <Fragment key={taxRowLabel(tax, printed, taxWords)}>
+              <dt>{taxRowLabel(tax, printed, taxWords)}</dt>
+              <dd data-total="tax">{figure(tax.amountMinor)}</dd>
+            </Fragment>
+          ))
+        )}
         <dt>{t('invoice.total')}</dt>
         <dd data-total="total" className="is-highlighted">
           {figure(value.credit.totalMinor)}
         </dd>
+        {printed.includedTaxes.map((tax) => (
+          <Fragment key={taxRowLabel(tax, printed, taxWords)}>
+            <dt>{taxRowLabel(tax, printed, taxWords)}</dt>
+            <dd data-total="includedTax">{figure(tax.amountMinor)}</dd>
+          </Fragment>
+        ))}
       </dl>
       {figuresNote !== null && (
         <p id={`${ids}-figures-note`} className="field-hint" role="status">
