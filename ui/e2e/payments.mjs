@@ -173,7 +173,9 @@ export async function runPaymentChecks({ browser, startProgram, resultsDir }) {
     await page.getByRole('row', { name: new RegExp(first.paymentNumber) }).locator('.status--posted').waitFor();
 
     // Back on the dashboard, without reloading the page: the invoice's balance follows the payment.
-    await page.getByRole('complementary', { name: 'Tallowen navigation' }).getByRole('button', { name: 'Dashboard' }).click();
+    await page.evaluate(() => {
+      window.location.hash = '#dashboard';
+    });
     await recentRow().locator('.status--partially_paid').waitFor();
     await recentRow().getByText('JPY 7,000').waitFor();
 
