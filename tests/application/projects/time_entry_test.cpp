@@ -103,6 +103,10 @@ TEST_F(TimeEntries, TextsThatAreNoOffsetDateTimeAreRefused) {
   };
   for (const auto& text : refused)
     EXPECT_EQ(outcome(add_time(manual_input(project, text, 7200))), "startedAt: Use a valid timestamp.") << text;
+  // A start on a day in a year a person would not mean, read on its own clock.
+  for (const char* text : {"1925-03-02T09:15:00+08:00", "3000-01-01T00:30:00+08:00", "0055-03-02T09:15:00Z"})
+    EXPECT_EQ(outcome(add_time(manual_input(project, text, 7200))), "startedAt: Use a date between 2000 and 2999.")
+        << text;
   EXPECT_EQ(count_rows(h, "time_entries"), 0);
 }
 

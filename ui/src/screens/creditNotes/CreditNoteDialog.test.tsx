@@ -153,6 +153,21 @@ describe('CreditNoteDialog workspace', () => {
     expect(screen.getByRole('button', { name: 'Void credit note' })).toBeTruthy();
   });
 
+  it('refuses a refund date of another era beside the field and sends nothing', async () => {
+    const { user } = show();
+    const refund = await screen.findByRole('form', { name: 'Record refund' });
+    const date = within(refund).getByLabelText('Refund date');
+    await user.clear(date);
+    await user.type(date, '1925-03-02');
+    await user.type(within(refund).getByLabelText('Amount'), '1200');
+    await user.click(within(refund).getByRole('button', { name: 'Record refund' }));
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(mocked.refundCreditNote).not.toHaveBeenCalled();
+    await user.clear(date);
+    await user.type(date, '2026-03-02');
+    expect(date).not.toHaveAccessibleDescription();
+  });
+
   it.each([
     ['issued with nothing used', {}, true, true],
     ['partially applied', { status: 'partially_applied', appliedMinor: 1000, availableMinor: 4000 }, false, true],
@@ -206,6 +221,23 @@ describe('CreditNoteDialog draft editor', () => {
     );
     expect(onChanged).toHaveBeenCalledTimes(2);
     expect(await screen.findByText('Total credit')).toBeTruthy();
+  });
+
+  it('refuses a credit date of another era beside the field and saves nothing until it is fixed', async () => {
+    mocked.saveCreditNoteDraft.mockImplementation(async (input) => stored({ ...draft, revision: 3, issueDate: input.issueDate }));
+    const { user } = show(draft);
+    const date = screen.getByLabelText('Credit date');
+    await user.clear(date);
+    await user.type(date, '0055-03-01');
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    expect(mocked.saveCreditNoteDraft).not.toHaveBeenCalled();
+
+    await user.clear(date);
+    await user.type(date, '2026-03-01');
+    expect(date).not.toHaveAccessibleDescription();
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(mocked.saveCreditNoteDraft).toHaveBeenCalledWith(expect.objectContaining({ issueDate: '2026-03-01' })));
   });
 
   it('shows the date sentence of a refused save beside the date', async () => {

@@ -7,6 +7,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent, minorUnitStep } from '../../lib/currency';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import { AutosaveIncompleteError } from '../../lib/autosave';
@@ -353,6 +354,7 @@ const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
 function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFailed, onAct, onRefuse, leaveRef, onAskLeave, onClose }: DraftEditorProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const ids = useId();
   const [initial] = useState<DraftValue>(() => ({ form: draftFormState(credit), credit }));
   const issueNext = useRef(false);
@@ -430,7 +432,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
     return own('linePrice', { digits });
   };
 
-  const dateError = problems.some((problem) => problem.field === 'issueDate') ? own('requiredDate') : fieldError('issueDate');
+  const dateError = problems.some((problem) => problem.field === 'issueDate') ? entryDateRefusal(form.issueDate.trim()) : fieldError('issueDate');
   const reasonError = fieldError('reason');
   const notesError = fieldError('notes');
   const totalError = fieldError('total') ?? fieldError('lines');
@@ -455,6 +457,8 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
             type="date"
             name="issueDate"
             required
+            min={ENTRY_DATE_MIN}
+            max={ENTRY_DATE_MAX}
             value={form.issueDate}
             aria-invalid={dateError !== null}
             aria-describedby={describedBy(`${ids}-date-error`, dateError)}
@@ -657,6 +661,7 @@ interface WorkspaceProps {
 function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onReverse, onVoid, onClose, money }: WorkspaceProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const ids = useId();
   const currency = credit.currencyCode;
   const usable = (credit.status === 'issued' || credit.status === 'partially_applied') && credit.availableMinor > 0;
@@ -679,6 +684,8 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
         return own('requiredInvoice');
       case 'requiredDate':
         return own('requiredDate');
+      case 'date':
+        return entryDateRefusal(refund.refundDate.trim());
       case 'notAmount':
         return own('notAmount', { digits: currencyExponent(currency) });
       case 'notPositive':
@@ -703,8 +710,9 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
 
   const applyAmountError = applyProblem === 'required' ? null : (problemText(applyProblem) ?? fieldError('apply', 'amount'));
   const applyInvoiceError = applyProblem === 'required' ? problemText('required') : fieldError('apply', 'invoiceId');
-  const refundAmountError = refundProblem === 'requiredDate' ? fieldError('refund', 'amount') : (problemText(refundProblem) ?? fieldError('refund', 'amount'));
-  const refundDateError = refundProblem === 'requiredDate' ? problemText(refundProblem) : fieldError('refund', 'refundDate');
+  const dateProblem = refundProblem === 'requiredDate' || refundProblem === 'date';
+  const refundAmountError = dateProblem ? fieldError('refund', 'amount') : (problemText(refundProblem) ?? fieldError('refund', 'amount'));
+  const refundDateError = dateProblem ? problemText(refundProblem) : fieldError('refund', 'refundDate');
   const referenceError = fieldError('refund', 'reference');
   const placeholder = amountText(credit.availableMinor, currency);
   const step = minorUnitStep(currency);
@@ -801,6 +809,8 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
               type="date"
               name="refundDate"
               required
+              min={ENTRY_DATE_MIN}
+              max={ENTRY_DATE_MAX}
               value={refund.refundDate}
               aria-invalid={refundDateError !== null}
               aria-describedby={describedBy(`${ids}-refund-date-error`, refundDateError)}

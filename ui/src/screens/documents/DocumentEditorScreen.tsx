@@ -8,6 +8,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { AutosaveIncompleteError } from '../../lib/autosave';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, isEntryDate, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { printedTotals, taxRowLabel, type PrintedLineInput } from '../../lib/printedTotals';
@@ -137,6 +138,7 @@ interface FieldOptions {
   decimal?: boolean;
   required?: boolean;
   min?: string;
+  max?: string;
   maxLength?: number;
 }
 
@@ -173,6 +175,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(EDITOR_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const settingsText = useTexts(SETTINGS_TEXTS);
   const fieldText = useTexts(FIELD_TEXTS);
   const ids = useId();
@@ -302,7 +305,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   // The number the next issue would take, while the document has none.
   const issueDate = form?.issueDate ?? '';
   useEffect(() => {
-    if (!editable || companyId === '' || issueDate === '') return undefined;
+    if (!editable || companyId === '' || !isEntryDate(issueDate)) return undefined;
     let stale = false;
     documentNumberPreview(companyId, kind, issueDate).then(
       (value) => {
@@ -579,7 +582,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       case 'tax':
         return own('problemTax');
       case 'date':
-        return own('problemDate');
+        return entryDateRefusal(text);
       case 'dueBeforeIssue':
         return own('problemDueBeforeIssue');
       case 'currency':
@@ -741,6 +744,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             inputMode={options.decimal === true ? 'decimal' : undefined}
             required={options.required}
             min={options.min}
+            max={options.max}
             maxLength={options.maxLength}
           />
         ) : (
@@ -886,7 +890,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           <div className="canvas-header">
             <img className="canvas-logo" src={billFrom.logo} alt={billFrom.name} />
             <strong className="canvas-kind">{t(kind === 'quote' ? 'documents.quote' : 'documents.invoice')}</strong>
-            <span className="canvas-number">{document?.number ?? (numberPreview || t('documents.assignedOnIssue'))}</span>
+            <span className="canvas-number">{document?.number ?? ((isEntryDate(issueDate) && numberPreview) || t('documents.assignedOnIssue'))}</span>
           </div>
           {document?.sourceQuoteId !== null && document?.sourceQuoteId !== undefined && <p className="canvas-note">{t('documents.convertedFrom')}</p>}
 
@@ -982,8 +986,13 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           </div>
 
           <div className="canvas-meta">
-            {formField(t('invoice.issueDate'), 'issueDate', { type: 'date', required: true })}
-            {formField(t(kind === 'quote' ? 'documents.expiryDate' : 'table.dueDate'), 'dueDate', { type: 'date', required: true, min: form.issueDate })}
+            {formField(t('invoice.issueDate'), 'issueDate', { type: 'date', required: true, min: ENTRY_DATE_MIN, max: ENTRY_DATE_MAX })}
+            {formField(t(kind === 'quote' ? 'documents.expiryDate' : 'table.dueDate'), 'dueDate', {
+              type: 'date',
+              required: true,
+              min: isEntryDate(form.issueDate) ? form.issueDate : ENTRY_DATE_MIN,
+              max: ENTRY_DATE_MAX,
+            })}
             {formField(t('documents.reference'), 'reference', { maxLength: fieldRules.SaveDocumentDraftInput.customerReference.max })}
           </div>
 

@@ -242,7 +242,12 @@ describe('the documents list', () => {
     const due = within(dialog).getByLabelText('Invoice due date');
     expect(due).toHaveValue('2026-03-31');
     await user.clear(due);
+    await user.type(due, '0055-04-15');
+    expect(due).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(within(dialog).getByRole('button', { name: 'Convert to invoice' })).toBeDisabled();
+    await user.clear(due);
     await user.type(due, '2026-04-15');
+    expect(due).not.toHaveAccessibleDescription();
     await user.click(within(dialog).getByRole('button', { name: 'Convert to invoice' }));
     await waitFor(() => expect(mocked.convertQuote).toHaveBeenCalledWith('c1', 'd1', 2, '2026-04-15'));
   });
