@@ -560,7 +560,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
                   ))}
                   {showDiscount && (
                     <td className="numeric amount" data-line-discount={index}>
-                      {line.discountMinor === 0 ? '' : `− ${figure(line.discountMinor)}`}
+                      {line.discountMinor === 0 ? '' : figuresKnown ? `− ${money(line.discountMinor)}` : '—'}
                     </td>
                   )}
                   <td className="numeric amount" data-line-amount={index}>

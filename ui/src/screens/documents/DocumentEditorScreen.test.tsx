@@ -592,6 +592,22 @@ describe('the document editor says why', () => {
     expect(saves[0]!.input).toMatchObject({ issueDate: '2026-03-02' });
   });
 
+  it('says a save refused on a date beside that date instead of in the banner, until the date is edited', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    mocked.saveDocumentDraft.mockRejectedValueOnce({ code: 'validation', field: 'dueDate', message: 'The due or expiry date cannot be before the issue date.' });
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    const due = screen.getByLabelText('Due date');
+    await user.clear(due);
+    await user.type(due, '2026-04-30');
+    await waitFor(() => expect(due).toHaveAccessibleDescription('The due or expiry date cannot be before the issue date.'), { timeout: 3000 });
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+
+    await user.clear(due);
+    await user.type(due, '2026-04-29');
+    expect(due).not.toHaveAccessibleDescription();
+  });
+
   it('asks before leaving edits that cannot be saved, and leaves saved ones at once', async () => {
     mocked.getDocument.mockResolvedValue(stored());
     const onClose = vi.fn();

@@ -131,6 +131,16 @@ type FormText = 'issueDate' | 'dueDate' | 'reference' | 'customerNotes' | 'terms
 /** The texts of a line that a cell edits. */
 type LineText = 'description' | 'quantity' | 'unitPrice' | 'discount';
 
+/** The fields of the form beside which a save's refusal naming them is said. */
+const FORM_FIELDS_SAID_BESIDE = ['issueDate', 'dueDate'] as const;
+
+/** The field a validation refusal names, if any. */
+function namedField(error: unknown): string | null {
+  if (typeof error !== 'object' || error === null) return null;
+  const { code, field } = error as { code?: unknown; field?: unknown };
+  return code === 'validation' && typeof field === 'string' && field !== '' ? field : null;
+}
+
 interface FieldOptions {
   type?: 'text' | 'date';
   /** A text area of this many rows. */
@@ -188,7 +198,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [numberPreview, setNumberPreview] = useState('');
   const [busy, setBusy] = useState(false);
   const [actionError, setActionError] = useState<string | null>(null);
-  const [saveError, setSaveError] = useState<string | null>(null);
+  /** Why the last save failed, and the field the program named, if any. */
+  const [saveError, setSaveError] = useState<{ message: string; field: string | null } | null>(null);
   const [confirmVoid, setConfirmVoid] = useState(false);
   /** The line whose catalogue item's prices are being chosen from. */
   const [priceChoice, setPriceChoice] = useState<{ lineKey: string; itemId: string } | null>(null);
@@ -230,7 +241,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       return formAfterSave(sending, saved);
     },
     merge: mergeSavedForm,
-    onError: (error) => setSaveError(toastMessageFrom(error, own('draftFailed'))),
+    onError: (error) => setSaveError({ message: toastMessageFrom(error, own('draftFailed')), field: namedField(error) }),
   });
   const form = autosave.value;
   const { reset, update, flush, settle } = autosave;
@@ -630,7 +641,11 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const title = document?.number ?? t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice');
   const blocker = autosave.status === 'waiting' ? draftBlocker() : null;
   const saveState = editable ? (blocker ?? t(SAVE_STATE_KEYS[autosave.status] ?? 'documents.ready')) : '';
-  const banner = actionError ?? (autosave.status === 'error' ? saveError : null);
+  // A failed save that named a field of the form is said beside that field
+  // (until the next edit); any other in the banner.
+  const failedSave = autosave.status === 'error' ? saveError : null;
+  const failedField = failedSave !== null && failedSave.field !== null && (FORM_FIELDS_SAID_BESIDE as readonly string[]).includes(failedSave.field) ? failedSave : null;
+  const banner = actionError ?? (failedField === null ? (failedSave?.message ?? null) : null);
   const fieldId = (name: string) => `${ids}-${name}`;
   const lineLabel = (field: string, index: number) => own('lineField', { field, line: index + 1 });
 
@@ -718,7 +733,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
 
   /** A labelled input (or, with rows, a text area) of one text of the form. */
   const formField = (label: string, name: FormText, options: FieldOptions = {}) => {
-    const problem = problemText(problems.fields[name as FormProblemField], form[name], name !== 'rounding');
+    const problem = problemText(problems.fields[name as FormProblemField], form[name], name !== 'rounding') ?? (failedField?.field === name ? failedField.message : null);
     const problemId = fieldId(`${name}-problem`);
     // Named by its label's own text: the reason beside it is its description, not part of its name.
     const labelId = fieldId(`${name}-label`);
