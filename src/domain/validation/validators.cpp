@@ -277,7 +277,7 @@ Status validate_entry_date(std::string_view field, std::string_view value) {
     case EntryDateFault::none:
       return {};
     case EntryDateFault::year:
-      return fail(AppError::validation(field, business_date_message));
+      return fail(AppError::validation(field, entry_date_message));
     case EntryDateFault::shape:
       break;
   }
@@ -287,7 +287,7 @@ Status validate_entry_date(std::string_view field, std::string_view value) {
 Result<std::string> required_entry_date(std::string_view field, std::string_view value) {
   // A year of five digits or more ("20255-01-31") is a year out of range, not a text too long.
   if (entry_date_fault(trim_white_space(value)) == EntryDateFault::year)
-    return fail(AppError::validation(field, business_date_message));
+    return fail(AppError::validation(field, entry_date_message));
   std::string date = TRY(required_text(field, value, 10));
   TRY(validate_entry_date(field, date));
   return date;

@@ -32,7 +32,7 @@ inline constexpr std::string_view required_message = "This field is required.";
 inline constexpr std::string_view currency_code_message = "Use a three-letter ISO currency code.";
 inline constexpr std::string_view minor_amount_message = "Use a non-negative whole minor-unit amount.";
 inline constexpr std::string_view iso_date_message = "Use a valid ISO date.";
-inline constexpr std::string_view business_date_message = "Use a date between 2000 and 2999.";
+inline constexpr std::string_view entry_date_message = "Use a date between 2000 and 2999.";
 inline constexpr std::string_view image_message = "Use a PNG, JPEG, or WebP image.";
 inline constexpr std::string_view control_character_message = "Remove control characters from this field.";
 inline constexpr std::string_view rich_text_message = "Rich text contains an unsupported or unsafe element.";
@@ -142,7 +142,7 @@ constexpr bool is_entry_year(long long year) { return year >= first_entry_year &
 // A date a person entered: YYYY-MM-DD as validate_iso_date, in one of the
 // years above. Not trimmed. A date of the right shape and a real month and
 // day but another year, four digits or more ("0055-01-31", "20255-01-31"),
-// fails with business_date_message; anything else is iso_date_message. Both
+// fails with entry_date_message; anything else is iso_date_message. Both
 // on `field`.
 Status validate_entry_date(std::string_view field, std::string_view value);
 
