@@ -150,7 +150,8 @@ export async function runPaymentChecks({ browser, startProgram, resultsDir }) {
     // The dashboard as the page opened: the yen invoice unpaid, and the
     // figures saying they count ringgit only.
     const recentRow = () => page.locator('.dashboard-recent').getByRole('row', { name: new RegExp(invoice.number) });
-    await recentRow().getByText('JPY 12,000').waitFor();
+    const recentBalance = () => recentRow().locator('td.numeric');
+    await recentBalance().getByText('JPY 12,000').waitFor();
     const collectedNote = await page.locator('.metric--collected .metric__note').textContent();
     check(collectedNote === 'Posted payments, MYR only', `the Collected card is captioned ${JSON.stringify(collectedNote)}`);
 
@@ -177,7 +178,7 @@ export async function runPaymentChecks({ browser, startProgram, resultsDir }) {
       window.location.hash = '#dashboard';
     });
     await recentRow().locator('.status--partially_paid').waitFor();
-    await recentRow().getByText('JPY 7,000').waitFor();
+    await recentBalance().getByText('JPY 7,000').waitFor();
 
     // Chinese: the rest, its receipt, and its reversal.
     const zh = LABELS['zh-CN'];
