@@ -1,7 +1,7 @@
 /* global window */
 // Credit notes in the browser, on a fresh program. In English: an invoice with
 // a document discount is credited in full from the create dialog (found by
-// searching), issued, the whole credit applied back to it, after which the
+// searching), its draft's figures reading down to its total, issued, the whole credit applied back to it, after which the
 // program holds the invoice with nothing left to pay; its PDF is downloaded,
 // its preview shown, and it is archived and restored. In Chinese: another
 // invoice, in Kuwaiti dinars (three decimals), is credited in part by editing
@@ -75,10 +75,36 @@ async function createFromInvoice(page, invoice, texts) {
   return draft;
 }
 
+/** The amount of a shown money text ("MYR 1,234.56", "− MYR 40.24") in minor units. */
+const shownMinor = (text) => Math.round(Number(text.replace(/[^0-9.]/g, '')) * 100) * (text.includes('−') ? -1 : 1);
+
+/**
+ * The draft's figures read down to its total: the line amounts (each less its
+ * shown discount) make the subtotal, the subtotal and the added tax rows the
+ * total; answers the total in minor units.
+ */
+async function draftRowsAddUp(draft) {
+  const lines = await draft.locator('[data-line-amount]').allTextContents();
+  const discounts = await draft.locator('[data-line-discount]').allTextContents();
+  const [subtotal] = await draft.locator('[data-total="subtotal"]').allTextContents();
+  const taxes = await draft.locator('[data-total="tax"]').allTextContents();
+  const [total] = await draft.locator('[data-total="total"]').allTextContents();
+  const sum = (texts) => texts.reduce((acc, text) => acc + shownMinor(text), 0);
+  check(discounts.length === lines.length && sum(discounts) < 0, `the lines' discounts are shown as ${JSON.stringify(discounts)}`);
+  check(sum(lines) === shownMinor(subtotal), `the line amounts ${JSON.stringify(lines)} do not make the subtotal ${subtotal}`);
+  check(shownMinor(subtotal) + sum(taxes) === shownMinor(total), `${subtotal} and the taxes ${JSON.stringify(taxes)} do not make the total ${total}`);
+  return shownMinor(total);
+}
+
 async function creditInFullAndApply(page, companyId, invoice) {
   await openList(page);
   const draft = await createFromInvoice(page, invoice, { create: 'Create credit note', createDraft: 'Create draft', draft: 'Credit-note draft' });
   await draft.getByText(`For invoice ${invoice.number}`).waitFor();
+  // The lines are described, not named as catalogue items, and the figures add up to the invoice's total.
+  await draft.getByLabel('Description, line 1').waitFor();
+  check((await draft.getByLabel(/^Catalog item/).count()) === 0, 'a description is labelled as a catalogue item');
+  const draftTotal = await draftRowsAddUp(draft);
+  check(draftTotal === invoice.totalMinor, `the draft's total ${draftTotal} is not the invoice's ${invoice.totalMinor}`);
   await draft.getByRole('button', { name: 'Issue credit note' }).click();
   await page.locator('.app-toast-region').getByText('Issue credit note completed successfully.').waitFor();
   const [note] = await creditNotes(page, companyId);

@@ -5,8 +5,9 @@
 // compares the totals shown with what the program stored, issues it, finds
 // it in the list, voids and duplicates it; then writes a quote for the same
 // customer (no second customer), issues, accepts and converts it; an invoice
-// that follows its customer's currency and terms, and a refused price that
-// says why and asks before it is left; then a shorter walk in Chinese. Screenshots go to test-results/.
+// that follows its customer's currency and terms, a date of 1925 refused
+// beside its field and never saved, and a refused price that says why and
+// asks before it is left; then a shorter walk in Chinese. Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, walkCompany } from './documents.mjs';
 
@@ -296,13 +297,26 @@ async function currencyWalk(page, companyId) {
   check(issued.currencyCode === 'USD' && issued.dueDate === dueDate && issued.totalMinor === 1060, `the issued invoice is ${JSON.stringify({ currency: issued.currencyCode, due: issued.dueDate, total: issued.totalMinor })}`);
   await page.getByRole('button', { name: 'Close editor' }).click();
 
-  // A refused price says why, and leaving with it asks first.
+  // A date of a year nobody means is refused beside its field and nothing is saved;
+  // a refused price says why, and leaving with it asks first.
   await page.locator('.documents-page[data-route="invoices"] .documents-surface').waitFor();
   await page.getByRole('button', { name: 'New invoice' }).first().click();
   await chooseCustomer(page, 'Customer', 'Dollar Bu', 'Dollar Buyer Inc');
   await page.getByLabel('Description, line 1', { exact: true }).fill('Consulting');
+  const dateField = page.getByLabel('Issue date', { exact: true });
+  const today = await dateField.inputValue();
+  await dateField.fill('1925-03-01');
+  const yearRefusal = editor(page).getByText('Use a date between 2000 and 2999.');
+  await yearRefusal.waitFor();
+  check((await dateField.getAttribute('aria-describedby')) === (await yearRefusal.getAttribute('id')), 'the refused date is not described by its reason');
+  await editor(page).getByText('Check the marked fields to save this draft.').waitFor();
+  const dated = (await stored(page, companyId, 'invoice', 'Dollar Buyer')).map((invoice) => invoice.issueDate);
+  check(!dated.some((date) => date.startsWith('1925')), `a draft dated 1925 was saved: ${JSON.stringify(dated)}`);
   const price = page.getByLabel('Unit price, line 1', { exact: true });
   await price.fill('1,50');
+  await dateField.fill(today);
+  await yearRefusal.waitFor({ state: 'detached' });
+  check((await dateField.getAttribute('aria-invalid')) === null, 'the fixed date is still marked');
   await editor(page).getByText('Enter an amount such as 12.50.').waitFor();
   check((await price.getAttribute('aria-invalid')) === 'true', 'the refused price is not marked');
   await editor(page).getByText('Check the marked fields to save this draft.').waitFor();

@@ -2,9 +2,9 @@
 // The payments screen in the browser, on a fresh program: a JPY customer and
 // an issued invoice are made through the program's commands; a user records
 // a part payment through the record dialog (whole yen, allocated to the
-// invoice), exports its receipt, then switches to Chinese, records the rest,
-// reverses that payment from its receipt, archives it from its row and
-// restores it from the archive view. What the page shows is
+// invoice), exports its receipt, sees the dashboard follow it, then switches
+// to Chinese, records the rest, reverses that payment from its receipt,
+// archives it from its row and restores it from the archive view. What the page shows is
 // checked against what the program stored. Screenshots go to test-results/.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -147,6 +147,14 @@ export async function runPaymentChecks({ browser, startProgram, resultsDir }) {
     await page.reload();
     await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
 
+    // The dashboard as the page opened: the yen invoice unpaid, and the
+    // figures saying they count ringgit only.
+    const recentRow = () => page.locator('.dashboard-recent').getByRole('row', { name: new RegExp(invoice.number) });
+    const recentBalance = () => recentRow().locator('td.numeric');
+    await recentBalance().getByText('JPY 12,000').waitFor();
+    const collectedNote = await page.locator('.metric--collected .metric__note').textContent();
+    check(collectedNote === 'Posted payments, MYR only', `the Collected card is captioned ${JSON.stringify(collectedNote)}`);
+
     // English: the part payment, read in whole yen, and its receipt.
     const en = LABELS.en;
     await openPayments(page, en);
@@ -164,6 +172,13 @@ export async function runPaymentChecks({ browser, startProgram, resultsDir }) {
     let open = await command(page, 'payment_open_invoices', { companyId, customerId: customer.id });
     check(open.length === 1 && open[0].balanceMinor === 7000, `the invoice balance after the part payment is ${JSON.stringify(open)}`);
     await page.getByRole('row', { name: new RegExp(first.paymentNumber) }).locator('.status--posted').waitFor();
+
+    // Back on the dashboard, without reloading the page: the invoice's balance follows the payment.
+    await page.evaluate(() => {
+      window.location.hash = '#dashboard';
+    });
+    await recentRow().locator('.status--partially_paid').waitFor();
+    await recentBalance().getByText('JPY 7,000').waitFor();
 
     // Chinese: the rest, its receipt, and its reversal.
     const zh = LABELS['zh-CN'];

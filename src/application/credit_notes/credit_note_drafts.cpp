@@ -202,7 +202,7 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
                                                          std::string_view invoice_id, std::string_view issue_date) {
   const std::string company = TRY(validation::required_text("companyId", company_id, 64));
   const std::string invoice = TRY(validation::required_text("invoiceId", invoice_id, 64));
-  const std::string date = TRY(validation::required_iso_date("issueDate", issue_date));
+  const std::string date = TRY(validation::required_entry_date("issueDate", issue_date));
   const std::string id = crypto::uuid_v7();
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));

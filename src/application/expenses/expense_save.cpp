@@ -69,7 +69,7 @@ Result<CheckedExpense> check_expense(SaveExpenseInput& input) {
   CheckedExpense checked;
   checked.company_id = input.company_id;
   checked.description = input.description;
-  TRY(validation::validate_iso_date("expenseDate", input.expense_date));
+  TRY(validation::validate_entry_date("expenseDate", input.expense_date));
   checked.currency_code = TRY(validation::normalize_currency_code(input.currency_code));
   if (input.amount_minor < 1) return fail(AppError::validation("amount", "Enter an amount greater than zero."));
   if (input.tax_minor < 0) return fail(AppError::validation("tax", "Tax cannot be negative."));

@@ -150,7 +150,7 @@ struct ExpenseList {
 
 // Command expense_save. Checks in this order, the first failure answered:
 // the rules declared beside the input's fields: companyId (64), description
-// (500, stored trimmed); expenseDate a valid ISO date (stored as given);
+// (500, stored trimmed); expenseDate an entered date (validate_entry_date, stored as given);
 // currencyCode three letters (stored trimmed, upper-case); amountMinor at
 // least 1 ("amount"); taxMinor at least 0 ("tax"); a billable expense names
 // a customer ("customerId"). Then, in the transaction: each given link

@@ -76,7 +76,7 @@ std::int64_t allocation_total(const std::vector<PaymentAllocationInput>& allocat
 }  // namespace
 
 Result<std::string> validate_payment_date(std::string_view payment_date) {
-  return validation::required_iso_date("paymentDate", payment_date);
+  return validation::required_entry_date("paymentDate", payment_date);
 }
 
 Result<PaymentTerms> validate_payment_terms(std::string company_id, std::string party_id, std::string payment_date,

@@ -206,7 +206,7 @@ Result<PaymentTerms> validate_payment_terms(std::string company_id, std::string 
                                             std::string_view currency_code, std::optional<std::string> reference,
                                             std::optional<std::string> notes);
 
-// A payment date: required_text (10) on "paymentDate", then a valid ISO date.
+// A payment date: required_entry_date on "paymentDate".
 Result<std::string> validate_payment_date(std::string_view payment_date);
 
 // The customer's and company's details copied onto a new payment.

@@ -125,8 +125,8 @@ sales_documents::DraftLine new_line(const std::string& description, std::optiona
 
 Result<std::string> project_invoice_create(db::Pool& pool, std::string_view company_id, std::string_view project_id,
                                            std::string_view issue_date, std::string_view due_date) {
-  TRY(validation::validate_iso_date("issueDate", issue_date));
-  TRY(validation::validate_iso_date("dueDate", due_date));
+  TRY(validation::validate_entry_date("issueDate", issue_date));
+  TRY(validation::validate_entry_date("dueDate", due_date));
   if (due_date < issue_date) return fail(AppError::validation("dueDate", "Due date must not be before issue date."));
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::string> {

@@ -271,7 +271,7 @@ Result<std::vector<TimeEntryRecord>> time_entry_list(db::Pool& pool, std::string
 // transaction each taken entry and expense is marked with the invoice
 // (guarded by invoice_id IS NULL, its revision raised). Deleting that draft
 // later releases the marks again (see the document actions).
-// Checks, in order: both dates ISO dates ("Use a valid ISO date."); the due
+// Checks, in order: both dates entered dates (validation::validate_entry_date); the due
 // date not before the issue date ("dueDate", "Due date must not be before
 // issue date."); a live, unarchived project of the company with a customer
 // and a currency ("project", "The project needs a customer and currency

@@ -90,6 +90,8 @@ Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
   // An end past the year 9999 could not be written as a date-time text.
   if (!end || !rfc3339::in_four_digit_years(*end))
     return fail(AppError::validation("startedAt", "Use a valid timestamp."));
+  // The day it started, on the clock the person gave it in, is a date they entered.
+  TRY(validation::validate_entry_date("startedAt", std::string_view(input.started_at).substr(0, 10)));
   const std::string ended_at = rfc3339::format_offset_date_time(*end);
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     TRY(check_entry_target(conn, input.company_id, input.project_id, input.task_id, false));

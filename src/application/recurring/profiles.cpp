@@ -67,9 +67,9 @@ bool is_one_of(std::string_view value, std::initializer_list<std::string_view> a
 Result<std::pair<std::string, std::string>> check_profile_input(const SaveRecurringProfileInput& input) {
   std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
   std::string name = TRY(validation::required_text("name", input.name, 160));
-  TRY(validation::validate_iso_date("startDate", input.start_date));
+  TRY(validation::validate_entry_date("startDate", input.start_date));
   if (input.end_date) {
-    TRY(validation::validate_iso_date("endDate", *input.end_date));
+    TRY(validation::validate_entry_date("endDate", *input.end_date));
     if (*input.end_date < input.start_date)
       return fail(AppError::validation("endDate", "End date must not be before the start date."));
   }

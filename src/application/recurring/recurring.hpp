@@ -160,7 +160,7 @@ Result<std::vector<RecurringProfileRecord>> recurring_profile_list(db::Pool& poo
 // frequency and interval, whatever the start date says. Checks, in order,
 // the first failure answered:
 //  companyId required_text (64); name required_text (160); startDate and
-//  endDate ISO dates ("Use a valid ISO date."); an end date before the start
+//  endDate entered dates (validation::validate_entry_date); an end date before the start
 //  "End date must not be before the start date." (endDate); frequency
 //  weekly/monthly/quarterly/yearly/custom ("Choose a valid recurring
 //  frequency."); intervalValue 1..365 ("Interval must be between 1 and

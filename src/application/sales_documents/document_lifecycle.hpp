@@ -103,7 +103,7 @@ struct ConvertQuoteInput {
 // "converted" and points to the invoice. A quote template that no invoice
 // can use (a custom quote template or a built-in quote design) gives way to
 // the company's default invoice template. Answers the new invoice.
-// companyId, quoteId: required_text (64); dueDate: "Use a valid ISO date.";
+// companyId, quoteId: required_text (64); dueDate: an entered date (validate_entry_date);
 // a due date before the quote's issue date: "Due date cannot be before issue
 // date." (dueDate); anything else about the quote: conflict.
 Result<SalesDocument> quote_convert(db::Pool& pool, ConvertQuoteInput input);

@@ -130,7 +130,7 @@ bool is_builtin_template(std::string_view template_id, DocumentKind kind) {
 }
 
 Status validate_document_date(std::string_view field, std::string_view date) {
-  return validation::validate_iso_date(field, date);
+  return validation::validate_entry_date(field, date);
 }
 
 std::optional<std::string> choose_document_template_id(const std::optional<std::string>& input_template_id,

@@ -13,7 +13,7 @@
 //       (validation::apply_field_rules), in field order: companyId (64),
 //       customerName (160), customerEmail (254), customerPhone (50): single
 //       lines; customerAddress (1000): several lines; customerTaxNumber (80);
-//       issueDate, dueDate: ISO dates ("Use a valid ISO date.");
+//       issueDate, dueDate: entered dates (validate_entry_date);
 //       customerReference (120); customerNotes, internalNotes (4000), terms
 //       (8000): several lines; then a due date before
 //       the issue date "The due or expiry date cannot be before the issue
@@ -195,7 +195,7 @@ Result<std::optional<TemplateCopy>> load_template_copy(db::Connection& conn, std
 // design for quotes.
 bool is_builtin_template(std::string_view template_id, DocumentKind kind);
 
-// "Use a valid ISO date." on `field` unless the text is an ISO date.
+// validation::validate_entry_date: an ISO date in the years a person may enter.
 Status validate_document_date(std::string_view field, std::string_view date);
 
 // The input's template id when given (even blank), else the company's

@@ -16,7 +16,7 @@ Status apply_text_rule(const fields::FieldRule& rule, std::string_view key, std:
       value = TRY(required_multiline_text(key, value, rule.max));
       return {};
     case FieldKind::Date:
-      value = TRY(required_iso_date(key, value));
+      value = TRY(required_entry_date(key, value));
       return {};
     default:
       return fail(AppError::internal());
@@ -45,7 +45,7 @@ Status apply_text_rule(const fields::FieldRule& rule, std::string_view key, std:
         value.reset();
         return {};
       }
-      value = TRY(required_iso_date(key, *value));
+      value = TRY(required_entry_date(key, *value));
       return {};
     }
     default:

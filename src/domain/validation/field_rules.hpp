@@ -13,8 +13,8 @@
 //   multi-line          required_multiline_text / optional_multiline_text
 //   rich text           validate_rich_text (optional text only)
 //   image               validate_image_data_url (optional text only)
-//   date                required_iso_date; an optional date that is absent
-//                       or blank is left absent
+//   date                a date a person entered: required_entry_date; an
+//                       optional date that is absent or blank is left absent
 //   amount              money::check_amount_limit (integers only)
 // A rule on a list of texts is each text's, as on a required text.
 // Records nested in a field, alone or in a list, have their own rules

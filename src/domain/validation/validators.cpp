@@ -1,5 +1,6 @@
 #include "domain/validation/validators.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "domain/text/base64.hpp"
@@ -243,6 +244,53 @@ Status validate_iso_date(std::string_view field, std::string_view value) {
   const int last_day = month == 2 && leap ? 29 : month_days[static_cast<std::size_t>(month - 1)];
   if (day < 1 || day > last_day) return refuse();
   return {};
+}
+
+namespace {
+
+enum class EntryDateFault { none, shape, year };
+
+// What is wrong with a date a person entered, if anything.
+EntryDateFault entry_date_fault(std::string_view value) {
+  const std::size_t dash = value.find('-');
+  const std::string_view year = value.substr(0, dash);
+  const bool year_digits = dash != std::string_view::npos && dash >= 4 &&
+                           std::ranges::all_of(year, [](char c) { return is_ascii_digit(c); });
+  if (!year_digits) return EntryDateFault::shape;
+  // The month and day as a leap year has them; the year itself is judged apart.
+  std::string leap_year_date = "2000";
+  leap_year_date += value.substr(dash);
+  if (!validate_iso_date("", leap_year_date)) return EntryDateFault::shape;
+  const std::string_view significant = year.substr(std::min(year.find_first_not_of('0'), year.size()));
+  long long number = 0;
+  if (significant.size() <= 4) {
+    for (char c : significant) number = number * 10 + (c - '0');
+  }
+  if (significant.size() > 4 || !is_entry_year(number)) return EntryDateFault::year;
+  return validate_iso_date("", value) ? EntryDateFault::none : EntryDateFault::shape;
+}
+
+}  // namespace
+
+Status validate_entry_date(std::string_view field, std::string_view value) {
+  switch (entry_date_fault(value)) {
+    case EntryDateFault::none:
+      return {};
+    case EntryDateFault::year:
+      return fail(AppError::validation(field, entry_date_message));
+    case EntryDateFault::shape:
+      break;
+  }
+  return fail(AppError::validation(field, iso_date_message));
+}
+
+Result<std::string> required_entry_date(std::string_view field, std::string_view value) {
+  // A year of five digits or more ("20255-01-31") is a year out of range, not a text too long.
+  if (entry_date_fault(trim_white_space(value)) == EntryDateFault::year)
+    return fail(AppError::validation(field, entry_date_message));
+  std::string date = TRY(required_text(field, value, 10));
+  TRY(validate_entry_date(field, date));
+  return date;
 }
 
 Result<std::string> required_iso_date(std::string_view field, std::string_view value) {

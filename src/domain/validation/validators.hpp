@@ -32,6 +32,7 @@ inline constexpr std::string_view required_message = "This field is required.";
 inline constexpr std::string_view currency_code_message = "Use a three-letter ISO currency code.";
 inline constexpr std::string_view minor_amount_message = "Use a non-negative whole minor-unit amount.";
 inline constexpr std::string_view iso_date_message = "Use a valid ISO date.";
+inline constexpr std::string_view entry_date_message = "Use a date between 2000 and 2999.";
 inline constexpr std::string_view image_message = "Use a PNG, JPEG, or WebP image.";
 inline constexpr std::string_view control_character_message = "Remove control characters from this field.";
 inline constexpr std::string_view rich_text_message = "Rich text contains an unsupported or unsafe element.";
@@ -126,6 +127,30 @@ Status validate_iso_date(std::string_view field, std::string_view value);
 // A required business date: required_text(field, value, 10), then
 // validate_iso_date on the trimmed text; answers the trimmed date.
 Result<std::string> required_iso_date(std::string_view field, std::string_view value);
+
+// The years a person may give the dates of the records they enter: a
+// document's, payment's, credit note's, refund's, expense's, time entry's or
+// recurring schedule's dates. A year outside them is taken for a typing slip
+// ("1925", "0055", "20255"). Dates read from stored rows or sent by peers are
+// not held to them.
+inline constexpr int first_entry_year = 2000;
+inline constexpr int last_entry_year = 2999;
+
+// Whether `year` is one of those years.
+constexpr bool is_entry_year(long long year) { return year >= first_entry_year && year <= last_entry_year; }
+
+// A date a person entered: YYYY-MM-DD as validate_iso_date, in one of the
+// years above. Not trimmed. A date of the right shape and a real month and
+// day but another year, four digits or more ("0055-01-31", "20255-01-31"),
+// fails with entry_date_message; anything else is iso_date_message. Both
+// on `field`.
+Status validate_entry_date(std::string_view field, std::string_view value);
+
+// A required date a person entered: a date of the right shape in another
+// year fails as validate_entry_date does, whatever its length; otherwise
+// required_text(field, value, 10), then validate_entry_date on the trimmed
+// text. Answers the trimmed date.
+Result<std::string> required_entry_date(std::string_view field, std::string_view value);
 
 // An image given as a data URL, which may be left out: absent or blank is
 // absent; more than 2,000,000 characters (after trimming) is the length

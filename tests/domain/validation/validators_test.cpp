@@ -241,6 +241,48 @@ TEST(ValidateIsoDate, ChecksShapeMonthAndDayOfMonth) {
   }
 }
 
+TEST(EntryDates, RefuseYearsOutside2000To2999WithOneSentence) {
+  const std::string bad_date = "Use a valid ISO date.";
+  const std::string bad_year = "Use a date between 2000 and 2999.";
+  const struct {
+    const char* value;
+    std::string expected;  // empty: accepted
+  } cases[] = {
+      {"2000-01-01", ""},           {"2999-12-31", ""},          {"2024-02-29", ""},
+      {"1999-12-31", bad_year},     {"3000-01-01", bad_year},    {"1925-03-14", bad_year},
+      {"0055-03-14", bad_year},     {"0000-02-29", bad_year},    {"20255-03-14", bad_year},
+      {"020255-03-14", bad_year},   {"2023-02-29", bad_date},    {"1925-02-30", bad_date},
+      {"20255-13-01", bad_date},    {"202-03-14", bad_date},     {"2025-3-14", bad_date},
+      {" 2025-03-14", bad_date},    {"2025/03/14", bad_date},    {"", bad_date},
+  };
+  for (const auto& c : cases) {
+    const Status s = validate_entry_date("paymentDate", c.value);
+    EXPECT_EQ(s.has_value(), c.expected.empty()) << c.value;
+    if (!s) {
+      EXPECT_EQ(s.error(), AppError::validation("paymentDate", c.expected)) << c.value;
+    }
+  }
+}
+
+TEST(EntryDates, RequiredDateIsTrimmedAndALongYearIsAYearNotALength) {
+  EXPECT_EQ(required_entry_date("issueDate", " 2026-03-14\t").value(), "2026-03-14");
+  const struct {
+    const char* value;
+    std::string expected;
+  } refusals[] = {
+      {"  ", "This field is required."},
+      {" 20255-03-14 ", "Use a date between 2000 and 2999."},
+      {"1925-03-14", "Use a date between 2000 and 2999."},
+      {"2025-03-011", "Use 10 characters or fewer."},
+      {"2025-02-30", "Use a valid ISO date."},
+  };
+  for (const auto& c : refusals) {
+    const auto r = required_entry_date("issueDate", c.value);
+    ASSERT_FALSE(r) << c.value;
+    EXPECT_EQ(r.error(), AppError::validation("issueDate", c.expected)) << c.value;
+  }
+}
+
 // Data URLs of each kind whose bytes begin with the type's signature.
 const std::string png_url = "data:image/png;base64,iVBORw0KGgo=";  // the 8-byte PNG signature
 const std::string jpeg_url = "data:image/jpeg;base64,/9j/4A==";    // FF D8 FF E0

@@ -54,6 +54,45 @@ describe('routes', () => {
     await waitFor(() => expect(heading()).toHaveTextContent('Invoices'));
   });
 
+  it('reads the start-up payload again each time the dashboard is opened, not when the page starts on it', async () => {
+    window.history.replaceState(null, '', '/#companies');
+    const collected = (minorUnits: number) =>
+      testPayload({
+        dashboard: {
+          ...testPayload().dashboard!,
+          metrics: testPayload().dashboard!.metrics.map((metric) =>
+            metric.key === 'collected' ? { ...metric, value: { minorUnits, currencyCode: 'MYR' } } : metric,
+          ),
+        },
+      });
+    const refresh = vi.fn(() => {
+      view.rerenderWith(testAppContext({ bootstrap: collected(12_345 * refresh.mock.calls.length), refresh }));
+      return Promise.resolve();
+    });
+    const view = renderWithApp(<ShellRouter />, testAppContext({ bootstrap: collected(0), refresh }));
+    const user = userEvent.setup();
+    await waitFor(() => expect(heading()).toHaveTextContent('Companies'));
+    expect(refresh).not.toHaveBeenCalled();
+
+    const collectedCard = () => screen.getByRole('heading', { name: 'Collected' }).closest('article');
+    await user.click(within(sidebar()).getByRole('button', { name: 'Dashboard' }));
+    await waitFor(() => expect(collectedCard()).toHaveTextContent('MYR 123.45'));
+    expect(refresh).toHaveBeenCalledTimes(1);
+
+    await user.click(within(sidebar()).getByRole('button', { name: 'Companies' }));
+    await waitFor(() => expect(heading()).toHaveTextContent('Companies'));
+    await user.click(within(sidebar()).getByRole('button', { name: 'Dashboard' }));
+    await waitFor(() => expect(collectedCard()).toHaveTextContent('MYR 246.90'));
+    expect(refresh).toHaveBeenCalledTimes(2);
+    view.unmount();
+
+    window.history.replaceState(null, '', '/#dashboard');
+    const startedOn = vi.fn(() => Promise.resolve());
+    renderWithApp(<ShellRouter />, testAppContext({ refresh: startedOn }));
+    expect(heading()).toHaveTextContent('Dashboard');
+    expect(startedOn).not.toHaveBeenCalled();
+  });
+
   it('shows the About page, loaded on demand', async () => {
     start('#about');
     expect(await screen.findByRole('heading', { name: 'About Tallowen' })).toBeInTheDocument();

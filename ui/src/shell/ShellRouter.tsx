@@ -18,7 +18,7 @@ import { dropSearchOpenUnless, installSearchOpenInbox } from './searchOpenInbox'
  * shell's background work.
  */
 export function ShellRouter() {
-  const { bootstrap } = useApp();
+  const { bootstrap, refresh } = useApp();
   const { locale, t } = useLanguage();
   const [route, setRoute] = useState<RouteId>(() => routeFromHash());
   const [templateRequest, setTemplateRequest] = useState<TemplateRequest | null>(null);
@@ -59,7 +59,9 @@ export function ShellRouter() {
   }, []);
 
   // After every change of route, the new screen opens at its top and focus
-  // goes to the main region.
+  // goes to the main region. The dashboard's figures come from the start-up
+  // payload, which payments, credit notes, documents and expenses change
+  // elsewhere: opening the dashboard reads the payload again.
   const shownRoute = useRef(route);
   useEffect(() => {
     dropSearchOpenUnless(route);
@@ -67,7 +69,8 @@ export function ShellRouter() {
     shownRoute.current = route;
     window.scrollTo(0, 0);
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
-  }, [route]);
+    if (route === 'dashboard') void refresh();
+  }, [route, refresh]);
 
   useEffect(() => installAndroidBackHandler(), []);
   useEffect(() => installSearchOpenInbox(), []);

@@ -3,6 +3,7 @@ import { useDeferredValue, useId, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, isEntryDate, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { listDocuments, type DocumentPage, type DocumentRow } from '../documents/documentCommands';
@@ -28,6 +29,7 @@ export interface CreateCreditNoteDialogProps {
 export function CreateCreditNoteDialog({ companyId, onClose, onCreated }: CreateCreditNoteDialogProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const ids = useId();
   const [search, setSearch] = useState('');
   const deferredSearch = useDeferredValue(search);
@@ -47,17 +49,18 @@ export function CreateCreditNoteDialog({ companyId, onClose, onCreated }: Create
     [row.number ?? t('status.draft'), row.customerName, formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)].join(' · ');
 
   const placed = (field: 'invoiceId' | 'issueDate') => {
-    if (missing === field) return field === 'invoiceId' ? t('credits.chooseInvoice') : own('requiredDate');
+    if (missing === field) return field === 'invoiceId' ? t('credits.chooseInvoice') : entryDateRefusal(issueDate);
     return failure !== null && failure.field === field ? failure.message : null;
   };
   const invoiceError = placed('invoiceId');
-  const dateError = placed('issueDate');
+  // A date typed in a year a person would not mean is refused as it is typed; a blank one on creating.
+  const dateError = (issueDate === '' ? null : entryDateRefusal(issueDate)) ?? placed('issueDate');
   const formError = failure !== null && failure.field !== 'invoiceId' && failure.field !== 'issueDate' ? failure.message : loadError;
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy) return;
-    if (chosen === null || issueDate === '') {
+    if (chosen === null || !isEntryDate(issueDate)) {
       setMissing(chosen === null ? 'invoiceId' : 'issueDate');
       return;
     }
@@ -139,10 +142,17 @@ export function CreateCreditNoteDialog({ companyId, onClose, onCreated }: Create
                 type="date"
                 name="issueDate"
                 required
+                min={ENTRY_DATE_MIN}
+                max={ENTRY_DATE_MAX}
                 value={issueDate}
                 aria-invalid={dateError !== null}
                 aria-describedby={dateError === null ? undefined : `${ids}-date-error`}
-                onChange={(event) => setIssueDate(event.target.value)}
+                onChange={(event) => {
+                  setIssueDate(event.target.value);
+                  // What was said about the date was said about the one replaced.
+                  setMissing((current) => (current === 'issueDate' ? null : current));
+                  setFailure((current) => (current?.field === 'issueDate' ? null : current));
+                }}
               />
             </label>
             {dateError !== null && (

@@ -153,6 +153,21 @@ describe('CreditNoteDialog workspace', () => {
     expect(screen.getByRole('button', { name: 'Void credit note' })).toBeTruthy();
   });
 
+  it('refuses a refund date of another era beside the field and sends nothing', async () => {
+    const { user } = show();
+    const refund = await screen.findByRole('form', { name: 'Record refund' });
+    const date = within(refund).getByLabelText('Refund date');
+    await user.clear(date);
+    await user.type(date, '1925-03-02');
+    await user.type(within(refund).getByLabelText('Amount'), '1200');
+    await user.click(within(refund).getByRole('button', { name: 'Record refund' }));
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(mocked.refundCreditNote).not.toHaveBeenCalled();
+    await user.clear(date);
+    await user.type(date, '2026-03-02');
+    expect(date).not.toHaveAccessibleDescription();
+  });
+
   it.each([
     ['issued with nothing used', {}, true, true],
     ['partially applied', { status: 'partially_applied', appliedMinor: 1000, availableMinor: 4000 }, false, true],
@@ -208,12 +223,57 @@ describe('CreditNoteDialog draft editor', () => {
     expect(await screen.findByText('Total credit')).toBeTruthy();
   });
 
+  it('refuses a credit date of another era beside the field and saves nothing until it is fixed', async () => {
+    mocked.saveCreditNoteDraft.mockImplementation(async (input) => stored({ ...draft, revision: 3, issueDate: input.issueDate }));
+    const { user } = show(draft);
+    const date = screen.getByLabelText('Credit date');
+    await user.clear(date);
+    await user.type(date, '0055-03-01');
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    expect(mocked.saveCreditNoteDraft).not.toHaveBeenCalled();
+
+    await user.clear(date);
+    await user.type(date, '2026-03-01');
+    expect(date).not.toHaveAccessibleDescription();
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(mocked.saveCreditNoteDraft).toHaveBeenCalledWith(expect.objectContaining({ issueDate: '2026-03-01' })));
+  });
+
   it('shows the date sentence of a refused save beside the date', async () => {
     mocked.saveCreditNoteDraft.mockRejectedValue({ code: 'validation', field: 'total', message: 'The credit may not exceed the invoice total.' });
     const { user } = show(draft);
     await user.click(screen.getByRole('button', { name: 'Save' }));
     expect(await screen.findByText('The credit may not exceed the invoice total.')).toBeTruthy();
     expect(screen.queryByText('The action could not be completed.')).toBeNull();
+  });
+
+  it.each([
+    [
+      'a line carrying its share of the invoice discount, with tax added',
+      { subtotalMinor: 4500, discountMinor: 145, taxableMinor: 4355, taxMinor: 261, totalMinor: 4616, taxName: 'SST', taxRateBasisPoints: 600 },
+      ['− MYR 1.45', 'MYR 43.55'],
+      [['Subtotal', 'MYR 43.55'], ['Tax', 'MYR 2.61'], ['Total', 'MYR 46.16']],
+    ],
+    [
+      'a line whose price includes its tax',
+      { subtotalMinor: 10800, taxableMinor: 10000, taxMinor: 800, totalMinor: 10800, taxName: 'Service Tax', taxRateBasisPoints: 800, taxCalculationType: 'inclusive' },
+      [null, 'MYR 108.00'],
+      [['Subtotal', 'MYR 108.00'], ['Tax', 'MYR 0.00'], ['Total', 'MYR 108.00'], ['Service Tax 8% included', 'MYR 8.00']],
+    ],
+  ])('reads down to its total for %s, as the printed credit note does', (_name, amounts, [discount, amount], rows) => {
+    const line = { id: 'l1', invoiceItemId: 'ii1', description: 'Consulting', quantityScaled: 1000, quantityScale: 1000, unitPriceMinor: amounts.subtotalMinor, discountBasisPoints: 0, taxId: 't1', ...amounts };
+    show({ ...draft, currencyCode: 'MYR', subtotalMinor: amounts.subtotalMinor, taxMinor: amounts.taxMinor, totalMinor: amounts.totalMinor, lines: [line] });
+    const table = screen.getByRole('table', { name: 'Credit-note lines' });
+    expect(within(table).getAllByRole('columnheader')[0]).toHaveTextContent('Description');
+    expect(screen.getByLabelText('Description, line 1')).toHaveValue('Consulting');
+    expect(screen.queryByLabelText(/Catalog item/)).toBeNull();
+    expect(within(table).queryByRole('columnheader', { name: 'Disc.' }) !== null).toBe(discount !== null);
+    expect(table.querySelector('[data-line-discount="0"]')?.textContent ?? null).toBe(discount);
+    expect(table.querySelector('[data-line-amount="0"]')).toHaveTextContent(amount!);
+    const figures = document.querySelector('.credit-note-editor .credit-note-figures')!;
+    const terms = Array.from(figures.querySelectorAll('dt'), (term) => [term.textContent, term.nextElementSibling?.textContent]);
+    expect(terms).toEqual(rows);
   });
 
   describe('as the user types', () => {

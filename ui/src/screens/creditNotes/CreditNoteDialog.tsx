@@ -1,5 +1,5 @@
 import { Download, Eye, Trash2, X } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type FormEvent, type MutableRefObject, type ReactNode } from 'react';
+import { Fragment, useEffect, useId, useRef, useState, type FormEvent, type MutableRefObject, type ReactNode } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -7,7 +7,9 @@ import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent, minorUnitStep } from '../../lib/currency';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
+import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import { AutosaveIncompleteError } from '../../lib/autosave';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
@@ -336,7 +338,7 @@ const withStoredIds = (form: DraftFormState, storedIds: Record<string, string>):
 export const DRAFT_AUTOSAVE_DELAY_MS = 750;
 
 const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
-  description: 'documents.item',
+  description: 'invoice.itemDescription',
   quantity: 'invoice.quantity',
   price: 'documents.price',
 };
@@ -352,6 +354,7 @@ const LINE_FIELD_LABELS: Record<DraftLineField, MessageKey> = {
 function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFailed, onAct, onRefuse, leaveRef, onAskLeave, onClose }: DraftEditorProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const ids = useId();
   const [initial] = useState<DraftValue>(() => ({ form: draftFormState(credit), credit }));
   const issueNext = useRef(false);
@@ -429,7 +432,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
     return own('linePrice', { digits });
   };
 
-  const dateError = problems.some((problem) => problem.field === 'issueDate') ? own('requiredDate') : fieldError('issueDate');
+  const dateError = problems.some((problem) => problem.field === 'issueDate') ? entryDateRefusal(form.issueDate.trim()) : fieldError('issueDate');
   const reasonError = fieldError('reason');
   const notesError = fieldError('notes');
   const totalError = fieldError('total') ?? fieldError('lines');
@@ -437,6 +440,14 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
   const figuresKnown = problems.length === 0;
   const figuresNote = !figuresKnown ? own('figuresPending') : pending && status !== 'error' ? own('figuresSaving') : null;
   const figure = (minorUnits: number) => (figuresKnown ? money(minorUnits) : '—');
+  // As the printed credit note reads: each line's amount is its quantity
+  // times its price less its discount (its own and its share of the
+  // invoice's), the subtotal their sum, then the added taxes to the total;
+  // taxes the prices include follow the total and add nothing.
+  const printed = printedTotals(value.credit.lines.map((line) => ({ ...line, lineDiscountMinor: line.discountMinor })));
+  const lineAmountOf = (lineId: string) => printed.lineAmounts[value.credit.lines.findIndex((line) => line.id === lineId)] ?? 0;
+  const showDiscount = value.credit.lines.some((line) => line.discountMinor !== 0);
+  const taxWords = { tax: t('invoice.tax'), inclusive: own('taxIncluded') };
 
   return (
     <form noValidate className="entity-form credit-note-editor" aria-busy={busy} onSubmit={(event) => void submit(event)}>
@@ -446,6 +457,8 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
             type="date"
             name="issueDate"
             required
+            min={ENTRY_DATE_MIN}
+            max={ENTRY_DATE_MAX}
             value={form.issueDate}
             aria-invalid={dateError !== null}
             aria-describedby={describedBy(`${ids}-date-error`, dateError)}
@@ -469,9 +482,14 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
           <caption className="sr-only">{own('lines')}</caption>
           <thead>
             <tr>
-              <th scope="col">{t('documents.item')}</th>
+              <th scope="col">{t('invoice.itemDescription')}</th>
               <th scope="col">{t('invoice.quantity')}</th>
               <th scope="col">{t('documents.price')}</th>
+              {showDiscount && (
+                <th scope="col" className="numeric">
+                  {t('documents.discountShort')}
+                </th>
+              )}
               <th scope="col" className="numeric">
                 {t('invoice.amount')}
               </th>
@@ -540,8 +558,13 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
                       onChange={(event) => setLine(typed.id, { priceText: event.target.value })}
                     />
                   ))}
+                  {showDiscount && (
+                    <td className="numeric amount" data-line-discount={index}>
+                      {line.discountMinor === 0 ? '' : figuresKnown ? `− ${money(line.discountMinor)}` : '—'}
+                    </td>
+                  )}
                   <td className="numeric amount" data-line-amount={index}>
-                    {figure(line.totalMinor)}
+                    {figure(lineAmountOf(line.id))}
                   </td>
                   <td>
                     <button
@@ -577,13 +600,30 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
         aria-describedby={[totalError === null ? null : `${ids}-total-error`, figuresNote === null ? null : `${ids}-figures-note`].filter((id) => id !== null).join(' ') || undefined}
       >
         <dt>{t('invoice.subtotal')}</dt>
-        <dd data-total="subtotal">{figure(value.credit.subtotalMinor)}</dd>
-        <dt>{t('invoice.tax')}</dt>
-        <dd data-total="tax">{figure(value.credit.taxMinor)}</dd>
+        <dd data-total="subtotal">{figure(printed.subtotalMinor)}</dd>
+        {printed.addedTaxes.length === 0 ? (
+          <>
+            <dt>{t('invoice.tax')}</dt>
+            <dd data-total="tax">{figure(0)}</dd>
+          </>
+        ) : (
+          printed.addedTaxes.map((tax) => (
+            <Fragment key={taxRowLabel(tax, printed, taxWords)}>
+              <dt>{taxRowLabel(tax, printed, taxWords)}</dt>
+              <dd data-total="tax">{figure(tax.amountMinor)}</dd>
+            </Fragment>
+          ))
+        )}
         <dt>{t('invoice.total')}</dt>
         <dd data-total="total" className="is-highlighted">
           {figure(value.credit.totalMinor)}
         </dd>
+        {printed.includedTaxes.map((tax) => (
+          <Fragment key={taxRowLabel(tax, printed, taxWords)}>
+            <dt>{taxRowLabel(tax, printed, taxWords)}</dt>
+            <dd data-total="includedTax">{figure(tax.amountMinor)}</dd>
+          </Fragment>
+        ))}
       </dl>
       {figuresNote !== null && (
         <p id={`${ids}-figures-note`} className="field-hint" role="status">
@@ -621,6 +661,7 @@ interface WorkspaceProps {
 function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onReverse, onVoid, onClose, money }: WorkspaceProps) {
   const { t, intlLocale } = useLanguage();
   const own = useTexts(CREDIT_NOTES_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const ids = useId();
   const currency = credit.currencyCode;
   const usable = (credit.status === 'issued' || credit.status === 'partially_applied') && credit.availableMinor > 0;
@@ -643,6 +684,8 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
         return own('requiredInvoice');
       case 'requiredDate':
         return own('requiredDate');
+      case 'date':
+        return entryDateRefusal(refund.refundDate.trim());
       case 'notAmount':
         return own('notAmount', { digits: currencyExponent(currency) });
       case 'notPositive':
@@ -667,8 +710,9 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
 
   const applyAmountError = applyProblem === 'required' ? null : (problemText(applyProblem) ?? fieldError('apply', 'amount'));
   const applyInvoiceError = applyProblem === 'required' ? problemText('required') : fieldError('apply', 'invoiceId');
-  const refundAmountError = refundProblem === 'requiredDate' ? fieldError('refund', 'amount') : (problemText(refundProblem) ?? fieldError('refund', 'amount'));
-  const refundDateError = refundProblem === 'requiredDate' ? problemText(refundProblem) : fieldError('refund', 'refundDate');
+  const dateProblem = refundProblem === 'requiredDate' || refundProblem === 'date';
+  const refundAmountError = dateProblem ? fieldError('refund', 'amount') : (problemText(refundProblem) ?? fieldError('refund', 'amount'));
+  const refundDateError = dateProblem ? problemText(refundProblem) : fieldError('refund', 'refundDate');
   const referenceError = fieldError('refund', 'reference');
   const placeholder = amountText(credit.availableMinor, currency);
   const step = minorUnitStep(currency);
@@ -765,6 +809,8 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
               type="date"
               name="refundDate"
               required
+              min={ENTRY_DATE_MIN}
+              max={ENTRY_DATE_MAX}
               value={refund.refundDate}
               aria-invalid={refundDateError !== null}
               aria-describedby={describedBy(`${ids}-refund-date-error`, refundDateError)}

@@ -2,6 +2,7 @@
 // into the commands' inputs. Amounts are read with the credit note's own
 // currency digits (a JPY "5000" is 5000 minor units, a KWD "12.500" is 12500),
 // never a fixed factor of 100. Nothing here calls a command.
+import { entryDateProblem, isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parseQuantity, QUANTITY_SCALE } from '../../lib/money';
 import type { CreditNoteDetail, CreditNoteLineRecord, RefundMethod } from './creditNoteRecords';
 
@@ -56,7 +57,8 @@ export interface RefundCreditInput {
   revision: number;
 }
 
-export type FormProblem = AmountProblem | 'required' | 'requiredDate';
+/** 'requiredDate': no date; 'date': a date a person may not enter (lib/entryDate), said by the date rule. */
+export type FormProblem = AmountProblem | 'required' | 'requiredDate' | 'date';
 
 export type Checked<T> = { input: T; problem: null } | { input: null; problem: FormProblem };
 
@@ -72,7 +74,8 @@ export function checkApplyForm(companyId: string, credit: CreditNoteDetail, form
 
 /** The refund's input; its reference is trimmed and left out when blank, and it carries no notes. */
 export function checkRefundForm(companyId: string, credit: CreditNoteDetail, form: RefundFormState): Checked<RefundCreditInput> {
-  if (form.refundDate.trim() === '') return { input: null, problem: 'requiredDate' };
+  const dateProblem = entryDateProblem(form.refundDate.trim());
+  if (dateProblem !== null) return { input: null, problem: dateProblem === 'missing' ? 'requiredDate' : 'date' };
   const amount = checkCreditAmount(form.amountText, credit.currencyCode, credit.availableMinor);
   if (amount.problem !== null) return { input: null, problem: amount.problem };
   const reference = form.reference.trim();
@@ -182,7 +185,7 @@ export type CheckedDraft = { input: SaveCreditDraftInput; problems: [] } | { inp
  * out); each carries what its stored line holds beyond the typed texts.
  */
 export function checkDraftForm(companyId: string, credit: CreditNoteDetail, form: DraftFormState): CheckedDraft {
-  const problems: DraftLineProblem[] = form.issueDate.trim() === '' ? [{ line: null, field: 'issueDate' }] : [];
+  const problems: DraftLineProblem[] = isEntryDate(form.issueDate.trim()) ? [] : [{ line: null, field: 'issueDate' }];
   const lines: SaveCreditLineInput[] = [];
   const stored = new Map(credit.lines.map((line) => [line.id, line]));
   form.lines.forEach((typed, index) => {

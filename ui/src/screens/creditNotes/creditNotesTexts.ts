@@ -23,6 +23,7 @@ export const CREDIT_NOTES_TEXTS = defineTexts({
     figuresPending: 'The totals follow once the marked fields are complete.',
     figuresSaving: 'Updating the totals…',
     figuresSaved: 'Totals of the saved draft.',
+    taxIncluded: 'included',
     leaveTitle: 'Leave this credit note?',
   },
   'zh-CN': {
@@ -46,6 +47,7 @@ export const CREDIT_NOTES_TEXTS = defineTexts({
     figuresPending: '补全标出的字段后将显示合计。',
     figuresSaving: '正在更新合计…',
     figuresSaved: '已保存草稿的合计。',
+    taxIncluded: '已含',
     leaveTitle: '离开此贷项通知单？',
   },
   'ms-MY': {
@@ -69,6 +71,7 @@ export const CREDIT_NOTES_TEXTS = defineTexts({
     figuresPending: 'Jumlah dikemas kini setelah medan yang ditanda lengkap.',
     figuresSaving: 'Mengemas kini jumlah…',
     figuresSaved: 'Jumlah draf yang disimpan.',
+    taxIncluded: 'termasuk',
     leaveTitle: 'Tinggalkan nota kredit ini?',
   },
 });

@@ -87,7 +87,8 @@ describe('the dashboard', () => {
     ]);
     expect(metrics[0]).toHaveTextContent('Total invoiced');
     expect(metrics[0]).toHaveTextContent('MYR 12,345.50');
-    expect(metrics[0]).toHaveTextContent('Across open invoices');
+    expect(metrics[0]).toHaveTextContent('Issued invoices, MYR only');
+    expect(metrics[1]).toHaveTextContent('Unpaid on open invoices, MYR only');
     expect(metrics[2]).toHaveTextContent('12.5% this month');
     expect(metrics[3]).toHaveTextContent('3.1% this month');
 
@@ -106,6 +107,28 @@ describe('the dashboard', () => {
     expect(screen.getByRole('img', { name: /Line chart of issued invoice value/ })).toBeInTheDocument();
     const marks = screen.getByRole('group', { name: 'Monthly revenue trend' }).querySelectorAll('.revenue-chart__values span');
     expect(Array.from(marks, (mark) => mark.textContent)).toEqual(['6.3K', '4.2K', '2.1K', '0']);
+  });
+
+  it('names on each figure without a change what it counts and that other currencies are left out', () => {
+    const metrics = summary().metrics.map((metric) => ({ ...metric, value: money(0, 'SGD'), changeBasisPoints: null }));
+    renderDashboard(bootstrapPayload({ dashboard: summary({ metrics }) }));
+    expect(screen.getAllByRole('article').map((card) => card.querySelector('.metric__note')?.textContent)).toEqual([
+      'Issued invoices, SGD only',
+      'Unpaid on open invoices, SGD only',
+      'Posted payments, SGD only',
+      'Recorded expenses, SGD only',
+    ]);
+  });
+
+  it('shows no balance on a void invoice among the recent ones', () => {
+    const [first] = summary().recentInvoices;
+    const recentInvoices = [{ ...first!, id: 'v1', invoiceNumber: 'INV-2026-00009', status: 'void', balance: money(150_000, 'USD') }];
+    renderDashboard(bootstrapPayload({ dashboard: summary({ recentInvoices }) }));
+    const [, row] = within(screen.getByRole('table')).getAllByRole('row');
+    const cells = within(row!).getAllByRole('cell');
+    expect(cells[3]).toHaveTextContent('USD 1,500.00');
+    expect(cells[5]).not.toHaveTextContent('1,500.00');
+    expect(cells[5]).toHaveTextContent('No balance: the invoice is void');
   });
 
   it('marks only the zero line of a chart without revenue', () => {

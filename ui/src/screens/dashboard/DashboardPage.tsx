@@ -16,10 +16,13 @@ import { useId, useState } from 'react';
 import type { MetricKey } from '../../api/generated/contract';
 import type { Money } from '../../api/types';
 import { useApp } from '../../app/appContext';
+import { InvoiceBalance } from '../../components/InvoiceBalance';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
+import { useTexts, type TextKey } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate, shortMonthFormatter } from '../../lib/format';
+import { DASHBOARD_TEXTS } from './dashboardTexts';
 import { RevenueChart } from './RevenueChart';
 import './dashboard.css';
 import { PageHeading } from '../common/PageHeading';
@@ -37,6 +40,14 @@ const METRIC_ICONS: Record<MetricKey, LucideIcon> = {
   outstanding: Clock,
   collected: HandCoins,
   expenses: ShoppingBag,
+};
+
+/** What each figure counts, by its key. */
+const METRIC_CAPTIONS: Record<MetricKey, TextKey<typeof DASHBOARD_TEXTS>> = {
+  invoiced: 'countsInvoiced',
+  outstanding: 'countsOutstanding',
+  collected: 'countsCollected',
+  expenses: 'countsExpenses',
 };
 
 const QUICK_ACTIONS: readonly { route: DashboardRoute; icon: LucideIcon; title: MessageKey; hint: MessageKey }[] = [
@@ -57,6 +68,7 @@ const localDate = (isoDate: string) => new Date(`${isoDate}T00:00:00`);
 export function DashboardPage({ onNavigate }: DashboardPageProps) {
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
+  const own = useTexts(DASHBOARD_TEXTS);
   const [range, setRange] = useState('12');
   const ids = useId();
   const dashboard = bootstrap?.dashboard ?? null;
@@ -90,7 +102,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
               <h2 className="metric__label">{t(`dashboard.metric.${metric.key}`)}</h2>
               <p className="metric-value">{money(metric.value)}</p>
               {change === null ? (
-                <small className="metric__note">{t('dashboard.openInvoices')}</small>
+                <small className="metric__note">{own(METRIC_CAPTIONS[metric.key], { currency: metric.value.currencyCode })}</small>
               ) : (
                 <small className={`metric__note ${change >= 0 ? 'positive' : 'negative'}`}>
                   {change >= 0 ? <ArrowUpRight aria-hidden="true" /> : <ArrowDownRight aria-hidden="true" />}
@@ -204,7 +216,9 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
                     <td>
                       <StatusBadge status={invoice.status} />
                     </td>
-                    <td className="numeric amount">{money(invoice.balance)}</td>
+                    <td className="numeric amount">
+                      <InvoiceBalance status={invoice.status} balance={invoice.balance} />
+                    </td>
                   </tr>
                 ))}
               </tbody>

@@ -573,6 +573,9 @@ describe('the document editor says why', () => {
     ['Qty, line 1', '0', 'Enter a quantity above 0, such as 1 or 2.5.'],
     ['Shipping / charges', '2.555', 'Enter an amount such as 12.50.'],
     ['Due date', '2026-02-01', 'Choose a date on or after the issue date.'],
+    ['Issue date', '1925-03-01', 'Use a date between 2000 and 2999.'],
+    ['Issue date', '0055-03-01', 'Use a date between 2000 and 2999.'],
+    ['Due date', '20255-03-31', 'Use a date between 2000 and 2999.'],
   ])('a refused %s of %j says why beside the field and in the save state', async (label, typed, reason) => {
     mocked.getDocument.mockResolvedValue(stored());
     const user = renderEditor('d1');
@@ -584,6 +587,41 @@ describe('the document editor says why', () => {
     expect(field).toHaveAttribute('aria-invalid', 'true');
     expect(saveState()).toHaveTextContent('Check the marked fields to save this draft.');
     expect(screen.getByRole('button', { name: 'Save draft' })).toBeDisabled();
+  });
+
+  it('saves nothing while a date is of a year a person would not mean, and clears the refusal once the date is fixed', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    const issueDate = screen.getByLabelText('Issue date');
+    await user.clear(issueDate);
+    await user.type(issueDate, '1925-03-02');
+    expect(issueDate).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(saveState()).toHaveTextContent('Check the marked fields to save this draft.');
+    expect(saves).toHaveLength(0);
+
+    await user.clear(issueDate);
+    await user.type(issueDate, '2026-03-02');
+    expect(issueDate).not.toHaveAccessibleDescription();
+    expect(issueDate).not.toHaveAttribute('aria-invalid');
+    await waitFor(() => expect(saves).toHaveLength(1), { timeout: 3000 });
+    expect(saves[0]!.input).toMatchObject({ issueDate: '2026-03-02' });
+  });
+
+  it('says a save refused on a date beside that date instead of in the banner, until the date is edited', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    mocked.saveDocumentDraft.mockRejectedValueOnce({ code: 'validation', field: 'dueDate', message: 'The due or expiry date cannot be before the issue date.' });
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    const due = screen.getByLabelText('Due date');
+    await user.clear(due);
+    await user.type(due, '2026-04-30');
+    await waitFor(() => expect(due).toHaveAccessibleDescription('The due or expiry date cannot be before the issue date.'), { timeout: 3000 });
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+
+    await user.clear(due);
+    await user.type(due, '2026-04-29');
+    expect(due).not.toHaveAccessibleDescription();
   });
 
   it('asks before leaving edits that cannot be saved, and leaves saved ones at once', async () => {

@@ -8,6 +8,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { AutosaveIncompleteError } from '../../lib/autosave';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, isEntryDate, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { printedTotals, taxRowLabel, type PrintedLineInput } from '../../lib/printedTotals';
@@ -130,6 +131,16 @@ type FormText = 'issueDate' | 'dueDate' | 'reference' | 'customerNotes' | 'terms
 /** The texts of a line that a cell edits. */
 type LineText = 'description' | 'quantity' | 'unitPrice' | 'discount';
 
+/** The fields of the form beside which a save's refusal naming them is said. */
+const FORM_FIELDS_SAID_BESIDE = ['issueDate', 'dueDate'] as const;
+
+/** The field a validation refusal names, if any. */
+function namedField(error: unknown): string | null {
+  if (typeof error !== 'object' || error === null) return null;
+  const { code, field } = error as { code?: unknown; field?: unknown };
+  return code === 'validation' && typeof field === 'string' && field !== '' ? field : null;
+}
+
 interface FieldOptions {
   type?: 'text' | 'date';
   /** A text area of this many rows. */
@@ -137,6 +148,7 @@ interface FieldOptions {
   decimal?: boolean;
   required?: boolean;
   min?: string;
+  max?: string;
   maxLength?: number;
 }
 
@@ -173,6 +185,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const { bootstrap } = useApp();
   const { t, intlLocale } = useLanguage();
   const own = useTexts(EDITOR_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const settingsText = useTexts(SETTINGS_TEXTS);
   const fieldText = useTexts(FIELD_TEXTS);
   const ids = useId();
@@ -185,7 +198,8 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const [numberPreview, setNumberPreview] = useState('');
   const [busy, setBusy] = useState(false);
   const [actionError, setActionError] = useState<string | null>(null);
-  const [saveError, setSaveError] = useState<string | null>(null);
+  /** Why the last save failed, and the field the program named, if any. */
+  const [saveError, setSaveError] = useState<{ message: string; field: string | null } | null>(null);
   const [confirmVoid, setConfirmVoid] = useState(false);
   /** The line whose catalogue item's prices are being chosen from. */
   const [priceChoice, setPriceChoice] = useState<{ lineKey: string; itemId: string } | null>(null);
@@ -227,7 +241,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       return formAfterSave(sending, saved);
     },
     merge: mergeSavedForm,
-    onError: (error) => setSaveError(toastMessageFrom(error, own('draftFailed'))),
+    onError: (error) => setSaveError({ message: toastMessageFrom(error, own('draftFailed')), field: namedField(error) }),
   });
   const form = autosave.value;
   const { reset, update, flush, settle } = autosave;
@@ -302,7 +316,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   // The number the next issue would take, while the document has none.
   const issueDate = form?.issueDate ?? '';
   useEffect(() => {
-    if (!editable || companyId === '' || issueDate === '') return undefined;
+    if (!editable || companyId === '' || !isEntryDate(issueDate)) return undefined;
     let stale = false;
     documentNumberPreview(companyId, kind, issueDate).then(
       (value) => {
@@ -579,7 +593,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
       case 'tax':
         return own('problemTax');
       case 'date':
-        return own('problemDate');
+        return entryDateRefusal(text);
       case 'dueBeforeIssue':
         return own('problemDueBeforeIssue');
       case 'currency':
@@ -627,7 +641,11 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   const title = document?.number ?? t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice');
   const blocker = autosave.status === 'waiting' ? draftBlocker() : null;
   const saveState = editable ? (blocker ?? t(SAVE_STATE_KEYS[autosave.status] ?? 'documents.ready')) : '';
-  const banner = actionError ?? (autosave.status === 'error' ? saveError : null);
+  // A failed save that named a field of the form is said beside that field
+  // (until the next edit); any other in the banner.
+  const failedSave = autosave.status === 'error' ? saveError : null;
+  const failedField = failedSave !== null && failedSave.field !== null && (FORM_FIELDS_SAID_BESIDE as readonly string[]).includes(failedSave.field) ? failedSave : null;
+  const banner = actionError ?? (failedField === null ? (failedSave?.message ?? null) : null);
   const fieldId = (name: string) => `${ids}-${name}`;
   const lineLabel = (field: string, index: number) => own('lineField', { field, line: index + 1 });
 
@@ -715,7 +733,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
 
   /** A labelled input (or, with rows, a text area) of one text of the form. */
   const formField = (label: string, name: FormText, options: FieldOptions = {}) => {
-    const problem = problemText(problems.fields[name as FormProblemField], form[name], name !== 'rounding');
+    const problem = problemText(problems.fields[name as FormProblemField], form[name], name !== 'rounding') ?? (failedField?.field === name ? failedField.message : null);
     const problemId = fieldId(`${name}-problem`);
     // Named by its label's own text: the reason beside it is its description, not part of its name.
     const labelId = fieldId(`${name}-label`);
@@ -741,6 +759,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
             inputMode={options.decimal === true ? 'decimal' : undefined}
             required={options.required}
             min={options.min}
+            max={options.max}
             maxLength={options.maxLength}
           />
         ) : (
@@ -886,7 +905,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           <div className="canvas-header">
             <img className="canvas-logo" src={billFrom.logo} alt={billFrom.name} />
             <strong className="canvas-kind">{t(kind === 'quote' ? 'documents.quote' : 'documents.invoice')}</strong>
-            <span className="canvas-number">{document?.number ?? (numberPreview || t('documents.assignedOnIssue'))}</span>
+            <span className="canvas-number">{document?.number ?? ((isEntryDate(issueDate) && numberPreview) || t('documents.assignedOnIssue'))}</span>
           </div>
           {document?.sourceQuoteId !== null && document?.sourceQuoteId !== undefined && <p className="canvas-note">{t('documents.convertedFrom')}</p>}
 
@@ -982,8 +1001,13 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           </div>
 
           <div className="canvas-meta">
-            {formField(t('invoice.issueDate'), 'issueDate', { type: 'date', required: true })}
-            {formField(t(kind === 'quote' ? 'documents.expiryDate' : 'table.dueDate'), 'dueDate', { type: 'date', required: true, min: form.issueDate })}
+            {formField(t('invoice.issueDate'), 'issueDate', { type: 'date', required: true, min: ENTRY_DATE_MIN, max: ENTRY_DATE_MAX })}
+            {formField(t(kind === 'quote' ? 'documents.expiryDate' : 'table.dueDate'), 'dueDate', {
+              type: 'date',
+              required: true,
+              min: isEntryDate(form.issueDate) ? form.issueDate : ENTRY_DATE_MIN,
+              max: ENTRY_DATE_MAX,
+            })}
             {formField(t('documents.reference'), 'reference', { maxLength: fieldRules.SaveDocumentDraftInput.customerReference.max })}
           </div>
 

@@ -102,6 +102,21 @@ describe('the documents list', () => {
     await waitFor(() => expect(lastQuery()).toMatchObject({ search: 'ha', offset: 0 }));
   });
 
+  it('shows no balance on a void invoice, and the balance of any other', async () => {
+    mocked.listDocuments.mockResolvedValue({
+      items: [document(1, { status: 'void' }), document(2, { status: 'partially_paid', balanceMinor: 23456 })],
+      total: 2,
+      limit: 10,
+      offset: 0,
+    });
+    renderScreen();
+    const balance = (number: string) => within(screen.getByRole('row', { name: new RegExp(number) })).getAllByRole('cell')[7];
+    await screen.findByRole('row', { name: /INV-0001/ });
+    expect(balance('INV-0001')).toHaveTextContent('No balance: the invoice is void');
+    expect(balance('INV-0001')).not.toHaveTextContent('1,234.56');
+    expect(balance('INV-0002')).toHaveTextContent('MYR 234.56');
+  });
+
   it('sorts by a clicked column, flips it on a second click and tells screen readers', async () => {
     const user = renderScreen();
     await screen.findByRole('row', { name: /INV-0001/ });
@@ -227,7 +242,12 @@ describe('the documents list', () => {
     const due = within(dialog).getByLabelText('Invoice due date');
     expect(due).toHaveValue('2026-03-31');
     await user.clear(due);
+    await user.type(due, '0055-04-15');
+    expect(due).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(within(dialog).getByRole('button', { name: 'Convert to invoice' })).toBeDisabled();
+    await user.clear(due);
     await user.type(due, '2026-04-15');
+    expect(due).not.toHaveAccessibleDescription();
     await user.click(within(dialog).getByRole('button', { name: 'Convert to invoice' }));
     await waitFor(() => expect(mocked.convertQuote).toHaveBeenCalledWith('c1', 'd1', 2, '2026-04-15'));
   });

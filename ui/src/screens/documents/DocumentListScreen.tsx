@@ -17,10 +17,12 @@ import {
 } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
+import { InvoiceBalance } from '../../components/InvoiceBalance';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
 import { toast } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
@@ -453,7 +455,9 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
                 <StatusBadge status={row.status} />
               </td>
               <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-              <td className="numeric amount">{formatCurrency({ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
+              <td className="numeric amount">
+                <InvoiceBalance status={row.status} balance={{ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }} />
+              </td>
               <td>
                 <div className="row-actions">
                   <RowButton
@@ -535,9 +539,10 @@ function ConvertDialog({ number, busy, defaultDueDate, onCancel, onConvert }: Co
   const own = useTexts(DOCUMENTS_TEXTS);
   const ids = useId();
   const [dueDate, setDueDate] = useState(defaultDueDate === '' ? toIsoDate(new Date()) : defaultDueDate);
+  const dateRefusal = useEntryDateRefusal()(dueDate);
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    onConvert(dueDate);
+    if (dateRefusal === null) onConvert(dueDate);
   };
   return (
     <div className="dialog-backdrop" role="presentation">
@@ -554,13 +559,29 @@ function ConvertDialog({ number, busy, defaultDueDate, onCancel, onConvert }: Co
         <p id={`${ids}-hint`}>{own('convertHint')}</p>
         <label className="field">
           <span>{own('invoiceDueDate')}</span>
-          <input type="date" name="dueDate" required value={dueDate} onChange={(event) => setDueDate(event.target.value)} autoFocus />
+          <input
+            type="date"
+            name="dueDate"
+            required
+            min={ENTRY_DATE_MIN}
+            max={ENTRY_DATE_MAX}
+            value={dueDate}
+            aria-invalid={dateRefusal !== null || undefined}
+            aria-describedby={dateRefusal === null ? undefined : `${ids}-due-problem`}
+            onChange={(event) => setDueDate(event.target.value)}
+            autoFocus
+          />
+          {dateRefusal !== null && (
+            <small className="field-problem" id={`${ids}-due-problem`}>
+              {dateRefusal}
+            </small>
+          )}
         </label>
         <div className="dialog-actions">
           <button type="button" className="button button--secondary" disabled={busy} onClick={onCancel}>
             {t('common.cancel')}
           </button>
-          <button type="submit" className="button button--primary" disabled={busy || dueDate === ''}>
+          <button type="submit" className="button button--primary" disabled={busy || dateRefusal !== null}>
             {t('documents.convert')}
           </button>
         </div>

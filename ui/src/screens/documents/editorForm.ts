@@ -4,6 +4,7 @@
 // into edits made while it was being saved. Amount texts are converted with
 // the currency's own digits (lib/money); quantities are thousandths; nothing
 // here uses floating point on an amount.
+import { isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from '../../lib/money';
 import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
@@ -397,7 +398,7 @@ function documentInput(form: EditorForm, companyId: string, taxes: readonly TaxR
   if (companyId === '') return null;
   const calculation = calculationInput(form, taxes);
   if (calculation === null) return null;
-  if (form.issueDate === '' || form.dueDate === '' || form.dueDate < form.issueDate) return null;
+  if (!isEntryDate(form.issueDate) || !isEntryDate(form.dueDate) || form.dueDate < form.issueDate) return null;
   const customerName = form.customer.name.trim();
   const input: SaveDocumentDraftInput = {
     companyId,
@@ -603,9 +604,10 @@ export function formProblems(form: EditorForm, taxes: readonly TaxRecord[]): For
   const lines: FormProblems['lines'] = {};
   const validCurrency = isCurrencyCode(form.currencyCode);
   if (!validCurrency) fields.currencyCode = 'currency';
-  if (form.issueDate === '') fields.issueDate = 'date';
-  if (form.dueDate === '') fields.dueDate = 'date';
-  else if (form.issueDate !== '' && form.dueDate < form.issueDate) fields.dueDate = 'dueBeforeIssue';
+  // A date that is blank, or not one a person may enter (lib/entryDate): its reason is the date rule's.
+  if (!isEntryDate(form.issueDate)) fields.issueDate = 'date';
+  if (!isEntryDate(form.dueDate)) fields.dueDate = 'date';
+  else if (isEntryDate(form.issueDate) && form.dueDate < form.issueDate) fields.dueDate = 'dueBeforeIssue';
   if (validCurrency) {
     if (discountValueOf(form) === null) fields.discountValue = form.discountType === 'percentage' ? 'percent' : 'amount';
     if (parseMinorUnits(form.shipping, form.currencyCode) === null) fields.shipping = 'amount';

@@ -148,6 +148,24 @@ describe('the expense dialog', () => {
     expect(screen.getByRole('dialog', { name: 'New expense' })).toBe(dialog);
   });
 
+  it('refuses a date of another era beside the field and saves once it is fixed', async () => {
+    ops.saveExpense.mockResolvedValue(expense(99));
+    const { user, dialog } = await openNew();
+    await user.type(within(dialog).getByLabelText('Description'), 'Paper');
+    await user.type(within(dialog).getByLabelText('Amount'), '12.5');
+    const date = within(dialog).getByLabelText('Date');
+    await user.clear(date);
+    await user.type(date, '0055-03-01');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(ops.saveExpense).not.toHaveBeenCalled();
+    await user.clear(date);
+    await user.type(date, '2026-03-01');
+    expect(date).not.toHaveAccessibleDescription();
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(ops.saveExpense).toHaveBeenCalledWith(expect.objectContaining({ expenseDate: '2026-03-01' })));
+  });
+
   it('names every empty required field and lifts a reason once the field is filled', async () => {
     const { user, dialog } = await openNew();
     await user.clear(within(dialog).getByLabelText('Date'));

@@ -6,6 +6,7 @@ import { FileUploadField } from '../../components/FileUploadField';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { minorUnitStep } from '../../lib/currency';
+import { useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, formatDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -264,6 +265,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
   const own = useTexts(EXPENSES_TEXTS);
   const shared = useTexts(OPERATIONS_TEXTS);
   const fields = useTexts(FIELD_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const ids = useId();
   const existing = expense.id !== '';
   const [expenseDate, setExpenseDate] = useState(expense.expenseDate);
@@ -284,7 +286,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
   const amountMinor = amountFromInput(amount, currencyCode, true);
   const taxMinor = amountFromInput(tax, currencyCode, true);
   const problems = {
-    expenseDate: expenseDate === '' ? own('required') : null,
+    expenseDate: expenseDate === '' ? own('required') : entryDateRefusal(expenseDate),
     description: lengthProblem(fields, description, { min: 1 }) === null ? null : own('required'),
     amount: amount.trim() === '' ? own('required') : amountMinor === null || amountMinor < 1 ? amountProblem(fields, amountMinor === 0 ? 'x' : amount, currencyCode, true) : null,
     tax: taxMinor === null ? amountProblem(fields, tax, currencyCode, true) : null,

@@ -1,5 +1,6 @@
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import { useLanguage } from '../../i18n/useLanguage';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { bulkUpdatePayments, updatePayment, type PaymentRef } from './paymentCommands';
 import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type PaymentDetail } from './paymentRecords';
@@ -11,6 +12,35 @@ import { fieldRules } from '../../api/generated/contract';
 function EditDialogFrame(form: Omit<FormDialogProps, 'className' | 'cancelLabel'>) {
   const { t } = useLanguage();
   return <FormDialog className="payment-edit-dialog" cancelLabel={t('common.cancel')} {...form} />;
+}
+
+/** The payment date field, with the reason beside it when the date cannot be taken. */
+function PaymentDateField({ value, refusal, required, onChange }: { value: string; refusal: string | null; required: boolean; onChange: (value: string) => void }) {
+  const { t } = useLanguage();
+  const id = useId();
+  return (
+    <div className="payment-field">
+      <label>
+        <span>{t('payments.date')}</span>
+        <input
+          type="date"
+          name="paymentDate"
+          required={required}
+          min={ENTRY_DATE_MIN}
+          max={ENTRY_DATE_MAX}
+          value={value}
+          aria-invalid={refusal !== null || undefined}
+          aria-describedby={refusal === null ? undefined : id}
+          onChange={(event) => onChange(event.target.value)}
+        />
+      </label>
+      {refusal !== null && (
+        <small id={id} className="field-error">
+          {refusal}
+        </small>
+      )}
+    </div>
+  );
 }
 
 /** Runs a save: busy meanwhile; a failure shows in the form and as a toast and keeps what was typed. */
@@ -49,13 +79,16 @@ export function PaymentEditDialog({ companyId, payment, onClose, onSaved }: Paym
   const [notes, setNotes] = useState(payment.notes ?? '');
   const { busy, error, save } = useSave(t('payments.editFailed'));
   const methods: readonly string[] = isPaymentMethod(method) ? PAYMENT_METHODS : [method, ...PAYMENT_METHODS];
+  const dateRefusal = useEntryDateRefusal()(paymentDate);
 
-  const submit = () =>
+  const submit = () => {
+    if (dateRefusal !== null) return;
     void save(async () => {
       const stored = await updatePayment(companyId, payment, { paymentDate, method, reference, notes });
       toast.success(t('feedback.saved'));
       onSaved(stored);
     });
+  };
 
   return (
     <EditDialogFrame
@@ -68,10 +101,7 @@ export function PaymentEditDialog({ companyId, payment, onClose, onSaved }: Paym
       onSubmit={submit}
     >
       <div className="payment-terms">
-        <label>
-          <span>{t('payments.date')}</span>
-          <input type="date" name="paymentDate" required value={paymentDate} onChange={(event) => setPaymentDate(event.target.value)} />
-        </label>
+        <PaymentDateField value={paymentDate} refusal={dateRefusal} required onChange={setPaymentDate} />
         <label>
           <span>{t('payments.method')}</span>
           <select name="method" value={method} onChange={(event) => setMethod(event.target.value)}>
@@ -109,12 +139,14 @@ export function PaymentBulkEditDialog({ companyId, payments, onClose, onApplied 
   const [method, setMethod] = useState('');
   const { busy, error, setError, save } = useSave(t('payments.bulkEditFailed'));
   const hint = t('payments.editSelectedHint');
+  const dateRefusal = useEntryDateRefusal()(paymentDate, { optional: true });
 
   const submit = () => {
     if (paymentDate.trim() === '' && method === '') {
       setError(hint);
       return;
     }
+    if (dateRefusal !== null) return;
     void save(async () => {
       await bulkUpdatePayments(companyId, payments, paymentDate, method);
       toast.success(t('feedback.updated', { item: t('module.payments.title') }));
@@ -133,10 +165,7 @@ export function PaymentBulkEditDialog({ companyId, payments, onClose, onApplied 
       onSubmit={submit}
     >
       <div className="payment-terms">
-        <label>
-          <span>{t('payments.date')}</span>
-          <input type="date" name="paymentDate" value={paymentDate} onChange={(event) => setPaymentDate(event.target.value)} />
-        </label>
+        <PaymentDateField value={paymentDate} refusal={dateRefusal} required={false} onChange={setPaymentDate} />
         <label>
           <span>{t('payments.method')}</span>
           <select name="method" value={method} onChange={(event) => setMethod(event.target.value)}>

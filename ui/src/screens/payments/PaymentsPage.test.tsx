@@ -197,6 +197,37 @@ describe('the payments list', () => {
     expect(screen.queryByRole('dialog', { name: /Edit payment details/ })).toBeNull();
   });
 
+  it.each([
+    ['the edit dialog', 'Edit payment details RCPT-0001', 'Save'],
+    ['the bulk edit', 'Edit 1 payments', 'Apply to selected'],
+  ])('refuses a date of another era beside the field in %s and sends nothing until it is fixed', async (_name, title, submit) => {
+    mocked.getPayment.mockResolvedValue(detail(1));
+    mocked.updatePayment.mockResolvedValue(detail(1, { paymentDate: '2026-03-05', revision: 3 }));
+    mocked.bulkUpdatePayments.mockResolvedValue(1);
+    const user = renderPage();
+    if (title.startsWith('Edit payment details')) {
+      await user.click(await screen.findByRole('button', { name: title }));
+    } else {
+      await user.click(await screen.findByRole('checkbox', { name: 'Select RCPT-0001' }));
+      await user.click(screen.getByRole('button', { name: 'Edit selected' }));
+    }
+    const dialog = await screen.findByRole('dialog', { name: title });
+    const date = within(dialog).getByLabelText('Payment date');
+    await user.clear(date);
+    await user.type(date, '0055-03-05');
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    await user.click(within(dialog).getByRole('button', { name: submit }));
+    expect(mocked.updatePayment).not.toHaveBeenCalled();
+    expect(mocked.bulkUpdatePayments).not.toHaveBeenCalled();
+
+    await user.clear(date);
+    await user.type(date, '2026-03-05');
+    expect(date).not.toHaveAccessibleDescription();
+    await user.click(within(dialog).getByRole('button', { name: submit }));
+    await waitFor(() => expect(mocked.updatePayment.mock.calls.length + mocked.bulkUpdatePayments.mock.calls.length).toBe(1));
+    expect([...mocked.updatePayment.mock.calls, ...mocked.bulkUpdatePayments.mock.calls][0]![0]).toMatchObject({ paymentDate: '2026-03-05' });
+  });
+
   it('shows the conflict of a stale edit in the edit dialog and keeps what was typed', async () => {
     mocked.getPayment.mockResolvedValue(detail(1));
     mocked.updatePayment.mockRejectedValue({ code: 'conflict', message: 'That change conflicts with the current record state.' });

@@ -92,6 +92,26 @@ describe('RecordPaymentDialog', () => {
     expect(amount.value).toBe('12.5005');
   });
 
+  it('refuses a payment date of another era beside the field, and records once it is fixed', async () => {
+    mocked.listOpenInvoices.mockResolvedValue([]);
+    mocked.recordPayment.mockResolvedValue(stored());
+    const user = userEvent.setup();
+    show(<RecordPaymentDialog companyId="co" customer={{ id: 'c1', displayName: 'Sakura KK', currencyCode: 'JPY' }} onClose={vi.fn()} onRecorded={vi.fn()} />);
+    await user.type(screen.getByLabelText('Amount (JPY)'), '5000');
+    const date = screen.getByLabelText('Payment date');
+    await user.clear(date);
+    await user.type(date, '20255-02-01');
+    await user.click(screen.getByRole('button', { name: 'Record payment' }));
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(mocked.recordPayment).not.toHaveBeenCalled();
+
+    await user.clear(date);
+    await user.type(date, '2025-02-01');
+    expect(date).not.toHaveAccessibleDescription();
+    await user.click(screen.getByRole('button', { name: 'Record payment' }));
+    await waitFor(() => expect(mocked.recordPayment).toHaveBeenCalledWith(expect.objectContaining({ paymentDate: '2025-02-01' })));
+  });
+
   it('finds the customer as the user types and records in the currency of that customer', async () => {
     const customers = [
       customerRecord({ id: 'c7', displayName: 'Kuwait Marine', currencyCode: 'KWD' }),

@@ -2,6 +2,7 @@ import { useDeferredValue, useEffect, useId, useMemo, useState, type FormEvent }
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { currencyExponent } from '../../lib/currency';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -45,6 +46,7 @@ const INVOICE_FILTER_FROM = 6;
  */
 export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MYR', onClose, onRecorded }: RecordPaymentDialogProps) {
   const own = useTexts(PAYMENTS_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   const { t, intlLocale } = useLanguage();
   const ids = useId();
   const [search, setSearch] = useState('');
@@ -135,6 +137,8 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
       case 'required':
         if (problem.field === 'customerId') return own('requiredCustomer');
         return problem.field === 'groupId' ? t('contactGroups.chooseGroup') : own('requiredDate');
+      case 'date':
+        return entryDateRefusal(form.paymentDate.trim());
       case 'notAmount':
         return own('notAmount', { digits: currency === '' ? 2 : currencyExponent(currency) });
       default:
@@ -314,6 +318,8 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
               <input
                 type="date"
                 name="paymentDate"
+                min={ENTRY_DATE_MIN}
+                max={ENTRY_DATE_MAX}
                 value={form.paymentDate}
                 aria-invalid={dateProblem !== null}
                 aria-describedby={dateProblem !== null ? `${ids}-date-problem` : undefined}

@@ -2,6 +2,7 @@
 // the command's input. Amounts are read with the payment currency's own
 // minor-unit digits (a JPY "5000" is 5000, a KWD "12.500" is 12500), never a
 // fixed factor of 100.
+import { entryDateProblem } from '../../lib/entryDate';
 import { formatMinorUnits, parseMinorUnits } from '../../lib/money';
 import type { OpenInvoice, PaymentMethod } from './paymentRecords';
 
@@ -33,7 +34,7 @@ export type PaymentFormProblem =
   | { field: 'customerId'; kind: 'required' }
   | { field: 'groupId'; kind: 'required' }
   | { field: 'amount'; kind: 'notAmount' | 'notPositive' }
-  | { field: 'paymentDate'; kind: 'required' }
+  | { field: 'paymentDate'; kind: 'required' | 'date' }
   | { field: 'allocation'; invoiceId: string; kind: 'notAmount' | 'overBalance' }
   | { field: 'allocations'; kind: 'overAmount' };
 
@@ -71,11 +72,13 @@ export type PaymentTerms = Omit<RecordPaymentInput, 'customerId' | 'allocations'
 
 /** The date and the amount checked; the terms when both read. */
 function checkTerms(companyId: string, state: PaymentFormState, problems: PaymentFormProblem[]): PaymentTerms | null {
-  if (state.paymentDate.trim() === '') problems.push({ field: 'paymentDate', kind: 'required' });
+  // A date that is not one a person may enter (lib/entryDate) is 'date'; its reason is the date rule's.
+  const dateProblem = entryDateProblem(state.paymentDate.trim());
+  if (dateProblem !== null) problems.push({ field: 'paymentDate', kind: dateProblem === 'missing' ? 'required' : 'date' });
   const amountMinor = paymentAmountMinor(state.amountText, state.currencyCode);
   if (amountMinor === null) problems.push({ field: 'amount', kind: 'notAmount' });
   else if (amountMinor <= 0) problems.push({ field: 'amount', kind: 'notPositive' });
-  if (amountMinor === null || amountMinor <= 0 || state.paymentDate.trim() === '') return null;
+  if (amountMinor === null || amountMinor <= 0 || dateProblem !== null) return null;
   const reference = state.reference.trim();
   const notes = state.notes.trim();
   return {

@@ -316,6 +316,12 @@ describe('tasks and manual time', () => {
     expect(ops.addTimeEntry).not.toHaveBeenCalled();
     expect(start).toHaveAccessibleDescription('The entry would end in the future. Choose an earlier start.');
 
+    await user.clear(start);
+    await user.type(start, '1925-01-05T09:15');
+    expect(start).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(ops.addTimeEntry).not.toHaveBeenCalled();
+
     const earlier = new Date(2026, 0, 5, 9, 15);
     await user.clear(start);
     await user.type(start, local(earlier));

@@ -6,6 +6,7 @@ import { useApp } from '../../app/appContext';
 import { useTexts, type TextKey, type Translate } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { minorUnitStep } from '../../lib/currency';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateText } from '../../lib/entryDate';
 import { formatCurrency } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
@@ -594,6 +595,7 @@ interface ManualTimeDialogProps {
 function ManualTimeDialog({ project, tasks, onClose, onSave, onFailure }: ManualTimeDialogProps) {
   const own = useTexts(PROJECTS_TEXTS);
   const fields = useTexts(FIELD_TEXTS);
+  const entryDateText = useEntryDateText();
   const ids = useId();
   const [taskId, setTaskId] = useState('');
   const [start, setStart] = useState(() => localInputTime(new Date(Date.now() - 60 * 60 * 1000)));
@@ -606,7 +608,14 @@ function ManualTimeDialog({ project, tasks, onClose, onSave, onFailure }: Manual
   const minutesValue = wholeNumberIn(minutes, 1, 1440);
   const minutesProblem = checked ? wholeNumberProblem(fields, minutes, 1, 1440) : null;
   const startOutcome = manualStart(start, (minutesValue ?? 0) * 60, new Date());
-  const startProblem = !checked || 'startedAt' in startOutcome ? null : startOutcome.problem === 'future' ? own('futureEnd') : own('startInvalid');
+  const startProblem =
+    !checked || 'startedAt' in startOutcome
+      ? null
+      : startOutcome.problem === 'future'
+        ? own('futureEnd')
+        : startOutcome.problem === 'year'
+          ? entryDateText('year')
+          : own('startInvalid');
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -644,6 +653,8 @@ function ManualTimeDialog({ project, tasks, onClose, onSave, onFailure }: Manual
             name="startedAt"
             type="datetime-local"
             required
+            min={`${ENTRY_DATE_MIN}T00:00`}
+            max={`${ENTRY_DATE_MAX}T23:59`}
             value={start}
             aria-invalid={startProblem !== null}
             aria-describedby={startProblem === null ? undefined : `${ids}-start`}

@@ -1,6 +1,7 @@
 // Times of the projects screen: stored start and end texts read as instants,
 // live elapsed seconds, the clock and short duration forms, the dates an
 // invoice draft is made with, and the start of a manual entry.
+import { entryDateProblem } from '../../lib/entryDate';
 
 const OFFSET = /(?:z|[+-]\d{2}:?\d{2})$/i;
 
@@ -54,13 +55,18 @@ export function localInputTime(date: Date): string {
 
 /**
  * The start of a manual entry typed in a datetime-local input, as the ISO
- * UTC text sent to the program, or null when it is not a time or the entry
- * would end after `now`.
+ * UTC text sent to the program, or why it cannot be sent: it is not a time,
+ * its day (as sent) is not one a person may enter (lib/entryDate), or the
+ * entry would end after `now`.
  */
-export function manualStart(inputText: string, durationSeconds: number, now: Date): { startedAt: string } | { problem: 'time' | 'future' } {
-  if (!/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2})?$/.test(inputText)) return { problem: 'time' };
+export function manualStart(inputText: string, durationSeconds: number, now: Date): { startedAt: string } | { problem: 'time' | 'year' | 'future' } {
+  if (!/^\d{4,}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2})?$/.test(inputText)) return { problem: 'time' };
+  if (entryDateProblem(inputText.slice(0, inputText.indexOf('T'))) === 'year') return { problem: 'year' };
   const start = new Date(inputText);
   if (Number.isNaN(start.getTime())) return { problem: 'time' };
+  // The day as sent, in UTC, is held to the same years (just after midnight
+  // on 1 January 2000 east of Greenwich is still 1999 there).
+  if (entryDateProblem(start.toISOString().slice(0, 10)) !== null) return { problem: 'year' };
   if (start.getTime() + durationSeconds * 1000 > now.getTime()) return { problem: 'future' };
   return { startedAt: start.toISOString() };
 }

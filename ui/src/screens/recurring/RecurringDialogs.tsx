@@ -5,6 +5,7 @@ import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { minorUnitStep } from '../../lib/currency';
+import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { findCustomers, listItemChoices } from './recurringCommands';
 import {
@@ -34,8 +35,10 @@ import { FormDialog, type FormDialogProps } from '../common/ModalDialog';
 
 function useProblemText() {
   const own = useTexts(RECURRING_TEXTS);
+  const entryDateRefusal = useEntryDateRefusal();
   return (problem: FieldProblem | undefined): string | null => {
     if (problem === undefined) return null;
+    if ('date' in problem) return entryDateRefusal(problem.date);
     return 'message' in problem ? problem.message : own(problem.key, problem.params);
   };
 }
@@ -211,6 +214,8 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
             type="date"
             {...bound('startDate')}
             required
+            min={ENTRY_DATE_MIN}
+            max={ENTRY_DATE_MAX}
             value={draft.startDate}
             onChange={(event) => change({ startDate: event.target.value }, 'startDate', 'endDate')}
           />
@@ -221,6 +226,8 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
           <input
             type="date"
             {...bound('endDate')}
+            min={ENTRY_DATE_MIN}
+            max={ENTRY_DATE_MAX}
             value={draft.endDate}
             onChange={(event) => change({ endDate: event.target.value }, 'endDate')}
           />

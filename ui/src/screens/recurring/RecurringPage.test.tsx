@@ -118,6 +118,24 @@ describe('RecurringPage', () => {
     expect(mocked.saveRecurringProfile).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['Start date', '1925-01-01'],
+    ['End date', '20255-12-31'],
+  ])('refuses a %s of another era beside the field before sending, and lifts it once the date changes', async (label, typed) => {
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Edit Monthly hosting' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit' });
+    const date = within(dialog).getByLabelText(label);
+    await user.clear(date);
+    await user.type(date, typed);
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(mocked.saveRecurringProfile).not.toHaveBeenCalled();
+    await user.clear(date);
+    await user.type(date, '2027-06-30');
+    expect(date).not.toHaveAccessibleDescription();
+  });
+
   it('disables "New profile" without customers and says why', async () => {
     answer({ customers: [], profiles: [] });
     renderPage();

@@ -496,6 +496,14 @@ describe('a stored template', () => {
     expect(textOf(page, 'b')).toBe('MYR 430.00');
     expect(page.querySelector<HTMLElement>('i')?.hidden).toBe(true);
   });
+
+  it.each([
+    ['partially_paid', 'MYR 430.00'],
+    ['void', 'MYR 0.00'],
+  ] as const)('prints the balance of a %s invoice as %s', (status, balance) => {
+    const page = render(stored('<b data-tallowen-field="invoice.balance">0</b>'), salesDocument({ status }));
+    expect(textOf(page, 'b')).toBe(balance);
+  });
 });
 
 describe('the editable starting source', () => {

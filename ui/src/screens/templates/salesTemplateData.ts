@@ -220,7 +220,8 @@ export function documentToTemplateData(document: SalesDocument): TemplateData {
     shipping: money(document.shippingMinor),
     rounding: money(document.roundingMinor),
     total: money(document.totalMinor),
-    balance: money(document.balanceMinor),
+    // A void invoice owes nothing, whatever its record still carries.
+    balance: money(document.status === 'void' ? 0 : document.balanceMinor),
     notes: orEmpty(document.customerNotes),
     terms: orEmpty(document.terms),
     businessAddressHtml: visibleFragment(fragmentOf(document.companyAddressHtml, document.companyAddress)),
