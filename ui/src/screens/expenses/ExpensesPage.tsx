@@ -1,5 +1,5 @@
-import { Archive, Download, Plus, Receipt } from 'lucide-react';
-import { useId, useState, type ChangeEvent, type FormEvent } from 'react';
+import { Archive, Download, Pencil, Plus, Receipt } from 'lucide-react';
+import { useEffect, useId, useState, type ChangeEvent, type FormEvent } from 'react';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { FileUploadField } from '../../components/FileUploadField';
@@ -19,6 +19,7 @@ import { FieldProblem, OperationsDialog, OperationsFormActions } from '../common
 import { EXPENSE_PAYMENT_METHODS, OPERATIONS_TEXTS } from '../common/operationsTexts';
 import {
   EXPENSE_PAGE_SIZE,
+  EXPENSE_SEARCH_DELAY_MS,
   addReceipt,
   archiveExpense,
   exportReceipt,
@@ -32,6 +33,7 @@ import {
   type ExpenseLookups,
   type ExpensePage,
   type ExpenseRecord,
+  type Lookup,
   type ProjectChoice,
 } from './expenseCommands';
 import { EXPENSES_TEXTS } from './expensesTexts';
@@ -91,6 +93,13 @@ export function ExpensesPage() {
   });
   const { filters, setFilters, setFilter, reload, items, page: loaded } = list;
   const { search, offset } = filters;
+  // The list is asked for once typing has paused, not at every keystroke.
+  const [typed, setTyped] = useState(search);
+  useEffect(() => {
+    if (typed === search) return undefined;
+    const timer = window.setTimeout(() => setFilter({ search: typed }), EXPENSE_SEARCH_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [typed, search, setFilter]);
   const setOffset = (next: number) => setFilters((current) => ({ ...current, offset: next }));
   const total = loaded?.total ?? 0;
   const loading = loaded === undefined && list.list.error === null;
@@ -126,9 +135,15 @@ export function ExpensesPage() {
         <div className="heading-actions">{newButton}</div>
       </PageHeading>
 
-      <ListToolbar className="expenses-toolbar" searchLabel={own('search')} search={search} onSearch={(text) => setFilter({ search: text })}>
+      <ListToolbar className="expenses-toolbar" searchLabel={own('search')} search={typed} onSearch={setTyped}>
         <p className="expenses-total">
           {own('total')}: <strong>{money(loaded?.totalMinor ?? 0, companyCurrency)}</strong>
+          {(loaded?.otherCurrencyTotals ?? []).map((other) => (
+            <span key={other.currencyCode}>
+              {' · '}
+              <strong>{money(other.totalMinor, other.currencyCode)}</strong>
+            </span>
+          ))}
         </p>
       </ListToolbar>
 
@@ -161,11 +176,15 @@ export function ExpensesPage() {
                 <div className="expense-row__amount">
                   <strong>{money(expense.amountMinor + expense.taxMinor, expense.currencyCode)}</strong>
                   <span>
-                    {expense.attachments.length > 0 ? `${expense.attachments.length} ${own('receipt')}` : (expense.paymentMethod ?? '—')}
+                    {expense.attachments.length > 0
+                      ? `${expense.attachments.length} ${own('receipt')}`
+                      : expense.paymentMethod === null
+                        ? '—'
+                        : methodLabel(shared, expense.paymentMethod)}
                   </span>
                 </div>
                 <div className="row-actions">
-                  <RowButton icon={Receipt} label={shared('save')} onClick={() => openDialog(expense)} />
+                  <RowButton icon={Pencil} label={own('editNamed', { description: expense.description })} onClick={() => openDialog(expense)} />
                   <RowButton icon={Archive} label={own('archive')} onClick={() => void archive(expense)} />
                 </div>
               </li>
@@ -274,6 +293,8 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
   const [billable, setBillable] = useState(expense.isBillable);
   const [receipt, setReceipt] = useState<File | null>(null);
   const [lookup, setLookup] = useState<'vendor' | 'category' | null>(null);
+  // Entries added here, chosen at once and offered until the reloaded lists hold them.
+  const [added, setAdded] = useState<{ vendor: Lookup[]; category: Lookup[] }>({ vendor: [], category: [] });
   const [checked, setChecked] = useState(false);
   const [busy, setBusy] = useState(false);
 
@@ -331,7 +352,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
 
   return (
     <>
-      <OperationsDialog title={own('new')} hint={shared('local')} className="expense-dialog" onClose={onClose}>
+      <OperationsDialog title={existing ? own('edit') : own('new')} hint={shared('local')} className="expense-dialog" onClose={onClose}>
         <form className="entity-form expense-form" noValidate aria-busy={busy} onSubmit={(event) => void submit(event)}>
           <label>
             <span>{shared('date')}</span>
@@ -347,7 +368,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
             label={own('vendor')}
             name="vendorId"
             value={vendorId}
-            choices={loaded?.lookups.vendors ?? []}
+            choices={withAdded(loaded?.lookups.vendors, added.vendor)}
             onChange={setVendorId}
             createLabel={own('createVendor')}
             onCreate={() => setLookup('vendor')}
@@ -356,7 +377,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
             label={own('category')}
             name="categoryId"
             value={categoryId}
-            choices={loaded?.lookups.categories ?? []}
+            choices={withAdded(loaded?.lookups.categories, added.category)}
             onChange={setCategoryId}
             createLabel={own('createCategory')}
             onCreate={() => setLookup('category')}
@@ -465,7 +486,10 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
           kind={lookup}
           onClose={() => setLookup(null)}
           onSave={async (name) => {
-            await saveLookup(lookup, companyId, name);
+            const saved = await saveLookup(lookup, companyId, name);
+            setAdded((current) => ({ ...current, [lookup]: [...current[lookup], saved] }));
+            if (lookup === 'vendor') setVendorId(saved.id);
+            else setCategoryId(saved.id);
             setLookup(null);
             onLookupSaved();
           }}
@@ -513,6 +537,13 @@ function LookupDialog({ kind, onClose, onSave, onFailure }: LookupDialogProps) {
       </form>
     </OperationsDialog>
   );
+}
+
+/** The listed vendors or categories, with those added in the dialog that the list does not hold yet. */
+function withAdded(listed: readonly Lookup[] | undefined, added: readonly Lookup[]): readonly Lookup[] {
+  const shown = listed ?? [];
+  const missing = added.filter((entry) => !shown.some((listedEntry) => listedEntry.id === entry.id));
+  return missing.length === 0 ? shown : [...shown, ...missing];
 }
 
 /** A vendor or category choice with the button that creates a new one. */
