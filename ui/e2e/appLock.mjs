@@ -85,7 +85,7 @@ async function walk(page, language, resultsDir) {
   await page.evaluate(() => {
     window.location.hash = '#settings';
   });
-  await page.getByRole('tab', { name: language.security }).click();
+  await page.getByRole('tab', { name: language.security, exact: true }).click();
   const form = page.getByRole('form', { name: language.configure });
   await form.getByLabel(language.secret).fill('2468');
   await form.getByRole('spinbutton', { name: language.minutes }).fill('1');
