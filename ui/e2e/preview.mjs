@@ -9,8 +9,8 @@
 // opens on the machine); previews an invoice with a Chinese customer in a
 // design picked from the template picker. Then the PDF
 // of a 200-line invoice is made and its time and the page's peak memory are
-// printed (measured, not asserted). Last, with the interface in Chinese, the
-// Chinese customer's invoice is printed from its preview. Files and
+// printed (measured, not asserted); before it, with the interface in Chinese,
+// the Chinese customer's invoice is printed from its preview. Files and
 // screenshots go to test-results/.
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -209,6 +209,10 @@ async function chineseInterfaceInvoice(page, resultsDir, invoice) {
   check(text.includes('上海星河贸易有限公司') && text.includes(invoice.number), 'the invoice printed in Chinese lacks its customer or number');
   check(text.includes('INVOICE') && text.includes('Bill to:'), 'the invoice printed in Chinese lost its design\'s labels');
   check(/MYR\s+\u22120\.03/.test(text), 'the invoice printed in Chinese lacks its rounding as printed');
+  // Back to English for the rest of the walk.
+  await command(page, 'preferences_update', { input: { locale: 'en' } });
+  await page.reload();
+  await page.waitForSelector('html[data-app-stage="shell"][lang="en"]', { timeout: 20_000 });
 }
 
 /** The highest resident memory of the browser's page processes so far, in MiB. */
@@ -275,8 +279,8 @@ export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
     await batchOfDrafts(page, resultsDir);
     await printInvoice(page, invoice, opener);
     await chinesePreview(page, resultsDir, chinese);
-    await measureLongInvoice(page, browser, resultsDir, long);
     await chineseInterfaceInvoice(page, resultsDir, chinese);
+    await measureLongInvoice(page, browser, resultsDir, long);
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(
       'browser test: an invoice previewed and exported as a PDF with its number as text; printed through the system opener from the cache folder; three drafts of one name exported as three files; an invoice printed with the interface in Chinese',
