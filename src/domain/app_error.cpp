@@ -24,7 +24,9 @@ std::string AppError::text() const {
     case Kind::Validation:
     case Kind::Update: return message;
     case Kind::NotFound: return "The requested record was not found.";
-    case Kind::Conflict: return "That change conflicts with the current record state.";
+    // A conflict may carry its own sentence (what holds the record and what
+    // the user can do, as the application lock's lock-out does).
+    case Kind::Conflict: return message.empty() ? "That change conflicts with the current record state." : message;
     case Kind::Database: return "The local database could not complete the operation.";
     case Kind::File: return "A local file operation could not be completed.";
     case Kind::Permission: return "Permission is required to complete this operation.";

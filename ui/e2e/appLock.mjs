@@ -1,11 +1,13 @@
 /* global document, window */
-// The application lock in the browser, on a fresh data folder, in English and
-// in Malay: the user sets a PIN with one minute of auto-lock on the Security
-// tab of the settings screen; the next start of the page is locked and the
-// PIN opens it; then the page's clock (faked) moves past the idle time and
-// the lock screen covers the application while the program refuses business
-// commands; a wrong PIN is refused on the screen and the right one opens the
-// application again. Screenshots go to test-results/.
+// The application lock in the browser, on a fresh data folder, in English,
+// Malay and Chinese: the user sets a PIN with one minute of auto-lock on the
+// Security tab of the settings screen, which speaks the user's language; the
+// next start of the page is locked and the PIN opens it; then the page's clock
+// (faked) moves past the idle time and the lock screen covers the application
+// while the program refuses business commands; a wrong PIN is refused on the
+// screen in the language and the right one opens the application again. Last,
+// five wrong PINs hold the lock, and the next try says for how long.
+// Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, openFreshProgram } from './company.mjs';
 
@@ -14,8 +16,45 @@ function check(condition, message) {
 }
 
 const LANGUAGES = [
-  { code: 'en', locale: 'en-MY', security: 'Security', title: 'Tallowen is locked', unlock: 'Unlock' },
-  { code: 'ms-MY', locale: 'ms-MY', security: 'Keselamatan', title: 'Tallowen dikunci', unlock: 'Buka kunci' },
+  {
+    code: 'en',
+    locale: 'en-MY',
+    security: 'Security',
+    configure: 'Enable / update app lock',
+    secret: 'PIN or password',
+    minutes: 'Auto-lock minutes',
+    enabled: 'Enabled · 1 min',
+    title: 'Tallowen is locked',
+    unlock: 'Unlock',
+    wrong: 'The PIN or password is incorrect.',
+    lockedOut: /^The app lock is held after too many incorrect attempts\. Try again in \d+ seconds?\.$/,
+  },
+  {
+    code: 'ms-MY',
+    locale: 'ms-MY',
+    security: 'Keselamatan',
+    configure: 'Dayakan / kemas kini kunci aplikasi',
+    secret: 'PIN atau kata laluan',
+    minutes: 'Minit kunci automatik',
+    enabled: 'Didayakan · 1 min',
+    title: 'Tallowen dikunci',
+    unlock: 'Buka kunci',
+    wrong: 'PIN atau kata laluan tidak betul.',
+    lockedOut: /^Kunci aplikasi ditahan selepas terlalu banyak percubaan yang salah\. Cuba lagi dalam \d+ saat\.$/,
+  },
+  {
+    code: 'zh-CN',
+    locale: 'zh-CN',
+    security: '安全',
+    configure: '启用 / 更新应用锁',
+    secret: 'PIN 或密码',
+    minutes: '自动锁定（分钟）',
+    enabled: '已启用 · 1 分钟',
+    title: 'Tallowen 已锁定',
+    unlock: '解锁',
+    wrong: 'PIN 或密码不正确。',
+    lockedOut: /^错误尝试次数过多，应用锁暂时无法解锁。请在 \d+ 秒后重试。$/,
+  },
 ];
 
 /** The HTTP status of a command call (200 when it was answered). */
@@ -36,7 +75,7 @@ function commandStatus(page, name, args = {}) {
 const lockState = (page) => page.getAttribute('html', 'data-app-lock');
 
 async function unlock(page, language, secret) {
-  const field = page.getByLabel(language.code === 'en' ? 'PIN or password' : 'PIN atau kata laluan');
+  const field = page.getByLabel(language.secret);
   await field.fill(secret);
   await page.getByRole('button', { name: language.unlock }).click();
 }
@@ -46,12 +85,12 @@ async function walk(page, language, resultsDir) {
   await page.evaluate(() => {
     window.location.hash = '#settings';
   });
-  await page.getByRole('tab', { name: language.security }).click();
-  const form = page.getByRole('form', { name: 'Enable / update app lock' });
-  await form.getByLabel('PIN or password').fill('2468');
-  await form.getByRole('spinbutton', { name: 'Auto-lock minutes' }).fill('1');
-  await form.getByRole('button', { name: 'Enable / update app lock' }).click();
-  await page.waitForFunction(() => document.querySelector('.security-state')?.textContent === 'Enabled · 1 min');
+  await page.getByRole('tab', { name: language.security, exact: true }).click();
+  const form = page.getByRole('form', { name: language.configure });
+  await form.getByLabel(language.secret).fill('2468');
+  await form.getByRole('spinbutton', { name: language.minutes }).fill('1');
+  await form.getByRole('button', { name: language.configure }).click();
+  await page.waitForFunction((enabled) => document.querySelector('.security-state')?.textContent === enabled, language.enabled);
   const stored = await command(page, 'security_status');
   check(stored.enabled && stored.autoLockMinutes === 1, `the lock was stored as ${JSON.stringify(stored)}`);
   check((await lockState(page)) === 'open', 'setting the lock in settings locked the page');
@@ -86,7 +125,7 @@ async function walk(page, language, resultsDir) {
 
   // A wrong PIN is refused and the page stays locked.
   await unlock(page, language, '1357');
-  await page.waitForFunction(() => document.querySelector('.lock-error')?.textContent === 'The PIN or password is incorrect.');
+  await page.waitForFunction((wrong) => document.querySelector('.lock-error')?.textContent === wrong, language.wrong);
   check((await lockState(page)) === 'locked', 'a wrong PIN opened the page');
   check((await command(page, 'security_status')).failedAttempts === 1, 'the wrong PIN was not counted');
   await page.screenshot({ path: join(resultsDir, `app-lock-${language.code}-wrong.png`), fullPage: true });
@@ -96,6 +135,37 @@ async function walk(page, language, resultsDir) {
   await page.waitForSelector('html[data-app-lock="open"][data-app-stage="shell"] #main-content');
   check((await commandStatus(page, 'bootstrap_get')) === 200, 'the program still refuses after the unlock');
   check((await command(page, 'security_status')).failedAttempts === 0, 'the right PIN did not clear the count');
+
+  // Idle again; five wrong PINs hold the lock, and the sixth try, even the
+  // right PIN, is told in the language that the lock is held and for how long.
+  await page.clock.fastForward('01:31');
+  await page.waitForSelector('html[data-app-lock="locked"] .lock-screen');
+  for (let attempt = 1; attempt <= 5; attempt += 1) {
+    await unlock(page, language, '1357');
+    await page.waitForFunction(async (count) => {
+      const response = await fetch('/ipc/security_status', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tallowen-Invoke': '1' },
+        body: '{}',
+      });
+      return (await response.json()).failedAttempts === count;
+    }, attempt);
+    await page.waitForFunction(() => !document.querySelector('.lock-screen button[type="submit"]')?.disabled);
+    check((await page.textContent('.lock-error')) === language.wrong, `wrong PIN ${attempt} was not refused in the language`);
+  }
+  await unlock(page, language, '2468');
+  const held = await page.waitForFunction(
+    (wrong) => {
+      const text = document.querySelector('.lock-error')?.textContent ?? '';
+      return text !== '' && text !== wrong ? text : null;
+    },
+    language.wrong,
+  );
+  const heldText = await held.jsonValue();
+  check(language.lockedOut.test(heldText), `the lock-out reads ${JSON.stringify(heldText)}`);
+  check((await lockState(page)) === 'locked', 'the right PIN opened a held lock');
+  check((await command(page, 'security_status')).failedAttempts === 5, 'the held lock counted the try');
+  await page.screenshot({ path: join(resultsDir, `app-lock-${language.code}-held.png`), fullPage: true });
 }
 
 /** The walk in each language, each on a fresh program. */
@@ -112,11 +182,12 @@ export async function runAppLockChecks({ browser, startProgram, resultsDir }) {
       await page.reload();
       await page.waitForSelector('html[data-app-lock="open"][data-app-stage="shell"] #main-content');
       await walk(page, language, resultsDir);
-      // The console shows each command the locked program refused (423) and the
-      // wrong PIN's refusal (422); nothing else may appear there.
-      const unexpected = problems.filter((problem) => !/status of 42[23] /.test(problem));
+      // The console shows each command the locked program refused (423), the
+      // wrong PIN's refusal (422) and the held lock's (409); nothing else may
+      // appear there.
+      const unexpected = problems.filter((problem) => !/status of (42[23]|409) /.test(problem));
       check(unexpected.length === 0, unexpected.join('\n'));
-      console.log(`browser test: app lock set, idled into the lock screen, refused a wrong PIN and unlocked (${language.code})`);
+      console.log(`browser test: app lock set, idled into the lock screen, refused a wrong PIN, unlocked and was held after five wrong PINs (${language.code})`);
     } finally {
       await context.close();
       await program.stop();

@@ -1,10 +1,11 @@
 /* global window */
 // The expenses screen in the browser, on a fresh program with one expense
-// already stored: a user adds a vendor through the nested dialog, records an
-// expense with a receipt chosen in the file chooser, finds both expenses
-// listed with the total of all, searches down to the new one, and exports
-// its saved receipt (a download, since the served page has no file
-// dialogs); then the same in Chinese with a second receipt. What the page
+// already stored: a user adds a vendor through the nested dialog (which
+// chooses it), records an expense with a receipt chosen in the file chooser,
+// finds the expenses listed with the total of each currency and their payment
+// methods named, searches down to the new one, and exports its saved receipt
+// (a download, since the served page has no file dialogs) from the expense
+// opened to edit; then the same in Chinese with a second receipt. What the page
 // shows is checked against what the program stored, and the downloaded
 // receipt against the chosen file. Screenshots go to test-results/.
 import { readFileSync } from 'node:fs';
@@ -30,6 +31,10 @@ const LABELS = {
     receipts: 'Saved receipts',
     receipt: 'Receipt',
     save: 'Save',
+    edit: 'Edit',
+    editTitle: 'Edit expense',
+    card: 'Card',
+    cash: 'Cash',
     total: 'Total expenses',
     saved: 'Expense saved successfully.',
     vendorSaved: 'Expense option saved successfully.',
@@ -47,6 +52,10 @@ const LABELS = {
     receipts: '已保存的收据',
     receipt: '收据',
     save: '保存',
+    edit: '编辑',
+    editTitle: '编辑费用',
+    card: '银行卡',
+    cash: '现金',
     total: '费用总额',
     saved: '费用已成功保存。',
     exported: '收据已成功导出。',
@@ -112,8 +121,8 @@ async function searchFor(page, labels, text, expected) {
 /** Opens the expense's dialog, exports its saved receipt and answers the downloaded bytes. */
 async function exportReceipt(page, labels, description, fileName) {
   const row = rows(page).filter({ hasText: description });
-  await row.getByRole('button', { name: labels.save, exact: true }).click();
-  const dialog = page.getByRole('dialog', { name: labels.newExpense });
+  await row.getByRole('button', { name: `${labels.edit} ${description}`, exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: labels.editTitle });
   await dialog.getByText(labels.receipts, { exact: true }).waitFor();
   const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: fileName, exact: true }).click()]);
   await toastText(page, labels.exported);
@@ -128,7 +137,7 @@ async function walk(page, companyId) {
   const en = LABELS.en;
   await openExpenses(page, en);
 
-  // A vendor through the nested dialog; the page does not select it by itself.
+  // A vendor through the nested dialog, chosen in the expense dialog at once.
   await page.getByRole('button', { name: en.newExpense }).click();
   let dialog = page.getByRole('dialog', { name: en.newExpense });
   await dialog.getByRole('button', { name: en.addVendor }).click();
@@ -138,9 +147,9 @@ async function walk(page, companyId) {
   await lookup.waitFor({ state: 'detached' });
   await toastText(page, en.vendorSaved);
   await field(dialog, 'combobox', en.vendor).locator('option', { hasText: 'Harbour Stationers' }).waitFor({ state: 'attached' });
-  check((await field(dialog, 'combobox', en.vendor).inputValue()) === '', 'the new vendor was chosen by the page');
   const { vendors } = await command(page, 'expense_lookups', { companyId });
   check(vendors.length === 1 && vendors[0].name === 'Harbour Stationers', `the vendors are ${JSON.stringify(vendors)}`);
+  check((await field(dialog, 'combobox', en.vendor).inputValue()) === vendors[0].id, 'the new vendor is not chosen in the expense dialog');
   await dialog.locator('[data-dialog-close]').click();
   await dialog.waitFor({ state: 'detached' });
 
@@ -162,12 +171,24 @@ async function walk(page, companyId) {
   check((await paperRow.textContent()).includes(`1 ${en.receipt}`), 'the row does not count its receipt');
   await page.locator('.expenses-total').getByText('MYR 168.65').waitFor();
 
+  // An expense in another currency is totalled on its own beside the company's,
+  // and each row names its payment method in the language.
+  await command(page, 'expense_save', { input: { ...STORED_EXPENSE, companyId, description: 'Conference ticket', amountMinor: 2500, currencyCode: 'USD', paymentMethod: 'card' } });
+  await page.reload();
+  await openExpenses(page, en);
+  await rows(page).filter({ hasText: 'Conference ticket' }).waitFor();
+  await page.locator('.expenses-total').getByText('MYR 168.65').waitFor();
+  await page.locator('.expenses-total').getByText('USD 25.00').waitFor();
+  const ticketText = await rows(page).filter({ hasText: 'Conference ticket' }).textContent();
+  check(ticketText.includes(en.card) && !ticketText.includes('card'), `the USD row reads ${JSON.stringify(ticketText)}`);
+  check((await rows(page).filter({ hasText: 'Courier to Penang' }).textContent()).includes(en.cash), 'the cash row does not name its method');
+
   await searchFor(page, en, 'PAPER', ['Printer paper']);
   await page.locator('.expenses-total').getByText('MYR 48.65').waitFor();
   await searchFor(page, en, 'stationers', ['Printer paper']);
   await searchFor(page, en, 'nothing like this', []);
   await page.locator('.expenses-surface').getByText('No records yet').waitFor();
-  await searchFor(page, en, '', ['Printer paper', 'Courier to Penang']);
+  await searchFor(page, en, '', ['Printer paper', 'Courier to Penang', 'Conference ticket']);
 
   const exported = await exportReceipt(page, en, 'Printer paper', RECEIPTS.en.name);
   check(exported.equals(RECEIPTS.en.buffer), `the exported receipt holds ${JSON.stringify(exported.toString())}`);
@@ -189,10 +210,29 @@ async function walk(page, companyId) {
   const taxi = await exportReceipt(page, zh, '机场出租车', RECEIPTS['zh-CN'].name);
   check(taxi.equals(RECEIPTS['zh-CN'].buffer), `the exported Chinese receipt holds ${JSON.stringify(taxi.toString())}`);
   await page.getByRole('searchbox', { name: zh.search }).fill('');
-  await page.waitForFunction(() => window.document.querySelectorAll('.expenses-surface[aria-busy="false"] .expense-row').length === 3);
+  await page.waitForFunction(() => window.document.querySelectorAll('.expenses-surface[aria-busy="false"] .expense-row').length === 4);
   await page.locator('.expenses-total').getByText('200.65').waitFor();
+  await page.locator('.expenses-total').getByText('25.00', { exact: false }).waitFor();
+  check((await rows(page).filter({ hasText: 'Courier to Penang' }).textContent()).includes(zh.cash), 'the Chinese cash row does not name its method');
   await page.screenshot({ path: join(page.resultsDir, 'expenses-zh-CN.png'), fullPage: true });
 }
+
+/** The expense stored before the walk. */
+const STORED_EXPENSE = {
+  id: null,
+  revision: null,
+  vendorId: null,
+  categoryId: null,
+  customerId: null,
+  projectId: null,
+  expenseDate: '2026-12-01',
+  description: 'Courier to Penang',
+  amountMinor: 12000,
+  taxMinor: 0,
+  currencyCode: 'MYR',
+  paymentMethod: 'cash',
+  isBillable: false,
+};
 
 /** Runs the walk on a fresh program (see walkCompany). */
 export async function runExpenseChecks(options) {
@@ -200,24 +240,7 @@ export async function runExpenseChecks(options) {
     options,
     'Expenses Check Trading',
     async (page, companyId) => {
-      await command(page, 'expense_save', {
-        input: {
-          companyId,
-          id: null,
-          revision: null,
-          vendorId: null,
-          categoryId: null,
-          customerId: null,
-          projectId: null,
-          expenseDate: '2026-12-01',
-          description: 'Courier to Penang',
-          amountMinor: 12000,
-          taxMinor: 0,
-          currencyCode: 'MYR',
-          paymentMethod: 'cash',
-          isBillable: false,
-        },
-      });
+      await command(page, 'expense_save', { input: { ...STORED_EXPENSE, companyId } });
     },
     walk,
   );

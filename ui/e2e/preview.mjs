@@ -9,7 +9,9 @@
 // opens on the machine); previews an invoice with a Chinese customer in a
 // design picked from the template picker. Then the PDF
 // of a 200-line invoice is made and its time and the page's peak memory are
-// printed (measured, not asserted). Files and screenshots go to test-results/.
+// printed (measured, not asserted); before it, with the interface in Chinese,
+// the Chinese customer's invoice is printed from its preview. Files and
+// screenshots go to test-results/.
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -183,6 +185,36 @@ async function chinesePreview(page, resultsDir, invoice) {
   await dialog.getByRole('button', { name: 'Close document preview' }).click();
 }
 
+/**
+ * An invoice printed with the interface in Chinese: the preview and its
+ * controls speak Chinese, the file keeps the invoice's own texts (the Chinese
+ * customer name, the number, the amounts), and the sales design prints its
+ * labels as the design has them ("INVOICE", "Bill to:"), which are the same
+ * in every language.
+ */
+async function chineseInterfaceInvoice(page, resultsDir, invoice) {
+  await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
+  await page.reload();
+  await page.waitForSelector('html[data-app-stage="shell"][lang="zh-CN"]', { timeout: 20_000 });
+  await openInvoices(page, invoice.number);
+  await page.getByRole('button', { name: `预览${invoice.number}` }).first().click();
+  const dialog = page.getByRole('dialog', { name: '单据预览' });
+  await dialog.locator('.preview-page-count', { hasText: /\d+ 页/ }).waitFor({ timeout: 60_000 });
+  await page.frameLocator('.preview-dialog iframe').getByText('上海星河贸易有限公司').first().waitFor();
+  await page.screenshot({ path: join(resultsDir, 'preview-invoice-zh-CN.png') });
+  const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: '导出 PDF' }).click()]);
+  const path = join(resultsDir, 'invoice-zh-CN.pdf');
+  await download.saveAs(path);
+  const text = pdfText(path);
+  check(text.includes('上海星河贸易有限公司') && text.includes(invoice.number), 'the invoice printed in Chinese lacks its customer or number');
+  check(text.includes('INVOICE') && text.includes('Bill to:'), 'the invoice printed in Chinese lost its design\'s labels');
+  check(/MYR\s+\u22120\.03/.test(text), 'the invoice printed in Chinese lacks its rounding as printed');
+  // Back to English for the rest of the walk.
+  await command(page, 'preferences_update', { input: { locale: 'en' } });
+  await page.reload();
+  await page.waitForSelector('html[data-app-stage="shell"][lang="en"]', { timeout: 20_000 });
+}
+
 /** The highest resident memory of the browser's page processes so far, in MiB. */
 async function rendererPeakMiB(browser) {
   const session = await browser.newBrowserCDPSession();
@@ -247,10 +279,11 @@ export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
     await batchOfDrafts(page, resultsDir);
     await printInvoice(page, invoice, opener);
     await chinesePreview(page, resultsDir, chinese);
+    await chineseInterfaceInvoice(page, resultsDir, chinese);
     await measureLongInvoice(page, browser, resultsDir, long);
     if (problems.length > 0) throw new Error(problems.join('\n'));
     console.log(
-      'browser test: an invoice previewed and exported as a PDF with its number as text; printed through the system opener from the cache folder; three drafts of one name exported as three files',
+      'browser test: an invoice previewed and exported as a PDF with its number as text; printed through the system opener from the cache folder; three drafts of one name exported as three files; an invoice printed with the interface in Chinese',
     );
   } finally {
     await context.close();

@@ -33,6 +33,7 @@ const LABELS = {
     price: 'Unit price (MYR)',
     autoIssue: 'Issue generated invoices automatically',
     offset: 'Days relative to due date',
+    message: 'Message template',
     save: 'Save',
     share: 'Mark shared',
     copied: 'Reminder copied for sharing.',
@@ -110,6 +111,9 @@ async function walk(page, companyId) {
   dialog = page.getByRole('dialog', { name: en.newRule });
   await dialog.getByRole('textbox', { name: en.name, exact: true }).fill('On issue');
   await dialog.getByLabel(en.offset).fill('-30');
+  // The dialog says, before the rule is saved, which brace texts no reminder fills.
+  await dialog.getByRole('textbox', { name: en.message, exact: true }).fill('Dear {customer_name}, {invoice_number} for {customer} is due on {due_date}; {balance} is open.');
+  await dialog.getByText('Not filled, sent as written: {customer_name}, {balance}.', { exact: true }).waitFor();
   await dialog.getByRole('button', { name: en.save }).click();
   await dialog.waitFor({ state: 'detached' });
   await page.getByRole('button', { name: en.evaluate }).click();
@@ -120,6 +124,10 @@ async function walk(page, companyId) {
   await reminder.getByRole('button', { name: en.share }).and(page.locator(':disabled')).waitFor();
   const [entry] = await command(page, 'reminder_history_list', { companyId });
   check(entry.status === 'delivered' && entry.deliveryType === 'manual_share', `the reminder is ${entry.status} by ${entry.deliveryType}`);
+  check(
+    entry.messageSnapshot === `Dear {customer_name}, ${runs[0].invoiceNumber} for ${entry.customerName} is due on ${invoice.dueDate}; {balance} is open.`,
+    `the reminder reads ${entry.messageSnapshot}`,
+  );
   const copied = await page.evaluate(() => window.navigator.clipboard.readText());
   check(copied === entry.messageSnapshot, `the clipboard holds ${copied}`);
   await page.screenshot({ path: join(page.resultsDir, 'recurring-en.png'), fullPage: true });

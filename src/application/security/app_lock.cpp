@@ -1,5 +1,8 @@
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "application/security/security.hpp"
 #include "domain/rfc3339.hpp"
 #include "domain/text/unicode.hpp"
@@ -62,7 +65,10 @@ Result<std::optional<crypto::PhcHash>> count_attempt(db::Connection& conn, const
   const auto now = utc_now(clock);
   if (stored->locked_until) {
     const auto until = rfc3339::parse(*stored->locked_until);
-    if (until && *until > now) return fail(AppError::conflict());
+    if (until && *until > now) {
+      const auto left = std::chrono::ceil<std::chrono::seconds>(*until - now);
+      return fail(AppError{AppError::Kind::Conflict, lockout_message(left.count()), {}});
+    }
   }
   auto hash = crypto::parse_phc_hash(stored->pin_hash);
   if (!hash) return fail(AppError::internal());
@@ -75,6 +81,12 @@ Result<std::optional<crypto::PhcHash>> count_attempt(db::Connection& conn, const
 }
 
 }  // namespace
+
+std::string lockout_message(std::int64_t seconds_left) {
+  const std::int64_t seconds = std::max<std::int64_t>(seconds_left, 1);
+  return "The app lock is held after too many incorrect attempts. Try again in " + std::to_string(seconds) +
+         (seconds == 1 ? " second." : " seconds.");
+}
 
 Result<SecurityStatus> load_security_status(db::Pool& pool) {
   auto conn = TRY(pool.acquire());

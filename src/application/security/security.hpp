@@ -10,8 +10,9 @@
 // Checking an offered secret (`verify_app_secret`; unlock, update and
 // disable start with it):
 // - no secret set: passes, nothing written;
-// - a lock-out whose end lies after the clock's now: the conflict error,
-//   nothing counted, the secret not looked at;
+// - a lock-out whose end lies after the clock's now: the conflict error
+//   saying that the lock is held and for how many more seconds, nothing
+//   counted, the secret not looked at;
 // - a stored hash that cannot be read, or whose costs lie above the caps of
 //   crypto/argon2_phc.hpp: the internal error, nothing counted;
 // - otherwise the attempt is counted before the secret is hashed, in one
@@ -56,6 +57,10 @@ inline constexpr std::string_view secret_length_message = "Use a PIN or password
 inline constexpr std::string_view auto_lock_message = "Auto-lock must be between 1 minute and 24 hours.";
 inline constexpr std::string_view wrong_secret_message = "The PIN or password is incorrect.";
 inline constexpr std::string_view biometric_unavailable_message = "Biometric app lock is available on Android and iOS.";
+
+// The lock-out's sentence for the whole seconds left (at least 1): "The app
+// lock is held after too many incorrect attempts. Try again in 30 seconds."
+std::string lockout_message(std::int64_t seconds_left);
 
 struct SecurityStatus {
   bool enabled = false;

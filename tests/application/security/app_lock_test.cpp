@@ -215,7 +215,9 @@ TEST_F(AppLockTest, FiveWrongSecretsLockOutForThirtySecondsOnTheInjectedClock) {
     return r.error().code() + ": " + r.error().text();
   };
   const std::string incorrect = "validation: The PIN or password is incorrect.";
-  const std::string locked_out = "conflict: That change conflicts with the current record state.";
+  auto locked_out = [](const std::string& left) {
+    return "conflict: The app lock is held after too many incorrect attempts. Try again in " + left + ".";
+  };
 
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(unlock_at("0000"), incorrect);
@@ -229,10 +231,14 @@ TEST_F(AppLockTest, FiveWrongSecretsLockOutForThirtySecondsOnTheInjectedClock) {
   EXPECT_EQ(status()["lockedUntil"], at(now + 30s));
   EXPECT_EQ(status()["lockedUntil"], "2026-03-01T08:00:34+00:00");
 
-  // Within the lock-out even the right secret is refused, and nothing is counted.
-  now += 29s + 999ms;
-  EXPECT_EQ(unlock_at("1234"), locked_out);
-  EXPECT_EQ(unlock_at("0000"), locked_out);
+  // Within the lock-out even the right secret is refused with the whole
+  // seconds left, rounded up, and nothing is counted.
+  EXPECT_EQ(unlock_at("1234"), locked_out("30 seconds"));
+  now += 10s + 500ms;
+  EXPECT_EQ(unlock_at("0000"), locked_out("20 seconds"));
+  now += 19s + 499ms;
+  EXPECT_EQ(unlock_at("1234"), locked_out("1 second"));
+  EXPECT_EQ(unlock_at("0000"), locked_out("1 second"));
   EXPECT_EQ(status()["failedAttempts"], 5);
 
   // Once it has passed, one more wrong secret starts a fresh lock-out.

@@ -1,5 +1,5 @@
-// The state every paged list screen holds: its filters with a deferred
-// search, the page read through `useCommandQuery`, a selection that belongs
+// The state every paged list screen holds: its filters, asked for deferred,
+// the page read through `useCommandQuery`, a selection that belongs
 // to the page it was made on, the dialog over the list (a confirmation most
 // often), and the actions that run one at a time with the list busy and
 // their failure shown on the page.
@@ -26,7 +26,7 @@ export interface ListScreenOptions<F extends ListFilters, P> {
    * view); null asks for nothing (no company, or the list is hidden).
    */
   scope: readonly unknown[] | null;
-  /** Reads one page; the filters carry the deferred search text. */
+  /** Reads one page; the filters as deferred. */
   load: (filters: F) => Promise<P>;
   /**
    * An action's failure stays while the same list is asked for, through its
@@ -116,8 +116,10 @@ export function useListScreen<F extends ListFilters, P extends ListPage<R>, R ex
 ): ListScreen<F, P, R, D> {
   const { initialFilters, scope, load, failureOutlastsReload = false } = options;
   const [filters, setFilters] = useState<F>(initialFilters);
-  const search = useDeferredValue(filters.search);
-  const asked: F = { ...filters, search };
+  // The filters are asked for together once the page has caught up with a
+  // change, so that a new search and its return to the first page make one
+  // request, never one for the old search on the first page.
+  const asked = useDeferredValue(filters);
   const listKey = scope === null ? null : JSON.stringify([...scope, asked]);
   const list = useCommandQuery<P>(listKey, () => load(asked));
   const { reload } = list;

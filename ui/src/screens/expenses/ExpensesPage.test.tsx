@@ -1,6 +1,6 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as client from '../../api/client';
 import type { ExpenseRecord } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
@@ -49,9 +49,9 @@ function expense(index: number, changes: Partial<ExpenseRecord> = {}): ExpenseRe
   };
 }
 
-function renderPage() {
+function renderPage(locale: 'en' | 'zh-CN' | 'ms-MY' = 'en') {
   render(
-    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+    <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
       <ExpensesPage />
     </AppContextHarness>,
   );
@@ -83,13 +83,55 @@ describe('the expenses list', () => {
     expect(screen.getByRole('button', { name: 'Next' })).toBeDisabled();
   });
 
+  it('totals each currency the matching expenses are in, the company’s first', async () => {
+    ops.listExpenses.mockResolvedValue({
+      items: [expense(1), expense(2, { currencyCode: 'USD', amountMinor: 12000, taxMinor: 0 })],
+      total: 3,
+      totalMinor: 10600,
+      otherCurrencyTotals: [
+        { currencyCode: 'JPY', totalMinor: 1500 },
+        { currencyCode: 'USD', totalMinor: 12000 },
+      ],
+      limit: 25,
+      offset: 0,
+    });
+    renderPage();
+    await screen.findByText('Expense 1');
+    const total = document.querySelector('.expenses-total') as HTMLElement;
+    expect(total).toHaveTextContent('Total expenses: MYR 106.00 · JPY 1,500 · USD 120.00');
+  });
+
+  it.each([
+    ['en', 'Bank transfer', 'Edit Expense 1', 'Edit expense'],
+    ['zh-CN', '银行转账', '编辑 Expense 1', '编辑费用'],
+    ['ms-MY', 'Pindahan bank', 'Edit Expense 1', 'Edit perbelanjaan'],
+  ] as const)('in %s a row names its payment method and its edit button, which opens the expense to edit', async (locale, method, edit, title) => {
+    ops.listExpenses.mockResolvedValue({
+      items: [expense(1), expense(2, { paymentMethod: 'crypto_coin' })],
+      total: 2,
+      totalMinor: 21200,
+      otherCurrencyTotals: [],
+      limit: 25,
+      offset: 0,
+    });
+    const user = renderPage(locale);
+    const row = (await screen.findByText('Expense 1')).closest('li') as HTMLElement;
+    expect(within(row).getByText(method)).toBeInTheDocument();
+    expect(within(row).queryByText('bank_transfer')).toBeNull();
+    const other = screen.getByText('Expense 2').closest('li') as HTMLElement;
+    expect(within(other).getByText('crypto coin')).toBeInTheDocument();
+    await user.click(within(row).getByRole('button', { name: edit }));
+    const dialog = screen.getByRole('dialog', { name: title });
+    expect(within(dialog).getByDisplayValue('Expense 1')).toBeInTheDocument();
+  });
+
   it('says the receipt was exported only when a file was written', async () => {
     ops.exportAttachment.mockResolvedValue({ fileName: 'receipt.pdf', mediaType: 'application/pdf', bytesBase64: 'JVBERg==', sizeBytes: 4 });
     vi.mocked(files.saveExportedFile).mockResolvedValueOnce(false).mockResolvedValueOnce(true);
     const user = renderPage();
     const row = (await screen.findByText('Expense 1')).closest('li') as HTMLElement;
-    await user.click(within(row).getByRole('button', { name: 'Save' }));
-    const dialog = screen.getByRole('dialog', { name: 'New expense' });
+    await user.click(within(row).getByRole('button', { name: 'Edit Expense 1' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit expense' });
     await user.click(within(dialog).getByRole('button', { name: 'receipt.pdf' }));
     await waitFor(() => expect(files.saveExportedFile).toHaveBeenCalledTimes(1));
     expect(screen.queryByText('Receipt exported successfully.')).toBeNull();
@@ -113,6 +155,33 @@ describe('the expenses list', () => {
     await user.click(within(dialog).getByRole('button', { name: 'Save' }));
     await waitFor(() => expect(ops.saveExpense).toHaveBeenCalled());
     expect(ops.saveExpense.mock.lastCall?.[0]).toMatchObject({ companyId: 'c1', id: '', amountMinor: 1250, taxMinor: 0, customerId: 'cust-1', isBillable: true, currencyCode: 'MYR' });
+  });
+});
+
+describe('the expense search', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('asks for the list once typing has paused for 180 ms, from the first page', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    renderPage();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByText('Expense 1')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Next' }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByText('26–26 / 26')).toBeInTheDocument();
+    ops.listExpenses.mockClear();
+    const box = screen.getByRole('searchbox', { name: 'Search expenses…' });
+    for (const text of ['p', 'pa', 'pap']) {
+      fireEvent.change(box, { target: { value: text } });
+      await act(() => vi.advanceTimersByTimeAsync(100));
+    }
+    expect(box).toHaveValue('pap');
+    expect(ops.listExpenses).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(79));
+    expect(ops.listExpenses).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(ops.listExpenses).toHaveBeenCalledTimes(1);
+    expect(ops.listExpenses).toHaveBeenCalledWith({ companyId: 'c1', search: 'pap', limit: 25, offset: 0 });
   });
 });
 
@@ -211,9 +280,34 @@ describe('the expense dialog', () => {
     );
     const user = userEvent.setup();
     const row = (await screen.findByText('Expense 1')).closest('li') as HTMLElement;
-    await user.click(within(row).getByRole('button', { name: 'Save' }));
-    const dialog = screen.getByRole('dialog', { name: 'New expense' });
+    await user.click(within(row).getByRole('button', { name: 'Edit Expense 1' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit expense' });
     expect(within(dialog).getByLabelText('Amount')).toHaveDisplayValue('1.250');
     expect(within(dialog).getByLabelText('Tax')).toHaveDisplayValue('0.075');
+  });
+
+  it.each([
+    ['vendor', 'Add vendor', 'Vendor', 'Harbour Stationers', { vendorId: 'v-new' }],
+    ['category', 'Add category', 'Category', 'Stationery', { categoryId: 'k-new' }],
+  ] as const)('a %s added from the dialog is chosen there and saved with the expense', async (kind, button, field, name, saved) => {
+    const id = kind === 'vendor' ? 'v-new' : 'k-new';
+    ops.getExpenseLookups.mockResolvedValue({ vendors: [{ id: 'v-old', name: 'Orbit Office' }], categories: [{ id: 'k-old', name: 'Operations' }] });
+    ops.saveExpenseLookup.mockResolvedValue({ id, name });
+    ops.saveExpense.mockResolvedValue(expense(99));
+    const { user, dialog } = await openNew();
+    await user.click(within(dialog).getByRole('button', { name: button }));
+    const lookup = screen.getByRole('dialog', { name: button });
+    await user.type(within(lookup).getByLabelText('Name'), `  ${name} `);
+    await user.click(within(lookup).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: button })).toBeNull());
+    expect(ops.saveExpenseLookup).toHaveBeenCalledWith(kind, { companyId: 'c1', name });
+    const choice = within(dialog).getByRole('combobox', { name: field });
+    expect(choice).toHaveValue(id);
+    expect(within(choice).getByRole('option', { selected: true })).toHaveTextContent(name);
+    await user.type(within(dialog).getByLabelText('Description'), 'Paper');
+    await user.type(within(dialog).getByLabelText('Amount'), '10');
+    await user.click(within(dialog).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(ops.saveExpense).toHaveBeenCalledTimes(1));
+    expect(ops.saveExpense.mock.lastCall?.[0]).toMatchObject(saved);
   });
 });

@@ -1,5 +1,5 @@
-import { Archive, Plus, Receipt } from 'lucide-react';
-import { useId, useState, type ChangeEvent, type FormEvent } from 'react';
+import { Archive, Pencil, Plus, Receipt } from 'lucide-react';
+import { useEffect, useId, useState, type ChangeEvent, type FormEvent } from 'react';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { FileUploadField } from '../../components/FileUploadField';
@@ -20,6 +20,7 @@ import { FieldProblem, OperationsDialog, OperationsFormActions } from '../common
 import { EXPENSE_PAYMENT_METHODS, OPERATIONS_TEXTS } from '../common/operationsTexts';
 import {
   EXPENSE_PAGE_SIZE,
+  EXPENSE_SEARCH_DELAY_MS,
   addReceipt,
   archiveExpense,
   exportReceipt,
@@ -33,6 +34,7 @@ import {
   type ExpenseLookups,
   type ExpensePage,
   type ExpenseRecord,
+  type Lookup,
   type ProjectChoice,
 } from './expenseCommands';
 import { ExpenseReceipts } from './ExpenseReceipts';
@@ -93,6 +95,13 @@ export function ExpensesPage() {
   });
   const { filters, setFilters, setFilter, reload, items, page: loaded } = list;
   const { search, offset } = filters;
+  // The list is asked for once typing has paused, not at every keystroke.
+  const [typed, setTyped] = useState(search);
+  useEffect(() => {
+    if (typed === search) return undefined;
+    const timer = window.setTimeout(() => setFilter({ search: typed }), EXPENSE_SEARCH_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [typed, search, setFilter]);
   const setOffset = (next: number) => setFilters((current) => ({ ...current, offset: next }));
   const total = loaded?.total ?? 0;
   const loading = loaded === undefined && list.list.error === null;
@@ -128,9 +137,15 @@ export function ExpensesPage() {
         <div className="heading-actions">{newButton}</div>
       </PageHeading>
 
-      <ListToolbar className="expenses-toolbar" searchLabel={own('search')} search={search} onSearch={(text) => setFilter({ search: text })}>
+      <ListToolbar className="expenses-toolbar" searchLabel={own('search')} search={typed} onSearch={setTyped}>
         <p className="expenses-total">
           {own('total')}: <strong>{money(loaded?.totalMinor ?? 0, companyCurrency)}</strong>
+          {(loaded?.otherCurrencyTotals ?? []).map((other) => (
+            <span key={other.currencyCode}>
+              {' · '}
+              <strong>{money(other.totalMinor, other.currencyCode)}</strong>
+            </span>
+          ))}
         </p>
       </ListToolbar>
 
@@ -163,11 +178,15 @@ export function ExpensesPage() {
                 <div className="expense-row__amount">
                   <strong>{money(expense.amountMinor + expense.taxMinor, expense.currencyCode)}</strong>
                   <span>
-                    {expense.attachments.length > 0 ? `${expense.attachments.length} ${own('receipt')}` : (expense.paymentMethod ?? '—')}
+                    {expense.attachments.length > 0
+                      ? `${expense.attachments.length} ${own('receipt')}`
+                      : expense.paymentMethod === null
+                        ? '—'
+                        : methodLabel(shared, expense.paymentMethod)}
                   </span>
                 </div>
                 <div className="row-actions">
-                  <RowButton icon={Receipt} label={shared('save')} onClick={() => openDialog(expense)} />
+                  <RowButton icon={Pencil} label={own('editNamed', { description: expense.description })} onClick={() => openDialog(expense)} />
                   <RowButton icon={Archive} label={own('archive')} onClick={() => void archive(expense)} />
                 </div>
               </li>
@@ -280,6 +299,8 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
   const [billable, setBillable] = useState(expense.isBillable);
   const [receipt, setReceipt] = useState<File | null>(null);
   const [lookup, setLookup] = useState<'vendor' | 'category' | null>(null);
+  // Entries added here, chosen at once and offered until the reloaded lists hold them.
+  const [added, setAdded] = useState<{ vendor: Lookup[]; category: Lookup[] }>({ vendor: [], category: [] });
   const [checked, setChecked] = useState(false);
   const [busy, setBusy] = useState(false);
 
@@ -337,7 +358,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
 
   return (
     <>
-      <OperationsDialog title={own('new')} hint={shared('local')} className="expense-dialog" onClose={onClose}>
+      <OperationsDialog title={existing ? own('edit') : own('new')} hint={shared('local')} className="expense-dialog" onClose={onClose}>
         <form className="entity-form expense-form" noValidate aria-busy={busy} onSubmit={(event) => void submit(event)}>
           <label>
             <span>{shared('date')}</span>
@@ -353,7 +374,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
             label={own('vendor')}
             name="vendorId"
             value={vendorId}
-            choices={loaded?.lookups.vendors ?? []}
+            choices={withAdded(loaded?.lookups.vendors, added.vendor)}
             onChange={setVendorId}
             createLabel={own('createVendor')}
             onCreate={() => setLookup('vendor')}
@@ -362,7 +383,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
             label={own('category')}
             name="categoryId"
             value={categoryId}
-            choices={loaded?.lookups.categories ?? []}
+            choices={withAdded(loaded?.lookups.categories, added.category)}
             onChange={setCategoryId}
             createLabel={own('createCategory')}
             onCreate={() => setLookup('category')}
@@ -469,7 +490,10 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
           kind={lookup}
           onClose={() => setLookup(null)}
           onSave={async (name) => {
-            await saveLookup(lookup, companyId, name);
+            const saved = await saveLookup(lookup, companyId, name);
+            setAdded((current) => ({ ...current, [lookup]: [...current[lookup], saved] }));
+            if (lookup === 'vendor') setVendorId(saved.id);
+            else setCategoryId(saved.id);
             setLookup(null);
             onLookupSaved();
           }}
@@ -517,6 +541,13 @@ function LookupDialog({ kind, onClose, onSave, onFailure }: LookupDialogProps) {
       </form>
     </OperationsDialog>
   );
+}
+
+/** The listed vendors or categories, with those added in the dialog that the list does not hold yet. */
+function withAdded(listed: readonly Lookup[] | undefined, added: readonly Lookup[]): readonly Lookup[] {
+  const shown = listed ?? [];
+  const missing = added.filter((entry) => !shown.some((listedEntry) => listedEntry.id === entry.id));
+  return missing.length === 0 ? shown : [...shown, ...missing];
 }
 
 /** A vendor or category choice with the button that creates a new one. */

@@ -1,12 +1,15 @@
 // The expenses screen's commands, answering the records the screen holds.
 // Arguments and answers are the contract's, read strictly by the operations client.
-import type { ExpenseList, ExpenseLookups, ExpenseRecord } from '../../api/generated/contract';
+import type { ExpenseList, ExpenseLookups, ExpenseRecord, LookupRecord } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { ExportedFile } from '../common/exportedFile';
 
 export { listCustomerChoices, type CustomerChoice } from '../common/customerChoices';
 
 export const EXPENSE_PAGE_SIZE = 25;
+
+/** How long the search waits after the last keystroke before the list is asked for. */
+export const EXPENSE_SEARCH_DELAY_MS = 180;
 
 export type {
   AttachmentRecord,
@@ -75,6 +78,7 @@ export async function exportReceipt(companyId: string, attachmentId: string): Pr
   return operationsApi.exportAttachment(companyId, attachmentId);
 }
 
-export async function saveLookup(kind: 'vendor' | 'category', companyId: string, name: string): Promise<void> {
-  await operationsApi.saveExpenseLookup(kind, { companyId, name });
+/** Saves a vendor or category and answers it as stored. */
+export async function saveLookup(kind: 'vendor' | 'category', companyId: string, name: string): Promise<LookupRecord> {
+  return operationsApi.saveExpenseLookup(kind, { companyId, name });
 }

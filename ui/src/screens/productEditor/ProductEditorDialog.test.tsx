@@ -203,4 +203,32 @@ describe('ProductEditorDialog', () => {
     await waitFor(() => expect(requests('save')).toHaveLength(1));
     expect(requests('save')[0]?.product).toMatchObject({ productType: 'service', standard: { values: { weightScaled: 1500 } } });
   });
+  it('choosing the company’s inclusive tax by name saves that tax and its treatment; only a new name is a new tax', async () => {
+    const user = userEvent.setup();
+    handlers.masters = () => ({ categories: [], brands: [], taxes: [{ name: 'Service Tax', rateBasisPoints: 800, calculationMode: 'inclusive' }] });
+    const { onSaved } = editor();
+    await user.type(screen.getByRole('textbox', { name: /Name/ }), 'Repair');
+    await user.type(screen.getByRole('textbox', { name: /SKU/ }), 'REP');
+    const taxName = screen.getByRole('combobox', { name: 'Tax name' });
+    const treatment = screen.getByRole('combobox', { name: 'Price tax treatment' });
+    await waitFor(() => expect(requests('masters')).toHaveLength(1));
+    await user.type(taxName, 'Repair tax');
+    expect(treatment).toHaveValue('exclusive');
+    expect(treatment).toBeEnabled();
+    expect(taxName).toHaveAccessibleDescription('“Repair tax” is not one of the company’s taxes: saving adds it as a new tax.');
+    await user.clear(taxName);
+    await user.type(taxName, 'service tax');
+    expect(taxName).toHaveValue('Service Tax');
+    expect(treatment).toHaveValue('inclusive');
+    expect(treatment).toBeDisabled();
+    expect(screen.getByRole('spinbutton', { name: 'Tax (%)' })).toHaveValue(8);
+    expect(screen.getByRole('spinbutton', { name: 'Tax (%)' })).toHaveAttribute('readonly');
+    expect(taxName).toHaveAccessibleDescription('The company’s tax Service Tax: its rate and price treatment apply.');
+    await user.click(screen.getByRole('button', { name: 'Save item' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+    expect(requests('save')[0]?.product).toMatchObject({
+      tax: { name: 'Service Tax', rateBasisPoints: 800, calculationMode: 'inclusive' },
+      standard: { taxInclusion: 'inclusive' },
+    });
+  });
 });

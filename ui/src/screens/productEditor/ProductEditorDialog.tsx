@@ -15,6 +15,7 @@ import {
   currencyFieldText,
   DIMENSION_UNITS,
   editChild,
+  companyTax,
   editTax,
   newProduct,
   priceCurrency,
@@ -602,15 +603,16 @@ interface ChoiceFieldProps<Choice extends string> {
   /** A choice as shown. */
   text: (choice: Choice) => string;
   required?: boolean;
+  disabled?: boolean;
   onChange: (value: string) => void;
 }
 
 /** A labelled choice among fixed values. */
-function ChoiceField<Choice extends string>({ label, value, choices, text, required, onChange }: ChoiceFieldProps<Choice>) {
+function ChoiceField<Choice extends string>({ label, value, choices, text, required, disabled, onChange }: ChoiceFieldProps<Choice>) {
   return (
     <label>
       <span>{label}</span>
-      <select required={required} value={value} onChange={(event) => onChange(event.target.value)}>
+      <select required={required} disabled={disabled} value={value} onChange={(event) => onChange(event.target.value)}>
         {choices.map((choice) => (
           <option key={choice} value={choice}>
             {text(choice)}
@@ -903,8 +905,17 @@ function TaxFields({
   onChange: (update: (current: EditedProduct) => EditedProduct) => void;
 }) {
   const { t } = useLanguage();
+  const own = useTexts(PRODUCT_EDITOR_TEXTS);
   const [rateText, setRateText] = useState<string | null>(null);
   const rate = product.tax === null ? '' : String(product.tax.rateBasisPoints / 100);
+  const existing = product.tax === null ? undefined : companyTax(masters.taxes, product.tax.name);
+  const hintId = `${idPrefix}-tax-hint`;
+  const hint =
+    product.tax === null
+      ? null
+      : existing !== undefined
+        ? own('taxExisting', { name: existing.name })
+        : own('taxNew', { name: product.tax.name });
   return (
     <div className="form-row product-editor__tax">
       <label>
@@ -913,6 +924,7 @@ function TaxFields({
           maxLength={fieldRules.ProductTax.name.max}
           list={`${idPrefix}-taxes`}
           value={product.tax?.name ?? ''}
+          aria-describedby={hint === null ? undefined : hintId}
           onChange={(event) => {
             setRateText(null);
             onChange((current) => editTax(current, masters.taxes, { name: event.target.value }));
@@ -933,6 +945,7 @@ function TaxFields({
           min={0}
           max={10000}
           step={0.01}
+          readOnly={existing !== undefined}
           value={rateText ?? rate}
           onChange={(event) => {
             setRateText(event.target.value);
@@ -945,9 +958,15 @@ function TaxFields({
         label={t('productV2.taxMode')}
         value={product.standard.taxInclusion}
         choices={TAX_MODES}
+        disabled={existing !== undefined}
         text={(mode) => t(mode === 'exclusive' ? 'productV2.exclusive' : 'productV2.inclusive')}
-        onChange={(mode) => onChange((current) => withTaxInclusion(current, mode))}
+        onChange={(mode) => onChange((current) => withTaxInclusion(current, mode, masters.taxes))}
       />
+      {hint !== null && (
+        <small id={hintId} className="product-editor__hint product-editor__tax-hint">
+          {hint}
+        </small>
+      )}
     </div>
   );
 }

@@ -76,9 +76,21 @@ describe('measures in thousandths', () => {
 describe('tax entry', () => {
   const suggestions = [{ name: 'SST', rateBasisPoints: 800, calculationMode: 'inclusive' }];
 
-  it('a suggestion’s name brings its rate and mode, and the code is built from them', () => {
-    const product = editTax(newProduct('MYR'), suggestions, { name: 'SST' });
+  it.each([
+    ['SST', 'exclusive'],
+    ['sst ', 'exclusive'],
+    ['SST', 'inclusive'],
+  ])('naming the company’s tax as %j takes its spelling, rate and mode, and makes the price treatment its mode (from %s)', (typed, treatment) => {
+    const start = withTaxInclusion(newProduct('MYR'), treatment, suggestions);
+    const product = editTax(start, suggestions, { name: typed });
     expect(product.tax).toEqual({ code: 'T800iSST', name: 'SST', rateBasisPoints: 800, calculationMode: 'inclusive' });
+    expect(product.standard.taxInclusion).toBe('inclusive');
+  });
+
+  it('a company tax keeps its rate and treatment against later edits, so saving never makes a second one', () => {
+    const chosen = editTax(newProduct('MYR'), suggestions, { name: 'SST' });
+    expect(editTax(chosen, suggestions, { rateBasisPoints: 600 })).toEqual(chosen);
+    expect(withTaxInclusion(chosen, 'exclusive', suggestions)).toEqual(chosen);
   });
 
   it('a rate typed while the name is empty is not kept', () => {
@@ -89,8 +101,8 @@ describe('tax entry', () => {
     let product = editTax(newProduct('MYR'), suggestions, { name: 'Service tax 6%' });
     product = editTax(product, suggestions, { rateBasisPoints: 600 });
     expect(product.tax).toEqual({ code: 'T600eServicetax6', name: 'Service tax 6%', rateBasisPoints: 600, calculationMode: 'exclusive' });
-    expect(withTaxInclusion(product, 'inclusive').tax?.calculationMode).toBe('inclusive');
-    expect(withTaxInclusion(product, 'inclusive').standard.taxInclusion).toBe('inclusive');
+    expect(withTaxInclusion(product, 'inclusive', suggestions).tax?.calculationMode).toBe('inclusive');
+    expect(withTaxInclusion(product, 'inclusive', suggestions).standard.taxInclusion).toBe('inclusive');
   });
 
   it('cuts the name part of the code at 24 characters', () => {

@@ -383,9 +383,21 @@ export function taxCode(tax: Pick<Tax, 'name' | 'rateBasisPoints' | 'calculation
 }
 
 /**
- * The product after an edit of the tax name or rate: the current tax (or a
- * new one at rate 0 in the price treatment), then the suggestion whose name
- * is the typed name, then the edit. An empty name removes the tax.
+ * The company's tax a typed name stands for, matched without regard to case
+ * as the program matches tax names; none when the name is a new tax.
+ */
+export function companyTax(suggestions: readonly TaxSuggestion[], name: string): TaxSuggestion | undefined {
+  const wanted = name.trim().toLowerCase();
+  return wanted === '' ? undefined : suggestions.find((entry) => entry.name.toLowerCase() === wanted);
+}
+
+/**
+ * The product after an edit of the tax name or rate. A name that is one of
+ * the company's taxes takes that tax as it is (its spelling, rate and
+ * calculation mode, which becomes the price treatment), so saving reuses it;
+ * its rate is not edited here. Any other name is a new tax: it starts at rate
+ * 0 in the price treatment and takes the typed rate. An empty name removes the
+ * tax.
  */
 export function editTax(
   product: EditedProduct,
@@ -394,14 +406,18 @@ export function editTax(
 ): EditedProduct {
   const base: Tax = product.tax ?? { code: '', name: '', rateBasisPoints: 0, calculationMode: product.standard.taxInclusion };
   const name = edit.name ?? base.name;
-  const suggestion = suggestions.find((entry) => entry.name === name);
-  const merged = {
-    name,
-    rateBasisPoints: edit.rateBasisPoints ?? suggestion?.rateBasisPoints ?? base.rateBasisPoints,
-    calculationMode: suggestion?.calculationMode ?? base.calculationMode,
-  };
-  if (merged.name === '') return { ...product, tax: null };
-  return { ...product, tax: { ...merged, code: taxCode(merged) } };
+  if (name === '') return { ...product, tax: null };
+  const existing = companyTax(suggestions, name);
+  if (existing !== undefined) {
+    const tax = { name: existing.name, rateBasisPoints: existing.rateBasisPoints, calculationMode: existing.calculationMode };
+    return {
+      ...product,
+      tax: { ...tax, code: taxCode(tax) },
+      standard: { ...product.standard, taxInclusion: existing.calculationMode },
+    };
+  }
+  const fresh = { name, rateBasisPoints: edit.rateBasisPoints ?? base.rateBasisPoints, calculationMode: product.standard.taxInclusion };
+  return { ...product, tax: { ...fresh, code: taxCode(fresh) } };
 }
 
 /** A tax percent field as basis points: 0 to 10000 percent in hundredths; null when it is not one. */
@@ -412,8 +428,12 @@ export function readTaxPercent(typed: string): number | null {
   return Number.isSafeInteger(basisPoints) && basisPoints <= 1_000_000 ? basisPoints : null;
 }
 
-/** The price treatment, carried to the tax's calculation mode when there is a tax. */
-export function withTaxInclusion(product: EditedProduct, mode: string): EditedProduct {
+/**
+ * The price treatment, carried to the tax's calculation mode when there is a
+ * new tax. A company tax keeps its own mode, and the treatment stays that mode.
+ */
+export function withTaxInclusion(product: EditedProduct, mode: string, suggestions: readonly TaxSuggestion[]): EditedProduct {
+  if (product.tax !== null && companyTax(suggestions, product.tax.name) !== undefined) return product;
   const tax = product.tax === null ? null : { ...product.tax, calculationMode: mode, code: taxCode({ ...product.tax, calculationMode: mode }) };
   return { ...product, tax, standard: { ...product.standard, taxInclusion: mode } };
 }

@@ -21,6 +21,7 @@ import {
   profileInput,
   ruleDraft,
   ruleInput,
+  unfilledPlaceholders,
   type FieldProblem,
   type Checked,
   type FieldProblems,
@@ -357,6 +358,10 @@ export function RuleDialog({ rule, companyId, onClose, onSave }: RuleDialogProps
   const form = useDialogForm<RuleDraft>(() => ruleDraft(rule), ['name', 'offsetDays', 'messageTemplate'], onClose);
   const { draft, error, busy, change, bound, problemOf } = form;
   const save = () => form.save(ruleInput(draft, rule, companyId), onSave);
+  const ids = useId();
+  const hintId = `${ids}-placeholders`;
+  const unfilledId = `${ids}-unfilled`;
+  const unfilled = unfilledPlaceholders(draft.message);
 
   return (
     <DialogFrame title={rule === null ? own('newRule') : own('edit')} busy={busy} error={error} className="recurring-rule-dialog" onClose={onClose} onSubmit={() => void save()}>
@@ -378,17 +383,28 @@ export function RuleDialog({ rule, companyId, onClose, onSave }: RuleDialogProps
         />
         {problemOf('offsetDays')}
       </label>
-      <label>
-        <span>{own('message')}</span>
-        <textarea
-          {...bound('messageTemplate')}
-          required
-          rows={3}
-          value={draft.message}
-          onChange={(event) => change({ message: event.target.value }, 'messageTemplate')}
-        />
+      <div className="recurring-message-field">
+        <label>
+          <span>{own('message')}</span>
+          <textarea
+            {...bound('messageTemplate')}
+            aria-describedby={[bound('messageTemplate')['aria-describedby'], hintId, unfilled.length > 0 ? unfilledId : undefined].filter(Boolean).join(' ')}
+            required
+            rows={3}
+            value={draft.message}
+            onChange={(event) => change({ message: event.target.value }, 'messageTemplate')}
+          />
+        </label>
         {problemOf('messageTemplate')}
-      </label>
+        <small className="field-hint" id={hintId}>
+          {own('placeholders')}
+        </small>
+        {unfilled.length > 0 && (
+          <small className="field-hint recurring-unfilled" id={unfilledId}>
+            {own('unfilled', { list: unfilled.join(own('listSeparator')) })}
+          </small>
+        )}
+      </div>
     </DialogFrame>
   );
 }

@@ -58,9 +58,9 @@ function answer({ customers = [customerRecord({ id: 'cust-1', displayName: 'Harb
   mocked.listItems.mockResolvedValue(itemPage([catalogItem({ id: 'item-1', name: 'Hosting plan', sellingPriceMinor: 12000 })]));
 }
 
-function renderPage() {
+function renderPage(locale: 'en' | 'zh-CN' | 'ms-MY' = 'en') {
   render(
-    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+    <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
       <RecurringPage />
     </AppContextHarness>,
   );
@@ -173,5 +173,39 @@ describe('RecurringPage', () => {
     await waitFor(() => expect(mocked.evaluateRecurring).toHaveBeenCalledWith('c1', today));
     expect(mocked.evaluateReminders).toHaveBeenCalledWith('c1', today);
     await waitFor(() => expect(mocked.listRecurringProfiles).toHaveBeenCalledTimes(4));
+  });
+
+  it.each([
+    [
+      'en',
+      'Reminder rules',
+      'New reminder',
+      'Message template',
+      'Filled in for each invoice: {invoice_number} or {invoice} (its number), {customer} (the customer’s name), {due_date} or {dueDate} (its due date).',
+      'Not filled, sent as written: {customer_name}, {balance}.',
+    ],
+    [
+      'zh-CN',
+      '提醒规则',
+      '新建提醒',
+      '消息模板',
+      '每张发票会填入：{invoice_number} 或 {invoice}（发票号码）、{customer}（客户名称）、{due_date} 或 {dueDate}（到期日）。',
+      '不会填入，将按原样发送：{customer_name}、{balance}。',
+    ],
+  ] as const)('in %s the rule dialog names the placeholders it fills and those of the message it will not, before saving', async (locale, tab, newRule, label, filled, unfilled) => {
+    const user = renderPage(locale);
+    await user.click(await screen.findByRole('tab', { name: tab }));
+    await user.click(await screen.findByRole('button', { name: newRule }));
+    const message = screen.getByRole('textbox', { name: label });
+    expect(message).toHaveAccessibleDescription(filled);
+    await user.clear(message);
+    await user.click(message);
+    await user.paste('Dear {customer_name}, {balance} is due on {due_date} for {invoice_number}. {balance}');
+    expect(message).toHaveAccessibleDescription(`${filled} ${unfilled}`);
+    expect(mocked.saveReminderRule).not.toHaveBeenCalled();
+    await user.clear(message);
+    await user.click(message);
+    await user.paste('Pay {invoice} by {dueDate}, {customer}.');
+    expect(message).toHaveAccessibleDescription(filled);
   });
 });

@@ -8,6 +8,7 @@ import {
   ruleDraft,
   ruleInput,
   toggledProfileInput,
+  unfilledPlaceholders,
   utcToday,
   type ProfileContext,
 } from './recurringForms';
@@ -193,6 +194,18 @@ describe('the rule dialog draft', () => {
     ['x', false],
   ])('takes the offset %s: %s', (offset, accepted) => {
     expect(ruleInput({ name: 'Rule', offset, message: 'Text' }, null, 'c1').ok).toBe(accepted);
+  });
+});
+
+describe('the placeholders of a reminder message', () => {
+  it.each([
+    ['Invoice {invoice_number} for {customer} is due on {due_date}.', []],
+    ['{invoice} {dueDate}', []],
+    ['Dear {customer_name}, {balance} is due for {invoice}; {balance} again.', ['{customer_name}', '{balance}']],
+    ['{Invoice_Number} and {due date}', ['{Invoice_Number}', '{due date}']],
+    ['Braces { alone } and {} stay', ['{ alone }']],
+  ])('%j leaves %j unfilled', (message, unfilled) => {
+    expect(unfilledPlaceholders(message)).toEqual(unfilled);
   });
 });
 

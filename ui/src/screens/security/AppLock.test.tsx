@@ -271,4 +271,22 @@ describe('the lock screen', () => {
     expect(screen.getByRole('heading', { name: 'Tallowen dikunci' })).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Buka kunci' })).toBeInTheDocument();
   });
+  it.each([
+    ['en', 'PIN or password', 'Unlock', 'The PIN or password is incorrect.', 'The app lock is held after too many incorrect attempts. Try again in 1 second.'],
+    ['zh-CN', 'PIN 或密码', '解锁', 'PIN 或密码不正确。', '错误尝试次数过多，应用锁暂时无法解锁。请在 1 秒后重试。'],
+    ['ms-MY', 'PIN atau kata laluan', 'Buka kunci', 'PIN atau kata laluan tidak betul.', 'Kunci aplikasi ditahan selepas terlalu banyak percubaan yang salah. Cuba lagi dalam 1 saat.'],
+  ] as const)('in %s a wrong secret and the lock-out are refused in the language, the lock-out saying for how long', async (locale, field, button, wrong, lockedOut) => {
+    await renderLock({ locale });
+    const attempt = async () => {
+      fireEvent.change(screen.getByLabelText(field), { target: { value: '1111' } });
+      fireEvent.click(screen.getByRole('button', { name: button }));
+      await act(async () => {});
+    };
+    await attempt();
+    expect(screen.getByRole('alert')).toHaveTextContent(wrong);
+    commands.unlockWithSecret.mockRejectedValueOnce({ code: 'conflict', message: 'The app lock is held after too many incorrect attempts. Try again in 1 second.' });
+    await attempt();
+    expect(screen.getByRole('alert')).toHaveTextContent(lockedOut);
+    expect(screen.queryByText('Business data')).toBeNull();
+  });
 });

@@ -15,6 +15,7 @@ import { useTexts } from '../../i18n/texts';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
 import { toastMessageFrom } from '../../lib/toast';
 import { LOCK_TEXTS } from './lockTexts';
+import { useLockFailureText } from './securityTexts';
 import {
   SECURITY_CHANGED_EVENT,
   loadBiometricStatus,
@@ -43,6 +44,7 @@ function arrivedOpenStatus(): SecurityStatus | null {
 export function AppLock({ children }: { children: ReactNode }) {
   const { bootstrap, retry, refresh } = useApp();
   const t = useTexts(LOCK_TEXTS);
+  const failureText = useLockFailureText();
   const [status, setStatus] = useState<SecurityStatus | null>(arrivedOpenStatus);
   const [biometric, setBiometric] = useState<BiometricStatus | null>(null);
   const [state, setState] = useState<LockState>(status === null ? 'reading' : 'open');
@@ -135,7 +137,7 @@ export function AppLock({ children }: { children: ReactNode }) {
       await run();
       unlocked();
     } catch (failure) {
-      setError(toastMessageFrom(failure, t('error')));
+      setError(failureText(failure, t('error')));
     } finally {
       setBusy(false);
     }

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { lookupText } from '../../i18n/texts';
+import type { LanguageCode } from '../../i18n/types';
+import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import type { SecurityStatus } from '../security/securityCommands';
 import { SecurityTab } from './SecurityTab';
 import { SETTINGS_TEXTS, type SettingsTextKey } from './settingsTexts';
@@ -23,22 +25,23 @@ const status = (changes: Partial<SecurityStatus> = {}): SecurityStatus => ({
   ...changes,
 });
 
-const t = (key: SettingsTextKey) => lookupText(SETTINGS_TEXTS, 'en', key);
 let pageError: string | null = null;
 let toasts: ToastDetail[] = [];
 const onToast = (event: Event) => toasts.push((event as CustomEvent<ToastDetail>).detail);
 
-function Host({ initial }: { initial: SecurityStatus }) {
+function Host({ initial, language = 'en' }: { initial: SecurityStatus; language?: LanguageCode }) {
   const [current, setCurrent] = useState(initial);
   return (
-    <SecurityTab
-      status={current}
-      t={t}
-      onSaved={setCurrent}
-      onError={(message) => {
-        pageError = message;
-      }}
-    />
+    <AppContextHarness initial={bootstrapPayload({ locale: language })} actions={harnessActions()}>
+      <SecurityTab
+        status={current}
+        t={(key: SettingsTextKey) => lookupText(SETTINGS_TEXTS, language, key)}
+        onSaved={setCurrent}
+        onError={(message) => {
+          pageError = message;
+        }}
+      />
+    </AppContextHarness>
   );
 }
 
@@ -114,5 +117,62 @@ describe('the Security tab', () => {
     expect(commands.disableLock).toHaveBeenLastCalledWith('2468');
     expect(screen.getByRole('status')).toHaveTextContent('Disabled');
     expect(disableForm()).toBeNull();
+  });
+  it.each<[LanguageCode, Record<string, string>]>([
+    [
+      'zh-CN',
+      {
+        heading: '安全',
+        secret: 'PIN 或密码',
+        minutes: '自动锁定（分钟）',
+        configure: '启用 / 更新应用锁',
+        disable: '停用应用锁',
+        enabled: '已启用 · 5 分钟',
+        disabled: '已停用',
+        saved: '更改已成功保存。',
+        wrong: 'PIN 或密码不正确。',
+        lockedOut: '错误尝试次数过多，应用锁暂时无法解锁。请在 30 秒后重试。',
+      },
+    ],
+    [
+      'ms-MY',
+      {
+        heading: 'Keselamatan',
+        secret: 'PIN atau kata laluan',
+        minutes: 'Minit kunci automatik',
+        configure: 'Dayakan / kemas kini kunci aplikasi',
+        disable: 'Nyahdayakan kunci aplikasi',
+        enabled: 'Didayakan · 5 min',
+        disabled: 'Dinyahdayakan',
+        saved: 'Perubahan berjaya disimpan.',
+        wrong: 'PIN atau kata laluan tidak betul.',
+        lockedOut: 'Kunci aplikasi ditahan selepas terlalu banyak percubaan yang salah. Cuba lagi dalam 30 saat.',
+      },
+    ],
+  ])('in %s its labels, buttons, state, toasts and the lock’s refusals are in the language', async (language, text) => {
+    commands.configureLock.mockResolvedValueOnce(status({ enabled: true, autoLockMinutes: 5 }));
+    commands.disableLock
+      .mockRejectedValueOnce({ code: 'validation', field: 'secret', message: 'The PIN or password is incorrect.' })
+      .mockRejectedValueOnce({ code: 'conflict', message: 'The app lock is held after too many incorrect attempts. Try again in 30 seconds.' })
+      .mockResolvedValueOnce(status({ autoLockMinutes: 5 }));
+    render(<Host initial={status()} language={language} />);
+    expect(screen.getByRole('heading', { name: text.heading })).toBeInTheDocument();
+    expect(screen.getByRole('status')).toHaveTextContent(text.disabled!);
+    const form = screen.getByRole('form', { name: text.configure });
+    fireEvent.change(within(form).getByLabelText(text.secret!), { target: { value: '2468' } });
+    fireEvent.change(within(form).getByRole('spinbutton', { name: text.minutes }), { target: { value: '5' } });
+    fireEvent.click(within(form).getByRole('button', { name: text.configure }));
+    await act(async () => {});
+    expect(screen.getByRole('status')).toHaveTextContent(text.enabled!);
+    expect(toasts.at(-1)).toMatchObject({ kind: 'success', message: text.saved, title: text.heading });
+
+    const disable = screen.getByRole('form', { name: text.disable });
+    fireEvent.change(within(disable).getByLabelText(text.secret!), { target: { value: '1357' } });
+    for (const refusal of [text.wrong, text.lockedOut]) {
+      fireEvent.click(within(disable).getByRole('button', { name: text.disable }));
+      await act(async () => {});
+      expect(pageError).toBe(refusal);
+      expect(toasts.at(-1)).toMatchObject({ kind: 'error', message: refusal });
+    }
   });
 });

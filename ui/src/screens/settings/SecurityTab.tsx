@@ -4,8 +4,11 @@
 // or removed here reaches the lock screen when the page next starts.
 import { Lock } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
-import { toast, toastMessageFrom } from '../../lib/toast';
+import { useTexts } from '../../i18n/texts';
+import { toast } from '../../lib/toast';
+import { LOCK_TEXTS } from '../security/lockTexts';
 import { configureLock, disableLock, type SecurityStatus } from '../security/securityCommands';
+import { SECURITY_TEXTS, useLockFailureText } from '../security/securityTexts';
 import type { SettingsTranslate } from './settingsTexts';
 
 export interface SecurityTabProps {
@@ -17,11 +20,11 @@ export interface SecurityTabProps {
   onError: (message: string | null) => void;
 }
 
-const SAVE_FAILED = 'Security settings could not be saved.';
-const DISABLE_FAILED = 'Security could not be disabled.';
-
 export function SecurityTab({ status, t, onSaved, onError }: SecurityTabProps) {
   const ids = useId();
+  const own = useTexts(SECURITY_TEXTS);
+  const lockTexts = useTexts(LOCK_TEXTS);
+  const failureText = useLockFailureText();
   const [secret, setSecret] = useState('');
   const [minutes, setMinutes] = useState(String(status.autoLockMinutes));
   const [currentSecret, setCurrentSecret] = useState('');
@@ -38,8 +41,9 @@ export function SecurityTab({ status, t, onSaved, onError }: SecurityTabProps) {
       setCurrentSecret('');
       setMinutes(String(saved.autoLockMinutes));
     } catch (failure) {
-      onError(toastMessageFrom(failure, fallback));
-      toast.error(failure, fallback);
+      const message = failureText(failure, fallback);
+      onError(message);
+      toast.error({ message }, fallback);
     } finally {
       setBusy(false);
     }
@@ -47,23 +51,23 @@ export function SecurityTab({ status, t, onSaved, onError }: SecurityTabProps) {
 
   const configure = (event: FormEvent) => {
     event.preventDefault();
-    void run(() => configureLock(secret, Number(minutes), false), SAVE_FAILED);
+    void run(() => configureLock(secret, Number(minutes), false), own('saveFailed'));
   };
   const disable = (event: FormEvent) => {
     event.preventDefault();
-    void run(() => disableLock(currentSecret), DISABLE_FAILED);
+    void run(() => disableLock(currentSecret), own('disableFailed'));
   };
 
   return (
     <section className="settings-card security-card" aria-labelledby={`${ids}-title`} aria-busy={busy}>
       <h2 id={`${ids}-title`}>{t('security')}</h2>
       <p className="security-state" role="status">
-        {status.enabled ? `Enabled · ${status.autoLockMinutes} min` : 'Disabled'}
+        {status.enabled ? own('enabled', { minutes: status.autoLockMinutes }) : own('disabled')}
       </p>
-      <form className="security-form" aria-label="Enable / update app lock" onSubmit={configure}>
+      <form className="security-form" aria-label={own('configure')} onSubmit={configure}>
         <div className="settings-grid settings-grid--two">
           <div className="settings-field">
-            <label htmlFor={`${ids}-secret`}>PIN or password</label>
+            <label htmlFor={`${ids}-secret`}>{lockTexts('secret')}</label>
             <input
               id={`${ids}-secret`}
               name="secret"
@@ -76,7 +80,7 @@ export function SecurityTab({ status, t, onSaved, onError }: SecurityTabProps) {
             />
           </div>
           <div className="settings-field">
-            <label htmlFor={`${ids}-minutes`}>Auto-lock minutes</label>
+            <label htmlFor={`${ids}-minutes`}>{own('autoLockMinutes')}</label>
             <input
               id={`${ids}-minutes`}
               name="autoLockMinutes"
@@ -90,13 +94,13 @@ export function SecurityTab({ status, t, onSaved, onError }: SecurityTabProps) {
         </div>
         <button type="submit" className="button button--primary" disabled={busy}>
           <Lock size={16} aria-hidden="true" />
-          Enable / update app lock
+          {own('configure')}
         </button>
       </form>
       {status.enabled && (
-        <form className="security-form" aria-label="Disable app lock" onSubmit={disable}>
+        <form className="security-form" aria-label={own('disable')} onSubmit={disable}>
           <div className="settings-field">
-            <label htmlFor={`${ids}-current`}>PIN or password</label>
+            <label htmlFor={`${ids}-current`}>{lockTexts('secret')}</label>
             <input
               id={`${ids}-current`}
               name="currentSecret"
@@ -108,7 +112,7 @@ export function SecurityTab({ status, t, onSaved, onError }: SecurityTabProps) {
             />
           </div>
           <button type="submit" className="button button--danger" disabled={busy}>
-            Disable app lock
+            {own('disable')}
           </button>
         </form>
       )}
