@@ -34,7 +34,7 @@ bench: deps ui
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallowen_bench tallowen
 	./$(BUILD_DIR)/tallowen_bench --benchmark_out=$(BUILD_DIR)/bench-results.json --benchmark_out_format=json
 	@python3 bench/bench_table.py $(BUILD_DIR)/bench-results.json
-	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(BUILD_DIR)/tallowen node bench/page_batch_export.mjs; fi
+	@if [ -f ui/package.json ]; then cd ui && TALLOWEN_BIN=../$(BUILD_DIR)/tallowen node bench/page_batch_export.mjs && TALLOWEN_BIN=../$(BUILD_DIR)/tallowen node bench/page_pdf.mjs; fi
 
 # The page's contract, written from the command table.
 contract: deps

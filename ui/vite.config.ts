@@ -74,6 +74,8 @@ export default defineConfig({
     // services.json lives in the repository's config folder, shared with the back end.
     fs: { allow: [repositoryRoot] },
   },
+  // Workers (the PDF's page pictures) are modules, like the page's own scripts.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -7,7 +7,9 @@
 // customer (no second customer), issues, accepts and converts it; an invoice
 // that follows its customer's currency and terms, a date of 1925 refused
 // beside its field and never saved, and a refused price that says why and
-// asks before it is left; then a shorter walk in Chinese. Screenshots go to test-results/.
+// asks before it is left; a new invoice in a 390 px window whose parties and
+// notes keep to their boxes and which takes the focus; then a shorter walk in
+// Chinese. Screenshots go to test-results/.
 import { join } from 'node:path';
 import { command, walkCompany } from './documents.mjs';
 
@@ -339,6 +341,57 @@ async function currencyWalk(page, companyId) {
  * A catalogue item chosen in the program offers its product's prices; closing
  * the choice keeps the line as the item filled it.
  */
+/**
+ * A new invoice in a 390 px window, opened with the keyboard from the list:
+ * focus lands on the editor, not the page body; the company's long address
+ * and e-mail wrap inside their column, the parties stand one above the
+ * other, and the notes take the canvas's width, not what the totals leave.
+ */
+async function narrowWalk(page, companyId) {
+  const profile = await command(page, 'company_profile_get', { companyId });
+  await command(page, 'company_profile_update', {
+    input: {
+      ...profile,
+      companyId,
+      businessAddress: 'Lot 12, Jalan Perindustrian Bukit Minyak 7, Kawasan Perindustrian Bukit Minyak, 14100 Simpang Ampat',
+      email: 'accounts.receivable.department@editor-check-trading.example.com',
+      website: 'https://www.editor-check-trading.example.com/billing',
+    },
+  });
+  const viewport = page.viewportSize();
+  await page.setViewportSize({ width: 390, height: 844 });
+  try {
+    await openRoute(page, 'invoices');
+    const button = page.getByRole('button', { name: 'New invoice' }).first();
+    await button.focus();
+    await button.press('Enter');
+    await editor(page).getByRole('heading', { name: 'New invoice', level: 1 }).waitFor();
+    await page.waitForFunction(() => window.document.activeElement !== window.document.body && window.document.activeElement?.closest('.document-editor') != null, undefined, {
+      timeout: 5_000,
+    });
+    const layout = await editor(page).evaluate((root) => {
+      const box = (selector) => root.querySelector(selector).getBoundingClientRect();
+      const from = root.querySelector('.canvas-party');
+      const overflowing = [...from.querySelectorAll('*')].filter((element) => element.getBoundingClientRect().right > from.getBoundingClientRect().right + 1);
+      const billFrom = box('.canvas-party');
+      const billTo = box('fieldset.canvas-party');
+      return {
+        overflowing: overflowing.map((element) => element.textContent.slice(0, 40)),
+        apart: billFrom.bottom <= billTo.top || billFrom.right <= billTo.left,
+        notes: box('textarea[name="customerNotes"], .canvas-notes textarea').width,
+        canvas: root.querySelector('.document-canvas').clientWidth,
+      };
+    });
+    check(layout.overflowing.length === 0, `the company's details reach past their column: ${layout.overflowing.join(' | ')}`);
+    check(layout.apart, 'the company details and the customer fields overlap');
+    check(layout.notes >= layout.canvas * 0.7, `the notes are ${layout.notes} px wide in a ${layout.canvas} px canvas`);
+    await page.screenshot({ path: join(page.resultsDir, 'document-editor-390.png'), fullPage: true });
+    await page.getByRole('button', { name: 'Close editor' }).click();
+  } finally {
+    await page.setViewportSize(viewport);
+  }
+}
+
 async function dismissPriceChoice(page) {
   const chooser = page.getByRole('dialog', { name: 'Choose product / variant price' });
   await chooser.waitFor();
@@ -400,6 +453,7 @@ export async function runDocumentEditorChecks(options) {
       await quoteWalk(page, companyId);
       await groupWalk(page, companyId);
       await currencyWalk(page, companyId);
+      await narrowWalk(page, companyId);
       await chineseWalk(page, companyId);
     },
   );

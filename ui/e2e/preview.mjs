@@ -1,4 +1,4 @@
-/* global document */
+/* global document, getComputedStyle */
 // Document preview and PDF files in the browser, on a fresh program: a user
 // opens an issued invoice's preview, exports its PDF (downloaded, as the
 // headless program has no file dialogs) and finds the invoice number in the
@@ -7,7 +7,8 @@
 // writes its PDF into the program's cache folder and hands it to `xdg-open`
 // (a stand-in found first on the program's PATH records the path, so nothing
 // opens on the machine); previews an invoice with a Chinese customer in a
-// design picked from the template picker. Then the PDF
+// design picked from the template picker; finds the preview's side panel
+// drawn alike from the editor, the list and a receipt. Then the PDF
 // of a 200-line invoice is made and its time and the page's peak memory are
 // printed (measured, not asserted); before it, with the interface in Chinese,
 // the Chinese customer's invoice is printed from its preview. Files and
@@ -16,7 +17,7 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, sep } from 'node:path';
-import { command, issue } from './documents.mjs';
+import { command, issue, saveDraft } from './documents.mjs';
 import { answerUpdateChecksFromStore } from './shell.mjs';
 
 function check(condition, message) {
@@ -94,6 +95,61 @@ async function exportInvoice(page, resultsDir, invoice) {
   check(size?.[1] === '612' && size?.[2] === '792', `the Letter PDF's page is ${size?.[0]}`);
   await dialog.getByRole('button', { name: 'Close document preview' }).click();
   await dialog.waitFor({ state: 'detached' });
+}
+
+/** How the preview's side panel draws its paper choice and that choice's label. */
+function panelLooks(dialog) {
+  return dialog.locator('.preview-controls').evaluate((panel) => {
+    const select = getComputedStyle(panel.querySelector('select'));
+    const label = getComputedStyle(panel.querySelector('.field > span'));
+    return JSON.stringify({
+      select: [select.minHeight, select.borderRadius, select.paddingLeft, select.fontSize, select.borderTopColor],
+      label: [label.color, label.fontSize, label.fontWeight],
+    });
+  });
+}
+
+/**
+ * The preview's side panel looks the same opened from the invoice editor, from
+ * the invoices list and from a payment's receipt.
+ */
+async function previewPanelEverywhere(page, companyId) {
+  const customer = await command(page, 'customer_create', {
+    input: { companyId, customerType: 'company', firstName: 'Panel', lastName: '', displayName: 'Panel Buyer', displayNameCustom: true, consentStatus: 'unknown', currencyCode: 'MYR', paymentTermsDays: 30, customFields: {} },
+  });
+  const invoice = await issue(page, companyId, await saveDraft(page, companyId, 'invoice', { customerId: customer.id, customerName: 'Panel Buyer', issueDate: '2026-12-01', dueDate: '2026-12-31', unitPriceMinor: 9000 }));
+  await command(page, 'payment_record', {
+    input: { companyId, customerId: customer.id, paymentDate: '2026-12-02', method: 'cash', amountMinor: 500, currencyCode: 'MYR', reference: 'Panel', allocations: [{ invoiceId: invoice.id, amountMinor: 500 }] },
+  });
+  const looks = {};
+  await openInvoices(page, invoice.number);
+  await page.getByRole('button', { name: invoice.number, exact: true }).click();
+  await page.locator('.document-editor').getByRole('button', { name: 'Document preview' }).click();
+  let dialog = page.getByRole('dialog', { name: 'Document preview' });
+  await dialog.locator('.preview-page-count', { hasText: /page\(s\)/ }).waitFor({ timeout: 60_000 });
+  looks.editor = await panelLooks(dialog);
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: 'Close editor' }).click();
+
+  await openInvoices(page, invoice.number);
+  dialog = await openPreview(page, invoice.number);
+  looks.list = await panelLooks(dialog);
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+  await dialog.waitFor({ state: 'detached' });
+
+  await page.evaluate(() => {
+    document.location.hash = '#payments';
+  });
+  await page.locator('.payments-table .table-link').first().click();
+  await page.locator('.receipt-dialog').getByRole('button', { name: 'Document preview' }).click();
+  dialog = page.getByRole('dialog', { name: 'Document preview' });
+  await dialog.locator('.preview-page-count', { hasText: /page\(s\)/ }).waitFor({ timeout: 60_000 });
+  looks.receipt = await panelLooks(dialog);
+  await dialog.getByRole('button', { name: 'Close document preview' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.keyboard.press('Escape');
+  check(looks.list === looks.editor && looks.receipt === looks.editor, `the preview's side panel differs: ${JSON.stringify(looks)}`);
 }
 
 /**
@@ -276,6 +332,7 @@ export async function runPreviewChecks({ browser, startProgram, resultsDir }) {
     await page.waitForSelector('html[data-app-stage="shell"]', { timeout: 20_000 });
 
     await exportInvoice(page, resultsDir, invoice);
+    await previewPanelEverywhere(page, companyId);
     await batchOfDrafts(page, resultsDir);
     await printInvoice(page, invoice, opener);
     await chinesePreview(page, resultsDir, chinese);

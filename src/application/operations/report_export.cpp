@@ -52,13 +52,22 @@ pdf::PdfLayout report_layout(const ReportValue& report, std::string company_name
   layout.party_name = report.start_date + " \u2014 " + report.end_date;
   layout.meta_rows.push_back({"Currency", report.currency_code});
 
+  // The first column, the last (the amount) and up to two columns between
+  // them, each shown once: a two- or three-column report leaves the middle
+  // places empty rather than showing its amount twice.
   const auto& columns = report.columns;
+  const std::size_t count = columns.size();
+  auto middle = [count](const std::vector<std::string>& cells, std::size_t index) {
+    return index + 1 < count ? cell_at(cells, index) : std::string();
+  };
   layout.description_heading = columns.empty() ? "Detail" : columns.front();
-  layout.quantity_heading = cell_at(columns, 1);
-  layout.rate_heading = cell_at(columns, 2);
-  layout.amount_heading = columns.empty() ? "Amount" : columns.back();
-  for (const auto& row : report.rows)
-    layout.rows.push_back({cell_at(row, 0), "", cell_at(row, 1), cell_at(row, 2), row.empty() ? "" : row.back()});
+  layout.quantity_heading = middle(columns, 1);
+  layout.rate_heading = middle(columns, 2);
+  layout.amount_heading = count == 0 ? "Amount" : count == 1 ? std::string() : columns.back();
+  for (const auto& row : report.rows) {
+    const std::string last = count < 2 ? std::string() : cell_at(row, count - 1);
+    layout.rows.push_back({cell_at(row, 0), "", middle(row, 1), middle(row, 2), last});
+  }
 
   // One total per currency, the company's first: amounts of different
   // currencies are never added together.

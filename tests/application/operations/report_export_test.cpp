@@ -171,6 +171,26 @@ TEST_F(ReportExportTest, ATwoColumnReportShowsItsAmountUnderTheLastHeading) {
   EXPECT_EQ(occurrences(text, "Reporttotal"), 3u) << text;
 }
 
+// Each column shows once: the last column is the amount, and a report with
+// fewer than four columns leaves the places between empty instead of
+// showing its amount a second time.
+TEST_F(ReportExportTest, EachColumnOfThePdfShowsOnce) {
+  seed_march();
+  struct Case {
+    std::string kind;
+    std::vector<std::string> once;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"sales", {"Invoices", "MYR306.00", "MYR50.00"}},
+           {"profit", {"Measure", "Amount"}},
+       }) {
+    auto r = export_report(c.kind, "pdf");
+    ASSERT_TRUE(r.ok()) << c.kind << ": " << r.text;
+    const std::string text = pdf_text(r);
+    for (const auto& part : c.once) EXPECT_EQ(occurrences(text, part), 1u) << c.kind << ": " << part << "\n" << text;
+  }
+}
+
 TEST_F(ReportExportTest, TheReportsOwnRefusalsComeFirstAndAnUnknownFormatIsRefusedWhileDecoding) {
   struct Case {
     std::string start;

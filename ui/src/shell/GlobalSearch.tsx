@@ -5,7 +5,7 @@ import { useLanguage } from '../i18n/useLanguage';
 import { GLOBAL_SEARCH_TEXT } from './globalSearchText';
 import type { Navigate } from './routes';
 import { isSearchable, openDetailFor, SEARCH_DELAY_MS, searchRecords, type SearchResult } from './searchResults';
-import { GLOBAL_SEARCH_OPEN_EVENT } from './windowEvents';
+import { openRecordOn } from './searchOpenInbox';
 
 export const GLOBAL_SEARCH_INPUT_ID = 'global-search-input';
 const LIST_ID = 'global-search-results';
@@ -106,10 +106,7 @@ export function GlobalSearch({ companyId, onNavigate }: GlobalSearchProps) {
   };
 
   const openResult = (result: SearchResult) => {
-    const detail = openDetailFor(result, trimmed);
-    onNavigate(result.route);
-    // By the next turn of the event loop the target screen has been mounted.
-    setTimeout(() => window.dispatchEvent(new CustomEvent(GLOBAL_SEARCH_OPEN_EVENT, { detail })), 0);
+    openRecordOn(onNavigate, openDetailFor(result, trimmed));
     setQuery('');
     setAnswer(NO_ANSWER);
     setActiveIndex(0);

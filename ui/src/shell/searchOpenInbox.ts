@@ -37,6 +37,17 @@ export function installSearchOpenInbox(): () => void {
   };
 }
 
+/**
+ * Goes to the record's route and hands the record to the screen there, as
+ * the global search does: a document opens in its editor, say. The event
+ * goes on the next turn of the event loop; a screen not mounted by then
+ * gets it from the inbox when it mounts.
+ */
+export function openRecordOn(navigate: (route: RouteId) => void, detail: GlobalSearchOpenDetail): void {
+  navigate(detail.route);
+  setTimeout(() => window.dispatchEvent(new CustomEvent(GLOBAL_SEARCH_OPEN_EVENT, { detail })), 0);
+}
+
 /** Forgets a waiting record of another route (the user went elsewhere). */
 export function dropSearchOpenUnless(route: RouteId): void {
   if (pending !== null && pending.route !== route) pending = null;

@@ -178,14 +178,18 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
                   </button>
                 )}
               </td>
-              <td>{row.invoiceNumber ?? '—'}</td>
+              <td data-label={t('credits.sourceInvoice')}>{row.invoiceNumber ?? '—'}</td>
               <td>{row.customerName}</td>
-              <td>{formatDate(row.issueDate, intlLocale)}</td>
+              <td data-label={t('credits.issueDate')}>{formatDate(row.issueDate, intlLocale)}</td>
               <td>
                 <StatusBadge status={row.status} />
               </td>
-              <td className="numeric amount">{money(row, row.totalMinor)}</td>
-              <td className="numeric amount">{money(row, row.availableMinor)}</td>
+              <td className="numeric amount" data-label={t('table.total')}>
+                {money(row, row.totalMinor)}
+              </td>
+              <td className="numeric amount" data-label={t('credits.available')}>
+                {money(row, row.availableMinor)}
+              </td>
               <td onClick={(event) => event.stopPropagation()}>
                 <div className="row-actions">
                   {!archived && row.status === 'draft' && (

@@ -176,7 +176,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
         <div className="panel-heading">
           <div>
             <h2 id={id('recent')}>{t('dashboard.recentInvoices')}</h2>
-            <p>{t('dashboard.recentSubtitle')}</p>
+            <p id={id('recent-hint')}>{t('dashboard.recentSubtitle')}</p>
           </div>
           <button type="button" className="text-button" onClick={() => onNavigate('invoices')}>
             {t('common.viewAll')}
@@ -189,7 +189,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
             <span>{t('dashboard.noInvoicesHint')}</span>
           </div>
         ) : (
-          <div className="table-scroll" tabIndex={0} role="region" aria-labelledby={id('recent')}>
+          <div className="table-scroll" tabIndex={0} role="region" aria-labelledby={`${id('recent')} ${id('recent-hint')}`}>
             <table className="card-table">
               <thead>
                 <tr>
@@ -211,12 +211,14 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
                       <small>{formatDate(invoice.issueDate, intlLocale)}</small>
                     </td>
                     <td>{invoice.customerName}</td>
-                    <td>{formatDate(invoice.dueDate, intlLocale)}</td>
-                    <td className="amount">{money(invoice.total)}</td>
+                    <td data-label={t('table.dueDate')}>{formatDate(invoice.dueDate, intlLocale)}</td>
+                    <td className="amount" data-label={t('table.total')}>
+                      {money(invoice.total)}
+                    </td>
                     <td>
                       <StatusBadge status={invoice.status} />
                     </td>
-                    <td className="numeric amount">
+                    <td className="numeric amount" data-label={t('table.balance')}>
                       <InvoiceBalance status={invoice.status} balance={invoice.balance} />
                     </td>
                   </tr>

@@ -13,6 +13,7 @@ import { formatCurrency, toIsoDate } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { printedTotals, taxRowLabel, type PrintedLineInput } from '../../lib/printedTotals';
 import { toast, toastMessageFrom } from '../../lib/toast';
+import { focusIfLost } from '../../lib/focus';
 import { useAutosave } from '../../lib/useAutosave';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { amountProblem, FIELD_TEXTS } from '../common/fieldRules';
@@ -417,9 +418,23 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
   useEffect(() => {
     if (!focusActionsAfterRender.current || busy) return;
     focusActionsAfterRender.current = false;
-    const active = window.document.activeElement;
-    const lost = active === null || active === window.document.body || !active.isConnected || (active as HTMLButtonElement).disabled === true;
-    if (lost) headingActionsRef.current?.querySelector<HTMLButtonElement>('button:not(:disabled)')?.focus();
+    focusIfLost(headingActionsRef.current?.querySelector<HTMLButtonElement>('button:not(:disabled)'));
+  });
+
+  // The editor shown in place of the list (or of another document) takes the
+  // focus that the list's button had, never leaving it on the page body: its
+  // heading (while a stored document loads, its close button), and the
+  // heading again when the loaded editor replaces the loading one.
+  const landingRef = useRef<HTMLElement | null>(null);
+  const landOn = (element: HTMLElement | null) => {
+    landingRef.current = element;
+  };
+  const landed = useRef<HTMLElement | null>(null);
+  useEffect(() => {
+    const target = landingRef.current;
+    if (target === null || target === landed.current) return;
+    landed.current = target;
+    focusIfLost(target);
   });
 
   /** Runs an action on the stored document; the answer becomes the document shown. */
@@ -523,12 +538,20 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     return (
       <div className="page document-editor">
         <header className="page-heading editor-topbar">
-          <button type="button" className="icon-button" aria-label={t('documents.close')} onClick={onClose}>
+          <button
+            ref={documentId === null ? undefined : landOn}
+            type="button"
+            className="icon-button"
+            aria-label={t('documents.close')}
+            onClick={onClose}
+          >
             <ArrowLeft aria-hidden="true" />
           </button>
           {documentId === null && (
             <div className="editor-title">
-              <h1>{t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice')}</h1>
+              <h1 ref={landOn} tabIndex={-1}>
+                {t(kind === 'quote' ? 'documents.newQuote' : 'documents.newInvoice')}
+              </h1>
             </div>
           )}
         </header>
@@ -816,7 +839,9 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
           <ArrowLeft aria-hidden="true" />
         </button>
         <div className="editor-title">
-          <h1>{title}</h1>
+          <h1 ref={landOn} tabIndex={-1}>
+            {title}
+          </h1>
           <p className="editor-save-state" role="status">
             {saveState}
           </p>

@@ -57,7 +57,9 @@ function answerPages(total = 23) {
 function renderScreen(kind: 'quote' | 'invoice' = 'invoice', archived = false) {
   render(
     <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
-      <DocumentListScreen kind={kind} archived={archived} onNavigate={vi.fn()} />
+      <main id="main-content" tabIndex={-1}>
+        <DocumentListScreen kind={kind} archived={archived} onNavigate={vi.fn()} />
+      </main>
     </AppContextHarness>,
   );
   return userEvent.setup();
@@ -171,8 +173,13 @@ describe('the documents list', () => {
     ]) {
       const loads = mocked.listDocuments.mock.calls.length;
       await open();
-      await user.click(await screen.findByRole('button', { name: 'Close editor' }));
+      // The button that opened the editor is gone: focus goes to the editor (its heading, or its close
+      // button while a stored document loads), and back to the page's main region.
+      const close = await screen.findByRole('button', { name: 'Close editor' });
+      await waitFor(() => expect(screen.queryByRole('heading', { level: 1 }) ?? close).toHaveFocus());
+      await user.click(close);
       await screen.findByRole('row', { name: /INV-0001/ });
+      expect(screen.getByRole('main')).toHaveFocus();
       expect(mocked.listDocuments.mock.calls.length).toBeGreaterThan(loads);
     }
     expect(mocked.duplicateDocument).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 2 });

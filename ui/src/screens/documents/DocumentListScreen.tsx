@@ -15,7 +15,7 @@ import {
   Trash2,
   X,
 } from 'lucide-react';
-import { useId, useState, type FormEvent } from 'react';
+import { useEffect, useId, useState, type FormEvent } from 'react';
 import { useApp } from '../../app/appContext';
 import { InvoiceBalance } from '../../components/InvoiceBalance';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -24,7 +24,9 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, formatDate, toIsoDate } from '../../lib/format';
+import { focusIfLost } from '../../lib/focus';
 import { toast } from '../../lib/toast';
+import { MAIN_CONTENT_ID } from '../../shell/AppShell';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import type { Navigate } from '../../shell/routes';
 import { useGlobalSearchOpen } from '../../shell/searchOpenInbox';
@@ -128,6 +130,11 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
   const archiveRoute = kind === 'quote' ? 'quotes-archive' : 'invoices-archive';
 
   const [editor, setEditor] = useState<EditorTarget | null>(startNew ? { kind, id: null } : null);
+  // The list shown again in place of the closed editor takes the focus the editor's button had.
+  const listShown = editor === null;
+  useEffect(() => {
+    if (listShown) focusIfLost(document.getElementById(MAIN_CONTENT_ID));
+  }, [listShown]);
 
   const list = useListScreen<DocumentFilters, DocumentPage, DocumentRow, Dialog>({
     initialFilters: NO_DOCUMENT_FILTERS,
@@ -449,13 +456,15 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
                 )}
               </td>
               <td>{row.customerName}</td>
-              <td>{formatDate(row.issueDate, intlLocale)}</td>
-              <td>{formatDate(row.dueDate, intlLocale)}</td>
+              <td data-label={t('table.issueDate')}>{formatDate(row.issueDate, intlLocale)}</td>
+              <td data-label={t('table.dueDate')}>{formatDate(row.dueDate, intlLocale)}</td>
               <td>
                 <StatusBadge status={row.status} />
               </td>
-              <td className="numeric amount">{formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}</td>
-              <td className="numeric amount">
+              <td className="numeric amount" data-label={t('table.total')}>
+                {formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}
+              </td>
+              <td className="numeric amount" data-label={t('table.balance')}>
                 <InvoiceBalance status={row.status} balance={{ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }} />
               </td>
               <td>

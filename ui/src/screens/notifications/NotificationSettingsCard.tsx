@@ -118,15 +118,18 @@ export function NotificationSettingsCard({ companyId }: { companyId: string }) {
     </p>
   );
 
+  // The card is a region named by its title and introduction: its title alone
+  // is the name of the page's toast region too, and two regions of one name
+  // cannot be told apart. Until the settings come it is no region at all.
   if (settings === null) {
     return (
-      <section className="settings-card notification-card" aria-labelledby={`${ids}-title`} aria-busy="true">
+      <div className="settings-card notification-card" aria-busy="true">
         <div className="notification-heading">
           <Bell aria-hidden="true" />
           <h2 id={`${ids}-title`}>{t('title')}</h2>
         </div>
         {errorArea}
-      </section>
+      </div>
     );
   }
 
@@ -134,14 +137,14 @@ export function NotificationSettingsCard({ companyId }: { companyId: string }) {
   return (
     <section
       className="settings-card notification-card"
-      aria-labelledby={`${ids}-title`}
+      aria-labelledby={`${ids}-title ${ids}-intro`}
       onBlur={() => autosave.flush()}
     >
       <div className="notification-heading">
         <Bell aria-hidden="true" />
         <div>
           <h2 id={`${ids}-title`}>{t('title')}</h2>
-          <p>{t('intro')}</p>
+          <p id={`${ids}-intro`}>{t('intro')}</p>
         </div>
         <span className={`notification-permission notification-permission--${settings.permissionState}`}>
           {t('permission')}: {t(permissionLabel(settings.permissionState))}

@@ -80,7 +80,7 @@ export const NOTIFICATION_TEXTS = defineTexts({
     failed: '无法保存通知设置。',
     permissionFailed: '未允许桌面通知权限。请在操作系统的通知设置中启用。',
     activation: '通知会在启动时、应用回到前台时以及运行期间每五分钟评估一次。应用完全关闭时，Tallowen 不保证送达。',
-    audit: '应用审核后包含',
+    audit: '哪些操作不会发送桌面提醒',
     auditHint: '日常的创建、更新、保存、导出和删除操作仍使用应用内的成功/错误消息，而不会重复发送桌面提醒。',
   },
   'ms-MY': {
@@ -121,7 +121,7 @@ export const NOTIFICATION_TEXTS = defineTexts({
     permissionFailed: 'Kebenaran pemberitahuan desktop tidak dibenarkan. Dayakannya dalam tetapan pemberitahuan sistem pengendalian anda.',
     activation:
       'Pemberitahuan dinilai semasa permulaan, apabila aplikasi kembali ke hadapan, dan setiap lima minit semasa aktif. Tallowen tidak menjanjikan penghantaran semasa aplikasi ditutup sepenuhnya.',
-    audit: 'Disertakan selepas audit aplikasi',
+    audit: 'Tindakan yang tidak menghantar amaran desktop',
     auditHint: 'Tindakan rutin cipta, kemas kini, simpan, eksport dan padam terus menggunakan mesej berjaya/ralat dalam aplikasi dan bukannya amaran desktop berganda.',
   },
 });

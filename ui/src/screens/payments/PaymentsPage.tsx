@@ -261,13 +261,17 @@ export function PaymentsPage() {
                 </button>
               </td>
               <td>{row.customerName}</td>
-              <td>{formatDate(row.paymentDate, intlLocale)}</td>
-              <td>{t(methodLabelKey(row.method))}</td>
+              <td data-label={t('payments.date')}>{formatDate(row.paymentDate, intlLocale)}</td>
+              <td data-label={t('payments.method')}>{t(methodLabelKey(row.method))}</td>
               <td>
                 <StatusBadge status={row.status} />
               </td>
-              <td className="numeric amount">{money(row, row.amountMinor)}</td>
-              <td className="numeric amount">{money(row, row.unallocatedMinor)}</td>
+              <td className="numeric amount" data-label={t('payments.amount')}>
+                {money(row, row.amountMinor)}
+              </td>
+              <td className="numeric amount" data-label={t('payments.unallocated')}>
+                {money(row, row.unallocatedMinor)}
+              </td>
               <td>
                 <div className="row-actions">
                   {!archived && row.status === 'posted' && (

@@ -61,6 +61,26 @@ describe('DocumentPreviewDialog', () => {
     await waitFor(() => expect(downloads).toEqual(['INV-0042.pdf']));
   });
 
+  it('shows the pages made while the PDF is being made, and the page count once it is done', async () => {
+    let finish: (artifact: typeof ARTIFACT) => void = () => undefined;
+    make.mockImplementation(
+      (request) =>
+        new Promise((resolve) => {
+          request.onProgress?.(1, 3);
+          finish = resolve;
+        }),
+    );
+    show({ document: salesDocument({ number: 'INV-0042' }) });
+    expect(await screen.findByText('Making the PDF: page 1 of 3…')).toBeInTheDocument();
+    expect(document.querySelector('.preview-progress')).toHaveAttribute('value', '1');
+    expect(screen.getByRole('button', { name: 'Export PDF' })).toBeDisabled();
+    make.mock.lastCall?.[0].onProgress?.(3, 3);
+    expect(await screen.findByText('Making the PDF: page 3 of 3…')).toBeInTheDocument();
+    finish({ ...ARTIFACT, pageCount: 3 });
+    expect(await screen.findByText('3 page(s)')).toBeInTheDocument();
+    expect(document.querySelector('.preview-progress')).toBeNull();
+  });
+
   it('uses the program’s PDF when the page cannot make it, and says so', async () => {
     make.mockRejectedValue(new Error('The selected template took too long to render.'));
     const generate = vi.spyOn(api, 'generateDocumentPdf');

@@ -99,6 +99,8 @@ export function DocumentPreviewDialog({
   const [made, setMade] = useState<Made | null>(null);
   const [pdfFailure, setPdfFailure] = useState<Failure | null>(null);
   const [running, setRunning] = useState<PreviewAction | null>(null);
+  // Pages of the PDF being made, as the engine writes them.
+  const [progress, setProgress] = useState<(Keyed & { done: number; total: number }) | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
   const initialDone = useRef(false);
 
@@ -161,7 +163,14 @@ export function DocumentPreviewDialog({
       if (html === null) return fromProgram();
       try {
         const engine = await loadPdfEngine();
-        const artifact = await engine.createHtmlTemplatePdfArtifact({ html, fileName: displayNumber, pageSize: paper, templateId, signal: stop.signal });
+        const artifact = await engine.createHtmlTemplatePdfArtifact({
+          html,
+          fileName: displayNumber,
+          pageSize: paper,
+          templateId,
+          signal: stop.signal,
+          onProgress: (done, total) => live && setProgress({ key: pdfKey, done, total }),
+        });
         return { key: pdfKey, artifact, fromProgram: false, address: null };
       } catch (error) {
         if (stop.signal.aborted) throw error;
@@ -215,6 +224,7 @@ export function DocumentPreviewDialog({
     void run('export');
   });
 
+  const making = progress !== null && progress.key === pdfKey ? progress : null;
   const error = actionError ?? pdfError ?? (renderFailed ? (renderFailure?.message ?? null) : null);
   const disabled = pdf === null || loading || running !== null;
   const templateType = record === null ? 'invoice' : record.kind === 'sales' ? record.document.kind : record.kind === 'receipt' ? 'receipt' : 'credit_note';
@@ -280,7 +290,14 @@ export function DocumentPreviewDialog({
           <div className="preview-facts">
             <FileText aria-hidden="true" />
             <div>
-              <strong className="preview-page-count">{pdf === null ? t('pdf.preparing') : t('pdf.pages', { count: pdf.artifact.pageCount })}</strong>
+              <strong className="preview-page-count">
+                {pdf !== null
+                  ? t('pdf.pages', { count: pdf.artifact.pageCount })
+                  : making !== null
+                    ? own('making', { done: making.done, total: making.total })
+                    : t('pdf.preparing')}
+              </strong>
+              {pdf === null && making !== null && <progress className="preview-progress" max={making.total} value={making.done} aria-hidden="true" />}
               <p>{t('pdf.localHint')}</p>
             </div>
           </div>

@@ -1,36 +1,41 @@
 // The page's HTML-to-PDF engine: a complete rendered document is laid out in
-// a hidden frame that runs no scripts, painted onto a canvas 900 CSS pixels
-// wide at twice the resolution, cut into page-tall slices and placed as
-// images on the pages of a portrait PDF on A4 or Letter, with the document's
-// words as invisible text at their places, in a font made for the document
-// that covers every character they use (so the PDF can be searched in any
-// language).
+// a hidden frame that runs no scripts, painted by the page's HTML-to-canvas
+// renderer 900 CSS pixels wide at twice the resolution, one page-tall slice
+// at a time, and each slice placed as an image on a page of a portrait PDF on
+// A4 or Letter, with the document's words as invisible text at their places,
+// in a font made for the document that covers every character they use (so
+// the PDF can be searched in any language).
 //
 // Input: the document's HTML (from the design renderers), a file name, the
-// paper and the template's identifier. Answers a PdfArtifact. Failures
-// (rejected Error objects): the frame did not load within 15 s ("The selected
-// template took too long to render."); it has no body ("The selected template
-// could not be rendered."); no 2-D canvas for a slice ("The selected template
-// could not be converted to PDF."); the caller's signal stopped it ("aborted",
-// as the command client does). The frame is removed in every case.
+// paper and the template's identifier; optionally a signal that stops it and
+// a progress callback (pages written of pages expected). Answers a
+// PdfArtifact. Failures (rejected Error objects): the frame did not load
+// within 15 s ("The selected template took too long to render."); it has no
+// body ("The selected template could not be rendered."); no 2-D canvas for a
+// slice ("The selected template could not be converted to PDF."); the
+// caller's signal stopped it ("aborted", as the command client does). The
+// frame is removed in every case.
 //
 // The painter and the PDF writer load on first use. Each call makes its own
-// frame, so calls may overlap; all work is on the page's main thread.
+// frame, so calls may overlap. The document is copied and read once for all
+// its slices (documentPainter.ts); reading and painting run on the page's
+// thread in short turns, one slice at a time, and the slices' pictures are
+// compressed in workers (pageImageEncoder.ts) while the next is painted.
 import {
+  BOTTOM_MARGIN_ROWS,
   RASTER_SCALE,
   RENDER_WIDTH,
   bytesToBase64,
-  contentHeightOf,
   documentSlices,
   lastInkRow,
   pageSliceRows,
   replaceUnsupportedColorFunctions,
   safePdfFileName,
-  slicesOfHeight,
-  type PageSlice,
   type PaperSize,
   type PdfArtifact,
 } from './pdfPaging';
+import { pageImageDecodeParameters } from './pageImage';
+import { encodePageImageAway } from './pageImageEncoder';
 import { setTextLayerFont } from './textFont';
 import { collectWords, wordsOnPage } from './textLayer';
 
@@ -44,11 +49,12 @@ export const ENGINE_MESSAGES = {
 } as const;
 
 /**
- * Canvas rows painted at once. Browsers refuse canvases much taller than
- * 32,000 rows (they stay blank), so a longer document is painted in bands of
- * whole pages, one after another, each released before the next.
+ * Canvas rows painted at once at most. Browsers refuse canvases much taller
+ * than 32,000 rows (they stay blank); the engine paints far less at a time.
  */
 export const MAX_BAND_ROWS = 16_384;
+/** Pages whose pixels are held while their pictures are encoded. */
+const MAX_PAGES_IN_FLIGHT = 4;
 
 export interface HtmlPdfRequest {
   html: string;
@@ -57,6 +63,8 @@ export interface HtmlPdfRequest {
   templateId: string;
   /** Stops the work between its steps (the answer is then no longer wanted); it rejects with "aborted". */
   signal?: AbortSignal;
+  /** Told after each page is written: the pages done and the pages expected (the last call has both equal). */
+  onProgress?: (done: number, total: number) => void;
 }
 
 function checkNotAborted(signal: AbortSignal | undefined): void {
@@ -143,37 +151,76 @@ function hiddenFrame(): HTMLIFrameElement {
   return frame;
 }
 
-function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
-  return canvas.getContext('2d', { willReadFrequently: true });
+/**
+ * Standard Base64 of the bytes, made by the browser's own reader away from
+ * the page's turn (a many-page PDF is megabytes); in chunks here where the
+ * reader is missing.
+ */
+function base64Away(bytes: Uint8Array): Promise<string> {
+  if (typeof FileReader !== 'function') return Promise.resolve(bytesToBase64(bytes));
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result);
+      resolve(url.slice(url.indexOf(',') + 1));
+    };
+    reader.onerror = () => reject(reader.error ?? new Error(ENGINE_MESSAGES.notConverted));
+    reader.readAsDataURL(new Blob([bytes as BlobPart], { type: 'application/octet-stream' }));
+  });
 }
 
-/** The content's rows in a painted band; the full band when the canvas cannot be read. */
-function bandContentRows(canvas: HTMLCanvasElement, lastBand: boolean): number {
-  const context = context2d(canvas);
-  if (context === null) return canvas.height;
-  const read = (top: number, height: number) => context.getImageData(0, top, canvas.width, height).data;
-  if (lastBand) return contentHeightOf(canvas.width, canvas.height, read);
-  return lastInkRow(canvas.width, canvas.height, read) === null ? 0 : canvas.height;
+/**
+ * The image format under which a page's encoded picture (pageImage.ts) goes
+ * into the PDF writer: its bytes are stored as they are, with the predictor
+ * that undoes their filter.
+ */
+const PAGE_IMAGE_FORMAT = 'TALLOWENPAGE';
+const pageImageSizes = new WeakMap<Uint8Array, { width: number; height: number }>();
+
+interface ImageWriterApi {
+  __addimage__: { arrayBufferToBinaryString: (bytes: Uint8Array) => string };
+  [process: string]: unknown;
 }
 
-/** A slice of the painted band on a white canvas of its own size. */
-function sliceCanvas(source: HTMLCanvasElement, slice: PageSlice): HTMLCanvasElement {
-  const canvas = document.createElement('canvas');
-  canvas.width = source.width;
-  canvas.height = slice.height;
-  // Opaque: the PDF writer then stores no transparency mask (a third faster, same pixels).
-  const context = canvas.getContext('2d', { alpha: false });
-  if (context === null) throw new Error(ENGINE_MESSAGES.notConverted);
-  context.fillStyle = '#ffffff';
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.drawImage(source, 0, slice.offset, source.width, slice.height, 0, 0, source.width, slice.height);
-  return canvas;
+function installPageImageFormat(writer: { API: unknown }): void {
+  const api = writer.API as ImageWriterApi;
+  const name = `process${PAGE_IMAGE_FORMAT}`;
+  if (typeof api[name] === 'function') return;
+  api[name] = (bytes: Uint8Array, index: number, alias: string) => {
+    const size = pageImageSizes.get(bytes);
+    if (size === undefined) return undefined;
+    return {
+      alias,
+      index,
+      data: api.__addimage__.arrayBufferToBinaryString(bytes),
+      filter: 'FlateDecode',
+      decodeParameters: pageImageDecodeParameters(size.width),
+      predictor: 15,
+      width: size.width,
+      height: size.height,
+      bitsPerComponent: 8,
+      colorSpace: 'DeviceRGB',
+    };
+  };
+}
+
+/** A page whose picture is being encoded, with where its slice lies in the document. */
+interface PendingPage {
+  picture: Promise<Uint8Array>;
+  width: number;
+  rows: number;
+  /** The slice's first canvas row in the whole document. */
+  offset: number;
+  /** The only page of a document that fits on one (squeezed to the page's height). */
+  single: boolean;
 }
 
 /** The PDF of a rendered document; see the file's opening comment. */
 export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Promise<PdfArtifact> {
-  const [{ default: html2canvas }, { jsPDF }] = await Promise.all([import('html2canvas'), import('jspdf')]);
+  const [{ nextTurn, prepareDocumentPainter }, { jsPDF }] = await Promise.all([import('./documentPainter'), import('jspdf')]);
+  installPageImageFormat(jsPDF);
   const frame = hiddenFrame();
+  const pending: PendingPage[] = [];
   try {
     const doc = await loadFrame(frame, replaceUnsupportedColorFunctions(request.html));
     const body = doc.body;
@@ -193,58 +240,88 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
     const pageHeight = pdf.internal.pageSize.getHeight();
     const canvasWidth = RENDER_WIDTH * RASTER_SCALE;
     const sliceRows = pageSliceRows(canvasWidth, pageWidth, pageHeight);
-    const bands = paintBands(cssHeight * RASTER_SCALE, sliceRows);
+    const documentRows = cssHeight * RASTER_SCALE;
+    // The pages the whole painted height would make; white space at the end may make fewer.
+    const expectedPages = Math.max(1, documentSlices(canvasWidth, documentRows, pageWidth, pageHeight).length);
 
     let pageCount = 0;
-    for (const [index, band] of bands.entries()) {
+    /** Writes the oldest encoded page into the PDF: its picture and its words. */
+    const writeOldest = async () => {
+      const page = pending[0];
+      if (page === undefined) return;
+      const picture = await page.picture;
+      pending.shift();
       checkNotAborted(request.signal);
-      const painted = await html2canvas(body, {
-        backgroundColor: '#ffffff',
-        scale: RASTER_SCALE,
-        width: RENDER_WIDTH,
-        height: band.rows / RASTER_SCALE,
-        y: band.top / RASTER_SCALE,
-        x: 0,
-        windowWidth: RENDER_WIDTH,
-        windowHeight: cssHeight,
-        scrollX: 0,
-        scrollY: 0,
-        useCORS: false,
-        allowTaint: false,
-        logging: false,
-      });
-      const lastBand = index === bands.length - 1;
-      const contentRows = bandContentRows(painted, lastBand);
-      // A band past the end of the ink adds no page (a whole document always has one).
-      if (contentRows === 0 && pageCount > 0) break;
-      const slices = bands.length === 1 ? documentSlices(painted.width, contentRows, pageWidth, pageHeight) : slicesOfHeight(contentRows || 1, sliceRows);
+      if (pageCount > 0) pdf.addPage(request.pageSize, 'portrait');
+      pageImageSizes.set(picture, { width: page.width, height: page.rows });
+      let imageHeight = (page.rows * pageWidth) / page.width;
+      if (page.single) imageHeight = Math.min(imageHeight, pageHeight);
+      pdf.addImage(picture, PAGE_IMAGE_FORMAT, 0, 0, pageWidth, imageHeight, `page-${pageCount + 1}`, 'NONE');
+      const placed = { offset: page.offset, rows: page.rows, across: pageWidth / page.width, down: imageHeight / page.rows };
+      for (const word of wordsOnPage(words, placed, RASTER_SCALE)) {
+        pdf.setFontSize(word.size);
+        const natural = pdf.getTextWidth(word.text);
+        const horizontalScale = natural > 0 ? word.width / natural : 1;
+        pdf.text(word.text, word.x, word.y, { renderingMode: 'invisible', baseline: 'alphabetic', horizontalScale });
+      }
+      pageCount += 1;
+      request.onProgress?.(pageCount, Math.max(pageCount, expectedPages));
+    };
+
+    const painter = await prepareDocumentPainter(body, RENDER_WIDTH, cssHeight, RASTER_SCALE);
+    try {
+      // The content's end: the last row of ink, found in page-tall parts
+      // painted from the bottom up (usually the last one holds it); the
+      // pixels of the part that holds it serve its page.
+      let kept: { top: number; pixels: Uint8ClampedArray } | null = null;
+      let contentRows = 1;
+      const parts = paintBands(documentRows, sliceRows, sliceRows);
+      for (let index = parts.length - 1; index >= 0; index -= 1) {
+        checkNotAborted(request.signal);
+        const part = parts[index]!;
+        const pixels = await painter.paint(part.top, part.rows);
+        if (pixels === null) {
+          contentRows = documentRows;
+          break;
+        }
+        const last = lastInkRow(canvasWidth, part.rows, (top, height) => pixels.subarray(top * canvasWidth * 4, (top + height) * canvasWidth * 4));
+        if (last !== null) {
+          contentRows = Math.min(documentRows, part.top + last + 1 + BOTTOM_MARGIN_ROWS);
+          kept = { top: part.top, pixels };
+          break;
+        }
+        await nextTurn();
+      }
+
+      const slices = documentSlices(canvasWidth, contentRows, pageWidth, pageHeight);
       for (const slice of slices) {
         checkNotAborted(request.signal);
-        if (pageCount > 0) pdf.addPage(request.pageSize, 'portrait');
-        const image = sliceCanvas(painted, slice);
-        let imageHeight = (slice.height * pageWidth) / painted.width;
-        if (slices.length === 1 && bands.length === 1) imageHeight = Math.min(imageHeight, pageHeight);
-        pdf.addImage(image, 'PNG', 0, 0, pageWidth, imageHeight, undefined, 'FAST');
-        const placed = { offset: band.top + slice.offset, rows: slice.height, across: pageWidth / painted.width, down: imageHeight / slice.height };
-        for (const word of wordsOnPage(words, placed, RASTER_SCALE)) {
-          pdf.setFontSize(word.size);
-          const natural = pdf.getTextWidth(word.text);
-          const horizontalScale = natural > 0 ? word.width / natural : 1;
-          pdf.text(word.text, word.x, word.y, { renderingMode: 'invisible', baseline: 'alphabetic', horizontalScale });
-        }
-        image.width = 0;
-        image.height = 0;
-        pageCount += 1;
+        // Encoding goes on beside the painting; only a few pages' pixels are held at once.
+        while (pending.length >= MAX_PAGES_IN_FLIGHT) await writeOldest();
+        const reuse = kept !== null && kept.top === slice.offset && kept.pixels.length >= canvasWidth * slice.height * 4;
+        const pixels = reuse ? kept!.pixels : await painter.paint(slice.offset, slice.height);
+        if (pixels === null) throw new Error(ENGINE_MESSAGES.notConverted);
+        if (reuse) kept = null;
+        pending.push({
+          picture: encodePageImageAway(pixels, canvasWidth, slice.height),
+          width: canvasWidth,
+          rows: slice.height,
+          offset: slice.offset,
+          single: slices.length === 1,
+        });
+        await nextTurn();
       }
-      painted.width = 0;
-      painted.height = 0;
+    } finally {
+      painter.release();
     }
+    while (pending.length > 0) await writeOldest();
+    request.onProgress?.(pageCount, pageCount);
 
     const bytes = new Uint8Array(pdf.output('arraybuffer'));
     return {
       fileName: safePdfFileName(request.fileName),
       mediaType: 'application/pdf',
-      dataBase64: bytesToBase64(bytes),
+      dataBase64: await base64Away(bytes),
       pageCount,
       template: request.templateId,
       templateId: request.templateId,
@@ -252,5 +329,7 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
     };
   } finally {
     frame.remove();
+    // Pages still being encoded after a failure are not wanted.
+    for (const page of pending) page.picture.catch(() => undefined);
   }
 }

@@ -12,6 +12,7 @@ export const PREVIEW_TEXTS = defineTexts({
     progressLabel: 'PDF files created',
     closeBatch: 'Close PDF export',
     templatesFailed: 'Templates could not be loaded.',
+    making: 'Making the PDF: page {done} of {total}…',
   },
   'zh-CN': {
     paperA4: 'A4 · 210 × 297 毫米',
@@ -22,6 +23,7 @@ export const PREVIEW_TEXTS = defineTexts({
     progressLabel: '已创建的 PDF 文件',
     closeBatch: '关闭 PDF 导出',
     templatesFailed: '无法加载模板。',
+    making: '正在生成 PDF：第 {done} 页，共 {total} 页…',
   },
   'ms-MY': {
     paperA4: 'A4 · 210 × 297 mm',
@@ -32,5 +34,6 @@ export const PREVIEW_TEXTS = defineTexts({
     progressLabel: 'Fail PDF yang dicipta',
     closeBatch: 'Tutup eksport PDF',
     templatesFailed: 'Templat tidak dapat dimuatkan.',
+    making: 'Menjana PDF: halaman {done} daripada {total}…',
   },
 });

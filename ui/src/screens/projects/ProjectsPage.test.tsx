@@ -6,6 +6,7 @@ import type { ProjectRecord, TimeEntryRecord } from '../../api/generated/contrac
 import { operationsApi } from '../../api/operations';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
+import { GLOBAL_SEARCH_OPEN_EVENT } from '../../shell/windowEvents';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { customerPage, customerRecord } from '../../test/records';
 import { ProjectsPage } from './ProjectsPage';
@@ -177,15 +178,25 @@ describe('the project cards', () => {
     expect(ops.listProjects).toHaveBeenCalledTimes(1);
   });
 
-  it('creates the invoice draft with today’s UTC date and the date thirty days on', async () => {
+  it('creates the invoice draft with today’s UTC date and the date thirty days on, and opens it in the invoice editor', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     vi.setSystemTime(new Date(Date.UTC(2026, 0, 15, 12)));
     ops.listProjects.mockResolvedValue([project('a')]);
     ops.createProjectInvoice.mockResolvedValue('inv-7');
-    const { user } = renderPage();
-    await user.click(within(await screen.findByRole('article', { name: 'Project a' })).getByRole('button', { name: 'Create invoice draft' }));
-    expect(ops.createProjectInvoice).toHaveBeenCalledWith('c1', 'a', '2026-01-15', '2026-02-14');
-    await waitFor(() => expect(toasts.at(-1)).toMatchObject({ kind: 'success', message: 'Invoice draft created: inv-7' }));
+    const opened: unknown[] = [];
+    const onOpen = (event: Event) => opened.push((event as CustomEvent).detail);
+    window.addEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
+    try {
+      const { user, navigate } = renderPage();
+      await user.click(within(await screen.findByRole('article', { name: 'Project a' })).getByRole('button', { name: 'Create invoice draft' }));
+      expect(ops.createProjectInvoice).toHaveBeenCalledWith('c1', 'a', '2026-01-15', '2026-02-14');
+      // The toast names what was made, never the record's id; the draft itself opens.
+      await waitFor(() => expect(toasts.at(-1)).toEqual({ kind: 'success', message: 'Invoice draft created', title: 'Success' }));
+      expect(navigate).toHaveBeenCalledWith('invoices');
+      await waitFor(() => expect(opened).toEqual([{ route: 'invoices', entity: 'document', id: 'inv-7', query: '' }]));
+    } finally {
+      window.removeEventListener(GLOBAL_SEARCH_OPEN_EVENT, onOpen);
+    }
   });
 
   it('archives at the card’s revision', async () => {

@@ -10,6 +10,8 @@ import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateText } from '../../lib/entr
 import { formatCurrency } from '../../lib/format';
 import { formatMinorUnits } from '../../lib/money';
 import { toast, toastMessageFrom } from '../../lib/toast';
+import type { Navigate } from '../../shell/routes';
+import { openRecordOn } from '../../shell/searchOpenInbox';
 import { amountFromInput } from '../common/amounts';
 import { FIELD_TEXTS, amountProblem, fieldRules, lengthProblem, ruleLimits, wholeNumberIn, wholeNumberProblem } from '../common/fieldRules';
 import { OperationsDialog } from '../common/OperationsDialog';
@@ -41,7 +43,7 @@ import { PageHeading } from '../common/PageHeading';
 
 export interface ProjectsPageProps {
   archived?: boolean;
-  onNavigate: (route: 'projects' | 'projects-archive') => void;
+  onNavigate: Navigate;
 }
 
 interface Loaded {
@@ -140,7 +142,9 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
     void act(async () => {
       const { issueDate, dueDate } = invoiceDates(new Date());
       const id = await createProjectInvoice(companyId, project.id, issueDate, dueDate);
-      return `${own('created')}: ${id}`;
+      // The new draft opens in the invoice editor.
+      openRecordOn(onNavigate, { route: 'invoices', entity: 'document', id, query: '' });
+      return own('created');
     });
 
   const setArchived = (project: ProjectRecord, archive: boolean) =>

@@ -136,6 +136,27 @@ describe('RecurringPage', () => {
     expect(date).not.toHaveAccessibleDescription();
   });
 
+  it.each([
+    [0, '· 0 runs'],
+    [1, '· 1 run'],
+    [2, '· 2 runs'],
+  ])('counts %i run(s) of a profile in words that agree with the count', async (runCount, expected) => {
+    answer({ profiles: [{ ...storedProfile, runCount, lastRunDate: runCount === 0 ? null : '2026-12-01' }] });
+    renderPage();
+    const counted = await screen.findByText((_, element) => element?.classList.contains('recurring-muted') === true && /· \d+ runs?$/.test(element.textContent ?? ''));
+    expect(counted.textContent?.replace(/\s+/g, ' ')).toMatch(new RegExp(`${expected}$`));
+  });
+
+  // The heading tells a user what happens, in the words of each language; the English one is the screen's own.
+  it.each([
+    ['en', 'Idempotent local schedules are evaluated when Tallowen becomes active.'],
+    ['zh-CN', '到期的定期发票和付款提醒会在 Tallowen 打开或回到前台时处理，同一项不会处理两次。'],
+    ['ms-MY', 'Invois berulang dan peringatan bayaran yang tiba masanya diproses apabila Tallowen dibuka atau kembali aktif, tidak pernah dua kali.'],
+  ] as const)('explains in %s when due work runs', async (locale, subtitle) => {
+    renderPage(locale);
+    expect(await screen.findByText(subtitle)).toBeInTheDocument();
+  });
+
   it('disables "New profile" without customers and says why', async () => {
     answer({ customers: [], profiles: [] });
     renderPage();

@@ -197,7 +197,7 @@ export function RecurringPage() {
                 {own('nextRun')} <time dateTime={profile.nextRunDate}>{date(profile.nextRunDate)}</time>
               </span>
               <span className="recurring-muted">
-                {own('lastRun')} {profile.lastRunDate === null ? own('neverRun') : date(profile.lastRunDate)} · {profile.runCount} {own('runs')}
+                {own('lastRun')} {profile.lastRunDate === null ? own('neverRun') : date(profile.lastRunDate)} · {profile.runCount} {profile.runCount === 1 ? own('run') : own('runs')}
               </span>
             </div>
             <div className="recurring-cell">

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ReportValue, RunReportInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
+import { loadLanguage } from '../../i18n/catalog';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
@@ -159,6 +160,29 @@ describe('the reports screen', () => {
     expect(screen.getByRole('button', { name: 'Export CSV' })).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Export PDF' })).toBeDisabled();
     expect(toasts).toEqual([expect.objectContaining({ kind: 'error' })]);
+  });
+
+  // The payment-methods report groups by stored method codes: each reads as the payment screens name it.
+  it.each([
+    ['en', ['Bank transfer', 'E-wallet', 'crypto coin']],
+    ['zh-CN', ['银行转账', '电子钱包', 'crypto coin']],
+    ['ms-MY', ['Pindahan bank', 'E-dompet', 'crypto coin']],
+  ] as const)('names the payment methods of their report in %s', async (locale, names) => {
+    await loadLanguage(locale);
+    api.runReport.mockImplementation(async (input) =>
+      report(input, {
+        kind: 'payment_methods',
+        columns: ['Method', 'Payments', 'Collected'],
+        rows: [
+          ['bank_transfer', '3', 'MYR 900.00'],
+          ['e_wallet', '1', 'MYR 50.00'],
+          ['crypto_coin', '1', 'MYR 5.00'],
+        ],
+      }),
+    );
+    renderPage(locale);
+    await screen.findAllByRole('row');
+    await waitFor(() => expect(screen.getAllByRole('row').slice(1).map((row) => within(row).getAllByRole('cell')[0]?.textContent)).toEqual(names));
   });
 
   it('speaks Malay', async () => {

@@ -7,6 +7,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { saveExportedFile } from '../common/exportedFile';
+import { isPaymentMethod, methodLabelKey } from '../payments/paymentRecords';
 import { exportReport, isReportKind, REPORT_KINDS, runReport, type ReportKind, type ReportRequest, type ReportValue } from './reportCommands';
 import { REPORTS_TEXTS } from './reportsTexts';
 import './reports.css';
@@ -44,7 +45,9 @@ function requestOf(companyId: string, choice: Choice): ReportRequest {
  */
 export function ReportsPage() {
   const { bootstrap } = useApp();
-  const { intlLocale } = useLanguage();
+  const { intlLocale, t } = useLanguage();
+  // The payment-methods report groups by the stored method code: shown as the payment screens name it.
+  const methodLabel = (code: string) => (isPaymentMethod(code) ? t(methodLabelKey(code)) : code.replace(/_/g, ' '));
   const own = useTexts(REPORTS_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
   const ids = useId();
@@ -236,7 +239,7 @@ export function ReportsPage() {
                   <tr key={rowIndex}>
                     {row.map((cell, cellIndex) => (
                       <td key={cellIndex} data-label={report.columns[cellIndex]}>
-                        {cell}
+                        {report.kind === 'payment_methods' && cellIndex === 0 ? methodLabel(cell) : cell}
                       </td>
                     ))}
                   </tr>

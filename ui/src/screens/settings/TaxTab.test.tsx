@@ -240,6 +240,55 @@ describe('the tax tab', () => {
     expect(screen.getByRole('radio', { name: 'Use no default tax' })).toBeChecked();
   });
 
+  // Each change disables the control that ran it; focus never stays on the page body.
+  it.each([
+    {
+      change: 'adding a tax leaves focus on the emptied name field',
+      run: async (user: ReturnType<typeof userEvent.setup>) => {
+        client.saveTax.mockResolvedValue(lookups(SST, SERVICE, tax('t3', 'GST', 1000)));
+        await user.type(within(form()).getByRole('textbox', { name: 'Tax name' }), 'GST');
+        await user.type(within(form()).getByRole('textbox', { name: 'Rate (%)' }), '10');
+        await user.click(within(form()).getByRole('button', { name: 'Add tax' }));
+        await waitFor(() => expect(rows()).toHaveLength(4));
+      },
+      focused: () => within(form()).getByRole('textbox', { name: 'Tax name' }),
+    },
+    {
+      change: 'a refused save leaves focus on the field it names',
+      run: async (user: ReturnType<typeof userEvent.setup>) => {
+        client.saveTax.mockRejectedValue({ code: 'validation', field: 'taxCategory', message: 'Choose a tax category.' });
+        await user.type(within(form()).getByRole('textbox', { name: 'Tax name' }), 'GST');
+        await user.type(within(form()).getByRole('textbox', { name: 'Rate (%)' }), '10');
+        await user.click(within(form()).getByRole('button', { name: 'Add tax' }));
+        await within(form()).findByText('Choose a tax category.');
+      },
+      focused: () => within(form()).getByRole('combobox', { name: 'Tax category' }),
+    },
+    {
+      change: 'choosing the default keeps focus on the chosen choice',
+      run: async (user: ReturnType<typeof userEvent.setup>) => {
+        client.saveTax.mockResolvedValue(lookups({ ...SERVICE, isDefault: true }, { ...SST, isDefault: false }));
+        await user.click(screen.getByRole('radio', { name: 'Make Service tax the default tax' }));
+        await waitFor(() => expect(rows()[1]?.[1]).toBe('Service taxDefault'));
+      },
+      focused: () => screen.getByRole('radio', { name: 'Make Service tax the default tax' }),
+    },
+    {
+      change: 'deleting a tax leaves focus on the default choice',
+      run: async (user: ReturnType<typeof userEvent.setup>) => {
+        client.deleteCatalogEntry.mockResolvedValue(lookups(SERVICE));
+        await user.click(screen.getByRole('button', { name: 'Delete SST' }));
+        await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Delete' }));
+        await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+      },
+      focused: () => screen.getByRole('radio', { name: 'Use no default tax' }),
+    },
+  ])('$change', async ({ run, focused }) => {
+    const user = await renderTaxTab();
+    await run(user);
+    await waitFor(() => expect(focused()).toHaveFocus());
+  });
+
   it('shows a failed deletion above the list and reads the list again when the tax is gone', async () => {
     const user = await renderTaxTab();
     client.deleteCatalogEntry.mockRejectedValue({ code: 'not_found', message: 'The requested record was not found.' });

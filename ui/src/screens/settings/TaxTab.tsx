@@ -1,9 +1,10 @@
 import { Pencil, Trash2 } from 'lucide-react';
-import { useId, useState, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { normalizeAppError } from '../../app/normalizeAppError';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
+import { focusIfLost } from '../../lib/focus';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { percentInputText } from '../common/amounts';
@@ -70,6 +71,23 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
   const set = <Key extends keyof TaxDraft>(key: Key, value: TaxDraft[Key]) =>
     setDraft((current) => ({ ...current, [key]: value }));
 
+  // The controls are disabled while a change runs, which drops the focus of
+  // the one used: once the change is done (and its confirmation closed),
+  // focus goes where the user goes on. A saved form is emptied for the next
+  // tax and a refused one points at the field refused: focus goes to that
+  // field. A default chosen or a tax deleted keeps focus on the default's
+  // choice, unless focus is somewhere already.
+  const refocus = useRef<{ target: () => HTMLElement | null; always: boolean } | null>(null);
+  useEffect(() => {
+    if (busy || pendingDelete !== null || refocus.current === null) return;
+    const { target, always } = refocus.current;
+    refocus.current = null;
+    if (always) target()?.focus();
+    else focusIfLost(target());
+  });
+  const formField = (element: string) => ({ target: () => document.getElementById(id(element)), always: true });
+  const chosenDefault = { target: () => document.querySelector<HTMLElement>(`input[name="${CSS.escape(id('default'))}"]:checked`), always: false };
+
   const editing = draft.id !== null;
   const startEdit = (tax: TaxRecord) => {
     setDraft(draftOfTax(tax));
@@ -111,10 +129,13 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
     const input = taxSaveInput(companyId, draft);
     if (input === null) return refuse('rateBasisPoints', t('taxRateInvalid'), 'rate');
     try {
+      // A saved tax leaves the form empty for the next one.
+      refocus.current = formField('name');
       await change(() => saveTaxRate(input), 'taxSaved');
       stopEdit();
     } catch (failure) {
       const { code, field } = normalizeAppError(failure);
+      refocus.current = formField(field === 'rateBasisPoints' ? 'rate' : field === 'calculationType' ? 'calculation' : field === 'taxCategory' ? 'category' : 'name');
       if (code === 'conflict') setFormError({ field: 'name', message: t('taxNameTaken') });
       else if (code === 'validation' && field !== undefined && FORM_FIELDS.includes(field))
         setFormError({ field: field as FormField, message: toastMessageFrom(failure, t('taxSaveFailed')) });
@@ -129,6 +150,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
   const chooseDefault = (tax: TaxRecord | null) => {
     const run = tax === null ? () => clearDefaultTax(companyId) : () => saveTaxRate(asDefault(companyId, tax));
     setChoosing(tax?.id ?? '');
+    refocus.current = chosenDefault;
     change(run, 'taxDefaultChanged')
       .catch((failure: unknown) => listFailed(failure, 'taxDefaultFailed'))
       .finally(() => setChoosing(null));
@@ -137,6 +159,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
   const confirmDelete = () => {
     const tax = pendingDelete;
     if (tax === null) return;
+    refocus.current = chosenDefault;
     change(() => deleteTax(companyId, tax.id), 'taxDeleted')
       .then(() => {
         if (draft.id === tax.id) stopEdit();

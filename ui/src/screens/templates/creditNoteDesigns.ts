@@ -22,7 +22,7 @@ import {
   type FamilyDesign,
   type SheetParties,
 } from './documentFamily';
-import { creditNoteLabels, labelLanguage, type CreditNoteLabels } from './familyLabels';
+import { creditNoteLabels, labelLanguage, recordStatusLabel, type CreditNoteLabels } from './familyLabels';
 
 export { creditNoteLabels } from './familyLabels';
 
@@ -89,7 +89,7 @@ export function creditNoteToTemplateData(
   const printed = printedTotals(credit.lines.map((line) => ({ ...line, lineDiscountMinor: line.discountMinor })));
   return {
     number: credit.creditNoteNumber ?? 'DRAFT',
-    status: credit.status.replace(/_/g, ' '),
+    status: recordStatusLabel(credit.status, language),
     issueDate: credit.issueDate,
     sourceInvoice: present(credit.invoiceNumber) ?? '—',
     currency: credit.currencyCode,

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { loadLanguage } from '../../i18n/catalog';
 import type { InvoiceTemplateRecord } from '../../api/types';
 import {
   combineCreditNoteTemplates,
@@ -64,7 +65,7 @@ describe('the receipt catalogue', () => {
       number: 'REC-2026-00007',
       method: 'Bank transfer',
       reference: 'PAY-1042',
-      status: 'posted',
+      status: 'Posted',
       amount: 'MYR 530.00',
       unallocated: 'MYR 100.00',
       companyLogo: 'data:image/png;base64,AAAA',
@@ -84,6 +85,19 @@ describe('the receipt catalogue', () => {
     );
     expect(bare).toMatchObject({ reference: '—', notes: '', customerAddress: '', companyTaxNumber: '', amount: 'JPY 5,000', companyLogo: '' });
     expect(paymentToReceiptData(paymentDetail({ currencyCode: 'BHD', amountMinor: 1234 }), 'en').amount).toBe('BHD 1.234');
+  });
+
+  // A status reads as the screens show it, in the printed language; one outside the list as stored, with spaces.
+  it.each([
+    ['posted', 'en', 'Posted'],
+    ['posted', 'zh-CN', '已入账'],
+    ['reversed', 'ms-MY', 'Diterbalikkan'],
+    ['partially_applied', 'zh-CN', '部分抵用'],
+    ['on_hold', 'zh-CN', 'on hold'],
+  ])('the receipt and credit-note status %s in %s reads %s', async (status, language, label) => {
+    await loadLanguage(language);
+    expect(paymentToReceiptData(paymentDetail({ status }), language).status).toBe(label);
+    expect(creditNoteToTemplateData(creditNoteDetail({ status }), language).status).toBe(label);
   });
 
   it.each([
@@ -221,7 +235,7 @@ describe('the credit-note catalogue', () => {
     const data = creditNoteToTemplateData(creditNoteDetail(), 'en');
     expect(data).toMatchObject({
       number: 'CN-2026-00003',
-      status: 'partially applied',
+      status: 'Partially applied',
       sourceInvoice: 'INV-2026-00042',
       currency: 'MYR',
       subtotal: 'MYR 100.00',
@@ -294,7 +308,7 @@ describe('the credit-note catalogue', () => {
       expect(page.querySelector('main')?.className).toBe(`sheet credit ${design.variant}`);
       expect(page.querySelector('main')?.getAttribute('data-credit-template')).toBe(design.id);
       expect(textOf(page, '.sheet-number')).toBe('CN-2026-00003');
-      expect(textOf(page, '.credit-status')).toBe('partially applied');
+      expect(textOf(page, '.credit-status')).toBe('Partially applied');
       expect(texts(page, '.sheet-facts dd')).toEqual(['2026-04-05', 'INV-2026-00042', 'JPY']);
       expect(texts(page, '.credit-lines th')).toEqual(['Description', 'Quantity', 'Unit', 'Unit price', 'Discount', 'Tax', 'Amount']);
       const rows = page.querySelectorAll('.credit-lines tbody tr');

@@ -1,5 +1,7 @@
 // The printed labels of receipts and credit notes in the three interface
-// languages, and the labels of payment methods.
+// languages, the labels of payment methods, and the records' statuses.
+import { statusLabelKey } from '../../components/statusLabels';
+import { translate } from '../../i18n/catalog';
 import { defineTexts, lookupText, type TextKey } from '../../i18n/texts';
 import type { LanguageCode } from '../../i18n/types';
 
@@ -91,6 +93,16 @@ export function paymentMethodLabel(method: string, language: string): string {
     return lookupText(METHOD_LABELS, labelLanguage(language), method as MethodCode);
   }
   return method.replace(/_/g, ' ');
+}
+
+/**
+ * A payment's or credit note's status in the language: the catalogue's
+ * status label (as the screens show it), else the stored value with its
+ * underscores turned into spaces.
+ */
+export function recordStatusLabel(status: string, language: string): string {
+  const key = statusLabelKey(status);
+  return key === undefined ? status.replace(/_/g, ' ') : translate(labelLanguage(language), key);
 }
 
 export function receiptLabels(language: string): ReceiptLabels {

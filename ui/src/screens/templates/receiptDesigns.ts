@@ -20,7 +20,7 @@ import {
   type FamilyDesign,
   type SheetParties,
 } from './documentFamily';
-import { paymentMethodLabel, receiptLabels, type ReceiptLabels } from './familyLabels';
+import { paymentMethodLabel, receiptLabels, recordStatusLabel, type ReceiptLabels } from './familyLabels';
 
 export { paymentMethodLabel, receiptLabels } from './familyLabels';
 
@@ -72,7 +72,7 @@ export function paymentToReceiptData(
     paymentDate: payment.paymentDate,
     method: paymentMethodLabel(payment.method, language),
     reference: payment.reference !== null && payment.reference.trim() !== '' ? payment.reference : '—',
-    status: payment.status.replace(/_/g, ' '),
+    status: recordStatusLabel(payment.status, language),
     amount: money(payment.amountMinor),
     unallocated: money(payment.unallocatedMinor),
     companyName: payment.companyName,
