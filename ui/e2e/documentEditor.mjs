@@ -5,7 +5,7 @@
 // compares the totals shown with what the program stored, issues it, finds
 // it in the list, voids and duplicates it; then writes a quote for the same
 // customer (no second customer), issues, accepts and converts it; an invoice
-// that follows its customer's currency and terms, a date of 1925 refused
+// that follows its customer's currency and terms, a date of 1899 refused
 // beside its field and never saved, and a refused price that says why and
 // asks before it is left; a new invoice in a 390 px window whose parties and
 // notes keep to their boxes and which takes the focus; then a shorter walk in
@@ -307,13 +307,13 @@ async function currencyWalk(page, companyId) {
   await page.getByLabel('Description, line 1', { exact: true }).fill('Consulting');
   const dateField = page.getByLabel('Issue date', { exact: true });
   const today = await dateField.inputValue();
-  await dateField.fill('1925-03-01');
-  const yearRefusal = editor(page).getByText('Use a date between 2000 and 2999.');
+  await dateField.fill('1899-03-01');
+  const yearRefusal = editor(page).getByText('Use a date between 1900 and 2999.');
   await yearRefusal.waitFor();
   check((await dateField.getAttribute('aria-describedby')) === (await yearRefusal.getAttribute('id')), 'the refused date is not described by its reason');
   await editor(page).getByText('Check the marked fields to save this draft.').waitFor();
   const dated = (await stored(page, companyId, 'invoice', 'Dollar Buyer')).map((invoice) => invoice.issueDate);
-  check(!dated.some((date) => date.startsWith('1925')), `a draft dated 1925 was saved: ${JSON.stringify(dated)}`);
+  check(!dated.some((date) => date.startsWith('1899')), `a draft dated 1899 was saved: ${JSON.stringify(dated)}`);
   const price = page.getByLabel('Unit price, line 1', { exact: true });
   await price.fill('1,50');
   await dateField.fill(today);

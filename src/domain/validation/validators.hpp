@@ -32,7 +32,7 @@ inline constexpr std::string_view required_message = "This field is required.";
 inline constexpr std::string_view currency_code_message = "Use a three-letter ISO currency code.";
 inline constexpr std::string_view minor_amount_message = "Use a non-negative whole minor-unit amount.";
 inline constexpr std::string_view iso_date_message = "Use a valid ISO date.";
-inline constexpr std::string_view entry_date_message = "Use a date between 2000 and 2999.";
+inline constexpr std::string_view entry_date_message = "Use a date between 1900 and 2999.";
 inline constexpr std::string_view image_message = "Use a PNG, JPEG, or WebP image.";
 inline constexpr std::string_view control_character_message = "Remove control characters from this field.";
 inline constexpr std::string_view rich_text_message = "Rich text contains an unsupported or unsafe element.";
@@ -131,9 +131,9 @@ Result<std::string> required_iso_date(std::string_view field, std::string_view v
 // The years a person may give the dates of the records they enter: a
 // document's, payment's, credit note's, refund's, expense's, time entry's or
 // recurring schedule's dates. A year outside them is taken for a typing slip
-// ("1925", "0055", "20255"). Dates read from stored rows or sent by peers are
+// ("1825", "0055", "20255"). Dates read from stored rows or sent by peers are
 // not held to them.
-inline constexpr int first_entry_year = 2000;
+inline constexpr int first_entry_year = 1900;
 inline constexpr int last_entry_year = 2999;
 
 // Whether `year` is one of those years.

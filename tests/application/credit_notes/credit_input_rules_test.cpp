@@ -127,7 +127,7 @@ TEST(CreditInputRules, RefuseEachDraftFieldByItsKey) {
           {"blank company", [](auto& i) { i.company_id = ""; }, "companyId", required},
           {"long invoice", [](auto& i) { i.invoice_id = text(65); }, "invoiceId", longer(64)},
           {"no such date", [](auto& i) { i.issue_date = "2026-13-01"; }, "issueDate", "Use a valid ISO date."},
-          {"year typed short", [](auto& i) { i.issue_date = "1925-03-14"; }, "issueDate", "Use a date between 2000 and 2999."},
+          {"year typed short", [](auto& i) { i.issue_date = "1899-03-14"; }, "issueDate", "Use a date between 1900 and 2999."},
           {"long reason", [](auto& i) { i.reason = text(501); }, "reason", longer(500)},
           {"reason on two lines", [](auto& i) { i.reason = "a\nb"; }, "reason", control},
           {"long notes", [](auto& i) { i.notes = text(4001); }, "notes", longer(4000)},

@@ -151,7 +151,7 @@ TEST_F(CreditNotesTest, DraftAndVoidInvoicesCannotBeCredited) {
   EXPECT_EQ(failure_of(create(documents::id_of(d))), "conflict");
   EXPECT_EQ(failure_of(create("missing")), "not_found");
   EXPECT_EQ(failure_of(create(documents::id_of(d), "2025-13-01")).substr(0, 9), "issueDate");
-  EXPECT_EQ(failure_of(create(documents::id_of(d), "1925-03-01")), "issueDate: Use a date between 2000 and 2999.");
+  EXPECT_EQ(failure_of(create(documents::id_of(d), "1899-03-01")), "issueDate: Use a date between 1900 and 2999.");
   EXPECT_EQ(count_rows(h, "credit_notes"), 0);
 }
 

@@ -318,7 +318,7 @@ TEST_F(CreditNotesTest, RefundRefusalsAnswerTheirFieldInOrderAndWriteNothing) {
       {"thirtieth of February", [](Json& i) { i["refundDate"] = "2025-02-30"; },
        "refundDate: Use a valid ISO date."},
       {"long date", [](Json& i) { i["refundDate"] = "2025-02-010"; }, "refundDate: Use 10 characters or fewer."},
-      {"five-digit year", [](Json& i) { i["refundDate"] = "20255-02-10"; }, "refundDate: Use a date between 2000 and 2999."},
+      {"five-digit year", [](Json& i) { i["refundDate"] = "20255-02-10"; }, "refundDate: Use a date between 1900 and 2999."},
       {"zero amount and blank method", [](Json& i) { i["amountMinor"] = 0; i["method"] = ""; },
        "amount: Enter a refund amount greater than zero."},
       {"blank method", [](Json& i) { i["method"] = " "; }, "method: This field is required."},

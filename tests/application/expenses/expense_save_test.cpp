@@ -110,7 +110,7 @@ TEST_F(ExpenseSaveTest, ChecksTheInputInOrderBeforeAnyDatabaseWork) {
       {{{"description", std::string(501, 'd')}}, "description: " + length_sentence(500)},
       {{{"expenseDate", "2024-02-30"}, {"currencyCode", "X"}}, "expenseDate: Use a valid ISO date."},
       {{{"expenseDate", " 2024-02-01"}}, "expenseDate: Use a valid ISO date."},
-      {{{"expenseDate", "0055-02-01"}}, "expenseDate: Use a date between 2000 and 2999."},
+      {{{"expenseDate", "0055-02-01"}}, "expenseDate: Use a date between 1900 and 2999."},
       {{{"currencyCode", "RM"}, {"amountMinor", 0}}, "currencyCode: Use a three-letter ISO currency code."},
       {{{"currencyCode", "MY1"}}, "currencyCode: Use a three-letter ISO currency code."},
       {{{"amountMinor", 0}, {"taxMinor", -1}}, "amount: Enter an amount greater than zero."},

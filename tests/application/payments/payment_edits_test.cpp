@@ -126,7 +126,7 @@ TEST_F(PaymentEditsTest, UpdateChecksItsFieldsInOrder) {
       {"blank payment", [](Json& i) { i["paymentId"] = " "; }, "paymentId: " + required_sentence},
       {"30 February", [](Json& i) { i["paymentDate"] = "2025-02-30"; }, "paymentDate: Use a valid ISO date."},
       {"long date", [](Json& i) { i["paymentDate"] = "2025-02-28T"; }, "paymentDate: " + length_sentence(10)},
-      {"five-digit year", [](Json& i) { i["paymentDate"] = "20255-02-28"; }, "paymentDate: Use a date between 2000 and 2999."},
+      {"five-digit year", [](Json& i) { i["paymentDate"] = "20255-02-28"; }, "paymentDate: Use a date between 1900 and 2999."},
       {"blank method", [](Json& i) { i["method"] = ""; }, "method: " + required_sentence},
       {"long reference", [](Json& i) { i["reference"] = std::string(161, 'r'); }, "reference: " + length_sentence(160)},
       {"long notes", [](Json& i) { i["notes"] = std::string(4001, 'n'); }, "notes: " + length_sentence(4000)},

@@ -104,7 +104,7 @@ TEST_F(PaymentRecordTest, ChecksEachFieldInOrder) {
       {"long customer", [](Json& i) { i["customerId"] = std::string(65, 'c'); }, "customerId: " + length_sentence(64)},
       {"impossible date", [](Json& i) { i["paymentDate"] = "2024-02-30"; }, "paymentDate: Use a valid ISO date."},
       {"long date", [](Json& i) { i["paymentDate"] = "2024-02-290"; }, "paymentDate: " + length_sentence(10)},
-      {"year 0055", [](Json& i) { i["paymentDate"] = "0055-02-28"; }, "paymentDate: Use a date between 2000 and 2999."},
+      {"year 0055", [](Json& i) { i["paymentDate"] = "0055-02-28"; }, "paymentDate: Use a date between 1900 and 2999."},
       {"blank method", [](Json& i) { i["method"] = ""; }, "method: " + required_sentence},
       {"long method", [](Json& i) { i["method"] = std::string(81, 'm'); }, "method: " + length_sentence(80)},
       {"digit in code", [](Json& i) { i["currencyCode"] = "RM1"; }, "currencyCode: Use a three-letter ISO currency code."},

@@ -62,7 +62,7 @@ TEST_F(TimeEntries, StartIsKeptAsSentAndTheEndIsWrittenAtItsOffset) {
       {"2024-02-28T23:00:00+14:00", 7200, "2024-02-29T01:00:00+14:00"},
       {"2026-03-02T09:15:00-12:45", 86400, "2026-03-03T09:15:00-12:45"},
       {"2999-06-01T10:00:00.25+08:00", 60, "2999-06-01T10:01:00.250+08:00"},
-      {"2000-01-01T00:00:00Z", 60, "2000-01-01T00:01:00+00:00"},
+      {"1900-01-01T00:00:00Z", 60, "1900-01-01T00:01:00+00:00"},
   };
   for (const auto& c : cases) {
     auto r = add_time(manual_input(project, c.started_at, c.seconds));
@@ -104,9 +104,9 @@ TEST_F(TimeEntries, TextsThatAreNoOffsetDateTimeAreRefused) {
   for (const auto& text : refused)
     EXPECT_EQ(outcome(add_time(manual_input(project, text, 7200))), "startedAt: Use a valid timestamp.") << text;
   // A start on a day in a year a person would not mean, read on its own clock.
-  for (const char* text : {"1925-03-02T09:15:00+08:00", "3000-01-01T00:30:00+08:00", "0055-03-02T09:15:00Z",
-                           "0001-01-01T00:00:00Z", "1999-12-31T23:59:59Z"})
-    EXPECT_EQ(outcome(add_time(manual_input(project, text, 7200))), "startedAt: Use a date between 2000 and 2999.")
+  for (const char* text : {"1899-03-02T09:15:00+08:00", "3000-01-01T00:30:00+08:00", "0055-03-02T09:15:00Z",
+                           "0001-01-01T00:00:00Z", "1899-12-31T23:59:59Z"})
+    EXPECT_EQ(outcome(add_time(manual_input(project, text, 7200))), "startedAt: Use a date between 1900 and 2999.")
         << text;
   EXPECT_EQ(count_rows(h, "time_entries"), 0);
 }

@@ -77,7 +77,7 @@ TEST_F(QuoteTest, ConversionMakesAnInvoiceDraftFromTheAcceptedQuote) {
             validation_error("dueDate", "Due date cannot be before issue date."));
   EXPECT_EQ(convert(id_of(quote), 3, "2020-13-01").json, validation_error("dueDate", "Use a valid ISO date."));
   EXPECT_EQ(convert(id_of(quote), 3, "20200-01-02").json,
-            validation_error("dueDate", "Use a date between 2000 and 2999."));
+            validation_error("dueDate", "Use a date between 1900 and 2999."));
   EXPECT_EQ(convert(id_of(quote), 2).json, conflict_error());
   auto r = convert(id_of(quote), 3, "2020-01-01");
   ASSERT_TRUE(r.ok()) << r.text;

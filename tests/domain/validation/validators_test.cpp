@@ -241,15 +241,15 @@ TEST(ValidateIsoDate, ChecksShapeMonthAndDayOfMonth) {
   }
 }
 
-TEST(EntryDates, RefuseYearsOutside2000To2999WithOneSentence) {
+TEST(EntryDates, RefuseYearsOutside1900To2999WithOneSentence) {
   const std::string bad_date = "Use a valid ISO date.";
-  const std::string bad_year = "Use a date between 2000 and 2999.";
+  const std::string bad_year = "Use a date between 1900 and 2999.";
   const struct {
     const char* value;
     std::string expected;  // empty: accepted
   } cases[] = {
       {"2000-01-01", ""},           {"2999-12-31", ""},          {"2024-02-29", ""},
-      {"1999-12-31", bad_year},     {"3000-01-01", bad_year},    {"1925-03-14", bad_year},
+      {"1899-12-31", bad_year},     {"3000-01-01", bad_year},    {"1899-03-14", bad_year},
       {"0055-03-14", bad_year},     {"0000-02-29", bad_year},    {"20255-03-14", bad_year},
       {"020255-03-14", bad_year},   {"2023-02-29", bad_date},    {"1925-02-30", bad_date},
       {"20255-13-01", bad_date},    {"202-03-14", bad_date},     {"2025-3-14", bad_date},
@@ -271,8 +271,8 @@ TEST(EntryDates, RequiredDateIsTrimmedAndALongYearIsAYearNotALength) {
     std::string expected;
   } refusals[] = {
       {"  ", "This field is required."},
-      {" 20255-03-14 ", "Use a date between 2000 and 2999."},
-      {"1925-03-14", "Use a date between 2000 and 2999."},
+      {" 20255-03-14 ", "Use a date between 1900 and 2999."},
+      {"1899-03-14", "Use a date between 1900 and 2999."},
       {"2025-03-011", "Use 10 characters or fewer."},
       {"2025-02-30", "Use a valid ISO date."},
   };

@@ -8,9 +8,10 @@ describe('entered dates', () => {
     ['2000-01-01', null],
     ['2999-12-31', null],
     ['2024-02-29', null],
-    ['1999-12-31', 'year'],
+    ['1899-12-31', 'year'],
+    ['1900-01-01', null],
     ['3000-01-01', 'year'],
-    ['1925-03-14', 'year'],
+    ['1899-03-14', 'year'],
     ['0055-03-14', 'year'],
     ['0002-03-14', 'year'],
     ['0000-02-29', 'year'],
@@ -28,9 +29,9 @@ describe('entered dates', () => {
   });
 
   it.each([
-    ['en', 'Use a date between 2000 and 2999.'],
-    ['zh-CN', '请使用 2000 年至 2999 年之间的日期。'],
-    ['ms-MY', 'Gunakan tarikh antara 2000 dan 2999.'],
+    ['en', 'Use a date between 1900 and 2999.'],
+    ['zh-CN', '请使用 1900 年至 2999 年之间的日期。'],
+    ['ms-MY', 'Gunakan tarikh antara 1900 dan 2999.'],
   ] as const)('refuses a year typed wrong in %s, and a blank date only when it is required', (locale, sentence) => {
     const { result } = renderHook(() => useEntryDateRefusal(), {
       wrapper: ({ children }) => (
@@ -39,7 +40,7 @@ describe('entered dates', () => {
         </AppContextHarness>
       ),
     });
-    expect(result.current('1925-03-14')).toBe(sentence);
+    expect(result.current('1899-03-14')).toBe(sentence);
     expect(result.current('2025-03-14')).toBeNull();
     expect(result.current('', { optional: true })).toBeNull();
     expect(result.current('')).not.toBeNull();

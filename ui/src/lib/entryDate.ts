@@ -1,15 +1,15 @@
 // The dates a person enters on a record (a document's, payment's, credit
 // note's, refund's, expense's, time entry's or recurring schedule's) are
 // checked here, by the same rule the program applies to them: an ISO date
-// (YYYY-MM-DD) whose year is 2000 to 2999. A year outside them is taken for a
+// (YYYY-MM-DD) whose year is 1900 to 2999. A year outside them is taken for a
 // slip of the keyboard: a date field fills its year digit by digit ("0002",
 // "0020", "0202" on the way to "2025"), a year typed once too often reads
-// "20255", and "1925" is a finger on the wrong key. Such a date is refused beside its field, and nothing is saved,
+// "20255", and "1825" is a finger on the wrong key. Such a date is refused beside its field, and nothing is saved,
 // until the field holds a date of those years.
 import { useCallback } from 'react';
 import { defineTexts, useTexts } from '../i18n/texts';
 
-export const FIRST_ENTRY_YEAR = 2000;
+export const FIRST_ENTRY_YEAR = 1900;
 export const LAST_ENTRY_YEAR = 2999;
 
 /** The bounds of a date input, so that its picker offers only those years. */
@@ -27,7 +27,7 @@ function isLeapYear(year: number): boolean {
 
 /**
  * Why `text` is not a date a person may enter, or null when it is one. A date
- * of the right shape with a real month and day but a year outside 2000 to
+ * of the right shape with a real month and day but a year outside 1900 to
  * 2999 (four digits or more) is 'year'; anything else that is not a date is
  * 'invalid'; a blank text is 'missing'.
  */
@@ -55,17 +55,17 @@ const ENTRY_DATE_TEXTS = defineTexts({
   en: {
     missing: 'Enter a date.',
     invalid: 'Enter a valid date.',
-    year: 'Use a date between 2000 and 2999.',
+    year: 'Use a date between 1900 and 2999.',
   },
   'zh-CN': {
     missing: '请输入日期。',
     invalid: '请输入有效的日期。',
-    year: '请使用 2000 年至 2999 年之间的日期。',
+    year: '请使用 1900 年至 2999 年之间的日期。',
   },
   'ms-MY': {
     missing: 'Masukkan tarikh.',
     invalid: 'Masukkan tarikh yang sah.',
-    year: 'Gunakan tarikh antara 2000 dan 2999.',
+    year: 'Gunakan tarikh antara 1900 dan 2999.',
   },
 });
 

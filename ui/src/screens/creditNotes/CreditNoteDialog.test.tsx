@@ -158,10 +158,10 @@ describe('CreditNoteDialog workspace', () => {
     const refund = await screen.findByRole('form', { name: 'Record refund' });
     const date = within(refund).getByLabelText('Refund date');
     await user.clear(date);
-    await user.type(date, '1925-03-02');
+    await user.type(date, '1899-03-02');
     await user.type(within(refund).getByLabelText('Amount'), '1200');
     await user.click(within(refund).getByRole('button', { name: 'Record refund' }));
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     expect(mocked.refundCreditNote).not.toHaveBeenCalled();
     await user.clear(date);
     await user.type(date, '2026-03-02');
@@ -229,7 +229,7 @@ describe('CreditNoteDialog draft editor', () => {
     const date = screen.getByLabelText('Credit date');
     await user.clear(date);
     await user.type(date, '0055-03-01');
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     await user.click(screen.getByRole('button', { name: 'Save' }));
     expect(mocked.saveCreditNoteDraft).not.toHaveBeenCalled();
 

@@ -171,9 +171,9 @@ describe('CreditNotesScreen', () => {
     // The program's refusal goes once the date changes; a year of another era is refused before anything is sent.
     const date = within(dialog).getByLabelText('Credit date');
     await user.clear(date);
-    await user.type(date, '1925-03-09');
+    await user.type(date, '1899-03-09');
     expect(within(dialog).queryByText('Enter a valid date.')).toBeNull();
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     await user.click(within(dialog).getByRole('button', { name: 'Create draft' }));
     expect(mocked.createCreditNoteFromInvoice).toHaveBeenCalledTimes(1);
   });

@@ -573,9 +573,9 @@ describe('the document editor says why', () => {
     ['Qty, line 1', '0', 'Enter a quantity above 0, such as 1 or 2.5.'],
     ['Shipping / charges', '2.555', 'Enter an amount such as 12.50.'],
     ['Due date', '2026-02-01', 'Choose a date on or after the issue date.'],
-    ['Issue date', '1925-03-01', 'Use a date between 2000 and 2999.'],
-    ['Issue date', '0055-03-01', 'Use a date between 2000 and 2999.'],
-    ['Due date', '20255-03-31', 'Use a date between 2000 and 2999.'],
+    ['Issue date', '1899-03-01', 'Use a date between 1900 and 2999.'],
+    ['Issue date', '0055-03-01', 'Use a date between 1900 and 2999.'],
+    ['Due date', '20255-03-31', 'Use a date between 1900 and 2999.'],
   ])('a refused %s of %j says why beside the field and in the save state', async (label, typed, reason) => {
     mocked.getDocument.mockResolvedValue(stored());
     const user = renderEditor('d1');
@@ -595,8 +595,8 @@ describe('the document editor says why', () => {
     await screen.findByDisplayValue('Design');
     const issueDate = screen.getByLabelText('Issue date');
     await user.clear(issueDate);
-    await user.type(issueDate, '1925-03-02');
-    expect(issueDate).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    await user.type(issueDate, '1899-03-02');
+    expect(issueDate).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     expect(saveState()).toHaveTextContent('Check the marked fields to save this draft.');
     expect(saves).toHaveLength(0);
 

@@ -250,7 +250,7 @@ describe('the documents list', () => {
     expect(due).toHaveValue('2026-03-31');
     await user.clear(due);
     await user.type(due, '0055-04-15');
-    expect(due).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(due).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     expect(within(dialog).getByRole('button', { name: 'Convert to invoice' })).toBeDisabled();
     await user.clear(due);
     await user.type(due, '2026-04-15');

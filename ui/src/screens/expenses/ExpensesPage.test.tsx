@@ -226,7 +226,7 @@ describe('the expense dialog', () => {
     await user.clear(date);
     await user.type(date, '0055-03-01');
     await user.click(within(dialog).getByRole('button', { name: 'Save' }));
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     expect(ops.saveExpense).not.toHaveBeenCalled();
     await user.clear(date);
     await user.type(date, '2026-03-01');

@@ -215,7 +215,7 @@ describe('the payments list', () => {
     const date = within(dialog).getByLabelText('Payment date');
     await user.clear(date);
     await user.type(date, '0055-03-05');
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     await user.click(within(dialog).getByRole('button', { name: submit }));
     expect(mocked.updatePayment).not.toHaveBeenCalled();
     expect(mocked.bulkUpdatePayments).not.toHaveBeenCalled();

@@ -102,7 +102,7 @@ describe('RecordPaymentDialog', () => {
     await user.clear(date);
     await user.type(date, '20255-02-01');
     await user.click(screen.getByRole('button', { name: 'Record payment' }));
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     expect(mocked.recordPayment).not.toHaveBeenCalled();
 
     await user.clear(date);

@@ -328,8 +328,8 @@ describe('tasks and manual time', () => {
     expect(start).toHaveAccessibleDescription('The entry would end in the future. Choose an earlier start.');
 
     await user.clear(start);
-    await user.type(start, '1925-01-05T09:15');
-    expect(start).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    await user.type(start, '1899-01-05T09:15');
+    expect(start).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     await user.click(within(dialog).getByRole('button', { name: 'Save' }));
     expect(ops.addTimeEntry).not.toHaveBeenCalled();
 

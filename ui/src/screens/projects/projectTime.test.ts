@@ -53,7 +53,7 @@ describe('the start of a manual entry', () => {
     expect(manualStart('10 March', 60, now)).toEqual({ problem: 'time' });
   });
 
-  it.each(['1925-03-10T09:30', '0055-03-10T09:30', '20255-03-10T09:30', '3000-01-01T09:30'])('refuses a start on %s, a day of another era', (typed) => {
+  it.each(['1899-03-10T09:30', '0055-03-10T09:30', '20255-03-10T09:30', '3000-01-01T09:30'])('refuses a start on %s, a day of another era', (typed) => {
     expect(manualStart(typed, 60, new Date(3001, 0, 1))).toEqual({ problem: 'year' });
   });
 

@@ -65,7 +65,7 @@ export function manualStart(inputText: string, durationSeconds: number, now: Dat
   const start = new Date(inputText);
   if (Number.isNaN(start.getTime())) return { problem: 'time' };
   // The day as sent, in UTC, is held to the same years (just after midnight
-  // on 1 January 2000 east of Greenwich is still 1999 there).
+  // on 1 January 1900 east of Greenwich is still 1899 there).
   if (entryDateProblem(start.toISOString().slice(0, 10)) !== null) return { problem: 'year' };
   if (start.getTime() + durationSeconds * 1000 > now.getTime()) return { problem: 'future' };
   return { startedAt: start.toISOString() };

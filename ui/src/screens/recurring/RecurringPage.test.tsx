@@ -119,7 +119,7 @@ describe('RecurringPage', () => {
   });
 
   it.each([
-    ['Start date', '1925-01-01'],
+    ['Start date', '1899-01-01'],
     ['End date', '20255-12-31'],
   ])('refuses a %s of another era beside the field before sending, and lifts it once the date changes', async (label, typed) => {
     const user = renderPage();
@@ -129,7 +129,7 @@ describe('RecurringPage', () => {
     await user.clear(date);
     await user.type(date, typed);
     await user.click(within(dialog).getByRole('button', { name: 'Save' }));
-    expect(date).toHaveAccessibleDescription('Use a date between 2000 and 2999.');
+    expect(date).toHaveAccessibleDescription('Use a date between 1900 and 2999.');
     expect(mocked.saveRecurringProfile).not.toHaveBeenCalled();
     await user.clear(date);
     await user.type(date, '2027-06-30');
