@@ -1,4 +1,4 @@
-/* global document, window, performance, PerformanceObserver, requestAnimationFrame */
+/* global document, window, requestAnimationFrame */
 // Page benchmark of the page's own PDF: an issued invoice of 100 lines and
 // one of 1,000 lines previewed in the documents list's preview dialog, whose
 // PDF the page makes itself, in the system's Chromium against `tallowen

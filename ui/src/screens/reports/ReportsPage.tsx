@@ -7,7 +7,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { saveExportedFile } from '../common/exportedFile';
-import { isPaymentMethod, methodLabelKey } from '../payments/paymentRecords';
+import { isPaymentMethod, methodLabelKey } from '../payments';
 import { exportReport, isReportKind, REPORT_KINDS, runReport, type ReportKind, type ReportRequest, type ReportValue } from './reportCommands';
 import { REPORTS_TEXTS } from './reportsTexts';
 import './reports.css';

@@ -6,9 +6,7 @@ import { Lock } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { toast } from '../../lib/toast';
-import { LOCK_TEXTS } from '../security/lockTexts';
-import { configureLock, disableLock, type SecurityStatus } from '../security/securityCommands';
-import { SECURITY_TEXTS, useLockFailureText } from '../security/securityTexts';
+import { configureLock, disableLock, LOCK_TEXTS, SECURITY_TEXTS, useLockFailureText, type SecurityStatus } from '../security';
 import type { SettingsTranslate } from './settingsTexts';
 
 export interface SecurityTabProps {
