@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-void put(const fs::path& p, const std::string& text) {
+void write_file(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
 }
@@ -62,7 +62,7 @@ TEST(ShellSetup, ARestoredDatabaseThatCannotBeSetUpGivesWayToTheDataFromBeforeTh
     const fs::path d = dir.path();
     if (c.live_data) {
       make_database(d / "tallowen.sqlite", "before the restore");
-      put(d / "attachments/a.txt", "live-a");
+      write_file(d / "attachments/a.txt", "live-a");
     }
     if (c.staged_database) {
       make_database(d / "restore.pending.sqlite", "restored");
@@ -73,9 +73,9 @@ TEST(ShellSetup, ARestoredDatabaseThatCannotBeSetUpGivesWayToTheDataFromBeforeTh
                               "VALUES(?,'later step',1,x'01',1)",
                               db::schema_migrations().back().version + 1));
     } else {
-      put(d / "restore.pending.sqlite", "not a database at all");
+      write_file(d / "restore.pending.sqlite", "not a database at all");
     }
-    put(d / "restore.pending.attachments/b.txt", "restored-b");
+    write_file(d / "restore.pending.attachments/b.txt", "restored-b");
 
     auto state = setup_application(d.string());
     ASSERT_TRUE(state) << state.error();
@@ -102,8 +102,8 @@ TEST(ShellSetup, ASecondFailedRestoreKeepsTheFirstOneAsideUnderADatedName) {
   TempDir dir;
   const fs::path d = dir.path();
   make_database(d / "tallowen.sqlite", "before the restore");
-  put(d / "tallowen.restore-failed.sqlite", "first failed restore");
-  put(d / "restore.pending.sqlite", "second failed restore");
+  write_file(d / "tallowen.restore-failed.sqlite", "first failed restore");
+  write_file(d / "restore.pending.sqlite", "second failed restore");
   auto state = setup_application(d.string());
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(text_of(d / "tallowen.restore-failed.sqlite"), "first failed restore");
@@ -123,13 +123,13 @@ TEST(ShellSetup, WhatAKilledBackupOrRestoreLeftInTheWorkingFolderIsRemovedAtTheS
   TempDir dir;
   const fs::path d = dir.path();
   TempDir elsewhere;
-  put(elsewhere.path() / "kept.txt", "not the program's");
+  write_file(elsewhere.path() / "kept.txt", "not the program's");
   // A backup's snapshot, archive (and libzip's temporary sibling) and file;
   // a restore's folder with its decrypted archive and unpacked copies.
   for (const char* name : {"backup-0193.sqlite", "backup-0193.sqlite-journal", "backup-0193.zip", "backup-0193.zip.Ab12Cd",
                            "backup-0193.tallowen", "restore-0194/archive.zip", "restore-0194/database.sqlite",
                            "restore-0194/attachments/a.pdf", "other.txt"})
-    put(d / "tmp" / name, "copy");
+    write_file(d / "tmp" / name, "copy");
   fs::create_directory_symlink(elsewhere.path(), d / "tmp" / "restore-link");
 
   auto state = setup_application(d.string());
