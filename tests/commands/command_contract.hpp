@@ -37,7 +37,7 @@ struct ContractCommand {
 };
 
 // clang-format off
-inline constexpr std::array<ContractCommand, 155> command_contract = {{
+inline constexpr std::array<ContractCommand, 158> command_contract = {{
     {"about_open_url", true, {{{"url", ArgType::Text, ""}, {}, {}, {}}}, 1, "null", "1"},
     {"system_info_get", true, {{{}, {}, {}, {}}}, 0, "platform, architecture, appVersion", "1"},
     {"update_check", false, {{{"manual", ArgType::Boolean, ""}, {}, {}, {}}}, 1, "configured, currentVersion, latestVersion, available, ignored, notes, publishedAt, downloadUrl, message, lastCheckedAt, lastSuccessAt, ignoredVersion, lastError", "1"},
@@ -149,6 +149,9 @@ inline constexpr std::array<ContractCommand, 155> command_contract = {{
     {"reminder_rule_save", false, {{{"input", ArgType::Input, "SaveReminderRuleInput"}, {}, {}, {}}}, 1, "ReminderRuleRecord", "10"},
     {"attachment_add", false, {{{"input", ArgType::Input, "AddAttachmentInput"}, {}, {}, {}}}, 1, "AttachmentRecord", "11"},
     {"attachment_export", false, {{{"companyId", ArgType::Text, ""}, {"attachmentId", ArgType::Text, ""}, {}, {}}}, 2, "ExportedFile", "11"},
+    {"attachment_missing_list", false, {{{"companyId", ArgType::Text, ""}, {"entityType", ArgType::Text, ""}, {"entityId", ArgType::Text, ""}, {}}}, 3, "list of text", "11"},
+    {"attachment_remove", false, {{{"companyId", ArgType::Text, ""}, {"attachmentId", ArgType::Text, ""}, {}, {}}}, 2, "null", "11"},
+    {"attachment_replace", false, {{{"input", ArgType::Input, "ReplaceAttachmentInput"}, {}, {}, {}}}, 1, "AttachmentRecord", "11"},
     {"expense_archive", false, {{{"companyId", ArgType::Text, ""}, {"expenseId", ArgType::Text, ""}, {"revision", ArgType::Integer, ""}, {}}}, 3, "null", "11"},
     {"expense_category_save", false, {{{"input", ArgType::Input, "SaveLookupInput"}, {}, {}, {}}}, 1, "LookupRecord", "11"},
     {"expense_list", false, {{{"input", ArgType::Input, "ListExpensesInput"}, {}, {}, {}}}, 1, "page of ExpenseRecord with totalMinor", "11"},

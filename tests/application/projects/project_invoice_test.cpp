@@ -238,7 +238,7 @@ TEST_F(ProjectInvoicing, RefusalsLeaveNothingBehind) {
        "issueDate: Use a valid ISO date."},
       {"bad due date", [this] { return billed_project(100); }, "2026-03-10", "soon",
        "dueDate: Use a valid ISO date."},
-      {"issue date in 1926", [this] { return billed_project(100); }, "1926-03-10", "2026-04-09",
+      {"issue date in 1896", [this] { return billed_project(100); }, "1896-03-10", "2026-04-09",
        "issueDate: Use a date between 1900 and 2999."},
       {"due before issue", [this] { return billed_project(100); }, "2026-03-10", "2026-03-09",
        "dueDate: Due date must not be before issue date."},

@@ -67,7 +67,7 @@ TEST_F(RecurringProfiles, SaveChecksItsInputInOrder) {
       {"name of 160", [](Json& i) { i["name"] = std::string(160, 'n'); }, "ok"},
       {"bad start", [](Json& i) { i["startDate"] = "2024-02-30"; }, "startDate: Use a valid ISO date."},
       {"bad end", [](Json& i) { i["endDate"] = "2024-13-01"; }, "endDate: Use a valid ISO date."},
-      {"start in 1924", [](Json& i) { i["startDate"] = "1924-01-15"; }, "startDate: Use a date between 1900 and 2999."},
+      {"start in 1824", [](Json& i) { i["startDate"] = "1824-01-15"; }, "startDate: Use a date between 1900 and 2999."},
       {"end in 3024", [](Json& i) { i["endDate"] = "3024-01-15"; }, "endDate: Use a date between 1900 and 2999."},
       {"end before start", [](Json& i) { i["endDate"] = "2024-01-14"; },
        "endDate: End date must not be before the start date."},
