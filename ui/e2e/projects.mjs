@@ -66,7 +66,7 @@ function earlierStart(page) {
 }
 
 /** Makes a project through the dialog, times it, adds 90 minutes by hand and creates its draft; answers the draft's id. */
-async function workOnProject(page, labels, projectName) {
+async function workOnProject(page, labels, projectName, companyId) {
   await page.getByRole('button', { name: labels.newProject }).click();
   const dialog = page.getByRole('dialog', { name: labels.newProject });
   await dialog.getByLabel(labels.name).fill(projectName);
@@ -101,13 +101,25 @@ async function workOnProject(page, labels, projectName) {
   const create = card.getByRole('button', { name: labels.invoice });
   await create.waitFor();
   check(await create.isEnabled(), 'the invoice draft was not offered for unbilled time');
+  const draftsBefore = new Set((await drafts(page, companyId)).map((draft) => draft.id));
   await create.click();
-  const toast = toastRegion(page).getByText(new RegExp(`^${labels.created}: `));
-  await toast.waitFor();
-  const id = (await toast.textContent()).replace(`${labels.created}: `, '').trim();
+  // The toast names no id; the new draft opens in the invoice editor.
+  await toastRegion(page).getByText(labels.created, { exact: true }).waitFor();
+  await page.waitForSelector('.document-editor .editor-lines-table');
+  const made = (await drafts(page, companyId)).filter((draft) => !draftsBefore.has(draft.id));
+  check(made.length === 1, `creating the project's invoice made ${made.length} drafts`);
+  await openProjects(page, labels);
   await page.getByRole('article', { name: projectName }).getByText('0h 0m').waitFor();
   await page.screenshot({ path: join(page.resultsDir, `projects-invoiced-${projectName}.png`), fullPage: true });
-  return id;
+  return made[0].id;
+}
+
+/** The company's draft invoices. */
+async function drafts(page, companyId) {
+  const answer = await command(page, 'document_list', {
+    input: { companyId, kind: 'invoice', search: '', status: 'draft', archived: false, sortBy: '', sortDirection: 'asc', limit: 100, offset: 0 },
+  });
+  return answer.items;
 }
 
 /** The draft opened from the invoice list shows one line per entry in the order they started: 1.5 hours by hand, then the timer's. */
@@ -149,7 +161,7 @@ export async function runProjectChecks(options) {
     },
     async (page, companyId) => {
       await openProjects(page, LABELS.en);
-      const english = await workOnProject(page, LABELS.en, 'Website');
+      const english = await workOnProject(page, LABELS.en, 'Website', companyId);
       const stored = await command(page, 'document_get', { kind: 'invoice', companyId, documentId: english });
       check(stored.status === 'draft' && stored.lines.length === 2, 'the draft does not hold the two entries');
       check(stored.internalNotes === 'Created from project Website', `the draft's notes read ${stored.internalNotes}`);
@@ -159,7 +171,7 @@ export async function runProjectChecks(options) {
       await page.reload();
       await page.waitForSelector('html[data-app-stage="shell"]');
       await openProjects(page, LABELS['zh-CN']);
-      const chinese = await workOnProject(page, LABELS['zh-CN'], '移动应用');
+      const chinese = await workOnProject(page, LABELS['zh-CN'], '移动应用', companyId);
       const draft = await command(page, 'document_get', { kind: 'invoice', companyId, documentId: chinese });
       check(draft.lines.length === 2 && draft.lines[0].quantityScaled === 1500, 'the Chinese walk\'s draft does not hold 1.5 hours first');
       check(draft.lines[0].totalMinor === 18000, `the manual entry bills ${draft.lines[0].totalMinor}`);
