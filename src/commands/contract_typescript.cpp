@@ -341,15 +341,18 @@ class Writer {
         "  | { readonly optional: Shape }\n"
         "  | { readonly list: Shape }\n"
         "  | { readonly map: Shape };\n\n";
-    out += "/** The texts of each enumeration found in an answer. */\n";
-    out += "export const enumTexts: Readonly<Record<string, readonly string[]>> = {\n";
+    // Every enumeration, of arguments and answers alike: the answer reader
+    // checks a text against its list, and a form offers the list's texts in
+    // this order.
+    out += "/** The texts of each enumeration, in the program's order. */\n";
+    out += "export const enumTexts = {\n";
     for (const Shape* shape : order_) {
-      if (shape->kind != Kind::Enum || !named_.at(shape).answer) continue;
+      if (shape->kind != Kind::Enum) continue;
       out += "  " + named_.at(shape).name + ": [";
       for (std::size_t i = 0; i < shape->texts.size(); ++i) out += (i ? ", " : "") + quote_text(shape->texts[i], '\'');
       out += "],\n";
     }
-    out += "};\n\n";
+    out += "} as const satisfies Readonly<Record<string, readonly string[]>>;\n\n";
     out += "/** The fields of each record found in an answer, by key. */\n";
     out += "export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape>>>> = {\n";
     for (const Shape* shape : order_) {

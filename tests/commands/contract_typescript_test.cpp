@@ -13,8 +13,16 @@
 namespace tallowen::cmd::contract_probe {
 
 enum class Shade { Light, Dark };
+enum class Finish { Matte, Gloss };
 
 }  // namespace tallowen::cmd::contract_probe
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::cmd::contract_probe::Finish> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::cmd::contract_probe::Finish>, 2> values = {
+      {{"matte", tallowen::cmd::contract_probe::Finish::Matte},
+       {"gloss", tallowen::cmd::contract_probe::Finish::Gloss}}};
+};
 
 template <>
 struct tallowen::fields::EnumTexts<tallowen::cmd::contract_probe::Shade> {
@@ -135,6 +143,28 @@ TEST(TypescriptContract, WritesTheRulesOfTheRecordsASelfReadingInputCarries) {
       << rules;
   EXPECT_EQ(rules.find("KitPaintInput"), std::string::npos) << rules;
   EXPECT_EQ(rules.find("Swatch"), std::string::npos) << rules;
+}
+
+struct VarnishInput {
+  Finish finish = Finish::Matte;
+  static constexpr auto fields = std::make_tuple(fields::field("finish", &VarnishInput::finish));
+};
+
+Result<void> varnish(VarnishInput) { return {}; }
+
+TEST(TypescriptContract, ListsTheTextsOfEveryEnumerationForTheFormsThatOfferThem) {
+  CommandTable table;
+  table.add<&paint>("paint", Mode::Sync, {"input"});
+  table.add<&varnish>("varnish", Mode::Sync, {"input"});
+  const std::string text = typescript_contract(table);
+
+  // An enumeration only an argument holds is listed beside those of the
+  // answers, in its own order, and the list keeps its literal texts.
+  const auto lists = text.substr(text.find("export const enumTexts"));
+  EXPECT_NE(lists.find("export const enumTexts = {\n  Finish: ['matte', 'gloss'],\n  Shade: ['light', 'dark'],\n"
+                       "} as const satisfies Readonly<Record<string, readonly string[]>>;\n"),
+            std::string::npos)
+      << lists;
 }
 
 }  // namespace

@@ -72,12 +72,17 @@ constexpr const char* backups_folder_name = "backups";
 constexpr std::string_view automatic_prefix = "auto-";
 constexpr std::string_view backup_extension = ".tallowen";
 
-constexpr std::array<std::string_view, 4> frequencies{"manual", "daily", "weekly", "monthly"};
-
-std::optional<std::chrono::seconds> period_of(std::string_view frequency) {
-  if (frequency == "daily") return std::chrono::seconds(86'400);
-  if (frequency == "weekly") return std::chrono::seconds(604'800);
-  if (frequency == "monthly") return std::chrono::seconds(2'592'000);
+std::optional<std::chrono::seconds> period_of(BackupFrequency frequency) {
+  switch (frequency) {
+    case BackupFrequency::Daily:
+      return std::chrono::seconds(86'400);
+    case BackupFrequency::Weekly:
+      return std::chrono::seconds(604'800);
+    case BackupFrequency::Monthly:
+      return std::chrono::seconds(2'592'000);
+    case BackupFrequency::Manual:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -88,7 +93,7 @@ Result<BackupSettingsRecord> load_settings(db::Connection& conn, std::string_vie
 
 struct AutomaticSettings {
   std::string company_id;
-  std::string frequency;
+  BackupFrequency frequency{};
   std::int64_t retention_count = 7;
   std::optional<std::string> last_backup_at;
 
@@ -167,9 +172,9 @@ std::string database_timestamp(Clock::time_point time) {
 Result<std::optional<Clock::time_point>> last_failed_attempt(db::Connection& conn, const std::string& company_id) {
   auto stmt = TRY(db::run_query(conn, last_failed_attempt_sql, company_id));
   if (!TRY(stmt.step())) return std::optional<Clock::time_point>{};
-  const auto status = TRY(db::read_value<std::string>(stmt, 0, "status"));
+  const auto status = TRY(db::read_value<BackupStatus>(stmt, 0, "status"));
   const auto created = TRY(db::read_value<std::string>(stmt, 1, "created_at"));
-  if (status != "failed") return std::optional<Clock::time_point>{};
+  if (status != BackupStatus::Failed) return std::optional<Clock::time_point>{};
   std::tm parts{};
   std::istringstream in(created);
   in >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
@@ -194,14 +199,14 @@ Result<BackupSettingsRecord> backup_settings_get(db::Pool& pool, std::string_vie
 }
 
 Result<BackupSettingsRecord> backup_settings_update(db::Pool& pool, const UpdateBackupSettingsInput& input) {
-  if (std::find(frequencies.begin(), frequencies.end(), input.frequency) == frequencies.end())
-    return fail(AppError::validation("frequency", "Choose a valid backup frequency."));
+  const auto frequency = fields::enum_from_text<BackupFrequency>(input.frequency);
+  if (!frequency) return fail(AppError::validation("frequency", "Choose a valid backup frequency."));
   if (input.retention_count < 1 || input.retention_count > 90)
     return fail(AppError::validation("retentionCount", "Keep between 1 and 90 backups."));
   auto conn = TRY(pool.acquire());
   const auto known = TRY(db::query_value<std::int64_t>(*conn, company_known_sql, input.company_id));
   if (!known || *known == 0) return fail(AppError::not_found());
-  TRY(db::execute(*conn, settings_upsert_sql, input.company_id, input.frequency, input.retention_count));
+  TRY(db::execute(*conn, settings_upsert_sql, input.company_id, *frequency, input.retention_count));
   return load_settings(*conn, input.company_id);
 }
 

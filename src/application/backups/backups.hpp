@@ -55,6 +55,7 @@
 // success (the copy of the history row in the live database is best
 // effort). Restores are serialised within the process. Any thread.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -63,6 +64,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "commands/app_state.hpp"
@@ -152,8 +154,32 @@ Status record_unapplied_restore(db::Pool& pool);
 // disk (1 to 90). A company without a saved row has "manual", 7 and no last
 // backup. Every statement runs on the pool on its own; any thread.
 
+// How often a company is backed up automatically, as stored and answered.
+enum class BackupFrequency { Manual, Daily, Weekly, Monthly };
+
+// What became of one backup file, as stored and answered.
+enum class BackupStatus { Created, Validated, Failed, Restored };
+
+}  // namespace tallowen::backups
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::backups::BackupFrequency> {
+  using F = tallowen::backups::BackupFrequency;
+  static constexpr std::array<std::pair<std::string_view, F>, 4> values = {
+      {{"manual", F::Manual}, {"daily", F::Daily}, {"weekly", F::Weekly}, {"monthly", F::Monthly}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::backups::BackupStatus> {
+  using S = tallowen::backups::BackupStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 4> values = {
+      {{"created", S::Created}, {"validated", S::Validated}, {"failed", S::Failed}, {"restored", S::Restored}}};
+};
+
+namespace tallowen::backups {
+
 struct BackupSettingsRecord {
-  std::string frequency = "manual";
+  BackupFrequency frequency = BackupFrequency::Manual;
   std::int64_t retention_count = 7;
   std::optional<std::string> last_backup_at;  // UTC, written only by the automatic backups
 
@@ -179,7 +205,7 @@ struct BackupHistoryRecord {
   std::string id;
   std::string file_name;
   std::int64_t backup_version = 1;
-  std::string status;  // 'created', 'validated', 'failed' or 'restored'
+  BackupStatus status{};
   bool encrypted = false;
   std::optional<std::int64_t> size_bytes;
   std::optional<std::string> sha256;

@@ -93,7 +93,7 @@ Result<DashboardSummary> load_dashboard(db::Connection& conn, const std::string&
   for (auto& r : recent)
     summary.recent_invoices.push_back({std::move(r.id), std::move(r.invoice_number), std::move(r.customer_name),
                                        std::move(r.issue_date), std::move(r.due_date), Money{r.total, r.currency_code},
-                                       Money{r.balance, r.currency_code}, std::move(r.status)});
+                                       Money{r.balance, r.currency_code}, r.status});
 
   auto upcoming = TRY(db::query_all<UpcomingInvoiceRecord>(conn, payload_sql::upcoming_invoices, company_id));
   for (auto& u : upcoming)

@@ -47,7 +47,7 @@ struct RecentInvoiceRecord {
   std::int64_t total = 0;
   std::int64_t balance = 0;
   std::string currency_code;
-  std::string status;
+  financial_common::DocumentStatus status{};
   static constexpr auto fields = std::make_tuple(
       db::field("id", &RecentInvoiceRecord::id), db::field("invoice_number", &RecentInvoiceRecord::invoice_number),
       db::field("customer_name", &RecentInvoiceRecord::customer_name),
@@ -82,7 +82,7 @@ struct RecentInvoice {
   std::string due_date;
   Money total;
   Money balance;
-  std::string status;
+  financial_common::DocumentStatus status{};
   static constexpr auto fields = std::make_tuple(
       field("id", &RecentInvoice::id), field("invoice_number", &RecentInvoice::invoice_number),
       field("customer_name", &RecentInvoice::customer_name), field("issue_date", &RecentInvoice::issue_date),

@@ -11,18 +11,46 @@
 // command that committed never answers a failure. Thread-safe: state lives
 // only in the database.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/invoice/calculator.hpp"
+#include "domain/products/product_type.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
+
+namespace tallowen::catalog {
+
+// What a tax is, as stored and answered.
+enum class TaxCategory { Standard, ZeroRated, Exempt };
+
+// Whether an item is a product or a service, as stored and answered.
+enum class ItemType { Product, Service };
+
+}  // namespace tallowen::catalog
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::catalog::TaxCategory> {
+  using C = tallowen::catalog::TaxCategory;
+  static constexpr std::array<std::pair<std::string_view, C>, 3> values = {
+      {{"standard", C::Standard}, {"zero_rated", C::ZeroRated}, {"exempt", C::Exempt}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::catalog::ItemType> {
+  using T = tallowen::catalog::ItemType;
+  static constexpr std::array<std::pair<std::string_view, T>, 2> values = {
+      {{"product", T::Product}, {"service", T::Service}}};
+};
 
 namespace tallowen::catalog {
 
@@ -55,8 +83,8 @@ struct TaxRecord {
   std::string id;
   std::string name;
   std::int64_t rate_basis_points = 0;
-  std::string calculation_type;
-  std::string tax_category;
+  invoice::TaxCalculationType calculation_type{};
+  TaxCategory tax_category{};
   bool is_default = false;
   bool is_archived = false;
   using R = TaxRecord;
@@ -176,9 +204,9 @@ Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view com
 // One catalogue item as answered. Type and price state come from the item's
 // product document where the product workspace keeps one.
 struct CatalogItemRecord {
-  std::string product_type;
+  products::ProductType product_type{};
   std::string id;
-  std::string item_type;
+  ItemType item_type{};
   std::optional<std::string> sku;
   std::string name;
   std::optional<std::string> description;

@@ -28,7 +28,7 @@ Status check_tax_rate(std::string_view field, std::int64_t rate_basis_points, st
 }
 
 Status check_tax_calculation_type(std::string_view field, std::string_view calculation_type) {
-  if (calculation_type != "exclusive" && calculation_type != "inclusive")
+  if (!fields::enum_from_text<invoice::TaxCalculationType>(calculation_type))
     return fail(AppError::validation(field, "Choose exclusive or inclusive tax."));
   return {};
 }
@@ -37,15 +37,14 @@ Result<SaveTaxInput> validate_tax_input(SaveTaxInput in) {
   TRY(validation::apply_field_rules(in));
   TRY(check_tax_rate("rateBasisPoints", in.rate_basis_points, "Use a rate between 0% and 1000%."));
   TRY(check_tax_calculation_type("calculationType", in.calculation_type));
-  static constexpr std::array<std::string_view, 3> categories = {"standard", "zero_rated", "exempt"};
-  if (std::find(categories.begin(), categories.end(), in.tax_category) == categories.end())
+  if (!fields::enum_from_text<TaxCategory>(in.tax_category))
     return fail(AppError::validation("taxCategory", "Choose a supported tax category."));
   return in;
 }
 
 Result<SaveItemInput> validate_item_input(SaveItemInput in) {
   TRY(validation::apply_field_rules(in));
-  if (in.item_type != "product" && in.item_type != "service")
+  if (!fields::enum_from_text<ItemType>(in.item_type))
     return fail(AppError::validation("itemType", "Choose product or service."));
   // Optional in the record but required here: absent, null or blank is refused.
   in.sku = TRY(validation::required_text("sku", in.sku.value_or(std::string()), 80));

@@ -23,7 +23,7 @@ namespace {
 struct CreditSourceInvoice {
   std::string customer_id;
   std::string currency_code;
-  std::string status;
+  financial_common::DocumentStatus status{};
   std::int64_t total_minor = 0;
   std::string customer_name;
   std::optional<std::string> customer_address;
@@ -55,7 +55,7 @@ struct CreditableInvoiceLine {
   std::optional<std::string> tax_id;
   std::optional<std::string> tax_name;
   std::int64_t tax_rate_basis_points = 0;
-  std::string tax_calculation_type;
+  invoice::TaxCalculationType tax_calculation_type{};
   std::int64_t subtotal_minor = 0;
   std::int64_t discount_minor = 0;
   std::int64_t taxable_minor = 0;
@@ -134,8 +134,8 @@ constexpr std::string_view insert_line_sql =
     "line_taxable_minor, line_tax_minor, line_total_minor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?)";
 
-bool creditable(std::string_view status) {
-  return financial_common::is_open_invoice_status(status) || status == "paid";
+bool creditable(financial_common::DocumentStatus status) {
+  return financial_common::is_open_invoice_status(status) || status == financial_common::DocumentStatus::Paid;
 }
 
 Result<CreditSourceInvoice> load_credit_source_invoice(db::Connection& conn, std::string_view invoice_id,
@@ -231,7 +231,7 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
     if (adjustment != 0) {
       TRY(insert_line(conn, id, static_cast<std::int64_t>(lines.size()),
                       {crypto::uuid_v7(), std::nullopt, "Invoice charges and rounding", std::nullopt, 1000, 1000,
-                       adjustment, 0, std::nullopt, std::nullopt, 0, "exclusive", adjustment, 0, adjustment, 0,
+                       adjustment, 0, std::nullopt, std::nullopt, 0, invoice::TaxCalculationType::Exclusive, adjustment, 0, adjustment, 0,
                        adjustment}));
     }
     TRY(financial_common::insert_audit_log(conn, company, "credit_note", id, "created",
@@ -275,13 +275,13 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         if (!invoice_line) return fail(AppError::not_found());
       }
       line.tax_id = std::move(given.tax_id);
-      line.tax_calculation_type = "exclusive";
+      line.tax_calculation_type = invoice::TaxCalculationType::Exclusive;
       if (line.tax_id) {
         const auto tax = taxes.find(*line.tax_id);
         if (tax == taxes.end()) return fail(AppError::not_found());
         line.tax_name = tax->second.name;
         line.tax_rate_basis_points = tax->second.rate_basis_points;
-        if (tax->second.calculation_type == "inclusive") line.tax_calculation_type = "inclusive";
+        line.tax_calculation_type = tax->second.calculation_type;
       }
       if (given.id) sent_line_ids.push_back(*given.id);
       line.id = financial_common::take_or_generate_id(std::move(given.id));
@@ -308,7 +308,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         // Exclusive: total = taxable + tax; inclusive: total = taxable + tax
         // = what is left after the discounts.
         line.taxable_minor = line.total_minor - line.tax_minor;
-        const std::int64_t base = line.tax_calculation_type == "inclusive" ? line.total_minor : line.taxable_minor;
+        const std::int64_t base = line.tax_calculation_type == invoice::TaxCalculationType::Inclusive ? line.total_minor : line.taxable_minor;
         line.discount_minor = line.subtotal_minor - base;
       } else if (plain_charge) {
         // A negative charge (the charges-and-rounding line of a negative
@@ -320,9 +320,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         calculated.push_back(lines.size());
         calculation_input.lines.push_back(
             {line.quantity_scaled, line.quantity_scale, line.unit_price_minor, line.discount_basis_points,
-             line.tax_rate_basis_points,
-             line.tax_calculation_type == "inclusive" ? invoice::TaxCalculationType::Inclusive
-                                                      : invoice::TaxCalculationType::Exclusive});
+             line.tax_rate_basis_points, line.tax_calculation_type});
       }
       lines.push_back(std::move(line));
     }

@@ -10,9 +10,6 @@ namespace tallowen::credit_notes {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> list_statuses = {"draft", "issued", "partially_applied", "applied",
-                                                           "void"};
-
 // sortBy to the column ordered by; the direction word comes from the same
 // kind of fixed table, never from the input.
 struct SortColumn {
@@ -71,7 +68,7 @@ Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNo
   const std::string& company = input.company_id;
   const std::string search = input.search.value_or(std::string());
   const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
-  if (!status.empty() && std::find(list_statuses.begin(), list_statuses.end(), status) == list_statuses.end())
+  if (!status.empty() && !fields::enum_from_text<CreditNoteStatus>(status))
     return fail(AppError::validation("status", "Choose a supported credit-note status."));
   const std::string sort_by = input.sort_by.value_or("credit_date");
   const auto sort = std::find_if(sort_columns.begin(), sort_columns.end(),

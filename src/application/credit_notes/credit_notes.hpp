@@ -26,20 +26,48 @@
 // 64 bits). Reads run on a pooled connection without a transaction. Use cases
 // may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "application/payments/payments.hpp"
 #include "domain/app_error.hpp"
+#include "domain/invoice/calculator.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
 #include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::credit_notes {
+
+// Where a credit note stands, as stored and answered.
+enum class CreditNoteStatus { Draft, Issued, PartiallyApplied, Applied, Void };
+
+// Whether a refund still counts, as stored and answered.
+enum class RefundStatus { Posted, Reversed };
+
+}  // namespace tallowen::credit_notes
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::credit_notes::CreditNoteStatus> {
+  using S = tallowen::credit_notes::CreditNoteStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 5> values = {
+      {{"draft", S::Draft}, {"issued", S::Issued}, {"partially_applied", S::PartiallyApplied},
+       {"applied", S::Applied}, {"void", S::Void}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::credit_notes::RefundStatus> {
+  using S = tallowen::credit_notes::RefundStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
+      {{"posted", S::Posted}, {"reversed", S::Reversed}}};
+};
 
 namespace tallowen::credit_notes {
 
@@ -60,7 +88,7 @@ struct CreditNoteLineRecord {
   std::optional<std::string> tax_id;
   std::optional<std::string> tax_name;
   std::int64_t tax_rate_basis_points = 0;
-  std::string tax_calculation_type;  // "exclusive" or "inclusive"
+  invoice::TaxCalculationType tax_calculation_type{};
   std::int64_t subtotal_minor = 0;
   std::int64_t discount_minor = 0;
   std::int64_t taxable_minor = 0;
@@ -86,7 +114,7 @@ struct RefundRecord {
   std::string method;
   std::optional<std::string> reference;
   std::optional<std::string> notes;
-  std::string status;  // "posted" or "reversed"
+  RefundStatus status{};
   std::optional<std::string> reversed_at;
   std::int64_t revision = 0;
   std::string created_at;
@@ -109,7 +137,7 @@ struct CreditNoteHead {
   std::optional<std::string> invoice_id;
   std::optional<std::string> invoice_number;  // the source invoice's current number
   std::optional<std::string> credit_note_number;  // absent while a draft
-  std::string status;  // draft, issued, partially_applied, applied, void
+  CreditNoteStatus status{};
   std::string issue_date;
   std::string currency_code;
   std::string customer_name;
@@ -444,7 +472,7 @@ struct ListCreditNotesInput {
 struct CreditNoteListRecord {
   std::string id;
   std::optional<std::string> credit_note_number;  // absent for drafts
-  std::string status;
+  CreditNoteStatus status{};
   std::string issue_date;
   std::string customer_name;
   std::optional<std::string> invoice_number;  // the source invoice's current number

@@ -39,7 +39,7 @@ struct ApplicableCredit {
   std::string customer_id;
   std::string currency_code;
   std::int64_t available_minor = 0;
-  std::string status;
+  CreditNoteStatus status{};
 
   using R = ApplicableCredit;
   static constexpr auto fields =
@@ -106,7 +106,7 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto credit =
         TRY(db::query_optional<ApplicableCredit>(conn, applicable_credit_sql, credit_note, company, input.revision));
-    if (!credit || (credit->status != "issued" && credit->status != "partially_applied") ||
+    if (!credit || (credit->status != CreditNoteStatus::Issued && credit->status != CreditNoteStatus::PartiallyApplied) ||
         credit->available_minor < amount)
       return fail(AppError::conflict());
     const auto fit =

@@ -50,7 +50,7 @@ template <class Line>
 pdf::PdfRow printed_line(const Line& line, std::optional<std::string_view> sub_description, std::string_view currency,
                          const printing::DocumentLabels& labels) {
   std::string detail = printing::format_line_detail(sub_description, view(line.unit), view(line.tax_name),
-                                                    line.tax_rate_basis_points, line.tax_calculation_type, labels);
+                                                    line.tax_rate_basis_points, fields::enum_text(line.tax_calculation_type), labels);
   if (line.discount_basis_points > 0) {
     if (!detail.empty()) detail += " \u00b7 ";
     detail += std::string(labels.line_discount) + " " + printing::format_tax_rate(line.discount_basis_points) + "%";
@@ -73,7 +73,7 @@ template <class Line>
 std::vector<TaxRow> tax_rows(const std::vector<Line>& lines) {
   std::vector<TaxRow> rows;
   for (const Line& line : lines) {
-    const bool inclusive = line.tax_calculation_type == "inclusive";
+    const bool inclusive = line.tax_calculation_type == invoice::TaxCalculationType::Inclusive;
     auto same = [&](const TaxRow& row) {
       return row.name == line.tax_name && row.rate_basis_points == line.tax_rate_basis_points &&
              row.inclusive == inclusive;
@@ -166,7 +166,7 @@ pdf::PdfLayout build_sales_document_layout(const sales_documents::SalesDocument&
 
   layout.title = quote ? labels.quote : labels.invoice;
   layout.number = number_or_draft(d.number, labels);
-  layout.status_label = printing::status_label(labels.locale, d.status);
+  layout.status_label = printing::status_label(labels.locale, fields::enum_text(d.status));
   layout.company_name = d.company_name;
   layout.company_details = printing::join_contact_lines(
       {view(d.company_address), view(d.company_phone), view(d.company_email), view(d.company_website)});
@@ -222,7 +222,7 @@ pdf::PdfLayout build_receipt_layout(const payments::PaymentDetail& p, const prin
   layout.rate_heading = labels.amount;
   layout.title = labels.payment_receipt;
   layout.number = p.payment_number;
-  layout.status_label = printing::status_label(labels.locale, p.status);
+  layout.status_label = printing::status_label(labels.locale, fields::enum_text(p.status));
   print_stored_parties(layout, p, labels.received_from, labels);
 
   layout.meta_rows.push_back({std::string(labels.payment_date), p.payment_date});
@@ -254,7 +254,7 @@ pdf::PdfLayout build_credit_note_layout(const credit_notes::CreditNoteDetail& c,
   pdf::PdfLayout layout = layout_with_labels(labels);
   layout.title = labels.credit_note;
   layout.number = number_or_draft(c.credit_note_number, labels);
-  layout.status_label = printing::status_label(labels.locale, c.status);
+  layout.status_label = printing::status_label(labels.locale, fields::enum_text(c.status));
   print_stored_parties(layout, c, labels.credit_to, labels);
 
   layout.meta_rows.push_back({std::string(labels.issue_date), c.issue_date});

@@ -12,7 +12,7 @@ namespace {
 struct FitInvoice {
   std::string customer_id;
   std::string currency_code;
-  std::string status;
+  DocumentStatus status{};
   std::int64_t balance_minor = 0;
   static constexpr auto fields = std::make_tuple(
       db::field("customer_id", &FitInvoice::customer_id), db::field("currency_code", &FitInvoice::currency_code),

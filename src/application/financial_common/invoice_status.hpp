@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "application/financial_common/document_status.hpp"
 #include "domain/app_error.hpp"
 #include "infrastructure/database/connection.hpp"
 
@@ -27,8 +28,9 @@
 namespace tallowen::financial_common {
 
 // Whether the stored status is one of TALLOWEN_OPEN_INVOICE_STATUSES.
-constexpr bool is_open_invoice_status(std::string_view status) {
-  return status == "issued" || status == "partially_paid" || status == "overdue";
+constexpr bool is_open_invoice_status(DocumentStatus status) {
+  return status == DocumentStatus::Issued || status == DocumentStatus::PartiallyPaid ||
+         status == DocumentStatus::Overdue;
 }
 
 // How one live invoice of the company can take `amount_minor` of a

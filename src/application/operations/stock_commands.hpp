@@ -15,16 +15,33 @@
 // never answered as a failure. Any failing statement is the database error.
 // Every function may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::operations {
+
+// Why a stock movement happened, as stored and answered.
+enum class MovementType { Opening, Adjustment, Invoice, CreditReturn };
+
+}  // namespace tallowen::operations
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::operations::MovementType> {
+  using M = tallowen::operations::MovementType;
+  static constexpr std::array<std::pair<std::string_view, M>, 4> values = {
+      {{"opening", M::Opening}, {"adjustment", M::Adjustment}, {"invoice", M::Invoice},
+       {"credit_return", M::CreditReturn}}};
+};
 
 namespace tallowen::operations {
 
@@ -58,7 +75,7 @@ struct InventoryMovementRecord {
   std::string id;
   std::string item_id;
   std::string item_name;
-  std::string movement_type;
+  MovementType movement_type{};
   std::int64_t quantity_scaled = 0;
   std::int64_t quantity_scale = 0;
   std::optional<std::string> reference_type;

@@ -75,7 +75,7 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
   const std::string search =
       TRY(validation::optional_text("search", std::move(input.search), 160)).value_or(std::string());
   const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
-  if (!status.empty() && status != "posted" && status != "reversed")
+  if (!status.empty() && !fields::enum_from_text<PaymentStatus>(status))
     return fail(AppError::validation("status", "Choose a supported payment status."));
   const std::string method =
       TRY(validation::optional_text("method", std::move(input.method), 80)).value_or(std::string());

@@ -45,7 +45,7 @@ struct AllocatablePayment {
   std::string currency_code;
   std::int64_t amount_minor = 0;
   std::int64_t allocated_minor = 0;
-  std::string status;
+  PaymentStatus status{};
   static constexpr auto fields = std::make_tuple(
       field("customer_id", &AllocatablePayment::customer_id),
       field("currency_code", &AllocatablePayment::currency_code),
@@ -209,7 +209,7 @@ Result<PaymentDetail> payment_allocate(db::Pool& pool, AllocatePaymentInput inpu
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<PaymentDetail> {
     auto payment =
         TRY(db::query_optional<AllocatablePayment>(conn, allocatable_payment_sql, payment_id, company, input.revision));
-    if (!payment || payment->status != "posted") return fail(AppError::conflict());
+    if (!payment || payment->status != PaymentStatus::Posted) return fail(AppError::conflict());
     TRY(validate_payment_allocations(input.allocations, payment->amount_minor - payment->allocated_minor));
     TRY(check_allocation_invoices(conn, company, payment->customer_id, payment->currency_code, input.allocations));
     const std::int64_t total = allocation_total(input.allocations);

@@ -29,11 +29,13 @@
 // 2^53 - 1. Reads run on a pooled connection without a transaction. Use
 // cases may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
@@ -42,6 +44,20 @@
 #include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::payments {
+
+// Whether a payment still counts, as stored and answered.
+enum class PaymentStatus { Posted, Reversed };
+
+}  // namespace tallowen::payments
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::payments::PaymentStatus> {
+  using S = tallowen::payments::PaymentStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
+      {{"posted", S::Posted}, {"reversed", S::Reversed}}};
+};
 
 namespace tallowen::payments {
 
@@ -80,7 +96,7 @@ struct PaymentHead {
   std::string currency_code;
   std::optional<std::string> reference;
   std::optional<std::string> notes;
-  std::string status;  // "posted" or "reversed"
+  PaymentStatus status{};
   std::string customer_name;
   std::optional<std::string> customer_email;
   std::optional<std::string> customer_address;
@@ -449,7 +465,7 @@ struct PaymentListRecord {
   std::int64_t unallocated_minor = 0;
   std::string currency_code;
   std::optional<std::string> reference;
-  std::string status;
+  PaymentStatus status{};
   std::int64_t revision = 0;
   std::string updated_at;
   bool is_archived = false;

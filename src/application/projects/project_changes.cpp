@@ -15,7 +15,6 @@ namespace tallowen::projects {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> working_statuses = {"active", "paused", "completed", "planned"};
 
 constexpr std::string_view update_sql =
     "UPDATE projects SET customer_id = ?, name = ?, status = ?, hourly_rate_minor = ?, currency_code = ?, "
@@ -42,7 +41,9 @@ Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input) {
   const std::string& name = input.name;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectRecord> {
     TRY(financial_common::ensure_company_exists(conn, company));
-    if (std::find(working_statuses.begin(), working_statuses.end(), input.status) == working_statuses.end())
+    // Any status but "archived", which only archiving sets.
+    const auto status = fields::enum_from_text<ProjectStatus>(input.status);
+    if (!status || *status == ProjectStatus::Archived)
       return fail(AppError::validation("status", "Choose a valid project status."));
     if (input.hourly_rate_minor && *input.hourly_rate_minor < 0)
       return fail(AppError::validation("hourlyRate", "Hourly rate cannot be negative."));
@@ -60,13 +61,13 @@ Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input) {
     }
     const bool id_given = input.id.has_value();
     const std::string id = financial_common::take_or_generate_id(std::move(input.id));
-    if (input.status != "active" && id_given && TRY(timer_runs_on(conn, company, id)))
+    if (*status != ProjectStatus::Active && id_given && TRY(timer_runs_on(conn, company, id)))
       return fail(AppError::validation("status", "Stop the running timer before changing this project status."));
     const auto changed =
         input.revision
-            ? TRY(db::execute(conn, update_sql, input.customer_id, name, input.status, input.hourly_rate_minor,
+            ? TRY(db::execute(conn, update_sql, input.customer_id, name, *status, input.hourly_rate_minor,
                               currency, id, company, *input.revision))
-            : TRY(db::execute(conn, insert_sql, id, company, input.customer_id, name, input.status,
+            : TRY(db::execute(conn, insert_sql, id, company, input.customer_id, name, *status,
                               input.hourly_rate_minor, currency));
     if (changed != 1) return fail(AppError::conflict());
     return load_project(conn, company, id);

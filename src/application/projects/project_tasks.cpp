@@ -15,8 +15,8 @@ constexpr std::string_view task_select = "SELECT id, project_id, name, status FR
 Result<ProjectTaskRecord> project_task_save(db::Pool& pool, SaveProjectTaskInput input) {
   TRY(validation::apply_field_rules(input));
   const std::string& name = input.name;
-  if (input.status != "open" && input.status != "completed")
-    return fail(AppError::validation("status", "Choose a valid task status."));
+  const auto status = fields::enum_from_text<ProjectTaskStatus>(input.status);
+  if (!status) return fail(AppError::validation("status", "Choose a valid task status."));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ProjectTaskRecord> {
     const bool project_open =
         TRY(db::query_value<bool>(conn,
@@ -31,14 +31,14 @@ Result<ProjectTaskRecord> project_task_save(db::Pool& pool, SaveProjectTaskInput
       const auto changed = TRY(db::execute(conn,
                                            "UPDATE project_tasks SET name = ?, status = ?, updated_at = "
                                            "CURRENT_TIMESTAMP WHERE id = ? AND project_id = ? AND deleted_at IS NULL",
-                                           name, input.status, id, input.project_id));
+                                           name, *status, id, input.project_id));
       if (changed != 1) return fail(AppError::conflict());
     } else {
       id = crypto::uuid_v7();
       TRY(db::execute(conn,
                       "INSERT INTO project_tasks (id, project_id, name, status, created_at, updated_at) VALUES (?, ?, "
                       "?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-                      id, input.project_id, name, input.status));
+                      id, input.project_id, name, *status));
     }
     auto task = TRY(db::query_optional<ProjectTaskRecord>(conn, std::string(task_select) + " WHERE id = ?", id));
     if (!task) return fail(AppError::not_found());

@@ -23,11 +23,13 @@
 // the database error. Reads run on a pooled connection without a
 // transaction. Use cases may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
@@ -35,6 +37,32 @@
 #include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::projects {
+
+// Where a project stands, as stored and answered ("archived" only by
+// project_set_archived).
+enum class ProjectStatus { Planned, Active, Paused, Completed, Archived };
+
+// Whether a task is still open, as stored and answered.
+enum class ProjectTaskStatus { Open, Completed };
+
+}  // namespace tallowen::projects
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::projects::ProjectStatus> {
+  using S = tallowen::projects::ProjectStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 5> values = {
+      {{"planned", S::Planned}, {"active", S::Active}, {"paused", S::Paused}, {"completed", S::Completed},
+       {"archived", S::Archived}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::projects::ProjectTaskStatus> {
+  using S = tallowen::projects::ProjectTaskStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
+      {{"open", S::Open}, {"completed", S::Completed}}};
+};
 
 namespace tallowen::projects {
 
@@ -55,7 +83,7 @@ struct ProjectRecord {
   std::optional<std::string> customer_id;
   std::optional<std::string> customer_name;
   std::string name;
-  std::string status;
+  ProjectStatus status{};
   std::optional<std::int64_t> hourly_rate_minor;
   std::optional<std::string> currency_code;
   std::int64_t revision = 0;
@@ -132,7 +160,7 @@ struct ProjectTaskRecord {
   std::string id;
   std::string project_id;
   std::string name;
-  std::string status;
+  ProjectTaskStatus status{};
 
   using R = ProjectTaskRecord;
   static constexpr auto fields = std::make_tuple(field("id", &R::id), field("project_id", &R::project_id),

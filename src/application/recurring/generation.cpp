@@ -22,7 +22,7 @@ struct DueProfile {
   std::string id;
   std::string company_id;
   std::string customer_id;
-  std::string frequency;
+  RecurringFrequency frequency{};
   std::int64_t interval_value = 0;
   std::optional<std::string> end_date;
   std::string template_json;

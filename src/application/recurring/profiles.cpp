@@ -56,29 +56,34 @@ constexpr std::string_view restore_sql =
     "UPDATE recurring_profiles SET deleted_at = NULL, status = 'paused', revision = revision + 1, "
     "updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND revision = ? AND deleted_at IS NOT NULL";
 
-bool is_one_of(std::string_view value, std::initializer_list<std::string_view> allowed) {
-  for (auto candidate : allowed)
-    if (value == candidate) return true;
-  return false;
-}
+// What check_profile_input answers: the trimmed company id and name, the
+// frequency and the status.
+struct CheckedProfile {
+  std::string company;
+  std::string name;
+  RecurringFrequency frequency{};
+  RecurringStatus status{};
+};
 
-// The checks that need no database, in order; answers the trimmed company
-// id and name.
-Result<std::pair<std::string, std::string>> check_profile_input(const SaveRecurringProfileInput& input) {
-  std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  std::string name = TRY(validation::required_text("name", input.name, 160));
+// The checks that need no database, in order.
+Result<CheckedProfile> check_profile_input(const SaveRecurringProfileInput& input) {
+  CheckedProfile checked;
+  checked.company = TRY(validation::required_text("companyId", input.company_id, 64));
+  checked.name = TRY(validation::required_text("name", input.name, 160));
   TRY(validation::validate_entry_date("startDate", input.start_date));
   if (input.end_date) {
     TRY(validation::validate_entry_date("endDate", *input.end_date));
     if (*input.end_date < input.start_date)
       return fail(AppError::validation("endDate", "End date must not be before the start date."));
   }
-  if (!is_one_of(input.frequency, {"weekly", "monthly", "quarterly", "yearly", "custom"}))
-    return fail(AppError::validation("frequency", "Choose a valid recurring frequency."));
+  const auto frequency = fields::enum_from_text<RecurringFrequency>(input.frequency);
+  if (!frequency) return fail(AppError::validation("frequency", "Choose a valid recurring frequency."));
+  checked.frequency = *frequency;
   if (input.interval_value < 1 || input.interval_value > 365)
     return fail(AppError::validation("intervalValue", "Interval must be between 1 and 365."));
-  if (!is_one_of(input.status, {"active", "paused", "completed"}))
-    return fail(AppError::validation("status", "Choose a valid recurring status."));
+  const auto status = fields::enum_from_text<RecurringStatus>(input.status);
+  if (!status) return fail(AppError::validation("status", "Choose a valid recurring status."));
+  checked.status = *status;
   const auto& contents = input.template_;
   if (contents.due_days < 0 || contents.due_days > 3650 || contents.lines.empty())
     return fail(AppError::validation("template", "Add at least one line and a valid due-day offset."));
@@ -90,7 +95,7 @@ Result<std::pair<std::string, std::string>> check_profile_input(const SaveRecurr
     TRY(money::check_quantity_limit("quantity", line.quantity_scaled));
     TRY(money::check_amount_limit("unitPriceMinor", line.unit_price_minor));
   }
-  return std::pair{std::move(company), std::move(name)};
+  return checked;
 }
 
 }  // namespace
@@ -115,7 +120,7 @@ Result<std::vector<RecurringProfileRecord>> recurring_profile_list(db::Pool& poo
 }
 
 Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurringProfileInput input) {
-  const auto [company, name] = TRY(check_profile_input(input));
+  const auto [company, name, frequency, status] = TRY(check_profile_input(input));
   const std::string template_json = serialize_recurring_template(input.template_);
   const std::string profile_id = input.id ? *input.id : crypto::uuid_v7();
 
@@ -128,18 +133,18 @@ Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurr
     if (input.id) {
       const auto last_run = TRY(db::query_value<std::optional<std::string>>(conn, last_run_sql, profile_id, company));
       if (last_run && *last_run)
-        next_run_date = TRY(advance_recurring_date(**last_run, input.frequency, input.interval_value));
+        next_run_date = TRY(advance_recurring_date(**last_run, frequency, input.interval_value));
     }
 
     std::int64_t changed = 0;
     if (input.revision) {
-      changed = TRY(db::execute(conn, update_sql, input.customer_id, name, input.frequency, input.interval_value,
-                                input.start_date, input.end_date, next_run_date, input.status, input.auto_issue,
+      changed = TRY(db::execute(conn, update_sql, input.customer_id, name, frequency, input.interval_value,
+                                input.start_date, input.end_date, next_run_date, status, input.auto_issue,
                                 template_json, profile_id, company, *input.revision));
     } else {
-      changed = TRY(db::execute(conn, insert_sql, profile_id, company, input.customer_id, name, input.frequency,
-                                input.interval_value, input.start_date, input.end_date, input.start_date,
-                                input.status, template_json, input.auto_issue));
+      changed = TRY(db::execute(conn, insert_sql, profile_id, company, input.customer_id, name, frequency,
+                                input.interval_value, input.start_date, input.end_date, input.start_date, status,
+                                template_json, input.auto_issue));
     }
     if (changed != 1) return fail(AppError::conflict());
 

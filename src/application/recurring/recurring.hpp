@@ -25,19 +25,46 @@
 //
 // Use cases may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "application/sales_documents/document_inputs.hpp"
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/recurring/schedule.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::recurring {
+
+// Whether a profile still generates invoices, as stored and answered.
+enum class RecurringStatus { Active, Paused, Completed };
+
+// What became of one scheduled run, as stored and answered.
+enum class RecurringRunStatus { Created, Skipped, Failed };
+
+}  // namespace tallowen::recurring
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::recurring::RecurringStatus> {
+  using S = tallowen::recurring::RecurringStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"active", S::Active}, {"paused", S::Paused}, {"completed", S::Completed}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::recurring::RecurringRunStatus> {
+  using S = tallowen::recurring::RecurringRunStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"created", S::Created}, {"skipped", S::Skipped}, {"failed", S::Failed}}};
+};
 
 namespace tallowen::recurring {
 
@@ -117,13 +144,13 @@ struct RecurringProfileRecord {
   std::string customer_id;
   std::string customer_name;
   std::string name;
-  std::string frequency;
+  RecurringFrequency frequency{};
   std::int64_t interval_value = 0;
   std::string start_date;
   std::optional<std::string> end_date;
   std::string next_run_date;
   std::optional<std::string> last_run_date;
-  std::string status;
+  RecurringStatus status{};
   bool auto_issue = false;
   std::int64_t revision = 0;
   std::string template_json;
@@ -244,7 +271,7 @@ struct RecurringRunRecord {
   std::string scheduled_date;
   std::optional<std::string> invoice_id;
   std::optional<std::string> invoice_number;  // absent while the invoice is an unnumbered draft
-  std::string status;
+  RecurringRunStatus status{};
   std::optional<std::string> error_code;
   std::string created_at;
 

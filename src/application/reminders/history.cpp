@@ -107,11 +107,11 @@ Result<std::vector<ReminderHistoryRecord>> reminder_history_list(db::Pool& pool,
 
 Status mark_reminder_delivered(db::Connection& conn, std::string_view company_id, std::string_view history_id,
                                std::string_view delivery_type) {
-  if (delivery_type != "local_notification" && delivery_type != "manual_share")
-    return fail(AppError::validation("deliveryType", "Choose a supported reminder delivery type."));
+  const auto delivery = fields::enum_from_text<ReminderDeliveryType>(delivery_type);
+  if (!delivery) return fail(AppError::validation("deliveryType", "Choose a supported reminder delivery type."));
   const auto invoice_id = TRY(db::query_value<std::string>(conn, pending_invoice_sql, history_id, company_id));
   if (!invoice_id) return fail(AppError::conflict());
-  if (TRY(db::execute(conn, deliver_sql, delivery_type, history_id)) != 1) return fail(AppError::conflict());
+  if (TRY(db::execute(conn, deliver_sql, *delivery, history_id)) != 1) return fail(AppError::conflict());
   return financial_common::insert_audit_log(conn, company_id, "invoice", *invoice_id, "reminder_delivered",
                                             "Payment reminder delivered");
 }
@@ -131,7 +131,7 @@ Status reminder_notify(db::Pool& pool, notifications::Notifier* notifier, std::s
     reminder = TRY(db::query_optional<ReminderHistoryRecord>(*conn, one_reminder_sql, history_id, company_id));
   }
   if (!reminder) return fail(AppError::not_found());
-  if (reminder->status != "pending") return fail(AppError::conflict());
+  if (reminder->status != ReminderStatus::Pending) return fail(AppError::conflict());
   // Without a notification service nothing would be shown: the reminder stays
   // pending, refused as the notification test is refused.
   if (notifier == nullptr || !notifier->available()) return fail(AppError::unsupported_platform());

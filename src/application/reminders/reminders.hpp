@@ -20,11 +20,13 @@
 // failures: not found where said, and the database error. Everything here
 // may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "application/financial_common/invoice_status.hpp"
@@ -34,6 +36,30 @@
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::reminders {
+
+// How a reminder reached the customer, as stored and answered.
+enum class ReminderDeliveryType { LocalNotification, ManualShare };
+
+// Where a reminder stands, as stored and answered.
+enum class ReminderStatus { Pending, Delivered, Dismissed, Failed };
+
+}  // namespace tallowen::reminders
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::reminders::ReminderDeliveryType> {
+  using D = tallowen::reminders::ReminderDeliveryType;
+  static constexpr std::array<std::pair<std::string_view, D>, 2> values = {
+      {{"local_notification", D::LocalNotification}, {"manual_share", D::ManualShare}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::reminders::ReminderStatus> {
+  using S = tallowen::reminders::ReminderStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 4> values = {
+      {{"pending", S::Pending}, {"delivered", S::Delivered}, {"dismissed", S::Dismissed}, {"failed", S::Failed}}};
+};
 
 namespace tallowen::reminders {
 
@@ -121,8 +147,8 @@ struct ReminderHistoryRecord {
   std::string customer_name;
   std::string scheduled_date;
   std::optional<std::string> delivered_at;
-  std::string delivery_type;
-  std::string status;
+  ReminderDeliveryType delivery_type{};
+  ReminderStatus status{};
   std::optional<std::string> message_snapshot;
   std::string created_at;
 

@@ -40,7 +40,7 @@ struct ListDocumentsInput {
 struct DocumentListRecord {
   std::string id;
   std::optional<std::string> number;
-  std::string status;
+  financial_common::DocumentStatus status{};
   std::string customer_name;
   std::string issue_date;
   std::string due_date;

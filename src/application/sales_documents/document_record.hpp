@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "application/financial_common/document_status.hpp"
 #include "domain/app_error.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/record_fields.hpp"
@@ -93,7 +94,7 @@ struct DocumentLineRecord {
   std::optional<std::string> tax_id;
   std::optional<std::string> tax_name;
   std::int64_t tax_rate_basis_points = 0;
-  std::string tax_calculation_type;
+  invoice::TaxCalculationType tax_calculation_type{};
   std::int64_t subtotal_minor = 0;
   std::int64_t line_discount_minor = 0;
   std::int64_t document_discount_minor = 0;
@@ -123,7 +124,7 @@ struct SalesDocumentHead {
   std::string id;
   DocumentKind kind = DocumentKind::Invoice;
   std::optional<std::string> number;
-  std::string status;
+  financial_common::DocumentStatus status{};
   std::string company_id;
   std::string customer_id;
   std::optional<std::string> source_quote_id;

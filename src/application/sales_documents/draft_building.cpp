@@ -200,7 +200,7 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
       if (found == taxes.end()) return fail(AppError::not_found());
       out.tax = found->second;
       out.tax_rate_basis_points = found->second.rate_basis_points;
-      if (found->second.calculation_type == "inclusive") calculation_type = invoice::TaxCalculationType::Inclusive;
+      calculation_type = found->second.calculation_type;
     }
     if (line.id) {
       // A line id names one line: the same id twice would make two rows

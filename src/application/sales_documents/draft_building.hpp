@@ -120,7 +120,7 @@ struct TaxRateRecord {
   std::string id;
   std::string name;
   std::int64_t rate_basis_points = 0;
-  std::string calculation_type;
+  invoice::TaxCalculationType calculation_type{};
 
   using T = TaxRateRecord;
   static constexpr auto fields =

@@ -160,7 +160,7 @@ Status write_lines(db::Connection& conn, const DocumentDraft& d) {
         line.quantity_scale, line.unit_price_minor, line.discount_basis_points,
         line.tax ? std::optional<std::string>(line.tax->id) : std::nullopt,
         line.tax ? std::optional<std::string>(line.tax->name) : std::nullopt, line.tax_rate_basis_points,
-        line.tax ? line.tax->calculation_type : std::string("exclusive"), amounts.subtotal_minor,
+        line.tax ? line.tax->calculation_type : invoice::TaxCalculationType::Exclusive, amounts.subtotal_minor,
         amounts.discount_minor, amounts.document_discount_minor, amounts.taxable_minor, amounts.tax_minor,
         amounts.total_minor};
     TRY(insert_document_line(conn, d.kind, d.id, static_cast<std::int64_t>(position), stored));

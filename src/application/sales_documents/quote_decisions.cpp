@@ -91,14 +91,16 @@ Status give_invoice_template(db::Connection& conn, std::string_view company_id, 
 Result<SalesDocument> set_quote_decision(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                          std::string_view document_id, std::int64_t revision,
                                          std::string_view status) {
-  if (kind != DocumentKind::Quote || (status != "accepted" && status != "rejected"))
+  using financial_common::DocumentStatus;
+  const auto decision = fields::enum_from_text<DocumentStatus>(status);
+  if (kind != DocumentKind::Quote || (decision != DocumentStatus::Accepted && decision != DocumentStatus::Rejected))
     return fail(AppError::validation("status", "Choose accepted or rejected."));
   const std::string company = TRY(validation::required_text("companyId", company_id, 64));
   const std::string id = TRY(validation::required_text("documentId", document_id, 64));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
-    if (TRY(db::execute(conn, decision_sql, status, id, company, revision)) != 1) return fail(AppError::conflict());
+    if (TRY(db::execute(conn, decision_sql, *decision, id, company, revision)) != 1) return fail(AppError::conflict());
     TRY(insert_document_audit_log(conn, company, DocumentKind::Quote, id, status,
-                                  status == "accepted" ? "Quote accepted" : "Quote rejected"));
+                                  decision == DocumentStatus::Accepted ? "Quote accepted" : "Quote rejected"));
     return load_sales_document(conn, company, DocumentKind::Quote, id);
   });
 }

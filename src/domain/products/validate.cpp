@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "domain/int128.hpp"
+#include "domain/products/product_type.hpp"
 #include "domain/products/standardise.hpp"
 #include "domain/text/text_keys.hpp"
 #include "domain/text/unicode.hpp"
@@ -22,7 +23,6 @@ constexpr std::size_t limit = fields::rule_of<Member>.max;
 constexpr std::size_t max_image_bytes = 10'485'760;
 constexpr std::int64_t max_priority = 100'000;
 
-constexpr std::array<std::string_view, 5> product_types = {"service", "digital", "physical", "non_stock", "others"};
 constexpr std::array<std::string_view, 2> statuses = {"active", "archived"};
 constexpr std::array<std::string_view, 2> tax_modes = {"inclusive", "exclusive"};
 constexpr std::array<std::string_view, 3> dimension_units = {"cm", "mm", "inches"};
@@ -201,7 +201,7 @@ Status check_full_product(const Product& product) {
   TRY(check_text(product.long_description, limit<&Product::long_description>, false));
   TRY(check_text(product.notes, limit<&Product::notes>, false));
   TRY(require(product.currency_code.empty() || check_currency_code(product.currency_code)));
-  TRY(require(one_of(product_types, product.product_type)));
+  TRY(require(fields::enum_from_text<ProductType>(product.product_type).has_value()));
   TRY(require(!product.variants.empty() && product.variants.size() <= 250 && product.units.size() <= 500 &&
               product.price_lists.size() <= 250 && product.category.size() <= 32 && product.images.size() <= 251 &&
               product.variables.size() <= 250 && product.conversions.size() <= 1000));

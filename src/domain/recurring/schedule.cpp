@@ -54,20 +54,42 @@ std::optional<std::string> plus_months(const year_month_day& date, std::int64_t 
 
 }  // namespace
 
-Result<std::string> advance_recurring_date(std::string_view date, std::string_view frequency,
+Result<std::string> advance_recurring_date(std::string_view date, RecurringFrequency frequency,
                                            std::int64_t interval) {
   const auto from = read_date(date);
   if (!from) return fail(AppError::validation("date", invalid_date_message));
   std::optional<std::string> next;
   if (interval >= 1 && interval <= longest_step_days) {
-    if (frequency == "weekly") next = plus_days(*from, 7 * interval);
-    else if (frequency == "custom") next = plus_days(*from, interval);
-    else if (frequency == "monthly") next = plus_months(*from, interval);
-    else if (frequency == "quarterly") next = plus_months(*from, 3 * interval);
-    else if (frequency == "yearly") next = plus_months(*from, 12 * interval);
+    switch (frequency) {
+      case RecurringFrequency::Weekly:
+        next = plus_days(*from, 7 * interval);
+        break;
+      case RecurringFrequency::Custom:
+        next = plus_days(*from, interval);
+        break;
+      case RecurringFrequency::Monthly:
+        next = plus_months(*from, interval);
+        break;
+      case RecurringFrequency::Quarterly:
+        next = plus_months(*from, 3 * interval);
+        break;
+      case RecurringFrequency::Yearly:
+        next = plus_months(*from, 12 * interval);
+        break;
+    }
   }
   if (!next) return fail(AppError::validation("schedule", schedule_range_message));
   return std::move(*next);
+}
+
+Result<std::string> advance_recurring_date(std::string_view date, std::string_view frequency,
+                                           std::int64_t interval) {
+  const auto known = fields::enum_from_text<RecurringFrequency>(frequency);
+  if (!known) {
+    if (!read_date(date)) return fail(AppError::validation("date", invalid_date_message));
+    return fail(AppError::validation("schedule", schedule_range_message));
+  }
+  return advance_recurring_date(date, *known, interval);
 }
 
 Result<std::string> add_calendar_days(std::string_view date, std::int64_t days) {

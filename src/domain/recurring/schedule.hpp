@@ -4,11 +4,29 @@
 // the shared ISO date rule (proleptic Gregorian); the supported range is the
 // years 0000 to 9999, the years that text can hold. Pure, thread-safe.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
+
+namespace tallowen::recurring {
+
+// How often a profile runs, as stored and answered.
+enum class RecurringFrequency { Weekly, Monthly, Quarterly, Yearly, Custom };
+
+}  // namespace tallowen::recurring
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::recurring::RecurringFrequency> {
+  using F = tallowen::recurring::RecurringFrequency;
+  static constexpr std::array<std::pair<std::string_view, F>, 5> values = {
+      {{"weekly", F::Weekly}, {"monthly", F::Monthly}, {"quarterly", F::Quarterly}, {"yearly", F::Yearly},
+       {"custom", F::Custom}}};
+};
 
 namespace tallowen::recurring {
 
@@ -27,6 +45,10 @@ inline constexpr std::string_view schedule_range_message =
 // other frequency, an interval below 1, or a result outside the supported
 // range is "The recurring schedule is outside the supported date range." on
 // `schedule`.
+Result<std::string> advance_recurring_date(std::string_view date, RecurringFrequency frequency,
+                                           std::int64_t interval);
+// The same for a frequency given as its text (exact; any other text is the
+// schedule failure).
 Result<std::string> advance_recurring_date(std::string_view date, std::string_view frequency,
                                            std::int64_t interval);
 

@@ -19,6 +19,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
+tallowen::backups::BackupFrequency frequency_of(const std::string& text) {
+  return *fields::enum_from_text<tallowen::backups::BackupFrequency>(text);
+}
+
 // 2026-03-01 08:00:00 UTC.
 const Clock::time_point t0 = Clock::time_point(std::chrono::sys_days(std::chrono::year{2026} / 3 / 1)) + 8h;
 
@@ -198,7 +202,7 @@ TEST(AutomaticBackupDue, FollowsTheFrequencyPeriod) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frequency + " " + c.last.value_or("null"));
-    EXPECT_EQ(tallowen::backups::automatic_backup_due({c.frequency, 7, c.last}, t0), c.due);
+    EXPECT_EQ(tallowen::backups::automatic_backup_due({frequency_of(c.frequency), 7, c.last}, t0), c.due);
   }
   // A failed attempt counts like a backup; one in the future does not hold a backup back.
   struct FailedCase {
@@ -211,7 +215,7 @@ TEST(AutomaticBackupDue, FollowsTheFrequencyPeriod) {
                                                {"weekly", t0 - 6 * 24h, false},
                                                {"daily", t0 + 1h, true}}) {
     SCOPED_TRACE(c.frequency + " failed " + utc(c.failed_at));
-    EXPECT_EQ(tallowen::backups::automatic_backup_due({c.frequency, 7, std::nullopt}, t0, c.failed_at), c.due);
+    EXPECT_EQ(tallowen::backups::automatic_backup_due({frequency_of(c.frequency), 7, std::nullopt}, t0, c.failed_at), c.due);
   }
 }
 

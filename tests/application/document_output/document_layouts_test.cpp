@@ -19,7 +19,7 @@ SalesDocument sample_document(sales_documents::DocumentKind kind) {
   d.id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
   d.kind = kind;
   d.number = "INV/2025/0007";
-  d.status = "issued";
+  d.status = financial_common::DocumentStatus::Issued;
   d.issue_date = "2025-03-01";
   d.due_date = "2025-03-31";
   d.currency_code = "MYR";
@@ -45,7 +45,7 @@ SalesDocument sample_document(sales_documents::DocumentKind kind) {
   line.unit_price_minor = 20'000;
   line.tax_name = "SST";
   line.tax_rate_basis_points = 600;
-  line.tax_calculation_type = "exclusive";
+  line.tax_calculation_type = invoice::TaxCalculationType::Exclusive;
   line.subtotal_minor = 30'000;
   line.total_minor = 30'000;
   d.lines = {line};
@@ -108,7 +108,7 @@ TEST(SalesDocumentLayout, HeaderPartyMetaAndRowsComeFromTheRecord) {
 TEST(SalesDocumentLayout, QuoteInChineseWithoutNumberIsADraft) {
   SalesDocument d = sample_document(sales_documents::DocumentKind::Quote);
   d.number.reset();
-  d.status = "accepted";
+  d.status = financial_common::DocumentStatus::Accepted;
   d.customer_notes = "感谢惠顾";
   d.terms = "30 天内付款";
   const pdf::PdfLayout layout = build_sales_document_layout(d, *printing::document_labels("zh-CN"));
@@ -244,7 +244,7 @@ SalesDocument calculated_document() {
     line.discount_basis_points = specs[i].discount;
     if (specs[i].tax != nullptr) line.tax_name = specs[i].tax;
     line.tax_rate_basis_points = specs[i].rate;
-    line.tax_calculation_type = specs[i].type;
+    line.tax_calculation_type = *fields::enum_from_text<invoice::TaxCalculationType>(specs[i].type);
     line.subtotal_minor = calc.lines[i].subtotal_minor;
     line.line_discount_minor = calc.lines[i].discount_minor;
     line.document_discount_minor = calc.lines[i].document_discount_minor;
@@ -323,7 +323,7 @@ payments::PaymentDetail sample_payment() {
   p.currency_code = "MYR";
   p.reference = "TT-1";
   p.notes = "Thank you";
-  p.status = "posted";
+  p.status = payments::PaymentStatus::Posted;
   p.customer_name = "上海明辉贸易有限公司";
   p.customer_address = " 上海市浦东新区\n世纪大道100号 ";
   p.customer_tax_number = "T-9";
@@ -423,7 +423,7 @@ TEST(ReceiptLayout, RowsFollowTheAllocations) {
 
 TEST(ReceiptLayout, LabelsMethodsAndStatusesFollowTheLocale) {
   payments::PaymentDetail p = sample_payment();
-  p.status = "reversed";
+  p.status = payments::PaymentStatus::Reversed;
   p.method = "cash";
   p.reference.reset();
   p.company_address.reset();
@@ -450,7 +450,7 @@ credit_notes::CreditNoteDetail sample_credit_note() {
   c.invoice_id = "i1";
   c.invoice_number = "INV/2025/0007";
   c.credit_note_number = "CN-2025-0002";
-  c.status = "partially_applied";
+  c.status = credit_notes::CreditNoteStatus::PartiallyApplied;
   c.issue_date = "2025-04-01";
   c.currency_code = "MYR";
   c.customer_name = "上海明辉贸易有限公司";
@@ -476,7 +476,7 @@ credit_notes::CreditNoteDetail sample_credit_note() {
   line.unit_price_minor = 12'000;
   line.tax_name = "SST";
   line.tax_rate_basis_points = 600;
-  line.tax_calculation_type = "exclusive";
+  line.tax_calculation_type = invoice::TaxCalculationType::Exclusive;
   line.subtotal_minor = 30'000;
   line.tax_minor = 1'800;
   line.total_minor = 31'800;
@@ -485,7 +485,7 @@ credit_notes::CreditNoteDetail sample_credit_note() {
   charges.quantity_scaled = 1'000;
   charges.quantity_scale = 1'000;
   charges.unit_price_minor = -3;
-  charges.tax_calculation_type = "exclusive";
+  charges.tax_calculation_type = invoice::TaxCalculationType::Exclusive;
   charges.subtotal_minor = -3;
   charges.total_minor = -3;
   c.lines = {line, charges};
@@ -537,7 +537,7 @@ TEST(CreditNoteLayout, ADraftWithoutInvoiceOrReasonInEachLocale) {
   c.invoice_number.reset();
   c.reason = "";
   c.notes.reset();
-  c.status = "draft";
+  c.status = credit_notes::CreditNoteStatus::Draft;
   c.company_address.reset();
   c.customer_tax_number.reset();
   c.tax_minor = 0;

@@ -59,7 +59,7 @@ function check(command: string, shape: Shape, value: unknown, path: string): voi
     return;
   }
   if ('enum' in shape) {
-    const texts = enumTexts[shape.enum] ?? [];
+    const texts: readonly string[] = (enumTexts as Readonly<Record<string, readonly string[]>>)[shape.enum] ?? [];
     if (typeof value !== 'string' || !texts.includes(value)) fail(`one of ${texts.map((t) => `'${t}'`).join(', ')}`);
     return;
   }

@@ -19,27 +19,8 @@ export type AppTheme = 'classic' | 'office';
 /** The start-up payload. */
 export type { BootstrapPayload } from './generated/contract';
 
-export interface CreateCompanyInput {
-  name: string;
-  currencyCode: string;
-  locale: string;
-  logoDataUrl?: string;
-  registrationNumber?: string;
-  taxNumber?: string;
-  email?: string;
-  phone?: string;
-  address?: string;
-  defaultInvoiceTemplateId?: string;
-  defaultQuoteTemplateId?: string;
-  defaultReceiptTemplateId?: string;
-  defaultCreditNoteTemplateId?: string;
-  defaultShowLineDiscount?: boolean;
-  defaultShowDocumentDiscount?: boolean;
-  defaultShowShipping?: boolean;
-  defaultShowTax?: boolean;
-  defaultRoundingMinor?: number;
-  defaultTax?: { name: string; rateBasisPoints: number; calculationType: 'exclusive' | 'inclusive' };
-}
+/** What company_create takes. */
+export type { CreateCompanyInput } from './generated/contract';
 
 export interface UpdatePreferencesInput {
   locale?: LanguageCode;
@@ -53,13 +34,13 @@ export type CommandArgs = Record<string, unknown>;
 // --- Document templates and the printed records -------------------------------------
 
 /** The document types a stored template serves. */
-export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
+export type { TemplateDocumentType } from './generated/contract';
 
 /** One of the company's own templates, as the template commands answer it. */
 export type { InvoiceTemplateRecord } from './generated/contract';
 
 /** The kind of a delivered document and how it left the program. */
-export type DeliverySourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
+export type { SourceKind as DeliverySourceKind } from './generated/contract';
 export type { DeliveryAction } from './generated/contract';
 
 // The printed records, as the program answers them.
@@ -73,4 +54,4 @@ export type {
   SalesDocument,
 } from './generated/contract';
 
-export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
+export type { CreditNoteStatus } from './generated/contract';

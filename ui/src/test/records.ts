@@ -505,7 +505,7 @@ export function reminderHistory(overrides: Partial<ReminderHistoryRecord> = {}):
     customerName: 'Acme Sdn Bhd',
     scheduledDate: '2026-03-01',
     deliveredAt: null,
-    deliveryType: 'share',
+    deliveryType: 'manual_share',
     status: 'pending',
     messageSnapshot: null,
     createdAt: STAMP,

@@ -44,9 +44,10 @@ const text = (row: Row, key: string, fallback = ''): string => {
   return typeof value === 'string' ? value : fallback;
 };
 /** The stored text when it is one of the enumeration's texts, else the fallback. */
-const choice = <T extends string>(row: Row, key: string, enumeration: string, fallback: T): T => {
+const choice = <E extends keyof typeof enumTexts>(row: Row, key: string, enumeration: E, fallback: (typeof enumTexts)[E][number]): (typeof enumTexts)[E][number] => {
   const value = row[key];
-  return typeof value === 'string' && (enumTexts[enumeration] ?? []).includes(value) ? (value as T) : fallback;
+  const texts: readonly string[] = enumTexts[enumeration];
+  return typeof value === 'string' && texts.includes(value) ? (value as (typeof enumTexts)[E][number]) : fallback;
 };
 const textOrNull = (row: Row, key: string): string | null => {
   const value = row[key];
@@ -84,8 +85,8 @@ export const taxRecord = (row: Rec): TaxRecord => ({
   id: row.id,
   name: text(row, 'name'),
   rateBasisPoints: whole(row, 'rateBasisPoints'),
-  calculationType: text(row, 'calculationType', 'exclusive'),
-  taxCategory: text(row, 'taxCategory', 'standard'),
+  calculationType: choice(row, 'calculationType', 'TaxCalculationType', 'exclusive'),
+  taxCategory: choice(row, 'taxCategory', 'TaxCategory', 'standard'),
   isDefault: flag(row, 'isDefault'),
   isArchived: archived(row),
 });
@@ -167,9 +168,9 @@ export const contactGroup = (row: Rec): ContactGroupRecord => {
 };
 
 export const catalogItem = (row: Rec): CatalogItemRecord => ({
-  productType: text(row, 'productType', 'service'),
+  productType: choice(row, 'productType', 'ProductType', 'service'),
   id: row.id,
-  itemType: text(row, 'itemType', 'service'),
+  itemType: choice(row, 'itemType', 'ItemType', 'service'),
   sku: textOrNull(row, 'sku'),
   name: text(row, 'name'),
   description: textOrNull(row, 'description'),
@@ -204,7 +205,7 @@ const documentLine = (row: Row, index: number): DocumentLineRecord => ({
   taxId: textOrNull(row, 'taxId'),
   taxName: textOrNull(row, 'taxName'),
   taxRateBasisPoints: whole(row, 'taxRateBasisPoints'),
-  taxCalculationType: text(row, 'taxCalculationType', 'exclusive'),
+  taxCalculationType: choice(row, 'taxCalculationType', 'TaxCalculationType', 'exclusive'),
   subtotalMinor: whole(row, 'subtotalMinor'),
   lineDiscountMinor: whole(row, 'lineDiscountMinor'),
   documentDiscountMinor: whole(row, 'documentDiscountMinor'),
@@ -217,7 +218,7 @@ export const salesDocument = (row: Rec): SalesDocument => ({
   id: row.id,
   kind: choice(row, 'kind', 'DocumentKind', 'invoice'),
   number: textOrNull(row, 'number'),
-  status: text(row, 'status', 'draft'),
+  status: choice(row, 'status', 'DocumentStatus', 'draft'),
   companyId: text(row, 'companyId'),
   customerId: text(row, 'customerId'),
   sourceQuoteId: textOrNull(row, 'sourceQuoteId'),
@@ -305,7 +306,7 @@ export const paymentDetail = (row: Rec): PaymentDetail => {
     currencyCode: text(row, 'currencyCode', 'MYR'),
     reference: textOrNull(row, 'reference'),
     notes: textOrNull(row, 'notes'),
-    status: text(row, 'status', 'posted'),
+    status: choice(row, 'status', 'PaymentStatus', 'posted'),
     customerName: text(row, 'customerName'),
     customerEmail: textOrNull(row, 'customerEmail'),
     customerAddress: textOrNull(row, 'customerAddress'),
@@ -354,7 +355,7 @@ const creditNoteLine = (row: Row, index: number): CreditNoteLineRecord => ({
   taxId: textOrNull(row, 'taxId'),
   taxName: textOrNull(row, 'taxName'),
   taxRateBasisPoints: whole(row, 'taxRateBasisPoints'),
-  taxCalculationType: text(row, 'taxCalculationType', 'exclusive'),
+  taxCalculationType: choice(row, 'taxCalculationType', 'TaxCalculationType', 'exclusive'),
   subtotalMinor: whole(row, 'subtotalMinor'),
   discountMinor: whole(row, 'discountMinor'),
   taxableMinor: whole(row, 'taxableMinor'),
@@ -369,7 +370,7 @@ const refund = (row: Row, index: number): RefundRecord => ({
   method: text(row, 'method', 'cash'),
   reference: textOrNull(row, 'reference'),
   notes: textOrNull(row, 'notes'),
-  status: text(row, 'status', 'posted'),
+  status: choice(row, 'status', 'RefundStatus', 'posted'),
   reversedAt: textOrNull(row, 'reversedAt'),
   revision: whole(row, 'revision', 1),
   createdAt: stamp(row, 'createdAt'),
@@ -381,7 +382,7 @@ export const creditNoteDetail = (row: Rec): CreditNoteDetail => {
   const totalMinor = whole(row, 'totalMinor');
   const appliedMinor = allocations.reduce((sum, entry) => sum + entry.amountMinor, 0);
   const refundedMinor = refunds.filter((entry) => entry.status === 'posted').reduce((sum, entry) => sum + entry.amountMinor, 0);
-  const status = text(row, 'status', 'draft');
+  const status = choice(row, 'status', 'CreditNoteStatus', 'draft');
   return {
     id: row.id,
     companyId: text(row, 'companyId'),
@@ -454,13 +455,13 @@ export const recurringProfile = (row: Rec): RecurringProfileRecord => ({
   customerId: text(row, 'customerId'),
   customerName: text(row, 'customerName'),
   name: text(row, 'name'),
-  frequency: text(row, 'frequency', 'monthly'),
+  frequency: choice(row, 'frequency', 'RecurringFrequency', 'monthly'),
   intervalValue: whole(row, 'intervalValue', 1),
   startDate: text(row, 'startDate'),
   endDate: textOrNull(row, 'endDate'),
   nextRunDate: text(row, 'nextRunDate', text(row, 'startDate')),
   lastRunDate: textOrNull(row, 'lastRunDate'),
-  status: text(row, 'status', 'active'),
+  status: choice(row, 'status', 'RecurringStatus', 'active'),
   autoIssue: flag(row, 'autoIssue'),
   revision: row.revision,
   templateJson: text(row, 'templateJson', '{}'),
@@ -516,7 +517,7 @@ export const projectRecord = (row: Rec): ProjectRecord => ({
   customerId: textOrNull(row, 'customerId'),
   customerName: textOrNull(row, 'customerName'),
   name: text(row, 'name'),
-  status: text(row, 'status', 'active'),
+  status: choice(row, 'status', 'ProjectStatus', 'active'),
   hourlyRateMinor: wholeOrNull(row, 'hourlyRateMinor'),
   currencyCode: textOrNull(row, 'currencyCode'),
   revision: row.revision,
@@ -531,7 +532,7 @@ export const projectTask = (row: Rec): ProjectTaskRecord => ({
   id: row.id,
   projectId: text(row, 'projectId'),
   name: text(row, 'name'),
-  status: text(row, 'status', 'open'),
+  status: choice(row, 'status', 'ProjectTaskStatus', 'open'),
 });
 
 export const timeEntry = (row: Rec): TimeEntryRecord => ({

@@ -28,6 +28,7 @@ import type {
   CompanyProfile,
   DashboardSummary,
   ExpenseList, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
+import { enumTexts } from '../generated/contract';
 import { placeholderPdfArtifact } from './placeholderPdf';
 import * as answers from './records';
 import type { Rec } from './records';
@@ -76,6 +77,9 @@ function input<I extends object>(args: { input: I }): I {
   return args.input;
 }
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+/** The value when it is one of the enumeration's texts, else the fallback. */
+const enumText = <E extends keyof typeof enumTexts>(enumeration: E, value: unknown, fallback: (typeof enumTexts)[E][number]): (typeof enumTexts)[E][number] =>
+  typeof value === 'string' && (enumTexts[enumeration] as readonly string[]).includes(value) ? (value as (typeof enumTexts)[E][number]) : fallback;
 /** A list as sent (a wrong shape reads as none). */
 function list<T>(value: readonly T[] | null | undefined): T[];
 function list(value: unknown): unknown[];
@@ -370,7 +374,7 @@ function dashboardFor(companyId: string): DashboardSummary {
       dueDate: text(d.dueDate),
       total: money(num(d.totalMinor), text(d.currencyCode)),
       balance: money(num(d.balanceMinor), text(d.currencyCode)),
-      status: text(d.status),
+      status: enumText('DocumentStatus', d.status, 'draft'),
     })),
     upcomingInvoices: invoices
       .filter((d) => ['issued', 'partially_paid'].includes(text(d.status)) && num(d.balanceMinor) > 0 && text(d.dueDate) >= todayIso)
@@ -1109,7 +1113,7 @@ const HANDLERS: Handlers = {
     const current = store().backupSettings;
     return (store().backupSettings = {
       ...current,
-      frequency: text(values.frequency) || current.frequency,
+      frequency: enumText('BackupFrequency', values.frequency, current.frequency),
       retentionCount: num(values.retentionCount, current.retentionCount),
     });
   },
@@ -1170,7 +1174,7 @@ function adjustPreviewStock(change: AdjustInventoryInput): InventoryMovementReco
   if (after < 0) return reject({ code: 'conflict', message: 'This adjustment would make stock negative.' });
   level.quantityScaled = after;
   level.isLowStock = after <= num(level.reorderLevelScaled);
-  const kind = 'manual_adjustment';
+  const kind = 'adjustment';
   const movement: InventoryMovementRecord = {
     id: `${kind}-${Date.now()}`,
     itemId: level.itemId,

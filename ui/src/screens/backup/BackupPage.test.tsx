@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { TallowenExportedFile } from '../../api/generated/contract';
+import type { BackupHistoryRecord, BackupSettingsRecord, TallowenExportedFile } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
@@ -33,11 +33,11 @@ const actual = await vi.importActual<typeof import('../../api/operations')>('../
 const choose = vi.mocked(chooseExportTarget);
 const write = vi.mocked(writeExportedFile);
 
-const HISTORY = [
+const HISTORY: BackupHistoryRecord[] = [
   { id: 'h2', fileName: 'auto-c1-20260302-080000.tallowen', backupVersion: 1, status: 'validated', encrypted: false, sizeBytes: 2049, sha256: 'ab', filePath: null, errorCode: null, createdAt: '2026-03-02 08:00:00' },
   { id: 'h1', fileName: 'staged-restore.tallowen', backupVersion: 1, status: 'restored', encrypted: true, sizeBytes: null, sha256: null, filePath: null, errorCode: null, createdAt: '2026-03-01 08:00:00' },
 ];
-const SETTINGS = { frequency: 'weekly', retentionCount: 7, lastBackupAt: null };
+const SETTINGS: BackupSettingsRecord = { frequency: 'weekly', retentionCount: 7, lastBackupAt: null };
 const FILE = { fileName: 'tallowen-backup-20260303-101500.tallowen', mediaType: 'application/vnd.tallowen.backup', bytesBase64: 'e30=', sizeBytes: 2 };
 
 const LOCK_OFF = { enabled: false, autoLockMinutes: 15, biometricEnabled: false, failedAttempts: 0, lockedUntil: null };

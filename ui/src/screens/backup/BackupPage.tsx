@@ -14,9 +14,9 @@ import { createBackup, getBackupSettings, listBackupHistory, restoreBackup, upda
 import {
   backupFileName,
   formatBackupSize,
-  FREQUENCIES,
-  isFrequency,
+  frequencies,
   readFileAsBase64,
+  type BackupFrequency,
   type BackupHistoryRow,
   type BackupSettings,
 } from './backupRecords';
@@ -250,7 +250,7 @@ interface SettingsFormProps {
 function SettingsForm({ companyId, settings, onSaved, onFailure }: SettingsFormProps) {
   const own = useTexts(BACKUP_TEXTS);
   const ids = useId();
-  const [frequency, setFrequency] = useState(isFrequency(settings.frequency) ? settings.frequency : 'manual');
+  const [frequency, setFrequency] = useState<BackupFrequency>(settings.frequency);
   const [retention, setRetention] = useState(String(settings.retentionCount));
   const [saving, setSaving] = useState(false);
 
@@ -271,8 +271,8 @@ function SettingsForm({ companyId, settings, onSaved, onFailure }: SettingsFormP
     <form className="backup-settings" aria-label={own('automatic')} aria-busy={saving} onSubmit={(event) => void submit(event)}>
       <div className="backup-field">
         <label htmlFor={`${ids}-frequency`}>{own('frequency')}</label>
-        <select id={`${ids}-frequency`} name="frequency" value={frequency} onChange={(event) => setFrequency(event.target.value as typeof frequency)}>
-          {FREQUENCIES.map((value) => (
+        <select id={`${ids}-frequency`} name="frequency" value={frequency} onChange={(event) => setFrequency(event.target.value as BackupFrequency)}>
+          {frequencies.map((value) => (
             <option key={value} value={value}>
               {own(`frequency.${value}`)}
             </option>

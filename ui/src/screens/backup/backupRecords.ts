@@ -1,7 +1,10 @@
 // The records of the backup commands are the program's answers as the
 // contract gives them, read strictly against it; the screen's own helpers
 // show a backup's size, name a backup made now and read a picked file.
+import { enumTexts, type BackupFrequency } from '../../api/generated/contract';
+
 export type {
+  BackupFrequency,
   BackupHistoryRecord as BackupHistoryRow,
   BackupSettingsRecord as BackupSettings,
   RestoreBackupResult as RestoreResult,
@@ -18,10 +21,8 @@ export function backupFileName(now: Date): string {
   return `tallowen-backup-${stamp}.tallowen`;
 }
 
-/** The frequencies the form offers, in order. */
-export const FREQUENCIES = ['manual', 'daily', 'weekly', 'monthly'] as const;
-export type Frequency = (typeof FREQUENCIES)[number];
-export const isFrequency = (value: string): value is Frequency => (FREQUENCIES as readonly string[]).includes(value);
+/** The frequencies the form offers, in the program's order. */
+export const frequencies: readonly BackupFrequency[] = enumTexts.BackupFrequency;
 
 /** Reads a picked file as Base64 (the part of its data address after the comma). */
 export function readFileAsBase64(file: Blob): Promise<string> {

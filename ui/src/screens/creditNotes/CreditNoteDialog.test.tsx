@@ -170,9 +170,9 @@ describe('CreditNoteDialog workspace', () => {
 
   it.each([
     ['issued with nothing used', {}, true, true],
-    ['partially applied', { status: 'partially_applied', appliedMinor: 1000, availableMinor: 4000 }, false, true],
-    ['applied', { status: 'applied', appliedMinor: 5000, availableMinor: 0 }, false, false],
-    ['void', { status: 'void', availableMinor: 0 }, false, false],
+    ['partially applied', { status: 'partially_applied' as const, appliedMinor: 1000, availableMinor: 4000 }, false, true],
+    ['applied', { status: 'applied' as const, appliedMinor: 5000, availableMinor: 0 }, false, false],
+    ['void', { status: 'void' as const, availableMinor: 0 }, false, false],
   ])('for a credit note %s shows the void button: %s, the refund form: %s', async (_name, changes, voidShown, formsShown) => {
     show(changes);
     expect(await screen.findByText('Applications and refunds')).toBeTruthy();
@@ -190,7 +190,7 @@ describe('CreditNoteDialog workspace', () => {
 });
 
 describe('CreditNoteDialog draft editor', () => {
-  const draft = { status: 'draft', creditNoteNumber: null, currencyCode: 'KWD', unitPriceMinor: 2500, reason: 'Damaged' };
+  const draft = { status: 'draft' as const, creditNoteNumber: null, currencyCode: 'KWD', unitPriceMinor: 2500, reason: 'Damaged' };
 
   it('refuses a quantity of 0 and keeps what was typed', async () => {
     const { user } = show(draft);
@@ -257,7 +257,7 @@ describe('CreditNoteDialog draft editor', () => {
     ],
     [
       'a line whose price includes its tax',
-      { subtotalMinor: 10800, taxableMinor: 10000, taxMinor: 800, totalMinor: 10800, taxName: 'Service Tax', taxRateBasisPoints: 800, taxCalculationType: 'inclusive' },
+      { subtotalMinor: 10800, taxableMinor: 10000, taxMinor: 800, totalMinor: 10800, taxName: 'Service Tax', taxRateBasisPoints: 800, taxCalculationType: 'inclusive' as const },
       [null, 'MYR 108.00'],
       [['Subtotal', 'MYR 108.00'], ['Tax', 'MYR 0.00'], ['Total', 'MYR 108.00'], ['Service Tax 8% included', 'MYR 8.00']],
     ],

@@ -1,4 +1,5 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
+import type { DocumentStatus } from '../../api/generated/contract';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
@@ -35,7 +36,7 @@ const row = (index: number, changes: Partial<CreditNoteListRecord> = {}) =>
     ...changes,
   });
 
-const invoice = (id: string, number: string, status: string) =>
+const invoice = (id: string, number: string, status: DocumentStatus) =>
   documentListRecord({
     id,
     number,

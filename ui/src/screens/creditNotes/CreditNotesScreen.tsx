@@ -1,5 +1,6 @@
 import { Archive, ArchiveRestore, ArrowLeft, FileCheck, Pencil, Plus } from 'lucide-react';
 import { useState } from 'react';
+import type { CreditNoteStatus } from '../../api/generated/contract';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
 import type { MessageKey } from '../../i18n/catalog';
@@ -16,7 +17,7 @@ import { CreateCreditNoteDialog } from './CreateCreditNoteDialog';
 import { CreditNoteDialog } from './CreditNoteDialog';
 import { getCreditNote, listCreditNotes, setCreditNoteArchived, setCreditNotesArchived } from './creditNoteCommands';
 import { CREDIT_NOTE_PAGE_SIZE, NO_CREDIT_NOTE_FILTERS, listQuery, sortedBy, type CreditNoteFilters, type CreditSortKey } from './creditNoteList';
-import { CREDIT_NOTE_STATUSES, type CreditNoteDetail, type CreditNotePage, type CreditNoteRow } from './creditNoteRecords';
+import { creditNoteStatuses, type CreditNoteDetail, type CreditNotePage, type CreditNoteRow } from './creditNoteRecords';
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import './creditNotes.css';
 import { PageHeading } from '../common/PageHeading';
@@ -27,7 +28,7 @@ export interface CreditNotesScreenProps {
   onNavigate: Navigate;
 }
 
-const STATUS_KEYS: Readonly<Record<string, MessageKey>> = {
+const STATUS_KEYS: Readonly<Record<CreditNoteStatus, MessageKey>> = {
   draft: 'status.draft',
   issued: 'status.issued',
   partially_applied: 'status.partiallyApplied',
@@ -107,9 +108,9 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
       <ListToolbar className="documents-toolbar" searchLabel={t('credits.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
         <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>
           <option value="">{t('common.allStatuses')}</option>
-          {CREDIT_NOTE_STATUSES.map((status) => (
+          {creditNoteStatuses.map((status) => (
             <option key={status} value={status}>
-              {t(STATUS_KEYS[status] ?? 'status.draft')}
+              {t(STATUS_KEYS[status])}
             </option>
           ))}
         </select>

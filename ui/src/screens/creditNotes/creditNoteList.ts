@@ -1,6 +1,7 @@
 // The credit-note list's rules that need no screen: the filters, how a click
 // on a sortable header changes the order and the query of a load.
 import { sortedBy as sortedByInOrder } from '../common/listOrder';
+import type { DocumentStatus } from '../../api/generated/contract';
 import type { CreditNoteListQuery } from './creditNoteCommands';
 
 export const CREDIT_NOTE_PAGE_SIZE = 20;
@@ -36,7 +37,7 @@ export function listQuery(filters: CreditNoteFilters, search: string, archived: 
 }
 
 /** Invoice statuses a credit note can be made from. */
-export const CREDITABLE_STATUSES: ReadonlySet<string> = new Set(['issued', 'partially_paid', 'paid', 'overdue']);
+export const CREDITABLE_STATUSES: ReadonlySet<DocumentStatus> = new Set<DocumentStatus>(['issued', 'partially_paid', 'paid', 'overdue']);
 
 /** The invoices of one search: up to 100 unarchived invoices whose number or customer matches, in the list's own order. */
 export const INVOICE_SEARCH_LIMIT = 100;

@@ -1,9 +1,11 @@
 // The credit-note statuses, refund methods and records of the credit-note screens.
-import type { CreditNoteDetail, CreditNoteLineRecord, CreditNoteStatus, RefundRecord } from '../../api/types';
+import { enumTexts, type CreditNoteStatus } from '../../api/generated/contract';
+import type { CreditNoteDetail, CreditNoteLineRecord, RefundRecord } from '../../api/types';
 
 export type { CreditNoteDetail, CreditNoteLineRecord, RefundRecord };
 
-export const CREDIT_NOTE_STATUSES: readonly CreditNoteStatus[] = ['draft', 'issued', 'partially_applied', 'applied', 'void'];
+/** The statuses a credit note may have, in the program's order. */
+export const creditNoteStatuses: readonly CreditNoteStatus[] = enumTexts.CreditNoteStatus;
 
 /** Refund methods in the order the refund form offers them; the first is preselected. */
 export const REFUND_METHODS = ['cash', 'bank_transfer', 'card', 'cheque', 'e_wallet', 'paypal', 'other'] as const;

@@ -122,7 +122,7 @@ describe('the dashboard', () => {
 
   it('shows no balance on a void invoice among the recent ones', () => {
     const [first] = summary().recentInvoices;
-    const recentInvoices = [{ ...first!, id: 'v1', invoiceNumber: 'INV-2026-00009', status: 'void', balance: money(150_000, 'USD') }];
+    const recentInvoices = [{ ...first!, id: 'v1', invoiceNumber: 'INV-2026-00009', status: 'void' as const, balance: money(150_000, 'USD') }];
     renderDashboard(bootstrapPayload({ dashboard: summary({ recentInvoices }) }));
     const [, row] = within(screen.getByRole('table')).getAllByRole('row');
     const cells = within(row!).getAllByRole('cell');

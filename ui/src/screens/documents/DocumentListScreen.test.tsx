@@ -1,4 +1,5 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
+import type { DocumentListRecord } from '../../api/generated/contract';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
@@ -28,7 +29,7 @@ vi.mock('../../api/client', () => ({
 const mocked = vi.mocked(api);
 const actual = await vi.importActual<typeof import('../../api/client')>('../../api/client');
 
-function document(index: number, changes: Record<string, unknown> = {}) {
+function document(index: number, changes: Partial<DocumentListRecord> = {}): DocumentListRecord {
   return {
     id: `d${index}`,
     number: `INV-${String(index).padStart(4, '0')}`,

@@ -16,6 +16,7 @@ import {
   X,
 } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
+import type { DocumentStatus } from '../../api/generated/contract';
 import { useApp } from '../../app/appContext';
 import { InvoiceBalance } from '../../components/InvoiceBalance';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -85,7 +86,7 @@ interface EditorTarget {
   id: string | null;
 }
 
-const STATUS_KEYS: Readonly<Record<string, MessageKey>> = {
+const STATUS_KEYS: Readonly<Record<DocumentStatus, MessageKey>> = {
   draft: 'status.draft',
   issued: 'status.issued',
   partially_paid: 'status.partiallyPaid',
@@ -360,7 +361,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
           <option value="">{t('common.allStatuses')}</option>
           {KIND_STATUSES[kind].map((status) => (
             <option key={status} value={status}>
-              {t(STATUS_KEYS[status] ?? 'status.draft')}
+              {t(STATUS_KEYS[status])}
             </option>
           ))}
         </select>

@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import type { DocumentStatus } from '../../api/generated/contract';
 import type { DocumentRow } from './documentCommands';
 import { ariaSort, sortedBy } from '../common/listOrder';
 import { NO_DOCUMENT_FILTERS, listQuery, rowActions } from './documentList';
 
-function row(status: string, changes: Partial<DocumentRow> = {}): DocumentRow {
+function row(status: DocumentStatus, changes: Partial<DocumentRow> = {}): DocumentRow {
   return {
     id: 'd1',
     number: 'INV-1',

@@ -1,13 +1,14 @@
 // The documents list's rules that need no screen: the statuses each kind can
 // be filtered by, the sortable columns and how a click changes the order, the
 // query of a load, and which row actions a document's status allows.
+import type { DocumentStatus } from '../../api/generated/contract';
 import type { SortDirection } from '../common/listOrder';
 import type { DocumentKind, DocumentListQuery, DocumentRow } from './documentCommands';
 
 export const DOCUMENT_PAGE_SIZE = 10;
 
 /** The status filter's choices after "All statuses", in their order. */
-export const KIND_STATUSES: Readonly<Record<DocumentKind, readonly string[]>> = {
+export const KIND_STATUSES: Readonly<Record<DocumentKind, readonly DocumentStatus[]>> = {
   quote: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted'],
   invoice: ['draft', 'issued', 'partially_paid', 'paid', 'overdue', 'void'],
 };

@@ -27,8 +27,8 @@ import {
 } from './editorForm';
 
 const TAXES: TaxRecord[] = [
-  { id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: true },
-  { id: 'gst', name: 'GST', rateBasisPoints: 825, calculationType: 'inclusive', taxCategory: 'standard', isDefault: false },
+  { id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: true, isArchived: false },
+  { id: 'gst', name: 'GST', rateBasisPoints: 825, calculationType: 'inclusive', taxCategory: 'standard', isDefault: false, isArchived: false },
 ];
 
 function line(changes: Partial<EditorLine> = {}): EditorLine {

@@ -43,7 +43,7 @@ const LEVELS = [BOLTS, CLAMPS];
 const LATEST_MOVEMENT = inventoryMovement({ id: 'm2', itemId: 'bolts', movementType: 'invoice', quantityScaled: -1500, referenceType: 'invoice', referenceId: 'i1', notes: 'Stock reduced when invoice issued', createdAt: '2026-03-02 09:30:00' });
 const MOVEMENTS = [
   LATEST_MOVEMENT,
-  inventoryMovement({ id: 'm1', itemId: 'bolts', movementType: 'product_edit', quantityScaled: 10000, createdAt: '2026-03-01 08:00:00' }),
+  inventoryMovement({ id: 'm1', itemId: 'bolts', movementType: 'opening', quantityScaled: 10000, createdAt: '2026-03-01 08:00:00' }),
 ];
 
 const onNavigate = vi.fn();
@@ -97,7 +97,7 @@ describe('the inventory screen', () => {
     expect(movements[0]).toHaveTextContent('Invoice · Stock reduced when invoice issued');
     expect(movements[0]?.querySelector('.inventory-quantity')).toHaveTextContent('-1.5');
     expect(movements[0]?.querySelector('.inventory-quantity')).toHaveClass('is-negative');
-    expect(movements[1]).toHaveTextContent('product edit · —');
+    expect(movements[1]).toHaveTextContent('Opening · —');
     expect(movements[1]?.querySelector('.inventory-quantity')).toHaveTextContent('+10');
     expect(movements[1]?.querySelector('time')).toHaveAttribute('dateTime', '2026-03-01 08:00:00');
   });

@@ -1,5 +1,6 @@
 import { AlertTriangle, History, Package, X } from 'lucide-react';
 import { useId, useRef, useState, type FormEvent } from 'react';
+import type { MovementType } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
@@ -16,8 +17,6 @@ import {
   formatQuantity,
   formatSignedQuantity,
   formatStoredTime,
-  isMovementType,
-  plainTypeLabel,
   reorderThousandths,
   type InventoryField,
 } from './inventoryForm';
@@ -75,8 +74,7 @@ export function InventoryPage({ onNavigate }: InventoryPageProps) {
   const levels = lists.data?.levels ?? [];
   const movements = lists.data?.movements ?? [];
   const quantity = (scaled: number, scale: number) => formatQuantity(scaled, scale, intlLocale);
-  const typeLabel = (movementType: string) =>
-    isMovementType(movementType) ? own(`type.${movementType}`) : plainTypeLabel(movementType);
+  const typeLabel = (movementType: MovementType) => own(`type.${movementType}`);
 
   const addProduct = (
     <button type="button" className="button button--primary" onClick={() => onNavigate('products')}>

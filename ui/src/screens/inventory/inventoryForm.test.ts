@@ -57,7 +57,7 @@ describe('the preview stock', () => {
     await expect(adjust(0)).rejects.toMatchObject({ code: 'validation', message: 'Enter a non-zero stock adjustment.' });
     await expect(adjust(1, 'elsewhere')).rejects.toMatchObject({ message: 'Inventory item not found.' });
     await expect(adjust(-8501)).rejects.toMatchObject({ code: 'conflict', message: 'This adjustment would make stock negative.' });
-    await expect(adjust(2000)).resolves.toMatchObject({ movementType: 'manual_adjustment', quantityScaled: 2000, notes: 'Count' });
+    await expect(adjust(2000)).resolves.toMatchObject({ movementType: 'adjustment', quantityScaled: 2000, notes: 'Count' });
     await expect(answerInPreview('inventory_list', { companyId: 'c' })).resolves.toEqual([
       expect.objectContaining({ itemId: 'item-demo', quantityScaled: 10500, isLowStock: false }),
     ]);

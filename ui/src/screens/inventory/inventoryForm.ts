@@ -16,13 +16,7 @@ export function formatSignedQuantity(quantityScaled: number, quantityScale: numb
 
 export { formatStoredTime, storedMoment } from '../../lib/format';
 
-/** Movement types with a label of their own. */
-export const MOVEMENT_TYPES = ['opening', 'adjustment', 'invoice', 'credit_return'] as const;
-export type MovementType = (typeof MOVEMENT_TYPES)[number];
-export const isMovementType = (value: string): value is MovementType => (MOVEMENT_TYPES as readonly string[]).includes(value);
-
-/** The label of a type without one of its own: the key with "_" as spaces. */
-export const plainTypeLabel = (movementType: string): string => movementType.split('_').join(' ');
+export type { MovementType } from '../../api/generated/contract';
 
 /** A field of the dialogs. */
 export type InventoryField = 'quantity' | 'reason' | 'reorder';

@@ -119,7 +119,7 @@ describe('the payment receipt', () => {
   });
 
   it.each([
-    ['reversed', { status: 'reversed' }, false],
+    ['reversed', { status: 'reversed' as const }, false],
     ['archived', { isArchived: true }, false],
     ['fully allocated', { unallocatedMinor: 0, allocatedMinor: 5000 }, false],
     ['without an open invoice of its customer', {}, true],

@@ -3,6 +3,7 @@
 // and price texts, scaled measures, tax entry, variants and the image list.
 // Pure functions: every change answers a new document.
 import { currencyExponent } from '../../lib/currency';
+import { enumTexts } from '../../api/generated/contract';
 import { formatMinorUnits, parseMinorUnits, parseSignedThousandths } from '../../lib/money';
 
 export interface Values {
@@ -96,10 +97,10 @@ export interface Product {
 /** A product document whose standard part is present: what the editor edits. */
 export type EditedProduct = Product & { standard: Details };
 
-export const PRODUCT_TYPES = ['physical', 'digital', 'service', 'non_stock', 'others'] as const;
+export const PRODUCT_TYPES = enumTexts.ProductType;
 export const DIMENSION_UNITS = ['cm', 'mm', 'inches'] as const;
 export const VALUE_STATUSES = ['active', 'archived'] as const;
-export const TAX_MODES = ['exclusive', 'inclusive'] as const;
+export const TAX_MODES = enumTexts.TaxCalculationType;
 
 export function defaultValues(currencyCode: string): Values {
   return {

@@ -1,5 +1,6 @@
 import { Archive, ArchiveRestore, ArrowLeft, Check, Clock, Eye, FilePlus, ListPlus, Pencil, Play, Plus, Square, Timer, Undo2 } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
+import type { ProjectStatus } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
@@ -369,9 +370,8 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
 
 type OwnTranslate = Translate<TextKey<typeof PROJECTS_TEXTS>>;
 
-function statusText(own: OwnTranslate, status: string): string {
-  const key = statusLabelKey(status);
-  return key === null ? status : own(key);
+function statusText(own: OwnTranslate, status: ProjectStatus): string {
+  return own(statusLabelKey(status));
 }
 
 
@@ -435,7 +435,7 @@ function ProjectDialog({ project, customers, currencyCode, onClose, onSave, onFa
   const ids = useId();
   const [name, setName] = useState(project?.name ?? '');
   const [customerId, setCustomerId] = useState(project?.customerId ?? '');
-  const [status, setStatus] = useState(project !== null && (WORKING_STATUSES as readonly string[]).includes(project.status) ? project.status : 'active');
+  const [status, setStatus] = useState<ProjectStatus>(project !== null && WORKING_STATUSES.includes(project.status) ? project.status : 'active');
   const [rate, setRate] = useState(project?.hourlyRateMinor == null ? '' : formatMinorUnits(project.hourlyRateMinor, currencyCode));
   const [checked, setChecked] = useState(false);
   const { busy, run } = useSubmit(onFailure);
@@ -488,7 +488,7 @@ function ProjectDialog({ project, customers, currencyCode, onClose, onSave, onFa
         </label>
         <label>
           <span>{own('status')}</span>
-          <select name="status" value={status} onChange={(event) => setStatus(event.target.value)}>
+          <select name="status" value={status} onChange={(event) => setStatus(event.target.value as ProjectStatus)}>
             {WORKING_STATUSES.map((value) => (
               <option key={value} value={value}>
                 {statusText(own, value)}

@@ -1,21 +1,20 @@
 // What the project cards decide from a project record.
+import { enumTexts, type ProjectStatus } from '../../api/generated/contract';
 import type { ProjectRecord } from './projectCommands';
 
-/** The statuses a project dialog offers, in its order. */
-export const WORKING_STATUSES = ['planned', 'active', 'paused', 'completed'] as const;
+/** The statuses a project dialog offers, in the program's order: all but "archived", which archiving sets. */
+export const WORKING_STATUSES: readonly ProjectStatus[] = enumTexts.ProjectStatus.filter((status) => status !== 'archived');
 
-const STATUS_LABELS = {
+const STATUS_LABELS: Readonly<Record<ProjectStatus, 'planned' | 'active' | 'paused' | 'completed' | 'archivedStatus'>> = {
   planned: 'planned',
   active: 'active',
   paused: 'paused',
   completed: 'completed',
   archived: 'archivedStatus',
-} as const;
+};
 
-/** The page's text key of a status, or null for a status without a label (shown as stored). */
-export function statusLabelKey(status: string): (typeof STATUS_LABELS)[keyof typeof STATUS_LABELS] | null {
-  return Object.hasOwn(STATUS_LABELS, status) ? STATUS_LABELS[status as keyof typeof STATUS_LABELS] : null;
-}
+/** The page's text key of a status. */
+export const statusLabelKey = (status: ProjectStatus) => STATUS_LABELS[status];
 
 /**
  * Whether "Create invoice draft" can run: something unbilled, no running

@@ -29,7 +29,7 @@ import {
   type ProfileDraft,
   type RuleDraft,
 } from './recurringForms';
-import { FREQUENCIES, parseTemplate, type CustomerChoice, type ItemChoice, type RecurringProfile, type ReminderRule, type TaxChoice } from './recurringRecords';
+import { frequencies, parseTemplate, type RecurringFrequency, type CustomerChoice, type ItemChoice, type RecurringProfile, type ReminderRule, type TaxChoice } from './recurringRecords';
 import { RECURRING_TEXTS } from './recurringTexts';
 import { FormDialog, type FormDialogProps } from '../common/ModalDialog';
 
@@ -187,8 +187,8 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
         </label>
         <label>
           <span>{own('frequency')}</span>
-          <select {...bound('frequency')} value={draft.frequency} onChange={(event) => change({ frequency: event.target.value }, 'frequency')}>
-            {FREQUENCIES.map((frequency) => (
+          <select {...bound('frequency')} value={draft.frequency} onChange={(event) => change({ frequency: event.target.value as RecurringFrequency }, 'frequency')}>
+            {frequencies.map((frequency) => (
               <option key={frequency} value={frequency}>
                 {own(frequency)}
               </option>

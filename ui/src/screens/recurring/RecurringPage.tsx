@@ -21,7 +21,7 @@ import {
   type RecurringData,
 } from './recurringCommands';
 import { toggledProfileInput, toggledRuleInput, utcToday, type ProfileContext } from './recurringForms';
-import { isFrequency, type RecurringProfile, type ReminderHistoryEntry, type ReminderRule } from './recurringRecords';
+import { type RecurringFrequency, type RecurringProfile, type ReminderHistoryEntry, type ReminderRule } from './recurringRecords';
 import { shareReminder } from './share';
 import { RECURRING_TEXTS } from './recurringTexts';
 import './recurring.css';
@@ -63,7 +63,7 @@ export function RecurringPage() {
   const pageError = failure ?? loadError;
 
   const date = (iso: string) => formatDate(iso, dateLocale);
-  const frequencyLabel = (frequency: string) => (isFrequency(frequency) && frequency !== 'custom' ? own(frequency) : frequency.replace(/_/g, ' '));
+  const frequencyLabel = (frequency: RecurringFrequency) => (frequency === 'custom' ? frequency : own(frequency));
 
   /** Runs an action; on success shows its toast and reloads, on failure the banner and an error toast. */
   const act = async (action: () => Promise<string | null>) => {

@@ -8,11 +8,10 @@ import { entryDateProblem, isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parseQuantity } from '../../lib/money';
 import type { MessageParams } from '../../i18n/types';
 import {
-  isFrequency,
   parseTemplate,
   type CustomerChoice,
-  type Frequency,
   type ItemChoice,
+  type RecurringFrequency,
   type RecurringProfile,
   type RecurringTemplate,
   type ReminderRule,
@@ -64,7 +63,7 @@ export interface LineDraft {
 export interface ProfileDraft {
   name: string;
   customerId: string;
-  frequency: Frequency | string;
+  frequency: RecurringFrequency;
   interval: string;
   startDate: string;
   endDate: string;
@@ -222,7 +221,7 @@ export function profileInput(draft: ProfileDraft, profile: RecurringProfile | nu
       ...(profile === null ? {} : { id: profile.id, revision: profile.revision }),
       customerId: draft.customerId,
       name,
-      frequency: isFrequency(draft.frequency) ? draft.frequency : draft.frequency.trim(),
+      frequency: draft.frequency,
       intervalValue: interval,
       startDate: draft.startDate,
       endDate: endDate === '' ? null : endDate,

@@ -3,7 +3,8 @@
 // own views of them: the choices its dialogs offer, drawn from the contact,
 // catalogue and item answers, and the invoice template a profile stores as
 // JSON text.
-import type { CatalogItemRecord, CatalogLookups, ItemPage } from '../../api/generated/contract';
+import type { CatalogItemRecord, CatalogLookups, ItemPage, RecurringFrequency } from '../../api/generated/contract';
+import { enumTexts } from '../../api/generated/contract';
 
 export { customerChoices, type CustomerChoice } from '../common/customerChoices';
 export type {
@@ -20,9 +21,9 @@ const text = (value: unknown): string => (typeof value === 'string' ? value : ''
 const optionalText = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 const whole = (value: unknown): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : 0);
 
-export const FREQUENCIES = ['weekly', 'monthly', 'quarterly', 'yearly', 'custom'] as const;
-export type Frequency = (typeof FREQUENCIES)[number];
-export const isFrequency = (value: string): value is Frequency => (FREQUENCIES as readonly string[]).includes(value);
+export type { RecurringFrequency };
+/** The frequencies a profile may run at, in the program's order. */
+export const frequencies: readonly RecurringFrequency[] = enumTexts.RecurringFrequency;
 
 /** The first live default tax of the catalogue, else null. */
 export function defaultTaxId(catalog: CatalogLookups): string | null {

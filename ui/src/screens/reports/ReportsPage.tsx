@@ -8,7 +8,7 @@ import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { saveExportedFile } from '../common/exportedFile';
 import { isPaymentMethod, methodLabelKey } from '../payments';
-import { exportReport, isReportKind, REPORT_KINDS, runReport, type ReportKind, type ReportRequest, type ReportValue } from './reportCommands';
+import { exportReport, isReportKind, reportKinds, runReport, type ReportKind, type ReportRequest, type ReportValue } from './reportCommands';
 import { REPORTS_TEXTS } from './reportsTexts';
 import './reports.css';
 import { PageError } from '../common/Alerts';
@@ -152,7 +152,7 @@ export function ReportsPage() {
               if (isReportKind(kind)) setChoice((current) => ({ ...current, kind }));
             }}
           >
-            {REPORT_KINDS.map((kind) => (
+            {reportKinds.map((kind) => (
               <option key={kind} value={kind}>
                 {own(`kind.${kind}`)}
               </option>

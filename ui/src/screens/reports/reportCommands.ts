@@ -1,29 +1,16 @@
 // The reports screen's commands: run a report and export the shown one,
 // answering the records the screen holds.
-import type { ReportFormat, ReportValue, RunReportInput } from '../../api/generated/contract';
+import { enumTexts, type ReportFormat, type ReportKind, type ReportValue, type RunReportInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { ExportedFile } from '../common/exportedFile';
 
-/** The twelve report kinds, in the picker's order. */
-export const REPORT_KINDS = [
-  'sales',
-  'payments',
-  'outstanding',
-  'aging',
-  'tax',
-  'expenses',
-  'profit',
-  'customers',
-  'items',
-  'discounts',
-  'credit_notes',
-  'payment_methods',
-] as const;
+export type { ReportKind };
 
-export type ReportKind = (typeof REPORT_KINDS)[number];
+/** The report kinds, in the program's order (the picker's). */
+export const reportKinds: readonly ReportKind[] = enumTexts.ReportKind;
 
 export function isReportKind(value: string): value is ReportKind {
-  return (REPORT_KINDS as readonly string[]).includes(value);
+  return (reportKinds as readonly string[]).includes(value);
 }
 
 export type ReportRequest = RunReportInput;

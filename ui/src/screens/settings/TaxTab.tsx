@@ -15,19 +15,19 @@ import { clearDefaultTax, deleteTax, loadTaxes, saveTaxRate } from './settingsCo
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
 import {
   asDefault,
-  CALCULATION_TYPES,
+  calculationTypes,
   draftOfTax,
   NEW_TAX,
-  TAX_CATEGORIES,
+  taxCategories,
   taxSaveInput,
-  type CalculationType,
+  type TaxCalculationType,
   type TaxCategory,
   type TaxDraft,
   type TaxRecord,
 } from './taxRates';
 import { FormError } from '../common/Alerts';
 
-const CALCULATION_TEXTS: Record<CalculationType, SettingsTextKey> = {
+const CALCULATION_TEXTS: Record<TaxCalculationType, SettingsTextKey> = {
   exclusive: 'taxExclusive',
   inclusive: 'taxInclusive',
 };
@@ -316,9 +316,9 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
               aria-invalid={calculationError ? true : undefined}
               aria-describedby={describedBy(id('calculation'), false, calculationError)}
               value={draft.calculationType}
-              onChange={(event) => set('calculationType', event.target.value as CalculationType)}
+              onChange={(event) => set('calculationType', event.target.value as TaxCalculationType)}
             >
-              {CALCULATION_TYPES.map((type) => (
+              {calculationTypes.map((type) => (
                 <option key={type} value={type}>
                   {t(CALCULATION_TEXTS[type])}
                 </option>
@@ -334,7 +334,7 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
               value={draft.taxCategory}
               onChange={(event) => set('taxCategory', event.target.value as TaxCategory)}
             >
-              {TAX_CATEGORIES.map((category) => (
+              {taxCategories.map((category) => (
                 <option key={category} value={category}>
                   {t(CATEGORY_TEXTS[category])}
                 </option>

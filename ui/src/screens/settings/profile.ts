@@ -1,12 +1,12 @@
 // The company profile and number sequences as the settings screen holds them.
 
 import { oneOf } from '../../api/answers';
-import type { DiscountType, CompanyProfile as StoredProfile } from '../../api/generated/contract';
+import { enumTexts, type DiscountType, type CompanyProfile as StoredProfile } from '../../api/generated/contract';
 
 export type { CompanyCustomField } from '../../api/generated/contract';
 
 export const TEMPLATE_CONTENT_SCOPES = ['new_only', 'all_templates'] as const;
-export const DOCUMENT_DISCOUNT_TYPES: readonly DiscountType[] = ['none', 'fixed', 'percentage'];
+export const DOCUMENT_DISCOUNT_TYPES: readonly DiscountType[] = enumTexts.DiscountType;
 export const CHOP_STYLES = ['none', 'classic', 'round', 'minimal', 'bold', 'company'] as const;
 export type TemplateContentScope = (typeof TEMPLATE_CONTENT_SCOPES)[number];
 export type DocumentDiscountType = DiscountType;

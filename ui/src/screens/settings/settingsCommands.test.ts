@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { UnreadableAnswer } from '../../api/answers';
+import { readAnswer, UnreadableAnswer } from '../../api/answers';
 import { companyProfile, taxRecord } from '../../test/records';
 import { loadCompanyProfile, loadTaxes } from './settingsCommands';
 
@@ -17,7 +17,7 @@ describe('the settings answers as the screen holds them', () => {
     await expect(loadCompanyProfile('c1')).resolves.toEqual(stored);
     client.getCatalog.mockResolvedValue(lookups([taxRecord({ calculationType: 'inclusive', taxCategory: 'zero_rated', isDefault: true })]));
     await expect(loadTaxes('c1')).resolves.toEqual([
-      { id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'inclusive', taxCategory: 'zero_rated', isDefault: true },
+      taxRecord({ id: 'sst', name: 'SST', rateBasisPoints: 600, calculationType: 'inclusive', taxCategory: 'zero_rated', isDefault: true }),
     ]);
   });
 
@@ -33,12 +33,11 @@ describe('the settings answers as the screen holds them', () => {
   });
 
   it.each([
-    ['a calculation type', { calculationType: 'compound' }, '$.calculationType'],
-    ['a category', { taxCategory: 'reduced' }, '$.taxCategory'],
-  ])('refuses a tax with %s the screen does not offer, instead of a default', async (_name, changes, where) => {
-    client.getCatalog.mockResolvedValue(lookups([taxRecord(changes)]));
-    const read = loadTaxes('c1');
-    await expect(read).rejects.toBeInstanceOf(UnreadableAnswer);
-    await expect(read).rejects.toThrow(`The answer of TaxRecord is unreadable at ${where}`);
+    ['a calculation type', { calculationType: 'compound' }, '$.taxes[0].calculationType'],
+    ['a category', { taxCategory: 'reduced' }, '$.taxes[0].taxCategory'],
+  ])('the command client refuses a tax with %s the program does not list, instead of a default', (_name, changes, where) => {
+    const read = () => readAnswer('catalog_get', { units: [], categories: [], taxes: [{ ...taxRecord(), ...changes }] });
+    expect(read).toThrow(UnreadableAnswer);
+    expect(read).toThrow(`The answer of catalog_get is unreadable at ${where}`);
   });
 });

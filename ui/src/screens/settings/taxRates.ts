@@ -1,44 +1,25 @@
-// The company's taxes as the settings screen holds and edits them.
-import { oneOf } from '../../api/answers';
-import type { CatalogLookups, TaxCalculationType } from '../../api/generated/contract';
+// The company's taxes as the settings screen holds and edits them: the
+// catalogue's tax records as the command client reads them, whose
+// calculation type and category are the contract's closed lists.
+import type { CatalogLookups, TaxCalculationType, TaxCategory, TaxRecord } from '../../api/generated/contract';
+import { enumTexts } from '../../api/generated/contract';
 import { parsePercentBasisPoints, percentInputText } from '../common/amounts';
 
-export const CALCULATION_TYPES: readonly TaxCalculationType[] = ['exclusive', 'inclusive'];
-export type CalculationType = TaxCalculationType;
-export const TAX_CATEGORIES = ['standard', 'zero_rated', 'exempt'] as const;
-export type TaxCategory = (typeof TAX_CATEGORIES)[number];
+export type { TaxCalculationType, TaxCategory, TaxRecord };
 
-/** One live, active tax of the company, as the catalogue lists it. */
-export interface TaxRecord {
-  id: string;
-  name: string;
-  rateBasisPoints: number;
-  calculationType: CalculationType;
-  taxCategory: TaxCategory;
-  isDefault: boolean;
-}
+/** The calculation types and categories a tax may take, in the program's order. */
+export const calculationTypes: readonly TaxCalculationType[] = enumTexts.TaxCalculationType;
+export const taxCategories: readonly TaxCategory[] = enumTexts.TaxCategory;
 
-/**
- * The `taxes` list of a catalogue answer, read strictly by the command client;
- * a calculation type or category the screen does not offer fails loudly.
- */
-export function taxesOf(lookups: CatalogLookups): TaxRecord[] {
-  return lookups.taxes.map((tax) => ({
-    id: tax.id,
-    name: tax.name,
-    rateBasisPoints: tax.rateBasisPoints,
-    calculationType: oneOf(CALCULATION_TYPES, tax.calculationType, 'TaxRecord', 'calculationType'),
-    taxCategory: oneOf(TAX_CATEGORIES, tax.taxCategory, 'TaxRecord', 'taxCategory'),
-    isDefault: tax.isDefault,
-  }));
-}
+/** The `taxes` list of a catalogue answer. */
+export const taxesOf = (lookups: CatalogLookups): TaxRecord[] => lookups.taxes;
 
 /** The tax form: a new tax (`id` null) or an existing one, with the rate as typed in percent. */
 export interface TaxDraft {
   id: string | null;
   name: string;
   rate: string;
-  calculationType: CalculationType;
+  calculationType: TaxCalculationType;
   taxCategory: TaxCategory;
   isDefault: boolean;
 }
@@ -67,7 +48,7 @@ export interface TaxSaveInput {
   companyId: string;
   name: string;
   rateBasisPoints: number;
-  calculationType: CalculationType;
+  calculationType: TaxCalculationType;
   taxCategory: TaxCategory;
   isDefault: boolean;
 }

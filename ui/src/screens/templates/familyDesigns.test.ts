@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { CreditNoteStatus, PaymentStatus, TaxCalculationType } from '../../api/generated/contract';
 import { loadLanguage } from '../../i18n/catalog';
 import type { InvoiceTemplateRecord } from '../../api/types';
 import {
@@ -96,8 +97,8 @@ describe('the receipt catalogue', () => {
     ['on_hold', 'zh-CN', 'on hold'],
   ])('the receipt and credit-note status %s in %s reads %s', async (status, language, label) => {
     await loadLanguage(language);
-    expect(paymentToReceiptData(paymentDetail({ status }), language).status).toBe(label);
-    expect(creditNoteToTemplateData(creditNoteDetail({ status }), language).status).toBe(label);
+    expect(paymentToReceiptData(paymentDetail({ status: status as PaymentStatus }), language).status).toBe(label);
+    expect(creditNoteToTemplateData(creditNoteDetail({ status: status as CreditNoteStatus }), language).status).toBe(label);
   });
 
   it.each([
@@ -287,7 +288,7 @@ describe('the credit-note catalogue', () => {
       subtotalMinor,
       discountMinor,
       taxMinor,
-      taxCalculationType,
+      taxCalculationType: taxCalculationType as TaxCalculationType,
       taxableMinor: subtotalMinor - discountMinor - (taxCalculationType === 'inclusive' ? taxMinor : 0),
       totalMinor: subtotalMinor - discountMinor + (taxCalculationType === 'inclusive' ? 0 : taxMinor),
     }));

@@ -4,6 +4,7 @@
 // type, the rendering of an entry with preview data, the editable starting
 // source of an entry, and the company's default of each type.
 import type { CreditNoteDetail, InvoiceTemplateRecord, PaymentDetail, TemplateDocumentType } from '../../api/types';
+import { enumTexts } from '../../api/generated/contract';
 import { DEFAULT_TEMPLATE_FIELDS } from '../common/templateChoices';
 import type { CompanyProfile } from '../settings/profile';
 import {
@@ -37,7 +38,7 @@ import { pickerSalesDocument, SAMPLE_QUOTE_NUMBER, sampleCreditNote, sampleRecei
 export type { TemplateDocumentType } from '../../api/types';
 
 /** The document types in the order the template screens show them. */
-export const TEMPLATE_TYPES: readonly TemplateDocumentType[] = ['quote', 'invoice', 'receipt', 'credit_note'];
+export const TEMPLATE_TYPES: readonly TemplateDocumentType[] = enumTexts.TemplateDocumentType;
 
 export function isTemplateType(value: unknown): value is TemplateDocumentType {
   return typeof value === 'string' && (TEMPLATE_TYPES as readonly string[]).includes(value);
