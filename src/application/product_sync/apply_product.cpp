@@ -102,17 +102,23 @@ Status check_stock_bearing(db::Connection& conn, const std::string& company_id, 
       "item_id=items.id WHERE items.id=? AND items.company_id=?",
       product_id, company_id));
   if (!existing) return {};
+  // Each alternative is its own lookup on an index: joined by OR, the
+  // planner walked every movement of the company for each product. The
+  // variants come first (CROSS JOIN keeps that order): driven from the
+  // company's movements or items, the lookup walks all of them again.
   const bool has_movements =
       TRY(db::query_value<bool>(conn,
-                                "SELECT EXISTS(SELECT 1 FROM inventory_movements WHERE company_id=? AND (item_id=? OR "
-                                "item_id IN(SELECT item_id FROM product_variants WHERE product_id=?)))",
-                                company_id, product_id, product_id))
+                                "SELECT EXISTS(SELECT 1 FROM inventory_movements WHERE company_id=?1 AND item_id=?2) OR "
+                                "EXISTS(SELECT 1 FROM product_variants v CROSS JOIN inventory_movements m ON "
+                                "m.company_id=?1 AND m.item_id=v.item_id WHERE v.product_id=?2)",
+                                company_id, product_id))
           .value_or(false);
   const bool tracks_stock =
       TRY(db::query_value<bool>(conn,
-                                "SELECT EXISTS(SELECT 1 FROM items WHERE company_id=? AND track_inventory=1 AND (id=? OR "
-                                "id IN(SELECT item_id FROM product_variants WHERE product_id=?)))",
-                                company_id, product_id, product_id))
+                                "SELECT EXISTS(SELECT 1 FROM items WHERE id=?2 AND company_id=?1 AND track_inventory=1) OR "
+                                "EXISTS(SELECT 1 FROM product_variants v CROSS JOIN items i ON i.id=v.item_id WHERE "
+                                "v.product_id=?2 AND i.company_id=?1 AND i.track_inventory=1)",
+                                company_id, product_id))
           .value_or(false);
   if (product.standard || !(has_movements || tracks_stock)) return {};
   if (existing->product_type != item_product_type) return fail(sync_error("masterConflict"));
