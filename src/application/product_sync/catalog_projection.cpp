@@ -1,6 +1,7 @@
 #include "application/product_sync/catalog_projection.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "application/product_sync/master_keys.hpp"
 #include "application/product_sync/product_images.hpp"
@@ -65,6 +66,19 @@ constexpr std::string_view item_query =
     "p.projection_json,p.cover_image_position FROM items i LEFT JOIN units u ON u.id=i.unit_id "
     "LEFT JOIN item_categories c ON c.id=i.category_id LEFT JOIN taxes t ON t.id=i.default_tax_id "
     "LEFT JOIN product_catalog p ON p.item_id=i.id WHERE i.company_id=? AND i.id=?";
+
+// The items of the company that are not another product's variant item
+// (deleted ones included): id, deleted_at, then the columns of item_query.
+// Company, then the most rows to read. Unordered: sorted in SQL, every row
+// with its records went through a temporary B-tree; the caller sorts the ids.
+constexpr std::string_view listing_query =
+    "SELECT i.id,i.deleted_at,i.item_type,i.sku,i.name,i.description,i.unit_id,i.default_tax_id,"
+    "i.selling_price_minor,i.cost_minor,i.currency_code,i.image_path,i.is_active,i.revision,u.name AS unit_name,"
+    "u.symbol AS unit_symbol,c.name AS category_name,t.name AS tax_name,t.rate_basis_points,t.calculation_type,"
+    "p.payload_json,p.projection_json,p.cover_image_position FROM items i LEFT JOIN units u ON u.id=i.unit_id "
+    "LEFT JOIN item_categories c ON c.id=i.category_id LEFT JOIN taxes t ON t.id=i.default_tax_id "
+    "LEFT JOIN product_catalog p ON p.item_id=i.id WHERE i.company_id=?1 AND i.id NOT IN(SELECT item_id FROM "
+    "product_variants WHERE item_id<>product_id) LIMIT ?2";
 
 // "U" or "T" and the first 20 characters of the id without hyphens.
 std::string short_code(char letter, std::string_view id) {
@@ -197,17 +211,35 @@ struct UnitNames {
       std::make_tuple(db::field("name", &UnitNames::name), db::field("symbol", &UnitNames::symbol));
 };
 
-Status overlay_master_keys(db::Connection& conn, const std::string& company_id, Product& product) {
-  const auto rows = TRY(read_master_key_rows(conn, company_id));
+// The company's master keys as projecting reads them: the rows, and the
+// names of the local units bound to unit keys.
+struct CompanyMasters {
+  std::vector<MasterKeyRow> rows;
+  std::unordered_map<std::string, UnitNames> unit_names;  // by the unit row's id
+};
+
+Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::string& company_id) {
+  CompanyMasters masters;
+  masters.rows = TRY(read_master_key_rows(conn, company_id));
+  for (const MasterKeyRow& row : masters.rows) {
+    if (row.kind != "unit" || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
+    const auto local = TRY(db::query_optional<UnitNames>(
+        conn, "SELECT name,symbol FROM units WHERE id=? AND company_id=?", *row.native_id, company_id));
+    if (local) masters.unit_names.emplace(*row.native_id, *local);
+  }
+  return masters;
+}
+
+Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
+  const auto& rows = masters.rows;
   for (const MasterKeyRow& row : rows) {
     if (row.kind == "unit" && row.native_id) {
-      const auto local = TRY(db::query_optional<UnitNames>(
-          conn, "SELECT name,symbol FROM units WHERE id=? AND company_id=?", *row.native_id, company_id));
-      if (!local) continue;
+      const auto local = masters.unit_names.find(*row.native_id);
+      if (local == masters.unit_names.end()) continue;
       for (products::Unit& unit : product.units) {
         if (text::normalize_sku_key(unit.code) == row.key) {
-          unit.name = local->name;
-          unit.symbol = local->symbol;
+          unit.name = local->second.name;
+          unit.symbol = local->second.symbol;
         }
       }
     } else if (row.kind == "price_list") {
@@ -246,14 +278,92 @@ Status overlay_master_keys(db::Connection& conn, const std::string& company_id, 
   return {};
 }
 
-}  // namespace
+// A holder of a product's stock: its owner, whether its item tracks stock,
+// and the item's level.
+struct StockHolder {
+  std::string owner;
+  bool tracked = false;
+  std::int64_t level = 0;
+};
 
-Result<ProjectedProduct> project_catalog_item(db::Connection& conn, const fs::path& data_dir,
-                                              const std::string& company_id, const std::string& item_id,
-                                              bool exchange_form) {
-  const auto row = TRY(db::query_optional<ItemRow>(conn, item_query, company_id, item_id));
-  if (!row) return fail(AppError::not_found());
-  const ItemRow& item = *row;
+// Fills a standard part's ledger and figures from the product's events (in
+// id order) and holders.
+void fill_stock(Product& product, std::vector<products::StockEvent> events, const std::vector<StockHolder>& holders) {
+  if (!product.standard) return;
+  products::Details& details = *product.standard;
+  details.stock_events = std::move(events);
+  for (const StockHolder& holder : holders) {
+    const std::optional<std::int64_t> figure = holder.tracked ? std::optional(holder.level) : std::nullopt;
+    if (holder.owner == products::parent_owner_name) {
+      details.values.stocks_scaled = figure;
+      continue;
+    }
+    const auto child = std::ranges::find(details.variants, holder.owner, &products::Child::id);
+    if (child != details.variants.end()) child->values.stocks_scaled = figure;
+  }
+}
+
+struct StockEventRow {
+  std::string product_id;
+  std::string event_id;
+  std::string owner;
+  std::int64_t delta_scaled = 0;
+  static constexpr auto fields = std::make_tuple(
+      db::field("product_id", &StockEventRow::product_id), db::field("event_id", &StockEventRow::event_id),
+      db::field("owner", &StockEventRow::owner), db::field("delta_scaled", &StockEventRow::delta_scaled));
+};
+
+struct StockHolderRow {
+  std::string product_id;
+  std::string owner;
+  bool track_inventory = false;
+  std::int64_t level = 0;
+  static constexpr auto fields = std::make_tuple(
+      db::field("product_id", &StockHolderRow::product_id), db::field("owner", &StockHolderRow::owner),
+      db::field("track_inventory", &StockHolderRow::track_inventory), db::field("level", &StockHolderRow::level));
+};
+
+// The holders' levels are the kept sums of their items' movements.
+constexpr std::string_view holders_sql =
+    "SELECT o.product_id,o.owner,i.track_inventory,COALESCE(l.quantity_scaled,0) AS level FROM "
+    "product_stock_owners o JOIN items i ON i.id=o.item_id LEFT JOIN inventory_levels l ON "
+    "l.company_id=o.company_id AND l.item_id=o.item_id WHERE o.company_id=?";
+
+// Every product's ledger and holders of the company, read at once.
+struct CompanyStock {
+  std::unordered_map<std::string, std::vector<products::StockEvent>> events;
+  std::unordered_map<std::string, std::vector<StockHolder>> holders;
+};
+
+Result<CompanyStock> read_company_stock(db::Connection& conn, const std::string& company_id) {
+  CompanyStock stock;
+  for (auto& row : TRY(db::query_all<StockEventRow>(
+           conn,
+           "SELECT product_id,event_id,owner,delta_scaled FROM product_stock_events WHERE company_id=? "
+           "ORDER BY product_id,event_id",
+           company_id)))
+    stock.events[row.product_id].push_back(
+        products::StockEvent{std::move(row.event_id), std::move(row.owner), row.delta_scaled});
+  for (auto& row : TRY(db::query_all<StockHolderRow>(conn, std::string(holders_sql), company_id)))
+    stock.holders[row.product_id].push_back(StockHolder{std::move(row.owner), row.track_inventory, row.level});
+  return stock;
+}
+
+void fill_company_stock(const CompanyStock& stock, const std::string& item_id, Product& product) {
+  if (!product.standard) return;
+  static const std::vector<StockHolder> no_holders;
+  const auto events = stock.events.find(item_id);
+  const auto holders = stock.holders.find(item_id);
+  fill_stock(product, events == stock.events.end() ? std::vector<products::StockEvent>{} : events->second,
+             holders == stock.holders.end() ? no_holders : holders->second);
+}
+
+// The projection of one item from its row, the company's master keys and
+// the stock filler.
+template <class FillStock>
+Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_dir, const std::string& company_id,
+                                     const std::string& item_id, const ItemRow& item, const CompanyMasters& masters,
+                                     bool exchange_form, const FillStock& fill_product_stock) {
   const bool stored = item.payload_json.has_value();
 
   Product product;
@@ -283,7 +393,7 @@ Result<ProjectedProduct> project_catalog_item(db::Connection& conn, const fs::pa
     projection = std::move(recorded);
   }
   carry_columns(item, projection, product);
-  TRY(overlay_master_keys(conn, company_id, product));
+  TRY(overlay_master_keys(masters, product));
 
   if (trim) {
     std::vector<products::Image> kept;
@@ -296,43 +406,95 @@ Result<ProjectedProduct> project_catalog_item(db::Connection& conn, const fs::pa
     product.images = std::move(kept);
   }
   if (product.standard) product.standard->values.status = item.is_active ? "active" : "archived";
-  TRY(load_product_stock(conn, company_id, item_id, product));
+  TRY(fill_product_stock(product));
   return ProjectedProduct{std::move(product), item.revision};
+}
+
+// An item row of the catalogue listing: the projection's columns with the
+// item's id and deletion.
+struct ListedRow {
+  std::string id;
+  std::optional<std::string> deleted_at;
+  ItemRow item;
+};
+
+}  // namespace
+
+Result<ProjectedProduct> project_catalog_item(db::Connection& conn, const fs::path& data_dir,
+                                              const std::string& company_id, const std::string& item_id,
+                                              bool exchange_form) {
+  const auto row = TRY(db::query_optional<ItemRow>(conn, item_query, company_id, item_id));
+  if (!row) return fail(AppError::not_found());
+  const CompanyMasters masters = TRY(read_company_masters(conn, company_id));
+  return project_row(conn, data_dir, company_id, item_id, *row, masters, exchange_form,
+                     [&](Product& product) { return load_product_stock(conn, company_id, item_id, product); });
+}
+
+Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path& data_dir,
+                                            const std::string& company_id, bool exchange_form, std::size_t limit,
+                                            const ListedProjection& each,
+                                            const std::function<void(std::size_t)>& listed) {
+  std::vector<ListedRow> rows;
+  // Room for every row at once: grown step by step, the rows (and their
+  // pages) were moved again and again.
+  rows.reserve(std::min<std::size_t>(
+      limit + 1, static_cast<std::size_t>(
+                     TRY(db::query_value<std::int64_t>(conn, "SELECT COUNT(*) FROM items WHERE company_id=?",
+                                                       company_id))
+                         .value_or(0))));
+  {
+    auto statement = TRY(db::run_query(conn, std::string(listing_query), company_id, static_cast<std::int64_t>(limit) + 1));
+    while (TRY(statement.step())) {
+      ListedRow row;
+      row.id = TRY(db::read_value<std::string>(statement, 0, "id"));
+      row.deleted_at = TRY(db::read_value<std::optional<std::string>>(statement, 1, "deleted_at"));
+      row.item = TRY(db::read_record<ItemRow>(statement));
+      rows.push_back(std::move(row));
+    }
+  }
+  if (rows.size() > limit) return rows.size();
+  // Ids compare as SQLite's binary collation compares them.
+  std::ranges::sort(rows, {}, &ListedRow::id);
+  if (listed) listed(rows.size());
+  const CompanyMasters masters = TRY(read_company_masters(conn, company_id));
+  const CompanyStock stock = TRY(read_company_stock(conn, company_id));
+  for (ListedRow& row : rows) {
+    auto projected = TRY(project_row(conn, data_dir, company_id, row.id, row.item, masters, exchange_form,
+                                     [&](Product& product) -> Status {
+                                       fill_company_stock(stock, row.id, product);
+                                       return {};
+                                     }));
+    const bool is_active = row.item.is_active;
+    row.item = ItemRow{};  // its record's texts are no longer needed
+    TRY(each(row.id, is_active, row.deleted_at.has_value(), std::move(projected)));
+  }
+  return rows.size();
 }
 
 Status load_product_stock(db::Connection& conn, const std::string& company_id, const std::string& item_id,
                           Product& product) {
   if (!product.standard) return {};
-  products::Details& details = *product.standard;
-  details.stock_events.clear();
-  auto events = TRY(db::run_query(
-      conn,
-      "SELECT event_id,owner,delta_scaled FROM product_stock_events WHERE company_id=? AND product_id=? "
-      "ORDER BY event_id",
-      company_id, item_id));
-  while (TRY(events.step())) {
-    details.stock_events.push_back(products::StockEvent{TRY(db::read_value<std::string>(events, 0, "event_id")),
-                                                        TRY(db::read_value<std::string>(events, 1, "owner")),
-                                                        TRY(db::read_value<std::int64_t>(events, 2, "delta_scaled"))});
-  }
-  auto holders = TRY(db::run_query(
-      conn,
-      "SELECT owner,i.track_inventory,COALESCE((SELECT SUM(quantity_scaled) FROM inventory_movements m WHERE "
-      "m.company_id=o.company_id AND m.item_id=o.item_id),0) AS stocks FROM product_stock_owners o JOIN items i ON "
-      "i.id=o.item_id WHERE o.company_id=? AND o.product_id=?",
-      company_id, item_id));
-  while (TRY(holders.step())) {
-    const auto owner = TRY(db::read_value<std::string>(holders, 0, "owner"));
-    const bool tracked = TRY(db::read_value<bool>(holders, 1, "track_inventory"));
-    const std::optional<std::int64_t> figure =
-        tracked ? std::optional<std::int64_t>(TRY(db::read_value<std::int64_t>(holders, 2, "stocks"))) : std::nullopt;
-    if (owner == products::parent_owner_name) {
-      details.values.stocks_scaled = figure;
-      continue;
-    }
-    const auto child = std::ranges::find(details.variants, owner, &products::Child::id);
-    if (child != details.variants.end()) child->values.stocks_scaled = figure;
-  }
+  std::vector<products::StockEvent> events;
+  for (auto& row : TRY(db::query_all<StockEventRow>(
+           conn,
+           "SELECT product_id,event_id,owner,delta_scaled FROM product_stock_events WHERE company_id=? AND "
+           "product_id=? ORDER BY event_id",
+           company_id, item_id)))
+    events.push_back(products::StockEvent{std::move(row.event_id), std::move(row.owner), row.delta_scaled});
+  std::vector<StockHolder> holders;
+  for (auto& row : TRY(db::query_all<StockHolderRow>(conn, std::string(holders_sql) + " AND o.product_id=?",
+                                                     company_id, item_id)))
+    holders.push_back(StockHolder{std::move(row.owner), row.track_inventory, row.level});
+  fill_stock(product, std::move(events), holders);
+  return {};
+}
+
+Status load_products_stock(db::Connection& conn, const std::string& company_id,
+                           const std::vector<std::pair<std::string, Product*>>& products) {
+  const bool any = std::ranges::any_of(products, [](const auto& p) { return p.second->standard.has_value(); });
+  if (!any) return {};
+  const CompanyStock stock = TRY(read_company_stock(conn, company_id));
+  for (const auto& [item_id, product] : products) fill_company_stock(stock, item_id, *product);
   return {};
 }
 

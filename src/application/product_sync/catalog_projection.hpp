@@ -35,7 +35,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "domain/app_error.hpp"
 #include "domain/products/model.hpp"
@@ -54,5 +57,27 @@ Result<ProjectedProduct> project_catalog_item(db::Connection& conn, const std::f
 
 Status load_product_stock(db::Connection& conn, const std::string& company_id, const std::string& item_id,
                           products::Product& product);
+
+// The same for many products of the company (item id and product), the
+// company's ledger and holders read once.
+Status load_products_stock(db::Connection& conn, const std::string& company_id,
+                           const std::vector<std::pair<std::string, products::Product*>>& products);
+
+// Each item of the company that is not another product's variant item
+// (deleted ones included), in id order, projected as project_catalog_item
+// projects it, but read in one pass: the item rows with their joins at once,
+// the master keys, ledger and holders once. Nothing is projected when there
+// are more than `limit` items; the answer is then their count (limit + 1),
+// else the number of items. `each` gets the item's id, whether it is active,
+// whether it is deleted, and its projection (`listed`, when given, gets the
+// number of items first); the first failure (of a projection or of `each`)
+// ends the listing. A caller wanting one consistent picture runs it inside
+// one read transaction.
+using ListedProjection =
+    std::function<Status(const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected)>;
+Result<std::size_t> project_catalog_listing(db::Connection& conn, const std::filesystem::path& data_dir,
+                                            const std::string& company_id, bool exchange_form, std::size_t limit,
+                                            const ListedProjection& each,
+                                            const std::function<void(std::size_t)>& listed = {});
 
 }  // namespace tallowen::product_sync

@@ -1,6 +1,7 @@
 #include "application/product_sync/local_entries.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "application/product_sync/catalog_projection.hpp"
 #include "domain/products/reader.hpp"
@@ -21,15 +22,6 @@ using products::Product;
 namespace {
 
 AppError limit() { return AppError::product_sync("limit"); }
-
-struct ListedItem {
-  std::string id;
-  bool is_active = false;
-  std::optional<std::string> deleted_at;
-  static constexpr auto fields =
-      std::make_tuple(db::field("id", &ListedItem::id), db::field("is_active", &ListedItem::is_active),
-                      db::field("deleted_at", &ListedItem::deleted_at));
-};
 
 std::string standard_key(const Product& product) { return text::normalize_sku_key(product.standard->sku); }
 
@@ -159,9 +151,34 @@ std::vector<std::size_t> ProductEntryIndex::sku_matches(const Product& product) 
   return out;
 }
 
+namespace {
+
+// One read transaction: the catalogue and the stored entries as of one
+// moment, whatever writers commit meanwhile.
+class ReadTransaction {
+ public:
+  static Result<ReadTransaction> begin(db::Connection& conn) {
+    TRY(conn.exec_script("BEGIN"));
+    return ReadTransaction(conn);
+  }
+  ReadTransaction(ReadTransaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  ReadTransaction& operator=(ReadTransaction&&) = delete;
+  ~ReadTransaction() {
+    if (conn_) (void)conn_->exec_script("ROLLBACK");  // it wrote nothing
+  }
+
+ private:
+  explicit ReadTransaction(db::Connection& conn) : conn_(&conn) {}
+  db::Connection* conn_;
+};
+
+}  // namespace
+
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
                                                         const std::string& company_id, bool exchange_form) {
   auto conn = TRY(pool.acquire());
+  const auto reading = TRY(ReadTransaction::begin(*conn));
+  LocalProductEntries out;
 
   // 1-2. The stored entries, in syncId order; the first of each local item
   // found by its localId.
@@ -170,7 +187,9 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
     auto rows = TRY(db::run_query(
         *conn, "SELECT entry_json FROM product_sync_entries WHERE company_id=? ORDER BY sync_id", company_id));
     while (TRY(rows.step())) {
-      Entry entry = TRY(parse_stored_entry(rows.column_text(0)));
+      const std::string_view stored_text = rows.column_text(0);
+      Entry entry = TRY(parse_stored_entry(stored_text));
+      out.stored_texts.read(entry, stored_text);
       if (exchange_form && !entry.product.standard) keep_first_product_image(entry.product);
       stored.push_back(std::move(entry));
     }
@@ -179,62 +198,60 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
   for (std::size_t i = 0; i < stored.size(); ++i)
     if (!stored[i].local_id.empty()) stored_by_local_id.try_emplace(stored[i].local_id, i);
 
-  // 3-4. The listed items.
-  LocalProductEntries out;
+  // 3-5. The listed items.
   std::size_t budget = local_list_base_bytes;
-  const auto items = TRY(db::query_all<ListedItem>(
-      *conn,
-      "SELECT id,is_active,deleted_at FROM items WHERE company_id=? AND id NOT IN(SELECT item_id FROM "
-      "product_variants WHERE item_id<>product_id) ORDER BY id LIMIT 10001",
-      company_id));
-  if (items.size() > max_listed_products) return fail(limit());
-
   ProductEntryIndex listed;
   std::string text;
   const auto append = [&](Entry entry) {
     listed.add(out.entries.size(), entry);
     out.entries.push_back(std::move(entry));
   };
-  for (const ListedItem& item : items) {
-    // 5.1-5.2.
-    Product product = TRY(project_catalog_item(*conn, data_dir, company_id, item.id, exchange_form)).product;
-    const auto found = stored_by_local_id.find(item.id);
-    const Entry* previous = found == stored_by_local_id.end() ? nullptr : &stored[found->second];
+  const std::size_t listed_items = TRY(project_catalog_listing(
+      *conn, data_dir, company_id, exchange_form, max_listed_products,
+      [&](const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected) -> Status {
+        Product& product = projected.product;
+        const auto found = stored_by_local_id.find(item_id);
+        const Entry* previous = found == stored_by_local_id.end() ? nullptr : &stored[found->second];
 
-    // 5.3. A variant without a SKU leaves the product out.
-    const bool without_sku = std::ranges::any_of(
-        product.variants, [](const products::Variant& variant) { return text::normalize_sku_key(variant.sku).empty(); });
-    if (without_sku) {
-      ++out.skipped;
-      if (previous) append(*previous);
-      continue;
-    }
+        // 5.3. A variant without a SKU leaves the product out.
+        const bool without_sku = std::ranges::any_of(product.variants, [](const products::Variant& variant) {
+          return text::normalize_sku_key(variant.sku).empty();
+        });
+        if (without_sku) {
+          ++out.skipped;
+          if (previous) append(*previous);
+          return {};
+        }
 
-    // 5.4-5.7.
-    TRY(products::validate_product(product));
-    const std::string state(catalog_item_state(item.is_active, item.deleted_at.has_value()));
-    const bool unchanged = previous && previous->state == state && previous->product == product;
-    Entry entry;
-    entry.local_id = item.id;
-    entry.sync_id = previous ? previous->sync_id : crypto::uuid_v4();
-    entry.state = state;
-    if (unchanged) {
-      entry.source_app = previous->source_app;
-      entry.updated_at = previous->updated_at;
-    } else {
-      entry.source_app = std::string(own_app_id);
-      const std::int64_t now = validation::current_time_millis();
-      entry.updated_at = previous && previous->updated_at < INT64_MAX ? std::max(now, previous->updated_at + 1) : now;
-    }
-    entry.product = std::move(product);
+        // 5.4-5.7.
+        TRY(products::validate_product(product));
+        const std::string state(catalog_item_state(is_active, deleted));
+        const bool unchanged = previous && previous->state == state && previous->product == product;
+        Entry entry;
+        entry.local_id = item_id;
+        entry.sync_id = previous ? previous->sync_id : crypto::uuid_v4();
+        entry.state = state;
+        if (unchanged) {
+          entry.source_app = previous->source_app;
+          entry.updated_at = previous->updated_at;
+        } else {
+          entry.source_app = std::string(own_app_id);
+          const std::int64_t now = validation::current_time_millis();
+          entry.updated_at =
+              previous && previous->updated_at < INT64_MAX ? std::max(now, previous->updated_at + 1) : now;
+        }
+        entry.product = std::move(product);
 
-    // 5.8. Its compact size counts against the budget.
-    text.clear();
-    products::serialize_entry(entry, text);
-    budget += text.size();
-    if (budget > max_exchange_file_bytes) return fail(limit());
-    append(std::move(entry));
-  }
+        // 5.8. Its compact size counts against the budget.
+        text.clear();
+        products::serialize_entry(entry, text);
+        budget += text.size();
+        if (budget > max_exchange_file_bytes) return fail(limit());
+        append(std::move(entry));
+        return {};
+      },
+      [&](std::size_t count) { out.entries.reserve(count + stored.size()); }));
+  if (listed_items > max_listed_products) return fail(limit());
 
   // 6. Stored entries no local item carries, unless one listed matches.
   for (Entry& entry : stored) {
@@ -248,12 +265,37 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
   return out;
 }
 
+void StoredEntryTexts::read(const Entry& entry, std::string_view text) {
+  text_by_sync_id.insert_or_assign(entry.sync_id, std::string(text));
+  if (!entry.local_id.empty()) sync_id_by_local_id.insert_or_assign(entry.local_id, entry.sync_id);
+}
+
+bool StoredEntryTexts::unchanged(const Entry& entry, std::string_view text) const {
+  const auto found = text_by_sync_id.find(entry.sync_id);
+  return found != text_by_sync_id.end() && found->second == text;
+}
+
+void StoredEntryTexts::stored(const Entry& entry, std::string text) {
+  if (!entry.local_id.empty()) {
+    const auto previous = sync_id_by_local_id.find(entry.local_id);
+    if (previous != sync_id_by_local_id.end() && previous->second != entry.sync_id)
+      text_by_sync_id.erase(previous->second);
+    sync_id_by_local_id.insert_or_assign(entry.local_id, entry.sync_id);
+  }
+  text_by_sync_id.insert_or_assign(entry.sync_id, std::move(text));
+}
+
 Status store_product_sync_entry(db::Connection& conn, const std::string& company_id, const Entry& entry) {
+  std::string text;
+  products::serialize_entry(entry, text);
+  return store_product_sync_entry_text(conn, company_id, entry, text);
+}
+
+Status store_product_sync_entry_text(db::Connection& conn, const std::string& company_id, const Entry& entry,
+                                     const std::string& text) {
   if (!entry.local_id.empty())
     TRY(db::execute(conn, "DELETE FROM product_sync_entries WHERE company_id=? AND product_id=? AND sync_id<>?",
                     company_id, entry.local_id, entry.sync_id));
-  std::string text;
-  products::serialize_entry(entry, text);
   const std::optional<std::string> product_id =
       entry.local_id.empty() ? std::nullopt : std::optional<std::string>(entry.local_id);
   TRY(db::execute(conn,

@@ -12,15 +12,18 @@
 // caller's transaction (another row of the same local product is removed
 // first).
 //
-// build_local_product_entries (reads only, on the pool, outside any
-// transaction; the first failure is answered and nothing is left behind):
+// build_local_product_entries (reads only, on one pooled connection inside
+// one read transaction, so that it sees the catalogue and the stored
+// entries as of one moment; the first failure is answered and nothing is
+// left behind):
 //   - the stored entries, in syncId order (a text that does not read:
 //     productSync.failed); in the exchange form those without a standard
 //     part keep only their first picture without a variant SKU;
 //   - every item of the company that is not another product's variant item,
 //     deleted ones included, in id order (over 10000: productSync.limit
-//     before any is looked at), projected (catalog_projection.hpp, its
-//     error); a product with a variant whose SKU key is empty is skipped
+//     before any is looked at), projected in one pass over the catalogue
+//     (project_catalog_listing, catalog_projection.hpp; its error); a
+//     product with a variant whose SKU key is empty is skipped
 //     (counted; its stored entry, if any, is carried unchanged); the others
 //     are validated (their error) and become entries: the stored entry's
 //     syncId (else a new version-4 UUID), the item's state, and, when the
@@ -72,9 +75,23 @@ namespace tallowen::product_sync {
 inline constexpr std::size_t max_listed_products = 10'000;
 inline constexpr std::size_t local_list_base_bytes = 4096;
 
+// The stored entries' texts as a reader last saw them, so that a writer can
+// leave alone a row whose text would not change. A write through
+// store_product_sync_entry_text is recorded with `stored` (the row it removed
+// for the same local product is forgotten).
+struct StoredEntryTexts {
+  std::unordered_map<std::string, std::string> text_by_sync_id;
+  std::unordered_map<std::string, std::string> sync_id_by_local_id;
+
+  void read(const products::Entry& entry, std::string_view text);
+  bool unchanged(const products::Entry& entry, std::string_view text) const;
+  void stored(const products::Entry& entry, std::string text);
+};
+
 struct LocalProductEntries {
   std::vector<products::Entry> entries;
   std::size_t skipped = 0;
+  StoredEntryTexts stored_texts;  // as read by the build
 };
 
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
@@ -90,6 +107,9 @@ bool same_sync_entry(const products::Entry& a, const products::Entry& b);
 Result<products::Entry> parse_stored_entry(std::string_view text);
 
 Status store_product_sync_entry(db::Connection& conn, const std::string& company_id, const products::Entry& entry);
+// The same with the entry's compact text already written.
+Status store_product_sync_entry_text(db::Connection& conn, const std::string& company_id,
+                                     const products::Entry& entry, const std::string& text);
 
 // SELECT revision FROM product_sync_clock (the row missing: the database
 // error).

@@ -123,8 +123,18 @@ Status bind_exchange(RunState& st, ProductSyncSettings& settings) {
   return {};
 }
 
-Status store_entries(db::Connection& conn, const std::string& company_id, const std::vector<Entry>& entries) {
-  for (const Entry& entry : entries) TRY(store_product_sync_entry(conn, company_id, entry));
+// Stores the entries whose text differs from the one stored (`stored`, by
+// syncId, kept up to date).
+Status store_entries(db::Connection& conn, const std::string& company_id, const std::vector<Entry>& entries,
+                     StoredEntryTexts& stored) {
+  std::string text;
+  for (const Entry& entry : entries) {
+    text.clear();
+    products::serialize_entry(entry, text);
+    if (stored.unchanged(entry, text)) continue;
+    TRY(store_product_sync_entry_text(conn, company_id, entry, text));
+    stored.stored(entry, text);
+  }
   return {};
 }
 
@@ -274,7 +284,7 @@ Result<OJson> synchronise(RunState& st) {
     auto conn = TRY(run.pool.acquire());
     auto tx = TRY(db::Transaction::begin(*conn));
     TRY(expect_revision(*conn, revision0));
-    TRY(store_entries(*conn, company, local));
+    TRY(store_entries(*conn, company, local, built.stored_texts));
     TRY(tx.commit());
   }
   TRY(publish(st, own_snapshot));
@@ -314,7 +324,7 @@ Result<OJson> synchronise(RunState& st) {
     auto tx = TRY(db::Transaction::begin(*conn));
     TRY(expect_revision(*conn, revision0));
     TRY(apply_merged(run, *conn, merged, local, counters));
-    TRY(store_entries(*conn, company, local));
+    TRY(store_entries(*conn, company, local, built.stored_texts));
     const std::int64_t revision2 = TRY(read_product_sync_revision(*conn));
     TRY(tx.commit());
     st.known_revision = revision2;
@@ -325,10 +335,12 @@ Result<OJson> synchronise(RunState& st) {
   // G. Publish again with the stock as committed, and record the run.
   {
     auto conn = TRY(run.pool.acquire());
+    std::vector<std::pair<std::string, products::Product*>> stocked;
     for (Entry& entry : local)
-      if (!entry.local_id.empty()) TRY(load_product_stock(*conn, company, entry.local_id, entry.product));
+      if (!entry.local_id.empty()) stocked.emplace_back(entry.local_id, &entry.product);
+    TRY(load_products_stock(*conn, company, stocked));
     auto tx = TRY(db::Transaction::begin(*conn));
-    TRY(store_entries(*conn, company, local));
+    TRY(store_entries(*conn, company, local, built.stored_texts));
     TRY(tx.commit());
   }
   TRY(publish(st, own_snapshot));

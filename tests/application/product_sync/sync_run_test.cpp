@@ -7,6 +7,7 @@
 
 #include "application/product_sync/sync_run.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include "application/product_sync/catalog_fixtures.hpp"
@@ -429,6 +430,43 @@ TEST_F(ProductSyncRunTest, AnEchoingPeerSettlesAfterTwoRounds) {
   }
   EXPECT_EQ(rounds[2], "idle (no echo)") << ::testing::PrintToString(rounds);
   EXPECT_EQ(rounds[4], "idle (no echo)");
+}
+
+
+// The stored entries are written only where their text changes: a run with
+// nothing changed writes none, and an edit rewrites only its product's.
+TEST_F(ProductSyncRunTest, ARunRewritesOnlyTheEntriesThatChanged) {
+  bind_both();
+  const std::string shirt = save(plain_product("Shirt", {"SH-1"}));
+  save(standard_with_children("Mug", "MUG", 5000, 7000));
+  sync();
+  sql_run(h, "CREATE TABLE entry_writes (sync_id TEXT NOT NULL)");
+  sql_run(h,
+          "CREATE TRIGGER entry_written_insert AFTER INSERT ON product_sync_entries BEGIN INSERT INTO "
+          "entry_writes VALUES (NEW.sync_id); END");
+  sql_run(h,
+          "CREATE TRIGGER entry_written_update AFTER UPDATE ON product_sync_entries BEGIN INSERT INTO "
+          "entry_writes VALUES (NEW.sync_id); END");
+  const auto writes = [&] { return sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM entry_writes"); };
+
+  EXPECT_EQ(report(sync()), "applied 0 archived 0 deleted 0 notReady 2");
+  EXPECT_EQ(writes(), 0) << "nothing changed";
+
+  sql_run(h, "UPDATE items SET name = 'Renamed shirt' WHERE id = ?", shirt);
+  sync();
+  const std::string shirt_sync_id =
+      sql_value<std::string>(h, "SELECT sync_id FROM product_sync_entries WHERE product_id = ?", shirt);
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM entry_writes WHERE sync_id <> ?", shirt_sync_id), 0);
+  EXPECT_GE(writes(), 1);
+  const auto stored = ps::parse_stored_entry(
+      sql_value<std::string>(h, "SELECT entry_json FROM product_sync_entries WHERE product_id = ?", shirt));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->product.name, "Renamed shirt");
+  const auto published = crateholm.read_tallowen_snapshot();
+  ASSERT_TRUE(published);
+  const auto shirt_entry = std::ranges::find(published->entries, shirt, &Entry::local_id);
+  ASSERT_NE(shirt_entry, published->entries.end());
+  EXPECT_EQ(*shirt_entry, *stored) << "the stored entry is the published one";
 }
 
 }  // namespace
