@@ -15,6 +15,17 @@
 // - BM_ContactSyncIdlePass: the page's two-second automatic pass once
 //   nothing has changed on either side. Target: under 5 ms, no file written
 //   (counter files_written).
+// - BM_ContactSyncLargePeer: Crateholm publishes a snapshot of about
+//   120 MiB (110,000 contacts with long notes, under the 128 MiB cap); the
+//   settings are in Manual, so the page's automatic passes publish only.
+//   Counters: changed_ms and peak_mb, a pass right after the peer rewrote
+//   its file (read and parsed again; peak_mb is the growth of the process's
+//   resident peak during the pass, peak_ratio that over the file's size,
+//   goal under 3); unchanged_ms, a pass with nothing changed (goal under
+//   10 ms); local_change_ms, a pass after one customer changed while the
+//   peer file did not (it is not read again); file_mb; raw_ms, the floor of
+//   a changed pass: the file's bytes read into memory and the company's
+//   customers read in plain SQL, and ratio (changed_ms / raw_ms).
 // Reported: the command's time per call and the counters raw_ms (reading the
 // same customers with their billing addresses in plain SQL) and ratio
 // (command / raw), with the pass's own counts.
@@ -24,6 +35,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -253,7 +265,127 @@ void BM_ContactSyncIdlePass(benchmark::State& state) {
   state.counters["files_written"] = written;
 }
 
+// The process's resident size and peak (kB), from /proc.
+std::int64_t proc_status_kb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(key + ":")) return std::stoll(line.substr(key.size() + 1));
+  return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr int large_peer_contacts = 110'000;
+
+void BM_ContactSyncLargePeer(benchmark::State& state) {
+  ExchangeHome home;
+  Workspace workspace;
+  if (!workspace.open(state)) return;
+  if (!home.prepare(state, *workspace.app.pool, workspace.company_id)) return;
+  Preferences manual;
+  manual.mode = ContactSyncMode::manual;
+  if (auto written = write_contact_sync_preferences(manual); !written)
+    return state.SkipWithError(written.error().diagnostic().c_str());
+  for (auto peer : contact_sync_peers())
+    if (auto written = write_contact_connection(peer, peer == "crateholm"); !written)
+      return state.SkipWithError(written.error().diagnostic().c_str());
+
+  // Crateholm's large snapshot, written once; "touching" it rewrites the
+  // same bytes as a peer replacing its file would.
+  std::string text;
+  {
+    Snapshot big{1, "crateholm", {}};
+    big.entries.reserve(large_peer_contacts);
+    const std::int64_t now = validation::current_time_millis();
+    const std::string notes(700, 'n');
+    for (int i = 0; i < large_peer_contacts; ++i) {
+      SyncContact c = contact_of({"Large", "Peer " + std::to_string(i), "Large Peer " + std::to_string(i),
+                                  "large" + std::to_string(i) + "@crateholm.example", "individual"});
+      c.notes = notes;
+      c.address = std::to_string(i) + " Jalan Besar";
+      c.phone = "+60 3 " + std::to_string(20'000'000 + i);
+      big.entries.push_back({"crateholm-" + std::to_string(i),
+                             "00000000-0000-4000-9000-" + std::to_string(100'000'000'000 + i), "crateholm",
+                             now - 60'000, SnapshotEntryState::active, std::move(c)});
+    }
+    auto encoded = encode_contact_snapshot(big);
+    if (!encoded) return state.SkipWithError(encoded.error().diagnostic().c_str());
+    text = std::move(*encoded);
+  }
+  const files::ExchangeFile peer_file = contact_snapshot_file("crateholm");
+  auto touch = [&] { return files::replace_exchange_file(peer_file, text); };
+  if (!touch()) return state.SkipWithError("the peer snapshot is not written");
+  const double file_mb = static_cast<double>(text.size()) / 1048576.0;
+  text = {};
+  text.shrink_to_fit();
+
+  const std::string arguments = workspace.run_arguments(true);
+  auto timed = [&](std::string& answer) {
+    const auto t0 = std::chrono::steady_clock::now();
+    answer = bench::call(*workspace.dispatcher, "contact_sync_run", arguments);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  std::string answer;
+  timed(answer);  // the first pass publishes the company and reads the peer
+  if (answer.find("\"published\"") == std::string::npos) return state.SkipWithError(answer.c_str());
+  timed(answer);
+
+  auto conn = workspace.app.pool->acquire();
+  if (!conn) return state.SkipWithError(conn.error().diagnostic().c_str());
+  for (auto _ : state) {
+    // The peer rewrote its file: read and parsed again.
+    {
+      std::string rewritten;
+      auto read = files::read_exchange_file_once(peer_file, 256u * 1024 * 1024);
+      if (!read || !*read) return state.SkipWithError("the peer snapshot cannot be read back");
+      if (auto written = files::replace_exchange_file(peer_file, **read); !written)
+        return state.SkipWithError(written.error().diagnostic().c_str());
+    }
+    const std::int64_t rss_before = proc_status_kb("VmRSS");
+    reset_peak();
+    const double changed = timed(answer);
+    const std::int64_t peak = proc_status_kb("VmHWM");
+    if (answer.find("\"published\"") == std::string::npos) return state.SkipWithError(answer.c_str());
+
+    // Nothing changed.
+    constexpr int unchanged_runs = 20;
+    double unchanged = 0;
+    for (int i = 0; i < unchanged_runs; ++i) unchanged += timed(answer);
+    unchanged /= unchanged_runs;
+
+    // One customer changed; the peer file did not.
+    if (!(*conn)->exec_script("UPDATE customers SET notes = COALESCE(notes, '') || '.' WHERE id = (SELECT id FROM "
+                              "customers ORDER BY id LIMIT 1)"))
+      return state.SkipWithError("the customer is not changed");
+    const double local_change = timed(answer);
+
+    // The floor of a changed pass: the bytes read, the customers read.
+    bool raw_ok = false;
+    const auto r0 = std::chrono::steady_clock::now();
+    std::size_t read_bytes = 0;
+    {
+      std::ifstream in(peer_file.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      read_bytes = bytes.size();
+    }
+    const double file_read = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
+    const double raw = file_read + raw_read_seconds(*workspace.app.pool, workspace.company_id, &raw_ok);
+    if (!raw_ok || read_bytes == 0) return state.SkipWithError("the raw reads failed");
+
+    state.SetIterationTime(changed);
+    state.counters["changed_ms"] = changed * 1000;
+    state.counters["peak_mb"] = static_cast<double>(peak - rss_before) / 1024.0;
+    state.counters["peak_ratio"] = static_cast<double>(peak - rss_before) / 1024.0 / file_mb;
+    state.counters["unchanged_ms"] = unchanged * 1000;
+    state.counters["local_change_ms"] = local_change * 1000;
+    state.counters["raw_ms"] = raw * 1000;
+    state.counters["ratio"] = changed / raw;
+  }
+  state.counters["file_mb"] = file_mb;
+}
+
 BENCHMARK(BM_ContactSyncFullPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ContactSyncLargePeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ContactSyncIdlePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
