@@ -16,6 +16,15 @@
 // variable column, against its three statements run raw (every column of
 // every row read).
 //
+// BM_CsvImportItems100k: 100,000 catalogue items (SKU, name, description,
+// prices, currency, a unit by name) imported through the dispatcher as 20
+// files of 5,000 rows (the most one import takes), against the same rows
+// through SQLite's own import: the sqlite3 shell's ".import" of one CSV file
+// of the 100,000 rows into a table, then one INSERT ... SELECT into items
+// (ids, SKU keys and the unit looked up in SQL), on the same database.
+// Goal: the import within 2x of SQLite's own (counters sqlite_import_ms,
+// ratio).
+//
 // Goal: both under 2 s. Counters: raw_ms (the statements alone), ratio
 // (command / raw), and the rows imported and skipped, or exported.
 
@@ -25,6 +34,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -397,5 +408,130 @@ void BM_CsvExport(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_CsvExport)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int bulk_items = 100'000;
+constexpr int bulk_file_rows = 5'000;
+
+// The 100,000 items as CSV rows (without the header), in the layout's order.
+std::vector<std::string> bulk_item_rows() {
+  std::vector<std::string> rows;
+  rows.reserve(bulk_items);
+  for (int n = 0; n < bulk_items; ++n)
+    rows.push_back(fmt::format("product,BULK-{:06},Bulk item {},Imported in bulk,Kotak,,{},{},MYR,", n, n,
+                               1'000 + n % 5'000, 600 + n % 3'000));
+  return rows;
+}
+
+void BM_CsvImportItems100k(benchmark::State& state) {
+  bench::BenchFolder folder;
+  cmd::AppState app;
+  auto data = bench::open_writable_copy(
+      state, {.customers_per_company = 1, .items_per_company = 1, .invoices_per_company = 0}, folder, app);
+  if (!data) return;
+  cmd::Dispatcher dispatcher(cmd::command_table(), &app, 1);
+  const std::string company = data->company_ids.front();
+  if (bench::call(dispatcher, "unit_save",
+                  nlohmann::json{{"input", {{"companyId", company}, {"name", "Kotak"}, {"symbol", "ktk"}}}}.dump())
+          .empty())
+    return state.SkipWithError("the unit is not saved");
+
+  const std::string header = "item_type,sku,name,description,unit,category,selling_price_minor,cost_minor,currency_code,tax";
+  const auto rows = bulk_item_rows();
+  std::vector<std::string> arguments;
+  for (int first = 0; first < bulk_items; first += bulk_file_rows) {
+    std::string text = header + "\n";
+    for (int n = first; n < first + bulk_file_rows; ++n) text += rows[static_cast<std::size_t>(n)] + "\n";
+    arguments.push_back(nlohmann::json{{"input",
+                                        {{"companyId", company},
+                                         {"entity", "items"},
+                                         {"csvText", text},
+                                         {"skipInvalid", false},
+                                         {"duplicateStrategy", "skip"}}}}
+                            .dump());
+  }
+  const std::filesystem::path csv_file = folder.path / "items.csv";
+  {
+    std::ofstream out(csv_file, std::ios::binary);
+    out << header << "\n";
+    for (const auto& row : rows) out << row << "\n";
+  }
+  const std::filesystem::path script = folder.path / "import.sql";
+  {
+    std::ofstream out(script, std::ios::binary);
+    out << ".bail on\n"
+        << ".import --csv " << csv_file.string() << " bench_items\n"
+        << "BEGIN IMMEDIATE;\n"
+        << "INSERT INTO items (id, company_id, item_type, product_type, sku, sku_key, sku_key_source, name, "
+           "description, unit_id, selling_price_minor, cost_minor, currency_code, is_active, revision, created_at, "
+           "updated_at) SELECT lower(hex(randomblob(16))), '"
+        << company
+        << "', item_type, 'physical', sku, upper(replace(replace(sku, '-', ''), ' ', '')), sku, name, description, "
+           "(SELECT u.id FROM units u WHERE u.company_id = '"
+        << company
+        << "' AND lower(u.name) = lower(b.unit) AND u.deleted_at IS NULL), CAST(selling_price_minor AS INTEGER), "
+           "CAST(cost_minor AS INTEGER), currency_code, 1, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM bench_items b;\n"
+        << "COMMIT;\n"
+        << "DROP TABLE bench_items;\n";
+  }
+  const std::string database = (folder.path / "tallowen.sqlite").string();
+  const std::string shell = "sqlite3 '" + database + "' < '" + script.string() + "' > /dev/null";
+
+  auto conn = app.pool->acquire();
+  if (!conn) return state.SkipWithError("no connection");
+  sqlite3* db = (*conn)->handle();
+  std::int64_t items_mark = 0, audits_mark = 0;
+  auto max_rowid = [&](const char* table, std::int64_t& out) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("SELECT coalesce(max(rowid), 0) FROM ") + table;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
+    const bool ok = sqlite3_step(stmt) == SQLITE_ROW;
+    if (ok) out = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return ok;
+  };
+  if (!max_rowid("items", items_mark) || !max_rowid("audit_logs", audits_mark))
+    return state.SkipWithError(sqlite3_errmsg(db));
+  auto undo = [&] {
+    const std::string sql = fmt::format(
+        "PRAGMA foreign_keys = OFF; BEGIN IMMEDIATE; DELETE FROM items WHERE rowid > {0}; DELETE FROM audit_logs "
+        "WHERE rowid > {1}; COMMIT; PRAGMA foreign_keys = ON",
+        items_mark, audits_mark);
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  auto count_items = [&] {
+    std::int64_t rowid = 0;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM items WHERE sku LIKE 'BULK-%'", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      rowid = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return rowid;
+  };
+
+  double command_s = 0, shell_s = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::int64_t imported = 0;
+    for (const auto& args : arguments)
+      imported += nlohmann::json::parse(bench::call(dispatcher, "csv_import", args))["importedCount"].get<std::int64_t>();
+    const double took = seconds_since(t0);
+    if (imported != bulk_items || count_items() != bulk_items) return state.SkipWithError("not every item was imported");
+    if (!undo()) return state.SkipWithError("the import could not be undone");
+
+    t0 = Clock::now();
+    const int status = std::system(shell.c_str());
+    shell_s += seconds_since(t0);
+    if (status != 0 || count_items() != bulk_items) return state.SkipWithError("the sqlite3 shell's import failed");
+    if (!undo()) return state.SkipWithError("the shell's import could not be undone");
+    command_s += took;
+    state.SetIterationTime(took);
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0) return;
+  state.counters["sqlite_import_ms"] = shell_s / n * 1000;
+  state.counters["ratio"] = shell_s > 0 ? command_s / shell_s : 0;
+  state.counters["imported"] = bulk_items;
+}
+BENCHMARK(BM_CsvImportItems100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
