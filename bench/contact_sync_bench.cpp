@@ -35,7 +35,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -292,12 +291,12 @@ void BM_ContactSyncLargePeer(benchmark::State& state) {
 
   // Crateholm's large snapshot, written once; "touching" it rewrites the
   // same bytes as a peer replacing its file would.
-  std::string text;
-  {
+  // The notes' length is chosen so that the encoded file is 120 MiB.
+  const std::int64_t now = validation::current_time_millis();
+  auto encode = [&](std::size_t notes_length) {
     Snapshot big{1, "crateholm", {}};
     big.entries.reserve(large_peer_contacts);
-    const std::int64_t now = validation::current_time_millis();
-    const std::string notes(700, 'n');
+    const std::string notes(notes_length, 'n');
     for (int i = 0; i < large_peer_contacts; ++i) {
       SyncContact c = contact_of({"Large", "Peer " + std::to_string(i), "Large Peer " + std::to_string(i),
                                   "large" + std::to_string(i) + "@crateholm.example", "individual"});
@@ -308,10 +307,16 @@ void BM_ContactSyncLargePeer(benchmark::State& state) {
                              "00000000-0000-4000-9000-" + std::to_string(100'000'000'000 + i), "crateholm",
                              now - 60'000, SnapshotEntryState::active, std::move(c)});
     }
-    auto encoded = encode_contact_snapshot(big);
-    if (!encoded) return state.SkipWithError(encoded.error().diagnostic().c_str());
-    text = std::move(*encoded);
-  }
+    return encode_contact_snapshot(big);
+  };
+  constexpr std::size_t target_bytes = 120u * 1024 * 1024;
+  auto bare = encode(0);
+  if (!bare) return state.SkipWithError(bare.error().diagnostic().c_str());
+  if (bare->size() >= target_bytes) return state.SkipWithError("the contacts alone pass the file's size");
+  auto encoded = encode((target_bytes - bare->size()) / large_peer_contacts);
+  bare = {};
+  if (!encoded) return state.SkipWithError(encoded.error().diagnostic().c_str());
+  std::string text = std::move(*encoded);
   const files::ExchangeFile peer_file = contact_snapshot_file("crateholm");
   auto touch = [&] { return files::replace_exchange_file(peer_file, text); };
   if (!touch()) return state.SkipWithError("the peer snapshot is not written");
@@ -365,8 +370,9 @@ void BM_ContactSyncLargePeer(benchmark::State& state) {
     std::size_t read_bytes = 0;
     {
       std::ifstream in(peer_file.path(), std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      read_bytes = bytes.size();
+      std::string bytes(static_cast<std::size_t>(fs::file_size(peer_file.path())), '\0');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      read_bytes = static_cast<std::size_t>(in.gcount());
     }
     const double file_read = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
     const double raw = file_read + raw_read_seconds(*workspace.app.pool, workspace.company_id, &raw_ok);
