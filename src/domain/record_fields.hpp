@@ -110,9 +110,10 @@ constexpr std::size_t camel_case_into(std::string_view snake, std::array<char, m
 // texts are trimmed and measured in characters (limit `max`); a single line
 // holds no control character, a multi-line text no NUL; rich text is
 // multi-line text without unsafe markup; an image is a PNG, JPEG or WebP data
-// URL; a date is an ISO calendar date; an id is checked as a single line of
-// at most 64 characters and used as sent; an amount is a minor-unit amount within the amount limit (its
-// sign is the use case's own rule).
+// URL; a date is an ISO calendar date; an id is a single line of at most 64
+// characters, trimmed (every id argument takes this one rule); an amount is
+// a minor-unit amount within the amount limit (its sign is the use case's
+// own rule).
 enum class FieldKind : unsigned char { Unchecked, SingleLine, MultiLine, RichText, Image, Date, Id, Amount };
 
 struct FieldRule {

@@ -9,10 +9,6 @@
 
 namespace tallowen::fields {
 
-// An id a use case takes trimmed: a single line of at most 64 characters.
-// (fields::id() is the id used exactly as sent.)
-inline constexpr FieldRule trimmed_id = single_line(id_limit);
-
 // Notes on a document or a payment: the customer's, the internal ones.
 inline constexpr FieldRule notes_rule = multi_line(4000);
 // The description and the sub-description of a document line.

@@ -87,7 +87,7 @@ bool accepted_media_type(const std::optional<std::string>& type) {
 // The user's trimmed file name, when it can name a file: not "." or "..",
 // without "/", "\" or NUL.
 Result<std::string> checked_file_name(std::string_view given) {
-  std::string name = TRY(validation::required_text("fileName", given, 180));
+  std::string name = TRY(validation::required_text("fileName", given, attachment_file_name_rule.max));
   if (name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
     return fail(AppError::validation("fileName", file_name_message));
   return name;
@@ -156,7 +156,7 @@ Result<Upload> checked_upload(std::string_view file_name, std::string& bytes_bas
   std::string().swap(bytes_base64);  // the text is no longer needed: keep one copy in memory
   if (bytes->empty() || static_cast<std::int64_t>(bytes->size()) > max_attachment_bytes)
     return fail(AppError::validation("file", size_message));
-  out.content_type = TRY(validation::optional_text("contentType", std::move(content_type), 100));
+  out.content_type = TRY(validation::optional_text("contentType", std::move(content_type), attachment_content_type_rule.max));
   if (!accepted_media_type(out.content_type)) return fail(AppError::validation("file", media_type_message));
   out.bytes = std::move(*bytes);
   return out;
@@ -239,8 +239,8 @@ struct StoredPath {
 }  // namespace
 
 Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir, AddAttachmentInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string entity_type = TRY(validation::required_text("entityType", input.entity_type, 40));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
+  const std::string entity_type = TRY(validation::required_text("entityType", input.entity_type, attachment_entity_type_rule.max));
   const auto kind = owner_kind(entity_type);
   if (!kind) return fail(AppError::validation("entityType", owner_message));
   const Upload upload = TRY(checked_upload(input.file_name, input.bytes_base64, std::move(input.content_type)));

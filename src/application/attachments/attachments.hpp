@@ -58,6 +58,12 @@ struct AttachmentRecord {
                       field("sha256", &R::sha256), field("created_at", &R::created_at));
 };
 
+// The kinds and limits of an attachment's texts: what it is attached to,
+// its file name and its declared media type.
+inline constexpr fields::FieldRule attachment_entity_type_rule = fields::single_line(40);
+inline constexpr fields::FieldRule attachment_file_name_rule = fields::single_line(180);
+inline constexpr fields::FieldRule attachment_content_type_rule = fields::single_line(100);
+
 struct AddAttachmentInput {
   std::string company_id;
   std::string entity_type;
@@ -69,9 +75,11 @@ struct AddAttachmentInput {
   using I = AddAttachmentInput;
   static constexpr std::string_view record_name = "AddAttachmentInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("entity_type", &I::entity_type),
-      field("entity_id", &I::entity_id), field("file_name", &I::file_name),
-      field("content_type", &I::content_type), field("bytes_base64", &I::bytes_base64));
+      field("company_id", &I::company_id).as(fields::id()),
+      field("entity_type", &I::entity_type).as(attachment_entity_type_rule), field("entity_id", &I::entity_id),
+      field("file_name", &I::file_name).as(attachment_file_name_rule),
+      field("content_type", &I::content_type).as(attachment_content_type_rule),
+      field("bytes_base64", &I::bytes_base64));
 };
 
 // A file handed to the page to save.
@@ -100,7 +108,8 @@ struct ReplaceAttachmentInput {
   static constexpr std::string_view record_name = "ReplaceAttachmentInput";
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id), field("attachment_id", &I::attachment_id),
-      field("file_name", &I::file_name), field("content_type", &I::content_type),
+      field("file_name", &I::file_name).as(attachment_file_name_rule),
+      field("content_type", &I::content_type).as(attachment_content_type_rule),
       field("bytes_base64", &I::bytes_base64));
 };
 
@@ -112,7 +121,7 @@ std::string stored_file_name(std::string_view attachment_id, std::string_view fi
 
 // Command attachment_add, its checks in this order (the first failure
 // answered, nothing stored):
-// - companyId: required_text (64);
+// - companyId: required_id;
 // - entityType: required_text (40), then exactly "invoice", "quote",
 //   "credit_note" or "expense", else entityType "This attachment owner is not
 //   supported.";

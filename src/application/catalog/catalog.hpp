@@ -260,7 +260,7 @@ struct SaveItemInput {
   static constexpr std::string_view record_name = "SaveItemInput";
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("company_id", &I::company_id),
-      field("item_type", &I::item_type).as(fields::single_line(20)), field("sku", &I::sku),
+      field("item_type", &I::item_type).as(fields::single_line(20)), field("sku", &I::sku).as(fields::single_line(80)),
       field("name", &I::name).as(fields::single_line(160)),
       field("description", &I::description).as(fields::multi_line(4000)),
       field("image_data_url", &I::image_data_url).as(fields::image()), field("unit_id", &I::unit_id),

@@ -47,7 +47,7 @@ Result<SaveItemInput> validate_item_input(SaveItemInput in) {
   if (!fields::enum_from_text<ItemType>(in.item_type))
     return fail(AppError::validation("itemType", "Choose product or service."));
   // Optional in the record but required here: absent, null or blank is refused.
-  in.sku = TRY(validation::required_text("sku", in.sku.value_or(std::string()), 80));
+  in.sku = TRY(validation::required_text("sku", in.sku.value_or(std::string()), fields::rule_of<&SaveItemInput::sku>.max));
   in.currency_code = TRY(validation::require_currency_code(in.currency_code));
   if (in.selling_price_minor < 0 || (in.cost_minor && *in.cost_minor < 0))
     return fail(AppError::validation("price", "Prices cannot be negative."));

@@ -200,7 +200,7 @@ struct UpdateCompanyProfileInput : CompanyProfileContent {
   using I = UpdateCompanyProfileInput;
   static constexpr std::string_view record_name = "UpdateCompanyProfileInput";
   static constexpr auto fields =
-      std::tuple_cat(std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+      std::tuple_cat(std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
                                      field("revision", &I::revision)),
                      CompanyProfileContent::fields, std::make_tuple(field("custom_fields", &I::custom_fields)));
 };
@@ -256,12 +256,16 @@ struct UpdateNumberSequenceInput {
   using I = UpdateNumberSequenceInput;
   static constexpr std::string_view record_name = "UpdateNumberSequenceInput";
   static constexpr bool refuse_duplicate_keys = true;
-  static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id),
-      field("sequence_id", &I::sequence_id).as(fields::trimmed_id),
-      field("prefix", &I::prefix).as(fields::single_line(40)), field("suffix", &I::suffix), field("padding", &I::padding), field("next_value", &I::next_value),
-      field("randomize_value", &I::randomize_value), field("reset_yearly", &I::reset_yearly),
-      field("revision", &I::revision));
+  // The fields checked one by one by their rules; the suffix, which may be
+  // blank, is checked with the numbers in one sentence.
+  static constexpr auto ruled_fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                                                       field("sequence_id", &I::sequence_id).as(fields::id()),
+                                                       field("prefix", &I::prefix).as(fields::single_line(40)));
+  static constexpr auto fields = std::tuple_cat(
+      ruled_fields,
+      std::make_tuple(field("suffix", &I::suffix).as(fields::single_line(40)), field("padding", &I::padding),
+                      field("next_value", &I::next_value), field("randomize_value", &I::randomize_value),
+                      field("reset_yearly", &I::reset_yearly), field("revision", &I::revision)));
 };
 
 // The checks of company_number_sequence_update: the rules declared beside

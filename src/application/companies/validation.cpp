@@ -38,7 +38,7 @@ Result<std::string> builtin_template_choice(const BuiltinChoice& choice, const s
 
 Result<std::string> validate_company_id(std::string_view company_id) {
   std::string id(company_id);
-  TRY(validation::apply_text_rule(fields::trimmed_id, "companyId", id));
+  TRY(validation::apply_text_rule(fields::id(), "companyId", id));
   return id;
 }
 
@@ -112,12 +112,13 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
 }
 
 Result<UpdateNumberSequenceInput> validate_sequence_update(UpdateNumberSequenceInput in) {
-  TRY(validation::apply_field_rules(in));
+  TRY(validation::apply_field_rules(in, UpdateNumberSequenceInput::ruled_fields));
   // The suffix may be blank; the shared sentence covers its length and the
   // numbers.
   auto suffix = TRY(validation::optional_text("suffix", in.suffix, std::numeric_limits<std::size_t>::max()));
   in.suffix = suffix.value_or(std::string());
-  if (validation::count_characters(in.suffix) > 40 || in.padding < 1 || in.padding > 12 || in.next_value < 1 ||
+  if (validation::count_characters(in.suffix) > fields::rule_of<&UpdateNumberSequenceInput::suffix>.max ||
+      in.padding < 1 || in.padding > 12 || in.next_value < 1 ||
       in.next_value > 999'999'999)
     return fail(AppError::validation(
         "numberSequence",

@@ -93,7 +93,7 @@ Status check_members_available(db::Connection& conn, std::string_view company_id
 }  // namespace
 
 Result<std::vector<ContactGroupRecord>> list_contact_groups(db::Pool& pool, std::string_view company_id_arg) {
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
   auto conn = TRY(pool.acquire());
   return records_of(TRY(db::query_all<GroupMemberRow>(*conn, all_groups_sql, company_id)));
 }

@@ -61,14 +61,14 @@ struct DeleteContactGroupInput {
 
   using I = DeleteContactGroupInput;
   static constexpr std::string_view record_name = "DeleteContactGroupInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
-                                                 field("group_id", &I::group_id).as(fields::trimmed_id),
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                                                 field("group_id", &I::group_id).as(fields::id()),
                                                  field("revision", &I::revision));
 };
 
 // The company's live groups, by name without regard to case, then by id,
 // each with its active members, read in one query. Refusal: companyId
-// (required, 64). Failure: the database error.
+// (required_id). Failure: the database error.
 Result<std::vector<ContactGroupRecord>> list_contact_groups(db::Pool& pool, std::string_view company_id);
 
 // Creates (no id) or updates (id and its current revision) a group,
@@ -82,7 +82,7 @@ Result<std::vector<ContactGroupRecord>> list_contact_groups(db::Pool& pool, std:
 Result<ContactGroupRecord> save_contact_group(db::Pool& pool, SaveContactGroupInput input);
 
 // Soft-deletes a group (its member rows stay). Refusals: companyId, groupId
-// (required, 64); a stale revision or a deleted, unknown or other company's
+// (required_id); a stale revision or a deleted, unknown or other company's
 // group (AppError::Conflict).
 Status delete_contact_group(db::Pool& pool, DeleteContactGroupInput input);
 

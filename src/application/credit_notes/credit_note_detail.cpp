@@ -38,8 +38,8 @@ constexpr std::string_view refunds_sql =
 
 Result<CreditNoteDetail> load_credit_note_detail(db::Connection& conn, std::string_view company_id,
                                                  std::string_view credit_note_id) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string credit_note = TRY(validation::required_text("creditNoteId", credit_note_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string credit_note = TRY(validation::required_id("creditNoteId", credit_note_id));
   auto head = TRY(db::query_optional<CreditNoteHead>(conn, head_sql, credit_note, company));
   if (!head) return fail(AppError::not_found());
   CreditNoteDetail detail;
@@ -53,8 +53,8 @@ Result<CreditNoteDetail> load_credit_note_detail(db::Connection& conn, std::stri
 Result<CreditNoteDetail> load_credit_note_detail(db::Pool& pool, std::string_view company_id,
                                                  std::string_view credit_note_id) {
   // The identifiers are checked before a connection is taken.
-  TRY(validation::required_text("companyId", company_id, 64));
-  TRY(validation::required_text("creditNoteId", credit_note_id, 64));
+  TRY(validation::required_id("companyId", company_id));
+  TRY(validation::required_id("creditNoteId", credit_note_id));
   auto conn = TRY(pool.acquire());
   return load_credit_note_detail(*conn, company_id, credit_note_id);
 }

@@ -200,8 +200,8 @@ Result<std::int64_t> share_of(std::int64_t amount, const SaveCreditLineInput& li
 
 Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::string_view company_id,
                                                          std::string_view invoice_id, std::string_view issue_date) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string invoice = TRY(validation::required_text("invoiceId", invoice_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string invoice = TRY(validation::required_id("invoiceId", invoice_id));
   const std::string date = TRY(validation::required_entry_date("issueDate", issue_date));
   const std::string id = crypto::uuid_v7();
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {

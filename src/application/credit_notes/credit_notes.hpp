@@ -197,7 +197,7 @@ struct CreditNoteDetail : CreditNoteHead {
 };
 
 // The live (not deleted) credit note of the company, archived ones included.
-// companyId then creditNoteId: required_text (64), used trimmed. No such
+// companyId then creditNoteId: required_id. No such
 // credit note: not found; a failing read: the database error.
 // On the caller's connection (a writer reads its answer inside its
 // transaction with this form) ...
@@ -227,11 +227,11 @@ struct SaveCreditLineInput {
   using I = SaveCreditLineInput;
   static constexpr std::string_view record_name = "SaveCreditLineInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("invoice_item_id", &I::invoice_item_id).as(fields::trimmed_id),
+      field("id", &I::id), field("invoice_item_id", &I::invoice_item_id).as(fields::id()),
       field("description", &I::description).as(fields::line_description_rule),
       field("unit", &I::unit).as(fields::unit_rule), field("quantity_scaled", &I::quantity_scaled),
       field("quantity_scale", &I::quantity_scale), field("unit_price_minor", &I::unit_price_minor),
-      field("discount_basis_points", &I::discount_basis_points), field("tax_id", &I::tax_id).as(fields::trimmed_id));
+      field("discount_basis_points", &I::discount_basis_points), field("tax_id", &I::tax_id).as(fields::id()));
 };
 
 struct SaveCreditDraftInput {
@@ -248,8 +248,8 @@ struct SaveCreditDraftInput {
   using I = SaveCreditDraftInput;
   static constexpr std::string_view record_name = "SaveCreditDraftInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id).as(fields::trimmed_id),
-      field("invoice_id", &I::invoice_id).as(fields::trimmed_id), field("issue_date", &I::issue_date).as(fields::date()),
+      field("id", &I::id), field("revision", &I::revision), field("company_id", &I::company_id).as(fields::id()),
+      field("invoice_id", &I::invoice_id).as(fields::id()), field("issue_date", &I::issue_date).as(fields::date()),
       field("reason", &I::reason).as(fields::single_line(500)), field("notes", &I::notes).as(fields::notes_rule),
       field("internal_notes", &I::internal_notes).as(fields::notes_rule), field("lines", &I::lines));
 };
@@ -288,8 +288,8 @@ struct CreditActionInput {
 
   using I = CreditActionInput;
   static constexpr std::string_view record_name = "CreditActionInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
-                                                 field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id),
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                                                 field("credit_note_id", &I::credit_note_id).as(fields::id()),
                                                  field("revision", &I::revision));
 };
 
@@ -325,9 +325,9 @@ struct ApplyCreditInput {
   using I = ApplyCreditInput;
   static constexpr std::string_view record_name = "ApplyCreditInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id),
-      field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id),
-      field("invoice_id", &I::invoice_id).as(fields::trimmed_id), field("amount_minor", &I::amount_minor),
+      field("company_id", &I::company_id).as(fields::id()),
+      field("credit_note_id", &I::credit_note_id).as(fields::id()),
+      field("invoice_id", &I::invoice_id).as(fields::id()), field("amount_minor", &I::amount_minor),
       field("revision", &I::revision));
 };
 
@@ -344,8 +344,8 @@ struct RecordRefundInput {
   using I = RecordRefundInput;
   static constexpr std::string_view record_name = "RecordRefundInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id),
-      field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id),
+      field("company_id", &I::company_id).as(fields::id()),
+      field("credit_note_id", &I::credit_note_id).as(fields::id()),
       field("refund_date", &I::refund_date).as(fields::date()), field("amount_minor", &I::amount_minor),
       field("method", &I::method).as(fields::method_rule), field("reference", &I::reference).as(fields::reference_rule),
       field("notes", &I::notes).as(fields::notes_rule), field("revision", &I::revision));
@@ -359,8 +359,8 @@ struct RefundActionInput {
   using I = RefundActionInput;
   static constexpr std::string_view record_name = "RefundActionInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
-                      field("refund_id", &I::refund_id).as(fields::trimmed_id), field("revision", &I::revision));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                      field("refund_id", &I::refund_id).as(fields::id()), field("revision", &I::revision));
 };
 
 // Command credit_note_apply: moves `amountMinor` of the note's available
@@ -415,7 +415,7 @@ struct CreditSelectionInput {
   using I = CreditSelectionInput;
   static constexpr std::string_view record_name = "CreditSelectionInput";
   static constexpr auto fields =
-      std::make_tuple(field("credit_note_id", &I::credit_note_id).as(fields::trimmed_id), field("revision", &I::revision));
+      std::make_tuple(field("credit_note_id", &I::credit_note_id).as(fields::id()), field("revision", &I::revision));
 };
 
 struct BulkCreditArchiveInput {
@@ -425,7 +425,7 @@ struct BulkCreditArchiveInput {
   using I = BulkCreditArchiveInput;
   static constexpr std::string_view record_name = "BulkCreditArchiveInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id), field("credits", &I::credits));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("credits", &I::credits));
 };
 
 // Archives (or restores) every selected credit note at its revision, in the
@@ -463,7 +463,7 @@ struct ListCreditNotesInput {
   using I = ListCreditNotesInput;
   static constexpr std::string_view record_name = "ListCreditNotesInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id),
+      field("company_id", &I::company_id).as(fields::id()),
       field("search", &I::search).as(fields::single_line(160)), field("status", &I::status),
       field("limit", &I::limit), field("offset", &I::offset), field("archived", &I::archived),
       field("sort_by", &I::sort_by), field("sort_direction", &I::sort_direction));

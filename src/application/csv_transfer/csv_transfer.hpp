@@ -66,7 +66,7 @@ struct CsvInput {
   using I = CsvInput;
   static constexpr std::string_view record_name = "CsvInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("entity", &I::entity), field("csv_text", &I::csv_text),
+      field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity), field("csv_text", &I::csv_text),
       field("skip_invalid", &I::skip_invalid).or_default(),
       field("duplicate_strategy", &I::duplicate_strategy).or_default());
 };
@@ -273,7 +273,7 @@ struct CsvExportInput {
 
   using I = CsvExportInput;
   static constexpr std::string_view record_name = "CsvExportInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id), field("entity", &I::entity),
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity),
                                                  field("format", &I::format).or_default());
 };
 

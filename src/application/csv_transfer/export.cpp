@@ -146,7 +146,7 @@ Result<std::int64_t> write_customers(db::Connection& conn, const std::string& co
 }  // namespace
 
 Result<CsvExport> csv_export(db::Pool& pool, CsvExportInput input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   if (input.format != "csv" && input.format != "txt")
     return fail(AppError::validation("format", "Choose CSV or TXT."));
   const Entity entity = TRY(read_entity(input.entity));

@@ -308,7 +308,7 @@ const std::string_view customer_match_by_phone_sql =
     "ORDER BY updated_at DESC, id DESC LIMIT 1";
 
 Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   ParsedCsv parsed = TRY(parse_csv_transfer(pool, input));
   const std::string_view strategy = input.duplicate_strategy;
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/catalog/catalog.hpp"
 #include "application/csv_transfer/csv_transfer.hpp"
 #include "application/customers/customers.hpp"
 #include "domain/csv/cell_guards.hpp"
@@ -381,13 +382,13 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
   if (currency) out.currency_code = *currency;
   else messages.push_back(currency.error().message);
   // 6. e-mail
-  const auto email = optional_text("email", present(ascii_lower(cell[kEmail])), 254);
+  const auto email = optional_text("email", present(ascii_lower(cell[kEmail])), fields::email_rule.max);
   if (email && *email && (*email)->find('@') == std::string::npos) messages.emplace_back("email must be valid");
   // 7. phone
   std::string phone_text;
   for (char c : cell[kPhone])
     if (c != ' ' && c != '-' && c != '(' && c != ')') phone_text.push_back(c);
-  const auto phone = optional_text("phone", present(phone_text), 50);
+  const auto phone = optional_text("phone", present(phone_text), fields::phone_rule.max);
   if (phone && *phone) {
     const std::string& p = **phone;
     const std::size_t digits = p.size() - 1;
@@ -396,17 +397,17 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
       messages.emplace_back("phone must use an international number such as +60123456789");
   }
   // 8. country
-  const auto country_name = optional_text("country_name", present(cell[kCountryName]), 120);
-  const auto country_code = optional_text("country_code", present(ascii_upper(cell[kCountryCode])), 2);
+  const auto country_name = optional_text("country_name", present(cell[kCountryName]), customers::suggestion_name_rule.max);
+  const auto country_code = optional_text("country_code", present(ascii_upper(cell[kCountryCode])), customers::suggestion_code_rule.max);
   if (passed_and_present(country_name) != passed_and_present(country_code))
     messages.emplace_back("country_name and country_code must be provided together");
   // 9. birthday
-  const auto birthday = optional_text("birthday", present(cell[kBirthday]), 10);
+  const auto birthday = optional_text("birthday", present(cell[kBirthday]), customers::birthday_rule.max);
   if (birthday && *birthday && !is_date_not_after(**birthday, ctx.today))
     messages.emplace_back("birthday must be a valid date that is not in the future");
   // 10. language
-  const auto language = optional_text("preferred_language", present(cell[kLanguage]), 120);
-  const auto language_code = optional_text("language_code", present(ascii_lower(cell[kLanguageCode])), 2);
+  const auto language = optional_text("preferred_language", present(cell[kLanguage]), customers::suggestion_name_rule.max);
+  const auto language_code = optional_text("language_code", present(ascii_lower(cell[kLanguageCode])), customers::suggestion_code_rule.max);
   if (passed_and_present(language) != passed_and_present(language_code))
     messages.emplace_back("preferred_language and language_code must be provided together");
   // 11. consent
@@ -421,18 +422,18 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
   };
   take(out.email, email);
   take(out.phone, phone);
-  take(out.address, optional_multiline_text("address", present(cell[kAddress]), 1000));
-  take(out.postal_code, optional_text("postal_code", present(cell[kPostal]), 30));
+  take(out.address, optional_multiline_text("address", present(cell[kAddress]), fields::address_rule.max));
+  take(out.postal_code, optional_text("postal_code", present(cell[kPostal]), customers::postal_code_rule.max));
   take(out.country_name, country_name);
   take(out.country_code, country_code);
-  take(out.company, optional_text("company", present(cell[kCompany]), 160));
-  take(out.job_title, optional_text("job_title", present(cell[kJobTitle]), 120));
+  take(out.company, optional_text("company", present(cell[kCompany]), customers::contact_company_rule.max));
+  take(out.job_title, optional_text("job_title", present(cell[kJobTitle]), customers::job_title_rule.max));
   take(out.birthday, birthday);
   take(out.preferred_language, language);
   take(out.language_code, language_code);
-  take(out.tax_number, optional_text("tax_number", present(cell[kTaxNumber]), 80));
-  take(out.lead_source, optional_text("lead_source", present(cell[kLeadSource]), 120));
-  take(out.notes, optional_multiline_text("notes", present(cell[kNotes]), 4000));
+  take(out.tax_number, optional_text("tax_number", present(cell[kTaxNumber]), fields::tax_number_rule.max));
+  take(out.lead_source, optional_text("lead_source", present(cell[kLeadSource]), customers::lead_source_rule.max));
+  take(out.notes, optional_multiline_text("notes", present(cell[kNotes]), fields::notes_rule.max));
   // 13. contact variables
   for (std::size_t h = 0; h < file.headers.size(); ++h) {
     const std::string& header = file.headers[h];
@@ -482,10 +483,10 @@ CsvRowOutcome item_row(const std::vector<std::string>& row, const std::vector<in
     if (!cell[i].empty()) out.given |= 1u << i;
 
   // 1. kind
-  const auto type = required_text("item_type", cell[kType], 20);
-  if (type && *type != "product" && *type != "service") messages.emplace_back("item_type must be product or service");
+  const auto type = required_text("item_type", cell[kType], fields::rule_of<&catalog::SaveItemInput::item_type>.max);
+  if (type && !fields::enum_from_text<catalog::ItemType>(*type)) messages.emplace_back("item_type must be product or service");
   // 2. SKU: new in the file; held already only by a live item that the import may skip or update
-  const auto sku = optional_text("sku", present(cell[kSku]), 80);
+  const auto sku = optional_text("sku", present(cell[kSku]), fields::rule_of<&catalog::SaveItemInput::sku>.max);
   if (sku && *sku) {
     std::string key = text::normalize_sku_key(**sku);
     const auto existing = ctx.existing_skus.find(key);
@@ -508,9 +509,9 @@ CsvRowOutcome item_row(const std::vector<std::string>& row, const std::vector<in
     if (checked) target = *checked;
     else messages.push_back(checked.error().message);
   };
-  required(out.name, required_text("name", cell[kName], 160));
+  required(out.name, required_text("name", cell[kName], fields::rule_of<&catalog::SaveItemInput::name>.max));
   optional(out.sku, sku);
-  optional(out.description, optional_multiline_text("description", present(cell[kDescription]), 4000));
+  optional(out.description, optional_multiline_text("description", present(cell[kDescription]), fields::rule_of<&catalog::SaveItemInput::description>.max));
   // An amount the item could not be saved with is refused here as well.
   const auto amount_cell = [](std::string_view text, std::string_view column,
                               bool is_optional) -> Result<std::optional<std::int64_t>> {
@@ -560,7 +561,7 @@ bool CustomerCsvRow::gives(std::string_view column) const { return has_bit(given
 bool ItemCsvRow::gives(std::string_view column) const { return has_bit(given, item_columns, column); }
 
 Result<ParsedCsv> parse_csv_transfer(db::Pool& pool, const CsvInput& input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   auto conn = TRY(pool.acquire());
   const auto currency = TRY(db::query_value<std::string>(
       *conn, "SELECT currency_code FROM companies WHERE id = ? AND deleted_at IS NULL", company_id));

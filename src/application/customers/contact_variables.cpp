@@ -38,7 +38,7 @@ ContactVariableRecord record_of(VariableRow row) {
 
 Result<std::vector<ContactVariableRecord>> list_contact_variables(db::Pool& pool, std::string_view company_id_arg,
                                                                   bool include_archived) {
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
   auto conn = TRY(pool.acquire());
   auto rows = TRY(db::query_all<VariableRow>(*conn, list_sql, company_id, include_archived));
   std::vector<ContactVariableRecord> records;
@@ -86,8 +86,8 @@ Result<ContactVariableRecord> save_contact_variable(db::Pool& pool, SaveContactV
 
 Status set_contact_variable_archived(db::Pool& pool, std::string_view company_id_arg, std::string_view variable_id_arg,
                                      bool archived) {
-  const std::string variable_id = TRY(required_text("variableId", variable_id_arg, 64));
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
+  const std::string variable_id = TRY(validation::required_id("variableId", variable_id_arg));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
   auto conn = TRY(pool.acquire());
   const auto changed = TRY(db::execute(*conn,
                                        "UPDATE contact_variable_definitions SET is_archived = ?, "
@@ -99,8 +99,8 @@ Status set_contact_variable_archived(db::Pool& pool, std::string_view company_id
 }
 
 Status delete_contact_variable(db::Pool& pool, std::string_view company_id_arg, std::string_view variable_id_arg) {
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
-  const std::string variable_id = TRY(required_text("variableId", variable_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
+  const std::string variable_id = TRY(validation::required_id("variableId", variable_id_arg));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   // Only the values of this company's variable: another company's variable

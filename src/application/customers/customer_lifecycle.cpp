@@ -25,8 +25,8 @@ constexpr ArchiveChange restore_change{
 
 Status change_archive_state(db::Pool& pool, std::string_view company_id_arg, std::string_view customer_id_arg,
                             const ArchiveChange& change) {
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
-  const std::string customer_id = TRY(required_text("customerId", customer_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
+  const std::string customer_id = TRY(validation::required_id("customerId", customer_id_arg));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   if (TRY(db::execute(*conn, change.update_sql, customer_id, company_id)) != 1) return fail(AppError::not_found());
@@ -86,8 +86,8 @@ Status restore_customer(db::Pool& pool, std::string_view company_id, std::string
 }
 
 Status delete_customer(db::Pool& pool, std::string_view company_id_arg, std::string_view customer_id_arg) {
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
-  const std::string customer_id = TRY(required_text("customerId", customer_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
+  const std::string customer_id = TRY(validation::required_id("customerId", customer_id_arg));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   // Inside the transaction, so a document saved for the customer meanwhile

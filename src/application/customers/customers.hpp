@@ -128,7 +128,7 @@ struct CreateCustomerInput : CustomerSaveFields {
   std::string company_id;
   static constexpr std::string_view record_name = "CreateCustomerInput";
   static constexpr auto id_fields =
-      std::make_tuple(field("company_id", &CreateCustomerInput::company_id).as(fields::trimmed_id));
+      std::make_tuple(field("company_id", &CreateCustomerInput::company_id).as(fields::id()));
   static constexpr auto fields = std::tuple_cat(id_fields, save_fields);
 };
 
@@ -137,8 +137,8 @@ struct UpdateCustomerInput : CustomerSaveFields {
   std::string customer_id;
   static constexpr std::string_view record_name = "UpdateCustomerInput";
   static constexpr auto id_fields =
-      std::make_tuple(field("company_id", &UpdateCustomerInput::company_id).as(fields::trimmed_id),
-                      field("customer_id", &UpdateCustomerInput::customer_id).as(fields::trimmed_id));
+      std::make_tuple(field("company_id", &UpdateCustomerInput::company_id).as(fields::id()),
+                      field("customer_id", &UpdateCustomerInput::customer_id).as(fields::id()));
   static constexpr auto fields = std::tuple_cat(id_fields, save_fields);
 };
 
@@ -161,7 +161,7 @@ struct ListCustomersInput {
   using I = ListCustomersInput;
   static constexpr std::string_view record_name = "ListCustomersInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id), field("search", &I::search),
+      field("company_id", &I::company_id).as(fields::id()), field("search", &I::search),
       field("customer_type", &I::customer_type),
       field("currency_code", &I::currency_code), field("include_archived", &I::include_archived),
       field("archived_only", &I::archived_only).or_default(), field("limit", &I::limit),
@@ -232,7 +232,7 @@ struct BulkCustomerIdsInput {
   std::vector<std::string> customer_ids;
   static constexpr std::string_view record_name = "BulkCustomerIdsInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &BulkCustomerIdsInput::company_id).as(fields::trimmed_id),
+      std::make_tuple(field("company_id", &BulkCustomerIdsInput::company_id).as(fields::id()),
                       field("customer_ids", &BulkCustomerIdsInput::customer_ids));
 };
 
@@ -244,7 +244,7 @@ struct BulkCustomerUpdateInput {
   using I = BulkCustomerUpdateInput;
   static constexpr std::string_view record_name = "BulkCustomerUpdateInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
                       field("customer_ids", &I::customer_ids), field("customer_type", &I::customer_type),
                       field("currency_code", &I::currency_code));
 };
@@ -285,7 +285,7 @@ struct SaveContactVariableInput {
   using I = SaveContactVariableInput;
   static constexpr std::string_view record_name = "SaveContactVariableInput";
   static constexpr auto fields =
-      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id).as(fields::trimmed_id),
+      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id).as(fields::id()),
                       field("label", &I::label).as(fields::single_line(80)), field("variable_key", &I::variable_key),
                       field("variable_type", &I::variable_type), field("options", &I::options));
 };

@@ -52,8 +52,8 @@ ActionEntry action_entry(DeliveryAction action) {
 
 Status record_document_delivery(db::Pool& pool, std::string_view company_id_arg, SourceKind source_kind,
                                 std::string_view source_id_arg, DeliveryAction action) {
-  const std::string company_id = TRY(validation::required_text("companyId", company_id_arg, 64));
-  const std::string source_id = TRY(validation::required_text("sourceId", source_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
+  const std::string source_id = TRY(validation::required_id("sourceId", source_id_arg));
   const SourceTable table = source_table(source_kind);
   const ActionEntry entry = action_entry(action);
 

@@ -47,8 +47,8 @@ Result<PrintedRecord> load_printed_record(db::Pool& pool, PrintableKind kind, st
 }  // namespace
 
 Result<PdfArtifact> document_pdf_generate(db::Pool& pool, GeneratePdfInput input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string source_id = TRY(validation::required_text("sourceId", input.source_id, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
+  const std::string source_id = TRY(validation::required_id("sourceId", input.source_id));
   const printing::DocumentLabels labels = TRY(printing::document_labels(input.locale));
   PrintedRecord record = TRY(load_printed_record(pool, input.source_kind, company_id, source_id, labels));
   const pdf::PdfOutput output = TRY(pdf::write_pdf_document(record.layout, input.page_size, input.style));

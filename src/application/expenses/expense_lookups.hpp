@@ -31,7 +31,7 @@ struct SaveLookupInput {
   using I = SaveLookupInput;
   static constexpr std::string_view record_name = "SaveLookupInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id), field("id", &I::id),
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("id", &I::id),
                       field("name", &I::name).as(fields::single_line(120)));
 };
 

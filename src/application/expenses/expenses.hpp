@@ -95,7 +95,7 @@ struct SaveExpenseInput {
   using I = SaveExpenseInput;
   static constexpr std::string_view record_name = "SaveExpenseInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id), field("id", &I::id),
+      field("company_id", &I::company_id).as(fields::id()), field("id", &I::id),
       field("revision", &I::revision), field("vendor_id", &I::vendor_id), field("category_id", &I::category_id),
       field("customer_id", &I::customer_id), field("project_id", &I::project_id),
       field("expense_date", &I::expense_date), field("description", &I::description).as(fields::single_line(500)),
@@ -115,7 +115,7 @@ struct ListExpensesInput {
   using I = ListExpensesInput;
   static constexpr std::string_view record_name = "ListExpensesInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id), field("search", &I::search),
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("search", &I::search),
                       field("start_date", &I::start_date), field("end_date", &I::end_date),
                       field("limit", &I::limit), field("offset", &I::offset));
 };

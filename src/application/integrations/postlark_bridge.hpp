@@ -138,6 +138,9 @@ struct BridgeResponse {
       field("message", &R::message));
 };
 
+// The subject of an e-mail the bridge sends.
+inline constexpr fields::FieldRule email_subject_rule = fields::single_line(200);
+
 // The page's message as the send command reads it: every key required, the
 // reader checks presence and types only.
 struct SendPostlarkMessageInput {
@@ -154,10 +157,10 @@ struct SendPostlarkMessageInput {
   using R = SendPostlarkMessageInput;
   static constexpr std::string_view record_name = "SendPostlarkMessageInput";
   static constexpr auto fields = std::make_tuple(
-      field("source_kind", &R::source_kind), field("source_id", &R::source_id),
-      field("display_number", &R::display_number), field("to_email", &R::to_email), field("subject", &R::subject),
-      field("text_body", &R::text_body), field("html_body", &R::html_body),
-      field("attachment_base64", &R::attachment_base64),
+      field("source_kind", &R::source_kind), field("source_id", &R::source_id).as(fields::id()),
+      field("display_number", &R::display_number), field("to_email", &R::to_email),
+      field("subject", &R::subject).as(email_subject_rule), field("text_body", &R::text_body),
+      field("html_body", &R::html_body), field("attachment_base64", &R::attachment_base64),
       field("attachment_file_name", &R::attachment_file_name));
 };
 

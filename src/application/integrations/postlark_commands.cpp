@@ -119,7 +119,7 @@ Result<PostlarkIntegrationStatus> load_status(db::Pool& pool, std::string_view c
 // The checks of one message, in order; the trimmed source id.
 Result<std::string> check_message(db::Pool& pool, std::string_view company_id, const SendPostlarkMessageInput& message,
                                   std::set<std::pair<std::string, std::string>>& seen) {
-  std::string source_id = TRY(validation::required_text("sourceId", message.source_id, 64));
+  std::string source_id = TRY(validation::required_id("sourceId", message.source_id));
   if (!seen.emplace(message.source_kind, source_id).second)
     return fail(AppError::validation("messages", "A document was selected more than once."));
   const auto sql = emailable_sql(message.source_kind);
@@ -135,7 +135,7 @@ Result<std::string> check_message(db::Pool& pool, std::string_view company_id, c
   if (to_email.empty() || to_email.size() > 320 || to_email.find('@') == std::string::npos)
     return fail(AppError::validation("toEmail",
                                      message.display_number + " does not have a valid contact email address."));
-  if (validation::trim_white_space(message.subject).empty() || validation::count_characters(message.subject) > 200)
+  if (validation::trim_white_space(message.subject).empty() || validation::count_characters(message.subject) > email_subject_rule.max)
     return fail(AppError::validation("subject", "Use an email subject between 1 and 200 characters."));
   return source_id;
 }
@@ -156,12 +156,12 @@ void set_bridge_clock_for_tests(std::optional<BridgeClock> clock) {
 }
 
 Result<PostlarkIntegrationStatus> postlark_integration_status(db::Pool& pool, std::string company_id) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
   return load_status(pool, company);
 }
 
 Result<PostlarkIntegrationStatus> postlark_integration_update(db::Pool& pool, UpdatePostlarkIntegrationInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
   TRY(ensure_company(pool, company));
   const auto settings = TRY(load_settings(pool, company));
   const auto executable = locate_postlark_executable(settings ? settings->executable_path : std::nullopt);
@@ -179,7 +179,7 @@ Result<PostlarkIntegrationStatus> postlark_integration_update(db::Pool& pool, Up
 }
 
 Result<PostlarkSendResult> postlark_integration_send(db::Pool& pool, SendPostlarkInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
   if (input.messages.empty() || input.messages.size() > max_messages)
     return fail(AppError::validation("messages", "Select between 1 and 100 issued documents to email."));
   const PostlarkIntegrationStatus status = TRY(load_status(pool, company));

@@ -73,7 +73,7 @@ Result<CheckedSave> check_save(SaveInvoiceTemplateInput input) {
   checked.css = TRY(templates::validate_template_css(input.css_content));
   TRY(templates::check_template_markup(checked.html, checked.css));
   if (input.id) {
-    checked.id = TRY(required_text("id", *input.id, 64));
+    checked.id = TRY(validation::required_id("id", *input.id));
     if (!input.revision)
       return fail(AppError::validation("revision", "An existing template requires its revision."));
     checked.revision = input.revision;
@@ -85,7 +85,7 @@ Result<CheckedSave> check_save(SaveInvoiceTemplateInput input) {
 
 Result<std::vector<InvoiceTemplateRecord>> list_invoice_templates(db::Pool& pool, std::string_view company_id_arg,
                                                                   std::string_view document_type_arg) {
-  const std::string company_id = TRY(required_text("companyId", company_id_arg, 64));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_arg));
   const std::string document_type = TRY(templates::validate_document_type(document_type_arg));
   auto conn = TRY(pool.acquire());
   return db::query_all<InvoiceTemplateRecord>(*conn, list_sql, company_id, document_type);

@@ -64,7 +64,7 @@ struct SaveInvoiceTemplateInput {
   // then the document type, then the rules of the content.
   static constexpr auto id_fields =
       std::make_tuple(field("id", &I::id), field("revision", &I::revision),
-                      field("company_id", &I::company_id).as(fields::trimmed_id), field("document_type", &I::document_type));
+                      field("company_id", &I::company_id).as(fields::id()), field("document_type", &I::document_type));
   static constexpr auto content_fields = std::make_tuple(
       field("name", &I::name).as(fields::single_line(120)),
       field("description", &I::description).as(fields::single_line(500)),
@@ -79,8 +79,8 @@ struct ArchiveInvoiceTemplateInput {
 
   using I = ArchiveInvoiceTemplateInput;
   static constexpr std::string_view record_name = "ArchiveInvoiceTemplateInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::trimmed_id),
-                                                 field("template_id", &I::template_id).as(fields::trimmed_id),
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
+                                                 field("template_id", &I::template_id).as(fields::id()),
                                                  field("revision", &I::revision));
 };
 

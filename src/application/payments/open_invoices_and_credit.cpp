@@ -36,9 +36,9 @@ constexpr std::string_view credit_sql =
 
 Result<std::vector<OpenInvoiceRecord>> payment_open_invoices(db::Pool& pool, std::string_view company_id,
                                                              std::optional<std::string> customer_id) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
   const std::string customer =
-      TRY(validation::optional_text("customerId", std::move(customer_id), 64)).value_or(std::string());
+      TRY(validation::optional_id("customerId", std::move(customer_id))).value_or(std::string());
   auto conn = TRY(pool.acquire());
   if (customer.empty()) return db::query_all<OpenInvoiceRecord>(*conn, open_invoices_sql, company);
   return db::query_all<OpenInvoiceRecord>(*conn, customer_open_invoices_sql, company, customer);
@@ -46,9 +46,9 @@ Result<std::vector<OpenInvoiceRecord>> payment_open_invoices(db::Pool& pool, std
 
 Result<CustomerCreditSummary> customer_credit_get(db::Pool& pool, std::string_view company_id,
                                                   std::string_view customer_id, std::string_view currency_code) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string customer = TRY(validation::required_text("customerId", customer_id, 64));
-  const std::string currency = TRY(validation::required_text("currencyCode", currency_code, 3));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string customer = TRY(validation::required_id("customerId", customer_id));
+  const std::string currency = TRY(validation::required_text("currencyCode", currency_code, fields::currency_code_rule.max));
   auto conn = TRY(pool.acquire());
   auto summary = TRY(db::query_optional<CustomerCreditSummary>(*conn, credit_sql, company, customer, currency));
   if (!summary) return fail(AppError::database("no credit row"));

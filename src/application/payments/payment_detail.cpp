@@ -28,8 +28,8 @@ constexpr std::string_view allocations_sql =
 
 Result<PaymentDetail> load_payment_detail(db::Connection& conn, std::string_view company_id,
                                           std::string_view payment_id) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string payment = TRY(validation::required_text("paymentId", payment_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string payment = TRY(validation::required_id("paymentId", payment_id));
   auto head = TRY(db::query_optional<PaymentHead>(conn, head_sql, payment, company));
   if (!head) return fail(AppError::not_found());
   PaymentDetail detail;
@@ -40,8 +40,8 @@ Result<PaymentDetail> load_payment_detail(db::Connection& conn, std::string_view
 
 Result<PaymentDetail> load_payment_detail(db::Pool& pool, std::string_view company_id, std::string_view payment_id) {
   // The identifiers are checked before a connection is taken.
-  TRY(validation::required_text("companyId", company_id, 64));
-  TRY(validation::required_text("paymentId", payment_id, 64));
+  TRY(validation::required_id("companyId", company_id));
+  TRY(validation::required_id("paymentId", payment_id));
   auto conn = TRY(pool.acquire());
   return load_payment_detail(*conn, company_id, payment_id);
 }

@@ -71,14 +71,14 @@ constexpr std::string_view kept_method_filter = " AND method = ?";
 }  // namespace
 
 Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
   const std::string search =
-      TRY(validation::optional_text("search", std::move(input.search), 160)).value_or(std::string());
+      TRY(validation::optional_text("search", std::move(input.search), fields::rule_of<&ListPaymentsInput::search>.max)).value_or(std::string());
   const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
   if (!status.empty() && !fields::enum_from_text<PaymentStatus>(status))
     return fail(AppError::validation("status", "Choose a supported payment status."));
   const std::string method =
-      TRY(validation::optional_text("method", std::move(input.method), 80)).value_or(std::string());
+      TRY(validation::optional_text("method", std::move(input.method), fields::method_rule.max)).value_or(std::string());
   const std::string sort_by = input.sort_by.value_or("payment_date");
   if (sort_by != "payment_date" && sort_by != "amount" && sort_by != "unallocated")
     return fail(AppError::validation("sortBy", "Choose a supported payment sort field."));

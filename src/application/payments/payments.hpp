@@ -137,7 +137,7 @@ struct PaymentDetail : PaymentHead {
 };
 
 // The live (not deleted) payment of the company, archived ones included.
-// companyId then paymentId: required_text (64), used trimmed. No such
+// companyId then paymentId: required_id. No such
 // payment: not found; a failing read: the database error.
 // On the caller's connection (a writer reads its answer inside its
 // transaction with this form) ...
@@ -449,8 +449,9 @@ struct ListPaymentsInput {
   using I = ListPaymentsInput;
   static constexpr std::string_view record_name = "ListPaymentsInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("search", &I::search), field("status", &I::status),
-      field("limit", &I::limit), field("offset", &I::offset), field("method", &I::method),
+      field("company_id", &I::company_id).as(fields::id()),
+      field("search", &I::search).as(fields::single_line(160)), field("status", &I::status),
+      field("limit", &I::limit), field("offset", &I::offset), field("method", &I::method).as(fields::method_rule),
       field("sort_by", &I::sort_by), field("sort_direction", &I::sort_direction), field("archived", &I::archived));
 };
 

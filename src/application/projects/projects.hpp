@@ -116,7 +116,7 @@ struct SaveProjectInput {
   using I = SaveProjectInput;
   static constexpr std::string_view record_name = "SaveProjectInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::trimmed_id), field("id", &I::id),
+      field("company_id", &I::company_id).as(fields::id()), field("id", &I::id),
       field("revision", &I::revision), field("customer_id", &I::customer_id),
       field("name", &I::name).as(work_name_rule), field("status", &I::status),
       field("hourly_rate_minor", &I::hourly_rate_minor), field("currency_code", &I::currency_code));

@@ -68,8 +68,8 @@ struct CheckedProfile {
 // The checks that need no database, in order.
 Result<CheckedProfile> check_profile_input(const SaveRecurringProfileInput& input) {
   CheckedProfile checked;
-  checked.company = TRY(validation::required_text("companyId", input.company_id, 64));
-  checked.name = TRY(validation::required_text("name", input.name, 160));
+  checked.company = TRY(validation::required_id("companyId", input.company_id));
+  checked.name = TRY(validation::required_text("name", input.name, profile_name_rule.max));
   TRY(validation::validate_entry_date("startDate", input.start_date));
   if (input.end_date) {
     TRY(validation::validate_entry_date("endDate", *input.end_date));
@@ -155,8 +155,8 @@ Result<RecurringProfileRecord> recurring_profile_save(db::Pool& pool, SaveRecurr
 }
 
 Status set_recurring_profile_archived(db::Pool& pool, RecurringArchiveInput input, bool archived) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string profile_id = TRY(validation::required_text("id", input.id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
+  const std::string profile_id = TRY(validation::required_id("id", input.id));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     const auto changed =
         TRY(db::execute(conn, archived ? archive_sql : restore_sql, profile_id, company, input.revision));

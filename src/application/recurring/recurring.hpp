@@ -103,6 +103,9 @@ std::expected<RecurringTemplate, std::string> read_recurring_template(std::strin
 
 // --- profiles -----------------------------------------------------------------
 
+// A profile's name.
+inline constexpr fields::FieldRule profile_name_rule = fields::single_line(160);
+
 struct SaveRecurringProfileInput {
   std::string company_id;
   std::optional<std::string> id;
@@ -120,8 +123,9 @@ struct SaveRecurringProfileInput {
   using I = SaveRecurringProfileInput;
   static constexpr std::string_view record_name = "SaveRecurringProfileInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision),
-      field("customer_id", &I::customer_id), field("name", &I::name), field("frequency", &I::frequency),
+      field("company_id", &I::company_id).as(fields::id()), field("id", &I::id), field("revision", &I::revision),
+      field("customer_id", &I::customer_id), field("name", &I::name).as(profile_name_rule),
+      field("frequency", &I::frequency),
       field("interval_value", &I::interval_value), field("start_date", &I::start_date),
       field("end_date", &I::end_date), field("status", &I::status), field("auto_issue", &I::auto_issue),
       field("template", &I::template_));
@@ -136,7 +140,8 @@ struct RecurringArchiveInput {
   using I = RecurringArchiveInput;
   static constexpr std::string_view record_name = "RecurringArchiveInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("id", &I::id).as(fields::id()),
+                      field("revision", &I::revision));
 };
 
 struct RecurringProfileRecord {
@@ -186,7 +191,7 @@ Result<std::vector<RecurringProfileRecord>> recurring_profile_list(db::Pool& poo
 // its place: its next date is its last processed date advanced under the new
 // frequency and interval, whatever the start date says. Checks, in order,
 // the first failure answered:
-//  companyId required_text (64); name required_text (160); startDate and
+//  companyId required_id; name required_text (profile_name_rule); startDate and
 //  endDate entered dates (validation::validate_entry_date); an end date before the start
 //  "End date must not be before the start date." (endDate); frequency
 //  weekly/monthly/quarterly/yearly/custom ("Choose a valid recurring

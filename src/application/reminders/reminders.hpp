@@ -67,8 +67,9 @@ using fields::field;
 
 // --- rules -----------------------------------------------------------------------------
 
-inline constexpr std::size_t rule_name_limit = 120;
-inline constexpr std::size_t message_template_limit = 500;
+// A rule's name and the message its reminders are written from.
+inline constexpr fields::FieldRule rule_name_rule = fields::single_line(120);
+inline constexpr fields::FieldRule message_template_rule = fields::single_line(500);
 inline constexpr std::int64_t offset_limit_days = 365;
 inline constexpr std::string_view offset_message = "Reminder offset must be within one year of the due date.";
 
@@ -102,9 +103,10 @@ struct SaveReminderRuleInput {
   using I = SaveReminderRuleInput;
   static constexpr std::string_view record_name = "SaveReminderRuleInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("id", &I::id), field("revision", &I::revision),
-                      field("name", &I::name), field("offset_days", &I::offset_days),
-                      field("is_active", &I::is_active), field("message_template", &I::message_template));
+      std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("id", &I::id),
+                      field("revision", &I::revision), field("name", &I::name).as(rule_name_rule),
+                      field("offset_days", &I::offset_days), field("is_active", &I::is_active),
+                      field("message_template", &I::message_template).as(message_template_rule));
 };
 
 // Archive and restore of a rule take the selection that recurring profiles
@@ -129,7 +131,7 @@ Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input);
 
 // Commands reminder_rule_archive and reminder_rule_restore. companyId and
-// id: required_text (64). Archive: a live rule at that revision becomes
+// id: required_id. Archive: a live rule at that revision becomes
 // archived and paused; restore: an archived rule at that revision becomes
 // live and paused; anything else is the conflict error. Audit row
 // "reminder_rule" archived / restored in the same transaction.

@@ -43,8 +43,8 @@ constexpr std::string_view restore_sql =
     "updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND revision = ? AND deleted_at IS NOT NULL";
 
 Status set_reminder_rule_archived(db::Pool& pool, const RecurringArchiveInput& input, bool archive) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string id = TRY(validation::required_text("id", input.id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
+  const std::string id = TRY(validation::required_id("id", input.id));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Status {
     const auto changed = TRY(db::execute(conn, archive ? archive_sql : restore_sql, id, company, input.revision));
     if (changed != 1) return fail(AppError::conflict());
@@ -69,9 +69,9 @@ Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::
 }
 
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input) {
-  const std::string name = TRY(validation::required_text("name", input.name, rule_name_limit));
+  const std::string name = TRY(validation::required_text("name", input.name, rule_name_rule.max));
   const std::string message = TRY(validation::required_text("messageTemplate", input.message_template,
-                                                            message_template_limit));
+                                                            message_template_rule.max));
   if (input.offset_days < -offset_limit_days || input.offset_days > offset_limit_days)
     return fail(AppError::validation("offsetDays", offset_message));
   const std::string id = input.id ? *input.id : crypto::uuid_v7();

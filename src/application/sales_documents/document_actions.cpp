@@ -79,7 +79,7 @@ constexpr std::size_t batch_limit = 100;
 Result<std::int64_t> apply_document_action_batch(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                                  const std::vector<DocumentRevisionInput>& documents,
                                                  DocumentBatchAction action) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
   if (documents.empty() || documents.size() > batch_limit)
     return fail(AppError::validation("documents", "Choose between 1 and 100 documents."));
   const ActionStatements statements = statements_of(kind, action);
@@ -87,7 +87,7 @@ Result<std::int64_t> apply_document_action_batch(db::Pool& pool, std::string_vie
     std::unordered_set<std::string> seen;
     seen.reserve(documents.size());
     for (const auto& document : documents) {
-      std::string id = TRY(validation::required_text("documentId", document.document_id, 64));
+      std::string id = TRY(validation::required_id("documentId", document.document_id));
       if (!seen.insert(id).second)
         return fail(AppError::validation("documents", "A document was selected more than once."));
       if (action == DocumentBatchAction::Delete && kind == DocumentKind::Invoice)

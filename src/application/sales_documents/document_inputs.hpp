@@ -36,13 +36,13 @@ struct SaveDocumentLineInput {
   using L = SaveDocumentLineInput;
   static constexpr std::string_view record_name = "SaveDocumentLineInput";
   static constexpr auto fields = std::make_tuple(
-      field("id", &L::id), field("item_id", &L::item_id).as(fields::trimmed_id),
+      field("id", &L::id), field("item_id", &L::item_id).as(fields::id()),
       field("description", &L::description).as(fields::line_description_rule),
       field("sub_description", &L::sub_description).as(fields::line_description_rule),
       field("unit", &L::unit).as(fields::unit_rule),
       field("quantity_scaled", &L::quantity_scaled), field("quantity_scale", &L::quantity_scale),
       field("unit_price_minor", &L::unit_price_minor), field("discount_basis_points", &L::discount_basis_points),
-      field("tax_id", &L::tax_id).as(fields::trimmed_id));
+      field("tax_id", &L::tax_id).as(fields::id()));
 };
 
 // A quote or invoice draft, new (no id) or existing (id and revision).
@@ -76,7 +76,7 @@ struct SaveDocumentDraftInput {
   static constexpr std::string_view record_name = "SaveDocumentDraftInput";
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("revision", &I::revision),
-      field("company_id", &I::company_id).as(fields::trimmed_id), field("kind", &I::kind),
+      field("company_id", &I::company_id).as(fields::id()), field("kind", &I::kind),
       field("customer_id", &I::customer_id),
       field("customer_name", &I::customer_name).as(fields::single_line(160)),
       field("customer_email", &I::customer_email).as(fields::email_rule),

@@ -35,7 +35,7 @@ struct DocumentNumberPreview {
 
 // The number the next issue of that kind dated `issue_date` would take if
 // nothing else is issued first (a randomised sequence shows a fresh sample).
-// companyId: required_text (64); the date: "Use a valid ISO date." on
+// companyId: required_id; the date: "Use a valid ISO date." on
 // issueDate; no sequence: not found. Changes nothing.
 Result<DocumentNumberPreview> document_number_preview(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                                       std::string_view issue_date);
@@ -45,7 +45,7 @@ Result<DocumentNumberPreview> document_number_preview(db::Pool& pool, std::strin
 // takes its tracked stock out; audit "issued"/"Document issued". Used by the
 // document_issue command and by recurring billing for profiles that issue
 // automatically.
-// companyId, documentId: required_text (64). No live draft of that id,
+// companyId, documentId: required_id. No live draft of that id,
 // company, kind and revision (archived drafts count): conflict. An invoice in
 // another currency than its customer's (it could never be paid): validation
 // on currencyCode naming both currencies. No sequence: not found; no free number: conflict; stock of an item that is not owned
@@ -71,7 +71,7 @@ Status issue_stored_draft(db::Connection& conn, std::string_view company_id, Doc
 // (expiry date today or later, UTC): status "accepted" or "rejected",
 // revision + 1, audit row. A kind other than quote or a status other than
 // those two: "Choose accepted or rejected." on status; companyId,
-// documentId: required_text (64); anything else about the quote (state,
+// documentId: required_id; anything else about the quote (state,
 // expiry, revision, deletion, company): conflict.
 Result<SalesDocument> set_quote_decision(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                          std::string_view document_id, std::int64_t revision,
@@ -103,7 +103,7 @@ struct ConvertQuoteInput {
 // "converted" and points to the invoice. A quote template that no invoice
 // can use (a custom quote template or a built-in quote design) gives way to
 // the company's default invoice template. Answers the new invoice.
-// companyId, quoteId: required_text (64); dueDate: an entered date (validate_entry_date);
+// companyId, quoteId: required_id; dueDate: an entered date (validate_entry_date);
 // a due date before the quote's issue date: "Due date cannot be before issue
 // date." (dueDate); anything else about the quote: conflict.
 Result<SalesDocument> quote_convert(db::Pool& pool, ConvertQuoteInput input);
@@ -114,7 +114,7 @@ Result<SalesDocument> quote_convert(db::Pool& pool, ConvertQuoteInput input);
 // partially applied or applied credit note against it: status "void",
 // voided_at, revision + 1; the stock its issue took out is put back; audit
 // "voided"/"Invoice voided". Kind quote: "Only invoices can be voided." on
-// kind (before anything else); companyId, documentId: required_text (64);
+// kind (before anything else); companyId, documentId: required_id;
 // any other unmet condition: conflict.
 Result<SalesDocument> invoice_void(db::Pool& pool, DocumentActionInput input);
 
@@ -142,8 +142,8 @@ struct BulkDocumentActionInput {
 
 // Archives, restores or deletes 1 to 100 documents of one kind in one
 // transaction, all or none; answers the number changed. companyId:
-// required_text (64); 0 or more than 100 documents: "Choose between 1 and
-// 100 documents." on documents; each documentId: required_text (64); an id
+// required_id; 0 or more than 100 documents: "Choose between 1 and
+// 100 documents." on documents; each documentId: required_id; an id
 // named twice (after trimming): "A document was selected more than once."
 // on documents; an unmet condition (unknown, other company, deleted, stale
 // revision, already archived or not archived): conflict. Deleting an issued

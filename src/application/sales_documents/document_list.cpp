@@ -93,7 +93,7 @@ Result<DocumentListPlan> plan_document_list(ListDocumentsInput input) {
   const bool invoice = input.kind == DocumentKind::Invoice;
   const ListPieces& pieces = invoice ? invoice_pieces : quote_pieces;
 
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
   const std::string search = TRY(validation::search_text("search", input.search));
   const std::string status(validation::trim_white_space(input.status.value_or("")));
   if (!status.empty() && std::find(pieces.statuses.begin(), pieces.statuses.end(), status) == pieces.statuses.end())

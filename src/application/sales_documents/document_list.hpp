@@ -59,7 +59,7 @@ struct DocumentListRecord {
       db::field("revision", &R::revision), db::field("updated_at", &R::updated_at));
 };
 
-// In this order: companyId required_text (64); the search trimmed (blank:
+// In this order: companyId required_id; the search trimmed (blank:
 // none) and matched as a literal substring (ASCII letters in any case) of
 // the number, the customer name and, for invoices, the customer reference;
 // the status trimmed (blank: all) and one of the kind's statuses, else

@@ -110,8 +110,8 @@ std::optional<DocumentPresentation> read_document_presentation(std::string_view 
 
 Result<SalesDocument> load_sales_document(db::Connection& conn, std::string_view company_id, DocumentKind kind,
                                           std::string_view document_id) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string id = TRY(validation::required_text("documentId", document_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string id = TRY(validation::required_id("documentId", document_id));
   const bool invoice = kind == DocumentKind::Invoice;
   auto head = TRY(db::query_optional<SalesDocumentHead>(conn, invoice ? invoice_head_sql : quote_head_sql, id, company));
   if (!head) return fail(AppError::not_found());

@@ -235,7 +235,7 @@ struct SalesDocument : SalesDocumentHead {
 // Loads one live (not soft-deleted) document of the company; archived ones
 // are found. Runs on the caller's connection: from the pool, or inside the
 // caller's open transaction, where it sees the caller's own writes. The ids
-// pass required_text (64) on companyId and documentId and are used trimmed.
+// pass required_id on companyId and documentId.
 // No such document of that kind: the not-found error; a failing statement or
 // an unreadable column: the database error. Changes nothing.
 Result<SalesDocument> load_sales_document(db::Connection& conn, std::string_view company_id, DocumentKind kind,

@@ -158,7 +158,7 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   draft.customer_notes = std::move(input.customer_notes);
   draft.internal_notes = std::move(input.internal_notes);
   draft.terms = std::move(input.terms);
-  if (input.customer_id) input.customer_id = TRY(validation::required_text("customerId", *input.customer_id, 64));
+  if (input.customer_id) input.customer_id = TRY(validation::required_id("customerId", *input.customer_id));
   if (!input.customer_id && !input.customer_name)
     return fail(AppError::validation("customerName", "Enter a customer name or choose a saved customer."));
 
@@ -241,7 +241,7 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
     draft.verification_code = crypto::uuid_v7();
     return draft;
   }
-  draft.id = TRY(validation::required_text("id", *input.id, 64));
+  draft.id = TRY(validation::required_id("id", *input.id));
   if (!input.revision)
     return fail(AppError::validation("revision", "An existing draft requires its current revision."));
   auto code = TRY(db::query_value<std::optional<std::string>>(

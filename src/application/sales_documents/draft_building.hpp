@@ -19,7 +19,7 @@
 //       the issue date "The due or expiry date cannot be before the issue
 //       date." (dueDate); currencyCode: required_text (3), then three ASCII
 //       letters, upper-cased ("Use a three-letter ISO currency code.");
-//       customerId, when present: required_text (64);
+//       customerId, when present: required_id;
 //  9    neither customer id nor name: "Enter a customer name or choose a saved
 //       customer." (customerName);
 //  10   a new customer (no customerId) passes the customer field rules: the
@@ -48,7 +48,7 @@
 //  22   chop style one of none, bold, round, classic, minimal, company
 //       ("Choose a supported chop design."); "company" needs the company's
 //       chop image ("Upload a company chop before selecting Company Chop.");
-//  24   with id: required_text (64) on id, and the revision is required
+//  24   with id: required_id on id, and the revision is required
 //       ("An existing draft requires its current revision.", revision); the
 //       stored verification code is kept.
 // A failing query is the database error. Nothing is ever written.

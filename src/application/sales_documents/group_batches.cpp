@@ -91,8 +91,8 @@ Result<PreparedGroupBatch> prepare_group_batch(db::Pool& pool, CreateGroupDocume
   PreparedGroupBatch prepared;
   prepared.batch = batch;
   prepared.kind = input.draft.kind;
-  prepared.company_id = TRY(validation::required_text("companyId", input.draft.company_id, 64));
-  prepared.group_id = TRY(validation::required_text("groupId", input.group_id, 64));
+  prepared.company_id = TRY(validation::required_id("companyId", input.draft.company_id));
+  prepared.group_id = TRY(validation::required_id("groupId", input.group_id));
   if (input.draft.id || input.draft.revision)
     return fail(AppError::validation("draft", texts_of(batch).new_only_message));
   const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, prepared.company_id, prepared.group_id));

@@ -67,7 +67,7 @@ constexpr std::string_view void_sql =
 
 Result<DocumentNumberPreview> document_number_preview(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                                       std::string_view issue_date) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
   const int year = TRY(financial_common::document_year("issueDate", issue_date));
   auto conn = TRY(pool.acquire());
   return DocumentNumberPreview{kind, TRY(financial_common::preview_sequence_number(*conn, company, numbered(kind), year))};
@@ -75,8 +75,8 @@ Result<DocumentNumberPreview> document_number_preview(db::Pool& pool, std::strin
 
 Result<SalesDocument> issue_draft_document(db::Pool& pool, std::string_view company_id, DocumentKind kind,
                                            std::string_view document_id, std::int64_t revision) {
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string id = TRY(validation::required_text("documentId", document_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string id = TRY(validation::required_id("documentId", document_id));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     TRY(issue_stored_draft(conn, company, kind, id, revision, "Document issued"));
     return load_sales_document(conn, company, kind, id);
@@ -105,8 +105,8 @@ Result<SalesDocument> document_issue(db::Pool& pool, DocumentActionInput input) 
 Result<SalesDocument> invoice_void(db::Pool& pool, DocumentActionInput input) {
   if (input.kind != DocumentKind::Invoice)
     return fail(AppError::validation("kind", "Only invoices can be voided."));
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string id = TRY(validation::required_text("documentId", input.document_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
+  const std::string id = TRY(validation::required_id("documentId", input.document_id));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     if (TRY(db::execute(conn, void_sql, id, company, input.revision)) != 1) return fail(AppError::conflict());
     TRY(operations::apply_invoice_stock_movements(conn, company, id, "invoice_void", 1));

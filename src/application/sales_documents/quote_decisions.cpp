@@ -95,8 +95,8 @@ Result<SalesDocument> set_quote_decision(db::Pool& pool, std::string_view compan
   const auto decision = fields::enum_from_text<DocumentStatus>(status);
   if (kind != DocumentKind::Quote || (decision != DocumentStatus::Accepted && decision != DocumentStatus::Rejected))
     return fail(AppError::validation("status", "Choose accepted or rejected."));
-  const std::string company = TRY(validation::required_text("companyId", company_id, 64));
-  const std::string id = TRY(validation::required_text("documentId", document_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", company_id));
+  const std::string id = TRY(validation::required_id("documentId", document_id));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<SalesDocument> {
     if (TRY(db::execute(conn, decision_sql, *decision, id, company, revision)) != 1) return fail(AppError::conflict());
     TRY(insert_document_audit_log(conn, company, DocumentKind::Quote, id, status,
@@ -114,8 +114,8 @@ Result<SalesDocument> quote_reject(db::Pool& pool, DocumentActionInput input) {
 }
 
 Result<SalesDocument> quote_convert(db::Pool& pool, ConvertQuoteInput input) {
-  const std::string company = TRY(validation::required_text("companyId", input.company_id, 64));
-  const std::string quote_id = TRY(validation::required_text("quoteId", input.quote_id, 64));
+  const std::string company = TRY(validation::required_id("companyId", input.company_id));
+  const std::string quote_id = TRY(validation::required_id("quoteId", input.quote_id));
   TRY(validate_document_date("dueDate", input.due_date));
   const std::string invoice_id = crypto::uuid_v7();
   std::optional<std::string> origin;

@@ -20,14 +20,14 @@ Result<CheckedContactGroupSave> check_contact_group_save(ContactGroupSaveFields 
     return fail(AppError::validation("customerIds", group_member_limit_message));
   std::unordered_set<std::string> taken;
   for (const auto& entry : input.customer_ids) {
-    std::string id = TRY(required_text("customerId", entry, 64));
+    std::string id = TRY(validation::required_id("customerId", entry));
     if (taken.insert(id).second) out.customer_ids.push_back(std::move(id));
   }
   if (!input.id) {
     if (input.revision) return fail(AppError::validation("revision", group_new_with_revision_message));
   } else {
     if (!input.revision) return fail(AppError::validation("revision", group_revision_required_message));
-    out.id = TRY(required_text("id", *input.id, 64));
+    out.id = TRY(validation::required_id("id", *input.id));
     out.revision = input.revision;
   }
   return out;

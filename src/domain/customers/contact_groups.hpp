@@ -50,7 +50,7 @@ struct ContactGroupSaveFields {
   using F = ContactGroupSaveFields;
   static constexpr auto fields = std::make_tuple(
       fields::field("id", &F::id), fields::field("revision", &F::revision),
-      fields::field("company_id", &F::company_id).as(fields::trimmed_id),
+      fields::field("company_id", &F::company_id).as(fields::id()),
       fields::field("name", &F::name).as(fields::single_line(120)),
       fields::field("description", &F::description).as(fields::single_line(500)),
       fields::field("customer_ids", &F::customer_ids));
@@ -72,7 +72,7 @@ struct CheckedContactGroupSave {
 // "Choose at least one contact."; more than 500 as sent, repeats counted:
 // the limit sentence), each member id (required, 64, on field customerId),
 // then the id and revision: a new group with a revision, an update without
-// one (on revision), the id itself (required, 64).
+// one (on revision), the id itself (required_id).
 Result<CheckedContactGroupSave> check_contact_group_save(ContactGroupSaveFields input);
 
 }  // namespace tallowen::customers

@@ -201,7 +201,7 @@ Result<std::vector<std::string>> validate_bulk_customer_ids(const std::vector<st
   std::vector<std::string> kept;
   std::unordered_set<std::string> seen;
   for (const auto& entry : ids) {
-    std::string id = TRY(required_text("customerIds", entry, 64));
+    std::string id = TRY(validation::required_id("customerIds", entry));
     if (seen.insert(id).second) kept.push_back(std::move(id));
   }
   return kept;

@@ -10,7 +10,7 @@ Status apply_text_rule(const fields::FieldRule& rule, std::string_view key, std:
       value = TRY(required_text(key, value, rule.max));
       return {};
     case FieldKind::Id:
-      TRY(required_text(key, value, rule.max));
+      value = TRY(required_id(key, value));
       return {};
     case FieldKind::MultiLine:
       value = TRY(required_multiline_text(key, value, rule.max));
@@ -29,7 +29,7 @@ Status apply_text_rule(const fields::FieldRule& rule, std::string_view key, std:
       value = TRY(optional_text(key, std::move(value), rule.max));
       return {};
     case FieldKind::Id:
-      if (value) TRY(optional_text(key, *value, rule.max));
+      value = TRY(optional_id(key, std::move(value)));
       return {};
     case FieldKind::MultiLine:
       value = TRY(optional_multiline_text(key, std::move(value), rule.max));

@@ -8,8 +8,8 @@
 // Each rule cleans its field in place through the shared validators
 // (validators.hpp) and names the field's JSON key in its refusal:
 //   single line         text: required_text; optional text: optional_text
-//   id                  checked as a single line of at most 64 characters
-//                       and used as sent (an id is never trimmed)
+//   id                  validation::required_id / optional_id: a single line
+//                       of at most 64 characters, trimmed
 //   multi-line          required_multiline_text / optional_multiline_text
 //   rich text           validate_rich_text (optional text only)
 //   image               validate_image_data_url (optional text only)

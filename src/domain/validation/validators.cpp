@@ -130,6 +130,14 @@ Result<std::string> required_text(std::string_view field, std::string_view value
   return required_text_of(field, value, maximum, Controls::Refused);
 }
 
+Result<std::string> required_id(std::string_view field, std::string_view value) {
+  return required_text(field, value, fields::id_limit);
+}
+
+Result<std::optional<std::string>> optional_id(std::string_view field, std::optional<std::string> value) {
+  return optional_text(field, std::move(value), fields::id_limit);
+}
+
 Result<std::string> required_multiline_text(std::string_view field, std::string_view value, std::size_t maximum) {
   return required_text_of(field, value, maximum, Controls::NulRefused);
 }

@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
 #include "domain/text/unicode.hpp"
 
 namespace tallowen::validation {
@@ -52,6 +53,14 @@ using text::trim_white_space;
 // nothing is left, or the length sentence when it has more than `maximum`
 // characters, or the control-character sentence.
 Result<std::string> required_text(std::string_view field, std::string_view value, std::size_t maximum);
+
+// An id argument (fields::id()): required_text with the id limit of 64
+// characters, so blank is "This field is required." and the id is answered
+// trimmed. Every command reads a plain id argument so.
+Result<std::string> required_id(std::string_view field, std::string_view value);
+// An id that may be left out: absent or blank is absent, otherwise as
+// required_id.
+Result<std::optional<std::string>> optional_id(std::string_view field, std::optional<std::string> value);
 
 // A single-line text that may be left out. Absent or blank: absent (no
 // error). Otherwise as required_text.

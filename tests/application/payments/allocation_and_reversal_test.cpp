@@ -104,9 +104,8 @@ TEST_F(ReversalTest, GivesEveryShareBackAndKeepsTheHistory) {
 TEST_F(ReversalTest, APaymentWithoutSharesChangesOnlyItself) {
   auto payment = recorded(1000);
   const std::string id = payment["id"].get<std::string>();
-  // An identifier is used as sent: with blanks around it, it names no payment.
-  EXPECT_EQ(failure_of(reverse(" " + id + " ", 1)), "conflict");
-  ASSERT_TRUE(reverse(id, 1).ok());
+  // An identifier is read trimmed, as every id is: with blanks around it, it names the payment.
+  ASSERT_TRUE(reverse(" " + id + " ", 1).ok());
   EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM audit_logs WHERE entity_type = 'payment' AND entity_id "
                                        "= ? AND action = 'reversed'",
                                     id),

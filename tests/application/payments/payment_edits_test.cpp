@@ -185,8 +185,9 @@ TEST_F(PaymentEditsTest, BulkUpdateIsAllOrNothingAndKeepsWhatIsNotGiven) {
   ASSERT_TRUE(r.ok()) << r.text;
   EXPECT_EQ(get_payment(a).json["paymentDate"], "2025-06-30");
   EXPECT_EQ(get_payment(a).json["method"], "card");
-  // An identifier sent with blanks around it names no payment.
-  EXPECT_EQ(failure_of(bulk("payment_bulk_update", selection({{" " + c, 1}}), {{"method", "cash"}})), "conflict");
+  // An identifier sent with blanks around it is read trimmed, as every id is.
+  ASSERT_TRUE(bulk("payment_bulk_update", selection({{" " + c, 1}}), {{"method", "cash"}}).ok());
+  EXPECT_EQ(get_payment(c).json["method"], "cash");
 }
 
 TEST_F(PaymentEditsTest, SelectionsAreCheckedBeforeAnythingIsRead) {

@@ -178,7 +178,7 @@ TEST_F(PaymentRecordTest, RefusalsFoundInTheDatabaseStoreNothing) {
       {"a good share, then a refused one", customer, Json::array({allocation(a, 9000), allocation(in_sgd, 10)}), match_message},
       {"share above the balance", customer, Json::array({allocation(a, 10001)}), open_message},
       {"unknown invoice", customer, Json::array({allocation("no-such-invoice", 10)}), "not_found"},
-      {"spaced invoice id", customer, Json::array({allocation(" " + a, 10)}), "not_found"},
+      {"blank invoice id", customer, Json::array({allocation("  ", 10)}), "invoiceId: This field is required."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(failure_of(record(record_input(20000, c.allocations, c.customer_id))), c.expected) << c.name;

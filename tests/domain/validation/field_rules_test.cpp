@@ -61,14 +61,14 @@ NoteInput good() {
 TEST(FieldRules, CleanEveryDeclaredFieldInPlaceAndLeaveTheOthers) {
   NoteInput input = good();
   ASSERT_TRUE(apply_field_rules(input).has_value());
-  EXPECT_EQ(input.company_id, " c1 ");  // ids are checked, never changed
+  EXPECT_EQ(input.company_id, "c1");  // an id is read trimmed, as every text
   EXPECT_EQ(input.title, "Title");
   EXPECT_EQ(input.issue_date, "2026-02-28");
   EXPECT_EQ(input.due_date, std::nullopt);
   EXPECT_EQ(input.reference, std::nullopt);
   EXPECT_EQ(input.notes, "two\nlines");
   EXPECT_EQ(input.untouched, "  kept\t as sent ");
-  EXPECT_EQ(input.lines[0].item_id, " i1 ");
+  EXPECT_EQ(input.lines[0].item_id, "i1");
   EXPECT_EQ(input.tags, (std::vector<std::string>{"red", "blue"}));  // each text of a list by the list's rule
 }
 

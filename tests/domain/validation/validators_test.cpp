@@ -144,6 +144,32 @@ TEST(OptionalText, BlankIsAbsentAndTheLimitStillApplies) {
   }
 }
 
+TEST(Ids, EveryIdArgumentIsReadTrimmedToAtMost64Characters) {
+  const std::string longest(64, 'a');
+  const struct {
+    std::optional<std::string> value;
+    Outcome required;
+    Outcome optional;
+  } cases[] = {
+      {" c1\t", ok("c1"), ok("c1")},
+      {longest, ok(longest), ok(longest)},
+      {" " + longest + " ", ok(longest), ok(longest)},
+      {longest + "a", refused("companyId", "Use 64 characters or fewer."),
+       refused("companyId", "Use 64 characters or fewer.")},
+      {"  ", refused("companyId", "This field is required."), ok(std::nullopt)},
+      {"c\x01", refused("companyId", "Remove control characters from this field."),
+       refused("companyId", "Remove control characters from this field.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.value);
+    EXPECT_EQ(outcome(required_id("companyId", *c.value)), c.required);
+    EXPECT_EQ(outcome(optional_id("companyId", c.value)), c.optional);
+  }
+  EXPECT_EQ(outcome(optional_id("companyId", std::nullopt)), ok(std::nullopt));
+  // The rule the records declare for an id is this one.
+  EXPECT_EQ(fields::id(), (fields::FieldRule{fields::FieldKind::Id, 64}));
+}
+
 TEST(CurrencyCodes, ThreeAsciiLettersUpperCased) {
   const std::string bad = "Use a three-letter ISO currency code.";
   const struct {

@@ -5,7 +5,7 @@ import * as api from '../../api/client';
 import * as invoke from '../../api/invoke';
 import * as workspace from '../../api/productWorkspace';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import type { SalesDocument, SaveDocumentDraftInput } from '../../api/generated/contract';
+import { fieldRules, type SalesDocument, type SaveDocumentDraftInput } from '../../api/generated/contract';
 import {
   calculation,
   catalogItem,
@@ -426,7 +426,9 @@ describe('the document editor', () => {
     });
     const user = renderEditor();
     const item = await screen.findByRole('combobox', { name: 'Catalog item, line 1' });
-    expect(item).toHaveAttribute('maxLength', '500');
+    // The line's description rule in the program, 4,000 characters.
+    expect(item).toHaveAttribute('maxLength', String(fieldRules.SaveDocumentLineInput.description.max));
+    expect(fieldRules.SaveDocumentLineInput.description.max).toBe(4000);
 
     await user.type(item, 'tea-01{Enter}');
     await waitFor(() => expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set'));

@@ -164,8 +164,8 @@ const itemNamed = (items: Iterable<ItemChoice>, text: string): ItemChoice | unde
   return undefined;
 };
 
-/** The at most 500 characters of a line's item box and description. */
-const LINE_TEXT_LIMIT = 500;
+/** The most characters of a line's item box and description: the program's rule of a line's description. */
+const LINE_TEXT_LIMIT = fieldRules.SaveDocumentLineInput.description.max;
 
 /** The templates of the kind: the built-in designs in the catalogue's order, then the company's own; the designs alone when those cannot be read. */
 async function loadTemplateChoices(companyId: string, kind: DocumentKind): Promise<TemplateChoice[]> {

@@ -12,6 +12,7 @@ import {
   utcToday,
   type ProfileContext,
 } from './recurringForms';
+import { fieldRules } from '../../api/generated/contract';
 import { recurringProfile } from '../../test/records';
 import type { RecurringProfile } from './recurringRecords';
 
@@ -156,6 +157,31 @@ describe('the profile dialog draft', () => {
     expect(toggledProfileInput(profile({ status: 'paused' }), 'c1')).toMatchObject({ status: 'active' });
     expect(toggledProfileInput(profile({ templateJson: '{"lines":[]}' }), 'c1')).toBeNull();
     expect(toggledProfileInput(profile({ templateJson: 'not json' }), 'c1')).toBeNull();
+  });
+});
+
+describe('the limits of the dialogs\' texts', () => {
+  // Each text at the limit the program declares for it, then one character past it.
+  const cases = [
+    ['profile name', fieldRules.SaveRecurringProfileInput.name, (text: string) => profileInput({ ...profileDraft(profile(), context), name: text }, profile(), context), 'name'],
+    [
+      'line description',
+      fieldRules.SaveDocumentLineInput.description,
+      (text: string) => {
+        const draft = profileDraft(profile(), context);
+        return profileInput({ ...draft, lines: [{ ...draft.lines[0]!, description: text }] }, profile(), context);
+      },
+      'lines.0.description',
+    ],
+    ['rule name', fieldRules.SaveReminderRuleInput.name, (text: string) => ruleInput({ name: text, offset: '0', message: 'Pay' }, null, 'c1'), 'name'],
+    ['rule message', fieldRules.SaveReminderRuleInput.messageTemplate, (text: string) => ruleInput({ name: 'Rule', offset: '0', message: text }, null, 'c1'), 'messageTemplate'],
+  ] as const;
+
+  it.each(cases)('takes a %s of its declared limit and refuses one character more, naming the limit', (_name, rule, check, field) => {
+    expect(check('é'.repeat(rule.max)).ok).toBe(true);
+    const refused = check('é'.repeat(rule.max + 1));
+    expect(refused.ok).toBe(false);
+    if (!refused.ok) expect(refused.problems[field]).toEqual({ key: 'tooLong', params: { max: rule.max } });
   });
 });
 

@@ -2,7 +2,7 @@
 // before anything is sent, and the input each save sends. An edited profile
 // keeps its whole template (every line with its item, discount and tax, its
 // due days, notes, reference and terms); only what the dialog shows changes.
-import type { SaveRecurringProfileInput, SaveReminderRuleInput } from '../../api/generated/contract';
+import { fieldRules, type FieldRule, type SaveRecurringProfileInput, type SaveReminderRuleInput } from '../../api/generated/contract';
 import { currencyExponent } from '../../lib/currency';
 import { entryDateProblem, isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parseQuantity } from '../../lib/money';
@@ -48,6 +48,17 @@ export function unfilledPlaceholders(message: string): string[] {
  */
 export type FieldProblem = { key: RecurringTextKey; params?: MessageParams } | { date: string } | { message: string };
 export type FieldProblems = Record<string, FieldProblem>;
+
+/** The problem of a required text: blank, or longer than its rule in the program allows. */
+function textProblem(text: string, rule: FieldRule): FieldProblem | undefined {
+  if (text === '') return { key: 'required' };
+  return Array.from(text).length > rule.max ? { key: 'tooLong', params: { max: rule.max } } : undefined;
+}
+
+/** Sets the field's problem when there is one. */
+function note(problems: FieldProblems, field: string, problem: FieldProblem | undefined): void {
+  if (problem !== undefined) problems[field] = problem;
+}
 
 export interface LineDraft {
   /** The stored line this row edits; its other keys are sent back unchanged. */
@@ -173,7 +184,7 @@ export function profileInput(draft: ProfileDraft, profile: RecurringProfile | nu
   const currency = profileCurrency(stored, context.companyCurrency);
 
   const name = draft.name.trim();
-  if (name === '') problems.name = { key: 'required' };
+  note(problems, 'name', textProblem(name, fieldRules.SaveRecurringProfileInput.name));
   if (draft.customerId === '') problems.customerId = { key: 'required' };
   const interval = wholeInRange(draft.interval, INTERVAL_MIN, INTERVAL_MAX);
   if (interval === null) problems.intervalValue = { key: 'intervalRange', params: { min: INTERVAL_MIN, max: INTERVAL_MAX } };
@@ -187,7 +198,7 @@ export function profileInput(draft: ProfileDraft, profile: RecurringProfile | nu
   const lines: TemplateLine[] = [];
   draft.lines.forEach((line, index) => {
     const description = line.description.trim();
-    if (description === '') problems[lineField(index, 'description')] = { key: 'required' };
+    note(problems, lineField(index, 'description'), textProblem(description, fieldRules.SaveDocumentLineInput.description));
     const quantity = parseQuantity(line.quantity);
     if (quantity === null) problems[lineField(index, 'quantity')] = { key: 'badQuantity' };
     const price = parseMinorUnits(line.price, currency);
@@ -271,11 +282,11 @@ export function ruleDraft(rule: ReminderRule | null): RuleDraft {
 export function ruleInput(draft: RuleDraft, rule: ReminderRule | null, companyId: string): Checked<SaveReminderRuleInput> {
   const problems: FieldProblems = {};
   const name = draft.name.trim();
-  if (name === '') problems.name = { key: 'required' };
+  note(problems, 'name', textProblem(name, fieldRules.SaveReminderRuleInput.name));
   const offset = wholeInRange(draft.offset, -OFFSET_LIMIT, OFFSET_LIMIT);
   if (offset === null) problems.offsetDays = { key: 'offsetRange', params: { min: -OFFSET_LIMIT, max: OFFSET_LIMIT } };
   const message = draft.message.trim();
-  if (message === '') problems.messageTemplate = { key: 'required' };
+  note(problems, 'messageTemplate', textProblem(message, fieldRules.SaveReminderRuleInput.messageTemplate));
   if (offset === null || Object.keys(problems).length > 0) return { ok: false, problems };
   return {
     ok: true,

@@ -19,7 +19,6 @@ const SEQUENCE_TITLES: Readonly<Partial<Record<string, SettingsTextKey>>> = {
 /** The fields of a sequence block, in the order they are shown. */
 const SEQUENCE_FIELDS = ['prefix', 'suffix', 'padding', 'nextValue'] as const;
 /** A number's suffix, which may be blank, is checked with the padding and next value in one sentence of the program's. */
-const SUFFIX_LIMIT = 40;
 type Problems = Partial<Record<(typeof SEQUENCE_FIELDS)[number], string>>;
 
 interface SequenceDraft {
@@ -115,7 +114,7 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
     const nextValue = wholeNumberIn(draft.nextValue, 1, 999_999_999);
     const refused: Problems = {};
     const prefixProblem = lengthProblem(fieldText, draft.prefix, { max: fieldRules.UpdateNumberSequenceInput.prefix.max });
-    const suffixProblem = lengthProblem(fieldText, draft.suffix, { max: SUFFIX_LIMIT });
+    const suffixProblem = lengthProblem(fieldText, draft.suffix, { max: fieldRules.UpdateNumberSequenceInput.suffix.max });
     if (prefixProblem !== null) refused.prefix = prefixProblem;
     if (suffixProblem !== null) refused.suffix = suffixProblem;
     if (padding === null) refused.padding = fieldText('wholeNumber', { min: 1, max: 12 });
