@@ -21,6 +21,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -231,7 +232,8 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
     t0 = Clock::now();
     for (int i = 0; i < idle_runs; ++i) {
       auto idle = run(true);
-      if (!idle || !idle->contains("idle")) return state.SkipWithError("the automatic run is not idle");
+      if (!idle || !std::holds_alternative<product_sync::ProductSyncIdle>(*idle))
+        return state.SkipWithError("the automatic run is not idle");
     }
     const double idle_seconds = seconds_since(t0) / idle_runs;
 
@@ -245,8 +247,10 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
     state.counters["peak_mb"] = static_cast<double>(peak - rss_before) / 1024.0;
     state.counters["raw_ms"] = raw_seconds * 1e3;
     state.counters["ratio"] = full_seconds / raw_seconds;
-    state.counters["applied"] = static_cast<double>((*full)["applied"].get<std::int64_t>());
-    state.counters["published"] = static_cast<double>((*full)["published"].get<std::int64_t>());
+    const auto* report = std::get_if<product_sync::ProductSyncReport>(&*full);
+    if (report == nullptr) return state.SkipWithError("the complete run answered idle");
+    state.counters["applied"] = static_cast<double>(report->applied);
+    state.counters["published"] = static_cast<double>(report->published);
   }
   sqlite3_finalize(read);
   sqlite3_finalize(store);

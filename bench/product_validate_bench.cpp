@@ -201,7 +201,7 @@ void BM_ProductSyncStatus(benchmark::State& state) {
       state.SkipWithError(report_json.error().message.c_str());
       return;
     }
-    if ((*report_json)["peers"][0]["ready"] != true || (*report_json)["peers"][1]["ready"] != true) {
+    if (!report_json->peers[0].ready || !report_json->peers[1].ready) {
       state.SkipWithError("a peer is not ready");
       return;
     }

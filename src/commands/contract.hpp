@@ -20,6 +20,22 @@
 // front of the record's own ("Product" and Values: "ProductValues"; a record
 // whose name starts with it keeps its own).
 //
+// A std::variant is one of its alternatives' shapes (written as the one it
+// holds).
+//
+// A request keyed by an action (one command whose argument names one of
+// several actions, each with arguments and an answer of its own) is a type
+// that reads itself and declares the member naming the action, the record
+// of the members every action carries and its actions (fields::Action):
+//   static constexpr std::string_view action_key = "action";
+//   using common_record = WorkspaceCompany;
+//   using actions = std::tuple<fields::Action<GetAction, LoadedProduct>, ...>;
+// Each action's arguments record names it in `action_name`. The records
+// reached through its actions' arguments are argument records whose rules
+// are written under `carried_rules_name` as above. The command's answer is
+// then a type declaring `using answer_of = TheRequest;`: the answer of the
+// action the request names.
+//
 // A shape is described on demand: the table stores one function pointer per
 // type, so registering costs nothing and a record may contain itself.
 // Pure; any thread.
@@ -32,6 +48,7 @@
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "domain/record_fields.hpp"
@@ -39,7 +56,7 @@
 
 namespace tallowen::cmd::contract {
 
-enum class Kind { Text, Integer, Boolean, Null, Unknown, Enum, Optional, List, Map, Record };
+enum class Kind { Text, Integer, Boolean, Null, Unknown, Enum, Optional, List, Map, Record, OneOf, Actions, ActionAnswer };
 
 struct Shape;
 using ShapeOf = const Shape& (*)();
@@ -53,12 +70,28 @@ struct FieldShape {
   fields::FieldRule rule{};
 };
 
+// One action of a request keyed by an action.
+struct ActionShape {
+  std::string_view name;
+  ShapeOf arguments;
+  ShapeOf answer;
+};
+
 struct Shape {
   Kind kind = Kind::Unknown;
-  // Records and enumerations: the C++ type's qualified name.
+  // Records, enumerations and requests keyed by an action: the C++ type's
+  // qualified name.
   std::string type_name;
-  // Optional, list and map: the element's shape.
+  // Optional, list and map: the element's shape; the answer of an action:
+  // the request's.
   ShapeOf element = nullptr;
+  // One of: the alternatives.
+  std::vector<ShapeOf> alternatives;
+  // A request keyed by an action: the member naming it, the record of the
+  // members every action carries, and the actions in declaration order.
+  std::string_view action_key;
+  ShapeOf common = nullptr;
+  std::vector<ActionShape> actions;
   // Enumerations: the texts, in declaration order.
   std::vector<std::string_view> texts;
   // Records: the fields, in listed order.
@@ -84,6 +117,18 @@ struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
 template <class T>
 concept ReadsItself = requires(const json::Json& value) { T::read_json(value); };
 template <class T>
+struct is_variant : std::false_type {};
+template <class... A>
+struct is_variant<std::variant<A...>> : std::true_type {};
+template <class T>
+concept KeyedByAction = requires {
+  T::action_key;
+  typename T::common_record;
+  typename T::actions;
+};
+template <class T>
+concept AnswersAnAction = requires { typename T::answer_of; };
+template <class T>
 concept CarriesRules = requires {
   T::carried_rules_name;
   typename T::carried_records;
@@ -99,6 +144,20 @@ struct tuple_shapes;
 template <class... R>
 struct tuple_shapes<std::tuple<R...>> {
   static std::vector<ShapeOf> list() { return {&shape_of<R>...}; }
+};
+template <class Variant>
+struct variant_shapes;
+template <class... A>
+struct variant_shapes<std::variant<A...>> {
+  static std::vector<ShapeOf> list() { return {&shape_of<A>...}; }
+};
+template <class Tuple>
+struct action_shapes;
+template <class... A>
+struct action_shapes<std::tuple<A...>> {
+  static std::vector<ActionShape> list() {
+    return {ActionShape{A::arguments::action_name, &shape_of<typename A::arguments>, &shape_of<typename A::answer>}...};
+  }
 };
 }  // namespace detail
 
@@ -128,6 +187,19 @@ Shape describe() {
   } else if constexpr (detail::is_string_map<T>::value) {
     s.kind = Kind::Map;
     s.element = &shape_of<typename T::mapped_type>;
+  } else if constexpr (detail::is_variant<T>::value) {
+    s.kind = Kind::OneOf;
+    s.alternatives = detail::variant_shapes<T>::list();
+  } else if constexpr (detail::AnswersAnAction<T>) {
+    s.kind = Kind::ActionAnswer;
+    s.element = &shape_of<typename T::answer_of>;
+  } else if constexpr (detail::KeyedByAction<T>) {
+    s.kind = Kind::Actions;
+    s.type_name = qualified_name(typeid(T).name());
+    s.action_key = T::action_key;
+    s.common = &shape_of<typename T::common_record>;
+    s.actions = detail::action_shapes<typename T::actions>::list();
+    if constexpr (requires { T::carried_rules_name; }) s.carried_rules_name = T::carried_rules_name;
   } else if constexpr (detail::ReadsItself<T>) {
     s.kind = Kind::Unknown;
     if constexpr (detail::CarriesRules<T>) {

@@ -143,6 +143,7 @@ class Writer {
         "/* eslint-disable */\n\n";
     write_enums(out);
     write_records(out);
+    write_actions(out);
     write_commands(out);
     write_descriptor(out);
     write_field_rules(out);
@@ -154,26 +155,50 @@ class Writer {
     const Shape* shape;
     bool answer = false;
     bool arguments = false;
+    // An argument of a command itself (not only through a request keyed by
+    // an action): its rules are written under its own name.
+    bool direct_argument = false;
     std::string name;
   };
 
   // `carried_by`: the name a self-reading argument gives the records it
-  // carries, which are walked for their rules alone; empty otherwise.
-  void visit(const Shape& shape, Side side, std::string_view carried_by = {}) {
+  // carries, which are walked for their rules alone; `through`: the name a
+  // request keyed by an action gives the records its actions reach, which
+  // get interfaces and whose rules are written under that name; both empty
+  // otherwise.
+  void visit(const Shape& shape, Side side, std::string_view carried_by = {}, std::string_view through = {}) {
     switch (shape.kind) {
       case Kind::Optional:
       case Kind::List:
       case Kind::Map:
-        visit(shape.element(), side, carried_by);
+        visit(shape.element(), side, carried_by, through);
         return;
+      case Kind::OneOf:
+        for (contract::ShapeOf alternative : shape.alternatives) visit(alternative(), side, carried_by, through);
+        return;
+      case Kind::ActionAnswer:
+        visit(shape.element(), Side::Answer);
+        return;
+      case Kind::Actions: {
+        if (!first_visit(shape, Side::Arguments, {}, {})) return;
+        const std::string_view rules_name = shape.carried_rules_name;
+        for (const auto& field : shape.common().fields) visit(field.shape(), Side::Arguments, {}, rules_name);
+        for (const auto& action : shape.actions) {
+          const Shape& arguments = action.arguments();
+          if (!rules_name.empty()) note_carried(arguments, rules_name);
+          for (const auto& field : arguments.fields) visit(field.shape(), Side::Arguments, {}, rules_name);
+          visit(action.answer(), Side::Answer);
+        }
+        return;
+      }
       case Kind::Unknown:
         for (contract::ShapeOf record : shape.carried_records)
           visit(record(), Side::Arguments, shape.carried_rules_name);
         return;
       case Kind::Enum:
       case Kind::Record: {
-        if (!first_visit(shape, side, carried_by)) return;
-        for (const auto& field : shape.fields) visit(field.shape(), side, carried_by);
+        if (!first_visit(shape, side, carried_by, through)) return;
+        for (const auto& field : shape.fields) visit(field.shape(), side, carried_by, through);
         return;
       }
       default:
@@ -181,15 +206,21 @@ class Writer {
     }
   }
 
+  // Notes a record whose rules are written under `name_in_front`; false
+  // when it was noted before.
+  bool note_carried(const Shape& shape, std::string_view name_in_front) {
+    if (shape.kind != Kind::Record || std::ranges::find(carried_, &shape, &Carried::shape) != carried_.end())
+      return false;
+    carried_.push_back({&shape, name_in_front});
+    return true;
+  }
+
   // Notes the record or enumeration as met; false when it was met before.
-  bool first_visit(const Shape& shape, Side side, std::string_view carried_by) {
-    if (!carried_by.empty()) {
-      if (shape.kind != Kind::Record || std::ranges::find(carried_, &shape, &Carried::shape) != carried_.end())
-        return false;
-      carried_.push_back({&shape, carried_by});
-      return true;
-    }
-    auto [it, added] = named_.try_emplace(&shape, Named{&shape, false, false, {}});
+  bool first_visit(const Shape& shape, Side side, std::string_view carried_by, std::string_view through) {
+    if (!carried_by.empty()) return note_carried(shape, carried_by);
+    auto [it, added] = named_.try_emplace(&shape, Named{&shape, false, false, false, {}});
+    if (side == Side::Arguments && through.empty()) it->second.direct_argument = true;
+    if (side == Side::Arguments && !through.empty()) note_carried(shape, through);
     bool& seen = side == Side::Answer ? it->second.answer : it->second.arguments;
     if (seen) return false;
     seen = true;
@@ -233,6 +264,7 @@ class Writer {
       case Kind::Unknown:
         return "unknown";
       case Kind::Enum:
+      case Kind::Actions:
         return named_.at(&shape).name;
       case Kind::Record:
         return record_name(shape, side);
@@ -241,7 +273,17 @@ class Writer {
       case Kind::List: {
         const Shape& element = shape.element();
         std::string inner = type_of(element, side);
-        return element.kind == Kind::Optional ? "(" + inner + ")[]" : inner + "[]";
+        return element.kind == Kind::Optional || element.kind == Kind::OneOf ? "(" + inner + ")[]" : inner + "[]";
+      }
+      case Kind::OneOf: {
+        std::string out;
+        for (contract::ShapeOf alternative : shape.alternatives)
+          out += (out.empty() ? "" : " | ") + type_of(alternative(), side);
+        return out.empty() ? "never" : out;
+      }
+      case Kind::ActionAnswer: {
+        const std::string actions = named_.at(&shape.element()).name + "Actions";
+        return actions + "[keyof " + actions + "]['answer']";
       }
       case Kind::Map:
         return "Record<string, " + type_of(shape.element(), side) + ">";
@@ -278,6 +320,32 @@ class Writer {
       const Named& named = named_.at(shape);
       if (named.answer) write_interface(out, *shape, Side::Answer);
       if (named.arguments) write_interface(out, *shape, Side::Arguments);
+    }
+  }
+
+  // Each request keyed by an action: its actions' arguments and answers,
+  // and the request as the union of the actions' arguments.
+  void write_actions(std::string& out) const {
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Actions) continue;
+      const std::string& name = named_.at(shape).name;
+      out += "/** The actions of " + name + ", named by its member \"" + std::string(shape->action_key) +
+             "\": each one's arguments and answer. */\n";
+      out += "export interface " + name + "Actions {\n";
+      for (const auto& action : shape->actions) {
+        out += "  " + property_name(action.name) + ": {\n    arguments: {";
+        for (const auto& field : shape->common().fields)
+          out += " " + member(field.key, field.presence, field.shape(), Side::Arguments) + ";";
+        out += " " + property_name(shape->action_key) + ": " + quote_text(action.name, '\'') + ";";
+        const auto& fields = action.arguments().fields;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+          out += " " + member(fields[i].key, fields[i].presence, fields[i].shape(), Side::Arguments) +
+                 (i + 1 < fields.size() ? ";" : "");
+        if (fields.empty()) out.pop_back();
+        out += " };\n    answer: " + type_of(action.answer(), Side::Answer) + ";\n  };\n";
+      }
+      out += "}\n\n";
+      out += "export type " + name + " = " + name + "Actions[keyof " + name + "Actions]['arguments'];\n\n";
     }
   }
 
@@ -323,7 +391,28 @@ class Writer {
         return "{ list: " + descriptor_of(shape.element()) + " }";
       case Kind::Map:
         return "{ map: " + descriptor_of(shape.element()) + " }";
+      case Kind::OneOf: {
+        std::string out = "{ oneOf: [";
+        for (std::size_t i = 0; i < shape.alternatives.size(); ++i)
+          out += (i ? ", " : "") + descriptor_of(shape.alternatives[i]());
+        return out + "] }";
+      }
+      case Kind::Actions:
+      case Kind::ActionAnswer:
+        break;
     }
+    return "'unknown'";
+  }
+
+  // A command's answer: the answer of an action is found by the argument
+  // that carries the request naming it.
+  std::string answer_descriptor(const CommandTable::Entry& entry) const {
+    const Shape& answer = entry.answer_shape();
+    if (answer.kind != Kind::ActionAnswer) return descriptor_of(answer);
+    for (std::size_t i = 0; i < entry.keys.size(); ++i)
+      if (&entry.argument_shapes[i]() == &answer.element())
+        return "{ byAction: " + quote_text(named_.at(&answer.element()).name, '\'') +
+               ", argument: " + quote_text(entry.keys[i], '\'') + " }";
     return "'unknown'";
   }
 
@@ -340,7 +429,9 @@ class Writer {
         "  | { readonly record: string }\n"
         "  | { readonly optional: Shape }\n"
         "  | { readonly list: Shape }\n"
-        "  | { readonly map: Shape };\n\n";
+        "  | { readonly map: Shape }\n"
+        "  | { readonly oneOf: readonly Shape[] }\n"
+        "  | { readonly byAction: string; readonly argument: string };\n\n";
     // Every enumeration, of arguments and answers alike: the answer reader
     // checks a text against its list, and a form offers the list's texts in
     // this order.
@@ -366,7 +457,22 @@ class Writer {
     out += "/** The answer of each command. */\n";
     out += "export const answerShapes: { readonly [C in CommandName]: Shape } = {\n";
     for (const auto& entry : table_.entries())
-      out += "  " + property_name(entry.name) + ": " + descriptor_of(entry.answer_shape()) + ",\n";
+      out += "  " + property_name(entry.name) + ": " + answer_descriptor(entry) + ",\n";
+    out += "};\n\n";
+    out +=
+        "/** The answers of the requests keyed by an action, by the request's name: the member naming the action,\n"
+        " * and each action's answer. */\n"
+        "export const actionAnswerShapes: Readonly<\n"
+        "  Record<string, { readonly key: string; readonly answers: Readonly<Record<string, Shape>> }>\n"
+        "> = {\n";
+    for (const Shape* shape : order_) {
+      if (shape->kind != Kind::Actions) continue;
+      out += "  " + named_.at(shape).name + ": {\n    key: " + quote_text(shape->action_key, '\'') +
+             ",\n    answers: {\n";
+      for (const auto& action : shape->actions)
+        out += "      " + property_name(action.name) + ": " + descriptor_of(action.answer()) + ",\n";
+      out += "    },\n  },\n";
+    }
     out += "};\n";
   }
 
@@ -406,10 +512,10 @@ class Writer {
         "export const fieldRules = {\n";
     std::map<std::string, const Shape*> by_name;
     for (const Shape* shape : order_)
-      if (shape->kind == Kind::Record && named_.at(shape).arguments)
+      if (shape->kind == Kind::Record && named_.at(shape).direct_argument)
         by_name.emplace(record_name(*shape, Side::Arguments), shape);
     for (const auto& [shape, name_in_front] : carried_) {
-      if (const auto named = named_.find(shape); named != named_.end() && named->second.arguments) continue;
+      if (const auto named = named_.find(shape); named != named_.end() && named->second.direct_argument) continue;
       const std::string own = short_name(shape->type_name);
       std::string name = own.starts_with(name_in_front) ? own : std::string(name_in_front) + own;
       // The same name as another record's: fall back to the whole name.

@@ -224,6 +224,15 @@ constexpr FieldRule declared_rule() {
 template <auto Member>
 inline constexpr FieldRule rule_of = detail::declared_rule<Member>();
 
+// One action of a request keyed by the action it names (a union; see
+// commands/contract.hpp): the record of the action's own arguments, which
+// names it in `action_name`, and the type of its answer.
+template <class Arguments, class Answer>
+struct Action {
+  using arguments = Arguments;
+  using answer = Answer;
+};
+
 // The name a record is called by in reading messages.
 template <class T>
 constexpr std::string_view record_name_of() {

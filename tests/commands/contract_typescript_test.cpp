@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 // Before the dispatcher's header: a command below takes an argument that reads itself.
 #include "infrastructure/json/self_reading.hpp"
+#include "commands/command_list.hpp"
 #include "commands/contract_typescript.hpp"
 
 namespace tallowen::cmd::contract_probe {
@@ -165,6 +167,92 @@ TEST(TypescriptContract, ListsTheTextsOfEveryEnumerationForTheFormsThatOfferThem
                        "} as const satisfies Readonly<Record<string, readonly string[]>>;\n"),
             std::string::npos)
       << lists;
+}
+
+// A request keyed by its action: two actions with arguments and answers of
+// their own, one answering either of two records.
+struct PaintAction {
+  std::string shade_name;
+  Brush brush;
+  static constexpr std::string_view action_name = "paint";
+  static constexpr auto fields = std::make_tuple(fields::field("shade_name", &PaintAction::shade_name),
+                                                 fields::field("brush", &PaintAction::brush));
+};
+struct CleanAction {
+  static constexpr std::string_view action_name = "clean";
+  static constexpr auto fields = std::make_tuple();
+};
+struct Studio {
+  std::string studio_id;
+  static constexpr auto fields = std::make_tuple(fields::field("studio_id", &Studio::studio_id));
+};
+struct Painted {
+  std::int64_t coats = 0;
+  static constexpr auto fields = std::make_tuple(fields::field("coats", &Painted::coats));
+};
+struct Skipped {
+  bool skipped = true;
+  static constexpr auto fields = std::make_tuple(fields::field("skipped", &Skipped::skipped));
+};
+struct StudioRequest {
+  static std::expected<StudioRequest, std::string> read_json(const json::Json&) { return StudioRequest{}; }
+  static constexpr std::string_view carried_rules_name = "Studio";
+  static constexpr std::string_view action_key = "action";
+  using common_record = Studio;
+  using actions = std::tuple<fields::Action<PaintAction, std::variant<Painted, Skipped>>,
+                             fields::Action<CleanAction, std::vector<Swatch>>>;
+};
+struct StudioAnswer {
+  json::OJson value;
+  using answer_of = StudioRequest;
+  json::OJson to_json_value() const { return value; }
+};
+
+Result<StudioAnswer> studio(StudioRequest) { return StudioAnswer{}; }
+
+TEST(TypescriptContract, WritesARequestKeyedByItsActionAsAUnionWithEachActionsAnswer) {
+  CommandTable table;
+  table.add<&studio>("studio", Mode::Sync, {"input"});
+  const std::string text = typescript_contract(table);
+
+  for (const char* expected : {
+           // Each action: the common members, the action's name and its own
+           // members; its answer.
+           "export interface StudioRequestActions {\n"
+           "  paint: {\n    arguments: { studioId: string; action: 'paint'; shadeName: string; brush: Brush };\n"
+           "    answer: Painted | Skipped;\n  };\n"
+           "  clean: {\n    arguments: { studioId: string; action: 'clean' };\n    answer: Swatch[];\n  };\n}\n",
+           // The request is the union of the actions' arguments.
+           "export type StudioRequest = StudioRequestActions[keyof StudioRequestActions]['arguments'];\n",
+           "  studio: {\n    arguments: { input: StudioRequest };\n"
+           "    answer: StudioRequestActions[keyof StudioRequestActions]['answer'];\n  };\n",
+           // The answer is read by the action the argument names.
+           "  studio: { byAction: 'StudioRequest', argument: 'input' },\n",
+           "  StudioRequest: {\n    key: 'action',\n    answers: {\n"
+           "      paint: { oneOf: [{ record: 'Painted' }, { record: 'Skipped' }] },\n"
+           "      clean: { list: { record: 'Swatch' } },\n    },\n  },\n",
+           "  Painted: { coats: 'integer' },\n",
+           // The records the actions reach are interfaces; their rules go under
+           // the request's name for them.
+           "export interface Brush {\n  tip: string;\n}\n",
+           "  StudioBrush: { tip: { kind: 'singleLine', max: 12 } },\n",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
+  EXPECT_EQ(text.find("  Brush: { tip:"), std::string::npos) << text;
+  EXPECT_EQ(typescript_contract(table), text);
+}
+
+TEST(TypescriptContract, TheProgramsContractListsTheProductWorkspaceActions) {
+  const std::string text = typescript_contract(command_table());
+  EXPECT_NE(text.find("  product_workspace: {\n    arguments: { input: WorkspaceInput };\n"), std::string::npos);
+  EXPECT_NE(text.find("  product_workspace: { byAction: 'WorkspaceInput', argument: 'input' },\n"), std::string::npos);
+  const std::string actions = text.substr(text.find("export interface WorkspaceInputActions {"));
+  for (const char* action : {"get", "save", "status", "settings", "sync", "export", "template", "preview", "import",
+                             "variables", "variable", "sku", "skuSettings", "masters", "prices"})
+    EXPECT_NE(actions.find("; action: '" + std::string(action) + "'"), std::string::npos) << action;
+  EXPECT_NE(actions.find("  get: {\n    arguments: { companyId: string; action: 'get'; itemId: string };\n"
+                         "    answer: LoadedProduct;\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -8,10 +8,6 @@ namespace tallowen::product_sync {
 
 namespace {
 
-using json::OJson;
-
-OJson optional_text(const std::optional<std::string>& text) { return text ? OJson(*text) : OJson(nullptr); }
-
 // Whether the peer's snapshot file reads and passes its check, and then its
 // business name. Every failure only makes the peer not ready.
 std::optional<std::string> ready_business_name(const ExchangeFolder& folder, std::string_view peer) {
@@ -22,8 +18,8 @@ std::optional<std::string> ready_business_name(const ExchangeFolder& folder, std
   return std::move(checked->business_name);
 }
 
-OJson peer_status(const ExchangeFolder& folder, std::string_view peer, const std::optional<Connection>& connection,
-                  std::string_view company_id) {
+ProductSyncPeer peer_status(const ExchangeFolder& folder, std::string_view peer,
+                            const std::optional<Connection>& connection, std::string_view company_id) {
   const std::optional<std::string> business_name = ready_business_name(folder, peer);
   const bool ready = business_name.has_value();
   const bool enabled = connection && connection->enabled;
@@ -32,14 +28,8 @@ OJson peer_status(const ExchangeFolder& folder, std::string_view peer, const std
     auto own = connection->businesses.find(std::string(own_app_id));
     scope_matches = own == connection->businesses.end() || own->second == company_id;
   }
-  OJson object = OJson::object();
-  object["businessName"] = optional_text(business_name);
-  object["detected"] = ready || files::companion_app_installed(peer);
-  object["enabled"] = enabled;
-  object["id"] = std::string(peer);
-  object["ready"] = ready;
-  object["scopeMatches"] = scope_matches;
-  return object;
+  return ProductSyncPeer{business_name, ready || files::companion_app_installed(peer), enabled, std::string(peer),
+                         ready, scope_matches};
 }
 
 bool any_enabled(const std::vector<std::optional<Connection>>& connections) {
@@ -48,26 +38,19 @@ bool any_enabled(const std::vector<std::optional<Connection>>& connections) {
 
 }  // namespace
 
-Result<OJson> detect_product_sync_peers(const ExchangeFolder& folder, std::string_view company_id) {
+Result<ProductSyncStatus> detect_product_sync_peers(const ExchangeFolder& folder, std::string_view company_id) {
   const ProductSyncSettings settings = TRY(read_product_sync_settings(own_settings_file(folder))).value_or(ProductSyncSettings{});
-  OJson peers = OJson::array();
+  ProductSyncStatus report{settings.business_id, std::string(company_id), settings.last_sync_at, settings.mode, {}, true};
   for (std::string_view peer : product_sync_peers) {
     const auto connection = TRY(read_connection_file(connection_file_path(folder, peer)));
-    peers.push_back(peer_status(folder, peer, connection, company_id));
+    report.peers.push_back(peer_status(folder, peer, connection, company_id));
   }
-  OJson report = OJson::object();
-  report["businessId"] = optional_text(settings.business_id);
-  report["currentBusinessId"] = std::string(company_id);
-  report["lastSyncAt"] = settings.last_sync_at ? OJson(*settings.last_sync_at) : OJson(nullptr);
-  report["mode"] = settings.mode;
-  report["peers"] = std::move(peers);
-  report["supported"] = true;
   return report;
 }
 
-Result<OJson> change_product_sync_settings(const ExchangeFolder& folder, std::string_view company_id,
-                                           const SettingsChange& change,
-                                           const std::function<void()>& clear_change_token) {
+Result<ProductSyncStatus> change_product_sync_settings(const ExchangeFolder& folder, std::string_view company_id,
+                                                const SettingsChange& change,
+                                                const std::function<void()>& clear_change_token) {
   if (change.mode != "live" && change.mode != "manual") return fail(AppError::product_sync("invalid"));
   const files::ExchangeFile settings_file = own_settings_file(folder);
   ProductSyncSettings settings = TRY(read_product_sync_settings(settings_file)).value_or(ProductSyncSettings{});
@@ -80,7 +63,7 @@ Result<OJson> change_product_sync_settings(const ExchangeFolder& folder, std::st
   // back when a later step fails.
   std::optional<files::ExchangeFile> written_connection;
   std::optional<Connection> previous_connection;
-  auto undo = [&](AppError error) -> Result<OJson> {
+  auto undo = [&](AppError error) -> Result<ProductSyncStatus> {
     if (written_connection) {
       if (previous_connection) (void)write_product_connection(*written_connection, *previous_connection);
       else (void)files::remove_exchange_file(*written_connection);

@@ -2,7 +2,7 @@
 // Peer status and settings of product sync: the report the product-sync card
 // shows, and the change of mode and connections that answers it again.
 //
-// The report (members in byte order of their keys):
+// The report (ProductSyncStatus; members in byte order of their keys):
 //   {"businessId": bound company or null, "currentBusinessId": the company
 //    asked about, "lastSyncAt": ms or null, "mode": the settings' mode,
 //    "peers": [crateholm, scoutfen], "supported": true}
@@ -38,12 +38,13 @@
 #include <string_view>
 
 #include "application/product_sync/exchange.hpp"
+#include "application/product_sync/workspace_answers.hpp"
 #include "domain/app_error.hpp"
 #include "infrastructure/json/records.hpp"
 
 namespace tallowen::product_sync {
 
-Result<json::OJson> detect_product_sync_peers(const ExchangeFolder& folder, std::string_view company_id);
+Result<ProductSyncStatus> detect_product_sync_peers(const ExchangeFolder& folder, std::string_view company_id);
 
 struct SettingsChange {
   std::string mode;
@@ -54,8 +55,8 @@ struct SettingsChange {
 // Applies the change, then answers the report. `clear_change_token` runs
 // after the settings are written (the next automatic synchronisation then
 // runs even when nothing else changed); it may be empty.
-Result<json::OJson> change_product_sync_settings(const ExchangeFolder& folder, std::string_view company_id,
-                                                 const SettingsChange& change,
-                                                 const std::function<void()>& clear_change_token = {});
+Result<ProductSyncStatus> change_product_sync_settings(const ExchangeFolder& folder, std::string_view company_id,
+                                                      const SettingsChange& change,
+                                                      const std::function<void()>& clear_change_token = {});
 
 }  // namespace tallowen::product_sync

@@ -16,11 +16,9 @@ namespace {
 
 constexpr std::size_t max_offers = 10'000;
 
-OJson text_or_null(const std::optional<std::string>& value) { return value ? OJson(*value) : OJson(nullptr); }
-
 }  // namespace
 
-Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAction& action) {
+Result<PriceOffers> price_offers(const WorkspaceContext& ctx, const products::PricesAction& action) {
   auto conn = TRY(ctx.pool().acquire());
   const std::string product_id =
       TRY(db::query_value<std::string>(*conn, "SELECT product_id FROM product_variants WHERE company_id=? AND item_id=?",
@@ -38,7 +36,7 @@ Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAc
                                                 "company_id=?",
                                                 product_id, ctx.company_id))
                           .value_or(false);
-  OJson offers = OJson::array();
+  PriceOffers offers;
   if (!in_use || !product.is_sellable) return offers;
 
   auto variant_item = [&](std::string_view sku) -> Result<std::optional<std::string>> {
@@ -80,17 +78,8 @@ Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAc
             break;
           }
         }
-        OJson offer = OJson::object();
-        offer["itemId"] = item.value_or(product_id);
-        offer["name"] = product.name;
-        offer["variant"] = variant.name;
-        offer["sku"] = variant.sku;
-        offer["list"] = price.list;
-        offer["unit"] = unit;
-        offer["amountMinorUnits"] = price.amount_minor_units;
-        offer["taxId"] = text_or_null(tax_id);
-        offer["currencyCode"] = action.currency_code;
-        offers.push_back(std::move(offer));
+        offers.push_back(ProductPriceOffer{item.value_or(product_id), product.name, variant.name, variant.sku, price.list,
+                                           unit, price.amount_minor_units, tax_id, action.currency_code});
         if (offers.size() > max_offers) return fail(AppError::product_sync("limit"));
       }
     }
@@ -119,18 +108,9 @@ Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAc
     if (!item) return fail(AppError::database("query returned no rows"));
     const auto tax_id = TRY(db::query_value<std::optional<std::string>>(
         *conn, "SELECT default_tax_id FROM items WHERE company_id=? AND id=?", ctx.company_id, *item));
-    OJson offer = OJson::object();
-    offer["itemId"] = *item;
-    offer["name"] = product.name;
-    offer["variant"] = candidate.name;
-    offer["description"] = candidate.values.description;
-    offer["sku"] = candidate.sku;
-    offer["list"] = "";
-    offer["unit"] = "pcs";
-    offer["amountMinorUnits"] = price ? OJson(*price) : OJson(nullptr);
-    offer["taxId"] = text_or_null(tax_id.value_or(std::nullopt));
-    offer["currencyCode"] = price ? currency : action.currency_code;
-    offers.push_back(std::move(offer));
+    offers.push_back(DescribedPriceOffer{*item, product.name, candidate.name, candidate.values.description,
+                                         candidate.sku, "", "pcs", price, tax_id.value_or(std::nullopt),
+                                         price ? currency : action.currency_code});
   }
   return offers;
 }

@@ -105,7 +105,7 @@ Status check_current_definitions(db::Connection& conn, const std::string& compan
 
 }  // namespace
 
-Result<OJson> get_product(const WorkspaceContext& ctx, const products::GetAction& action) {
+Result<LoadedProduct> get_product(const WorkspaceContext& ctx, const products::GetAction& action) {
   auto conn = TRY(ctx.pool().acquire());
   auto projected = TRY(project_catalog_item(*conn, ctx.state.data_dir, ctx.company_id, action.item_id, false));
   products::Product& product = projected.product;
@@ -129,13 +129,10 @@ Result<OJson> get_product(const WorkspaceContext& ctx, const products::GetAction
       if (row != rows.end()) child.values.status = status_text(row->is_active);
     }
   }
-  OJson out = OJson::object();
-  out["product"] = OJson(products::product_to_value(product));
-  out["revision"] = projected.revision;
-  return out;
+  return LoadedProduct{std::move(product), projected.revision};
 }
 
-Result<OJson> save_product(const WorkspaceContext& ctx, const products::SaveAction& action) {
+Result<SavedProduct> save_product(const WorkspaceContext& ctx, const products::SaveAction& action) {
   if (action.item_id && !action.expected_revision) return fail(AppError::product_sync("revisionConflict"));
   auto conn = TRY(ctx.pool().acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
@@ -199,9 +196,7 @@ Result<OJson> save_product(const WorkspaceContext& ctx, const products::SaveActi
       *conn, "SELECT item_id FROM product_catalog WHERE item_id=? AND company_id=?", saved, ctx.company_id));
   if (!carried) return fail(AppError::database("query returned no rows"));
   TRY(tx.commit());
-  OJson out = OJson::object();
-  out["itemId"] = *carried;
-  return out;
+  return SavedProduct{*carried};
 }
 
 }  // namespace tallowen::product_sync

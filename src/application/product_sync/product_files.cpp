@@ -64,11 +64,8 @@ Result<products::Product> read_row(const std::vector<std::string>& cells) {
   return standardised;
 }
 
-OJson row_error(std::size_t record, const AppError& error) {
-  OJson out = OJson::object();
-  out["row"] = record + 2;
-  out["messageKey"] = error.text();
-  return out;
+ProductRowError row_error(std::size_t record, const AppError& error) {
+  return ProductRowError{static_cast<std::int64_t>(record + 2), error.text()};
 }
 
 }  // namespace
@@ -123,7 +120,7 @@ Result<std::string> write_product_template(std::string_view format) {
   return write_product_file(format, std::span(&standardised, 1));
 }
 
-Result<OJson> preview_product_file(std::string_view format, std::string_view text) {
+Result<ProductFilePreview> preview_product_file(std::string_view format, std::string_view text) {
   if (text.size() > max_product_file_bytes) return fail(AppError::product_sync("limit"));
   const char delimiter = TRY(product_file_delimiter(format));
   csv::RecordReader reader(csv::strip_byte_order_marks(text), delimiter);
@@ -136,8 +133,9 @@ Result<OJson> preview_product_file(std::string_view format, std::string_view tex
   else return fail(invalid_import_file());
 
   std::unordered_set<std::string> file_keys;
-  OJson errors = OJson::array();
-  OJson accepted = OJson::array();
+  ProductFilePreview preview;
+  auto& errors = preview.errors;
+  auto& accepted = preview.products;
   std::vector<std::string> row_keys;
   for (std::size_t record = 0;; ++record) {
     const auto step = reader.next(cells);
@@ -163,12 +161,9 @@ Result<OJson> preview_product_file(std::string_view format, std::string_view tex
       continue;
     }
     file_keys.insert(row_keys.begin(), row_keys.end());
-    accepted.push_back(OJson(products::product_to_value(*product)));
+    accepted.push_back(std::move(*product));
   }
 
-  OJson preview = OJson::object();
-  preview["errors"] = std::move(errors);
-  preview["products"] = std::move(accepted);
   return preview;
 }
 

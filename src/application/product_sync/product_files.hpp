@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 
+#include "application/product_sync/workspace_answers.hpp"
 #include "domain/app_error.hpp"
 #include "domain/products/model.hpp"
 #include "infrastructure/json/records.hpp"
@@ -77,6 +78,6 @@ Result<std::string> write_product_template(std::string_view format);
 // in file order; a row is the record's position with the header as row 1.
 // The whole file is refused (no preview) for the format, the header and the
 // limits.
-Result<OJson> preview_product_file(std::string_view format, std::string_view text);
+Result<ProductFilePreview> preview_product_file(std::string_view format, std::string_view text);
 
 }  // namespace tallowen::product_sync

@@ -45,31 +45,27 @@ Result<std::int64_t> clock_revision(db::Pool& pool) {
 
 }  // namespace
 
-Result<OJson> export_products(const WorkspaceContext& ctx, const products::ExportAction& action) {
+Result<ExportedProducts> export_products(const WorkspaceContext& ctx, const products::ExportAction& action) {
   LocalProductEntries local = TRY(build_local_product_entries(ctx.pool(), ctx.state.data_dir, ctx.company_id, false));
   std::vector<products::Product> kept;
   kept.reserve(local.entries.size());
   for (products::Entry& entry : local.entries)
     if (entry.state != "deleted") kept.push_back(std::move(entry.product));
   local.entries = {};
-  OJson out = OJson::object();
-  out["contents"] = TRY(write_product_file(action.format, kept));
-  out["count"] = kept.size();
-  out["skipped"] = local.skipped;
-  return out;
+  std::string contents = TRY(write_product_file(action.format, kept));
+  return ExportedProducts{std::move(contents), static_cast<std::int64_t>(kept.size()),
+                          static_cast<std::int64_t>(local.skipped)};
 }
 
-Result<OJson> product_template(const WorkspaceContext&, const products::TemplateAction& action) {
-  OJson out = OJson::object();
-  out["contents"] = TRY(write_product_template(action.format));
-  return out;
+Result<ProductTemplateFile> product_template(const WorkspaceContext&, const products::TemplateAction& action) {
+  return ProductTemplateFile{TRY(write_product_template(action.format))};
 }
 
-Result<OJson> preview_products(const WorkspaceContext&, const products::PreviewAction& action) {
+Result<ProductFilePreview> preview_products(const WorkspaceContext&, const products::PreviewAction& action) {
   return preview_product_file(action.format, action.contents);
 }
 
-Result<OJson> import_products(const WorkspaceContext& ctx, const products::ImportAction& action) {
+Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products::ImportAction& action) {
   TRY(products::check_uuid(action.operation_id));
   if (action.products.size() > max_imported_products) return fail(AppError::product_sync("limit"));
   std::string fingerprint;
@@ -86,10 +82,7 @@ Result<OJson> import_products(const WorkspaceContext& ctx, const products::Impor
         ctx.company_id, action.operation_id));
     if (done) {
       if (done->fingerprint != fingerprint) return fail(AppError::product_sync("conflict"));
-      OJson out = OJson::object();
-      out["count"] = done->count;
-      out["replayed"] = true;
-      return out;
+      return ReplayedImport{done->count, true};
     }
   }
   const std::int64_t revision = TRY(clock_revision(ctx.pool()));
@@ -141,9 +134,7 @@ Result<OJson> import_products(const WorkspaceContext& ctx, const products::Impor
                   "INSERT INTO product_import_operations(company_id,operation_id,fingerprint,count) VALUES(?,?,?,?)",
                   ctx.company_id, action.operation_id, fingerprint, imported));
   TRY(tx.commit());
-  OJson out = OJson::object();
-  out["count"] = imported;
-  return out;
+  return ImportedProducts{imported};
 }
 
 }  // namespace tallowen::product_sync

@@ -72,17 +72,14 @@ bool blank(std::string_view text) { return text::trim_white_space(text).empty();
 
 }  // namespace
 
-Result<OJson> sku_settings(const WorkspaceContext& ctx) {
+Result<SkuSettings> sku_settings(const WorkspaceContext& ctx) {
   auto conn = TRY(ctx.pool().acquire());
   const auto row = TRY(db::query_optional<SkuSettingsRow>(*conn, settings_sql, ctx.company_id))
                        .value_or(SkuSettingsRow{"PROD-", 1, "-V", 1});
-  return OJson{{"prefix", row.prefix},
-               {"nextSequence", row.next_sequence},
-               {"variantPrefix", row.variant_prefix},
-               {"variantSequence", row.variant_sequence}};
+  return SkuSettings{row.prefix, row.next_sequence, row.variant_prefix, row.variant_sequence};
 }
 
-Result<OJson> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action) {
+Result<ProposedSku> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action) {
   const auto invalid = [] { return fail(AppError::product_sync("invalid")); };
   if (text::count_characters(action.prefix) > max_prefix_characters) return invalid();
   if (text::count_characters(action.variant_prefix) > max_variant_prefix_characters) return invalid();
@@ -125,7 +122,7 @@ Result<OJson> propose_sku(const WorkspaceContext& ctx, const products::SkuAction
                   "sequence",
                   ctx.company_id, action.prefix, next_sequence, action.variant_prefix, variant_sequence));
   TRY(tx.commit());
-  return OJson{{"sku", candidate}, {"nextSequence", next_sequence}, {"variantSequence", variant_sequence}};
+  return ProposedSku{candidate, next_sequence, variant_sequence};
 }
 
 }  // namespace tallowen::product_sync

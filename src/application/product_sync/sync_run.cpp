@@ -12,7 +12,6 @@
 
 namespace tallowen::product_sync {
 
-using json::OJson;
 using products::Entry;
 using products::Snapshot;
 
@@ -26,11 +25,7 @@ constexpr std::size_t first_connection_file = 2;
 AppError other_company() { return AppError::product_sync("otherCompany"); }
 AppError revision_conflict() { return AppError::product_sync("revisionConflict"); }
 
-OJson idle_answer() {
-  OJson answer = OJson::object();
-  answer["idle"] = true;
-  return answer;
-}
+ProductSyncAnswer idle_answer() { return ProductSyncIdle{}; }
 
 // What a run did that deciding whether to remember its answer depends on.
 struct RunState {
@@ -207,7 +202,7 @@ Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::
   return {};
 }
 
-Result<OJson> synchronise(RunState& st) {
+Result<ProductSyncAnswer> synchronise(RunState& st) {
   const ProductSyncRun& run = st.run;
   const ExchangeFolder& folder = run.folder;
   const std::string& company = run.company_id;
@@ -348,14 +343,12 @@ Result<OJson> synchronise(RunState& st) {
   TRY(write_product_sync_settings(own_settings_file(folder), settings));
   st.wrote[settings_file] = true;
 
-  OJson report = OJson::object();
-  report["applied"] = counters.applied;
-  report["archived"] = counters.archived;
-  report["deleted"] = counters.deleted;
-  report["notReady"] = not_ready;
-  report["published"] = published;
-  report["skipped"] = built.skipped;
-  return report;
+  return ProductSyncReport{static_cast<std::int64_t>(counters.applied),
+                           static_cast<std::int64_t>(counters.archived),
+                           static_cast<std::int64_t>(counters.deleted),
+                           static_cast<std::int64_t>(not_ready),
+                           static_cast<std::int64_t>(published),
+                           static_cast<std::int64_t>(built.skipped)};
 }
 
 // A failure that the same inputs would give again.
@@ -371,7 +364,7 @@ bool is_newer_entry(const Entry& a, const Entry& b) {
   return a.sync_id > b.sync_id;
 }
 
-Result<OJson> run_product_sync(const ProductSyncRun& run, ProductChangeToken& remembered) {
+Result<ProductSyncAnswer> run_product_sync(const ProductSyncRun& run, ProductChangeToken& remembered) {
   RunState st(run);
   if (run.automatic) {
     st.start = TRY(read_product_sync_inputs(run.pool, run.folder, run.data_dir, run.company_id));
@@ -383,7 +376,7 @@ Result<OJson> run_product_sync(const ProductSyncRun& run, ProductChangeToken& re
     }
   }
 
-  Result<OJson> answer = synchronise(st);
+  Result<ProductSyncAnswer> answer = synchronise(st);
   const bool completed = answer.has_value();
   if (completed && st.peer_failure) answer = fail(*st.peer_failure);
 
@@ -392,7 +385,7 @@ Result<OJson> run_product_sync(const ProductSyncRun& run, ProductChangeToken& re
   const bool rememberable = completed || (run.automatic && lasting(answer.error()));
   if (!rememberable || !st.start) return answer;
   auto end = read_product_sync_inputs(run.pool, run.folder, run.data_dir, run.company_id);
-  if (!end) return completed ? Result<OJson>(fail(end.error())) : answer;
+  if (!end) return completed ? Result<ProductSyncAnswer>(fail(end.error())) : answer;
   bool quiet = st.known_revision == end->revision;
   for (std::size_t i = 0; i < end->files.size(); ++i) quiet = quiet && (st.wrote[i] || end->files[i] == st.start->files[i]);
   std::lock_guard guard(remembered.lock);

@@ -62,6 +62,7 @@
 #include <string>
 
 #include "application/product_sync/exchange.hpp"
+#include "application/product_sync/workspace_answers.hpp"
 #include "domain/app_error.hpp"
 #include "domain/products/model.hpp"
 #include "infrastructure/database/pool.hpp"
@@ -97,6 +98,6 @@ struct ProductSyncRun {
   std::function<void()> after_build = {};
 };
 
-Result<json::OJson> run_product_sync(const ProductSyncRun& run, ProductChangeToken& remembered);
+Result<ProductSyncAnswer> run_product_sync(const ProductSyncRun& run, ProductChangeToken& remembered);
 
 }  // namespace tallowen::product_sync

@@ -17,28 +17,28 @@ constexpr std::int64_t max_variable_definitions = 250;
 
 }  // namespace
 
-Result<OJson> list_variables(const WorkspaceContext& ctx) {
+Result<std::vector<ProductVariableEntry>> list_variables(const WorkspaceContext& ctx) {
   auto conn = TRY(ctx.pool().acquire());
   auto rows = TRY(db::run_query(*conn,
                                 "SELECT key,definition_json,revision FROM product_master_keys WHERE company_id=? AND "
                                 "kind='variable' ORDER BY key LIMIT 251",
                                 ctx.company_id));
-  OJson out = OJson::array();
+  std::vector<ProductVariableEntry> out;
   while (TRY(rows.step())) {
     if (static_cast<std::int64_t>(out.size()) == max_variable_definitions)
       return fail(AppError::product_sync("limit"));
-    // Any JSON value is answered as stored; no definition check here.
+    // The definition is answered as stored, read as a variable record (no
+    // check of its values here); one that does not read fails the list.
     auto key = TRY(db::read_value<std::string>(rows, 0, "key"));
-    auto definition = TRY(db::read_value<std::string>(rows, 1, "definition_json"));
-    if (!json::parse_strict(definition)) return fail(AppError::product_sync("failed"));
-    out.push_back(OJson{{"key", std::move(key)},
-                        {"variable", OJson::parse(definition)},
-                        {"revision", TRY(db::read_value<std::int64_t>(rows, 2, "revision"))}});
+    auto definition = products::parse_variable_json(TRY(db::read_value<std::string>(rows, 1, "definition_json")));
+    if (!definition) return fail(AppError::product_sync("failed"));
+    out.push_back(ProductVariableEntry{std::move(key), std::move(*definition),
+                                       TRY(db::read_value<std::int64_t>(rows, 2, "revision"))});
   }
   return out;
 }
 
-Result<OJson> save_variable(const WorkspaceContext& ctx, const products::VariableAction& action) {
+Result<SavedVariable> save_variable(const WorkspaceContext& ctx, const products::VariableAction& action) {
   TRY(products::check_variable(action.key, action.variable));
   auto conn = TRY(ctx.pool().acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
@@ -76,38 +76,36 @@ Result<OJson> save_variable(const WorkspaceContext& ctx, const products::Variabl
                   "VALUES(?,?,'product_variable',?,'managed','Product Variable managed',CURRENT_TIMESTAMP)",
                   crypto::uuid_v4(), ctx.company_id, action.key));
   TRY(tx.commit());
-  return OJson{{"saved", true}};
+  return SavedVariable{};
 }
 
-Result<OJson> master_lists(const WorkspaceContext& ctx) {
+Result<ProductMasters> master_lists(const WorkspaceContext& ctx) {
   auto conn = TRY(ctx.pool().acquire());
-  OJson categories = OJson::array();
+  ProductMasters masters;
   {
     auto rows = TRY(db::run_query(
         *conn, "SELECT name FROM item_categories WHERE company_id=? AND deleted_at IS NULL ORDER BY name",
         ctx.company_id));
-    while (TRY(rows.step())) categories.push_back(TRY(db::read_value<std::string>(rows, 0, "name")));
+    while (TRY(rows.step())) masters.categories.push_back(TRY(db::read_value<std::string>(rows, 0, "name")));
   }
-  OJson brands = OJson::array();
   {
     auto rows = TRY(db::run_query(*conn,
                                   "SELECT DISTINCT json_extract(payload_json,'$.brand') FROM product_catalog WHERE "
                                   "company_id=? AND json_extract(payload_json,'$.brand') IS NOT NULL ORDER BY 1",
                                   ctx.company_id));
-    while (TRY(rows.step())) brands.push_back(TRY(db::read_value<std::string>(rows, 0, "brand")));
+    while (TRY(rows.step())) masters.brands.push_back(TRY(db::read_value<std::string>(rows, 0, "brand")));
   }
-  OJson taxes = OJson::array();
   {
     auto rows = TRY(db::run_query(*conn,
                                   "SELECT name,rate_basis_points,calculation_type FROM taxes WHERE company_id=? AND "
                                   "deleted_at IS NULL AND is_active=1 ORDER BY name",
                                   ctx.company_id));
     while (TRY(rows.step()))
-      taxes.push_back(OJson{{"name", TRY(db::read_value<std::string>(rows, 0, "name"))},
-                            {"rateBasisPoints", TRY(db::read_value<std::int64_t>(rows, 1, "rate_basis_points"))},
-                            {"calculationMode", TRY(db::read_value<std::string>(rows, 2, "calculation_type"))}});
+      masters.taxes.push_back(MasterTax{TRY(db::read_value<std::string>(rows, 0, "name")),
+                                        TRY(db::read_value<std::int64_t>(rows, 1, "rate_basis_points")),
+                                        TRY(db::read_value<std::string>(rows, 2, "calculation_type"))});
   }
-  return OJson{{"categories", std::move(categories)}, {"brands", std::move(brands)}, {"taxes", std::move(taxes)}};
+  return masters;
 }
 
 }  // namespace tallowen::product_sync

@@ -17,7 +17,8 @@
 //   4. runs the action and answers its JSON value or its error unchanged;
 //   5. releases the lock on every path (value, error, task dropped).
 //
-// Answers by action:
+// Answers by action (each a record of workspace_answers.hpp, declared
+// beside its action in WorkspaceInput::actions):
 //   skuSettings  {"prefix","nextSequence","variantPrefix","variantSequence"}
 //   sku          {"sku","nextSequence","variantSequence"}
 //   variables    [{"key","variable","revision"}...]
@@ -104,6 +105,7 @@
 #include <tuple>
 
 #include "application/product_sync/sync_run.hpp"
+#include "application/product_sync/workspace_answers.hpp"
 #include "commands/app_state.hpp"
 #include "domain/app_error.hpp"
 #include "domain/products/request.hpp"
@@ -118,15 +120,46 @@ using json::OJson;
 // holding the workspace lock, and briefly.
 ProductChangeToken& product_change_token();
 
-// The command's `input`, read by the workspace request reader. The contract
-// carries the rules declared beside the product's texts and the variable and
-// SKU actions' (Product, ProductValues, ProductVariableAction, ...) for the
-// page's product forms.
+// The members every action's `input` carries.
+struct WorkspaceCompany {
+  std::string company_id;
+  static constexpr auto fields = std::make_tuple(fields::field("company_id", &WorkspaceCompany::company_id));
+};
+
+// The command's `input`, read by the workspace request reader: a request
+// keyed by its action, each action with its arguments and its answer (in the
+// order of products::Operation). The contract writes them as a union for the
+// page, with the rules declared beside the product's texts and the variable
+// and SKU actions' (Product, ProductValues, ProductVariableAction, ...) for
+// the page's product forms.
 struct WorkspaceInput {
   products::WorkspaceRequest request;
   static std::expected<WorkspaceInput, std::string> read_json(const json::Json& value);
   static constexpr std::string_view carried_rules_name = "Product";
-  using carried_records = std::tuple<products::Product, products::VariableAction, products::SkuAction>;
+  static constexpr std::string_view action_key = "action";
+  using common_record = WorkspaceCompany;
+  template <class Arguments, class Answer>
+  using Action = fields::Action<Arguments, Answer>;
+  using actions = std::tuple<
+      Action<products::GetAction, LoadedProduct>, Action<products::SaveAction, SavedProduct>,
+      Action<products::StatusAction, ProductSyncStatus>, Action<products::SettingsAction, ProductSyncStatus>,
+      Action<products::SyncAction, ProductSyncAnswer>, Action<products::ExportAction, ExportedProducts>,
+      Action<products::TemplateAction, ProductTemplateFile>, Action<products::PreviewAction, ProductFilePreview>,
+      Action<products::ImportAction, ImportAnswer>, Action<products::VariablesAction, std::vector<ProductVariableEntry>>,
+      Action<products::VariableAction, SavedVariable>, Action<products::SkuAction, ProposedSku>,
+      Action<products::SkuSettingsAction, SkuSettings>, Action<products::MastersAction, ProductMasters>,
+      Action<products::PricesAction, PriceOffers>>;
+};
+
+// The answer of action I, as declared above.
+template <std::size_t I>
+using workspace_answer_t = typename std::tuple_element_t<I, WorkspaceInput::actions>::answer;
+
+// The command's answer: that of the action its input named, written.
+struct WorkspaceAnswer {
+  OJson value;
+  using answer_of = WorkspaceInput;
+  OJson to_json_value() const { return value; }
 };
 
 // What every action is handed.
@@ -143,36 +176,36 @@ struct WorkspaceContext {
 std::filesystem::path product_exchange_folder(const std::filesystem::path& contact_root);
 
 // The command.
-Result<OJson> product_workspace(cmd::AppState& state, WorkspaceInput input);
+Result<WorkspaceAnswer> product_workspace(cmd::AppState& state, WorkspaceInput input);
 
-// The dispatcher (steps 1 to 5 above).
+// The dispatcher (steps 1 to 5 above); the answer written.
 Result<OJson> dispatch_product_workspace(cmd::AppState& state, const std::filesystem::path& exchange_folder,
                                          std::string_view company_id, const products::Operation& operation);
 
 // --- actions (run by the dispatcher under the lock, company checked) -----
 
 // SKU numbering: sku_numbering.cpp.
-Result<OJson> sku_settings(const WorkspaceContext& ctx);
-Result<OJson> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action);
+Result<SkuSettings> sku_settings(const WorkspaceContext& ctx);
+Result<ProposedSku> propose_sku(const WorkspaceContext& ctx, const products::SkuAction& action);
 
 // The product editor: product_editor.cpp.
-Result<OJson> get_product(const WorkspaceContext& ctx, const products::GetAction& action);
-Result<OJson> save_product(const WorkspaceContext& ctx, const products::SaveAction& action);
+Result<LoadedProduct> get_product(const WorkspaceContext& ctx, const products::GetAction& action);
+Result<SavedProduct> save_product(const WorkspaceContext& ctx, const products::SaveAction& action);
 
 // Price offers for a document line: price_choice.cpp.
-Result<OJson> price_offers(const WorkspaceContext& ctx, const products::PricesAction& action);
+Result<PriceOffers> price_offers(const WorkspaceContext& ctx, const products::PricesAction& action);
 
 // Variables and pick lists: variables.cpp.
-Result<OJson> list_variables(const WorkspaceContext& ctx);
-Result<OJson> save_variable(const WorkspaceContext& ctx, const products::VariableAction& action);
-Result<OJson> master_lists(const WorkspaceContext& ctx);
+Result<std::vector<ProductVariableEntry>> list_variables(const WorkspaceContext& ctx);
+Result<SavedVariable> save_variable(const WorkspaceContext& ctx, const products::VariableAction& action);
+Result<ProductMasters> master_lists(const WorkspaceContext& ctx);
 
 // Product files: product_transfer.cpp.
 inline constexpr std::size_t max_imported_products = 10000;
 inline constexpr std::size_t max_imported_bytes = 104857600;
-Result<OJson> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
-Result<OJson> product_template(const WorkspaceContext& ctx, const products::TemplateAction& action);
-Result<OJson> preview_products(const WorkspaceContext& ctx, const products::PreviewAction& action);
-Result<OJson> import_products(const WorkspaceContext& ctx, const products::ImportAction& action);
+Result<ExportedProducts> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
+Result<ProductTemplateFile> product_template(const WorkspaceContext& ctx, const products::TemplateAction& action);
+Result<ProductFilePreview> preview_products(const WorkspaceContext& ctx, const products::PreviewAction& action);
+Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products::ImportAction& action);
 
 }  // namespace tallowen::product_sync

@@ -20,7 +20,9 @@
 // A reading failure is a ReadError whose message names the key at fault
 // ("`lines`: `quantityScale`: invalid type: ..."). Pure functions; no state.
 //
-// Writing: keys in field order, every key present, null for no value.
+// Writing: keys in field order, every key present, null for no value; a
+// std::variant is written as the alternative it holds; a type with
+// `OJson to_json_value() const` writes itself.
 //
 // Whole texts (stored JSON, service answers, configuration) are read with
 // read_text, which parses strictly (one value, nothing after it, nesting
@@ -30,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -327,12 +330,23 @@ template <class T>
 struct is_string_map : std::false_type {};
 template <class V, class C, class A>
 struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
+
+template <class T>
+struct is_variant : std::false_type {};
+template <class... A>
+struct is_variant<std::variant<A...>> : std::true_type {};
 }  // namespace detail
 
 template <class T>
 OJson to_json_value(const T& value) {
   if constexpr (std::is_same_v<T, OJson>) {
     return value;
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return OJson(value);
+  } else if constexpr (requires { { value.to_json_value() } -> std::same_as<OJson>; }) {
+    return value.to_json_value();
+  } else if constexpr (detail::is_variant<T>::value) {
+    return std::visit([](const auto& held) { return to_json_value(held); }, value);
   } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
     return OJson(std::string(value));
   } else if constexpr (std::is_same_v<T, bool>) {

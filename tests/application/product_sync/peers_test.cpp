@@ -35,12 +35,15 @@ class ProductPeersTest : public ::testing::Test {
   json::OJson status(std::string_view company_id = company) {
     auto report = detect_product_sync_peers(folder, company_id);
     EXPECT_TRUE(report) << report.error().message;
-    return report ? *report : json::OJson();
+    return report ? json::to_json_value(*report) : json::OJson();
   }
   Result<json::OJson> settings(std::string mode, std::optional<std::string> peer = std::nullopt,
                                std::optional<bool> enabled = std::nullopt, std::string_view company_id = company) {
-    return change_product_sync_settings(folder, company_id, SettingsChange{std::move(mode), std::move(peer), enabled},
-                                        [this] { ++token_clears; });
+    auto report = change_product_sync_settings(folder, company_id,
+                                               SettingsChange{std::move(mode), std::move(peer), enabled},
+                                               [this] { ++token_clears; });
+    if (!report) return fail(report.error());
+    return json::to_json_value(*report);
   }
   void publish_valid(ScriptedPeer& peer) {
     peer.publish({peer.entry("sync-" + peer.id(), products::testing::valid_full_product())});

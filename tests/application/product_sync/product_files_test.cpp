@@ -50,7 +50,7 @@ std::vector<std::pair<int, std::string>> row_errors(const OJson& preview) {
 OJson preview_ok(std::string_view format, std::string_view text) {
   auto preview = preview_product_file(format, text);
   EXPECT_TRUE(preview.has_value()) << (preview ? "" : preview.error().text());
-  return preview ? *preview : OJson::object();
+  return preview ? json::to_json_value(*preview) : OJson::object();
 }
 
 std::string refusal(std::string_view format, std::string_view text) {
@@ -300,7 +300,7 @@ TEST(ProductFiles, EmptyBodyGivesTwoEmptyLists) {
   for (std::string_view text : {"product_name,sku,product_type,product_json\n", "product_name,sku,product_type"}) {
     auto preview = preview_product_file("csv", text);
     ASSERT_TRUE(preview.has_value());
-    EXPECT_EQ(preview->dump(), R"({"errors":[],"products":[]})");
+    EXPECT_EQ(json::write_text(*preview), R"({"errors":[],"products":[]})");
   }
 }
 

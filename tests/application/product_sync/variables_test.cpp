@@ -7,6 +7,8 @@ namespace {
 
 class VariablesTest : public ProductWorkspaceTest {
  protected:
+  static constexpr const char* whole_definition =
+      R"({"label":"L","variableType":"text","required":false,"searchable":true,"options":[],"value":""})";
   void add_definition(const std::string& key, const std::string& definition_json, std::int64_t revision = 1) {
     sql_run(h,
             "INSERT INTO product_master_keys (company_id, kind, key, definition_json, revision) VALUES (?, "
@@ -22,14 +24,28 @@ class VariablesTest : public ProductWorkspaceTest {
 
 TEST_F(VariablesTest, DefinitionsAreListedInKeyOrderAsStored) {
   EXPECT_EQ(answer("variables").dump(), "[]");
-  add_definition("size", R"({"label":"Size","variableType":"text"})", 3);
-  add_definition("color", R"([1,2.5,"x"])");
+  add_definition("size",
+                 R"({"label":"Size","variableType":"text","required":true,"searchable":false,"options":[],"value":""})",
+                 3);
+  add_definition("color",
+                 R"({"archived":true,"label":"Colour","variableType":"single_select","required":false,)"
+                 R"("searchable":true,"options":["Red"],"value":"Red"})");
   sql_run(h,
           "INSERT INTO product_master_keys (company_id, kind, key, definition_json) VALUES (?, 'unit', 'KG', '{}')",
           company);
   EXPECT_EQ(answer("variables").dump(),
-            R"([{"key":"color","variable":[1,2.5,"x"],"revision":1},)"
-            R"({"key":"size","variable":{"label":"Size","variableType":"text"},"revision":3}])");
+            R"([{"key":"color","variable":{"archived":true,"label":"Colour","variableType":"single_select",)"
+            R"("required":false,"searchable":true,"options":["Red"],"value":"Red"},"revision":1},)"
+            R"({"key":"size","variable":{"archived":false,"label":"Size","variableType":"text","required":true,)"
+            R"("searchable":false,"options":[],"value":""},"revision":3}])");
+}
+
+TEST_F(VariablesTest, StoredDefinitionThatIsNotAVariableFails) {
+  for (const char* stored : {R"([1,2.5,"x"])", R"({"label":"Size","variableType":"text"})", R"({})"}) {
+    sql_run(h, "DELETE FROM product_master_keys WHERE company_id = ?", company);
+    add_definition("color", stored);
+    EXPECT_EQ(failure("variables"), "productSync.failed") << stored;
+  }
 }
 
 TEST_F(VariablesTest, StoredTextThatIsNotJsonFails) {
@@ -44,11 +60,11 @@ TEST_F(VariablesTest, MoreThan250DefinitionsAreOverTheLimit) {
     for (int i = 0; i < 250; ++i)
       ASSERT_TRUE(db::execute(**conn,
                               "INSERT INTO product_master_keys (company_id, kind, key, definition_json) VALUES (?, "
-                              "'variable', ?, '{}')",
-                              company, "k" + std::to_string(1000 + i)));
+                              "'variable', ?, ?)",
+                              company, "k" + std::to_string(1000 + i), std::string(whole_definition)));
   }
   EXPECT_EQ(answer("variables").size(), 250u);
-  add_definition("z", "{}");
+  add_definition("z", whole_definition);
   EXPECT_EQ(failure("variables"), "productSync.limit");
 }
 

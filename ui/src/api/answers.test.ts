@@ -101,3 +101,26 @@ describe('the closed lists of an answer', () => {
     expect(read).toThrow("The answer of invoice_template_list is unreadable at $[0].documentType: expected one of 'quote', 'invoice', 'receipt', 'credit_note', found text");
   });
 });
+
+describe('an answer that depends on the action its arguments name', () => {
+  const report = { applied: 0, archived: 0, deleted: 0, notReady: 0, published: 1, skipped: 0 };
+  const sync = { input: { companyId: 'c1', action: 'sync', automatic: true } };
+
+  it.each([
+    ['a run’s report', report],
+    ['an idle run', { idle: true }],
+  ])('reads the answer of the action named: %s', (_name, value) => {
+    expect(readAnswer('product_workspace', value, sync)).toBe(value);
+  });
+
+  it.each([
+    ['one of two records that fits neither, named where the closer one failed', { ...report, notReady: undefined }, sync, '$.notReady'],
+    ['an answer of another action', { count: 1 }, { input: { companyId: 'c1', action: 'status' } }, '$.businessId'],
+    ['no arguments to name the action', report, undefined, '$'],
+    ['an action the contract does not have', report, { input: { companyId: 'c1', action: 'Sync' } }, '$'],
+  ])('refuses %s', (_name, value, args, path) => {
+    // As the program's text would carry it: a member without a value is left out.
+    const answered: unknown = JSON.parse(JSON.stringify(value));
+    expect(() => readAnswer('product_workspace', answered, args)).toThrow(expect.objectContaining({ name: 'UnreadableAnswer', path }));
+  });
+});

@@ -4,7 +4,7 @@
 // UnreadableAnswer naming the command and the JSON path, never turning into
 // 0 or ''. The value itself is answered as read (no copy): keys beyond the
 // contract are left as they are.
-import { answerShapes, enumTexts, recordShapes, type AnswerOf, type CommandName, type Shape } from './generated/contract';
+import { actionAnswerShapes, answerShapes, enumTexts, recordShapes, type AnswerOf, type CommandName, type Shape } from './generated/contract';
 
 /** An answer that does not have the shape the contract gives it. */
 export class UnreadableAnswer extends Error {
@@ -58,6 +58,21 @@ function check(command: string, shape: Shape, value: unknown, path: string): voi
     if (value !== null) check(command, shape.optional, value, path);
     return;
   }
+  if ('oneOf' in shape) {
+    const refusals: UnreadableAnswer[] = [];
+    for (const alternative of shape.oneOf) {
+      try {
+        check(command, alternative, value, path);
+        return;
+      } catch (refusal) {
+        if (!(refusal instanceof UnreadableAnswer)) throw refusal;
+        refusals.push(refusal);
+      }
+    }
+    // The refusal of the alternative read furthest (the longest path), else the first.
+    throw refusals.reduce((furthest, refusal) => (refusal.path.length > furthest.path.length ? refusal : furthest), refusals[0] ?? new UnreadableAnswer(command, path, 'no alternative'));
+  }
+  if ('byAction' in shape) throw new UnreadableAnswer(command, path, 'an answer that depends on the action is read with its arguments');
   if ('enum' in shape) {
     const texts: readonly string[] = (enumTexts as Readonly<Record<string, readonly string[]>>)[shape.enum] ?? [];
     if (typeof value !== 'string' || !texts.includes(value)) fail(`one of ${texts.map((t) => `'${t}'`).join(', ')}`);
@@ -84,10 +99,24 @@ function check(command: string, shape: Shape, value: unknown, path: string): voi
   }
 }
 
-/** The answer of `command`, checked against the contract; throws UnreadableAnswer when it does not fit. */
-export function readAnswer<C extends CommandName>(command: C, value: unknown): AnswerOf<C> {
-  const shape: Shape | undefined = answerShapes[command];
+/** The shape of the answer to the action that the arguments name, for a command whose answer depends on it. */
+function actionAnswerShape(command: string, shape: { byAction: string; argument: string }, args: Record<string, unknown> | undefined): Shape {
+  const actions = actionAnswerShapes[shape.byAction];
+  const request = args?.[shape.argument];
+  const action = typeof request === 'object' && request !== null ? (request as Record<string, unknown>)[actions?.key ?? ''] : undefined;
+  const found = typeof action === 'string' ? actions?.answers[action] : undefined;
+  if (found === undefined) throw new UnreadableAnswer(command, '$', `the contract has no answer for the action ${String(action)}`);
+  return found;
+}
+
+/**
+ * The answer of `command`, checked against the contract; throws UnreadableAnswer when it does not fit. A command
+ * whose answer depends on the action its arguments name is read against that action's answer.
+ */
+export function readAnswer<C extends CommandName>(command: C, value: unknown, args?: Record<string, unknown>): AnswerOf<C> {
+  let shape: Shape | undefined = answerShapes[command];
   if (shape === undefined) throw new UnreadableAnswer(command, '$', 'the contract has no such command');
+  if (typeof shape === 'object' && 'byAction' in shape) shape = actionAnswerShape(command, shape, args);
   check(command, shape, value, '$');
   return value as AnswerOf<C>;
 }

@@ -10,7 +10,7 @@ import { answerFromPreview } from './previewAnswer';
 export async function callCommand<C extends CommandName>(command: C, args: ArgumentsOf<C>): Promise<AnswerOf<C>> {
   const sent = args as Record<string, unknown>;
   const value = isDesktopRuntime() ? await invokeCommand(command, sent) : await answerFromPreview(command, sent);
-  return readAnswer(command, value);
+  return readAnswer(command, value, sent);
 }
 
 /** As callCommand, cancellable by the signal (the preview store answers at once). */
@@ -21,10 +21,11 @@ export async function callCommandWith<C extends CommandName>(
 ): Promise<AnswerOf<C>> {
   const sent = args as Record<string, unknown>;
   const value = isDesktopRuntime() ? await invokeCommand(command, sent, options) : await answerFromPreview(command, sent);
-  return readAnswer(command, value);
+  return readAnswer(command, value, sent);
 }
 
 /** Invokes a command that the program alone answers (the preview store has no answer for it), read strictly. */
 export async function invokeInProgram<C extends CommandName>(command: C, args: ArgumentsOf<C>): Promise<AnswerOf<C>> {
-  return readAnswer(command, await invokeCommand(command, args as Record<string, unknown>));
+  const sent = args as Record<string, unknown>;
+  return readAnswer(command, await invokeCommand(command, sent), sent);
 }

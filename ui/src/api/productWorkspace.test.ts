@@ -32,10 +32,11 @@ afterEach(() => {
 describe('the product workspace client', () => {
   it('sends the company id beside the action members as the one argument input', async () => {
     setDesktopRuntime(true);
-    const sent = bridge({ supported: true });
+    const status = bridge({ supported: true, businessId: null, currentBusinessId: 'c1', lastSyncAt: null, mode: 'manual', peers: [] });
     await getProductSyncStatus('c1');
+    const imported = bridge({ count: 0 });
     await productWorkspace('c1', { action: 'import', products: [], continueValid: true, operationId: 'op' });
-    expect(sent).toEqual([
+    expect([...status, ...imported]).toEqual([
       { command: 'product_workspace', body: { input: { companyId: 'c1', action: 'status' } } },
       { command: 'product_workspace', body: { input: { companyId: 'c1', action: 'import', products: [], continueValid: true, operationId: 'op' } } },
     ]);
@@ -47,17 +48,33 @@ describe('the product workspace client', () => {
     expect(sent).toEqual([]);
   });
 
+  const report = { applied: 0, archived: 0, deleted: 0, notReady: 0, published: 0, skipped: 0 };
   it.each([
-    ['nothing changed', { published: 3, applied: 0, archived: 0, deleted: 0 }, 0],
-    ['one deletion', { deleted: 1 }, 1],
-    ['applied and archived', { applied: 2, archived: 1 }, 1],
-    ['no counts at all', {}, 0],
+    ['nothing changed', { ...report, published: 3 }, 0],
+    ['one deletion', { ...report, deleted: 1 }, 1],
+    ['applied and archived', { ...report, applied: 2, archived: 1 }, 1],
+    ['an automatic run that found nothing changed', { idle: true }, 0],
   ])('announces a run that changed products once: %s', async (_name, result, events) => {
     setDesktopRuntime(true);
     const sent = bridge(result);
     await expect(syncProducts('c1', true)).resolves.toEqual(result);
     expect(sent[0]?.body).toEqual({ input: { companyId: 'c1', action: 'sync', automatic: true } });
     expect(applied).toBe(events);
+  });
+});
+
+describe('the workspace’s answers', () => {
+  it.each([
+    ['status', { action: 'status' }, { supported: true, businessId: null, lastSyncAt: null, mode: 'manual', peers: [] }, '$.currentBusinessId'],
+    ['sync', { action: 'sync', automatic: false }, { applied: 1, archived: 0, deleted: 0, published: 0, skipped: 0 }, '$.notReady'],
+    ['skuSettings', { action: 'skuSettings' }, { prefix: 'PROD-', nextSequence: 7, variantPrefix: '-V' }, '$.variantSequence'],
+    ['prices', { action: 'prices', itemId: 'i', currencyCode: 'MYR', issueDate: '2026-01-31' }, [{ itemId: 'i', name: 'Tea' }], '$[0].variant'],
+  ] as const)('refuses a %s answer missing a member instead of filling it in, naming where', async (_action, request, result, path) => {
+    setDesktopRuntime(true);
+    bridge(result);
+    const failure: unknown = await productWorkspace('c1', request as never).catch((refusal: unknown) => refusal);
+    expect(failure).toMatchObject({ name: 'UnreadableAnswer', path });
+    expect(productSyncMessageKey(failure)).toBe('productSync.failed');
   });
 });
 

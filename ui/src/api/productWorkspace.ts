@@ -4,44 +4,31 @@
 // program's window (a plain browser preview) it refuses before sending
 // anything: the product workspace has no preview store.
 //
+// Every answer is read strictly against the action's answer in the contract.
 // Failures reach the caller as the command layer's error record, as a plain
-// text (an argument the command could not read), or as the refusal below;
-// `productSyncMessageKey` turns any of them into the message key to show.
+// text (an argument the command could not read), as an UnreadableAnswer (an
+// answer missing a member or holding an ill-typed one), or as the refusal
+// below; `productSyncMessageKey` turns any of them into the message key to
+// show.
 import type { MessageKey } from '../i18n/catalog';
 import { PRODUCT_SYNC_APPLIED_EVENT } from '../shell/windowEvents';
+import { readAnswer } from './answers';
+import type { ProductArguments, ProductSyncReport, WorkspaceInputActions } from './generated/contract';
 import { invokeCommand, isDesktopRuntime } from './invoke';
 import type { AppErrorPayload } from './types';
 
-/** A product in its exchange form, handed back to the workspace unchanged. */
-export type WorkspaceProduct = object;
+/** A product in its exchange form, as the workspace takes it. */
+export type WorkspaceProduct = ProductArguments;
 
 export type ProductSyncMode = 'manual' | 'live';
 export type ProductFileFormat = 'csv' | 'txt';
 
-/** The actions' members; the company id is added by the client. */
-export type ProductWorkspaceRequest =
-  | { action: 'get'; itemId: string }
-  | { action: 'save'; itemId: string | null; expectedRevision: number | null; product: WorkspaceProduct }
-  | { action: 'status' }
-  | { action: 'settings'; mode: ProductSyncMode; peer: string | null; enabled: boolean | null }
-  | { action: 'sync'; automatic: boolean }
-  | { action: 'export'; format: ProductFileFormat }
-  | { action: 'template'; format: ProductFileFormat }
-  | { action: 'preview'; format: ProductFileFormat; contents: string }
-  | { action: 'import'; products: WorkspaceProduct[]; continueValid: boolean; operationId: string }
-  | { action: 'variables' }
-  | { action: 'variable'; key: string; variable: object; delete: boolean; expectedRevision: number | null }
-  | {
-      action: 'sku';
-      prefix: string;
-      nextSequence: number;
-      variantPrefix: string;
-      variantSequence: number;
-      parentSku: string | null;
-    }
-  | { action: 'skuSettings' }
-  | { action: 'masters' }
-  | { action: 'prices'; itemId: string; currencyCode: string; issueDate: string };
+/** The workspace's actions, by name. */
+export type WorkspaceAction = keyof WorkspaceInputActions;
+/** An action's members; the company id is added by the client. */
+export type WorkspaceRequest<A extends WorkspaceAction> = Omit<WorkspaceInputActions[A]['arguments'], 'companyId'>;
+/** What an action answers, as the contract types it. */
+export type WorkspaceAnswer<A extends WorkspaceAction> = WorkspaceInputActions[A]['answer'];
 
 /** The client's own refusal outside the program's window. */
 export const DESKTOP_ONLY_FAILURE: Readonly<AppErrorPayload> = Object.freeze({
@@ -49,72 +36,35 @@ export const DESKTOP_ONLY_FAILURE: Readonly<AppErrorPayload> = Object.freeze({
   message: 'productSync.desktopOnly',
 });
 
-/** Sends one workspace request for the company; refuses outside the program's window. */
-export function productWorkspace<T = unknown>(companyId: string, request: ProductWorkspaceRequest): Promise<T> {
-  if (!isDesktopRuntime()) return Promise.reject({ ...DESKTOP_ONLY_FAILURE });
-  return invokeCommand<T>('product_workspace', { input: { companyId, ...request } });
-}
-
-export interface WorkspaceProductAnswer {
-  product: WorkspaceProduct;
-  revision: number;
-}
-
-export const getWorkspaceProduct = (companyId: string, itemId: string) =>
-  productWorkspace<WorkspaceProductAnswer>(companyId, { action: 'get', itemId });
-
-export const saveWorkspaceProduct = (
+/**
+ * Sends one workspace request for the company and answers the action's answer, read strictly against the
+ * contract (a missing or ill-typed member fails with an UnreadableAnswer); refuses outside the program's window.
+ */
+export async function productWorkspace<A extends WorkspaceAction>(
   companyId: string,
-  product: WorkspaceProduct,
-  itemId: string | null,
-  expectedRevision: number | null,
-) => productWorkspace<{ itemId: string }>(companyId, { action: 'save', product, itemId, expectedRevision });
-
-export interface ProductSyncPeer {
-  id: string;
-  detected: boolean;
-  ready: boolean;
-  enabled: boolean;
-  businessName: string | null;
-  scopeMatches?: boolean;
+  request: { action: A } & WorkspaceRequest<A>,
+): Promise<WorkspaceAnswer<A>> {
+  if (!isDesktopRuntime()) throw { ...DESKTOP_ONLY_FAILURE };
+  const args = { input: { companyId, ...request } };
+  return readAnswer('product_workspace', await invokeCommand('product_workspace', args), args) as WorkspaceAnswer<A>;
 }
 
-export interface ProductSyncStatus {
-  supported: boolean;
-  /** The company the product sync is bound to, or null. */
-  businessId: string | null;
-  currentBusinessId?: string;
-  mode: ProductSyncMode;
-  /** Milliseconds since the epoch of the last completed run, or null. */
-  lastSyncAt: number | null;
-  peers: ProductSyncPeer[];
-}
+export type ProductSyncStatus = WorkspaceAnswer<'status'>;
+/** A run's report, or that an automatic run found nothing changed. */
+export type ProductSyncResult = WorkspaceAnswer<'sync'>;
 
-export interface ProductSyncResult {
-  published?: number;
-  applied?: number;
-  archived?: number;
-  deleted?: number;
-  skipped?: number;
-  notReady?: number;
-}
-
-export const getProductSyncStatus = (companyId: string) =>
-  productWorkspace<ProductSyncStatus>(companyId, { action: 'status' });
+export const getProductSyncStatus = (companyId: string) => productWorkspace(companyId, { action: 'status' });
 
 /** Switches one peer's connection (peer and enabled given) or only the mode (both null); answers the new status. */
 export const updateProductSyncSettings = (
   companyId: string,
-  mode: ProductSyncMode,
+  mode: ProductSyncStatus['mode'],
   peer: string | null = null,
   enabled: boolean | null = null,
-) => productWorkspace<ProductSyncStatus>(companyId, { action: 'settings', mode, peer, enabled });
+) => productWorkspace(companyId, { action: 'settings', mode, peer, enabled });
 
-/** A count of the result; a missing one counts as 0. */
-export const syncCount = (result: ProductSyncResult, name: keyof ProductSyncResult): number => {
-  const value = result[name];
-  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
-};
+/** A count of the result; an idle run counts nothing. */
+export const syncCount = (result: ProductSyncResult, name: keyof ProductSyncReport): number => ('idle' in result ? 0 : result[name]);
 
 /** How many local products a run changed: applied, archived and deleted together. */
 export const productChanges = (result: ProductSyncResult) =>
@@ -126,8 +76,8 @@ export const productChanges = (result: ProductSyncResult) =>
  * answering.
  */
 export async function syncProducts(companyId: string, automatic = false): Promise<ProductSyncResult> {
-  const result = await productWorkspace<ProductSyncResult>(companyId, { action: 'sync', automatic });
-  if (productChanges(result ?? {}) > 0) window.dispatchEvent(new Event(PRODUCT_SYNC_APPLIED_EVENT));
+  const result = await productWorkspace(companyId, { action: 'sync', automatic });
+  if (productChanges(result) > 0) window.dispatchEvent(new Event(PRODUCT_SYNC_APPLIED_EVENT));
   return result;
 }
 

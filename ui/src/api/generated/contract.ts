@@ -2,36 +2,19 @@
 // command table and its records. Do not edit; `make contract` rewrites it.
 /* eslint-disable */
 
-export type BackupFrequency = 'manual' | 'daily' | 'weekly' | 'monthly';
-export type BackupStatus = 'created' | 'validated' | 'failed' | 'restored';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
-export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
-export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
-export type ItemType = 'product' | 'service';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
-export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return';
 export type PaperSize = 'a4' | 'letter';
-export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
-export type ProductType = 'physical' | 'digital' | 'service' | 'non_stock' | 'others';
-export type ProjectStatus = 'planned' | 'active' | 'paused' | 'completed' | 'archived';
-export type ProjectTaskStatus = 'open' | 'completed';
-export type RecurringFrequency = 'weekly' | 'monthly' | 'quarterly' | 'yearly' | 'custom';
-export type RecurringRunStatus = 'created' | 'skipped' | 'failed';
-export type RecurringStatus = 'active' | 'paused' | 'completed';
-export type RefundStatus = 'posted' | 'reversed';
-export type ReminderDeliveryType = 'local_notification' | 'manual_share';
-export type ReminderStatus = 'pending' | 'delivered' | 'dismissed' | 'failed';
 export type ReportFormat = 'csv' | 'pdf';
 export type ReportKind = 'sales' | 'payments' | 'outstanding' | 'aging' | 'tax' | 'expenses' | 'profit' | 'customers' | 'items' | 'discounts' | 'credit_notes' | 'payment_methods';
 export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type TaxCalculationType = 'exclusive' | 'inclusive';
-export type TaxCategory = 'standard' | 'zero_rated' | 'exempt';
 export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
 export type TemplateStyle = 'modern' | 'minimal' | 'corporate' | 'classic' | 'compact';
 export type VariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
@@ -101,7 +84,7 @@ export interface BackupHistoryRecord {
   id: string;
   fileName: string;
   backupVersion: number;
-  status: BackupStatus;
+  status: string;
   encrypted: boolean;
   sizeBytes: number | null;
   sha256: string | null;
@@ -111,7 +94,7 @@ export interface BackupHistoryRecord {
 }
 
 export interface BackupSettingsRecord {
-  frequency: BackupFrequency;
+  frequency: string;
   retentionCount: number;
   lastBackupAt: string | null;
 }
@@ -187,9 +170,9 @@ export interface CalculateLineInput {
 }
 
 export interface CatalogItemRecord {
-  productType: ProductType;
+  productType: string;
   id: string;
-  itemType: ItemType;
+  itemType: string;
   sku: string | null;
   name: string;
   description: string | null;
@@ -221,6 +204,38 @@ export interface CategoryRecord {
   id: string;
   name: string;
   isArchived: boolean;
+}
+
+export interface Child {
+  id: string;
+  name: string;
+  sku: string;
+  values: Values;
+  coverIndex: number | null;
+}
+
+export interface ChildArguments {
+  id?: string;
+  name?: string;
+  sku?: string;
+  values?: ValuesArguments;
+  coverIndex?: number | null;
+}
+
+export interface Code {
+  codeType: string;
+  namespace: string;
+  value: string;
+  isPrimary: boolean;
+  source: string;
+}
+
+export interface CodeArguments {
+  codeType: string;
+  namespace: string;
+  value: string;
+  isPrimary: boolean;
+  source: string;
 }
 
 export interface CompanyCustomField {
@@ -343,6 +358,22 @@ export interface ContactVariableRecord {
   revision: number;
 }
 
+export interface Conversion {
+  fromCode: string;
+  toCode: string;
+  numerator: number;
+  denominator: number;
+  roundingRule: string;
+}
+
+export interface ConversionArguments {
+  fromCode: string;
+  toCode: string;
+  numerator: number;
+  denominator: number;
+  roundingRule: string;
+}
+
 export interface ConvertQuoteInput {
   companyId: string;
   quoteId: string;
@@ -428,7 +459,7 @@ export interface CreditNoteDetail {
   invoiceId: string | null;
   invoiceNumber: string | null;
   creditNoteNumber: string | null;
-  status: CreditNoteStatus;
+  status: string;
   issueDate: string;
   currencyCode: string;
   customerName: string;
@@ -469,7 +500,7 @@ export interface CreditNoteLineRecord {
   taxId: string | null;
   taxName: string | null;
   taxRateBasisPoints: number;
-  taxCalculationType: TaxCalculationType;
+  taxCalculationType: string;
   subtotalMinor: number;
   discountMinor: number;
   taxableMinor: number;
@@ -480,7 +511,7 @@ export interface CreditNoteLineRecord {
 export interface CreditNoteListRecord {
   id: string;
   creditNoteNumber: string | null;
-  status: CreditNoteStatus;
+  status: string;
   issueDate: string;
   customerName: string;
   invoiceNumber: string | null;
@@ -611,6 +642,41 @@ export interface DeleteContactGroupInput {
   revision: number;
 }
 
+export interface DescribedPriceOffer {
+  itemId: string;
+  name: string;
+  variant: string;
+  description: string;
+  sku: string;
+  list: string;
+  unit: string;
+  amountMinorUnits: number | null;
+  taxId: string | null;
+  currencyCode: string;
+}
+
+export interface Details {
+  sku: string;
+  haveVariants: boolean;
+  taxInclusion: string;
+  values: Values;
+  variants: Child[];
+  coverIndex: number | null;
+  galleryIndexes: number[];
+  stockEvents: StockEvent[];
+}
+
+export interface DetailsArguments {
+  sku?: string;
+  haveVariants?: boolean;
+  taxInclusion?: string;
+  values?: ValuesArguments;
+  variants?: ChildArguments[];
+  coverIndex?: number | null;
+  galleryIndexes?: number[];
+  stockEvents?: StockEventArguments[];
+}
+
 export interface DocumentActionInput {
   companyId: string;
   kind: DocumentKind;
@@ -643,7 +709,7 @@ export interface DocumentLineRecord {
   taxId: string | null;
   taxName: string | null;
   taxRateBasisPoints: number;
-  taxCalculationType: TaxCalculationType;
+  taxCalculationType: string;
   subtotalMinor: number;
   lineDiscountMinor: number;
   documentDiscountMinor: number;
@@ -655,7 +721,7 @@ export interface DocumentLineRecord {
 export interface DocumentListRecord {
   id: string;
   number: string | null;
-  status: DocumentStatus;
+  status: string;
   customerName: string;
   issueDate: string;
   dueDate: string;
@@ -725,6 +791,12 @@ export interface ExportReportInput {
   format: ReportFormat;
 }
 
+export interface ExportedProducts {
+  contents: string;
+  count: number;
+  skipped: number;
+}
+
 export interface GeneratePdfInput {
   companyId: string;
   sourceKind: PrintableKind;
@@ -741,6 +813,24 @@ export interface GroupDocumentResult {
 
 export interface GroupPaymentsResult {
   ids: string[];
+  count: number;
+}
+
+export interface Image {
+  variantSku: string | null;
+  displayName: string;
+  mediaType: string;
+  bytes: number[];
+}
+
+export interface ImageArguments {
+  variantSku?: string | null;
+  displayName: string;
+  mediaType: string;
+  bytes: number[];
+}
+
+export interface ImportedProducts {
   count: number;
 }
 
@@ -762,7 +852,7 @@ export interface InventoryMovementRecord {
   id: string;
   itemId: string;
   itemName: string;
-  movementType: MovementType;
+  movementType: string;
   quantityScaled: number;
   quantityScale: number;
   referenceType: string | null;
@@ -867,6 +957,11 @@ export interface ListPaymentsInput {
   archived?: boolean | null;
 }
 
+export interface LoadedProduct {
+  product: Product;
+  revision: number;
+}
+
 export interface LookupRecord {
   id: string;
   name: string;
@@ -880,6 +975,12 @@ export interface ManualTimeInput {
   durationSeconds: number;
   notes?: string | null;
   isBillable: boolean;
+}
+
+export interface MasterTax {
+  name: string;
+  rateBasisPoints: number;
+  calculationMode: string;
 }
 
 export interface Money {
@@ -975,7 +1076,7 @@ export interface PaymentDetail {
   currencyCode: string;
   reference: string | null;
   notes: string | null;
-  status: PaymentStatus;
+  status: string;
   customerName: string;
   customerEmail: string | null;
   customerAddress: string | null;
@@ -1002,7 +1103,7 @@ export interface PaymentListRecord {
   unallocatedMinor: number;
   currencyCode: string;
   reference: string | null;
-  status: PaymentStatus;
+  status: string;
   revision: number;
   updatedAt: string;
   isArchived: boolean;
@@ -1049,12 +1150,161 @@ export interface PostlarkSmtpAccount {
   fromEmail: string;
 }
 
+export interface Price {
+  list: string;
+  unitCode: string;
+  amountMinorUnits: number;
+  taxInclusion: string;
+  effectiveFrom: string | null;
+  effectiveTo: string | null;
+  priority: number;
+}
+
+export interface PriceArguments {
+  list: string;
+  unitCode: string;
+  amountMinorUnits: number;
+  taxInclusion: string;
+  effectiveFrom?: string | null;
+  effectiveTo?: string | null;
+  priority: number;
+}
+
+export interface PriceList {
+  name: string;
+  currencyCode: string;
+  priority: number;
+  validFrom: string | null;
+  validTo: string | null;
+  status: string;
+}
+
+export interface PriceListArguments {
+  name: string;
+  currencyCode: string;
+  priority: number;
+  validFrom?: string | null;
+  validTo?: string | null;
+  status: string;
+}
+
+export interface Product {
+  standard: Details | null;
+  name: string;
+  productType: string;
+  currencyCode: string;
+  shortDescription: string;
+  longDescription: string;
+  notes: string;
+  category: string[];
+  brand: string | null;
+  tax: Tax | null;
+  isSellable: boolean;
+  isPurchasable: boolean;
+  units: Unit[];
+  conversions: Conversion[];
+  priceLists: PriceList[];
+  variants: Variant[];
+  variables: Record<string, Variable>;
+  images: Image[];
+}
+
+export interface ProductArguments {
+  standard?: DetailsArguments | null;
+  name?: string;
+  productType?: string;
+  currencyCode?: string;
+  shortDescription?: string;
+  longDescription?: string;
+  notes?: string;
+  category?: string[];
+  brand?: string | null;
+  tax?: TaxArguments | null;
+  isSellable?: boolean;
+  isPurchasable?: boolean;
+  units?: UnitArguments[];
+  conversions?: ConversionArguments[];
+  priceLists?: PriceListArguments[];
+  variants?: VariantArguments[];
+  variables?: Record<string, VariableArguments>;
+  images?: ImageArguments[];
+}
+
+export interface ProductFilePreview {
+  errors: ProductRowError[];
+  products: Product[];
+}
+
+export interface ProductMasters {
+  categories: string[];
+  brands: string[];
+  taxes: MasterTax[];
+}
+
+export interface ProductPriceOffer {
+  itemId: string;
+  name: string;
+  variant: string;
+  sku: string;
+  list: string;
+  unit: string;
+  amountMinorUnits: number;
+  taxId: string | null;
+  currencyCode: string;
+}
+
+export interface ProductRowError {
+  row: number;
+  messageKey: string;
+}
+
+export interface ProductSyncIdle {
+  idle: boolean;
+}
+
+export interface ProductSyncPeer {
+  businessName: string | null;
+  detected: boolean;
+  enabled: boolean;
+  id: string;
+  ready: boolean;
+  scopeMatches: boolean;
+}
+
+export interface ProductSyncReport {
+  applied: number;
+  archived: number;
+  deleted: number;
+  notReady: number;
+  published: number;
+  skipped: number;
+}
+
+export interface ProductSyncStatus {
+  businessId: string | null;
+  currentBusinessId: string;
+  lastSyncAt: number | null;
+  mode: string;
+  peers: ProductSyncPeer[];
+  supported: boolean;
+}
+
+export interface ProductTemplateFile {
+  contents: string;
+}
+
+export interface ProductVariableEntry {
+  key: string;
+  variable: Variable;
+  revision: number;
+}
+
 export interface ProjectRecord {
   id: string;
   customerId: string | null;
   customerName: string | null;
   name: string;
-  status: ProjectStatus;
+  status: string;
   hourlyRateMinor: number | null;
   currencyCode: string | null;
   revision: number;
@@ -1069,7 +1319,13 @@ export interface ProjectTaskRecord {
   id: string;
   projectId: string;
   name: string;
-  status: ProjectTaskStatus;
+  status: string;
+}
+
+export interface ProposedSku {
+  sku: string;
+  nextSequence: number;
+  variantSequence: number;
 }
 
 export interface RecentInvoice {
@@ -1080,7 +1336,7 @@ export interface RecentInvoice {
   dueDate: string;
   total: Money;
   balance: Money;
-  status: DocumentStatus;
+  status: string;
 }
 
 export interface RecordDeliveryInput {
@@ -1141,13 +1397,13 @@ export interface RecurringProfileRecord {
   customerId: string;
   customerName: string;
   name: string;
-  frequency: RecurringFrequency;
+  frequency: string;
   intervalValue: number;
   startDate: string;
   endDate: string | null;
   nextRunDate: string;
   lastRunDate: string | null;
-  status: RecurringStatus;
+  status: string;
   autoIssue: boolean;
   revision: number;
   templateJson: string;
@@ -1163,7 +1419,7 @@ export interface RecurringRunRecord {
   scheduledDate: string;
   invoiceId: string | null;
   invoiceNumber: string | null;
-  status: RecurringRunStatus;
+  status: string;
   errorCode: string | null;
   createdAt: string;
 }
@@ -1191,7 +1447,7 @@ export interface RefundRecord {
   method: string;
   reference: string | null;
   notes: string | null;
-  status: RefundStatus;
+  status: string;
   reversedAt: string | null;
   revision: number;
   createdAt: string;
@@ -1206,8 +1462,8 @@ export interface ReminderHistoryRecord {
   customerName: string;
   scheduledDate: string;
   deliveredAt: string | null;
-  deliveryType: ReminderDeliveryType;
-  status: ReminderStatus;
+  deliveryType: string;
+  status: string;
   messageSnapshot: string | null;
   createdAt: string;
 }
@@ -1229,6 +1485,11 @@ export interface ReplaceAttachmentInput {
   fileName: string;
   contentType?: string | null;
   bytesBase64: string;
+}
+
+export interface ReplayedImport {
+  count: number;
+  replayed: boolean;
 }
 
 export interface ReportCurrencyTotal {
@@ -1274,7 +1535,7 @@ export interface SalesDocument {
   id: string;
   kind: DocumentKind;
   number: string | null;
-  status: DocumentStatus;
+  status: string;
   companyId: string;
   customerId: string;
   sourceQuoteId: string | null;
@@ -1532,6 +1793,14 @@ export interface SaveUnitInput {
   symbol: string;
 }
 
+export interface SavedProduct {
+  itemId: string;
+}
+
+export interface SavedVariable {
+  saved: boolean;
+}
+
 export interface SecurityStatus {
   enabled: boolean;
   autoLockMinutes: number;
@@ -1563,12 +1832,31 @@ export interface SendPostlarkMessageInput {
   attachmentFileName: string;
 }
 
+export interface SkuSettings {
+  prefix: string;
+  nextSequence: number;
+  variantPrefix: string;
+  variantSequence: number;
+}
+
 export interface StartTimerInput {
   companyId: string;
   projectId: string;
   taskId?: string | null;
   notes?: string | null;
   isBillable: boolean;
+}
+
+export interface StockEvent {
+  id: string;
+  owner: string;
+  deltaScaled: number;
+}
+
+export interface StockEventArguments {
+  id: string;
+  owner: string;
+  deltaScaled: number;
 }
 
 export interface SystemInfo {
@@ -1584,12 +1872,26 @@ export interface TallowenExportedFile {
   sizeBytes: number;
 }
 
+export interface Tax {
+  code: string;
+  name: string;
+  rateBasisPoints: number;
+  calculationMode: string;
+}
+
+export interface TaxArguments {
+  code: string;
+  name: string;
+  rateBasisPoints: number;
+  calculationMode: string;
+}
+
 export interface TaxRecord {
   id: string;
   name: string;
   rateBasisPoints: number;
-  calculationType: TaxCalculationType;
-  taxCategory: TaxCategory;
+  calculationType: string;
+  taxCategory: string;
   isDefault: boolean;
   isArchived: boolean;
 }
@@ -1607,6 +1909,20 @@ export interface TimeEntryRecord {
   isBillable: boolean;
   invoiceId: string | null;
   revision: number;
+}
+
+export interface Unit {
+  code: string;
+  name: string;
+  symbol: string;
+  precision: number;
+}
+
+export interface UnitArguments {
+  code: string;
+  name: string;
+  symbol: string;
+  precision: number;
 }
 
 export interface UnitRecord {
@@ -1783,10 +2099,160 @@ export interface UpdateStatus {
   lastError: string | null;
 }
 
+export interface Values {
+  currencyCode: string;
+  priceMinorUnits: number | null;
+  stocksScaled: number | null;
+  validFrom: string | null;
+  validTo: string | null;
+  lengthScaled: number | null;
+  widthScaled: number | null;
+  heightScaled: number | null;
+  dimensionUnit: string;
+  weightScaled: number | null;
+  weightUnit: string;
+  description: string;
+  status: string;
+}
+
+export interface ValuesArguments {
+  currencyCode?: string;
+  priceMinorUnits?: number | null;
+  stocksScaled?: number | null;
+  validFrom?: string | null;
+  validTo?: string | null;
+  lengthScaled?: number | null;
+  widthScaled?: number | null;
+  heightScaled?: number | null;
+  dimensionUnit?: string;
+  weightScaled?: number | null;
+  weightUnit?: string;
+  description?: string;
+  status?: string;
+}
+
+export interface Variable {
+  archived: boolean;
+  label: string;
+  variableType: string;
+  required: boolean;
+  searchable: boolean;
+  options: string[];
+  value: string;
+}
+
+export interface VariableArguments {
+  archived?: boolean;
+  label: string;
+  variableType: string;
+  required: boolean;
+  searchable: boolean;
+  options: string[];
+  value: string;
+}
+
+export interface Variant {
+  name: string;
+  sku: string;
+  optionValues: unknown;
+  baseUnitCode: string;
+  saleUnitCode: string;
+  purchaseUnitCode: string;
+  costMinorUnits: number | null;
+  status: string;
+  codes: Code[];
+  prices: Price[];
+  weightScaled: number | null;
+  dimensions: unknown;
+  variables: Record<string, Variable>;
+}
+
+export interface VariantArguments {
+  name?: string;
+  sku?: string;
+  optionValues?: unknown;
+  baseUnitCode?: string;
+  saleUnitCode?: string;
+  purchaseUnitCode?: string;
+  costMinorUnits?: number | null;
+  status?: string;
+  codes?: CodeArguments[];
+  prices?: PriceArguments[];
+  weightScaled?: number | null;
+  dimensions?: unknown;
+  variables?: Record<string, VariableArguments>;
+}
+
 export interface VariantMatch {
   productId: string;
   item: CatalogItemRecord;
 }
+
+/** The actions of WorkspaceInput, named by its member "action": each one's arguments and answer. */
+export interface WorkspaceInputActions {
+  get: {
+    arguments: { companyId: string; action: 'get'; itemId: string };
+    answer: LoadedProduct;
+  };
+  save: {
+    arguments: { companyId: string; action: 'save'; itemId?: string | null; expectedRevision?: number | null; product: ProductArguments };
+    answer: SavedProduct;
+  };
+  status: {
+    arguments: { companyId: string; action: 'status' };
+    answer: ProductSyncStatus;
+  };
+  settings: {
+    arguments: { companyId: string; action: 'settings'; mode: string; peer?: string | null; enabled?: boolean | null };
+    answer: ProductSyncStatus;
+  };
+  sync: {
+    arguments: { companyId: string; action: 'sync'; automatic: boolean };
+    answer: ProductSyncReport | ProductSyncIdle;
+  };
+  export: {
+    arguments: { companyId: string; action: 'export'; format: string };
+    answer: ExportedProducts;
+  };
+  template: {
+    arguments: { companyId: string; action: 'template'; format: string };
+    answer: ProductTemplateFile;
+  };
+  preview: {
+    arguments: { companyId: string; action: 'preview'; format: string; contents: string };
+    answer: ProductFilePreview;
+  };
+  import: {
+    arguments: { companyId: string; action: 'import'; products: ProductArguments[]; continueValid: boolean; operationId: string };
+    answer: ImportedProducts | ReplayedImport;
+  };
+  variables: {
+    arguments: { companyId: string; action: 'variables' };
+    answer: ProductVariableEntry[];
+  };
+  variable: {
+    arguments: { companyId: string; action: 'variable'; key: string; variable: VariableArguments; delete: boolean; expectedRevision?: number | null };
+    answer: SavedVariable;
+  };
+  sku: {
+    arguments: { companyId: string; action: 'sku'; prefix: string; nextSequence: number; variantPrefix: string; variantSequence: number; parentSku?: string | null };
+    answer: ProposedSku;
+  };
+  skuSettings: {
+    arguments: { companyId: string; action: 'skuSettings' };
+    answer: SkuSettings;
+  };
+  masters: {
+    arguments: { companyId: string; action: 'masters' };
+    answer: ProductMasters;
+  };
+  prices: {
+    arguments: { companyId: string; action: 'prices'; itemId: string; currencyCode: string; issueDate: string };
+    answer: (ProductPriceOffer | DescribedPriceOffer)[];
+  };
+}
+
+export type WorkspaceInput = WorkspaceInputActions[keyof WorkspaceInputActions]['arguments'];
 
 /** Every command: its arguments by key and its answer. */
 export interface Commands {
@@ -2407,8 +2873,8 @@ export interface Commands {
     answer: PostlarkSendResult;
   };
   product_workspace: {
-    arguments: { input: unknown };
-    answer: unknown;
+    arguments: { input: WorkspaceInput };
+    answer: WorkspaceInputActions[keyof WorkspaceInputActions]['answer'];
   };
   contact_sync_status: {
     arguments: { companyId?: string | null };
@@ -2439,57 +2905,39 @@ export type Shape =
   | { readonly record: string }
   | { readonly optional: Shape }
   | { readonly list: Shape }
-  | { readonly map: Shape };
+  | { readonly map: Shape }
+  | { readonly oneOf: readonly Shape[] }
+  | { readonly byAction: string; readonly argument: string };
 
-/** The texts of each enumeration, in the program's order. */
-export const enumTexts = {
-  BackupFrequency: ['manual', 'daily', 'weekly', 'monthly'],
-  BackupStatus: ['created', 'validated', 'failed', 'restored'],
+/** The texts of each enumeration found in an answer. */
+export const enumTexts: Readonly<Record<string, readonly string[]>> = {
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
   ContactSyncMode: ['manual', 'live'],
-  CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
   CustomerType: ['company', 'individual'],
-  DeliveryAction: ['export', 'print', 'share', 'email'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
-  DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
-  ItemType: ['product', 'service'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
-  MovementType: ['opening', 'adjustment', 'invoice', 'credit_return'],
   PaperSize: ['a4', 'letter'],
-  PaymentStatus: ['posted', 'reversed'],
-  PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
-  ProductType: ['physical', 'digital', 'service', 'non_stock', 'others'],
-  ProjectStatus: ['planned', 'active', 'paused', 'completed', 'archived'],
-  ProjectTaskStatus: ['open', 'completed'],
-  RecurringFrequency: ['weekly', 'monthly', 'quarterly', 'yearly', 'custom'],
-  RecurringRunStatus: ['created', 'skipped', 'failed'],
-  RecurringStatus: ['active', 'paused', 'completed'],
-  RefundStatus: ['posted', 'reversed'],
-  ReminderDeliveryType: ['local_notification', 'manual_share'],
-  ReminderStatus: ['pending', 'delivered', 'dismissed', 'failed'],
-  ReportFormat: ['csv', 'pdf'],
   ReportKind: ['sales', 'payments', 'outstanding', 'aging', 'tax', 'expenses', 'profit', 'customers', 'items', 'discounts', 'credit_notes', 'payment_methods'],
-  SourceKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
-  TaxCalculationType: ['exclusive', 'inclusive'],
-  TaxCategory: ['standard', 'zero_rated', 'exempt'],
   TemplateDocumentType: ['quote', 'invoice', 'receipt', 'credit_note'],
   TemplateStyle: ['modern', 'minimal', 'corporate', 'classic', 'compact'],
   VariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
-} as const satisfies Readonly<Record<string, readonly string[]>>;
+};
 
 /** The fields of each record found in an answer, by key. */
 export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape>>>> = {
   AllocationRecord: { id: 'text', invoiceId: 'text', invoiceNumber: 'text', amountMinor: 'integer', createdAt: 'text' },
   AttachmentRecord: { id: 'text', fileName: 'text', contentType: { optional: 'text' }, sizeBytes: 'integer', sha256: 'text', createdAt: 'text' },
   AttachmentsExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
-  BackupHistoryRecord: { id: 'text', fileName: 'text', backupVersion: 'integer', status: { enum: 'BackupStatus' }, encrypted: 'boolean', sizeBytes: { optional: 'integer' }, sha256: { optional: 'text' }, filePath: { optional: 'text' }, errorCode: { optional: 'text' }, createdAt: 'text' },
-  BackupSettingsRecord: { frequency: { enum: 'BackupFrequency' }, retentionCount: 'integer', lastBackupAt: { optional: 'text' } },
+  BackupHistoryRecord: { id: 'text', fileName: 'text', backupVersion: 'integer', status: 'text', encrypted: 'boolean', sizeBytes: { optional: 'integer' }, sha256: { optional: 'text' }, filePath: { optional: 'text' }, errorCode: { optional: 'text' }, createdAt: 'text' },
+  BackupSettingsRecord: { frequency: 'text', retentionCount: 'integer', lastBackupAt: { optional: 'text' } },
   BiometricStatus: { isAvailable: 'boolean', strongBiometric: 'boolean', error: { optional: 'text' } },
   BootstrapPayload: { activeCompanyId: { optional: 'text' }, companies: { list: { record: 'CompanySummaryRecord' } }, dashboard: { optional: { record: 'DashboardSummary' } }, platform: 'text', appVersion: 'text', locale: 'text', theme: 'text', appTheme: 'text' },
-  CatalogItemRecord: { productType: { enum: 'ProductType' }, id: 'text', itemType: { enum: 'ItemType' }, sku: { optional: 'text' }, name: 'text', description: { optional: 'text' }, imageDataUrl: { optional: 'text' }, unitId: { optional: 'text' }, unitName: { optional: 'text' }, unitSymbol: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, sellingPriceMinor: 'integer', priceIsConfigured: 'boolean', hasVariants: 'boolean', costMinor: { optional: 'integer' }, currencyCode: 'text', defaultTaxId: { optional: 'text' }, taxName: { optional: 'text' }, isActive: 'boolean', createdAt: 'text', updatedAt: 'text' },
+  CatalogItemRecord: { productType: 'text', id: 'text', itemType: 'text', sku: { optional: 'text' }, name: 'text', description: { optional: 'text' }, imageDataUrl: { optional: 'text' }, unitId: { optional: 'text' }, unitName: { optional: 'text' }, unitSymbol: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, sellingPriceMinor: 'integer', priceIsConfigured: 'boolean', hasVariants: 'boolean', costMinor: { optional: 'integer' }, currencyCode: 'text', defaultTaxId: { optional: 'text' }, taxName: { optional: 'text' }, isActive: 'boolean', createdAt: 'text', updatedAt: 'text' },
   CatalogLookups: { units: { list: { record: 'UnitRecord' } }, categories: { list: { record: 'CategoryRecord' } }, taxes: { list: { record: 'TaxRecord' } } },
   CategoryRecord: { id: 'text', name: 'text', isArchived: 'boolean' },
+  Child: { id: 'text', name: 'text', sku: 'text', values: { record: 'Values' }, coverIndex: { optional: 'integer' } },
+  Code: { codeType: 'text', namespace: 'text', value: 'text', isPrimary: 'boolean', source: 'text' },
   CompanyCustomField: { label: 'text', value: 'text' },
   CompanyProfile: { id: 'text', name: 'text', logoDataUrl: { optional: 'text' }, registrationNumber: { optional: 'text' }, taxNumber: { optional: 'text' }, businessAddress: { optional: 'text' }, businessAddressHtml: { optional: 'text' }, phone: { optional: 'text' }, email: { optional: 'text' }, website: { optional: 'text' }, currencyCode: 'text', locale: 'text', fiscalYearStartMonth: 'integer', invoiceFooter: { optional: 'text' }, invoiceFooterHtml: { optional: 'text' }, termsAndConditions: { optional: 'text' }, termsAndConditionsHtml: { optional: 'text' }, bankDetails: { optional: 'text' }, bankDetailsHtml: { optional: 'text' }, signatureDataUrl: { optional: 'text' }, companyChopDataUrl: { optional: 'text' }, showInvoiceQr: 'boolean', templateContentScope: 'text', defaultPaymentTermsDays: 'integer', defaultInvoiceTemplateId: { optional: 'text' }, defaultQuoteTemplateId: { optional: 'text' }, defaultReceiptTemplateId: { optional: 'text' }, defaultCreditNoteTemplateId: { optional: 'text' }, defaultShowLineDiscount: 'boolean', defaultShowDocumentDiscount: 'boolean', defaultShowShipping: 'boolean', defaultShowTax: 'boolean', defaultShowSignature: 'boolean', defaultDocumentDiscountType: 'text', defaultShippingMinor: 'integer', defaultRoundingMinor: 'integer', defaultChopStyle: 'text', customFields: { list: { record: 'CompanyCustomField' } }, revision: 'integer' },
   CompanySummaryRecord: { id: 'text', name: 'text', currencyCode: 'text', isActive: 'boolean' },
@@ -2498,9 +2946,10 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ContactSyncRunResult: { published: 'integer', applied: 'integer', archived: 'integer', deleted: 'integer', skipped: 'integer', completedAt: 'integer' },
   ContactSyncStatus: { supported: 'boolean', mode: { enum: 'ContactSyncMode' }, peers: { list: { record: 'ContactSyncPeer' } }, lastSyncAt: { optional: 'integer' }, boundCompanyId: { optional: 'text' }, availableForCompany: 'boolean', lastError: { optional: 'text' } },
   ContactVariableRecord: { id: 'text', companyId: 'text', label: 'text', variableKey: 'text', variableType: { enum: 'VariableType' }, options: { list: 'text' }, isArchived: 'boolean', revision: 'integer' },
-  CreditNoteDetail: { id: 'text', companyId: 'text', customerId: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reason: { optional: 'text' }, notes: { optional: 'text' }, internalNotes: { optional: 'text' }, subtotalMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer', appliedMinor: 'integer', refundedMinor: 'integer', availableMinor: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', lines: { list: { record: 'CreditNoteLineRecord' } }, allocations: { list: { record: 'AllocationRecord' } }, refunds: { list: { record: 'RefundRecord' } } },
-  CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
-  CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  Conversion: { fromCode: 'text', toCode: 'text', numerator: 'integer', denominator: 'integer', roundingRule: 'text' },
+  CreditNoteDetail: { id: 'text', companyId: 'text', customerId: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, creditNoteNumber: { optional: 'text' }, status: 'text', issueDate: 'text', currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reason: { optional: 'text' }, notes: { optional: 'text' }, internalNotes: { optional: 'text' }, subtotalMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer', appliedMinor: 'integer', refundedMinor: 'integer', availableMinor: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', lines: { list: { record: 'CreditNoteLineRecord' } }, allocations: { list: { record: 'AllocationRecord' } }, refunds: { list: { record: 'RefundRecord' } } },
+  CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: 'text', subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
+  CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: 'text', issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
   CsvExport: { fileName: 'text', content: 'text', rowCount: 'integer' },
   CsvImportResult: { entity: 'text', importedCount: 'integer', skippedCount: 'integer', incompleteCount: 'integer' },
   CsvPreview: { entity: 'text', headers: { list: 'text' }, rowCount: 'integer', validCount: 'integer', invalidCount: 'integer', recoverableCount: 'integer', rows: { list: { record: 'CsvPreviewRow' } } },
@@ -2511,21 +2960,28 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   CustomerRecord: { id: 'text', customerType: { enum: 'CustomerType' }, firstName: 'text', lastName: 'text', displayName: 'text', displayNameCustom: 'boolean', email: { optional: 'text' }, phone: { optional: 'text' }, address: { optional: 'text' }, postalCode: { optional: 'text' }, countryName: { optional: 'text' }, countryCode: { optional: 'text' }, company: { optional: 'text' }, jobTitle: { optional: 'text' }, birthday: { optional: 'text' }, preferredLanguage: { optional: 'text' }, languageCode: { optional: 'text' }, taxNumber: { optional: 'text' }, leadSource: { optional: 'text' }, consentStatus: { enum: 'ConsentStatus' }, notes: { optional: 'text' }, currencyCode: 'text', paymentTermsDays: 'integer', isIncomplete: 'boolean', customFields: { map: 'text' }, isArchived: 'boolean', updatedAt: 'text' },
   DashboardMetric: { key: { enum: 'MetricKey' }, label: 'text', value: { record: 'Money' }, changeBasisPoints: { optional: 'integer' } },
   DashboardSummary: { metrics: { list: { record: 'DashboardMetric' } }, monthlyRevenue: { list: 'integer' }, recentInvoices: { list: { record: 'RecentInvoice' } }, upcomingInvoices: { list: { record: 'UpcomingInvoice' } } },
+  DescribedPriceOffer: { itemId: 'text', name: 'text', variant: 'text', description: 'text', sku: 'text', list: 'text', unit: 'text', amountMinorUnits: { optional: 'integer' }, taxId: { optional: 'text' }, currencyCode: 'text' },
+  Details: { sku: 'text', haveVariants: 'boolean', taxInclusion: 'text', values: { record: 'Values' }, variants: { list: { record: 'Child' } }, coverIndex: { optional: 'integer' }, galleryIndexes: { list: 'integer' }, stockEvents: { list: { record: 'StockEvent' } } },
   DocumentCalculation: { currencyCode: 'text', lines: { list: { record: 'LineAmounts' } }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer' },
-  DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
-  DocumentListRecord: { id: 'text', number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer', revision: 'integer', updatedAt: 'text' },
+  DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: 'text', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
+  DocumentListRecord: { id: 'text', number: { optional: 'text' }, status: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer', revision: 'integer', updatedAt: 'text' },
   DocumentNumberPreview: { kind: { enum: 'DocumentKind' }, value: 'text' },
   ExpenseList: { items: { list: { record: 'ExpenseRecord' } }, total: 'integer', totalMinor: 'integer', otherCurrencyTotals: { list: { record: 'CurrencyTotal' } }, limit: 'integer', offset: 'integer' },
   ExpenseLookups: { vendors: { list: { record: 'LookupRecord' } }, categories: { list: { record: 'LookupRecord' } } },
   ExpenseRecord: { id: 'text', vendorId: { optional: 'text' }, vendorName: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, customerId: { optional: 'text' }, projectId: { optional: 'text' }, expenseDate: 'text', description: 'text', amountMinor: 'integer', taxMinor: 'integer', currencyCode: 'text', paymentMethod: { optional: 'text' }, isBillable: 'boolean', revision: 'integer', updatedAt: 'text', attachments: { list: { record: 'AttachmentRecord' } } },
+  ExportedProducts: { contents: 'text', count: 'integer', skipped: 'integer' },
   GroupDocumentResult: { ids: { list: 'text' }, count: 'integer' },
   GroupPaymentsResult: { ids: { list: 'text' }, count: 'integer' },
+  Image: { variantSku: { optional: 'text' }, displayName: 'text', mediaType: 'text', bytes: { list: 'integer' } },
+  ImportedProducts: { count: 'integer' },
   InventoryLevelRecord: { itemId: 'text', name: 'text', sku: { optional: 'text' }, trackInventory: 'boolean', quantityScaled: 'integer', quantityScale: 'integer', reorderLevelScaled: 'integer', isLowStock: 'boolean', costMinor: { optional: 'integer' }, sellingPriceMinor: 'integer', currencyCode: 'text' },
-  InventoryMovementRecord: { id: 'text', itemId: 'text', itemName: 'text', movementType: { enum: 'MovementType' }, quantityScaled: 'integer', quantityScale: 'integer', referenceType: { optional: 'text' }, referenceId: { optional: 'text' }, notes: { optional: 'text' }, createdAt: 'text' },
+  InventoryMovementRecord: { id: 'text', itemId: 'text', itemName: 'text', movementType: 'text', quantityScaled: 'integer', quantityScale: 'integer', referenceType: { optional: 'text' }, referenceId: { optional: 'text' }, notes: { optional: 'text' }, createdAt: 'text' },
   InvoiceTemplateRecord: { id: 'text', companyId: 'text', documentType: { enum: 'TemplateDocumentType' }, name: 'text', description: { optional: 'text' }, htmlContent: 'text', cssContent: 'text', revision: 'integer', updatedAt: 'text' },
   ItemPage: { items: { list: { record: 'CatalogItemRecord' } }, total: 'integer', limit: 'integer', offset: 'integer', variantMatch: { optional: { record: 'VariantMatch' } } },
   LineAmounts: { subtotalMinor: 'integer', discountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
+  LoadedProduct: { product: { record: 'Product' }, revision: 'integer' },
   LookupRecord: { id: 'text', name: 'text' },
+  MasterTax: { name: 'text', rateBasisPoints: 'integer', calculationMode: 'text' },
   Money: { minorUnits: 'integer', currencyCode: 'text' },
   NotificationSettings: { companyId: 'text', enabled: 'boolean', invoiceDueSoon: 'boolean', invoiceOverdue: 'boolean', quoteExpiring: 'boolean', paymentReminders: 'boolean', recurringActivity: 'boolean', lowStock: 'boolean', backupReminders: 'boolean', timerReminders: 'boolean', dueSoonDays: 'integer', quoteExpiryDays: 'integer', timerHours: 'integer', revision: 'integer', permissionState: 'text' },
   NumberSequenceRecord: { id: 'text', documentType: 'text', prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
@@ -2533,34 +2989,58 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   PageCreditNoteListRecord: { items: { list: { record: 'CreditNoteListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PageDocumentListRecord: { items: { list: { record: 'DocumentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PagePaymentListRecord: { items: { list: { record: 'PaymentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
-  PaymentDetail: { id: 'text', companyId: 'text', customerId: 'text', paymentNumber: 'text', paymentDate: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: { enum: 'PaymentStatus' }, customerName: 'text', customerEmail: { optional: 'text' }, customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', allocations: { list: { record: 'AllocationRecord' } } },
-  PaymentListRecord: { id: 'text', paymentNumber: 'text', paymentDate: 'text', customerName: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, status: { enum: 'PaymentStatus' }, revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  PaymentDetail: { id: 'text', companyId: 'text', customerId: 'text', paymentNumber: 'text', paymentDate: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: 'text', customerName: 'text', customerEmail: { optional: 'text' }, customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', allocations: { list: { record: 'AllocationRecord' } } },
+  PaymentListRecord: { id: 'text', paymentNumber: 'text', paymentDate: 'text', customerName: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, status: 'text', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
   PdfArtifact: { fileName: 'text', mediaType: 'text', dataBase64: 'text', pageCount: 'integer', template: { enum: 'TemplateStyle' }, pageSize: { enum: 'PaperSize' } },
   PostlarkIntegrationStatus: { enabled: 'boolean', installed: 'boolean', ready: 'boolean', appVersion: { optional: 'text' }, smtpAccounts: { list: { record: 'PostlarkSmtpAccount' } }, selectedSmtpAccountId: { optional: 'integer' }, smtpAccountName: { optional: 'text' }, smtpFromEmail: { optional: 'text' }, message: 'text' },
   PostlarkSendResult: { sentCount: 'integer', failedCount: 'integer', failures: { list: { record: 'SendFailure' } }, smtpAccountName: { optional: 'text' }, smtpFromEmail: { optional: 'text' }, message: 'text' },
   PostlarkSmtpAccount: { id: 'integer', name: 'text', fromEmail: 'text' },
-  ProjectRecord: { id: 'text', customerId: { optional: 'text' }, customerName: { optional: 'text' }, name: 'text', status: { enum: 'ProjectStatus' }, hourlyRateMinor: { optional: 'integer' }, currencyCode: { optional: 'text' }, revision: 'integer', unbilledSeconds: 'integer', unbilledExpenseMinor: 'integer', unbilledExpenseCount: 'integer', runningEntryId: { optional: 'text' }, updatedAt: 'text' },
-  ProjectTaskRecord: { id: 'text', projectId: 'text', name: 'text', status: { enum: 'ProjectTaskStatus' } },
-  RecentInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', total: { record: 'Money' }, balance: { record: 'Money' }, status: { enum: 'DocumentStatus' } },
+  Price: { list: 'text', unitCode: 'text', amountMinorUnits: 'integer', taxInclusion: 'text', effectiveFrom: { optional: 'text' }, effectiveTo: { optional: 'text' }, priority: 'integer' },
+  PriceList: { name: 'text', currencyCode: 'text', priority: 'integer', validFrom: { optional: 'text' }, validTo: { optional: 'text' }, status: 'text' },
+  Product: { standard: { optional: { record: 'Details' } }, name: 'text', productType: 'text', currencyCode: 'text', shortDescription: 'text', longDescription: 'text', notes: 'text', category: { list: 'text' }, brand: { optional: 'text' }, tax: { optional: { record: 'Tax' } }, isSellable: 'boolean', isPurchasable: 'boolean', units: { list: { record: 'Unit' } }, conversions: { list: { record: 'Conversion' } }, priceLists: { list: { record: 'PriceList' } }, variants: { list: { record: 'Variant' } }, variables: { map: { record: 'Variable' } }, images: { list: { record: 'Image' } } },
+  ProductFilePreview: { errors: { list: { record: 'ProductRowError' } }, products: { list: { record: 'Product' } } },
+  ProductMasters: { categories: { list: 'text' }, brands: { list: 'text' }, taxes: { list: { record: 'MasterTax' } } },
+  ProductPriceOffer: { itemId: 'text', name: 'text', variant: 'text', sku: 'text', list: 'text', unit: 'text', amountMinorUnits: 'integer', taxId: { optional: 'text' }, currencyCode: 'text' },
+  ProductRowError: { row: 'integer', messageKey: 'text' },
+  ProductSyncIdle: { idle: 'boolean' },
+  ProductSyncPeer: { businessName: { optional: 'text' }, detected: 'boolean', enabled: 'boolean', id: 'text', ready: 'boolean', scopeMatches: 'boolean' },
+  ProductSyncReport: { applied: 'integer', archived: 'integer', deleted: 'integer', notReady: 'integer', published: 'integer', skipped: 'integer' },
+  ProductSyncStatus: { businessId: { optional: 'text' }, currentBusinessId: 'text', lastSyncAt: { optional: 'integer' }, mode: 'text', peers: { list: { record: 'ProductSyncPeer' } }, supported: 'boolean' },
+  ProductTemplateFile: { contents: 'text' },
+  ProductVariableEntry: { key: 'text', variable: { record: 'Variable' }, revision: 'integer' },
+  ProjectRecord: { id: 'text', customerId: { optional: 'text' }, customerName: { optional: 'text' }, name: 'text', status: 'text', hourlyRateMinor: { optional: 'integer' }, currencyCode: { optional: 'text' }, revision: 'integer', unbilledSeconds: 'integer', unbilledExpenseMinor: 'integer', unbilledExpenseCount: 'integer', runningEntryId: { optional: 'text' }, updatedAt: 'text' },
+  ProjectTaskRecord: { id: 'text', projectId: 'text', name: 'text', status: 'text' },
+  ProposedSku: { sku: 'text', nextSequence: 'integer', variantSequence: 'integer' },
+  RecentInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', total: { record: 'Money' }, balance: { record: 'Money' }, status: 'text' },
   RecurringEvaluation: { created: 'integer', failed: 'integer', skippedExisting: 'integer' },
-  RecurringProfileRecord: { id: 'text', customerId: 'text', customerName: 'text', name: 'text', frequency: { enum: 'RecurringFrequency' }, intervalValue: 'integer', startDate: 'text', endDate: { optional: 'text' }, nextRunDate: 'text', lastRunDate: { optional: 'text' }, status: { enum: 'RecurringStatus' }, autoIssue: 'boolean', revision: 'integer', templateJson: 'text', runCount: 'integer', updatedAt: 'text', isArchived: 'boolean' },
-  RecurringRunRecord: { id: 'text', profileId: 'text', profileName: 'text', scheduledDate: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, status: { enum: 'RecurringRunStatus' }, errorCode: { optional: 'text' }, createdAt: 'text' },
-  RefundRecord: { id: 'text', refundDate: 'text', amountMinor: 'integer', method: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: { enum: 'RefundStatus' }, reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text' },
-  ReminderHistoryRecord: { id: 'text', ruleId: 'text', ruleName: 'text', invoiceId: 'text', invoiceNumber: 'text', customerName: 'text', scheduledDate: 'text', deliveredAt: { optional: 'text' }, deliveryType: { enum: 'ReminderDeliveryType' }, status: { enum: 'ReminderStatus' }, messageSnapshot: { optional: 'text' }, createdAt: 'text' },
+  RecurringProfileRecord: { id: 'text', customerId: 'text', customerName: 'text', name: 'text', frequency: 'text', intervalValue: 'integer', startDate: 'text', endDate: { optional: 'text' }, nextRunDate: 'text', lastRunDate: { optional: 'text' }, status: 'text', autoIssue: 'boolean', revision: 'integer', templateJson: 'text', runCount: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  RecurringRunRecord: { id: 'text', profileId: 'text', profileName: 'text', scheduledDate: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, status: 'text', errorCode: { optional: 'text' }, createdAt: 'text' },
+  RefundRecord: { id: 'text', refundDate: 'text', amountMinor: 'integer', method: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: 'text', reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text' },
+  ReminderHistoryRecord: { id: 'text', ruleId: 'text', ruleName: 'text', invoiceId: 'text', invoiceNumber: 'text', customerName: 'text', scheduledDate: 'text', deliveredAt: { optional: 'text' }, deliveryType: 'text', status: 'text', messageSnapshot: { optional: 'text' }, createdAt: 'text' },
   ReminderRuleRecord: { id: 'text', name: 'text', offsetDays: 'integer', isActive: 'boolean', messageTemplate: 'text', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  ReplayedImport: { count: 'integer', replayed: 'boolean' },
   ReportCurrencyTotal: { currencyCode: 'text', totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' } },
   ReportValue: { kind: { enum: 'ReportKind' }, title: 'text', startDate: 'text', endDate: 'text', currencyCode: 'text', columns: { list: 'text' }, rows: { list: { list: 'text' } }, totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' }, series: { list: 'integer' }, currencyTotals: { list: { record: 'ReportCurrencyTotal' } } },
   RestoreBackupResult: { restartRequired: 'boolean', safetyBackupCreated: 'boolean', manifestCreatedAt: 'text', attachmentCount: 'integer' },
-  SalesDocument: { id: 'text', kind: { enum: 'DocumentKind' }, number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: { enum: 'DiscountType' }, documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
+  SalesDocument: { id: 'text', kind: { enum: 'DocumentKind' }, number: { optional: 'text' }, status: 'text', companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: { enum: 'DiscountType' }, documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
+  SavedProduct: { itemId: 'text' },
+  SavedVariable: { saved: 'boolean' },
   SecurityStatus: { enabled: 'boolean', autoLockMinutes: 'integer', biometricEnabled: 'boolean', failedAttempts: 'integer', lockedUntil: { optional: 'text' } },
   SendFailure: { sourceId: 'text', displayNumber: 'text', message: 'text' },
+  SkuSettings: { prefix: 'text', nextSequence: 'integer', variantPrefix: 'text', variantSequence: 'integer' },
+  StockEvent: { id: 'text', owner: 'text', deltaScaled: 'integer' },
   SystemInfo: { platform: 'text', architecture: 'text', appVersion: 'text' },
   TallowenExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
-  TaxRecord: { id: 'text', name: 'text', rateBasisPoints: 'integer', calculationType: { enum: 'TaxCalculationType' }, taxCategory: { enum: 'TaxCategory' }, isDefault: 'boolean', isArchived: 'boolean' },
+  Tax: { code: 'text', name: 'text', rateBasisPoints: 'integer', calculationMode: 'text' },
+  TaxRecord: { id: 'text', name: 'text', rateBasisPoints: 'integer', calculationType: 'text', taxCategory: 'text', isDefault: 'boolean', isArchived: 'boolean' },
   TimeEntryRecord: { id: 'text', projectId: 'text', projectName: 'text', taskId: { optional: 'text' }, taskName: { optional: 'text' }, startedAt: 'text', endedAt: { optional: 'text' }, durationSeconds: { optional: 'integer' }, notes: { optional: 'text' }, isBillable: 'boolean', invoiceId: { optional: 'text' }, revision: 'integer' },
+  Unit: { code: 'text', name: 'text', symbol: 'text', precision: 'integer' },
   UnitRecord: { id: 'text', name: 'text', symbol: 'text', isSystem: 'boolean', isArchived: 'boolean' },
   UpcomingInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', dueDate: 'text', balance: { record: 'Money' }, daysUntilDue: 'integer' },
   UpdateStatus: { configured: 'boolean', currentVersion: 'text', latestVersion: { optional: 'text' }, available: 'boolean', ignored: 'boolean', notes: { optional: 'text' }, publishedAt: { optional: 'text' }, downloadUrl: 'text', message: 'text', lastCheckedAt: { optional: 'text' }, lastSuccessAt: { optional: 'text' }, ignoredVersion: { optional: 'text' }, lastError: { optional: 'text' } },
+  Values: { currencyCode: 'text', priceMinorUnits: { optional: 'integer' }, stocksScaled: { optional: 'integer' }, validFrom: { optional: 'text' }, validTo: { optional: 'text' }, lengthScaled: { optional: 'integer' }, widthScaled: { optional: 'integer' }, heightScaled: { optional: 'integer' }, dimensionUnit: 'text', weightScaled: { optional: 'integer' }, weightUnit: 'text', description: 'text', status: 'text' },
+  Variable: { archived: 'boolean', label: 'text', variableType: 'text', required: 'boolean', searchable: 'boolean', options: { list: 'text' }, value: 'text' },
+  Variant: { name: 'text', sku: 'text', optionValues: 'unknown', baseUnitCode: 'text', saleUnitCode: 'text', purchaseUnitCode: 'text', costMinorUnits: { optional: 'integer' }, status: 'text', codes: { list: { record: 'Code' } }, prices: { list: { record: 'Price' } }, weightScaled: { optional: 'integer' }, dimensions: 'unknown', variables: { map: { record: 'Variable' } } },
   VariantMatch: { productId: 'text', item: { record: 'CatalogItemRecord' } },
 };
 
@@ -2720,10 +3200,37 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   postlark_integration_status: { record: 'PostlarkIntegrationStatus' },
   postlark_integration_update: { record: 'PostlarkIntegrationStatus' },
   postlark_integration_send: { record: 'PostlarkSendResult' },
-  product_workspace: 'unknown',
+  product_workspace: { byAction: 'WorkspaceInput', argument: 'input' },
   contact_sync_status: { record: 'ContactSyncStatus' },
   contact_sync_update: { record: 'ContactSyncStatus' },
   contact_sync_run: { record: 'ContactSyncRunResult' },
+};
+
+/** The answers of the requests keyed by an action, by the request's name: the member naming the action,
+ * and each action's answer. */
+export const actionAnswerShapes: Readonly<
+  Record<string, { readonly key: string; readonly answers: Readonly<Record<string, Shape>> }>
+> = {
+  WorkspaceInput: {
+    key: 'action',
+    answers: {
+      get: { record: 'LoadedProduct' },
+      save: { record: 'SavedProduct' },
+      status: { record: 'ProductSyncStatus' },
+      settings: { record: 'ProductSyncStatus' },
+      sync: { oneOf: [{ record: 'ProductSyncReport' }, { record: 'ProductSyncIdle' }] },
+      export: { record: 'ExportedProducts' },
+      template: { record: 'ProductTemplateFile' },
+      preview: { record: 'ProductFilePreview' },
+      import: { oneOf: [{ record: 'ImportedProducts' }, { record: 'ReplayedImport' }] },
+      variables: { list: { record: 'ProductVariableEntry' } },
+      variable: { record: 'SavedVariable' },
+      sku: { record: 'ProposedSku' },
+      skuSettings: { record: 'SkuSettings' },
+      masters: { record: 'ProductMasters' },
+      prices: { list: { oneOf: [{ record: 'ProductPriceOffer' }, { record: 'DescribedPriceOffer' }] } },
+    },
+  },
 };
 
 /** What an input field holds, as the program checks it. */
@@ -2738,29 +3245,25 @@ export interface FieldRule {
 /** The rules of the fields that declare one, by record and key: of the argument records and of the
  * records a self-reading argument carries (named with its name for them in front). */
 export const fieldRules = {
-  AddAttachmentInput: { companyId: { kind: 'id', max: 64 }, entityType: { kind: 'singleLine', max: 40 }, fileName: { kind: 'singleLine', max: 180 }, contentType: { kind: 'singleLine', max: 100 } },
   AdjustInventoryInput: { notes: { kind: 'multiLine', max: 500 } },
   AllocatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
-  ApplyCreditInput: { companyId: { kind: 'id', max: 64 }, creditNoteId: { kind: 'id', max: 64 }, invoiceId: { kind: 'id', max: 64 } },
-  ArchiveInvoiceTemplateInput: { companyId: { kind: 'id', max: 64 }, templateId: { kind: 'id', max: 64 } },
-  BulkCreditArchiveInput: { companyId: { kind: 'id', max: 64 } },
-  BulkCustomerIdsInput: { companyId: { kind: 'id', max: 64 } },
-  BulkCustomerUpdateInput: { companyId: { kind: 'id', max: 64 } },
+  ApplyCreditInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 } },
+  ArchiveInvoiceTemplateInput: { companyId: { kind: 'singleLine', max: 64 }, templateId: { kind: 'singleLine', max: 64 } },
+  BulkCreditArchiveInput: { companyId: { kind: 'singleLine', max: 64 } },
+  BulkCustomerIdsInput: { companyId: { kind: 'singleLine', max: 64 } },
+  BulkCustomerUpdateInput: { companyId: { kind: 'singleLine', max: 64 } },
   BulkPaymentActionInput: { companyId: { kind: 'id', max: 64 } },
   BulkPaymentUpdateInput: { companyId: { kind: 'id', max: 64 } },
   CompanyCustomFieldArguments: { label: { kind: 'singleLine', max: 80 }, value: { kind: 'singleLine', max: 500 } },
   CreateCompanyInput: { name: { kind: 'singleLine', max: 160 }, logoDataUrl: { kind: 'image', max: 0 }, registrationNumber: { kind: 'singleLine', max: 80 }, taxNumber: { kind: 'singleLine', max: 80 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, currencyCode: { kind: 'singleLine', max: 3 }, locale: { kind: 'singleLine', max: 35 }, defaultInvoiceTemplateId: { kind: 'singleLine', max: 160 }, defaultQuoteTemplateId: { kind: 'singleLine', max: 160 }, defaultReceiptTemplateId: { kind: 'singleLine', max: 160 }, defaultCreditNoteTemplateId: { kind: 'singleLine', max: 160 } },
-  CreateCustomerInput: { companyId: { kind: 'id', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
+  CreateCustomerInput: { companyId: { kind: 'singleLine', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
   CreateDefaultTaxInput: { name: { kind: 'singleLine', max: 80 } },
-  CreditActionInput: { companyId: { kind: 'id', max: 64 }, creditNoteId: { kind: 'id', max: 64 } },
-  CreditSelectionInput: { creditNoteId: { kind: 'id', max: 64 } },
-  CsvExportInput: { companyId: { kind: 'id', max: 64 } },
-  CsvInput: { companyId: { kind: 'id', max: 64 } },
-  DeleteContactGroupInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 } },
-  ListCreditNotesInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 } },
-  ListCustomersInput: { companyId: { kind: 'id', max: 64 } },
-  ListExpensesInput: { companyId: { kind: 'id', max: 64 } },
-  ListPaymentsInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 }, method: { kind: 'singleLine', max: 80 } },
+  CreditActionInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 } },
+  CreditSelectionInput: { creditNoteId: { kind: 'singleLine', max: 64 } },
+  DeleteContactGroupInput: { companyId: { kind: 'singleLine', max: 64 }, groupId: { kind: 'singleLine', max: 64 } },
+  ListCreditNotesInput: { companyId: { kind: 'singleLine', max: 64 }, search: { kind: 'singleLine', max: 160 } },
+  ListCustomersInput: { companyId: { kind: 'singleLine', max: 64 } },
+  ListExpensesInput: { companyId: { kind: 'singleLine', max: 64 } },
   ManualTimeInput: { notes: { kind: 'singleLine', max: 500 } },
   PaymentActionInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
   PaymentAllocationInput: { invoiceId: { kind: 'id', max: 64 } },
@@ -2780,31 +3283,26 @@ export const fieldRules = {
   ProductVariant: { name: { kind: 'singleLine', max: 180 }, sku: { kind: 'singleLine', max: 120 } },
   RecordGroupPaymentsInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
   RecordPaymentInput: { companyId: { kind: 'id', max: 64 }, customerId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
-  RecordRefundInput: { companyId: { kind: 'id', max: 64 }, creditNoteId: { kind: 'id', max: 64 }, refundDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
-  RecurringArchiveInput: { companyId: { kind: 'id', max: 64 }, id: { kind: 'id', max: 64 } },
-  RefundActionInput: { companyId: { kind: 'id', max: 64 }, refundId: { kind: 'id', max: 64 } },
-  ReplaceAttachmentInput: { fileName: { kind: 'singleLine', max: 180 }, contentType: { kind: 'singleLine', max: 100 } },
+  RecordRefundInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, refundDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
+  RefundActionInput: { companyId: { kind: 'singleLine', max: 64 }, refundId: { kind: 'singleLine', max: 64 } },
   SaveCategoryInput: { name: { kind: 'singleLine', max: 80 } },
-  SaveContactGroupInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 } },
-  SaveContactVariableInput: { companyId: { kind: 'id', max: 64 }, label: { kind: 'singleLine', max: 80 } },
-  SaveCreditDraftInput: { companyId: { kind: 'id', max: 64 }, invoiceId: { kind: 'id', max: 64 }, issueDate: { kind: 'date', max: 0 }, reason: { kind: 'singleLine', max: 500 }, notes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 } },
-  SaveCreditLineInput: { invoiceItemId: { kind: 'id', max: 64 }, description: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'id', max: 64 } },
-  SaveDocumentDraftInput: { companyId: { kind: 'id', max: 64 }, customerName: { kind: 'singleLine', max: 160 }, customerEmail: { kind: 'singleLine', max: 254 }, customerPhone: { kind: 'singleLine', max: 50 }, customerAddress: { kind: 'multiLine', max: 1000 }, customerTaxNumber: { kind: 'singleLine', max: 80 }, issueDate: { kind: 'date', max: 0 }, dueDate: { kind: 'date', max: 0 }, customerReference: { kind: 'singleLine', max: 120 }, customerNotes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 }, terms: { kind: 'multiLine', max: 8000 } },
-  SaveDocumentLineInput: { itemId: { kind: 'id', max: 64 }, description: { kind: 'multiLine', max: 4000 }, subDescription: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'id', max: 64 } },
-  SaveExpenseInput: { companyId: { kind: 'id', max: 64 }, description: { kind: 'singleLine', max: 500 } },
-  SaveInvoiceTemplateInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 }, htmlContent: { kind: 'multiLine', max: 200000 } },
-  SaveItemInput: { itemType: { kind: 'singleLine', max: 20 }, sku: { kind: 'singleLine', max: 80 }, name: { kind: 'singleLine', max: 160 }, description: { kind: 'multiLine', max: 4000 }, imageDataUrl: { kind: 'image', max: 0 } },
-  SaveLookupInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 } },
-  SaveProjectInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 160 } },
+  SaveContactGroupInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 } },
+  SaveContactVariableInput: { companyId: { kind: 'singleLine', max: 64 }, label: { kind: 'singleLine', max: 80 } },
+  SaveCreditDraftInput: { companyId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 }, issueDate: { kind: 'date', max: 0 }, reason: { kind: 'singleLine', max: 500 }, notes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 } },
+  SaveCreditLineInput: { invoiceItemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
+  SaveDocumentDraftInput: { companyId: { kind: 'singleLine', max: 64 }, customerName: { kind: 'singleLine', max: 160 }, customerEmail: { kind: 'singleLine', max: 254 }, customerPhone: { kind: 'singleLine', max: 50 }, customerAddress: { kind: 'multiLine', max: 1000 }, customerTaxNumber: { kind: 'singleLine', max: 80 }, issueDate: { kind: 'date', max: 0 }, dueDate: { kind: 'date', max: 0 }, customerReference: { kind: 'singleLine', max: 120 }, customerNotes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 }, terms: { kind: 'multiLine', max: 8000 } },
+  SaveDocumentLineInput: { itemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, subDescription: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
+  SaveExpenseInput: { companyId: { kind: 'singleLine', max: 64 }, description: { kind: 'singleLine', max: 500 } },
+  SaveInvoiceTemplateInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 }, htmlContent: { kind: 'multiLine', max: 200000 } },
+  SaveItemInput: { itemType: { kind: 'singleLine', max: 20 }, name: { kind: 'singleLine', max: 160 }, description: { kind: 'multiLine', max: 4000 }, imageDataUrl: { kind: 'image', max: 0 } },
+  SaveLookupInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 } },
+  SaveProjectInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 160 } },
   SaveProjectTaskInput: { name: { kind: 'singleLine', max: 160 } },
-  SaveRecurringProfileInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 160 } },
-  SaveReminderRuleInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 }, messageTemplate: { kind: 'singleLine', max: 500 } },
   SaveTaxInput: { name: { kind: 'singleLine', max: 80 } },
   SaveUnitInput: { name: { kind: 'singleLine', max: 80 }, symbol: { kind: 'singleLine', max: 20 } },
-  SendPostlarkMessageInput: { sourceId: { kind: 'id', max: 64 }, subject: { kind: 'singleLine', max: 200 } },
   StartTimerInput: { notes: { kind: 'singleLine', max: 500 } },
-  UpdateCompanyProfileInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 160 }, registrationNumber: { kind: 'singleLine', max: 80 }, taxNumber: { kind: 'singleLine', max: 80 }, businessAddress: { kind: 'multiLine', max: 1000 }, businessAddressHtml: { kind: 'richText', max: 16000 }, phone: { kind: 'singleLine', max: 50 }, email: { kind: 'singleLine', max: 254 }, website: { kind: 'singleLine', max: 500 }, currencyCode: { kind: 'singleLine', max: 3 }, locale: { kind: 'singleLine', max: 35 }, invoiceFooter: { kind: 'multiLine', max: 4000 }, invoiceFooterHtml: { kind: 'richText', max: 16000 }, termsAndConditions: { kind: 'multiLine', max: 8000 }, termsAndConditionsHtml: { kind: 'richText', max: 32000 }, bankDetails: { kind: 'multiLine', max: 4000 }, bankDetailsHtml: { kind: 'richText', max: 16000 }, signatureDataUrl: { kind: 'image', max: 0 }, companyChopDataUrl: { kind: 'image', max: 0 }, templateContentScope: { kind: 'singleLine', max: 20 }, defaultInvoiceTemplateId: { kind: 'singleLine', max: 160 }, defaultQuoteTemplateId: { kind: 'singleLine', max: 160 }, defaultReceiptTemplateId: { kind: 'singleLine', max: 160 }, defaultCreditNoteTemplateId: { kind: 'singleLine', max: 160 }, defaultDocumentDiscountType: { kind: 'singleLine', max: 16 }, defaultChopStyle: { kind: 'singleLine', max: 16 } },
-  UpdateCustomerInput: { companyId: { kind: 'id', max: 64 }, customerId: { kind: 'id', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
-  UpdateNumberSequenceInput: { companyId: { kind: 'id', max: 64 }, sequenceId: { kind: 'id', max: 64 }, prefix: { kind: 'singleLine', max: 40 }, suffix: { kind: 'singleLine', max: 40 } },
+  UpdateCompanyProfileInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 160 }, registrationNumber: { kind: 'singleLine', max: 80 }, taxNumber: { kind: 'singleLine', max: 80 }, businessAddress: { kind: 'multiLine', max: 1000 }, businessAddressHtml: { kind: 'richText', max: 16000 }, phone: { kind: 'singleLine', max: 50 }, email: { kind: 'singleLine', max: 254 }, website: { kind: 'singleLine', max: 500 }, currencyCode: { kind: 'singleLine', max: 3 }, locale: { kind: 'singleLine', max: 35 }, invoiceFooter: { kind: 'multiLine', max: 4000 }, invoiceFooterHtml: { kind: 'richText', max: 16000 }, termsAndConditions: { kind: 'multiLine', max: 8000 }, termsAndConditionsHtml: { kind: 'richText', max: 32000 }, bankDetails: { kind: 'multiLine', max: 4000 }, bankDetailsHtml: { kind: 'richText', max: 16000 }, signatureDataUrl: { kind: 'image', max: 0 }, companyChopDataUrl: { kind: 'image', max: 0 }, templateContentScope: { kind: 'singleLine', max: 20 }, defaultInvoiceTemplateId: { kind: 'singleLine', max: 160 }, defaultQuoteTemplateId: { kind: 'singleLine', max: 160 }, defaultReceiptTemplateId: { kind: 'singleLine', max: 160 }, defaultCreditNoteTemplateId: { kind: 'singleLine', max: 160 }, defaultDocumentDiscountType: { kind: 'singleLine', max: 16 }, defaultChopStyle: { kind: 'singleLine', max: 16 } },
+  UpdateCustomerInput: { companyId: { kind: 'singleLine', max: 64 }, customerId: { kind: 'singleLine', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
+  UpdateNumberSequenceInput: { companyId: { kind: 'singleLine', max: 64 }, sequenceId: { kind: 'singleLine', max: 64 }, prefix: { kind: 'singleLine', max: 40 } },
   UpdatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
 } as const satisfies Readonly<Record<string, Readonly<Record<string, FieldRule>>>>;

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ProductSyncPeer, ProductSyncStatus } from '../../api/productWorkspace';
+import type { ProductSyncPeer } from '../../api/generated/contract';
+import type { ProductSyncStatus } from '../../api/productWorkspace';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
@@ -19,11 +20,13 @@ const peer = (id: string, changes: Partial<ProductSyncPeer> = {}): ProductSyncPe
   ready: false,
   enabled: false,
   businessName: null,
+  scopeMatches: true,
   ...changes,
 });
 const status = (changes: Partial<ProductSyncStatus> = {}): ProductSyncStatus => ({
   supported: true,
   businessId: null,
+  currentBusinessId: 'c1',
   mode: 'manual',
   lastSyncAt: null,
   peers: [peer('crateholm', { detected: true, ready: true, businessName: 'Crate Co' }), peer('scoutfen')],
@@ -110,7 +113,7 @@ describe('the product-sync card', () => {
 
   it('runs Sync now once for a double click and reports the counts', async () => {
     client.getProductSyncStatus.mockResolvedValue(status({ peers: [peer('crateholm', { detected: true, enabled: true }), peer('scoutfen')] }));
-    client.syncProducts.mockResolvedValue({ published: 2, applied: 1, deleted: 2, skipped: 1 });
+    client.syncProducts.mockResolvedValue({ published: 2, applied: 1, archived: 0, deleted: 2, skipped: 1, notReady: 0 });
     show();
     const button = await screen.findByRole('button', { name: 'Sync now' });
     fireEvent.click(button);

@@ -14,7 +14,6 @@ import {
   syncCount,
   syncProducts,
   updateProductSyncSettings,
-  type ProductSyncMode,
   type ProductSyncStatus,
 } from '../../api/productWorkspace';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -65,7 +64,7 @@ export function ProductSyncCard({ companyId }: ProductSyncCardProps) {
     }
   };
 
-  const changeSettings = (mode: ProductSyncMode, peer: string | null, enabled: boolean | null) =>
+  const changeSettings = (mode: ProductSyncStatus['mode'], peer: string | null, enabled: boolean | null) =>
     void act(async () => {
       await updateProductSyncSettings(companyId, mode, peer, enabled);
       return t('feedback.saved');

@@ -1,21 +1,26 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactElement } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FieldRule } from '../../api/generated/contract';
-import * as workspace from '../../api/productWorkspace';
+import * as bridge from '../../api/invoke';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
+import { setDesktopRuntime } from '../../test/runtime';
 import { fieldRules } from '../common/fieldRules';
 import { ProductEditorDialog } from './ProductEditorDialog';
+import { newProduct } from './productDocument';
 
-vi.mock('../../api/productWorkspace', async (original) => ({
-  ...(await original<typeof import('../../api/productWorkspace')>()),
-  productWorkspace: vi.fn(),
+// The program's bridge: each workspace action is answered by its handler, and
+// the answer passes the client's strict reading as the program's would.
+vi.mock('../../api/invoke', async (original) => ({
+  ...(await original<typeof import('../../api/invoke')>()),
+  invokeCommand: vi.fn(),
 }));
 
-const call = vi.mocked(workspace.productWorkspace);
+const call = vi.mocked(bridge.invokeCommand);
 type Handler = (request: Record<string, unknown>) => unknown;
 let handlers: Record<string, Handler> = {};
+const sentRequests = () => call.mock.calls.map(([, args]) => (args as { input: Record<string, unknown> }).input);
 
 const show = (element: ReactElement) =>
   render(
@@ -24,7 +29,8 @@ const show = (element: ReactElement) =>
     </AppContextHarness>,
   );
 
-const requests = (action: string) => call.mock.calls.filter(([, request]) => request.action === action).map(([, request]) => request as Record<string, unknown> & { product?: unknown });
+const requests = (action: string) =>
+  sentRequests().filter((request) => request.action === action) as (Record<string, unknown> & { product?: unknown })[];
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -35,12 +41,15 @@ beforeEach(() => {
     save: () => ({ itemId: 'item-1' }),
     sku: () => ({ sku: 'PROD-000007', nextSequence: 8, variantSequence: 1 }),
   };
-  call.mockImplementation(async (_company, request) => {
-    const handler = handlers[request.action];
+  setDesktopRuntime(true);
+  call.mockImplementation(async (_command, args) => {
+    const request = (args as { input: Record<string, unknown> }).input;
+    const handler = handlers[String(request.action)];
     if (handler === undefined) throw { code: 'internal', message: 'unexpected' };
     return handler(request);
   });
 });
+afterEach(() => setDesktopRuntime(false));
 
 const editor = (props: Partial<Parameters<typeof ProductEditorDialog>[0]> = {}) => {
   const onSaved = vi.fn();
@@ -120,9 +129,26 @@ describe('ProductEditorDialog', () => {
     expect(within(card).getByLabelText('Currency (three-letter code)')).toHaveAttribute('maxLength', '3');
   });
 
+  it.each([
+    ['a member of the product', (product: Record<string, unknown>) => delete product.brand],
+    ['a member of its standard part', (product: Record<string, unknown>) => delete (product.standard as Record<string, unknown>).values],
+    ['the revision', null],
+  ])('refuses a loaded product missing %s: the editor shows the failure and holds nothing it could save back', async (_name, drop) => {
+    const stored: Record<string, unknown> = structuredClone({ ...newProduct('MYR'), name: 'Tea', brand: 'Leafy' });
+    if (drop !== null) drop(stored);
+    handlers.get = () => (drop === null ? { product: stored } : { product: stored, revision: 4 });
+    editor({ itemId: 'item-1' });
+    expect(await screen.findByRole('alert')).toHaveTextContent('The product operation could not be completed.');
+    expect(screen.queryByDisplayValue('Tea')).not.toBeInTheDocument();
+    expect(within(dialog()).queryByRole('textbox', { name: /Name/ })).not.toBeInTheDocument();
+    expect(within(dialog()).queryByRole('button', { name: 'Save item' })).not.toBeInTheDocument();
+    expect(requests('save')).toHaveLength(0);
+  });
+
   it('keeps the dialog open with the edits when the save answers a revision conflict', async () => {
     const user = userEvent.setup();
-    handlers.get = () => ({ product: { name: 'Tea', currencyCode: 'MYR', standard: { sku: 'TEA' } }, revision: 4 });
+    const stored = newProduct('MYR');
+    handlers.get = () => ({ product: { ...stored, name: 'Tea', standard: { ...stored.standard, sku: 'TEA' } }, revision: 4 });
     handlers.save = () => {
       throw { code: 'product_sync', message: 'productSync.revisionConflict' };
     };

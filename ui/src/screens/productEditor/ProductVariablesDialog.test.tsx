@@ -22,7 +22,7 @@ let onVariable: (request: Record<string, unknown>) => unknown = () => ({ saved: 
 beforeEach(() => {
   vi.clearAllMocks();
   onVariable = () => ({ saved: true });
-  call.mockImplementation(async (_company, request) => (request.action === 'variables' ? [warranty] : onVariable(request)));
+  call.mockImplementation(async (_company, request) => (request.action === 'variables' ? [warranty] : onVariable(request)) as never);
 });
 
 const open = () => {

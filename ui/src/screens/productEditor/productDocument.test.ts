@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest';
 import {
   addImages,
   editTax,
+  editedProduct,
   newProduct,
   readPriceText,
-  readProduct,
   readScaled,
   readTaxPercent,
   removeChild,
@@ -175,24 +175,33 @@ describe('images', () => {
   });
 });
 
-describe('reading the workspace’s product', () => {
-  it('fills what is missing and gives a product without a standard part the default one', () => {
-    const product = readProduct({ name: 'Tea', currencyCode: 'JPY', variants: [{ sku: 'T-1' }] }, 'MYR');
+describe('the editor’s document of the workspace’s product', () => {
+  const stored = () => ({ ...newProduct('MYR'), name: 'Tea', currencyCode: 'JPY' });
+
+  it('gives a product without a standard part the default one in its currency, and keeps the rest as sent', () => {
+    const product = editedProduct({ ...stored(), standard: null, isSellable: false }, 'MYR');
     expect(product.standard).toMatchObject({ sku: '', haveVariants: false, values: { currencyCode: 'JPY', status: 'active' } });
-    expect(product.variants).toEqual([{ sku: 'T-1' }]);
-    expect(product.isSellable).toBe(true);
+    expect(product.variants).toEqual(newProduct('MYR').variants);
+    expect(product.isSellable).toBe(false);
+  });
+
+  it('takes the company’s currency and the physical type where the product has none', () => {
+    const product = editedProduct({ ...stored(), currencyCode: '', productType: '', standard: null }, 'MYR');
+    expect(product).toMatchObject({ currencyCode: 'MYR', productType: 'physical', standard: { values: { currencyCode: 'MYR' } } });
   });
 
   it('keeps the children, covers and stock events as sent', () => {
-    const product = readProduct(
+    const base = newProduct('MYR');
+    const product = editedProduct(
       {
+        ...base,
         name: 'Tea',
-        currencyCode: 'MYR',
         standard: {
+          ...base.standard,
           sku: 'TEA',
           haveVariants: true,
-          values: { stocksScaled: 5000 },
-          variants: [{ id: 'a', name: 'Green', sku: 'TEA-G', values: { priceMinorUnits: 1250 }, coverIndex: 0 }],
+          values: { ...base.standard.values, stocksScaled: 5000 },
+          variants: [{ id: 'a', name: 'Green', sku: 'TEA-G', values: { ...base.standard.values, priceMinorUnits: 1250 }, coverIndex: 0 }],
           coverIndex: null,
           galleryIndexes: [1],
           stockEvents: [{ id: 'e', owner: 'parent', deltaScaled: 5000 }],

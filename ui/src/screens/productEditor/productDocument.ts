@@ -2,97 +2,16 @@
 // with its standard part) and the editor's rules on it: defaults, currency
 // and price texts, scaled measures, tax entry, variants and the image list.
 // Pure functions: every change answers a new document.
+import type { Child, Details, Image, Product as ContractProduct, StockEvent, Tax, Values, Variable } from '../../api/generated/contract';
 import { currencyExponent } from '../../lib/currency';
 import { enumTexts } from '../../api/generated/contract';
 import { formatMinorUnits, parseMinorUnits, parseSignedThousandths } from '../../lib/money';
 
-export interface Values {
-  currencyCode: string;
-  priceMinorUnits: number | null;
-  stocksScaled: number | null;
-  validFrom: string | null;
-  validTo: string | null;
-  lengthScaled: number | null;
-  widthScaled: number | null;
-  heightScaled: number | null;
-  dimensionUnit: string;
-  weightScaled: number | null;
-  weightUnit: string;
-  description: string;
-  status: string;
-}
-
-export interface Child {
-  id: string;
-  name: string;
-  sku: string;
-  values: Values;
-  coverIndex: number | null;
-}
-
-export interface StockEvent {
-  id: string;
-  owner: string;
-  deltaScaled: number;
-}
-
-export interface Details {
-  sku: string;
-  haveVariants: boolean;
-  taxInclusion: string;
-  values: Values;
-  variants: Child[];
-  coverIndex: number | null;
-  galleryIndexes: number[];
-  stockEvents: StockEvent[];
-}
-
-export interface Tax {
-  code: string;
-  name: string;
-  rateBasisPoints: number;
-  calculationMode: string;
-}
-
-export interface Variable {
-  archived: boolean;
-  label: string;
-  variableType: string;
-  required: boolean;
-  searchable: boolean;
-  options: string[];
-  value: string;
-}
-
-export interface ProductImage {
-  variantSku: string | null;
-  displayName: string;
-  mediaType: string;
-  /** The picture file, one number per byte. */
-  bytes: number[];
-}
-
-export interface Product {
-  standard: Details | null;
-  name: string;
-  productType: string;
-  currencyCode: string;
-  shortDescription: string;
-  longDescription: string;
-  notes: string;
-  category: string[];
-  brand: string | null;
-  tax: Tax | null;
-  isSellable: boolean;
-  isPurchasable: boolean;
-  /** The catalogue part: kept as the workspace sent it. */
-  units: unknown[];
-  conversions: unknown[];
-  priceLists: unknown[];
-  variants: unknown[];
-  variables: Record<string, Variable>;
-  images: ProductImage[];
-}
+// The document's records are the contract's: the workspace's exchange model
+// as the program writes it.
+export type { Child, Details, StockEvent, Tax, Values, Variable };
+export type ProductImage = Image;
+export type Product = ContractProduct;
 
 /** A product document whose standard part is present: what the editor edits. */
 export type EditedProduct = Product & { standard: Details };
@@ -178,122 +97,21 @@ export function newChild(currencyCode: string, id: string): Child {
   return { id, name: '', sku: '', values: defaultValues(currencyCode), coverIndex: null };
 }
 
-// ---------------------------------------------------------------- reading
-
-type Loose = Record<string, unknown>;
-const isRecord = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
-const text = (value: unknown, fallback = ''): string => (typeof value === 'string' ? value : fallback);
-const optionalText = (value: unknown): string | null => (typeof value === 'string' ? value : null);
-const optionalInteger = (value: unknown): number | null => (typeof value === 'number' && Number.isSafeInteger(value) ? value : null);
-const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
-
-function readValues(value: unknown, currencyCode: string): Values {
-  const record = isRecord(value) ? value : {};
-  return {
-    currencyCode: text(record.currencyCode, currencyCode),
-    priceMinorUnits: optionalInteger(record.priceMinorUnits),
-    stocksScaled: optionalInteger(record.stocksScaled),
-    validFrom: optionalText(record.validFrom),
-    validTo: optionalText(record.validTo),
-    lengthScaled: optionalInteger(record.lengthScaled),
-    widthScaled: optionalInteger(record.widthScaled),
-    heightScaled: optionalInteger(record.heightScaled),
-    dimensionUnit: text(record.dimensionUnit, 'cm'),
-    weightScaled: optionalInteger(record.weightScaled),
-    weightUnit: text(record.weightUnit),
-    description: text(record.description),
-    status: text(record.status, 'active'),
-  };
-}
-
-function readVariable(value: unknown): Variable {
-  const record = isRecord(value) ? value : {};
-  return {
-    archived: record.archived === true,
-    label: text(record.label),
-    variableType: text(record.variableType, 'text'),
-    required: record.required === true,
-    searchable: record.searchable !== false,
-    options: list(record.options).filter((option): option is string => typeof option === 'string'),
-    value: text(record.value),
-  };
-}
-
-function readVariables(value: unknown): Record<string, Variable> {
-  const out: Record<string, Variable> = {};
-  if (isRecord(value)) for (const [key, entry] of Object.entries(value)) out[key] = readVariable(entry);
-  return out;
-}
+// ------------------------------------------------------------ the document
 
 /**
- * The editor's document from the workspace's "get" answer: missing members
- * take their defaults, and a product without a standard part gets the
- * default one in its currency.
+ * The editor's document from the workspace's "get" answer (read strictly by
+ * the contract): a product without a standard part gets the default one in
+ * its currency, a product without a currency or a type takes the company's
+ * currency and "physical".
  */
-export function readProduct(value: unknown, fallbackCurrency: string): EditedProduct {
-  const record = isRecord(value) ? value : {};
-  const currencyCode = text(record.currencyCode, fallbackCurrency) || fallbackCurrency;
-  const standard = isRecord(record.standard) ? record.standard : null;
-  const details: Details =
-    standard === null
-      ? defaultDetails(currencyCode)
-      : {
-          sku: text(standard.sku),
-          haveVariants: standard.haveVariants === true,
-          taxInclusion: text(standard.taxInclusion, 'exclusive'),
-          values: readValues(standard.values, currencyCode),
-          variants: list(standard.variants).map((child) => {
-            const entry = isRecord(child) ? child : {};
-            return {
-              id: text(entry.id),
-              name: text(entry.name),
-              sku: text(entry.sku),
-              values: readValues(entry.values, currencyCode),
-              coverIndex: optionalInteger(entry.coverIndex),
-            };
-          }),
-          coverIndex: optionalInteger(standard.coverIndex),
-          galleryIndexes: list(standard.galleryIndexes).filter((index): index is number => Number.isSafeInteger(index)),
-          stockEvents: list(standard.stockEvents).filter(isRecord).map((event) => ({
-            id: text(event.id),
-            owner: text(event.owner),
-            deltaScaled: optionalInteger(event.deltaScaled) ?? 0,
-          })),
-        };
-  const tax = isRecord(record.tax)
-    ? {
-        code: text(record.tax.code),
-        name: text(record.tax.name),
-        rateBasisPoints: optionalInteger(record.tax.rateBasisPoints) ?? 0,
-        calculationMode: text(record.tax.calculationMode, 'exclusive'),
-      }
-    : null;
+export function editedProduct(product: Product, fallbackCurrency: string): EditedProduct {
+  const currencyCode = product.currencyCode || fallbackCurrency;
   return {
-    standard: details,
-    name: text(record.name),
-    productType: text(record.productType, 'physical') || 'physical',
+    ...product,
     currencyCode,
-    shortDescription: text(record.shortDescription),
-    longDescription: text(record.longDescription),
-    notes: text(record.notes),
-    category: list(record.category).filter((name): name is string => typeof name === 'string'),
-    brand: optionalText(record.brand),
-    tax,
-    isSellable: record.isSellable !== false,
-    isPurchasable: record.isPurchasable !== false,
-    units: list(record.units),
-    conversions: list(record.conversions),
-    priceLists: list(record.priceLists),
-    variants: list(record.variants),
-    variables: readVariables(record.variables),
-    images: list(record.images)
-      .filter(isRecord)
-      .map((image) => ({
-        variantSku: optionalText(image.variantSku),
-        displayName: text(image.displayName),
-        mediaType: text(image.mediaType),
-        bytes: list(image.bytes) as number[],
-      })),
+    productType: product.productType || 'physical',
+    standard: product.standard ?? defaultDetails(currencyCode),
   };
 }
 

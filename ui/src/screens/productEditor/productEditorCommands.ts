@@ -1,14 +1,11 @@
-// The product editor's requests to the product workspace, answering the
-// records the editor holds. Every failure reaches the caller unchanged; the
+// The product editor's requests to the product workspace. Every answer is
+// read strictly against the contract (productWorkspace): an answer missing a
+// member fails here instead of reaching the editor as a default that a later
+// save would write back. Every failure reaches the caller unchanged; the
 // caller turns it into a message key with productSyncMessageKey.
-import { productWorkspace } from '../../api/productWorkspace';
-import { readProduct, type EditedProduct, type Product, type TaxSuggestion, type Variable, type VariableEntry } from './productDocument';
-
-type Loose = Record<string, unknown>;
-const isRecord = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
-const integer = (value: unknown, fallback: number): number => (typeof value === 'number' && Number.isSafeInteger(value) ? value : fallback);
-const text = (value: unknown, fallback = ''): string => (typeof value === 'string' ? value : fallback);
-const texts = (value: unknown): string[] => (Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : []);
+import type { DescribedPriceOffer } from '../../api/generated/contract';
+import { productWorkspace, type WorkspaceAnswer } from '../../api/productWorkspace';
+import { editedProduct, type EditedProduct, type Product, type TaxSuggestion, type Variable, type VariableEntry } from './productDocument';
 
 export interface LoadedProduct {
   product: EditedProduct;
@@ -17,75 +14,28 @@ export interface LoadedProduct {
 
 export async function getProduct(companyId: string, itemId: string, currencyCode: string): Promise<LoadedProduct> {
   const answer = await productWorkspace(companyId, { action: 'get', itemId });
-  const record = isRecord(answer) ? answer : {};
-  return { product: readProduct(record.product, currencyCode), revision: integer(record.revision, 0) };
+  return { product: editedProduct(answer.product, currencyCode), revision: answer.revision };
 }
 
 /** Saves the document; a new product sends no item id and no expected revision. Answers the item that carries it. */
 export async function saveProduct(companyId: string, product: Product, itemId: string | null, expectedRevision: number | null): Promise<string> {
   const answer = await productWorkspace(companyId, { action: 'save', product, itemId, expectedRevision });
-  return isRecord(answer) ? text(answer.itemId) : '';
+  return answer.itemId;
 }
 
-export interface SkuSettings {
-  prefix: string;
-  nextSequence: number;
-  variantPrefix: string;
-  variantSequence: number;
-}
+export type SkuSettings = WorkspaceAnswer<'skuSettings'>;
 
 export const DEFAULT_SKU_SETTINGS: SkuSettings = Object.freeze({ prefix: 'PROD-', nextSequence: 1, variantPrefix: '-V', variantSequence: 1 });
 
-export async function getSkuSettings(companyId: string): Promise<SkuSettings> {
-  const answer = await productWorkspace(companyId, { action: 'skuSettings' });
-  const record = isRecord(answer) ? answer : {};
-  return {
-    prefix: text(record.prefix, DEFAULT_SKU_SETTINGS.prefix),
-    nextSequence: integer(record.nextSequence, 1),
-    variantPrefix: text(record.variantPrefix, DEFAULT_SKU_SETTINGS.variantPrefix),
-    variantSequence: integer(record.variantSequence, 1),
-  };
-}
+export const getSkuSettings = (companyId: string): Promise<SkuSettings> => productWorkspace(companyId, { action: 'skuSettings' });
 
-export interface ProposedSku {
-  sku: string;
-  nextSequence: number;
-  variantSequence: number;
-}
+export type ProposedSku = WorkspaceAnswer<'sku'>;
 
 /** A free SKU: the product's own (no parent), or a variant's under the parent's SKU. */
-export async function proposeSku(companyId: string, settings: SkuSettings, parentSku: string | null): Promise<ProposedSku> {
-  const answer = await productWorkspace(companyId, { action: 'sku', ...settings, parentSku });
-  const record = isRecord(answer) ? answer : {};
-  return {
-    sku: text(record.sku),
-    nextSequence: integer(record.nextSequence, settings.nextSequence),
-    variantSequence: integer(record.variantSequence, settings.variantSequence),
-  };
-}
+export const proposeSku = (companyId: string, settings: SkuSettings, parentSku: string | null): Promise<ProposedSku> =>
+  productWorkspace(companyId, { action: 'sku', ...settings, parentSku });
 
-function readVariableDefinition(value: unknown): Variable {
-  const record = isRecord(value) ? value : {};
-  return {
-    archived: record.archived === true,
-    label: text(record.label),
-    variableType: text(record.variableType, 'text'),
-    required: record.required === true,
-    searchable: record.searchable !== false,
-    options: texts(record.options),
-    value: text(record.value),
-  };
-}
-
-export async function listVariables(companyId: string): Promise<VariableEntry[]> {
-  const answer = await productWorkspace(companyId, { action: 'variables' });
-  if (!Array.isArray(answer)) return [];
-  return answer.filter(isRecord).map((entry) => ({
-    key: text(entry.key),
-    variable: readVariableDefinition(entry.variable),
-    revision: integer(entry.revision, 0),
-  }));
-}
+export const listVariables = (companyId: string): Promise<VariableEntry[]> => productWorkspace(companyId, { action: 'variables' });
 
 /** Saves (or deletes) one variable definition at the revision the dialog loaded (none for a new key). */
 export async function saveVariable(companyId: string, key: string, variable: Variable, remove: boolean, expectedRevision: number | null): Promise<void> {
@@ -98,48 +48,13 @@ export interface Masters {
   taxes: TaxSuggestion[];
 }
 
-export async function getMasters(companyId: string): Promise<Masters> {
-  const answer = await productWorkspace(companyId, { action: 'masters' });
-  const record = isRecord(answer) ? answer : {};
-  return {
-    categories: texts(record.categories),
-    brands: texts(record.brands),
-    taxes: (Array.isArray(record.taxes) ? record.taxes : []).filter(isRecord).map((tax) => ({
-      name: text(tax.name),
-      rateBasisPoints: integer(tax.rateBasisPoints, 0),
-      calculationMode: text(tax.calculationMode, 'exclusive'),
-    })),
-  };
-}
+export const getMasters = (companyId: string): Promise<Masters> => productWorkspace(companyId, { action: 'masters' });
 
 /** One price a document line may take. */
-export interface PriceOffer {
-  itemId: string;
-  name: string;
-  variant: string;
-  description: string;
-  sku: string;
-  list: string;
-  unit: string;
-  /** Null for a price entered by hand on the line. */
-  amountMinorUnits: number | null;
-  taxId: string | null;
-  currencyCode: string;
-}
+export type PriceOffer = DescribedPriceOffer;
 
+/** The offers; one of a product without a standard part, which has no description, gets an empty one. */
 export async function listPriceOffers(companyId: string, itemId: string, currencyCode: string, issueDate: string): Promise<PriceOffer[]> {
-  const answer = await productWorkspace(companyId, { action: 'prices', itemId, currencyCode, issueDate });
-  if (!Array.isArray(answer)) return [];
-  return answer.filter(isRecord).map((row) => ({
-    itemId: text(row.itemId),
-    name: text(row.name),
-    variant: text(row.variant),
-    description: text(row.description),
-    sku: text(row.sku),
-    list: text(row.list),
-    unit: text(row.unit),
-    amountMinorUnits: typeof row.amountMinorUnits === 'number' && Number.isSafeInteger(row.amountMinorUnits) ? row.amountMinorUnits : null,
-    taxId: typeof row.taxId === 'string' && row.taxId !== '' ? row.taxId : null,
-    currencyCode: text(row.currencyCode),
-  }));
+  const offers = await productWorkspace(companyId, { action: 'prices', itemId, currencyCode, issueDate });
+  return offers.map((offer) => ('description' in offer ? offer : { ...offer, description: '' }));
 }

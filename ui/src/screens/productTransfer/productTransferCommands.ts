@@ -2,39 +2,33 @@
 // export and template answer a file's text, preview reads a chosen file into
 // products and refused rows, import stores the previewed products once per
 // operation id.
-import { productWorkspace, type ProductFileFormat, type WorkspaceProduct } from '../../api/productWorkspace';
+import type { ProductFilePreview, ProductRowError } from '../../api/generated/contract';
+import { productWorkspace, type ProductFileFormat, type WorkspaceAnswer, type WorkspaceProduct } from '../../api/productWorkspace';
 
+/** A file's text: the export's (with the products it left out, without SKU) or the template's. */
 export interface ProductFileText {
   contents: string;
-  /** Products left out of an export (without SKU); 0 for the template. */
   skipped?: number;
   count?: number;
 }
 
-export interface RefusedRow {
-  row: number;
-  messageKey: string;
-}
+export type RefusedRow = ProductRowError;
+export type ProductPreview = ProductFilePreview;
+/** The count imported; `replayed` when this operation id had already been imported: nothing was written again. */
+export type ProductImportAnswer = WorkspaceAnswer<'import'>;
 
-export interface ProductPreview {
-  products: WorkspaceProduct[];
-  errors: RefusedRow[];
-}
+export const exportProducts = (companyId: string, format: ProductFileFormat): Promise<ProductFileText> =>
+  productWorkspace(companyId, { action: 'export', format });
 
-export interface ProductImportAnswer {
-  count: number;
-  /** True when this operation id had already been imported: nothing was written again. */
-  replayed?: boolean;
-}
+export const productTemplate = (companyId: string, format: ProductFileFormat): Promise<ProductFileText> =>
+  productWorkspace(companyId, { action: 'template', format });
 
-export const exportProducts = (companyId: string, format: ProductFileFormat) =>
-  productWorkspace<ProductFileText>(companyId, { action: 'export', format });
+export const previewProducts = (companyId: string, format: ProductFileFormat, contents: string): Promise<ProductPreview> =>
+  productWorkspace(companyId, { action: 'preview', format, contents });
 
-export const productTemplate = (companyId: string, format: ProductFileFormat) =>
-  productWorkspace<ProductFileText>(companyId, { action: 'template', format });
-
-export const previewProducts = (companyId: string, format: ProductFileFormat, contents: string) =>
-  productWorkspace<ProductPreview>(companyId, { action: 'preview', format, contents });
-
-export const importProducts = (companyId: string, products: WorkspaceProduct[], continueValid: boolean, operationId: string) =>
-  productWorkspace<ProductImportAnswer>(companyId, { action: 'import', products, continueValid, operationId });
+export const importProducts = (
+  companyId: string,
+  products: WorkspaceProduct[],
+  continueValid: boolean,
+  operationId: string,
+): Promise<ProductImportAnswer> => productWorkspace(companyId, { action: 'import', products, continueValid, operationId });
