@@ -243,42 +243,16 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
             onClose={closeDialog}
           />
         );
-      case 'archive': {
-        const [only] = dialog.customers;
+      case 'archive':
+      case 'delete':
         return (
-          <ConfirmDialog
-            title={dialog.bulk ? t('customers.archiveSelected') : t('customers.archive')}
-            message={
-              !dialog.bulk && only !== undefined
-                ? t('customers.archiveConfirm', { name: rowName(t, only) })
-                : t('customers.archiveSelectedConfirm', { count: dialog.customers.length })
-            }
-            confirmLabel={t('common.archive')}
-            cancelLabel={t('common.cancel')}
+          <ContactRemoval
+            dialog={dialog}
             busy={busy}
             onCancel={closeDialog}
-            onConfirm={() => void archiveRows(dialog.customers, dialog.bulk)}
+            onConfirm={() => void (dialog.kind === 'archive' ? archiveRows(dialog.customers, dialog.bulk) : deleteRows(dialog.customers))}
           />
         );
-      }
-      case 'delete': {
-        const [only] = dialog.customers;
-        return (
-          <ConfirmDialog
-            title={t('customers.deleteSelectedTitle', { count: dialog.customers.length })}
-            message={
-              dialog.customers.length === 1 && only !== undefined
-                ? t('customers.deleteConfirm', { name: rowName(t, only) })
-                : t('customers.deleteSelectedConfirm')
-            }
-            confirmLabel={busy ? t('customers.deleting') : t('customers.confirmDelete')}
-            cancelLabel={t('common.cancel')}
-            busy={busy}
-            onCancel={closeDialog}
-            onConfirm={() => void deleteRows(dialog.customers)}
-          />
-        );
-      }
     }
   };
 
@@ -291,87 +265,13 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
         title={archived ? t('customers.archivedTitle') : t('customers.title')}
         subtitle={archived ? t('customers.archivedSubtitle') : t('customers.subtitle')}
       >
-        <div className="heading-actions">
-          {archived ? (
-            <ListButton
-              icon={ArrowLeft}
-              label={t('customers.backToActive')}
-              ariaLabel={t('customers.backToActive')}
-              onClick={() => onNavigate('customers')}
-            />
-          ) : (
-            <>
-              <ListButton
-                icon={Users}
-                label={t('contactGroups.title')}
-                ariaLabel={t('contactGroups.title')}
-                disabled={companyId === ''}
-                onClick={() => setDialog({ kind: 'groups' })}
-              />
-              <ListButton
-                icon={Variable}
-                label={t('variables.manage')}
-                ariaLabel={t('variables.manage')}
-                disabled={companyId === ''}
-                onClick={() => setDialog({ kind: 'variables' })}
-              />
-              <ListButton
-                icon={ArrowUpDown}
-                label={t('customers.importExport')}
-                ariaLabel={t('customers.importExport')}
-                disabled={companyId === ''}
-                onClick={() => setDialog({ kind: 'transfer' })}
-              />
-              <ListButton
-                icon={Archive}
-                label={t('customers.openArchived')}
-                ariaLabel={t('customers.openArchived')}
-                onClick={() => onNavigate('customers-archive')}
-              />
-              <ListButton
-                icon={Plus}
-                label={t('customers.new')}
-                tone="primary"
-                ariaLabel={t('customers.new')}
-                disabled={companyId === ''}
-                onClick={() => setDialog({ kind: 'editor', customer: null })}
-              />
-            </>
-          )}
-        </div>
+        <ContactsHeadingActions archived={archived} noCompany={companyId === ''} onNavigate={onNavigate} onOpen={(kind) => setDialog(kind === 'editor' ? { kind, customer: null } : { kind })} />
       </PageHeading>
 
       <PageError message={pageError} />
 
       <ListToolbar className="contacts-toolbar" searchLabel={t('customers.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
-        <select
-          name="customerType"
-          aria-label={t('customers.filterType')}
-          value={filters.customerType}
-          onChange={(event) =>
-            setFilter({ customerType: event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '' })
-          }
-        >
-          <option value="">{t('customers.allTypes')}</option>
-          <option value="company">{t('customers.companies')}</option>
-          <option value="individual">{t('customers.individuals')}</option>
-        </select>
-        <select
-          name="currencyCode"
-          aria-label={t('customers.filterCurrency')}
-          value={filters.currencyCode}
-          onChange={(event) => setFilter({ currencyCode: event.target.value })}
-        >
-          <option value="">{t('customers.allCurrencies')}</option>
-          {(page?.currencies ?? []).map((code) => (
-            <option key={code} value={code}>
-              {code}
-            </option>
-          ))}
-          {filters.currencyCode !== '' && !(page?.currencies ?? []).includes(filters.currencyCode) && (
-            <option value={filters.currencyCode}>{filters.currencyCode}</option>
-          )}
-        </select>
+        <ContactsFilterSelects filters={filters} currencies={page?.currencies ?? []} onFilter={setFilter} />
         <ListButton
           icon={SlidersHorizontal}
           label={t('customers.tableFilters')}
@@ -439,65 +339,256 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
           </>
         }
       >
-        {items.map((customer) => {
-          const name = rowName(t, customer);
-          const subtitle = rowSubtitle(t, customer, visible);
-          const details = rowDetails(t, customer, visible, allVariables);
-          const Icon = customer.customerType === 'individual' ? User : Building2;
-          return (
-            <tr key={customer.id}>
-              <RowSelectCell label={t('customers.selectNamed', { name })} checked={selected.has(customer.id)} onChange={(on) => list.select(customer.id, on)} />
-              <td>
-                <div className="contact-cell">
-                  <span className="contact-avatar" aria-hidden="true">
-                    <Icon />
-                  </span>
-                  <span>
-                    <strong>{name}</strong>
-                    {subtitle !== '' && <small>{subtitle}</small>}
-                  </span>
-                </div>
-              </td>
-              <td className="contact-details">
-                {details.map((line, index) => (
-                  <span key={index}>{line}</span>
-                ))}
-              </td>
-              <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
-              <td>
-                <div className="row-actions">
-                  {archived ? (
-                    <RowButton
-                      icon={ArchiveRestore}
-                      label={t('customers.restoreNamed', { name })}
-                      className="restore-button"
-                      disabled={busy}
-                      onClick={() => void restoreRows([customer], false)}
-                    />
-                  ) : (
-                    <>
-                      <RowButton icon={Pencil} label={t('customers.editNamed', { name })} onClick={() => setDialog({ kind: 'editor', customer })} />
-                      <RowButton
-                        icon={Archive}
-                        label={own('archiveNamed', { name })}
-                        className="archive-button"
-                        onClick={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
-                      />
-                    </>
-                  )}
-                  <RowButton
-                    icon={Trash2}
-                    label={t('customers.deleteNamed', { name })}
-                    className="delete-button"
-                    onClick={() => setDialog({ kind: 'delete', customers: [customer] })}
-                  />
-                </div>
-              </td>
-            </tr>
-          );
-        })}
+        {items.map((customer) => (
+          <ContactRow
+            key={customer.id}
+            customer={customer}
+            archived={archived}
+            busy={busy}
+            visible={visible}
+            allVariables={allVariables}
+            selected={selected.has(customer.id)}
+            onSelect={(on) => list.select(customer.id, on)}
+            onRestore={() => void restoreRows([customer], false)}
+            onEdit={() => setDialog({ kind: 'editor', customer })}
+            onArchive={() => setDialog({ kind: 'archive', customers: [customer], bulk: false })}
+            onDelete={() => setDialog({ kind: 'delete', customers: [customer] })}
+          />
+        ))}
       </ListTable>
       {dialogView()}
     </div>
+  );
+}
+
+interface ContactRowProps {
+  customer: CustomerRecord;
+  archived: boolean;
+  busy: boolean;
+  /** The contact fields the table shows. */
+  visible: ReadonlySet<string>;
+  allVariables: readonly ContactVariable[];
+  selected: boolean;
+  onSelect: (on: boolean) => void;
+  onRestore: () => void;
+  onEdit: () => void;
+  onArchive: () => void;
+  onDelete: () => void;
+}
+
+/** One contact of the table: its name and type, the details shown, payment terms and actions. */
+function ContactRow({ customer, archived, busy, visible, allVariables, selected, onSelect, onRestore, onEdit, onArchive, onDelete }: ContactRowProps) {
+  const { t } = useLanguage();
+  const own = useTexts(CUSTOMERS_TEXTS);
+  const name = rowName(t, customer);
+  const subtitle = rowSubtitle(t, customer, visible);
+  const details = rowDetails(t, customer, visible, allVariables);
+  const Icon = customer.customerType === 'individual' ? User : Building2;
+  return (
+    <tr>
+      <RowSelectCell label={t('customers.selectNamed', { name })} checked={selected} onChange={onSelect} />
+      <td>
+        <div className="contact-cell">
+          <span className="contact-avatar" aria-hidden="true">
+            <Icon />
+          </span>
+          <span>
+            <strong>{name}</strong>
+            {subtitle !== '' && <small>{subtitle}</small>}
+          </span>
+        </div>
+      </td>
+      <td className="contact-details">
+        {details.map((line, index) => (
+          <span key={index}>{line}</span>
+        ))}
+      </td>
+      <td>{visible.has('payment_terms_days') ? paymentTermsText(t, customer.paymentTermsDays) : null}</td>
+      <td>
+        <div className="row-actions">
+          {archived ? (
+            <RowButton
+              icon={ArchiveRestore}
+              label={t('customers.restoreNamed', { name })}
+              className="restore-button"
+              disabled={busy}
+              onClick={onRestore}
+            />
+          ) : (
+            <>
+              <RowButton icon={Pencil} label={t('customers.editNamed', { name })} onClick={onEdit} />
+              <RowButton
+                icon={Archive}
+                label={own('archiveNamed', { name })}
+                className="archive-button"
+                onClick={onArchive}
+              />
+            </>
+          )}
+          <RowButton
+            icon={Trash2}
+            label={t('customers.deleteNamed', { name })}
+            className="delete-button"
+            onClick={onDelete}
+          />
+        </div>
+      </td>
+    </tr>
+  );
+}
+
+/** The dialogs the page's heading opens. */
+type HeadingDialog = 'groups' | 'variables' | 'transfer' | 'editor';
+
+/** The page's own actions: back from the archive, or the managers, the exchange, the archive and a new contact. */
+function ContactsHeadingActions({
+  archived,
+  noCompany,
+  onNavigate,
+  onOpen,
+}: {
+  archived: boolean;
+  noCompany: boolean;
+  onNavigate: Navigate;
+  onOpen: (dialog: HeadingDialog) => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <div className="heading-actions">
+      {archived ? (
+        <ListButton
+          icon={ArrowLeft}
+          label={t('customers.backToActive')}
+          ariaLabel={t('customers.backToActive')}
+          onClick={() => onNavigate('customers')}
+        />
+      ) : (
+        <>
+          <ListButton
+            icon={Users}
+            label={t('contactGroups.title')}
+            ariaLabel={t('contactGroups.title')}
+            disabled={noCompany}
+            onClick={() => onOpen('groups')}
+          />
+          <ListButton
+            icon={Variable}
+            label={t('variables.manage')}
+            ariaLabel={t('variables.manage')}
+            disabled={noCompany}
+            onClick={() => onOpen('variables')}
+          />
+          <ListButton
+            icon={ArrowUpDown}
+            label={t('customers.importExport')}
+            ariaLabel={t('customers.importExport')}
+            disabled={noCompany}
+            onClick={() => onOpen('transfer')}
+          />
+          <ListButton
+            icon={Archive}
+            label={t('customers.openArchived')}
+            ariaLabel={t('customers.openArchived')}
+            onClick={() => onNavigate('customers-archive')}
+          />
+          <ListButton
+            icon={Plus}
+            label={t('customers.new')}
+            tone="primary"
+            ariaLabel={t('customers.new')}
+            disabled={noCompany}
+            onClick={() => onOpen('editor')}
+          />
+        </>
+      )}
+    </div>
+  );
+}
+
+/** The question asked before contacts are archived or deleted. */
+function ContactRemoval({
+  dialog,
+  busy,
+  onCancel,
+  onConfirm,
+}: {
+  dialog: Extract<Dialog, { kind: 'archive' | 'delete' }>;
+  busy: boolean;
+  onCancel: () => void;
+  onConfirm: () => void;
+}) {
+  const { t } = useLanguage();
+  const [only] = dialog.customers;
+  if (dialog.kind === 'archive')
+    return (
+      <ConfirmDialog
+        title={dialog.bulk ? t('customers.archiveSelected') : t('customers.archive')}
+        message={
+          !dialog.bulk && only !== undefined
+            ? t('customers.archiveConfirm', { name: rowName(t, only) })
+            : t('customers.archiveSelectedConfirm', { count: dialog.customers.length })
+        }
+        confirmLabel={t('common.archive')}
+        cancelLabel={t('common.cancel')}
+        busy={busy}
+        onCancel={onCancel}
+        onConfirm={onConfirm}
+      />
+    );
+  return (
+    <ConfirmDialog
+      title={t('customers.deleteSelectedTitle', { count: dialog.customers.length })}
+      message={dialog.customers.length === 1 && only !== undefined ? t('customers.deleteConfirm', { name: rowName(t, only) }) : t('customers.deleteSelectedConfirm')}
+      confirmLabel={busy ? t('customers.deleting') : t('customers.confirmDelete')}
+      cancelLabel={t('common.cancel')}
+      busy={busy}
+      onCancel={onCancel}
+      onConfirm={onConfirm}
+    />
+  );
+}
+
+/** The table's filters by contact type and by currency (the page's currencies, and the one chosen). */
+function ContactsFilterSelects({
+  filters,
+  currencies,
+  onFilter,
+}: {
+  filters: ContactFilters;
+  currencies: readonly string[];
+  onFilter: (change: Partial<ContactFilters>) => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <>
+    <select
+      name="customerType"
+      aria-label={t('customers.filterType')}
+      value={filters.customerType}
+      onChange={(event) =>
+        onFilter({ customerType: event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '' })
+      }
+    >
+      <option value="">{t('customers.allTypes')}</option>
+      <option value="company">{t('customers.companies')}</option>
+      <option value="individual">{t('customers.individuals')}</option>
+    </select>
+    <select
+      name="currencyCode"
+      aria-label={t('customers.filterCurrency')}
+      value={filters.currencyCode}
+      onChange={(event) => onFilter({ currencyCode: event.target.value })}
+    >
+      <option value="">{t('customers.allCurrencies')}</option>
+      {currencies.map((code) => (
+        <option key={code} value={code}>
+          {code}
+        </option>
+      ))}
+      {filters.currencyCode !== '' && !currencies.includes(filters.currencyCode) && (
+        <option value={filters.currencyCode}>{filters.currencyCode}</option>
+      )}
+    </select>
+    </>
   );
 }

@@ -278,24 +278,6 @@ describe('the document editor', () => {
     expect(screen.getByLabelText('Tax number')).toHaveValue('T-1');
   });
 
-  it('stops the calculation and saving while a line is incomplete, and offers only the company’s active taxes', async () => {
-    mocked.getDocument.mockResolvedValue(stored());
-    const user = renderEditor('d1');
-    await screen.findByDisplayValue('Design');
-    await waitFor(() => expect(mocked.calculateInvoicePreview).toHaveBeenCalled());
-    const options = within(screen.getByLabelText('Tax, line 1')).getAllByRole('option').map((option) => option.textContent);
-    expect(options).toEqual(['No tax', 'SST (6%)']);
-    await user.clear(screen.getByLabelText('Qty, line 1'));
-    await user.type(screen.getByLabelText('Qty, line 1'), '0');
-    expect(screen.getByRole('button', { name: 'Issue' })).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'Save draft' })).toBeDisabled();
-    expect(screen.getByText('—', { selector: '[data-line-amount="0"]' })).toBeInTheDocument();
-    // The totals fall back to the stored document's.
-    expect(screen.getByText('MYR 318.00', { selector: '[data-total="total"] strong' })).toBeInTheDocument();
-    await passAutosavePause();
-    expect(saves).toHaveLength(0);
-  });
-
   it('issues after saving unsaved edits, then shows the issued document read-only', async () => {
     mocked.getDocument.mockResolvedValue(stored());
     mocked.issueDocument.mockResolvedValue(stored({ status: 'issued', number: 'INV-2026-00009', revision: 3 }));
@@ -313,28 +295,6 @@ describe('the document editor', () => {
     expect(screen.getByLabelText('Description, line 1')).toBeDisabled();
     expect(screen.queryByRole('button', { name: 'Issue' })).not.toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Void invoice' })).toBeEnabled();
-  });
-
-  it('shows line amounts and totals that add up: a row per tax rate, included taxes after the total', async () => {
-    mocked.getDocument.mockResolvedValue({ ...twoRateDocument({ id: 'd1', companyId: 'c1', customerId: 'cu1', status: 'issued', number: 'INV-2' }) });
-    renderEditor('d1');
-    await screen.findByRole('heading', { name: 'INV-2', level: 1 });
-    const amounts = Array.from(document.querySelectorAll('[data-line-amount]')).map((cell) => cell.textContent);
-    expect(amounts).toEqual(['MYR 242.10', 'MYR 136.50', 'MYR 80.80', 'MYR 79.96', 'MYR 50.00']);
-    const rows = Array.from(document.querySelectorAll('.canvas-totals .total-row')).map((row) => [
-      row.querySelector('dt')?.textContent,
-      row.querySelector('dd')?.textContent,
-    ]);
-    expect(rows).toEqual([
-      ['Subtotal', 'MYR 589.36'],
-      ['Document discount', '− MYR 12.34'],
-      ['SST 6%', 'MYR 18.97'],
-      ['Service tax 8%', 'MYR 10.69'],
-      ['Shipping / charges', 'MYR 15.00'],
-      ['Rounding adjustment', expect.stringMatching(/0\.03/)],
-      ['Total', 'MYR 621.65'],
-      ['VAT 10% included', 'MYR 7.12'],
-    ]);
   });
 
   it.each([
@@ -381,17 +341,6 @@ describe('the document editor', () => {
     expect(mocked.duplicateDocument).toHaveBeenCalledWith({ companyId: 'c1', kind: 'invoice', documentId: 'd1', revision: 2 });
   });
 
-  it('moves between line cells with Enter and adds a line at the end', async () => {
-    mocked.getDocument.mockResolvedValue(stored());
-    const user = renderEditor('d1');
-    const quantity = await screen.findByLabelText('Qty, line 1');
-    await user.click(quantity);
-    await user.keyboard('{Enter}');
-    const second = await screen.findByLabelText('Qty, line 2');
-    await waitFor(() => expect(second).toHaveFocus());
-    expect(second).toHaveValue('1');
-  });
-
   it('in group mode saves nothing by itself and issues one document per member from a draft without customer', async () => {
     mocked.createGroupIssuedDocuments.mockResolvedValue({ ids: ['a', 'b', 'c'], count: 3 });
     const onClose = vi.fn();
@@ -415,6 +364,64 @@ describe('the document editor', () => {
     expect(sent.draft).toMatchObject({ companyId: 'c1', kind: 'invoice', lines: [{ description: 'Retainer' }] });
     expect(sent.draft).not.toHaveProperty('customerName');
     expect(mocked.createGroupDocumentDrafts).not.toHaveBeenCalled();
+  });
+
+  it('starts a new invoice with the company default of the kind and changes it through the template picker', async () => {
+    mocked.getCompanyProfile.mockResolvedValue(companyProfile({ defaultInvoiceTemplateId: 'builtin:classic' }));
+    const user = renderEditor();
+    const button = await screen.findByRole('button', { name: 'Template Classic' });
+    await user.click(button);
+    const picker = await screen.findByRole('dialog', { name: /Select .*invoice template/i });
+    await user.click(within(picker).getByRole('button', { name: /^Bold/ }));
+    expect(await screen.findByRole('button', { name: /^Template Bold/ })).toBeInTheDocument();
+    await user.click(screen.getByRole('combobox', { name: 'Customer' }));
+    await user.type(screen.getByRole('combobox', { name: 'Customer' }), 'Buyer{Enter}');
+    await user.type(screen.getByLabelText('Description, line 1'), 'Design');
+    await waitFor(() => expect(saves.length).toBeGreaterThan(0));
+    expect(saves.at(-1)?.input.invoiceTemplateId).toMatch(/^builtin:bold/);
+  });
+
+  it('clears the customer when a contact group is chosen', async () => {
+    const user = renderEditor();
+    const customer = await screen.findByRole('combobox', { name: 'Customer' });
+    await user.type(customer, 'Someone{Enter}');
+    await user.type(screen.getByLabelText('Email'), 'someone@example.com');
+    await user.click(screen.getByRole('radio', { name: 'Contact group' }));
+    await user.selectOptions(await screen.findByRole('combobox', { name: 'Contact group' }), 'Retainers (3)');
+    await user.click(screen.getByRole('radio', { name: 'Single contact' }));
+    expect(screen.getByRole('combobox', { name: 'Customer' })).toHaveValue('');
+    expect(screen.getByLabelText('Email')).toHaveValue('');
+  });
+});
+
+describe('the document editor’s line table', () => {
+  it('stops the calculation and saving while a line is incomplete, and offers only the company’s active taxes', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const user = renderEditor('d1');
+    await screen.findByDisplayValue('Design');
+    await waitFor(() => expect(mocked.calculateInvoicePreview).toHaveBeenCalled());
+    const options = within(screen.getByLabelText('Tax, line 1')).getAllByRole('option').map((option) => option.textContent);
+    expect(options).toEqual(['No tax', 'SST (6%)']);
+    await user.clear(screen.getByLabelText('Qty, line 1'));
+    await user.type(screen.getByLabelText('Qty, line 1'), '0');
+    expect(screen.getByRole('button', { name: 'Issue' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Save draft' })).toBeDisabled();
+    expect(screen.getByText('—', { selector: '[data-line-amount="0"]' })).toBeInTheDocument();
+    // The totals fall back to the stored document's.
+    expect(screen.getByText('MYR 318.00', { selector: '[data-total="total"] strong' })).toBeInTheDocument();
+    await passAutosavePause();
+    expect(saves).toHaveLength(0);
+  });
+
+  it('moves between line cells with Enter and adds a line at the end', async () => {
+    mocked.getDocument.mockResolvedValue(stored());
+    const user = renderEditor('d1');
+    const quantity = await screen.findByLabelText('Qty, line 1');
+    await user.click(quantity);
+    await user.keyboard('{Enter}');
+    const second = await screen.findByLabelText('Qty, line 2');
+    await waitFor(() => expect(second).toHaveFocus());
+    expect(second).toHaveValue('1');
   });
 
   it('links the catalogue item whose name or SKU is typed, and takes any other text as the description', async () => {
@@ -497,32 +504,29 @@ describe('the document editor', () => {
     expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set — White');
     expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('');
   });
+});
 
-  it('starts a new invoice with the company default of the kind and changes it through the template picker', async () => {
-    mocked.getCompanyProfile.mockResolvedValue(companyProfile({ defaultInvoiceTemplateId: 'builtin:classic' }));
-    const user = renderEditor();
-    const button = await screen.findByRole('button', { name: 'Template Classic' });
-    await user.click(button);
-    const picker = await screen.findByRole('dialog', { name: /Select .*invoice template/i });
-    await user.click(within(picker).getByRole('button', { name: /^Bold/ }));
-    expect(await screen.findByRole('button', { name: /^Template Bold/ })).toBeInTheDocument();
-    await user.click(screen.getByRole('combobox', { name: 'Customer' }));
-    await user.type(screen.getByRole('combobox', { name: 'Customer' }), 'Buyer{Enter}');
-    await user.type(screen.getByLabelText('Description, line 1'), 'Design');
-    await waitFor(() => expect(saves.length).toBeGreaterThan(0));
-    expect(saves.at(-1)?.input.invoiceTemplateId).toMatch(/^builtin:bold/);
-  });
-
-  it('clears the customer when a contact group is chosen', async () => {
-    const user = renderEditor();
-    const customer = await screen.findByRole('combobox', { name: 'Customer' });
-    await user.type(customer, 'Someone{Enter}');
-    await user.type(screen.getByLabelText('Email'), 'someone@example.com');
-    await user.click(screen.getByRole('radio', { name: 'Contact group' }));
-    await user.selectOptions(await screen.findByRole('combobox', { name: 'Contact group' }), 'Retainers (3)');
-    await user.click(screen.getByRole('radio', { name: 'Single contact' }));
-    expect(screen.getByRole('combobox', { name: 'Customer' })).toHaveValue('');
-    expect(screen.getByLabelText('Email')).toHaveValue('');
+describe('the document editor’s totals', () => {
+  it('shows line amounts and totals that add up: a row per tax rate, included taxes after the total', async () => {
+    mocked.getDocument.mockResolvedValue({ ...twoRateDocument({ id: 'd1', companyId: 'c1', customerId: 'cu1', status: 'issued', number: 'INV-2' }) });
+    renderEditor('d1');
+    await screen.findByRole('heading', { name: 'INV-2', level: 1 });
+    const amounts = Array.from(document.querySelectorAll('[data-line-amount]')).map((cell) => cell.textContent);
+    expect(amounts).toEqual(['MYR 242.10', 'MYR 136.50', 'MYR 80.80', 'MYR 79.96', 'MYR 50.00']);
+    const rows = Array.from(document.querySelectorAll('.canvas-totals .total-row')).map((row) => [
+      row.querySelector('dt')?.textContent,
+      row.querySelector('dd')?.textContent,
+    ]);
+    expect(rows).toEqual([
+      ['Subtotal', 'MYR 589.36'],
+      ['Document discount', '− MYR 12.34'],
+      ['SST 6%', 'MYR 18.97'],
+      ['Service tax 8%', 'MYR 10.69'],
+      ['Shipping / charges', 'MYR 15.00'],
+      ['Rounding adjustment', expect.stringMatching(/0\.03/)],
+      ['Total', 'MYR 621.65'],
+      ['VAT 10% included', 'MYR 7.12'],
+    ]);
   });
 });
 

@@ -123,9 +123,8 @@ const ROW_ACTION_LABELS = {
  */
 export function DocumentListScreen({ kind, archived = false, startNew = false, onExitEditor, onNavigate }: DocumentListScreenProps) {
   const { bootstrap } = useApp();
-  const { t, intlLocale } = useLanguage();
+  const { t } = useLanguage();
   const own = useTexts(DOCUMENTS_TEXTS);
-  const previewTexts = useTexts(PREVIEW_TEXTS);
   const companyId = bootstrap?.activeCompanyId ?? '';
   const activeRoute = kind === 'quote' ? 'quotes' : 'invoices';
   const archiveRoute = kind === 'quote' ? 'quotes-archive' : 'invoices-archive';
@@ -205,30 +204,17 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
       return completed(t('documents.deletedCount', { count: rows.length }));
     });
 
+  /** A row's status action: issue, accept and reject run at once; void and convert ask first. */
   const rowAction = (action: RowAction, row: DocumentRow) => {
-    switch (action) {
-      case 'issue':
-        void run(async () => {
-          await issueDocument(companyId, kind, row);
-          return completed(t('documents.issue'));
-        });
-        return;
-      case 'accept':
-        void run(async () => {
-          await acceptQuote(companyId, row);
-          return completed(t('documents.accept'));
-        });
-        return;
-      case 'reject':
-        void run(async () => {
-          await rejectQuote(companyId, row);
-          return completed(t('documents.reject'));
-        });
-        return;
-      case 'void':
-      case 'convert':
-        setDialog({ kind: action, row });
+    if (action === 'void' || action === 'convert') {
+      setDialog({ kind: action, row });
+      return;
     }
+    const send = { issue: () => issueDocument(companyId, kind, row), accept: () => acceptQuote(companyId, row), reject: () => rejectQuote(companyId, row) }[action];
+    void run(async () => {
+      await send();
+      return completed(t(`documents.${action}`));
+    });
   };
 
   const title = archived
@@ -344,68 +330,31 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
   return (
     <div className="page documents-page" data-route={archived ? archiveRoute : activeRoute}>
       <PageHeading module title={title} subtitle={description}>
-        <div className="heading-actions">
-          {archived ? (
-            <ListButton icon={ArrowLeft} label={t('documents.backToActive')} onClick={() => onNavigate(activeRoute)} />
-          ) : (
-            <>
-              <ListButton icon={Archive} label={t('documents.openArchive')} onClick={() => onNavigate(archiveRoute)} />
-              <ListButton icon={Plus} label={newLabel} tone="primary" onClick={openNew} />
-            </>
-          )}
-        </div>
+        <DocumentHeadingActions
+          archived={archived}
+          newLabel={newLabel}
+          onBack={() => onNavigate(activeRoute)}
+          onOpenArchive={() => onNavigate(archiveRoute)}
+          onNew={openNew}
+        />
       </PageHeading>
 
       <ListToolbar className="documents-toolbar" searchLabel={t('documents.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
-        <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>
-          <option value="">{t('common.allStatuses')}</option>
-          {KIND_STATUSES[kind].map((status) => (
-            <option key={status} value={status}>
-              {t(STATUS_KEYS[status])}
-            </option>
-          ))}
-        </select>
+        <DocumentStatusFilter kind={kind} status={filters.status} onChange={(status) => setFilter({ status })} />
       </ListToolbar>
 
       {selected.size > 0 && (
-        <BulkActionBar
-          label={t('documents.bulkActions')}
-          summary={t('documents.selected', { count: selected.size })}
-          clearLabel={t('documents.clearSelection')}
+        <DocumentBulkBar
+          count={selected.size}
+          archived={archived}
+          busy={busy}
           onClear={list.clearSelection}
-        >
-          {archived ? (
-            <ListButton
-              icon={ArchiveRestore}
-              label={t('documents.restoreSelected')}
-              disabled={busy}
-              onClick={() => void restoreRows(selectedRows, true)}
-            />
-          ) : (
-            <>
-              <ListButton
-                icon={Copy}
-                label={t('documents.duplicateSelected')}
-                disabled={busy}
-                onClick={() => void duplicateRows(selectedRows, true)}
-              />
-              <ListButton
-                icon={Archive}
-                label={t('documents.archiveSelected')}
-                disabled={busy}
-                onClick={() => void archiveRows(selectedRows, true)}
-              />
-            </>
-          )}
-          <ListButton icon={FileDown} label={t('documents.bulkPdf')} disabled={busy} onClick={() => setDialog({ kind: 'pdf', rows: selectedRows })} />
-          <ListButton
-            icon={Trash2}
-            label={t('documents.deleteSelected')}
-            tone="danger"
-            disabled={busy}
-            onClick={() => setDialog({ kind: 'delete', rows: selectedRows })}
-          />
-        </BulkActionBar>
+          onRestore={() => void restoreRows(selectedRows, true)}
+          onDuplicate={() => void duplicateRows(selectedRows, true)}
+          onArchive={() => void archiveRows(selectedRows, true)}
+          onPdf={() => setDialog({ kind: 'pdf', rows: selectedRows })}
+          onDelete={() => setDialog({ kind: 'delete', rows: selectedRows })}
+        />
       )}
 
       <PageError message={list.pageError(t('documents.loadFailed'))} />
@@ -442,93 +391,26 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
           </>
         }
       >
-        {items.map((row) => {
-          const number = numberOf(row);
-          return (
-            <tr key={row.id}>
-              <RowSelectCell label={t('documents.selectNamed', { number })} checked={selected.has(row.id)} onChange={(on) => list.select(row.id, on)} />
-              <td>
-                {archived ? (
-                  <strong>{number}</strong>
-                ) : (
-                  <button type="button" className="link-button document-number-link" onClick={() => setEditor({ kind, id: row.id })}>
-                    <strong>{number}</strong>
-                  </button>
-                )}
-              </td>
-              <td>{row.customerName}</td>
-              <td data-label={t('table.issueDate')}>{formatDate(row.issueDate, intlLocale)}</td>
-              <td data-label={t('table.dueDate')}>{formatDate(row.dueDate, intlLocale)}</td>
-              <td>
-                <StatusBadge status={row.status} />
-              </td>
-              <td className="numeric amount" data-label={t('table.total')}>
-                {formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}
-              </td>
-              <td className="numeric amount" data-label={t('table.balance')}>
-                <InvoiceBalance status={row.status} balance={{ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }} />
-              </td>
-              <td>
-                <div className="row-actions">
-                  <RowButton
-                    icon={Eye}
-                    label={previewTexts('previewNamed', { number })}
-                    className="preview-button"
-                    onClick={() => setDialog({ kind: 'preview', row })}
-                  />
-                  {archived ? (
-                    <RowButton
-                      icon={ArchiveRestore}
-                      label={t('documents.restoreNamed', { number })}
-                      className="restore-button"
-                      disabled={busy}
-                      onClick={() => void restoreRows([row], false)}
-                    />
-                  ) : (
-                    <>
-                      <RowButton icon={FolderOpen} label={t('documents.open')} onClick={() => setEditor({ kind, id: row.id })} />
-                      {rowActions(kind, row).map((action) => {
-                        const Icon = ROW_ACTION_ICONS[action];
-                        return (
-                          <button
-                            key={action}
-                            type="button"
-                            className={`icon-button ${action}-button`}
-                            aria-label={own(ROW_ACTION_LABELS[action], { number })}
-                            disabled={busy}
-                            onClick={() => rowAction(action, row)}
-                          >
-                            <Icon aria-hidden="true" />
-                          </button>
-                        );
-                      })}
-                      <RowButton
-                        icon={Copy}
-                        label={own('duplicateNamed', { number })}
-                        disabled={busy}
-                        onClick={() => void duplicateRows([row], false)}
-                      />
-                      <RowButton
-                        icon={Archive}
-                        label={t('documents.archiveNamed', { number })}
-                        className="archive-button"
-                        disabled={busy}
-                        onClick={() => void archiveRows([row], false)}
-                      />
-                    </>
-                  )}
-                  <RowButton
-                    icon={Trash2}
-                    label={t('documents.deleteNamed', { number })}
-                    className="delete-button"
-                    disabled={busy}
-                    onClick={() => setDialog({ kind: 'delete', rows: [row] })}
-                  />
-                </div>
-              </td>
-            </tr>
-          );
-        })}
+
+        {items.map((row) => (
+          <DocumentListRow
+            key={row.id}
+            kind={kind}
+            row={row}
+            number={numberOf(row)}
+            archived={archived}
+            busy={busy}
+            selected={selected.has(row.id)}
+            onSelect={(on) => list.select(row.id, on)}
+            onOpen={() => setEditor({ kind, id: row.id })}
+            onPreview={() => setDialog({ kind: 'preview', row })}
+            onRestore={() => void restoreRows([row], false)}
+            onAction={(action) => rowAction(action, row)}
+            onDuplicate={() => void duplicateRows([row], false)}
+            onArchive={() => void archiveRows([row], false)}
+            onDelete={() => setDialog({ kind: 'delete', rows: [row] })}
+          />
+        ))}
       </ListTable>
       {dialogView()}
     </div>
@@ -597,5 +479,216 @@ function ConvertDialog({ number, busy, defaultDueDate, onCancel, onConvert }: Co
         </div>
       </form>
     </div>
+  );
+}
+
+interface DocumentListRowProps {
+  kind: DocumentKind;
+  row: DocumentRow;
+  /** The document's number, or the draft's name. */
+  number: string;
+  archived: boolean;
+  busy: boolean;
+  selected: boolean;
+  onSelect: (on: boolean) => void;
+  onOpen: () => void;
+  onPreview: () => void;
+  onRestore: () => void;
+  onAction: (action: RowAction) => void;
+  onDuplicate: () => void;
+  onArchive: () => void;
+  onDelete: () => void;
+}
+
+/** One document of the list: number, customer, dates, status, amounts and the actions its status allows. */
+function DocumentListRow({ kind, row, number, archived, busy, selected, onSelect, onOpen, onPreview, onRestore, onAction, onDuplicate, onArchive, onDelete }: DocumentListRowProps) {
+  const { t, intlLocale } = useLanguage();
+  const own = useTexts(DOCUMENTS_TEXTS);
+  const previewTexts = useTexts(PREVIEW_TEXTS);
+  return (
+    <tr>
+      <RowSelectCell label={t('documents.selectNamed', { number })} checked={selected} onChange={onSelect} />
+      <td>
+        {archived ? (
+          <strong>{number}</strong>
+        ) : (
+          <button type="button" className="link-button document-number-link" onClick={onOpen}>
+            <strong>{number}</strong>
+          </button>
+        )}
+      </td>
+      <td>{row.customerName}</td>
+      <td data-label={t('table.issueDate')}>{formatDate(row.issueDate, intlLocale)}</td>
+      <td data-label={t('table.dueDate')}>{formatDate(row.dueDate, intlLocale)}</td>
+      <td>
+        <StatusBadge status={row.status} />
+      </td>
+      <td className="numeric amount" data-label={t('table.total')}>
+        {formatCurrency({ minorUnits: row.totalMinor, currencyCode: row.currencyCode }, intlLocale)}
+      </td>
+      <td className="numeric amount" data-label={t('table.balance')}>
+        <InvoiceBalance status={row.status} balance={{ minorUnits: row.balanceMinor, currencyCode: row.currencyCode }} />
+      </td>
+      <td>
+        <div className="row-actions">
+          <RowButton
+            icon={Eye}
+            label={previewTexts('previewNamed', { number })}
+            className="preview-button"
+            onClick={onPreview}
+          />
+          {archived ? (
+            <RowButton
+              icon={ArchiveRestore}
+              label={t('documents.restoreNamed', { number })}
+              className="restore-button"
+              disabled={busy}
+              onClick={onRestore}
+            />
+          ) : (
+            <>
+              <RowButton icon={FolderOpen} label={t('documents.open')} onClick={onOpen} />
+              {rowActions(kind, row).map((action) => {
+                const Icon = ROW_ACTION_ICONS[action];
+                return (
+                  <button
+                    key={action}
+                    type="button"
+                    className={`icon-button ${action}-button`}
+                    aria-label={own(ROW_ACTION_LABELS[action], { number })}
+                    disabled={busy}
+                    onClick={() => onAction(action)}
+                  >
+                    <Icon aria-hidden="true" />
+                  </button>
+                );
+              })}
+              <RowButton
+                icon={Copy}
+                label={own('duplicateNamed', { number })}
+                disabled={busy}
+                onClick={onDuplicate}
+              />
+              <RowButton
+                icon={Archive}
+                label={t('documents.archiveNamed', { number })}
+                className="archive-button"
+                disabled={busy}
+                onClick={onArchive}
+              />
+            </>
+          )}
+          <RowButton
+            icon={Trash2}
+            label={t('documents.deleteNamed', { number })}
+            className="delete-button"
+            disabled={busy}
+            onClick={onDelete}
+          />
+        </div>
+      </td>
+    </tr>
+  );
+}
+
+interface DocumentBulkBarProps {
+  /** How many documents are selected. */
+  count: number;
+  archived: boolean;
+  busy: boolean;
+  onClear: () => void;
+  onRestore: () => void;
+  onDuplicate: () => void;
+  onArchive: () => void;
+  onPdf: () => void;
+  onDelete: () => void;
+}
+
+/** What can be done to the selected documents at once. */
+function DocumentBulkBar({ count, archived, busy, onClear, onRestore, onDuplicate, onArchive, onPdf, onDelete }: DocumentBulkBarProps) {
+  const { t } = useLanguage();
+  return (
+    <BulkActionBar
+      label={t('documents.bulkActions')}
+      summary={t('documents.selected', { count })}
+      clearLabel={t('documents.clearSelection')}
+      onClear={onClear}
+    >
+      {archived ? (
+        <ListButton
+          icon={ArchiveRestore}
+          label={t('documents.restoreSelected')}
+          disabled={busy}
+          onClick={onRestore}
+        />
+      ) : (
+        <>
+          <ListButton
+            icon={Copy}
+            label={t('documents.duplicateSelected')}
+            disabled={busy}
+            onClick={onDuplicate}
+          />
+          <ListButton
+            icon={Archive}
+            label={t('documents.archiveSelected')}
+            disabled={busy}
+            onClick={onArchive}
+          />
+        </>
+      )}
+      <ListButton icon={FileDown} label={t('documents.bulkPdf')} disabled={busy} onClick={onPdf} />
+      <ListButton
+        icon={Trash2}
+        label={t('documents.deleteSelected')}
+        tone="danger"
+        disabled={busy}
+        onClick={onDelete}
+      />
+    </BulkActionBar>
+  );
+}
+
+/** Back from the archive, or the archive and a new document. */
+function DocumentHeadingActions({
+  archived,
+  newLabel,
+  onBack,
+  onOpenArchive,
+  onNew,
+}: {
+  archived: boolean;
+  newLabel: string;
+  onBack: () => void;
+  onOpenArchive: () => void;
+  onNew: () => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <div className="heading-actions">
+      {archived ? (
+        <ListButton icon={ArrowLeft} label={t('documents.backToActive')} onClick={onBack} />
+      ) : (
+        <>
+          <ListButton icon={Archive} label={t('documents.openArchive')} onClick={onOpenArchive} />
+          <ListButton icon={Plus} label={newLabel} tone="primary" onClick={onNew} />
+        </>
+      )}
+    </div>
+  );
+}
+
+/** The list's filter by the statuses documents of the kind take. */
+function DocumentStatusFilter({ kind, status, onChange }: { kind: DocumentKind; status: string; onChange: (status: string) => void }) {
+  const { t } = useLanguage();
+  return (
+    <select name="status" aria-label={t('table.status')} value={status} onChange={(event) => onChange(event.target.value)}>
+      <option value="">{t('common.allStatuses')}</option>
+      {KIND_STATUSES[kind].map((entry) => (
+        <option key={entry} value={entry}>
+          {t(STATUS_KEYS[entry])}
+        </option>
+      ))}
+    </select>
   );
 }

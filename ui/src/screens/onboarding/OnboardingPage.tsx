@@ -174,28 +174,7 @@ export function OnboardingPage() {
       </div>
 
       <div className="onboarding__layout">
-        <section className="onboarding__intro">
-          <img src="/logo.png" alt="Tallowen" className="onboarding__logo" />
-          <h1 id={field('title')}>{t('onboarding.title')}</h1>
-          <p>{t('onboarding.subtitle')}</p>
-          <ul className="onboarding__points">
-            <li>
-              <Database aria-hidden="true" />
-              <span>
-                <strong>{t('onboarding.local')}</strong>
-                <small>{t('onboarding.localHint')}</small>
-              </span>
-            </li>
-            <li>
-              <ShieldCheck aria-hidden="true" />
-              <span>
-                <strong>{t('onboarding.private')}</strong>
-                <small>{t('onboarding.privateHint')}</small>
-              </span>
-            </li>
-          </ul>
-          <p className="onboarding__note">{t('onboarding.moreCompanies')}</p>
-        </section>
+        <OnboardingIntro titleId={field('title')} />
 
         {step === 'company' ? (
           <form className="onboarding__card" onSubmit={continueToDocuments} aria-labelledby={field('step')}>
@@ -266,30 +245,12 @@ export function OnboardingPage() {
               />
             </Field>
 
-            <div className="onboarding__logo-field">
-              {values.logoDataUrl !== '' && (
-                <img src={values.logoDataUrl} alt={t('onboarding.companyLogo')} className="onboarding__logo-preview" />
-              )}
-              <FileUploadField
-                label={t('onboarding.companyLogo')}
-                action={t('onboarding.chooseLogo')}
-                hint={t('onboarding.logoHint')}
-                accept={ACCEPTED_IMAGE_LIST}
-                name="logo"
-                fileName={values.logoFileName}
-                compact={values.logoDataUrl !== ''}
-                onChange={(event) => void chooseLogo(event)}
-              />
-              {values.logoDataUrl !== '' && (
-                <button
-                  type="button"
-                  className="button button--secondary"
-                  onClick={() => setValues((current) => ({ ...current, logoDataUrl: '', logoFileName: '' }))}
-                >
-                  {t('onboarding.removeLogo')}
-                </button>
-              )}
-            </div>
+            <OnboardingLogoField
+              logoDataUrl={values.logoDataUrl}
+              logoFileName={values.logoFileName}
+              onChoose={(event) => void chooseLogo(event)}
+              onRemove={() => setValues((current) => ({ ...current, logoDataUrl: '', logoFileName: '' }))}
+            />
 
             <p className="form-error" role="alert" hidden={alertText === ''}>
               {alertText}
@@ -341,59 +302,14 @@ export function OnboardingPage() {
             </fieldset>
 
             {values.showTax && (
-              <div className="onboarding__tax">
-                <label className="onboarding__field">
-                  <span>{t('onboarding.defaultTax')}</span>
-                  <select
-                    name="taxMode"
-                    value={values.taxMode}
-                    onChange={(event) => set('taxMode', event.target.value === 'custom' ? 'custom' : 'none')}
-                  >
-                    <option value="none">{t('onboarding.noTax')}</option>
-                    <option value="custom">{t('onboarding.createDefaultTax')}</option>
-                  </select>
-                </label>
-                {values.taxMode === 'custom' && (
-                  <div className="onboarding__row onboarding__row--three">
-                    <Field id={field('taxName')} label={t('onboarding.taxName')} problem={problems.taxName}>
-                      <input
-                        id={field('taxName')}
-                        {...(problems.taxName === undefined ? refusedBy('taxName') : describe('taxName'))}
-                        name="taxName"
-                        required
-                        value={values.taxName}
-                        onChange={(event) => set('taxName', event.target.value)}
-                      />
-                    </Field>
-                    <label className="onboarding__field">
-                      <span>{t('onboarding.taxRate')}</span>
-                      <input
-                        id={field('taxRate')}
-                        {...refusedBy('taxRate')}
-                        name="taxRate"
-                        required
-                        inputMode="decimal"
-                        placeholder="8.00"
-                        value={values.taxRate}
-                        onChange={(event) => set('taxRate', event.target.value)}
-                      />
-                    </label>
-                    <label className="onboarding__field">
-                      <span>{t('onboarding.taxCalculation')}</span>
-                      <select
-                        name="taxCalculation"
-                        value={values.taxCalculation}
-                        onChange={(event) =>
-                          set('taxCalculation', event.target.value === 'inclusive' ? 'inclusive' : 'exclusive')
-                        }
-                      >
-                        <option value="exclusive">{t('onboarding.exclusive')}</option>
-                        <option value="inclusive">{t('onboarding.inclusive')}</option>
-                      </select>
-                    </label>
-                  </div>
-                )}
-              </div>
+              <OnboardingTaxFields
+                values={values}
+                field={field}
+                taxNameProps={problems.taxName === undefined ? refusedBy('taxName') : describe('taxName')}
+                taxRateProps={refusedBy('taxRate')}
+                taxNameProblem={problems.taxName}
+                set={set}
+              />
             )}
 
             <div className="onboarding__field">
@@ -428,5 +344,152 @@ export function OnboardingPage() {
         )}
       </div>
     </main>
+  );
+}
+
+/** What the application promises before the first company is made. */
+function OnboardingIntro({ titleId }: { titleId: string }) {
+  const { t } = useLanguage();
+  return (
+    <section className="onboarding__intro">
+      <img src="/logo.png" alt="Tallowen" className="onboarding__logo" />
+      <h1 id={titleId}>{t('onboarding.title')}</h1>
+      <p>{t('onboarding.subtitle')}</p>
+      <ul className="onboarding__points">
+        <li>
+          <Database aria-hidden="true" />
+          <span>
+            <strong>{t('onboarding.local')}</strong>
+            <small>{t('onboarding.localHint')}</small>
+          </span>
+        </li>
+        <li>
+          <ShieldCheck aria-hidden="true" />
+          <span>
+            <strong>{t('onboarding.private')}</strong>
+            <small>{t('onboarding.privateHint')}</small>
+          </span>
+        </li>
+      </ul>
+      <p className="onboarding__note">{t('onboarding.moreCompanies')}</p>
+    </section>
+  );
+}
+
+/** The company's logo: chosen from a file, shown once read, and removable. */
+function OnboardingLogoField({
+  logoDataUrl,
+  logoFileName,
+  onChoose,
+  onRemove,
+}: {
+  logoDataUrl: string;
+  logoFileName: string;
+  onChoose: (event: ChangeEvent<HTMLInputElement>) => void;
+  onRemove: () => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <div className="onboarding__logo-field">
+      {logoDataUrl !== '' && (
+        <img src={logoDataUrl} alt={t('onboarding.companyLogo')} className="onboarding__logo-preview" />
+      )}
+      <FileUploadField
+        label={t('onboarding.companyLogo')}
+        action={t('onboarding.chooseLogo')}
+        hint={t('onboarding.logoHint')}
+        accept={ACCEPTED_IMAGE_LIST}
+        name="logo"
+        fileName={logoFileName}
+        compact={logoDataUrl !== ''}
+        onChange={onChoose}
+      />
+      {logoDataUrl !== '' && (
+        <button
+          type="button"
+          className="button button--secondary"
+          onClick={onRemove}
+        >
+          {t('onboarding.removeLogo')}
+        </button>
+      )}
+    </div>
+  );
+}
+
+/** The attributes that tie a field to the reason it is refused. */
+type RefusalProps = { 'aria-invalid'?: true; 'aria-describedby'?: string };
+
+/** The default tax the company starts with: none, or one created with a name, rate and treatment. */
+function OnboardingTaxFields({
+  values,
+  field,
+  taxNameProps,
+  taxRateProps,
+  taxNameProblem,
+  set,
+}: {
+  values: OnboardingValues;
+  field: (name: string) => string;
+  taxNameProps: RefusalProps;
+  taxRateProps: RefusalProps;
+  taxNameProblem: string | undefined;
+  set: <Key extends keyof OnboardingValues>(key: Key, value: OnboardingValues[Key]) => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <div className="onboarding__tax">
+      <label className="onboarding__field">
+        <span>{t('onboarding.defaultTax')}</span>
+        <select
+          name="taxMode"
+          value={values.taxMode}
+          onChange={(event) => set('taxMode', event.target.value === 'custom' ? 'custom' : 'none')}
+        >
+          <option value="none">{t('onboarding.noTax')}</option>
+          <option value="custom">{t('onboarding.createDefaultTax')}</option>
+        </select>
+      </label>
+      {values.taxMode === 'custom' && (
+        <div className="onboarding__row onboarding__row--three">
+          <Field id={field('taxName')} label={t('onboarding.taxName')} problem={taxNameProblem}>
+            <input
+              id={field('taxName')}
+              {...taxNameProps}
+              name="taxName"
+              required
+              value={values.taxName}
+              onChange={(event) => set('taxName', event.target.value)}
+            />
+          </Field>
+          <label className="onboarding__field">
+            <span>{t('onboarding.taxRate')}</span>
+            <input
+              id={field('taxRate')}
+              {...taxRateProps}
+              name="taxRate"
+              required
+              inputMode="decimal"
+              placeholder="8.00"
+              value={values.taxRate}
+              onChange={(event) => set('taxRate', event.target.value)}
+            />
+          </label>
+          <label className="onboarding__field">
+            <span>{t('onboarding.taxCalculation')}</span>
+            <select
+              name="taxCalculation"
+              value={values.taxCalculation}
+              onChange={(event) =>
+                set('taxCalculation', event.target.value === 'inclusive' ? 'inclusive' : 'exclusive')
+              }
+            >
+              <option value="exclusive">{t('onboarding.exclusive')}</option>
+              <option value="inclusive">{t('onboarding.inclusive')}</option>
+            </select>
+          </label>
+        </div>
+      )}
+    </div>
   );
 }

@@ -223,64 +223,18 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
           </fieldset>
         ) : null}
         {customer === undefined && recipient === 'group' ? (
-          <div className="payment-field">
-            <label>
-              <span>{t('contactGroups.contactGroup')}</span>
-              <select
-                name="groupId"
-                value={groupId}
-                aria-invalid={groupProblem !== null}
-                aria-describedby={`${ids}-group-hint${groupProblem !== null ? ` ${ids}-group-problem` : ''}`}
-                onChange={(event) => setGroupId(event.target.value)}
-              >
-                <option value="">{t('contactGroups.chooseGroup')}</option>
-                {groups.map((group) => (
-                  <option key={group.id} value={group.id}>
-                    {group.name} ({group.memberCount})
-                  </option>
-                ))}
-              </select>
-            </label>
-            <small id={`${ids}-group-hint`}>{t('contactGroups.paymentHint')}</small>
-            {groupProblem !== null ? (
-              <small id={`${ids}-group-problem`} className="field-error">
-                {groupProblem}
-              </small>
-            ) : null}
-          </div>
+          <GroupPaymentField idPrefix={ids} groupId={groupId} groups={groups} problem={groupProblem} onChoose={setGroupId} />
         ) : customer === undefined ? (
-          <fieldset className="payment-customer">
-            <legend>{own('customer')}</legend>
-            <label>
-              <span>{own('customerSearch')}</span>
-              <input type="search" name="customerSearch" autoComplete="off" value={search} onChange={(event) => setSearch(event.target.value)} />
-            </label>
-            <div className="payment-field">
-              <label>
-                <span>{own('chooseCustomer')}</span>
-                <select
-                  name="customerId"
-                  value={form.customerId}
-                  aria-invalid={customerProblem !== null}
-                  aria-describedby={customerProblem !== null ? `${ids}-customer-problem` : undefined}
-                  onChange={(event) => choose(event.target.value)}
-                >
-                  <option value="">{own('chooseCustomer')}</option>
-                  {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
-                  {found.map((entry) => (
-                    <option key={entry.id} value={entry.id}>
-                      {entry.displayName} ({entry.currencyCode})
-                    </option>
-                  ))}
-                </select>
-              </label>
-              {customerProblem !== null ? (
-                <small id={`${ids}-customer-problem`} className="field-error">
-                  {customerProblem}
-                </small>
-              ) : null}
-            </div>
-          </fieldset>
+          <CustomerPaymentField
+            idPrefix={ids}
+            search={search}
+            customerId={form.customerId}
+            chosen={chosen}
+            found={found}
+            problem={customerProblem}
+            onSearch={setSearch}
+            onChoose={choose}
+          />
         ) : (
           <p className="payment-customer-name">
             {own('customer')}: <strong>{customer.displayName}</strong>
@@ -348,72 +302,21 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
           </label>
         </div>
         {chosen !== null ? (
-          <fieldset className="payment-allocations">
-            <legend>{t('payments.initialAllocation')}</legend>
-            <p className="field-hint">{t('payments.allocationHint')}</p>
-            {invoices.length === 0 ? (
-              <p>{own('noOpenInvoices')}</p>
-            ) : (
-              <>
-                <button type="button" className="button button--secondary" onClick={() => update({ allocationTexts: autoAllocate(form.amountText, currency, invoices) })}>
-                  {own('fillOldestFirst')}
-                </button>
-                {invoices.length > INVOICE_FILTER_FROM ? (
-                  <label>
-                    <span>{own('findInvoice')}</span>
-                    <input type="search" name="invoiceSearch" autoComplete="off" value={invoiceFilter} onChange={(event) => setInvoiceFilter(event.target.value)} />
-                  </label>
-                ) : null}
-                <table className="card-table">
-                  <thead>
-                    <tr>
-                      <th scope="col">{own('invoiceColumn')}</th>
-                      <th scope="col">{own('dueColumn')}</th>
-                      <th scope="col">{own('balanceColumn')}</th>
-                      <th scope="col">{own('allocateColumn')}</th>
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {shownInvoices.map((invoice) => {
-                      const problem = problemOf('allocation', invoice.id);
-                      return (
-                        <tr key={invoice.id}>
-                          <th scope="row">{invoice.invoiceNumber}</th>
-                          <td data-label={own('dueColumn')}>{invoice.dueDate}</td>
-                          <td data-label={own('balanceColumn')}>{money(invoice.balanceMinor)}</td>
-                          <td>
-                            <input
-                              name={`allocation-${invoice.id}`}
-                              inputMode="decimal"
-                              autoComplete="off"
-                              aria-label={own('allocateTo', { invoice: invoice.invoiceNumber })}
-                              aria-invalid={problem !== null}
-                              aria-describedby={problem !== null ? `${ids}-${invoice.id}-problem` : undefined}
-                              value={form.allocationTexts[invoice.id] ?? ''}
-                              onChange={(event) => update({ allocationTexts: { ...form.allocationTexts, [invoice.id]: event.target.value } })}
-                            />
-                            {problem !== null ? (
-                              <small id={`${ids}-${invoice.id}-problem`} className="field-error">
-                                {problem}
-                              </small>
-                            ) : null}
-                          </td>
-                        </tr>
-                      );
-                    })}
-                  </tbody>
-                </table>
-              </>
-            )}
-            <p aria-live="polite">
-              {own('allocated', { amount: money(checked.allocatedMinor) })} · {own('keptAsCredit', { amount: money(checked.unallocatedMinor) })}
-            </p>
-            {totalProblem !== null ? (
-              <p className="field-error" role="alert">
-                {totalProblem}
-              </p>
-            ) : null}
-          </fieldset>
+          <PaymentAllocations
+            idPrefix={ids}
+            invoices={invoices}
+            shownInvoices={shownInvoices}
+            allocationTexts={form.allocationTexts}
+            invoiceFilter={invoiceFilter}
+            allocatedMinor={checked.allocatedMinor}
+            unallocatedMinor={checked.unallocatedMinor}
+            totalProblem={totalProblem}
+            money={money}
+            problemOf={(invoiceId) => problemOf('allocation', invoiceId)}
+            onFillOldestFirst={() => update({ allocationTexts: autoAllocate(form.amountText, currency, invoices) })}
+            onFilter={setInvoiceFilter}
+            onAllocate={(invoiceId, text) => update({ allocationTexts: { ...form.allocationTexts, [invoiceId]: text } })}
+          />
         ) : null}
         <label>
           <span>{t('payments.notes')}</span>
@@ -434,5 +337,212 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
         </div>
       </form>
     </ModalDialog>
+  );
+}
+
+interface PaymentAllocationsProps {
+  idPrefix: string;
+  /** The customer's open invoices in the payment's currency. */
+  invoices: readonly OpenInvoice[];
+  /** Those the filter shows, and those with a typed allocation. */
+  shownInvoices: readonly OpenInvoice[];
+  allocationTexts: Readonly<Record<string, string>>;
+  invoiceFilter: string;
+  allocatedMinor: number;
+  unallocatedMinor: number;
+  totalProblem: string | null;
+  money: (minorUnits: number) => string;
+  problemOf: (invoiceId: string) => string | null;
+  onFillOldestFirst: () => void;
+  onFilter: (text: string) => void;
+  onAllocate: (invoiceId: string, text: string) => void;
+}
+
+/** How much of the payment goes to each open invoice; what is left is kept as credit. */
+function PaymentAllocations({
+  idPrefix,
+  invoices,
+  shownInvoices,
+  allocationTexts,
+  invoiceFilter,
+  allocatedMinor,
+  unallocatedMinor,
+  totalProblem,
+  money,
+  problemOf,
+  onFillOldestFirst,
+  onFilter,
+  onAllocate,
+}: PaymentAllocationsProps) {
+  const own = useTexts(PAYMENTS_TEXTS);
+  const { t } = useLanguage();
+  return (
+    <fieldset className="payment-allocations">
+      <legend>{t('payments.initialAllocation')}</legend>
+      <p className="field-hint">{t('payments.allocationHint')}</p>
+      {invoices.length === 0 ? (
+        <p>{own('noOpenInvoices')}</p>
+      ) : (
+        <>
+          <button type="button" className="button button--secondary" onClick={onFillOldestFirst}>
+            {own('fillOldestFirst')}
+          </button>
+          {invoices.length > INVOICE_FILTER_FROM ? (
+            <label>
+              <span>{own('findInvoice')}</span>
+              <input type="search" name="invoiceSearch" autoComplete="off" value={invoiceFilter} onChange={(event) => onFilter(event.target.value)} />
+            </label>
+          ) : null}
+          <table className="card-table">
+            <thead>
+              <tr>
+                <th scope="col">{own('invoiceColumn')}</th>
+                <th scope="col">{own('dueColumn')}</th>
+                <th scope="col">{own('balanceColumn')}</th>
+                <th scope="col">{own('allocateColumn')}</th>
+              </tr>
+            </thead>
+            <tbody>
+              {shownInvoices.map((invoice) => {
+                const problem = problemOf(invoice.id);
+                return (
+                  <tr key={invoice.id}>
+                    <th scope="row">{invoice.invoiceNumber}</th>
+                    <td data-label={own('dueColumn')}>{invoice.dueDate}</td>
+                    <td data-label={own('balanceColumn')}>{money(invoice.balanceMinor)}</td>
+                    <td>
+                      <input
+                        name={`allocation-${invoice.id}`}
+                        inputMode="decimal"
+                        autoComplete="off"
+                        aria-label={own('allocateTo', { invoice: invoice.invoiceNumber })}
+                        aria-invalid={problem !== null}
+                        aria-describedby={problem !== null ? `${idPrefix}-${invoice.id}-problem` : undefined}
+                        value={allocationTexts[invoice.id] ?? ''}
+                        onChange={(event) => onAllocate(invoice.id, event.target.value)}
+                      />
+                      {problem !== null ? (
+                        <small id={`${idPrefix}-${invoice.id}-problem`} className="field-error">
+                          {problem}
+                        </small>
+                      ) : null}
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </>
+      )}
+      <p aria-live="polite">
+        {own('allocated', { amount: money(allocatedMinor) })} · {own('keptAsCredit', { amount: money(unallocatedMinor) })}
+      </p>
+      {totalProblem !== null ? (
+        <p className="field-error" role="alert">
+          {totalProblem}
+        </p>
+      ) : null}
+    </fieldset>
+  );
+}
+
+/** The contact group whose every member the payment is recorded for. */
+function GroupPaymentField({
+  idPrefix,
+  groupId,
+  groups,
+  problem,
+  onChoose,
+}: {
+  idPrefix: string;
+  groupId: string;
+  groups: readonly ContactGroup[];
+  problem: string | null;
+  onChoose: (groupId: string) => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <div className="payment-field">
+      <label>
+        <span>{t('contactGroups.contactGroup')}</span>
+        <select
+          name="groupId"
+          value={groupId}
+          aria-invalid={problem !== null}
+          aria-describedby={`${idPrefix}-group-hint${problem !== null ? ` ${idPrefix}-group-problem` : ''}`}
+          onChange={(event) => onChoose(event.target.value)}
+        >
+          <option value="">{t('contactGroups.chooseGroup')}</option>
+          {groups.map((group) => (
+            <option key={group.id} value={group.id}>
+              {group.name} ({group.memberCount})
+            </option>
+          ))}
+        </select>
+      </label>
+      <small id={`${idPrefix}-group-hint`}>{t('contactGroups.paymentHint')}</small>
+      {problem !== null ? (
+        <small id={`${idPrefix}-group-problem`} className="field-error">
+          {problem}
+        </small>
+      ) : null}
+    </div>
+  );
+}
+
+/** The customer the payment is from, searched among the company's contacts. */
+function CustomerPaymentField({
+  idPrefix,
+  search,
+  customerId,
+  chosen,
+  found,
+  problem,
+  onSearch,
+  onChoose,
+}: {
+  idPrefix: string;
+  search: string;
+  customerId: string;
+  chosen: PaymentCustomer | null;
+  found: readonly CustomerRecord[];
+  problem: string | null;
+  onSearch: (text: string) => void;
+  onChoose: (customerId: string) => void;
+}) {
+  const own = useTexts(PAYMENTS_TEXTS);
+  return (
+    <fieldset className="payment-customer">
+      <legend>{own('customer')}</legend>
+      <label>
+        <span>{own('customerSearch')}</span>
+        <input type="search" name="customerSearch" autoComplete="off" value={search} onChange={(event) => onSearch(event.target.value)} />
+      </label>
+      <div className="payment-field">
+        <label>
+          <span>{own('chooseCustomer')}</span>
+          <select
+            name="customerId"
+            value={customerId}
+            aria-invalid={problem !== null}
+            aria-describedby={problem !== null ? `${idPrefix}-customer-problem` : undefined}
+            onChange={(event) => onChoose(event.target.value)}
+          >
+            <option value="">{own('chooseCustomer')}</option>
+            {chosen !== null && !found.some((entry) => entry.id === chosen.id) ? <option value={chosen.id}>{chosen.displayName}</option> : null}
+            {found.map((entry) => (
+              <option key={entry.id} value={entry.id}>
+                {entry.displayName} ({entry.currencyCode})
+              </option>
+            ))}
+          </select>
+        </label>
+        {problem !== null ? (
+          <small id={`${idPrefix}-customer-problem`} className="field-error">
+            {problem}
+          </small>
+        ) : null}
+      </div>
+    </fieldset>
   );
 }

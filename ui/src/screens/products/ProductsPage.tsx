@@ -269,23 +269,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
         {items.map((item) => (
           <tr key={item.id}>
             <RowSelectCell label={t('products.selectNamed', { name: item.name })} checked={selected.has(item.id)} onChange={(on) => list.select(item.id, on)} />
-            <td>
-              <div className="product-cell">
-                {item.imageDataUrl === null ? (
-                  <span className="product-thumb" aria-hidden="true">
-                    <PackageOpen />
-                  </span>
-                ) : (
-                  <img className="product-thumb" src={item.imageDataUrl} alt="" />
-                )}
-                <div>
-                  <strong>{item.name}</strong>
-                  <span>
-                    {item.sku ?? t('products.noSku')} · {createdText(item)}
-                  </span>
-                </div>
-              </div>
-            </td>
+            <ProductNameCell item={item} created={createdText(item)} />
             <td data-label={t('products.type')}>{t(typeLabelKey(item))}</td>
             <td data-label={t('products.category')}>{item.categoryName ?? '—'}</td>
             <td data-label={t('products.unit')}>{item.unitSymbol ?? '—'}</td>
@@ -297,33 +281,14 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
               <span className={`status status--${item.isActive ? 'active' : 'archived'}`}>{item.isActive ? t('common.active') : t('common.archived')}</span>
             </td>
             <td>
-              <div className="row-actions">
-                {!archived && (
-                  <RowButton
-                    icon={Pencil}
-                    label={t('products.editNamed', { name: item.name })}
-                    className="edit-button"
-                    disabled={busy}
-                    onClick={() => setEditing(item.id)}
-                  />
-                )}
-                <button
-                  type="button"
-                  className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
-                  aria-label={archived ? t('products.restoreNamed', { name: item.name }) : t('products.archiveNamed', { name: item.name })}
-                  disabled={busy}
-                  onClick={() => changeOne(item)}
-                >
-                  {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
-                </button>
-                <RowButton
-                  icon={Trash2}
-                  label={t('products.deleteNamed', { name: item.name })}
-                  className="delete-button"
-                  disabled={busy}
-                  onClick={() => list.openDialog(item)}
-                />
-              </div>
+              <ProductRowActions
+                item={item}
+                archived={archived}
+                busy={busy}
+                onEdit={() => setEditing(item.id)}
+                onChangeState={() => changeOne(item)}
+                onDelete={() => list.openDialog(item)}
+              />
             </td>
           </tr>
         ))}
@@ -367,5 +332,77 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
       )}
       {variablesOpen && !archived && companyId !== '' && <ProductVariablesDialog companyId={companyId} onClose={() => setVariablesOpen(false)} />}
     </div>
+  );
+}
+
+/** A product row's actions: edit (while not archived), archive or restore, delete. */
+function ProductRowActions({
+  item,
+  archived,
+  busy,
+  onEdit,
+  onChangeState,
+  onDelete,
+}: {
+  item: CatalogItem;
+  archived: boolean;
+  busy: boolean;
+  onEdit: () => void;
+  onChangeState: () => void;
+  onDelete: () => void;
+}) {
+  const { t } = useLanguage();
+  return (
+    <div className="row-actions">
+      {!archived && (
+        <RowButton
+          icon={Pencil}
+          label={t('products.editNamed', { name: item.name })}
+          className="edit-button"
+          disabled={busy}
+          onClick={onEdit}
+        />
+      )}
+      <button
+        type="button"
+        className={`icon-button ${archived ? 'restore-button' : 'archive-button'}`}
+        aria-label={archived ? t('products.restoreNamed', { name: item.name }) : t('products.archiveNamed', { name: item.name })}
+        disabled={busy}
+        onClick={onChangeState}
+      >
+        {archived ? <ArchiveRestore aria-hidden="true" /> : <Archive aria-hidden="true" />}
+      </button>
+      <RowButton
+        icon={Trash2}
+        label={t('products.deleteNamed', { name: item.name })}
+        className="delete-button"
+        disabled={busy}
+        onClick={onDelete}
+      />
+    </div>
+  );
+}
+
+/** A product's picture (or a placeholder), name, SKU and when it was created. */
+function ProductNameCell({ item, created }: { item: CatalogItem; created: string }) {
+  const { t } = useLanguage();
+  return (
+    <td>
+      <div className="product-cell">
+        {item.imageDataUrl === null ? (
+          <span className="product-thumb" aria-hidden="true">
+            <PackageOpen />
+          </span>
+        ) : (
+          <img className="product-thumb" src={item.imageDataUrl} alt="" />
+        )}
+        <div>
+          <strong>{item.name}</strong>
+          <span>
+            {item.sku ?? t('products.noSku')} · {created}
+          </span>
+        </div>
+      </div>
+    </td>
   );
 }

@@ -270,34 +270,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
           />
         );
       case 'details':
-        return (
-          <OperationsDialog className="project-dialog" title={dialog.project.name} hint={`${statusText(own, dialog.project.status)} · ${dialog.project.customerName ?? '—'}`} onClose={() => setDialog(null)}>
-            <ul className="project-detail-list">
-              {dialog.tasks.map((task) => (
-                <li key={task.id}>
-                  <span>{task.name}</span>
-                  <span>{task.status === 'completed' ? own('completed') : own('open')}</span>
-                </li>
-              ))}
-            </ul>
-            <ul className="project-detail-list">
-              {entries
-                .filter((entry) => entry.projectId === dialog.project.id)
-                .map((entry) => (
-                  <li key={entry.id}>
-                    <Timer aria-hidden="true" />
-                    <span>{entry.taskName ?? entry.notes ?? own('entries')}</span>
-                    <span>{shortDuration(entry.durationSeconds ?? 0)}</span>
-                  </li>
-                ))}
-            </ul>
-            <div className="dialog-actions">
-              <button type="button" className="button button--secondary" onClick={() => setDialog(null)}>
-                {own('close')}
-              </button>
-            </div>
-          </OperationsDialog>
-        );
+        return <ProjectDetailsDialog project={dialog.project} tasks={dialog.tasks} entries={entries} onClose={() => setDialog(null)} />;
     }
   };
 
@@ -369,6 +342,39 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
 }
 
 type OwnTranslate = Translate<TextKey<typeof PROJECTS_TEXTS>>;
+
+/** A project's tasks and the time recorded on it. */
+function ProjectDetailsDialog({ project, tasks, entries, onClose }: { project: ProjectRecord; tasks: ProjectTaskRecord[]; entries: TimeEntryRecord[]; onClose: () => void }) {
+  const own = useTexts(PROJECTS_TEXTS);
+  return (
+    <OperationsDialog className="project-dialog" title={project.name} hint={`${statusText(own, project.status)} · ${project.customerName ?? '—'}`} onClose={onClose}>
+      <ul className="project-detail-list">
+        {tasks.map((task) => (
+          <li key={task.id}>
+            <span>{task.name}</span>
+            <span>{task.status === 'completed' ? own('completed') : own('open')}</span>
+          </li>
+        ))}
+      </ul>
+      <ul className="project-detail-list">
+        {entries
+          .filter((entry) => entry.projectId === project.id)
+          .map((entry) => (
+            <li key={entry.id}>
+              <Timer aria-hidden="true" />
+              <span>{entry.taskName ?? entry.notes ?? own('entries')}</span>
+              <span>{shortDuration(entry.durationSeconds ?? 0)}</span>
+            </li>
+          ))}
+      </ul>
+      <div className="dialog-actions">
+        <button type="button" className="button button--secondary" onClick={onClose}>
+          {own('close')}
+        </button>
+      </div>
+    </OperationsDialog>
+  );
+}
 
 function statusText(own: OwnTranslate, status: ProjectStatus): string {
   return own(statusLabelKey(status));

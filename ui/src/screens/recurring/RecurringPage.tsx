@@ -1,5 +1,5 @@
-import { Archive, ArchiveRestore, Bell, CalendarClock, Pause, Pencil, Play, Plus, RotateCcw, Send } from 'lucide-react';
-import { useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { Play, Plus } from 'lucide-react';
+import { useId, useRef, useState, type KeyboardEvent } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
@@ -9,6 +9,7 @@ import { formatDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { nextTabIndex } from '../common/tabKeys';
 import { ProfileDialog, RuleDialog } from './RecurringDialogs';
+import { RecurringList, type RecurringActions, type RecurringTab } from './RecurringLists';
 import {
   evaluateDueWork,
   loadRecurringData,
@@ -28,8 +29,7 @@ import './recurring.css';
 import { PageError } from '../common/Alerts';
 import { PageHeading } from '../common/PageHeading';
 
-const RECURRING_TABS = ['profiles', 'reminders', 'history', 'archive'] as const;
-type RecurringTab = (typeof RECURRING_TABS)[number];
+const RECURRING_TABS = ['profiles', 'reminders', 'history', 'archive'] as const satisfies readonly RecurringTab[];
 
 type Dialog = { kind: 'profile'; profile: RecurringProfile | null } | { kind: 'rule'; rule: ReminderRule | null } | null;
 
@@ -154,211 +154,15 @@ export function RecurringPage() {
     archive: own('archived'),
   };
 
-  const empty = (icon: ReactNode, title: string) => (
-    <div className="module-empty recurring-empty">
-      <div>{icon}</div>
-      <h2>{title}</h2>
-    </div>
-  );
-
-  const profilesView = () => {
-    const profiles = data?.profiles ?? [];
-    if (profiles.length === 0) return empty(<CalendarClock aria-hidden="true" />, customers.length > 0 ? own('noRecords') : own('noCustomer'));
-    return (
-      <>
-        <div className="recurring-row recurring-row--header" aria-hidden="true">
-          <span>{own('profile')}</span>
-          <span>{own('schedule')}</span>
-          <span>{own('nextRun')}</span>
-          <span>{own('status')}</span>
-          <span>{own('actions')}</span>
-        </div>
-        <div className="recurring-list" role="list" aria-label={own('profiles')}>
-        {profiles.map((profile) => (
-          <div className="recurring-row" role="listitem" key={profile.id} data-profile-id={profile.id}>
-            <div className="recurring-cell recurring-cell--name">
-              <CalendarClock aria-hidden="true" />
-              <div>
-                <strong>{profile.name}</strong>
-                <span>{profile.customerName}</span>
-              </div>
-            </div>
-            <div className="recurring-cell">
-              <span>
-                {frequencyLabel(profile.frequency)} × {profile.intervalValue}
-              </span>
-              <span className="recurring-muted">
-                {own('starts')} {date(profile.startDate)}
-                {profile.endDate !== null && ` · ${own('ends')} ${date(profile.endDate)}`}
-              </span>
-            </div>
-            <div className="recurring-cell">
-              <span>
-                {own('nextRun')} <time dateTime={profile.nextRunDate}>{date(profile.nextRunDate)}</time>
-              </span>
-              <span className="recurring-muted">
-                {own('lastRun')} {profile.lastRunDate === null ? own('neverRun') : date(profile.lastRunDate)} · {profile.runCount} {profile.runCount === 1 ? own('run') : own('runs')}
-              </span>
-            </div>
-            <div className="recurring-cell">
-              <span className={`status status--${profile.status}`} data-status={profile.status}>
-                {profile.status === 'active' ? own('active') : profile.status === 'paused' ? own('paused') : own('completed')}
-              </span>
-              <span className="recurring-muted">{profile.autoIssue ? own('automaticIssue') : own('draftOnly')}</span>
-            </div>
-            <div className="row-actions">
-              <button type="button" className="icon-button" aria-label={`${own('edit')} ${profile.name}`} disabled={busy} onClick={() => setDialog({ kind: 'profile', profile })}>
-                <Pencil aria-hidden="true" />
-              </button>
-              <button type="button" className="icon-button archive-button" aria-label={`${own('archive')} ${profile.name}`} disabled={busy} onClick={() => archiveProfile(profile, true)}>
-                <Archive aria-hidden="true" />
-              </button>
-              {profile.status !== 'completed' && (
-                <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => toggleProfile(profile)}>
-                  {profile.status === 'active' ? <Pause aria-hidden="true" /> : <RotateCcw aria-hidden="true" />}
-                  {profile.status === 'active' ? own('pause') : own('resume')}
-                </button>
-              )}
-            </div>
-          </div>
-        ))}
-        </div>
-      </>
-    );
-  };
-
-  const remindersView = () => {
-    const rules = data?.rules ?? [];
-    const history = data?.history ?? [];
-    if (rules.length === 0 && history.length === 0) return empty(<Bell aria-hidden="true" />, own('emptyReminders'));
-    return (
-      <div className="recurring-list" role="list" aria-label={own('reminders')}>
-        {rules.map((rule) => (
-          <div className="recurring-row recurring-row--rule" role="listitem" key={rule.id} data-rule-id={rule.id}>
-            <div className="recurring-cell recurring-cell--name">
-              <Bell aria-hidden="true" />
-              <div>
-                <strong>{rule.name}</strong>
-                <span className="recurring-muted">
-                  {rule.offsetDays} {own('days')} · {rule.messageTemplate}
-                </span>
-              </div>
-            </div>
-            <span className={`status status--${rule.isActive ? 'active' : 'paused'}`}>{rule.isActive ? own('active') : own('paused')}</span>
-            <div className="row-actions">
-              <button type="button" className="icon-button" aria-label={`${own('edit')} ${rule.name}`} disabled={busy} onClick={() => setDialog({ kind: 'rule', rule })}>
-                <Pencil aria-hidden="true" />
-              </button>
-              <button type="button" className="icon-button archive-button" aria-label={`${own('archive')} ${rule.name}`} disabled={busy} onClick={() => archiveRule(rule, true)}>
-                <Archive aria-hidden="true" />
-              </button>
-              <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => toggleRule(rule)}>
-                {rule.isActive ? <Pause aria-hidden="true" /> : <RotateCcw aria-hidden="true" />}
-                {rule.isActive ? own('pause') : own('resume')}
-              </button>
-            </div>
-          </div>
-        ))}
-        {history.map((entry) => {
-          const pending = entry.status === 'pending';
-          return (
-            <div className="recurring-row recurring-row--reminder" role="listitem" key={entry.id} data-history-id={entry.id} data-status={entry.status}>
-              <div className="recurring-cell recurring-cell--name">
-                <Send aria-hidden="true" />
-                <div>
-                  <strong>
-                    {entry.invoiceNumber} · {entry.customerName}
-                  </strong>
-                  <span className="recurring-muted">{entry.messageSnapshot}</span>
-                </div>
-              </div>
-              <div className="row-actions">
-                <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => notify(entry)}>
-                  {own('notify')}
-                </button>
-                <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => share(entry)}>
-                  {own('share')}
-                </button>
-              </div>
-            </div>
-          );
-        })}
-      </div>
-    );
-  };
-
-  const historyView = () => {
-    const runs = data?.runs ?? [];
-    if (runs.length === 0) return empty(<CalendarClock aria-hidden="true" />, own('noRecords'));
-    return (
-      <div className="recurring-list" role="list" aria-label={own('history')}>
-        {runs.map((run) => (
-          <div className="recurring-row recurring-row--run" role="listitem" key={run.id}>
-            <div className="recurring-cell recurring-cell--name">
-              <CalendarClock aria-hidden="true" />
-              <div>
-                <strong>{run.profileName}</strong>
-                <span className="recurring-muted">
-                  {date(run.scheduledDate)} · {run.invoiceNumber ?? '—'}
-                </span>
-              </div>
-            </div>
-            <span className="recurring-run-status">{run.status}</span>
-          </div>
-        ))}
-      </div>
-    );
-  };
-
-  const archiveView = () => {
-    const profiles = data?.archivedProfiles ?? [];
-    const rules = data?.archivedRules ?? [];
-    if (profiles.length === 0 && rules.length === 0) return empty(<Archive aria-hidden="true" />, own('noRecords'));
-    return (
-      <div className="recurring-list" role="list" aria-label={own('archived')}>
-        {profiles.map((profile) => (
-          <div className="recurring-row recurring-row--archived" role="listitem" key={profile.id}>
-            <div className="recurring-cell recurring-cell--name">
-              <CalendarClock aria-hidden="true" />
-              <div>
-                <strong>{profile.name}</strong>
-                <span className="recurring-muted">
-                  {profile.customerName} · {frequencyLabel(profile.frequency)}
-                </span>
-              </div>
-            </div>
-            <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => archiveProfile(profile, false)}>
-              <ArchiveRestore aria-hidden="true" />
-              {own('restore')}
-            </button>
-          </div>
-        ))}
-        {rules.map((rule) => (
-          <div className="recurring-row recurring-row--archived" role="listitem" key={rule.id}>
-            <div className="recurring-cell recurring-cell--name">
-              <Bell aria-hidden="true" />
-              <div>
-                <strong>{rule.name}</strong>
-                <span className="recurring-muted">
-                  {rule.offsetDays} {own('days')} · {rule.messageTemplate}
-                </span>
-              </div>
-            </div>
-            <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => archiveRule(rule, false)}>
-              <ArchiveRestore aria-hidden="true" />
-              {own('restore')}
-            </button>
-          </div>
-        ))}
-      </div>
-    );
-  };
-
-  const views: Record<RecurringTab, () => ReactNode> = {
-    profiles: profilesView,
-    reminders: remindersView,
-    history: historyView,
-    archive: archiveView,
+  const actions: RecurringActions = {
+    editProfile: (profile) => setDialog({ kind: 'profile', profile }),
+    archiveProfile,
+    toggleProfile,
+    editRule: (rule) => setDialog({ kind: 'rule', rule }),
+    archiveRule,
+    toggleRule,
+    notify,
+    share,
   };
 
   return (
@@ -412,7 +216,7 @@ export function RecurringPage() {
             <p>{t('app.opening')}</p>
           </div>
         ) : (
-          views[tab]()
+          <RecurringList tab={tab} data={data} busy={busy} hasCustomers={customers.length > 0} date={date} frequencyLabel={frequencyLabel} actions={actions} />
         )}
       </section>
 

@@ -76,19 +76,8 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
       }
     };
 
-  // A field row added from the keyboard takes the focus on its label.
-  const focusRow = useRef<number | null>(null);
-  useEffect(() => {
-    if (focusRow.current === null) return;
-    const input = document.getElementById(`${ids}-custom-label-${focusRow.current}`);
-    if (input === null) return;
-    input.focus();
-    focusRow.current = null;
-  });
-
   const initial = profile.name.trim().charAt(0).toUpperCase() || '?';
   const logoError = errorFor('logo', 'logoDataUrl');
-  const customFieldError = errorFor('customFields', 'customFieldLabel', 'customFieldValue');
 
   return (
     <div className="settings-form">
@@ -283,77 +272,94 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
         </section>
       </div>
 
-      <section className="settings-card" aria-labelledby={id('custom')}>
-        <div className="settings-card-heading">
-          <div>
-            <h2 id={id('custom')}>{t('customFields')}</h2>
-            <p>{t('customFieldsHint')}</p>
-          </div>
+      <CustomFieldsCard profile={profile} t={t} update={update} flush={flush} errorFor={errorFor} id={id} />
+    </div>
+  );
+}
+
+/** The company's extra fields: label and value pairs printed on its documents, at most 20. */
+function CustomFieldsCard({ profile, t, update, flush, errorFor, id }: ProfileTabProps & { id: (name: string) => string }) {
+  const customFieldError = errorFor('customFields', 'customFieldLabel', 'customFieldValue');
+  // A field row added from the keyboard takes the focus on its label.
+  const focusRow = useRef<number | null>(null);
+  useEffect(() => {
+    if (focusRow.current === null) return;
+    const input = document.getElementById(id(`custom-label-${focusRow.current}`));
+    if (input === null) return;
+    input.focus();
+    focusRow.current = null;
+  });
+  return (
+    <section className="settings-card" aria-labelledby={id('custom')}>
+      <div className="settings-card-heading">
+        <div>
+          <h2 id={id('custom')}>{t('customFields')}</h2>
+          <p>{t('customFieldsHint')}</p>
         </div>
-        {profile.customFields.length > 0 && (
-          <ul className="custom-fields">
-            {profile.customFields.map((field, index) => (
-              <li key={index}>
-                <FieldFrame id={id(`custom-label-${index}`)} label={t('fieldLabel')}>
-                  <DraftInput
-                    id={id(`custom-label-${index}`)}
-                    maxLength={CUSTOM_FIELD_RULES.label.max}
-                    value={field.label}
-                    onValueChange={(label) =>
-                      update((current) => ({
-                        ...current,
-                        customFields: current.customFields.map((entry, at) => (at === index ? { ...entry, label } : entry)),
-                      }))
-                    }
-                    onCommit={flush}
-                  />
-                </FieldFrame>
-                <FieldFrame id={id(`custom-value-${index}`)} label={t('fieldValue')}>
-                  <DraftInput
-                    id={id(`custom-value-${index}`)}
-                    maxLength={CUSTOM_FIELD_RULES.value.max}
-                    value={field.value}
-                    onValueChange={(value) =>
-                      update((current) => ({
-                        ...current,
-                        customFields: current.customFields.map((entry, at) => (at === index ? { ...entry, value } : entry)),
-                      }))
-                    }
-                    onCommit={flush}
-                  />
-                </FieldFrame>
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label={`${t('removeField')} ${index + 1}`}
-                  title={t('removeField')}
-                  onClick={() =>
+      </div>
+      {profile.customFields.length > 0 && (
+        <ul className="custom-fields">
+          {profile.customFields.map((field, index) => (
+            <li key={index}>
+              <FieldFrame id={id(`custom-label-${index}`)} label={t('fieldLabel')}>
+                <DraftInput
+                  id={id(`custom-label-${index}`)}
+                  maxLength={CUSTOM_FIELD_RULES.label.max}
+                  value={field.label}
+                  onValueChange={(label) =>
                     update((current) => ({
                       ...current,
-                      customFields: current.customFields.filter((_, at) => at !== index),
+                      customFields: current.customFields.map((entry, at) => (at === index ? { ...entry, label } : entry)),
                     }))
                   }
-                >
-                  <Trash2 aria-hidden="true" />
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-        {customFieldError ? <small className="field-error">{customFieldError}</small> : null}
-        <button
-          type="button"
-          className="button button--secondary settings-add-field"
-          disabled={profile.customFields.length >= 20}
-          onClick={() => {
-            focusRow.current = profile.customFields.length;
-            update((current) => ({ ...current, customFields: [...current.customFields, { label: '', value: '' }] }));
-          }}
-        >
-          <Plus aria-hidden="true" />
-          {t('addField')}
-        </button>
-      </section>
-    </div>
+                  onCommit={flush}
+                />
+              </FieldFrame>
+              <FieldFrame id={id(`custom-value-${index}`)} label={t('fieldValue')}>
+                <DraftInput
+                  id={id(`custom-value-${index}`)}
+                  maxLength={CUSTOM_FIELD_RULES.value.max}
+                  value={field.value}
+                  onValueChange={(value) =>
+                    update((current) => ({
+                      ...current,
+                      customFields: current.customFields.map((entry, at) => (at === index ? { ...entry, value } : entry)),
+                    }))
+                  }
+                  onCommit={flush}
+                />
+              </FieldFrame>
+              <button
+                type="button"
+                className="icon-button"
+                aria-label={`${t('removeField')} ${index + 1}`}
+                title={t('removeField')}
+                onClick={() =>
+                  update((current) => ({
+                    ...current,
+                    customFields: current.customFields.filter((_, at) => at !== index),
+                  }))
+                }
+              >
+                <Trash2 aria-hidden="true" />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      {customFieldError ? <small className="field-error">{customFieldError}</small> : null}
+      <button
+        type="button"
+        className="button button--secondary settings-add-field"
+        disabled={profile.customFields.length >= 20}
+        onClick={() => {
+          focusRow.current = profile.customFields.length;
+          update((current) => ({ ...current, customFields: [...current.customFields, { label: '', value: '' }] }));
+        }}
+      >
+        <Plus aria-hidden="true" />
+        {t('addField')}
+      </button>
+    </section>
   );
 }

@@ -57,7 +57,6 @@ export interface TaxTabProps {
 export function TaxTab({ companyId, t }: TaxTabProps) {
   const ids = useId();
   const id = (name: string) => `${ids}-${name}`;
-  const { t: message } = useLanguage();
   const fieldText = useTexts(FIELD_TEXTS);
   const query = useCommandQuery(companyId, () => loadTaxes(companyId));
   const taxes = query.data;
@@ -191,85 +190,16 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
             {loadFailed ? toastMessageFrom(query.error, t('taxLoadFailed')) : t('taxLoading')}
           </p>
         ) : (
-          <div className="table-scroll">
-            <table className="data-table tax-table">
-              <caption className="sr-only">{t('taxHeading')}</caption>
-              <thead>
-                <tr>
-                  <th scope="col">{t('taxDefault')}</th>
-                  <th scope="col">{t('taxName')}</th>
-                  <th scope="col">{t('taxRateColumn')}</th>
-                  <th scope="col">{t('taxCalculation')}</th>
-                  <th scope="col">{t('taxCategory')}</th>
-                  <th scope="col">
-                    <span className="sr-only">{t('taxActions')}</span>
-                  </th>
-                </tr>
-              </thead>
-              <tbody>
-                <tr className={defaultId === '' ? 'is-default' : undefined}>
-                  <td>
-                    <input
-                      type="radio"
-                      name={id('default')}
-                      aria-label={t('taxUseNoTax')}
-                      checked={defaultId === ''}
-                      disabled={busy}
-                      onChange={() => chooseDefault(null)}
-                    />
-                  </td>
-                  <td colSpan={5}>
-                    <strong>{message('products.noTax')}</strong> <small className="muted-copy">{t('taxNoTaxHint')}</small>
-                  </td>
-                </tr>
-                {taxes.map((tax) => (
-                  <tr key={tax.id} className={defaultId === tax.id ? 'is-default' : undefined}>
-                    <td>
-                      <input
-                        type="radio"
-                        name={id('default')}
-                        aria-label={t('taxMakeDefault', { name: tax.name })}
-                        checked={defaultId === tax.id}
-                        disabled={busy}
-                        onChange={() => chooseDefault(tax)}
-                      />
-                    </td>
-                    <td>
-                      <strong>{tax.name}</strong>
-                      {tax.isDefault && <span className="tax-default-badge">{t('taxDefault')}</span>}
-                    </td>
-                    <td>{percentInputText(tax.rateBasisPoints)}%</td>
-                    <td>{t(CALCULATION_TEXTS[tax.calculationType])}</td>
-                    <td>{t(CATEGORY_TEXTS[tax.taxCategory])}</td>
-                    <td>
-                      <div className="row-actions">
-                        <button
-                          type="button"
-                          className="icon-button"
-                          aria-label={t('taxEditNamed', { name: tax.name })}
-                          title={t('taxEditNamed', { name: tax.name })}
-                          disabled={busy}
-                          onClick={() => startEdit(tax)}
-                        >
-                          <Pencil aria-hidden="true" />
-                        </button>
-                        <button
-                          type="button"
-                          className="icon-button delete-button"
-                          aria-label={t('taxDeleteNamed', { name: tax.name })}
-                          title={t('taxDeleteNamed', { name: tax.name })}
-                          disabled={busy}
-                          onClick={() => setPendingDelete(tax)}
-                        >
-                          <Trash2 aria-hidden="true" />
-                        </button>
-                      </div>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <TaxTable
+            taxes={taxes}
+            defaultId={defaultId}
+            busy={busy}
+            radioName={id('default')}
+            t={t}
+            onChooseDefault={chooseDefault}
+            onEdit={startEdit}
+            onDelete={setPendingDelete}
+          />
         )}
         {taxes !== undefined && taxes.length === 0 && <p className="muted-copy">{t('taxEmpty')}</p>}
       </section>
@@ -376,6 +306,105 @@ export function TaxTab({ companyId, t }: TaxTabProps) {
           onConfirm={confirmDelete}
         />
       )}
+    </div>
+  );
+}
+
+interface TaxTableProps {
+  taxes: readonly TaxRecord[];
+  /** The default tax's id; "" for no tax. */
+  defaultId: string;
+  busy: boolean;
+  /** The name of the default's radio group. */
+  radioName: string;
+  t: SettingsTranslate;
+  onChooseDefault: (tax: TaxRecord | null) => void;
+  onEdit: (tax: TaxRecord) => void;
+  onDelete: (tax: TaxRecord) => void;
+}
+
+/** The company's taxes, with the default chosen among them (or no tax) and each one's actions. */
+function TaxTable({ taxes, defaultId, busy, radioName, t, onChooseDefault, onEdit, onDelete }: TaxTableProps) {
+  const { t: message } = useLanguage();
+  return (
+    <div className="table-scroll">
+      <table className="data-table tax-table">
+        <caption className="sr-only">{t('taxHeading')}</caption>
+        <thead>
+          <tr>
+            <th scope="col">{t('taxDefault')}</th>
+            <th scope="col">{t('taxName')}</th>
+            <th scope="col">{t('taxRateColumn')}</th>
+            <th scope="col">{t('taxCalculation')}</th>
+            <th scope="col">{t('taxCategory')}</th>
+            <th scope="col">
+              <span className="sr-only">{t('taxActions')}</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          <tr className={defaultId === '' ? 'is-default' : undefined}>
+            <td>
+              <input
+                type="radio"
+                name={radioName}
+                aria-label={t('taxUseNoTax')}
+                checked={defaultId === ''}
+                disabled={busy}
+                onChange={() => onChooseDefault(null)}
+              />
+            </td>
+            <td colSpan={5}>
+              <strong>{message('products.noTax')}</strong> <small className="muted-copy">{t('taxNoTaxHint')}</small>
+            </td>
+          </tr>
+          {taxes.map((tax) => (
+            <tr key={tax.id} className={defaultId === tax.id ? 'is-default' : undefined}>
+              <td>
+                <input
+                  type="radio"
+                  name={radioName}
+                  aria-label={t('taxMakeDefault', { name: tax.name })}
+                  checked={defaultId === tax.id}
+                  disabled={busy}
+                  onChange={() => onChooseDefault(tax)}
+                />
+              </td>
+              <td>
+                <strong>{tax.name}</strong>
+                {tax.isDefault && <span className="tax-default-badge">{t('taxDefault')}</span>}
+              </td>
+              <td>{percentInputText(tax.rateBasisPoints)}%</td>
+              <td>{t(CALCULATION_TEXTS[tax.calculationType])}</td>
+              <td>{t(CATEGORY_TEXTS[tax.taxCategory])}</td>
+              <td>
+                <div className="row-actions">
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={t('taxEditNamed', { name: tax.name })}
+                    title={t('taxEditNamed', { name: tax.name })}
+                    disabled={busy}
+                    onClick={() => onEdit(tax)}
+                  >
+                    <Pencil aria-hidden="true" />
+                  </button>
+                  <button
+                    type="button"
+                    className="icon-button delete-button"
+                    aria-label={t('taxDeleteNamed', { name: tax.name })}
+                    title={t('taxDeleteNamed', { name: tax.name })}
+                    disabled={busy}
+                    onClick={() => onDelete(tax)}
+                  >
+                    <Trash2 aria-hidden="true" />
+                  </button>
+                </div>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
     </div>
   );
 }

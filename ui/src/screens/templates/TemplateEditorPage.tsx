@@ -349,30 +349,52 @@ export function TemplateEditorPage({ request: rawRequest, onBack, onRequestChang
         </div>
       )}
 
-      {confirming === 'archive' && copy !== null && (
-        <ConfirmDialog
-          title={t('archiveTitle')}
-          message={t('archiveMessage', { name: copy.name })}
-          confirmLabel={t('archive')}
-          cancelLabel={t('cancel')}
-          busy={saving}
-          onCancel={() => setConfirming(null)}
-          onConfirm={() => void archive()}
-        />
-      )}
-      {confirming === 'leave' && (
-        <ConfirmDialog
-          title={t('leaveTitle')}
-          message={t('leaveMessage')}
-          confirmLabel={t('leave')}
-          cancelLabel={t('stay')}
-          onCancel={() => setConfirming(null)}
-          onConfirm={() => {
-            setConfirming(null);
-            onBack();
-          }}
-        />
-      )}
+      <TemplateConfirmation
+        confirming={confirming}
+        name={copy?.name ?? null}
+        saving={saving}
+        onCancel={() => setConfirming(null)}
+        onArchive={() => void archive()}
+        onLeave={() => {
+          setConfirming(null);
+          onBack();
+        }}
+      />
     </div>
   );
+}
+
+/** The question asked before the template is archived, or its unsaved edits are left. */
+function TemplateConfirmation({
+  confirming,
+  name,
+  saving,
+  onCancel,
+  onArchive,
+  onLeave,
+}: {
+  confirming: 'archive' | 'leave' | null;
+  /** The template's name; null while it loads. */
+  name: string | null;
+  saving: boolean;
+  onCancel: () => void;
+  onArchive: () => void;
+  onLeave: () => void;
+}) {
+  const t = useTexts(EDITOR_TEXTS);
+  if (confirming === 'archive' && name !== null)
+    return (
+      <ConfirmDialog
+        title={t('archiveTitle')}
+        message={t('archiveMessage', { name })}
+        confirmLabel={t('archive')}
+        cancelLabel={t('cancel')}
+        busy={saving}
+        onCancel={onCancel}
+        onConfirm={onArchive}
+      />
+    );
+  if (confirming === 'leave')
+    return <ConfirmDialog title={t('leaveTitle')} message={t('leaveMessage')} confirmLabel={t('leave')} cancelLabel={t('stay')} onCancel={onCancel} onConfirm={onLeave} />;
+  return null;
 }
