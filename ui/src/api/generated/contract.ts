@@ -2,19 +2,36 @@
 // command table and its records. Do not edit; `make contract` rewrites it.
 /* eslint-disable */
 
+export type BackupFrequency = 'manual' | 'daily' | 'weekly' | 'monthly';
+export type BackupStatus = 'created' | 'validated' | 'failed' | 'restored';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
+export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
+export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
+export type ItemType = 'product' | 'service';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
+export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return';
 export type PaperSize = 'a4' | 'letter';
+export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
+export type ProductType = 'physical' | 'digital' | 'service' | 'non_stock' | 'others';
+export type ProjectStatus = 'planned' | 'active' | 'paused' | 'completed' | 'archived';
+export type ProjectTaskStatus = 'open' | 'completed';
+export type RecurringFrequency = 'weekly' | 'monthly' | 'quarterly' | 'yearly' | 'custom';
+export type RecurringRunStatus = 'created' | 'skipped' | 'failed';
+export type RecurringStatus = 'active' | 'paused' | 'completed';
+export type RefundStatus = 'posted' | 'reversed';
+export type ReminderDeliveryType = 'local_notification' | 'manual_share';
+export type ReminderStatus = 'pending' | 'delivered' | 'dismissed' | 'failed';
 export type ReportFormat = 'csv' | 'pdf';
 export type ReportKind = 'sales' | 'payments' | 'outstanding' | 'aging' | 'tax' | 'expenses' | 'profit' | 'customers' | 'items' | 'discounts' | 'credit_notes' | 'payment_methods';
 export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type TaxCalculationType = 'exclusive' | 'inclusive';
+export type TaxCategory = 'standard' | 'zero_rated' | 'exempt';
 export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
 export type TemplateStyle = 'modern' | 'minimal' | 'corporate' | 'classic' | 'compact';
 export type VariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
@@ -84,7 +101,7 @@ export interface BackupHistoryRecord {
   id: string;
   fileName: string;
   backupVersion: number;
-  status: string;
+  status: BackupStatus;
   encrypted: boolean;
   sizeBytes: number | null;
   sha256: string | null;
@@ -94,7 +111,7 @@ export interface BackupHistoryRecord {
 }
 
 export interface BackupSettingsRecord {
-  frequency: string;
+  frequency: BackupFrequency;
   retentionCount: number;
   lastBackupAt: string | null;
 }
@@ -170,9 +187,9 @@ export interface CalculateLineInput {
 }
 
 export interface CatalogItemRecord {
-  productType: string;
+  productType: ProductType;
   id: string;
-  itemType: string;
+  itemType: ItemType;
   sku: string | null;
   name: string;
   description: string | null;
@@ -459,7 +476,7 @@ export interface CreditNoteDetail {
   invoiceId: string | null;
   invoiceNumber: string | null;
   creditNoteNumber: string | null;
-  status: string;
+  status: CreditNoteStatus;
   issueDate: string;
   currencyCode: string;
   customerName: string;
@@ -500,7 +517,7 @@ export interface CreditNoteLineRecord {
   taxId: string | null;
   taxName: string | null;
   taxRateBasisPoints: number;
-  taxCalculationType: string;
+  taxCalculationType: TaxCalculationType;
   subtotalMinor: number;
   discountMinor: number;
   taxableMinor: number;
@@ -511,7 +528,7 @@ export interface CreditNoteLineRecord {
 export interface CreditNoteListRecord {
   id: string;
   creditNoteNumber: string | null;
-  status: string;
+  status: CreditNoteStatus;
   issueDate: string;
   customerName: string;
   invoiceNumber: string | null;
@@ -709,7 +726,7 @@ export interface DocumentLineRecord {
   taxId: string | null;
   taxName: string | null;
   taxRateBasisPoints: number;
-  taxCalculationType: string;
+  taxCalculationType: TaxCalculationType;
   subtotalMinor: number;
   lineDiscountMinor: number;
   documentDiscountMinor: number;
@@ -721,7 +738,7 @@ export interface DocumentLineRecord {
 export interface DocumentListRecord {
   id: string;
   number: string | null;
-  status: string;
+  status: DocumentStatus;
   customerName: string;
   issueDate: string;
   dueDate: string;
@@ -852,7 +869,7 @@ export interface InventoryMovementRecord {
   id: string;
   itemId: string;
   itemName: string;
-  movementType: string;
+  movementType: MovementType;
   quantityScaled: number;
   quantityScale: number;
   referenceType: string | null;
@@ -1076,7 +1093,7 @@ export interface PaymentDetail {
   currencyCode: string;
   reference: string | null;
   notes: string | null;
-  status: string;
+  status: PaymentStatus;
   customerName: string;
   customerEmail: string | null;
   customerAddress: string | null;
@@ -1103,7 +1120,7 @@ export interface PaymentListRecord {
   unallocatedMinor: number;
   currencyCode: string;
   reference: string | null;
-  status: string;
+  status: PaymentStatus;
   revision: number;
   updatedAt: string;
   isArchived: boolean;
@@ -1304,7 +1321,7 @@ export interface ProjectRecord {
   customerId: string | null;
   customerName: string | null;
   name: string;
-  status: string;
+  status: ProjectStatus;
   hourlyRateMinor: number | null;
   currencyCode: string | null;
   revision: number;
@@ -1319,7 +1336,7 @@ export interface ProjectTaskRecord {
   id: string;
   projectId: string;
   name: string;
-  status: string;
+  status: ProjectTaskStatus;
 }
 
 export interface ProposedSku {
@@ -1336,7 +1353,7 @@ export interface RecentInvoice {
   dueDate: string;
   total: Money;
   balance: Money;
-  status: string;
+  status: DocumentStatus;
 }
 
 export interface RecordDeliveryInput {
@@ -1397,13 +1414,13 @@ export interface RecurringProfileRecord {
   customerId: string;
   customerName: string;
   name: string;
-  frequency: string;
+  frequency: RecurringFrequency;
   intervalValue: number;
   startDate: string;
   endDate: string | null;
   nextRunDate: string;
   lastRunDate: string | null;
-  status: string;
+  status: RecurringStatus;
   autoIssue: boolean;
   revision: number;
   templateJson: string;
@@ -1419,7 +1436,7 @@ export interface RecurringRunRecord {
   scheduledDate: string;
   invoiceId: string | null;
   invoiceNumber: string | null;
-  status: string;
+  status: RecurringRunStatus;
   errorCode: string | null;
   createdAt: string;
 }
@@ -1447,7 +1464,7 @@ export interface RefundRecord {
   method: string;
   reference: string | null;
   notes: string | null;
-  status: string;
+  status: RefundStatus;
   reversedAt: string | null;
   revision: number;
   createdAt: string;
@@ -1462,8 +1479,8 @@ export interface ReminderHistoryRecord {
   customerName: string;
   scheduledDate: string;
   deliveredAt: string | null;
-  deliveryType: string;
-  status: string;
+  deliveryType: ReminderDeliveryType;
+  status: ReminderStatus;
   messageSnapshot: string | null;
   createdAt: string;
 }
@@ -1535,7 +1552,7 @@ export interface SalesDocument {
   id: string;
   kind: DocumentKind;
   number: string | null;
-  status: string;
+  status: DocumentStatus;
   companyId: string;
   customerId: string;
   sourceQuoteId: string | null;
@@ -1890,8 +1907,8 @@ export interface TaxRecord {
   id: string;
   name: string;
   rateBasisPoints: number;
-  calculationType: string;
-  taxCategory: string;
+  calculationType: TaxCalculationType;
+  taxCategory: TaxCategory;
   isDefault: boolean;
   isArchived: boolean;
 }
@@ -2909,31 +2926,53 @@ export type Shape =
   | { readonly oneOf: readonly Shape[] }
   | { readonly byAction: string; readonly argument: string };
 
-/** The texts of each enumeration found in an answer. */
-export const enumTexts: Readonly<Record<string, readonly string[]>> = {
+/** The texts of each enumeration, in the program's order. */
+export const enumTexts = {
+  BackupFrequency: ['manual', 'daily', 'weekly', 'monthly'],
+  BackupStatus: ['created', 'validated', 'failed', 'restored'],
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
   ContactSyncMode: ['manual', 'live'],
+  CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
   CustomerType: ['company', 'individual'],
+  DeliveryAction: ['export', 'print', 'share', 'email'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
+  DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
+  ItemType: ['product', 'service'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
+  MovementType: ['opening', 'adjustment', 'invoice', 'credit_return'],
   PaperSize: ['a4', 'letter'],
+  PaymentStatus: ['posted', 'reversed'],
+  PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
+  ProductType: ['physical', 'digital', 'service', 'non_stock', 'others'],
+  ProjectStatus: ['planned', 'active', 'paused', 'completed', 'archived'],
+  ProjectTaskStatus: ['open', 'completed'],
+  RecurringFrequency: ['weekly', 'monthly', 'quarterly', 'yearly', 'custom'],
+  RecurringRunStatus: ['created', 'skipped', 'failed'],
+  RecurringStatus: ['active', 'paused', 'completed'],
+  RefundStatus: ['posted', 'reversed'],
+  ReminderDeliveryType: ['local_notification', 'manual_share'],
+  ReminderStatus: ['pending', 'delivered', 'dismissed', 'failed'],
+  ReportFormat: ['csv', 'pdf'],
   ReportKind: ['sales', 'payments', 'outstanding', 'aging', 'tax', 'expenses', 'profit', 'customers', 'items', 'discounts', 'credit_notes', 'payment_methods'],
+  SourceKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
+  TaxCalculationType: ['exclusive', 'inclusive'],
+  TaxCategory: ['standard', 'zero_rated', 'exempt'],
   TemplateDocumentType: ['quote', 'invoice', 'receipt', 'credit_note'],
   TemplateStyle: ['modern', 'minimal', 'corporate', 'classic', 'compact'],
   VariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
-};
+} as const satisfies Readonly<Record<string, readonly string[]>>;
 
 /** The fields of each record found in an answer, by key. */
 export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape>>>> = {
   AllocationRecord: { id: 'text', invoiceId: 'text', invoiceNumber: 'text', amountMinor: 'integer', createdAt: 'text' },
   AttachmentRecord: { id: 'text', fileName: 'text', contentType: { optional: 'text' }, sizeBytes: 'integer', sha256: 'text', createdAt: 'text' },
   AttachmentsExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
-  BackupHistoryRecord: { id: 'text', fileName: 'text', backupVersion: 'integer', status: 'text', encrypted: 'boolean', sizeBytes: { optional: 'integer' }, sha256: { optional: 'text' }, filePath: { optional: 'text' }, errorCode: { optional: 'text' }, createdAt: 'text' },
-  BackupSettingsRecord: { frequency: 'text', retentionCount: 'integer', lastBackupAt: { optional: 'text' } },
+  BackupHistoryRecord: { id: 'text', fileName: 'text', backupVersion: 'integer', status: { enum: 'BackupStatus' }, encrypted: 'boolean', sizeBytes: { optional: 'integer' }, sha256: { optional: 'text' }, filePath: { optional: 'text' }, errorCode: { optional: 'text' }, createdAt: 'text' },
+  BackupSettingsRecord: { frequency: { enum: 'BackupFrequency' }, retentionCount: 'integer', lastBackupAt: { optional: 'text' } },
   BiometricStatus: { isAvailable: 'boolean', strongBiometric: 'boolean', error: { optional: 'text' } },
   BootstrapPayload: { activeCompanyId: { optional: 'text' }, companies: { list: { record: 'CompanySummaryRecord' } }, dashboard: { optional: { record: 'DashboardSummary' } }, platform: 'text', appVersion: 'text', locale: 'text', theme: 'text', appTheme: 'text' },
-  CatalogItemRecord: { productType: 'text', id: 'text', itemType: 'text', sku: { optional: 'text' }, name: 'text', description: { optional: 'text' }, imageDataUrl: { optional: 'text' }, unitId: { optional: 'text' }, unitName: { optional: 'text' }, unitSymbol: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, sellingPriceMinor: 'integer', priceIsConfigured: 'boolean', hasVariants: 'boolean', costMinor: { optional: 'integer' }, currencyCode: 'text', defaultTaxId: { optional: 'text' }, taxName: { optional: 'text' }, isActive: 'boolean', createdAt: 'text', updatedAt: 'text' },
+  CatalogItemRecord: { productType: { enum: 'ProductType' }, id: 'text', itemType: { enum: 'ItemType' }, sku: { optional: 'text' }, name: 'text', description: { optional: 'text' }, imageDataUrl: { optional: 'text' }, unitId: { optional: 'text' }, unitName: { optional: 'text' }, unitSymbol: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, sellingPriceMinor: 'integer', priceIsConfigured: 'boolean', hasVariants: 'boolean', costMinor: { optional: 'integer' }, currencyCode: 'text', defaultTaxId: { optional: 'text' }, taxName: { optional: 'text' }, isActive: 'boolean', createdAt: 'text', updatedAt: 'text' },
   CatalogLookups: { units: { list: { record: 'UnitRecord' } }, categories: { list: { record: 'CategoryRecord' } }, taxes: { list: { record: 'TaxRecord' } } },
   CategoryRecord: { id: 'text', name: 'text', isArchived: 'boolean' },
   Child: { id: 'text', name: 'text', sku: 'text', values: { record: 'Values' }, coverIndex: { optional: 'integer' } },
@@ -2947,9 +2986,9 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ContactSyncStatus: { supported: 'boolean', mode: { enum: 'ContactSyncMode' }, peers: { list: { record: 'ContactSyncPeer' } }, lastSyncAt: { optional: 'integer' }, boundCompanyId: { optional: 'text' }, availableForCompany: 'boolean', lastError: { optional: 'text' } },
   ContactVariableRecord: { id: 'text', companyId: 'text', label: 'text', variableKey: 'text', variableType: { enum: 'VariableType' }, options: { list: 'text' }, isArchived: 'boolean', revision: 'integer' },
   Conversion: { fromCode: 'text', toCode: 'text', numerator: 'integer', denominator: 'integer', roundingRule: 'text' },
-  CreditNoteDetail: { id: 'text', companyId: 'text', customerId: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, creditNoteNumber: { optional: 'text' }, status: 'text', issueDate: 'text', currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reason: { optional: 'text' }, notes: { optional: 'text' }, internalNotes: { optional: 'text' }, subtotalMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer', appliedMinor: 'integer', refundedMinor: 'integer', availableMinor: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', lines: { list: { record: 'CreditNoteLineRecord' } }, allocations: { list: { record: 'AllocationRecord' } }, refunds: { list: { record: 'RefundRecord' } } },
-  CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: 'text', subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
-  CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: 'text', issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  CreditNoteDetail: { id: 'text', companyId: 'text', customerId: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reason: { optional: 'text' }, notes: { optional: 'text' }, internalNotes: { optional: 'text' }, subtotalMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer', appliedMinor: 'integer', refundedMinor: 'integer', availableMinor: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', lines: { list: { record: 'CreditNoteLineRecord' } }, allocations: { list: { record: 'AllocationRecord' } }, refunds: { list: { record: 'RefundRecord' } } },
+  CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
+  CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
   CsvExport: { fileName: 'text', content: 'text', rowCount: 'integer' },
   CsvImportResult: { entity: 'text', importedCount: 'integer', skippedCount: 'integer', incompleteCount: 'integer' },
   CsvPreview: { entity: 'text', headers: { list: 'text' }, rowCount: 'integer', validCount: 'integer', invalidCount: 'integer', recoverableCount: 'integer', rows: { list: { record: 'CsvPreviewRow' } } },
@@ -2963,8 +3002,8 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   DescribedPriceOffer: { itemId: 'text', name: 'text', variant: 'text', description: 'text', sku: 'text', list: 'text', unit: 'text', amountMinorUnits: { optional: 'integer' }, taxId: { optional: 'text' }, currencyCode: 'text' },
   Details: { sku: 'text', haveVariants: 'boolean', taxInclusion: 'text', values: { record: 'Values' }, variants: { list: { record: 'Child' } }, coverIndex: { optional: 'integer' }, galleryIndexes: { list: 'integer' }, stockEvents: { list: { record: 'StockEvent' } } },
   DocumentCalculation: { currencyCode: 'text', lines: { list: { record: 'LineAmounts' } }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer' },
-  DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: 'text', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
-  DocumentListRecord: { id: 'text', number: { optional: 'text' }, status: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer', revision: 'integer', updatedAt: 'text' },
+  DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
+  DocumentListRecord: { id: 'text', number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer', revision: 'integer', updatedAt: 'text' },
   DocumentNumberPreview: { kind: { enum: 'DocumentKind' }, value: 'text' },
   ExpenseList: { items: { list: { record: 'ExpenseRecord' } }, total: 'integer', totalMinor: 'integer', otherCurrencyTotals: { list: { record: 'CurrencyTotal' } }, limit: 'integer', offset: 'integer' },
   ExpenseLookups: { vendors: { list: { record: 'LookupRecord' } }, categories: { list: { record: 'LookupRecord' } } },
@@ -2975,7 +3014,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   Image: { variantSku: { optional: 'text' }, displayName: 'text', mediaType: 'text', bytes: { list: 'integer' } },
   ImportedProducts: { count: 'integer' },
   InventoryLevelRecord: { itemId: 'text', name: 'text', sku: { optional: 'text' }, trackInventory: 'boolean', quantityScaled: 'integer', quantityScale: 'integer', reorderLevelScaled: 'integer', isLowStock: 'boolean', costMinor: { optional: 'integer' }, sellingPriceMinor: 'integer', currencyCode: 'text' },
-  InventoryMovementRecord: { id: 'text', itemId: 'text', itemName: 'text', movementType: 'text', quantityScaled: 'integer', quantityScale: 'integer', referenceType: { optional: 'text' }, referenceId: { optional: 'text' }, notes: { optional: 'text' }, createdAt: 'text' },
+  InventoryMovementRecord: { id: 'text', itemId: 'text', itemName: 'text', movementType: { enum: 'MovementType' }, quantityScaled: 'integer', quantityScale: 'integer', referenceType: { optional: 'text' }, referenceId: { optional: 'text' }, notes: { optional: 'text' }, createdAt: 'text' },
   InvoiceTemplateRecord: { id: 'text', companyId: 'text', documentType: { enum: 'TemplateDocumentType' }, name: 'text', description: { optional: 'text' }, htmlContent: 'text', cssContent: 'text', revision: 'integer', updatedAt: 'text' },
   ItemPage: { items: { list: { record: 'CatalogItemRecord' } }, total: 'integer', limit: 'integer', offset: 'integer', variantMatch: { optional: { record: 'VariantMatch' } } },
   LineAmounts: { subtotalMinor: 'integer', discountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
@@ -2989,8 +3028,8 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   PageCreditNoteListRecord: { items: { list: { record: 'CreditNoteListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PageDocumentListRecord: { items: { list: { record: 'DocumentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PagePaymentListRecord: { items: { list: { record: 'PaymentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
-  PaymentDetail: { id: 'text', companyId: 'text', customerId: 'text', paymentNumber: 'text', paymentDate: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: 'text', customerName: 'text', customerEmail: { optional: 'text' }, customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', allocations: { list: { record: 'AllocationRecord' } } },
-  PaymentListRecord: { id: 'text', paymentNumber: 'text', paymentDate: 'text', customerName: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, status: 'text', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  PaymentDetail: { id: 'text', companyId: 'text', customerId: 'text', paymentNumber: 'text', paymentDate: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: { enum: 'PaymentStatus' }, customerName: 'text', customerEmail: { optional: 'text' }, customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', allocations: { list: { record: 'AllocationRecord' } } },
+  PaymentListRecord: { id: 'text', paymentNumber: 'text', paymentDate: 'text', customerName: 'text', method: 'text', amountMinor: 'integer', allocatedMinor: 'integer', unallocatedMinor: 'integer', currencyCode: 'text', reference: { optional: 'text' }, status: { enum: 'PaymentStatus' }, revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
   PdfArtifact: { fileName: 'text', mediaType: 'text', dataBase64: 'text', pageCount: 'integer', template: { enum: 'TemplateStyle' }, pageSize: { enum: 'PaperSize' } },
   PostlarkIntegrationStatus: { enabled: 'boolean', installed: 'boolean', ready: 'boolean', appVersion: { optional: 'text' }, smtpAccounts: { list: { record: 'PostlarkSmtpAccount' } }, selectedSmtpAccountId: { optional: 'integer' }, smtpAccountName: { optional: 'text' }, smtpFromEmail: { optional: 'text' }, message: 'text' },
   PostlarkSendResult: { sentCount: 'integer', failedCount: 'integer', failures: { list: { record: 'SendFailure' } }, smtpAccountName: { optional: 'text' }, smtpFromEmail: { optional: 'text' }, message: 'text' },
@@ -3008,21 +3047,21 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ProductSyncStatus: { businessId: { optional: 'text' }, currentBusinessId: 'text', lastSyncAt: { optional: 'integer' }, mode: 'text', peers: { list: { record: 'ProductSyncPeer' } }, supported: 'boolean' },
   ProductTemplateFile: { contents: 'text' },
   ProductVariableEntry: { key: 'text', variable: { record: 'Variable' }, revision: 'integer' },
-  ProjectRecord: { id: 'text', customerId: { optional: 'text' }, customerName: { optional: 'text' }, name: 'text', status: 'text', hourlyRateMinor: { optional: 'integer' }, currencyCode: { optional: 'text' }, revision: 'integer', unbilledSeconds: 'integer', unbilledExpenseMinor: 'integer', unbilledExpenseCount: 'integer', runningEntryId: { optional: 'text' }, updatedAt: 'text' },
-  ProjectTaskRecord: { id: 'text', projectId: 'text', name: 'text', status: 'text' },
+  ProjectRecord: { id: 'text', customerId: { optional: 'text' }, customerName: { optional: 'text' }, name: 'text', status: { enum: 'ProjectStatus' }, hourlyRateMinor: { optional: 'integer' }, currencyCode: { optional: 'text' }, revision: 'integer', unbilledSeconds: 'integer', unbilledExpenseMinor: 'integer', unbilledExpenseCount: 'integer', runningEntryId: { optional: 'text' }, updatedAt: 'text' },
+  ProjectTaskRecord: { id: 'text', projectId: 'text', name: 'text', status: { enum: 'ProjectTaskStatus' } },
   ProposedSku: { sku: 'text', nextSequence: 'integer', variantSequence: 'integer' },
-  RecentInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', total: { record: 'Money' }, balance: { record: 'Money' }, status: 'text' },
+  RecentInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', total: { record: 'Money' }, balance: { record: 'Money' }, status: { enum: 'DocumentStatus' } },
   RecurringEvaluation: { created: 'integer', failed: 'integer', skippedExisting: 'integer' },
-  RecurringProfileRecord: { id: 'text', customerId: 'text', customerName: 'text', name: 'text', frequency: 'text', intervalValue: 'integer', startDate: 'text', endDate: { optional: 'text' }, nextRunDate: 'text', lastRunDate: { optional: 'text' }, status: 'text', autoIssue: 'boolean', revision: 'integer', templateJson: 'text', runCount: 'integer', updatedAt: 'text', isArchived: 'boolean' },
-  RecurringRunRecord: { id: 'text', profileId: 'text', profileName: 'text', scheduledDate: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, status: 'text', errorCode: { optional: 'text' }, createdAt: 'text' },
-  RefundRecord: { id: 'text', refundDate: 'text', amountMinor: 'integer', method: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: 'text', reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text' },
-  ReminderHistoryRecord: { id: 'text', ruleId: 'text', ruleName: 'text', invoiceId: 'text', invoiceNumber: 'text', customerName: 'text', scheduledDate: 'text', deliveredAt: { optional: 'text' }, deliveryType: 'text', status: 'text', messageSnapshot: { optional: 'text' }, createdAt: 'text' },
+  RecurringProfileRecord: { id: 'text', customerId: 'text', customerName: 'text', name: 'text', frequency: { enum: 'RecurringFrequency' }, intervalValue: 'integer', startDate: 'text', endDate: { optional: 'text' }, nextRunDate: 'text', lastRunDate: { optional: 'text' }, status: { enum: 'RecurringStatus' }, autoIssue: 'boolean', revision: 'integer', templateJson: 'text', runCount: 'integer', updatedAt: 'text', isArchived: 'boolean' },
+  RecurringRunRecord: { id: 'text', profileId: 'text', profileName: 'text', scheduledDate: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, status: { enum: 'RecurringRunStatus' }, errorCode: { optional: 'text' }, createdAt: 'text' },
+  RefundRecord: { id: 'text', refundDate: 'text', amountMinor: 'integer', method: 'text', reference: { optional: 'text' }, notes: { optional: 'text' }, status: { enum: 'RefundStatus' }, reversedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text' },
+  ReminderHistoryRecord: { id: 'text', ruleId: 'text', ruleName: 'text', invoiceId: 'text', invoiceNumber: 'text', customerName: 'text', scheduledDate: 'text', deliveredAt: { optional: 'text' }, deliveryType: { enum: 'ReminderDeliveryType' }, status: { enum: 'ReminderStatus' }, messageSnapshot: { optional: 'text' }, createdAt: 'text' },
   ReminderRuleRecord: { id: 'text', name: 'text', offsetDays: 'integer', isActive: 'boolean', messageTemplate: 'text', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
   ReplayedImport: { count: 'integer', replayed: 'boolean' },
   ReportCurrencyTotal: { currencyCode: 'text', totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' } },
   ReportValue: { kind: { enum: 'ReportKind' }, title: 'text', startDate: 'text', endDate: 'text', currencyCode: 'text', columns: { list: 'text' }, rows: { list: { list: 'text' } }, totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' }, series: { list: 'integer' }, currencyTotals: { list: { record: 'ReportCurrencyTotal' } } },
   RestoreBackupResult: { restartRequired: 'boolean', safetyBackupCreated: 'boolean', manifestCreatedAt: 'text', attachmentCount: 'integer' },
-  SalesDocument: { id: 'text', kind: { enum: 'DocumentKind' }, number: { optional: 'text' }, status: 'text', companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: { enum: 'DiscountType' }, documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
+  SalesDocument: { id: 'text', kind: { enum: 'DocumentKind' }, number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: { enum: 'DiscountType' }, documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
   SavedProduct: { itemId: 'text' },
   SavedVariable: { saved: 'boolean' },
   SecurityStatus: { enabled: 'boolean', autoLockMinutes: 'integer', biometricEnabled: 'boolean', failedAttempts: 'integer', lockedUntil: { optional: 'text' } },
@@ -3032,7 +3071,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   SystemInfo: { platform: 'text', architecture: 'text', appVersion: 'text' },
   TallowenExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
   Tax: { code: 'text', name: 'text', rateBasisPoints: 'integer', calculationMode: 'text' },
-  TaxRecord: { id: 'text', name: 'text', rateBasisPoints: 'integer', calculationType: 'text', taxCategory: 'text', isDefault: 'boolean', isArchived: 'boolean' },
+  TaxRecord: { id: 'text', name: 'text', rateBasisPoints: 'integer', calculationType: { enum: 'TaxCalculationType' }, taxCategory: { enum: 'TaxCategory' }, isDefault: 'boolean', isArchived: 'boolean' },
   TimeEntryRecord: { id: 'text', projectId: 'text', projectName: 'text', taskId: { optional: 'text' }, taskName: { optional: 'text' }, startedAt: 'text', endedAt: { optional: 'text' }, durationSeconds: { optional: 'integer' }, notes: { optional: 'text' }, isBillable: 'boolean', invoiceId: { optional: 'text' }, revision: 'integer' },
   Unit: { code: 'text', name: 'text', symbol: 'text', precision: 'integer' },
   UnitRecord: { id: 'text', name: 'text', symbol: 'text', isSystem: 'boolean', isArchived: 'boolean' },
@@ -3245,25 +3284,29 @@ export interface FieldRule {
 /** The rules of the fields that declare one, by record and key: of the argument records and of the
  * records a self-reading argument carries (named with its name for them in front). */
 export const fieldRules = {
+  AddAttachmentInput: { companyId: { kind: 'id', max: 64 }, entityType: { kind: 'singleLine', max: 40 }, fileName: { kind: 'singleLine', max: 180 }, contentType: { kind: 'singleLine', max: 100 } },
   AdjustInventoryInput: { notes: { kind: 'multiLine', max: 500 } },
   AllocatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
-  ApplyCreditInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 } },
-  ArchiveInvoiceTemplateInput: { companyId: { kind: 'singleLine', max: 64 }, templateId: { kind: 'singleLine', max: 64 } },
-  BulkCreditArchiveInput: { companyId: { kind: 'singleLine', max: 64 } },
-  BulkCustomerIdsInput: { companyId: { kind: 'singleLine', max: 64 } },
-  BulkCustomerUpdateInput: { companyId: { kind: 'singleLine', max: 64 } },
+  ApplyCreditInput: { companyId: { kind: 'id', max: 64 }, creditNoteId: { kind: 'id', max: 64 }, invoiceId: { kind: 'id', max: 64 } },
+  ArchiveInvoiceTemplateInput: { companyId: { kind: 'id', max: 64 }, templateId: { kind: 'id', max: 64 } },
+  BulkCreditArchiveInput: { companyId: { kind: 'id', max: 64 } },
+  BulkCustomerIdsInput: { companyId: { kind: 'id', max: 64 } },
+  BulkCustomerUpdateInput: { companyId: { kind: 'id', max: 64 } },
   BulkPaymentActionInput: { companyId: { kind: 'id', max: 64 } },
   BulkPaymentUpdateInput: { companyId: { kind: 'id', max: 64 } },
   CompanyCustomFieldArguments: { label: { kind: 'singleLine', max: 80 }, value: { kind: 'singleLine', max: 500 } },
   CreateCompanyInput: { name: { kind: 'singleLine', max: 160 }, logoDataUrl: { kind: 'image', max: 0 }, registrationNumber: { kind: 'singleLine', max: 80 }, taxNumber: { kind: 'singleLine', max: 80 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, currencyCode: { kind: 'singleLine', max: 3 }, locale: { kind: 'singleLine', max: 35 }, defaultInvoiceTemplateId: { kind: 'singleLine', max: 160 }, defaultQuoteTemplateId: { kind: 'singleLine', max: 160 }, defaultReceiptTemplateId: { kind: 'singleLine', max: 160 }, defaultCreditNoteTemplateId: { kind: 'singleLine', max: 160 } },
-  CreateCustomerInput: { companyId: { kind: 'singleLine', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
+  CreateCustomerInput: { companyId: { kind: 'id', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
   CreateDefaultTaxInput: { name: { kind: 'singleLine', max: 80 } },
-  CreditActionInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 } },
-  CreditSelectionInput: { creditNoteId: { kind: 'singleLine', max: 64 } },
-  DeleteContactGroupInput: { companyId: { kind: 'singleLine', max: 64 }, groupId: { kind: 'singleLine', max: 64 } },
-  ListCreditNotesInput: { companyId: { kind: 'singleLine', max: 64 }, search: { kind: 'singleLine', max: 160 } },
-  ListCustomersInput: { companyId: { kind: 'singleLine', max: 64 } },
-  ListExpensesInput: { companyId: { kind: 'singleLine', max: 64 } },
+  CreditActionInput: { companyId: { kind: 'id', max: 64 }, creditNoteId: { kind: 'id', max: 64 } },
+  CreditSelectionInput: { creditNoteId: { kind: 'id', max: 64 } },
+  CsvExportInput: { companyId: { kind: 'id', max: 64 } },
+  CsvInput: { companyId: { kind: 'id', max: 64 } },
+  DeleteContactGroupInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 } },
+  ListCreditNotesInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 } },
+  ListCustomersInput: { companyId: { kind: 'id', max: 64 } },
+  ListExpensesInput: { companyId: { kind: 'id', max: 64 } },
+  ListPaymentsInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 }, method: { kind: 'singleLine', max: 80 } },
   ManualTimeInput: { notes: { kind: 'singleLine', max: 500 } },
   PaymentActionInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },
   PaymentAllocationInput: { invoiceId: { kind: 'id', max: 64 } },
@@ -3283,26 +3326,31 @@ export const fieldRules = {
   ProductVariant: { name: { kind: 'singleLine', max: 180 }, sku: { kind: 'singleLine', max: 120 } },
   RecordGroupPaymentsInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
   RecordPaymentInput: { companyId: { kind: 'id', max: 64 }, customerId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
-  RecordRefundInput: { companyId: { kind: 'singleLine', max: 64 }, creditNoteId: { kind: 'singleLine', max: 64 }, refundDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
-  RefundActionInput: { companyId: { kind: 'singleLine', max: 64 }, refundId: { kind: 'singleLine', max: 64 } },
+  RecordRefundInput: { companyId: { kind: 'id', max: 64 }, creditNoteId: { kind: 'id', max: 64 }, refundDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
+  RecurringArchiveInput: { companyId: { kind: 'id', max: 64 }, id: { kind: 'id', max: 64 } },
+  RefundActionInput: { companyId: { kind: 'id', max: 64 }, refundId: { kind: 'id', max: 64 } },
+  ReplaceAttachmentInput: { fileName: { kind: 'singleLine', max: 180 }, contentType: { kind: 'singleLine', max: 100 } },
   SaveCategoryInput: { name: { kind: 'singleLine', max: 80 } },
-  SaveContactGroupInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 } },
-  SaveContactVariableInput: { companyId: { kind: 'singleLine', max: 64 }, label: { kind: 'singleLine', max: 80 } },
-  SaveCreditDraftInput: { companyId: { kind: 'singleLine', max: 64 }, invoiceId: { kind: 'singleLine', max: 64 }, issueDate: { kind: 'date', max: 0 }, reason: { kind: 'singleLine', max: 500 }, notes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 } },
-  SaveCreditLineInput: { invoiceItemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
-  SaveDocumentDraftInput: { companyId: { kind: 'singleLine', max: 64 }, customerName: { kind: 'singleLine', max: 160 }, customerEmail: { kind: 'singleLine', max: 254 }, customerPhone: { kind: 'singleLine', max: 50 }, customerAddress: { kind: 'multiLine', max: 1000 }, customerTaxNumber: { kind: 'singleLine', max: 80 }, issueDate: { kind: 'date', max: 0 }, dueDate: { kind: 'date', max: 0 }, customerReference: { kind: 'singleLine', max: 120 }, customerNotes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 }, terms: { kind: 'multiLine', max: 8000 } },
-  SaveDocumentLineInput: { itemId: { kind: 'singleLine', max: 64 }, description: { kind: 'multiLine', max: 4000 }, subDescription: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'singleLine', max: 64 } },
-  SaveExpenseInput: { companyId: { kind: 'singleLine', max: 64 }, description: { kind: 'singleLine', max: 500 } },
-  SaveInvoiceTemplateInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 }, htmlContent: { kind: 'multiLine', max: 200000 } },
-  SaveItemInput: { itemType: { kind: 'singleLine', max: 20 }, name: { kind: 'singleLine', max: 160 }, description: { kind: 'multiLine', max: 4000 }, imageDataUrl: { kind: 'image', max: 0 } },
-  SaveLookupInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 120 } },
-  SaveProjectInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 160 } },
+  SaveContactGroupInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 } },
+  SaveContactVariableInput: { companyId: { kind: 'id', max: 64 }, label: { kind: 'singleLine', max: 80 } },
+  SaveCreditDraftInput: { companyId: { kind: 'id', max: 64 }, invoiceId: { kind: 'id', max: 64 }, issueDate: { kind: 'date', max: 0 }, reason: { kind: 'singleLine', max: 500 }, notes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 } },
+  SaveCreditLineInput: { invoiceItemId: { kind: 'id', max: 64 }, description: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'id', max: 64 } },
+  SaveDocumentDraftInput: { companyId: { kind: 'id', max: 64 }, customerName: { kind: 'singleLine', max: 160 }, customerEmail: { kind: 'singleLine', max: 254 }, customerPhone: { kind: 'singleLine', max: 50 }, customerAddress: { kind: 'multiLine', max: 1000 }, customerTaxNumber: { kind: 'singleLine', max: 80 }, issueDate: { kind: 'date', max: 0 }, dueDate: { kind: 'date', max: 0 }, customerReference: { kind: 'singleLine', max: 120 }, customerNotes: { kind: 'multiLine', max: 4000 }, internalNotes: { kind: 'multiLine', max: 4000 }, terms: { kind: 'multiLine', max: 8000 } },
+  SaveDocumentLineInput: { itemId: { kind: 'id', max: 64 }, description: { kind: 'multiLine', max: 4000 }, subDescription: { kind: 'multiLine', max: 4000 }, unit: { kind: 'singleLine', max: 80 }, taxId: { kind: 'id', max: 64 } },
+  SaveExpenseInput: { companyId: { kind: 'id', max: 64 }, description: { kind: 'singleLine', max: 500 } },
+  SaveInvoiceTemplateInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 }, description: { kind: 'singleLine', max: 500 }, htmlContent: { kind: 'multiLine', max: 200000 } },
+  SaveItemInput: { itemType: { kind: 'singleLine', max: 20 }, sku: { kind: 'singleLine', max: 80 }, name: { kind: 'singleLine', max: 160 }, description: { kind: 'multiLine', max: 4000 }, imageDataUrl: { kind: 'image', max: 0 } },
+  SaveLookupInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 } },
+  SaveProjectInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 160 } },
   SaveProjectTaskInput: { name: { kind: 'singleLine', max: 160 } },
+  SaveRecurringProfileInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 160 } },
+  SaveReminderRuleInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 120 }, messageTemplate: { kind: 'singleLine', max: 500 } },
   SaveTaxInput: { name: { kind: 'singleLine', max: 80 } },
   SaveUnitInput: { name: { kind: 'singleLine', max: 80 }, symbol: { kind: 'singleLine', max: 20 } },
+  SendPostlarkMessageInput: { sourceId: { kind: 'id', max: 64 }, subject: { kind: 'singleLine', max: 200 } },
   StartTimerInput: { notes: { kind: 'singleLine', max: 500 } },
-  UpdateCompanyProfileInput: { companyId: { kind: 'singleLine', max: 64 }, name: { kind: 'singleLine', max: 160 }, registrationNumber: { kind: 'singleLine', max: 80 }, taxNumber: { kind: 'singleLine', max: 80 }, businessAddress: { kind: 'multiLine', max: 1000 }, businessAddressHtml: { kind: 'richText', max: 16000 }, phone: { kind: 'singleLine', max: 50 }, email: { kind: 'singleLine', max: 254 }, website: { kind: 'singleLine', max: 500 }, currencyCode: { kind: 'singleLine', max: 3 }, locale: { kind: 'singleLine', max: 35 }, invoiceFooter: { kind: 'multiLine', max: 4000 }, invoiceFooterHtml: { kind: 'richText', max: 16000 }, termsAndConditions: { kind: 'multiLine', max: 8000 }, termsAndConditionsHtml: { kind: 'richText', max: 32000 }, bankDetails: { kind: 'multiLine', max: 4000 }, bankDetailsHtml: { kind: 'richText', max: 16000 }, signatureDataUrl: { kind: 'image', max: 0 }, companyChopDataUrl: { kind: 'image', max: 0 }, templateContentScope: { kind: 'singleLine', max: 20 }, defaultInvoiceTemplateId: { kind: 'singleLine', max: 160 }, defaultQuoteTemplateId: { kind: 'singleLine', max: 160 }, defaultReceiptTemplateId: { kind: 'singleLine', max: 160 }, defaultCreditNoteTemplateId: { kind: 'singleLine', max: 160 }, defaultDocumentDiscountType: { kind: 'singleLine', max: 16 }, defaultChopStyle: { kind: 'singleLine', max: 16 } },
-  UpdateCustomerInput: { companyId: { kind: 'singleLine', max: 64 }, customerId: { kind: 'singleLine', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
-  UpdateNumberSequenceInput: { companyId: { kind: 'singleLine', max: 64 }, sequenceId: { kind: 'singleLine', max: 64 }, prefix: { kind: 'singleLine', max: 40 } },
+  UpdateCompanyProfileInput: { companyId: { kind: 'id', max: 64 }, name: { kind: 'singleLine', max: 160 }, registrationNumber: { kind: 'singleLine', max: 80 }, taxNumber: { kind: 'singleLine', max: 80 }, businessAddress: { kind: 'multiLine', max: 1000 }, businessAddressHtml: { kind: 'richText', max: 16000 }, phone: { kind: 'singleLine', max: 50 }, email: { kind: 'singleLine', max: 254 }, website: { kind: 'singleLine', max: 500 }, currencyCode: { kind: 'singleLine', max: 3 }, locale: { kind: 'singleLine', max: 35 }, invoiceFooter: { kind: 'multiLine', max: 4000 }, invoiceFooterHtml: { kind: 'richText', max: 16000 }, termsAndConditions: { kind: 'multiLine', max: 8000 }, termsAndConditionsHtml: { kind: 'richText', max: 32000 }, bankDetails: { kind: 'multiLine', max: 4000 }, bankDetailsHtml: { kind: 'richText', max: 16000 }, signatureDataUrl: { kind: 'image', max: 0 }, companyChopDataUrl: { kind: 'image', max: 0 }, templateContentScope: { kind: 'singleLine', max: 20 }, defaultInvoiceTemplateId: { kind: 'singleLine', max: 160 }, defaultQuoteTemplateId: { kind: 'singleLine', max: 160 }, defaultReceiptTemplateId: { kind: 'singleLine', max: 160 }, defaultCreditNoteTemplateId: { kind: 'singleLine', max: 160 }, defaultDocumentDiscountType: { kind: 'singleLine', max: 16 }, defaultChopStyle: { kind: 'singleLine', max: 16 } },
+  UpdateCustomerInput: { companyId: { kind: 'id', max: 64 }, customerId: { kind: 'id', max: 64 }, customerType: { kind: 'singleLine', max: 20 }, email: { kind: 'singleLine', max: 254 }, phone: { kind: 'singleLine', max: 50 }, address: { kind: 'multiLine', max: 1000 }, postalCode: { kind: 'singleLine', max: 30 }, countryName: { kind: 'singleLine', max: 120 }, countryCode: { kind: 'singleLine', max: 2 }, company: { kind: 'singleLine', max: 160 }, jobTitle: { kind: 'singleLine', max: 120 }, birthday: { kind: 'singleLine', max: 10 }, preferredLanguage: { kind: 'singleLine', max: 120 }, languageCode: { kind: 'singleLine', max: 2 }, taxNumber: { kind: 'singleLine', max: 80 }, leadSource: { kind: 'singleLine', max: 120 }, currencyCode: { kind: 'singleLine', max: 3 }, notes: { kind: 'multiLine', max: 4000 } },
+  UpdateNumberSequenceInput: { companyId: { kind: 'id', max: 64 }, sequenceId: { kind: 'id', max: 64 }, prefix: { kind: 'singleLine', max: 40 }, suffix: { kind: 'singleLine', max: 40 } },
   UpdatePaymentInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 }, paymentDate: { kind: 'date', max: 0 }, method: { kind: 'singleLine', max: 80 }, reference: { kind: 'singleLine', max: 160 }, notes: { kind: 'multiLine', max: 4000 } },
 } as const satisfies Readonly<Record<string, Readonly<Record<string, FieldRule>>>>;
