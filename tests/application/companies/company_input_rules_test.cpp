@@ -72,7 +72,8 @@ TEST(CompanyInputRules, CleanEveryField) {
   EXPECT_EQ(profile.custom_fields[0].value, "W10");
 
   auto sequence = good_sequence();
-  ASSERT_TRUE(validation::apply_field_rules(sequence).has_value());
+  // The suffix, which may be blank, is checked with the numbers by validate_sequence_update.
+  ASSERT_TRUE(validation::apply_field_rules(sequence, UpdateNumberSequenceInput::ruled_fields).has_value());
   EXPECT_EQ(sequence.sequence_id, "sequence");
   EXPECT_EQ(sequence.prefix, "INV-");
 }
