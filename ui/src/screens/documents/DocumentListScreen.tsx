@@ -16,11 +16,10 @@ import {
   X,
 } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
-import type { DocumentStatus } from '../../api/generated/contract';
 import { useApp } from '../../app/appContext';
 import { InvoiceBalance } from '../../components/InvoiceBalance';
+import { recordStatusKey } from '../../components/statusLabels';
 import { StatusBadge } from '../../components/StatusBadge';
-import type { MessageKey } from '../../i18n/catalog';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, useEntryDateRefusal } from '../../lib/entryDate';
@@ -85,19 +84,6 @@ interface EditorTarget {
   kind: DocumentKind;
   id: string | null;
 }
-
-const STATUS_KEYS: Readonly<Record<DocumentStatus, MessageKey>> = {
-  draft: 'status.draft',
-  issued: 'status.issued',
-  partially_paid: 'status.partiallyPaid',
-  paid: 'status.paid',
-  overdue: 'status.overdue',
-  void: 'status.void',
-  accepted: 'status.accepted',
-  rejected: 'status.rejected',
-  expired: 'status.expired',
-  converted: 'status.converted',
-};
 
 type Dialog =
   | { kind: 'delete'; rows: DocumentRow[] }
@@ -686,7 +672,7 @@ function DocumentStatusFilter({ kind, status, onChange }: { kind: DocumentKind; 
       <option value="">{t('common.allStatuses')}</option>
       {KIND_STATUSES[kind].map((entry) => (
         <option key={entry} value={entry}>
-          {t(STATUS_KEYS[entry])}
+          {t(recordStatusKey(entry))}
         </option>
       ))}
     </select>

@@ -1,4 +1,5 @@
 import { Archive, ArchiveRestore, Bell, CalendarClock, Pause, Pencil, RotateCcw, Send } from 'lucide-react';
+import type { LucideIcon } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTexts } from '../../i18n/texts';
 import type { RecurringData } from './recurringCommands';
@@ -69,13 +70,12 @@ function ProfilesList({ data, busy, hasCustomers, date, frequencyLabel, actions 
       <div className="recurring-list" role="list" aria-label={own('profiles')}>
       {profiles.map((profile) => (
         <div className="recurring-row" role="listitem" key={profile.id} data-profile-id={profile.id}>
-          <div className="recurring-cell recurring-cell--name">
-            <CalendarClock aria-hidden="true" />
-            <div>
-              <strong>{profile.name}</strong>
-              <span>{profile.customerName}</span>
-            </div>
-          </div>
+          <NameCell
+            icon={CalendarClock}
+            name={profile.name}
+            detail={profile.customerName}
+            plain
+          />
           <div className="recurring-cell">
             <span>
               {frequencyLabel(profile.frequency)} × {profile.intervalValue}
@@ -130,15 +130,15 @@ function RemindersList({ data, busy, actions }: RecurringListProps) {
     <div className="recurring-list" role="list" aria-label={own('reminders')}>
       {rules.map((rule) => (
         <div className="recurring-row recurring-row--rule" role="listitem" key={rule.id} data-rule-id={rule.id}>
-          <div className="recurring-cell recurring-cell--name">
-            <Bell aria-hidden="true" />
-            <div>
-              <strong>{rule.name}</strong>
-              <span className="recurring-muted">
+          <NameCell
+            icon={Bell}
+            name={rule.name}
+            detail={
+              <>
                 {rule.offsetDays} {own('days')} · {rule.messageTemplate}
-              </span>
-            </div>
-          </div>
+              </>
+            }
+          />
           <span className={`status status--${rule.isActive ? 'active' : 'paused'}`}>{rule.isActive ? own('active') : own('paused')}</span>
           <div className="row-actions">
             <button type="button" className="icon-button" aria-label={`${own('edit')} ${rule.name}`} disabled={busy} onClick={() => actions.editRule(rule)}>
@@ -158,15 +158,15 @@ function RemindersList({ data, busy, actions }: RecurringListProps) {
         const pending = entry.status === 'pending';
         return (
           <div className="recurring-row recurring-row--reminder" role="listitem" key={entry.id} data-history-id={entry.id} data-status={entry.status}>
-            <div className="recurring-cell recurring-cell--name">
-              <Send aria-hidden="true" />
-              <div>
-                <strong>
+            <NameCell
+              icon={Send}
+              name={
+                <>
                   {entry.invoiceNumber} · {entry.customerName}
-                </strong>
-                <span className="recurring-muted">{entry.messageSnapshot}</span>
-              </div>
-            </div>
+                </>
+              }
+              detail={entry.messageSnapshot}
+            />
             <div className="row-actions">
               <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => actions.notify(entry)}>
                 {own('notify')}
@@ -191,15 +191,15 @@ function RunHistory({ data, date }: RecurringListProps) {
     <div className="recurring-list" role="list" aria-label={own('history')}>
       {runs.map((run) => (
         <div className="recurring-row recurring-row--run" role="listitem" key={run.id}>
-          <div className="recurring-cell recurring-cell--name">
-            <CalendarClock aria-hidden="true" />
-            <div>
-              <strong>{run.profileName}</strong>
-              <span className="recurring-muted">
+          <NameCell
+            icon={CalendarClock}
+            name={run.profileName}
+            detail={
+              <>
                 {date(run.scheduledDate)} · {run.invoiceNumber ?? '—'}
-              </span>
-            </div>
-          </div>
+              </>
+            }
+          />
           <span className="recurring-run-status">{run.status}</span>
         </div>
       ))}
@@ -217,38 +217,56 @@ function ArchiveList({ data, busy, frequencyLabel, actions }: RecurringListProps
     <div className="recurring-list" role="list" aria-label={own('archived')}>
       {profiles.map((profile) => (
         <div className="recurring-row recurring-row--archived" role="listitem" key={profile.id}>
-          <div className="recurring-cell recurring-cell--name">
-            <CalendarClock aria-hidden="true" />
-            <div>
-              <strong>{profile.name}</strong>
-              <span className="recurring-muted">
+          <NameCell
+            icon={CalendarClock}
+            name={profile.name}
+            detail={
+              <>
                 {profile.customerName} · {frequencyLabel(profile.frequency)}
-              </span>
-            </div>
-          </div>
-          <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => actions.archiveProfile(profile, false)}>
-            <ArchiveRestore aria-hidden="true" />
-            {own('restore')}
-          </button>
+              </>
+            }
+          />
+          <RestoreButton disabled={busy} onClick={() => actions.archiveProfile(profile, false)} />
         </div>
       ))}
       {rules.map((rule) => (
         <div className="recurring-row recurring-row--archived" role="listitem" key={rule.id}>
-          <div className="recurring-cell recurring-cell--name">
-            <Bell aria-hidden="true" />
-            <div>
-              <strong>{rule.name}</strong>
-              <span className="recurring-muted">
+          <NameCell
+            icon={Bell}
+            name={rule.name}
+            detail={
+              <>
                 {rule.offsetDays} {own('days')} · {rule.messageTemplate}
-              </span>
-            </div>
-          </div>
-          <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => actions.archiveRule(rule, false)}>
-            <ArchiveRestore aria-hidden="true" />
-            {own('restore')}
-          </button>
+              </>
+            }
+          />
+          <RestoreButton disabled={busy} onClick={() => actions.archiveRule(rule, false)} />
         </div>
       ))}
     </div>
+  );
+}
+
+/** A row's first cell: its icon, its name and a line about it (muted unless `plain`). */
+function NameCell({ icon: Icon, name, detail, plain = false }: { icon: LucideIcon; name: ReactNode; detail: ReactNode; plain?: boolean }) {
+  return (
+    <div className="recurring-cell recurring-cell--name">
+      <Icon aria-hidden="true" />
+      <div>
+        <strong>{name}</strong>
+        <span className={plain ? undefined : 'recurring-muted'}>{detail}</span>
+      </div>
+    </div>
+  );
+}
+
+/** An archived row's button that brings it back. */
+function RestoreButton({ disabled, onClick }: { disabled: boolean; onClick: () => void }) {
+  const own = useTexts(RECURRING_TEXTS);
+  return (
+    <button type="button" className="button button--secondary button--small" disabled={disabled} onClick={onClick}>
+      <ArchiveRestore aria-hidden="true" />
+      {own('restore')}
+    </button>
   );
 }
