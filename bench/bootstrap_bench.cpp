@@ -172,17 +172,9 @@ void BM_BootstrapGet(benchmark::State& state) {
   if (n > 0) {
     state.counters["raw_ms"] = raw_seconds / n * 1e3;
     state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
-    double best = 0;
-    for (int i = 0; i < 3; ++i) {
-      const auto t0 = Clock::now();
-      if (!raw.run_summed(company, currency, since)) {
-        state.SkipWithError((*raw_conn)->last_error().c_str());
-        break;
-      }
-      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-      if (i == 0 || seconds < best) best = seconds;
-    }
-    state.counters["summed_ms"] = best * 1e3;
+    const auto best = bench::best_of_three_ms([&] { return raw.run_summed(company, currency, since); });
+    if (best) state.counters["summed_ms"] = *best;
+    else state.SkipWithError((*raw_conn)->last_error().c_str());
   }
   state.counters["rss_MB"] = resident_megabytes();
   state.counters["sqlite_heap_MB"] = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);

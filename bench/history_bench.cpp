@@ -189,15 +189,10 @@ void BM_ReminderHistoryList(benchmark::State& state) {
       },
       [&] { return raw.run(0, raw_history_sql, Values{company.company_id}); });
   if (state.iterations() == 0) return;
-  double best = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Clock::now();
-    if (!raw.run(1, planner_default_history_sql, Values{company.company_id}))
-      return state.SkipWithError("the planner's own order failed");
-    const double seconds = seconds_since(t0);
-    if (i == 0 || seconds < best) best = seconds;
-  }
-  state.counters["planner_default_ms"] = best * 1e3;
+  const auto best =
+      bench::best_of_three_ms([&] { return raw.run(1, planner_default_history_sql, Values{company.company_id}); });
+  if (!best) return state.SkipWithError("the planner's own order failed");
+  state.counters["planner_default_ms"] = *best;
 }
 BENCHMARK(BM_ReminderHistoryList)
     ->ArgName("invoices")
@@ -243,14 +238,9 @@ void BM_ProjectList(benchmark::State& state) {
       });
   if (state.iterations() == 0) return;
   state.counters["projects"] = static_cast<double>(nlohmann::json::parse(answer).size());
-  double best = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Clock::now();
-    if (!raw.run(2, summed_projects_sql, Values{company.company_id})) return state.SkipWithError("summed read failed");
-    const double seconds = seconds_since(t0);
-    if (i == 0 || seconds < best) best = seconds;
-  }
-  state.counters["summed_ms"] = best * 1e3;
+  const auto best = bench::best_of_three_ms([&] { return raw.run(2, summed_projects_sql, Values{company.company_id}); });
+  if (!best) return state.SkipWithError("summed read failed");
+  state.counters["summed_ms"] = *best;
 }
 BENCHMARK(BM_ProjectList)
     ->ArgName("time_entries")

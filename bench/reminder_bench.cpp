@@ -318,15 +318,10 @@ void BM_NotificationEvaluate(benchmark::State& state) {
       state, [&] { return bench::call(*w.dispatcher, "notification_evaluate", args) == "0"; },
       [&] { return raw_notification_run(raw, w.company); });
   state.counters["posted_first"] = posted_first;
-  double best = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Clock::now();
-    std::int64_t low = 0;
-    if (!raw.run(100, ledger_low_stock_sql, {w.company}, &low)) return state.SkipWithError("the ledger sum failed");
-    const double seconds = seconds_since(t0);
-    if (i == 0 || seconds < best) best = seconds;
-  }
-  state.counters["ledger_sum_ms"] = best * 1e3;
+  std::int64_t low = 0;
+  const auto best = bench::best_of_three_ms([&] { return raw.run(100, ledger_low_stock_sql, {w.company}, &low); });
+  if (!best) return state.SkipWithError("the ledger sum failed");
+  state.counters["ledger_sum_ms"] = *best;
 }
 BENCHMARK(BM_NotificationEvaluate)
     ->ArgName("invoices")

@@ -9,12 +9,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace tallowen::bench {
+
+// The shortest of three runs of `run` (which answers whether it worked), in
+// milliseconds; nothing when a run fails.
+template <class Run>
+std::optional<double> best_of_three_ms(Run&& run) {
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!run()) return std::nullopt;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (i == 0 || ms < best) best = ms;
+  }
+  return best;
+}
 
 // Steps the bound statement to its end, reading every column, then resets
 // it. `first`, when given, receives the first column of the last row.

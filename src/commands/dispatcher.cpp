@@ -138,45 +138,15 @@ bool Dispatcher::invoke(Invocation invocation) {
 
 namespace {
 
-// The keys that the argument object itself gives more than once.
-class RepeatedTopKeys final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  std::set<std::string> repeated;
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return ++depth_, true; }
-  bool end_object() override { return --depth_, true; }
-  bool start_array(std::size_t) override { return ++depth_, true; }
-  bool end_array() override { return --depth_, true; }
-  bool key(string_t& key) override {
-    if (depth_ == 1 && !seen_.insert(key).second) repeated.insert(key);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  int depth_ = 0;
-  std::set<std::string> seen_;
-};
-
 // The refusal of arguments that give a key twice, in the order the command
 // reads them: an argument's key given twice in the argument object, or a key
 // given twice in any object inside an argument's value. Keys the command
 // does not read are not looked at.
-std::optional<std::string> repeated_key(const CommandTable::Entry& entry, const ParsedArguments& args,
-                                        std::string_view text) {
+std::optional<std::string> repeated_key(const CommandTable::Entry& entry, const ParsedArguments& args) {
   const auto& repeating = args.duplicate_key_objects;
   if (repeating.empty()) return std::nullopt;
-  RepeatedTopKeys top;
-  if (repeating.contains("")) nlohmann::json::sax_parse(text, &top);
   for (const auto& key : entry.keys) {
-    if (top.repeated.contains(key)) return malformed_argument(entry.name, key, "duplicate key `" + key + "`");
+    if (args.repeated_root_keys.contains(key)) return malformed_argument(entry.name, key, "duplicate key `" + key + "`");
     const std::string own = "/" + json::escape_pointer_token(key);
     for (auto it = repeating.lower_bound(own); it != repeating.end() && it->starts_with(own); ++it) {
       if (it->size() == own.size() || (*it)[own.size()] == '/')
@@ -199,7 +169,7 @@ void Dispatcher::invoke_text(std::string name, std::string_view argument_text, R
   if (!parsed) return refuse("invalid args for command `" + name + "`: " + parsed.error());
   ParsedArguments& args = *parsed;
   if (!args.value.is_object()) return refuse("invalid args for command `" + name + "`: expected a JSON object");
-  if (auto refused = repeated_key(*table_.find(name), args, argument_text)) return refuse(std::move(*refused));
+  if (auto refused = repeated_key(*table_.find(name), args)) return refuse(std::move(*refused));
   invoke({std::move(name), std::move(args), std::move(respond), std::move(finished)});
 }
 

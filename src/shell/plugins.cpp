@@ -102,7 +102,7 @@ CommandAnswer PluginHost::invoke(const PluginRequest& request) {
                           (key->module == "dialog" && services_.dialogs != nullptr);
   if (!registered) return refuse("plugin " + key->module + " not found");
 
-  cmd::ParsedArguments args{Json::object(), {}};
+  cmd::ParsedArguments args{Json::object(), {}, {}};
   if (!request.raw_body) {
     auto parsed = json::parse_strict(request.body.empty() ? std::string_view("{}") : request.body);
     if (!parsed) return refuse("invalid args for command `" + key->command + "`: " + parsed.error());

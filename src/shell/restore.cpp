@@ -60,6 +60,14 @@ RestoreFileOps RestoreFileOps::real() {
 
 namespace {
 
+// Renames inside `dir` and flushes the folder before the next step, so that
+// the order of the steps is the order the disk sees.
+auto flushed_rename(const RestoreFileOps& ops, const fs::path& dir, const fs::path& from, const fs::path& to) {
+  auto ec = ops.rename(from, to);
+  ops.sync_folder(dir);
+  return ec;
+}
+
 // The dated name under which a safety copy of an earlier restore is kept
 // once a newer one takes its name: "<stem>-<UTC time of its last
 // change><-n when taken><suffix>", the first whose main item is free. The
@@ -84,13 +92,7 @@ Result<AppliedRestore> apply_pending_restore(const fs::path& dir, const RestoreF
   const fs::path saved_db = dir / saved_database_name;
   const fs::path saved_files = dir / saved_attachments_name;
 
-  // Every rename is flushed before the next step, so that the order of the
-  // steps is the order the disk sees.
-  auto rename = [&](const fs::path& from, const fs::path& to) {
-    auto ec = ops.rename(from, to);
-    ops.sync_folder(dir);
-    return ec;
-  };
+  auto rename = [&](const fs::path& from, const fs::path& to) { return flushed_rename(ops, dir, from, to); };
 
   // 1. Nothing staged: nothing to do (a staged folder alone stays put).
   if (!ops.exists(staged_db)) return AppliedRestore{};
@@ -174,11 +176,7 @@ Result<fs::path> undo_applied_restore(const fs::path& dir, const AppliedRestore&
   const fs::path live_files = dir / live_attachments_name;
   const fs::path saved_db = dir / saved_database_name;
   const fs::path saved_files = dir / saved_attachments_name;
-  auto rename = [&](const fs::path& from, const fs::path& to) {
-    auto ec = ops.rename(from, to);
-    ops.sync_folder(dir);
-    return ec;
-  };
+  auto rename = [&](const fs::path& from, const fs::path& to) { return flushed_rename(ops, dir, from, to); };
   // A name an earlier failure holds gets a dated one, as the safety copies do.
   auto free_name = [&](const char* name, const std::string& stem, const std::string& suffix, const fs::path& item) {
     const fs::path plain = dir / name;

@@ -15,7 +15,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { command } from '../e2e/documents.mjs';
+import { saveInvoiceDraft, seedCompany } from './benchCompany.mjs';
 import { startProgram } from '../e2e/program.mjs';
 import { answerUpdateChecksFromStore } from '../e2e/shell.mjs';
 
@@ -24,42 +24,9 @@ const DOCUMENTS = 100;
 const PAGE_SIZE = 10;
 
 async function seed(page) {
-  await command(page, 'company_create', { input: { name: 'Batch Bench Trading', currencyCode: 'MYR', locale: 'en-MY' } });
-  const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
-  const customer = await command(page, 'customer_create', {
-    input: {
-      companyId,
-      customerType: 'company',
-      firstName: 'Harbour',
-      lastName: '',
-      displayName: 'Harbour Lane Studio',
-      displayNameCustom: true,
-      consentStatus: 'unknown',
-      currencyCode: 'MYR',
-      paymentTermsDays: 30,
-      customFields: {},
-    },
-  });
+  const company = await seedCompany(page, 'Batch Bench Trading');
   const line = (index) => ({ description: `Line item ${index}`, quantityScaled: 1000 * index, quantityScale: 1000, unitPriceMinor: 2500 + index, discountBasisPoints: 0 });
-  for (let index = 0; index < DOCUMENTS; index += 1) {
-    await command(page, 'document_save_draft', {
-      input: {
-        companyId,
-        kind: 'invoice',
-        customerId: customer.id,
-        customerName: 'Harbour Lane Studio',
-        issueDate: '2026-12-01',
-        dueDate: '2026-12-31',
-        currencyCode: 'MYR',
-        documentDiscountType: 'none',
-        documentDiscountValue: 0,
-        shippingMinor: 0,
-        roundingMinor: 0,
-        presentation: {},
-        lines: [1, 2, 3, 4, 5].map(line),
-      },
-    });
-  }
+  for (let index = 0; index < DOCUMENTS; index += 1) await saveInvoiceDraft(page, company, [1, 2, 3, 4, 5].map(line));
 }
 
 /** Samples the page's JavaScript heap and the page processes' resident memory every 250 ms. */

@@ -15,6 +15,7 @@ import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { command } from '../e2e/documents.mjs';
+import { saveInvoiceDraft, seedCompany } from './benchCompany.mjs';
 import { startProgram } from '../e2e/program.mjs';
 import { answerUpdateChecksFromStore } from '../e2e/shell.mjs';
 
@@ -22,48 +23,21 @@ const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const SIZES = [100, 1000];
 
 async function seed(page) {
-  await command(page, 'company_create', { input: { name: 'PDF Bench Trading', currencyCode: 'MYR', locale: 'en-MY' } });
-  const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
-  const customer = await command(page, 'customer_create', {
-    input: {
-      companyId,
-      customerType: 'company',
-      firstName: 'Harbour',
-      lastName: '',
-      displayName: 'Harbour Lane Studio',
-      displayNameCustom: true,
-      consentStatus: 'unknown',
-      currencyCode: 'MYR',
-      paymentTermsDays: 30,
-      customFields: {},
-    },
-  });
+  const company = await seedCompany(page, 'PDF Bench Trading');
   const numbers = {};
   for (const lines of SIZES) {
-    const draft = await command(page, 'document_save_draft', {
-      input: {
-        companyId,
-        kind: 'invoice',
-        customerId: customer.id,
-        customerName: 'Harbour Lane Studio',
-        issueDate: '2026-12-01',
-        dueDate: '2026-12-31',
-        currencyCode: 'MYR',
-        documentDiscountType: 'none',
-        documentDiscountValue: 0,
-        shippingMinor: 0,
-        roundingMinor: 0,
-        presentation: {},
-        lines: Array.from({ length: lines }, (_, index) => ({
-          description: `Line item ${index + 1}`,
-          quantityScaled: 1000 * ((index % 5) + 1),
-          quantityScale: 1000,
-          unitPriceMinor: 2500 + index,
-          discountBasisPoints: 0,
-        })),
-      },
-    });
-    const issued = await command(page, 'document_issue', { input: { companyId, kind: 'invoice', documentId: draft.id, revision: draft.revision } });
+    const draft = await saveInvoiceDraft(
+      page,
+      company,
+      Array.from({ length: lines }, (_, index) => ({
+        description: `Line item ${index + 1}`,
+        quantityScaled: 1000 * ((index % 5) + 1),
+        quantityScale: 1000,
+        unitPriceMinor: 2500 + index,
+        discountBasisPoints: 0,
+      })),
+    );
+    const issued = await command(page, 'document_issue', { input: { companyId: company.companyId, kind: 'invoice', documentId: draft.id, revision: draft.revision } });
     numbers[lines] = issued.number;
   }
   return numbers;

@@ -236,6 +236,20 @@ struct StoredPath {
   static constexpr auto fields = std::make_tuple(field("id", &R::id), field("relative_path", &R::relative_path));
 };
 
+// The row of a file just written for its owner (`digest` its SHA-256, worked
+// out before the write transaction), and the record read back.
+Result<AttachmentRecord> insert_attachment_row(db::Connection& conn, const std::string& id, std::string_view company,
+                                               std::string_view entity_type, std::string_view entity_id,
+                                               const Upload& upload, const WrittenFile& file,
+                                               const std::string& digest) {
+  TRY(db::execute(conn, insert_sql, id, company, entity_type, entity_id, upload.file_name,
+                  std::string(attachments_folder) + "/" + file.name, upload.content_type,
+                  static_cast<std::int64_t>(upload.bytes.size()), digest));
+  auto record = TRY(db::query_optional<AttachmentRecord>(conn, record_sql, id));
+  if (!record) return fail(AppError::not_found());
+  return std::move(*record);
+}
+
 }  // namespace
 
 Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir, AddAttachmentInput input) {
@@ -254,14 +268,8 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir
   const std::string id = crypto::uuid_v7();
   const auto file = TRY(write_attachment_file(data_dir, id, upload));
   const std::string digest = crypto::sha256_hex(upload.bytes);
-  const auto size = static_cast<std::int64_t>(upload.bytes.size());
-
   auto stored = db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<AttachmentRecord> {
-    TRY(db::execute(conn, insert_sql, id, company, entity_type, input.entity_id, upload.file_name,
-                    std::string(attachments_folder) + "/" + file.name, upload.content_type, size, digest));
-    auto record = TRY(db::query_optional<AttachmentRecord>(conn, record_sql, id));
-    if (!record) return fail(AppError::not_found());
-    return std::move(*record);
+    return insert_attachment_row(conn, id, company, entity_type, input.entity_id, upload, file, digest);
   });
   // A file without its row is nobody's: it goes again.
   if (!stored) (void)files::remove_file_in(file.folder.get(), file.name);
@@ -312,18 +320,14 @@ Result<AttachmentRecord> attachment_replace(db::Pool& pool, const fs::path& data
   const std::string id = crypto::uuid_v7();
   const auto file = TRY(write_attachment_file(data_dir, id, upload));
   const std::string digest = crypto::sha256_hex(upload.bytes);
-  const auto size = static_cast<std::int64_t>(upload.bytes.size());
   auto stored = db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<AttachmentRecord> {
     // The attachment must still be the live one read above.
     const auto still = TRY(db::query_optional<OwnedAttachment>(conn, owned_attachment_sql, input.attachment_id,
                                                                input.company_id));
     if (!still) return fail(AppError::not_found());
     TRY(db::execute(conn, mark_deleted_sql, input.attachment_id));
-    TRY(db::execute(conn, insert_sql, id, input.company_id, still->entity_type, still->entity_id, upload.file_name,
-                    std::string(attachments_folder) + "/" + file.name, upload.content_type, size, digest));
-    auto record = TRY(db::query_optional<AttachmentRecord>(conn, record_sql, id));
-    if (!record) return fail(AppError::not_found());
-    return std::move(*record);
+    return insert_attachment_row(conn, id, input.company_id, still->entity_type, still->entity_id, upload, file,
+                                 digest);
   });
   if (!stored) {
     (void)files::remove_file_in(file.folder.get(), file.name);

@@ -35,7 +35,10 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   bool end_array() override { return leave(); }
 
   bool key(string_t& k) override {
-    if (stack_.back()->contains(k)) out_.duplicate_key_objects.insert(pointer_of_top());
+    if (stack_.back()->contains(k)) {
+      out_.duplicate_key_objects.insert(pointer_of_top());
+      if (stack_.size() == 1) out_.repeated_root_keys.insert(k);
+    }
     keys_.back() = std::move(k);
     return true;
   }
@@ -152,6 +155,23 @@ class FastReader {
     }
   }
 
+  enum class Next { item, closed, broken };
+
+  // After an item of an object or array: a comma (another item follows) or
+  // `close` (the container ends and is left); anything else breaks the text.
+  Next after_item(char close) {
+    skip_space();
+    if (p_ == end_) return Next::broken;
+    if (*p_ == ',') {
+      ++p_;
+      return Next::item;
+    }
+    if (*p_ != close) return Next::broken;
+    ++p_;
+    path_.pop_back();
+    return Next::closed;
+  }
+
   bool object(Json& slot, int depth) {
     if (depth > max_depth_) return false;
     ++p_;
@@ -173,22 +193,18 @@ class FastReader {
       ++p_;
       skip_space();
       auto& map = slot.get_ref<Json::object_t&>();
-      if (map.contains(key)) out_.duplicate_key_objects.insert(pointer_of_top());
+      if (map.contains(key)) {
+        out_.duplicate_key_objects.insert(pointer_of_top());
+        if (path_.size() == 1) out_.repeated_root_keys.insert(key);
+      }
       const bool streamed = list_ && path_.size() == 1 && key == list_->key;
       path_.back().second = key;
       Json& member = map[std::move(key)];
       member = Json();
       if (!(streamed ? streamed_value(member, depth) : value(member, depth))) return false;
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      path_.pop_back();
-      return true;
+      const Next next = after_item('}');
+      if (next == Next::item) continue;
+      return next == Next::closed;
     }
   }
 
@@ -209,16 +225,9 @@ class FastReader {
       const bool streamed = list_ && path_.size() == 1 && items.size() == list_->index;
       items.emplace_back();
       if (!(streamed ? streamed_value(items.back(), depth) : value(items.back(), depth))) return false;
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      path_.pop_back();
-      return true;
+      const Next next = after_item(']');
+      if (next == Next::item) continue;
+      return next == Next::closed;
     }
   }
 
@@ -249,17 +258,10 @@ class FastReader {
         stopped_ = true;
         return false;
       }
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      path_.pop_back();
-      list_level_ = npos;
-      return true;
+      const Next next = after_item(']');
+      if (next == Next::item) continue;
+      if (next == Next::closed) list_level_ = npos;
+      return next == Next::closed;
     }
   }
 

@@ -21,6 +21,7 @@ inline constexpr int max_json_depth = 128;
 struct ParsedJson {
   nlohmann::json value;
   std::set<std::string> duplicate_key_objects;  // JSON pointers ("" is the root)
+  std::set<std::string> repeated_root_keys;     // the keys the root object gives more than once
 };
 
 // The parsed value, or a plain-text reason why the text is not JSON.
