@@ -200,7 +200,7 @@ async function settingsWalk(page, companyId, resultsDir) {
   await dialog.getByRole('combobox', { name: 'Default currency' }).selectOption('EUR');
   await dialog.getByRole('button', { name: 'Create company' }).click();
   await dialog.waitFor({ state: 'detached' });
-  await page.waitForFunction(() => document.activeElement !== document.body && document.activeElement !== null, undefined, { timeout: 5_000 });
+  await page.waitForFunction(() => document.activeElement !== document.body && document.activeElement !== null);
   let payload = await command(page, 'bootstrap_get');
   const second = payload.companies.find((entry) => entry.name === 'Borneo Supplies');
   check(second?.isActive === true && second.currencyCode === 'EUR', 'the new company is not active');

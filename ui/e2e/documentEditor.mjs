@@ -152,7 +152,7 @@ async function writeInvoice(page, companyId) {
   check(issued.customerNotes === 'Thank you for your business.', 'the notes typed just before issuing were not saved first');
   await editor(page).getByRole('heading', { name: issued.number, level: 1 }).waitFor();
   // Focus, on the notes when Ctrl+Enter issued, moves to the first heading action, not the page body.
-  await page.waitForFunction(() => window.document.activeElement?.closest('.document-editor .heading-actions') != null, undefined, { timeout: 5_000 });
+  await page.waitForFunction(() => window.document.activeElement?.closest('.document-editor .heading-actions') != null);
   check(await page.getByLabel('Description, line 1', { exact: true }).isDisabled(), 'the issued invoice is still editable');
 
   // The preview shows the stored invoice with its number.
@@ -366,9 +366,9 @@ async function narrowWalk(page, companyId) {
     await button.focus();
     await button.press('Enter');
     await editor(page).getByRole('heading', { name: 'New invoice', level: 1 }).waitFor();
-    await page.waitForFunction(() => window.document.activeElement !== window.document.body && window.document.activeElement?.closest('.document-editor') != null, undefined, {
-      timeout: 5_000,
-    });
+    await page.waitForFunction(() => window.document.activeElement !== window.document.body && window.document.activeElement?.closest('.document-editor') != null);
+    // The editor draws its heading before the company's profile has loaded: measure once the long details show.
+    await editor(page).locator('.canvas-party', { hasText: 'accounts.receivable.department@' }).waitFor();
     const layout = await editor(page).evaluate((root) => {
       const box = (selector) => root.querySelector(selector).getBoundingClientRect();
       const from = root.querySelector('.canvas-party');

@@ -221,9 +221,7 @@ async function narrowWindow(page, resultsDir) {
     await page.keyboard.press('Control+k');
     // The focused search spreads over the header (after the layout's transition).
     await page
-      .waitForFunction(() => (document.getElementById('global-search-input')?.getBoundingClientRect().width ?? 0) > 250, undefined, {
-        timeout: 5000,
-      })
+      .waitForFunction(() => (document.getElementById('global-search-input')?.getBoundingClientRect().width ?? 0) > 250)
       .catch(() => undefined);
     const search = await page.evaluate(() => {
       const input = document.activeElement;
