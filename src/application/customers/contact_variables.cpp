@@ -48,7 +48,7 @@ Result<std::vector<ContactVariableRecord>> list_contact_variables(db::Pool& pool
 }
 
 Result<ContactVariableRecord> save_contact_variable(db::Pool& pool, SaveContactVariableInput input) {
-  TRY(validation::apply_field_rules(input, SaveContactVariableInput::ruled_fields));
+  TRY(validation::apply_field_rules(input));
   const std::string& company_id = input.company_id;
   const std::string& label = input.label;
   const std::string key = TRY(normalize_variable_key(input.variable_key));

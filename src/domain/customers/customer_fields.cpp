@@ -222,7 +222,7 @@ Result<CustomerFields> normalize_fields(CustomerFieldsInput in, std::chrono::yea
   out.last_name = std::move(names.last_name);
   out.display_name = std::move(names.display_name);
   out.display_name_custom = in.display_name_custom;
-  TRY(validation::apply_field_rules(in, F::ruled_contact_fields));
+  TRY(validation::apply_field_rules(in, F::contact_fields));
   TRY(validation::apply_field_rules(in, std::make_tuple(F::currency_field)));
   out.customer_type = TRY(customer_type_choice(in.customer_type));
   out.currency_code = TRY(validation::normalize_currency_code(in.currency_code));

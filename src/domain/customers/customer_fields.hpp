@@ -135,15 +135,13 @@ struct CustomerFieldSet {
   // enumeration's texts.
   static constexpr fields::FieldRule type_rule =
       std::is_same_v<Type, std::string> ? customer_type_rule : fields::FieldRule{};
-  static constexpr auto type_field = fields::field("customer_type", &F::customer_type).as(type_rule);
-  // The names, whose rules validate_customer_names applies together.
-  static constexpr auto name_fields =
-      std::make_tuple(fields::field("first_name", &F::first_name).as(name_part_rule),
-                      fields::field("last_name", &F::last_name).as(name_part_rule),
-                      fields::field("display_name", &F::display_name).as(display_name_rule),
-                      fields::field("display_name_custom", &F::display_name_custom));
-  // The contact details, each checked by its own rule.
-  static constexpr auto detail_fields = std::make_tuple(
+  // The names' rules are applied together by validate_customer_names.
+  static constexpr auto contact_fields = std::make_tuple(
+      fields::field("customer_type", &F::customer_type).as(type_rule),
+      fields::field("first_name", &F::first_name).as(name_part_rule).checked_apart(),
+      fields::field("last_name", &F::last_name).as(name_part_rule).checked_apart(),
+      fields::field("display_name", &F::display_name).as(display_name_rule).checked_apart(),
+      fields::field("display_name_custom", &F::display_name_custom),
       fields::field("email", &F::email).as(fields::email_rule), fields::field("phone", &F::phone).as(fields::phone_rule),
       fields::field("address", &F::address).as(fields::address_rule),
       fields::field("postal_code", &F::postal_code).as(postal_code_rule),
@@ -156,9 +154,6 @@ struct CustomerFieldSet {
       fields::field("language_code", &F::language_code).as(suggestion_code_rule),
       fields::field("tax_number", &F::tax_number).as(fields::tax_number_rule),
       fields::field("lead_source", &F::lead_source).as(lead_source_rule));
-  static constexpr auto contact_fields = std::tuple_cat(std::make_tuple(type_field), name_fields, detail_fields);
-  // The contact fields whose rules apply one by one, in their order.
-  static constexpr auto ruled_contact_fields = std::tuple_cat(std::make_tuple(type_field), detail_fields);
   static constexpr auto consent_field = fields::field("consent_status", &F::consent_status);
   static constexpr auto currency_field = fields::field("currency_code", &F::currency_code).as(fields::currency_code_rule);
   static constexpr auto terms_field = fields::field("payment_terms_days", &F::payment_terms_days);

@@ -24,10 +24,7 @@ CreateCustomerInput good_customer() {
   CreateCustomerInput input;
   input.company_id = " company ";
   input.customer_type = " company ";
-  // The names' rules are applied together by validate_customer_names (below).
   input.first_name = "Ann";
-  input.last_name = "Lee";
-  input.display_name = "Ann Lee";
   input.email = " ann@example.com ";
   input.address = " 1 Jalan Ampang\n50450 ";
   input.postal_code = "  ";
@@ -101,7 +98,16 @@ fields::FieldRule declared_customer_rule(std::string_view key) {
 
 // The names declare their rules beside their fields (so the page reads
 // them), and validate_customer_names checks them together, each part by its
-// declared limit and the joined name by the display name's.
+// declared limit and the joined name by the display name's; the rules of
+// the whole record pass them by, as a part or the typed name may be blank.
+TEST(CustomerInputRules, LeaveTheNamesToTheirJointCheck) {
+  auto customer = good_customer();
+  customer.first_name = text(200);
+  customer.display_name = "";
+  ASSERT_TRUE(validation::apply_field_rules(customer).has_value());
+  EXPECT_EQ(customer.first_name, text(200));
+}
+
 TEST(CustomerInputRules, CheckTheNamesTogetherByTheirDeclaredRules) {
   const auto part = declared_customer_rule("firstName");
   const auto display = declared_customer_rule("displayName");
@@ -164,8 +170,13 @@ TEST(ContactVariableInputRules, RefuseEachFieldByItsKey) {
 
 // The options declare their rule beside their field (so the contract carries it);
 // blank ones are dropped, so clean_variable_options checks the rest together
-// by the declared limit, with one sentence.
+// by the declared limit, with one sentence, and the rules of the whole
+// record pass them by.
 TEST(ContactVariableInputRules, CheckTheOptionsByTheirDeclaredRule) {
+  auto variable = good_variable();
+  variable.options = {" ", text(200)};
+  ASSERT_TRUE(validation::apply_field_rules(variable).has_value());
+
   const auto option = fields::rule_of<&SaveContactVariableInput::options>;
   EXPECT_EQ(option, fields::single_line(120));
   EXPECT_EQ(fields::rule_of<&SaveContactVariableInput::variable_key>, fields::single_line(64));

@@ -3303,6 +3303,7 @@ export const fieldRules = {
   CsvExportInput: { companyId: { kind: 'id', max: 64 } },
   CsvInput: { companyId: { kind: 'id', max: 64 } },
   DeleteContactGroupInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 } },
+  DocumentPresentation: { chopLabel: { kind: 'singleLine', max: 40 } },
   ListCreditNotesInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 } },
   ListCustomersInput: { companyId: { kind: 'id', max: 64 } },
   ListExpensesInput: { companyId: { kind: 'id', max: 64 } },
