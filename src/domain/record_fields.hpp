@@ -34,7 +34,8 @@
 // name, with .as(rule):
 //   field("notes", &I::notes).as(fields::multi_line(4000))
 // validation::apply_field_rules (domain/validation/field_rules.hpp) applies
-// every declared rule of a record, and the page reads the same rules from the
+// every declared rule of a record (but those marked .checked_apart(), which
+// the use case applies itself), and the page reads the same rules from the
 // command contract, so a field's limit is written once.
 //
 // Optional declarations that change how JSON is read (see
@@ -139,6 +140,9 @@ class Field {
   std::string_view name;
   Presence presence;
   FieldRule rule{};
+  // Whether a check of the use case's own applies the declared rule (see
+  // checked_apart).
+  bool apart = false;
 
   constexpr Field(std::string_view field_name, Member Record::*field_member)
       : member(field_member),
@@ -173,6 +177,17 @@ class Field {
   constexpr Field as(FieldRule field_rule) const {
     Field copy = *this;
     copy.rule = field_rule;
+    return copy;
+  }
+
+  // The same field, whose declared rule a check of the use case's own
+  // applies (reading it with rule_of), because the text may be blank, is
+  // checked together with other fields, or is refused with a sentence of its
+  // own: validation::apply_field_rules passes it by, and the page still
+  // reads the rule from the contract.
+  constexpr Field checked_apart() const {
+    Field copy = *this;
+    copy.apart = true;
     return copy;
   }
 

@@ -194,8 +194,8 @@ constexpr LifeStep delete_step{
 
 Status change_item_state(db::Pool& pool, std::string_view company_id_argument, std::string_view item_id_argument,
                          const LifeStep& step) {
-  const std::string company_id = TRY(validation::required_text("companyId", company_id_argument, id_limit));
-  const std::string item_id = TRY(validation::required_text("itemId", item_id_argument, id_limit));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_argument));
+  const std::string item_id = TRY(validation::required_id("itemId", item_id_argument));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   if (TRY(db::execute(*conn, step.sql, item_id, company_id)) != 1) return fail(AppError::not_found());
@@ -206,7 +206,7 @@ Status change_item_state(db::Pool& pool, std::string_view company_id_argument, s
 }  // namespace
 
 Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   TRY(financial_common::ensure_company_exists(*conn, company_id));
@@ -270,7 +270,7 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
 }
 
 Result<ItemListPlan> plan_item_list(ListItemsInput input) {
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   const std::string search = TRY(validation::search_text("search", input.search));
 
   const std::string item_type = input.item_type.value_or(std::string());
@@ -362,7 +362,7 @@ Result<std::optional<VariantMatch>> variant_of_sku(db::Connection& conn, const s
 
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   const ItemListPlan plan = TRY(plan_item_list(input));
-  const std::string company_id = TRY(validation::required_text("companyId", input.company_id, id_limit));
+  const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   const std::string search = TRY(validation::search_text("search", input.search));
   const std::string status = input.status.value_or("active");
   ItemPage page;

@@ -88,7 +88,7 @@ Status write_entry(db::Connection& conn, const LookupList& list, const std::stri
 // company id, and answers the lookups read inside it.
 template <class Work>
 Result<CatalogLookups> change_lookups(db::Pool& pool, std::string_view company_id_argument, Work work) {
-  const std::string company_id = TRY(validation::required_text("companyId", company_id_argument, id_limit));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_argument));
   auto conn = TRY(pool.acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
   TRY(work(*conn, company_id));
@@ -123,7 +123,7 @@ Result<CatalogLookups> load_catalog_lookups(db::Connection& conn, std::string_vi
 }
 
 Result<CatalogLookups> get_catalog(db::Pool& pool, std::string_view company_id_argument) {
-  const std::string company_id = TRY(validation::required_text("companyId", company_id_argument, id_limit));
+  const std::string company_id = TRY(validation::required_id("companyId", company_id_argument));
   auto conn = TRY(pool.acquire());
   return load_catalog_lookups(*conn, company_id);
 }
@@ -179,8 +179,8 @@ Result<CatalogLookups> clear_default_tax(db::Pool& pool, std::string_view compan
 Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id_argument,
                                             std::string_view kind, std::string_view id_argument) {
   // Validated in the order company, id, kind before anything is opened.
-  TRY(validation::required_text("companyId", company_id_argument, id_limit));
-  const std::string id = TRY(validation::required_text("id", id_argument, id_limit));
+  TRY(validation::required_id("companyId", company_id_argument));
+  const std::string id = TRY(validation::required_id("id", id_argument));
   struct Deletion {
     std::string_view kind;
     std::string_view sql;

@@ -23,7 +23,4 @@ Result<bool> query_flag(db::Connection& conn, std::string_view sql, const Args&.
   return flag.value_or(false);
 }
 
-// The longest identifier a catalogue command accepts.
-inline constexpr std::size_t id_limit = 64;
-
 }  // namespace tallowen::catalog

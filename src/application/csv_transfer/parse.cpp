@@ -265,7 +265,7 @@ bool is_finite_number(std::string_view text) {
 std::optional<std::string> variable_message(const std::string& key, const VariableRule& rule,
                                             std::string_view value) {
   const std::string prefix = "Variable " + key;
-  if (text::count_characters(value) > 4000) return prefix + " must be 4000 characters or fewer";
+  if (text::count_characters(value) > customers::variable_value_limit) return prefix + " must be 4000 characters or fewer";
   if (rule.type == "date") {
     if (!customers::read_calendar_date(value)) return prefix + " must be a valid YYYY-MM-DD date";
   } else if (rule.type == "number") {
@@ -362,14 +362,15 @@ CsvRowOutcome customer_row(const ParsedCsv& file, const std::vector<std::string>
   // 2. names
   out.first_name = std::string(cell[kFirst]);
   out.last_name = std::string(cell[kLast]);
-  if (count_characters(out.first_name) > 80 || count_characters(out.last_name) > 80)
+  if (count_characters(out.first_name) > customers::name_part_rule.max ||
+      count_characters(out.last_name) > customers::name_part_rule.max)
     messages.emplace_back("first_name and last_name must be 80 characters or fewer");
   // 3. display name
   std::string joined = out.first_name;
   if (!out.last_name.empty()) joined += (joined.empty() ? "" : " ") + out.last_name;
   const std::string display_cell(cell[kDisplay]);
   out.display_name = !display_cell.empty() ? display_cell : !joined.empty() ? joined : "Incomplete contact";
-  if (count_characters(out.display_name) > 160) messages.emplace_back("display_name must be 160 characters or fewer");
+  if (count_characters(out.display_name) > customers::display_name_rule.max) messages.emplace_back("display_name must be 160 characters or fewer");
   // 4. payment terms
   if (!cell[kTerms].empty()) {
     const auto days = read_integer(cell[kTerms]);

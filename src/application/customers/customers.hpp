@@ -284,10 +284,12 @@ struct SaveContactVariableInput {
   std::vector<std::string> options;
   using I = SaveContactVariableInput;
   static constexpr std::string_view record_name = "SaveContactVariableInput";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &I::id), field("company_id", &I::company_id).as(fields::id()),
-                      field("label", &I::label).as(fields::single_line(80)), field("variable_key", &I::variable_key),
-                      field("variable_type", &I::variable_type), field("options", &I::options));
+  // The options, of which blank ones are dropped, are checked together
+  // (clean_variable_options).
+  static constexpr auto fields = std::make_tuple(
+      field("id", &I::id), field("company_id", &I::company_id).as(fields::id()),
+      field("label", &I::label).as(fields::single_line(80)), field("variable_key", &I::variable_key).as(variable_key_rule),
+      field("variable_type", &I::variable_type), field("options", &I::options).as(variable_option_rule).checked_apart());
 };
 
 // Active definitions by label (ignoring case); with archived ones after them.

@@ -64,7 +64,8 @@ struct SaveInvoiceTemplateInput {
   // then the document type, then the rules of the content.
   static constexpr auto id_fields =
       std::make_tuple(field("id", &I::id), field("revision", &I::revision),
-                      field("company_id", &I::company_id).as(fields::id()), field("document_type", &I::document_type));
+                      field("company_id", &I::company_id).as(fields::id()),
+                      field("document_type", &I::document_type).as(templates::document_type_rule));
   static constexpr auto content_fields = std::make_tuple(
       field("name", &I::name).as(fields::single_line(120)),
       field("description", &I::description).as(fields::single_line(500)),

@@ -69,7 +69,8 @@ struct DocumentPresentation {
       fields::field("show_shipping", &P::show_shipping).or_default(),
       fields::field("show_tax", &P::show_tax).or_default(),
       fields::field("show_signature", &P::show_signature).or_default(),
-      fields::field("chop_label", &P::chop_label).or_default(),
+      // May be blank; refused past its limit with a sentence of its own.
+      fields::field("chop_label", &P::chop_label).or_default().as(fields::single_line(40)).checked_apart(),
       fields::field("chop_style", &P::chop_style).or_default());
 };
 

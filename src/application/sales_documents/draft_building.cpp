@@ -44,7 +44,6 @@ constexpr std::string_view item_exists_sql =
 constexpr std::string_view invoice_verification_sql = "SELECT verification_code FROM invoices WHERE id=? AND company_id=?";
 constexpr std::string_view quote_verification_sql = "SELECT verification_code FROM quotes WHERE id=? AND company_id=?";
 
-constexpr std::size_t chop_label_limit = 40;
 constexpr std::string_view chop_styles[] = {"none", "bold", "round", "classic", "minimal", "company"};
 
 // A customer rule's refusal, named after the draft's own input key.
@@ -101,7 +100,7 @@ Status resolve_template(db::Connection& conn, const std::optional<std::string>& 
 // Steps 21 to 23.
 Status resolve_presentation(DocumentPresentation presentation, DocumentDraft& draft) {
   presentation.chop_label = std::string(validation::trim_white_space(presentation.chop_label));
-  if (validation::count_characters(presentation.chop_label) > chop_label_limit)
+  if (validation::count_characters(presentation.chop_label) > fields::rule_of<&DocumentPresentation::chop_label>.max)
     return fail(AppError::validation("chopLabel", "Use a chop label up to 40 characters."));
   bool known = false;
   for (auto style : chop_styles) known = known || presentation.chop_style == style;

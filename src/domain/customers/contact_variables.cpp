@@ -34,7 +34,7 @@ bool is_option(const std::vector<std::string>& options, std::string_view value) 
 bool is_choice_type(std::string_view type) { return type == "single_select" || type == "multi_select"; }
 
 Result<std::string> normalize_variable_key(std::string_view key) {
-  std::string k = TRY(validation::required_text("variableKey", key, 64));
+  std::string k = TRY(validation::required_text("variableKey", key, variable_key_rule.max));
   for (char& c : k)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   bool valid = is_lower_letter(k.front()) && k.back() != '_';
@@ -61,8 +61,8 @@ Result<std::vector<std::string>> clean_variable_options(std::string_view type,
   }
   if (is_choice_type(type) && kept.empty()) return fail(AppError::validation("options", options_required_message));
   const bool too_long = std::any_of(kept.begin(), kept.end(),
-                                    [](const std::string& o) { return validation::count_characters(o) > 120; });
-  if (kept.size() > 100 || too_long) return fail(AppError::validation("options", options_limit_message));
+                                    [](const std::string& o) { return validation::count_characters(o) > variable_option_rule.max; });
+  if (kept.size() > variable_options_limit || too_long) return fail(AppError::validation("options", options_limit_message));
   if (!is_choice_type(type)) kept.clear();
   return kept;
 }
@@ -124,7 +124,7 @@ Status check_custom_field_value(std::string_view key, std::string_view type, con
       if (!element.is_string() || !is_option(options, element.get_ref<const std::string&>()))
         return refuse(multi_select_message);
   }
-  if (validation::count_characters(value) > 4000) return refuse(value_length_message);
+  if (validation::count_characters(value) > variable_value_limit) return refuse(value_length_message);
   return {};
 }
 

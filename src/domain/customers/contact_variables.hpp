@@ -9,6 +9,7 @@
 // value names the variable's key as its field. Pure and thread-safe.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,15 @@ struct tallowen::fields::EnumTexts<tallowen::customers::VariableType> {
 
 namespace tallowen::customers {
 
+// The rules of a variable's texts: the key and each option, declared beside
+// the save's fields (and so carried to the page), and a customer's value.
+inline constexpr fields::FieldRule variable_key_rule = fields::single_line(64);
+inline constexpr fields::FieldRule variable_option_rule = fields::single_line(120);
+// The most options a variable keeps.
+inline constexpr std::size_t variable_options_limit = 100;
+// The most characters of a customer's value of a variable.
+inline constexpr std::size_t variable_value_limit = 4000;
+
 inline constexpr std::string_view variable_key_message =
     "Use lowercase letters, numbers, and underscores, starting with a letter.";
 inline constexpr std::string_view variable_type_message = "Choose a supported Variable type.";
@@ -56,7 +66,7 @@ bool is_choice_type(std::string_view type);
 
 // --- definitions ---------------------------------------------------------------
 
-// Required (limit 64, on `variableKey`), ASCII letters lower-cased; then a
+// Required (variable_key_rule, on `variableKey`), ASCII letters lower-cased; then a
 // lower-case letter followed by lower-case letters, digits and underscores,
 // not ending with an underscore.
 Result<std::string> normalize_variable_key(std::string_view key);
@@ -66,8 +76,9 @@ Result<std::string> validate_variable_type(std::string_view type);
 
 // The options to store, in order: trimmed, blank ones dropped, and one whose
 // full Unicode lower-case form repeats an earlier one's dropped. A choice
-// type needs one at least; any type allows at most 100 of at most 120
-// characters each (both on `options`). Other types keep none.
+// type needs one at least; any type allows at most variable_options_limit
+// of variable_option_rule's length each (both on `options`, with one
+// sentence). Other types keep none.
 Result<std::vector<std::string>> clean_variable_options(std::string_view type, const std::vector<std::string>& options);
 
 // The stored form of options: a compact JSON array of strings.
@@ -79,7 +90,7 @@ std::vector<std::string> parse_options_json(std::string_view json_text);
 // --- values ----------------------------------------------------------------------
 
 // Checks one trimmed, non-blank value against its variable's type and
-// options, then the limit of 4000 characters. The value is stored as checked:
+// options, then variable_value_limit. The value is stored as checked:
 // nothing is rewritten.
 Status check_custom_field_value(std::string_view key, std::string_view type, const std::vector<std::string>& options,
                                 std::string_view value);

@@ -11,7 +11,6 @@ namespace tallowen::customers {
 namespace {
 
 using validation::count_characters;
-using validation::required_text;
 using validation::trim_white_space;
 
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -135,18 +134,19 @@ Result<CustomerNames> validate_customer_names(std::string_view first_name, std::
                                               std::string_view display_name, bool custom) {
   CustomerNames names{std::string(trim_white_space(first_name)), std::string(trim_white_space(last_name)), {}};
   if (names.first_name.empty() && names.last_name.empty()) return fail(refusal("firstName", names_required_message));
-  if (count_characters(names.first_name) > 80 || count_characters(names.last_name) > 80)
+  if (count_characters(names.first_name) > name_part_rule.max || count_characters(names.last_name) > name_part_rule.max)
     return fail(refusal("firstName", name_part_length_message));
   TRY(validation::check_single_line("firstName", names.first_name));
   TRY(validation::check_single_line("lastName", names.last_name));
   if (custom) {
-    names.display_name = TRY(required_text("displayName", display_name, 160));
+    names.display_name = TRY(by_rule(display_name_rule, "displayName", std::string(display_name)));
     return names;
   }
   names.display_name = names.first_name;
   if (!names.first_name.empty() && !names.last_name.empty()) names.display_name += ' ';
   names.display_name += names.last_name;
-  if (count_characters(names.display_name) > 160) return fail(refusal("firstName", combined_name_length_message));
+  if (count_characters(names.display_name) > combined_name_rule.max)
+    return fail(refusal("firstName", combined_name_length_message));
   return names;
 }
 
@@ -215,7 +215,7 @@ Result<CustomerFields> normalize_fields(CustomerFieldsInput in, std::chrono::yea
   CustomerFields out;
   CustomerNames names;
   if (incomplete_allowed && trim_white_space(in.first_name).empty() && trim_white_space(in.last_name).empty())
-    names.display_name = TRY(required_text("displayName", in.display_name, 160));
+    names.display_name = TRY(by_rule(display_name_rule, "displayName", std::move(in.display_name)));
   else
     names = TRY(validate_customer_names(in.first_name, in.last_name, in.display_name, in.display_name_custom));
   out.first_name = std::move(names.first_name);

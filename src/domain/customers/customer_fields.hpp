@@ -76,11 +76,17 @@ inline constexpr std::string_view bulk_ids_message = "Choose between 1 and 100 c
 // --- the rules of the texts ------------------------------------------------------
 
 // The kinds and limits of a customer's texts, declared beside its fields
-// below (and so carried to the page). The first and last names and the
-// display name declare none: they are checked together
-// (validate_customer_names). E-mail, phone, address, tax number, currency
-// code and notes take the shared rules (domain/shared_field_rules.hpp).
+// below (and so carried to the page). E-mail, phone, address, tax number,
+// currency code and notes take the shared rules
+// (domain/shared_field_rules.hpp).
 inline constexpr fields::FieldRule customer_type_rule = fields::single_line(20);
+// Each name part; either may be blank, so the parts' rules are applied
+// together with the display name's by validate_customer_names.
+inline constexpr fields::FieldRule name_part_rule = fields::single_line(80);
+inline constexpr fields::FieldRule display_name_rule = fields::single_line(160);
+// The joint rule of the names: the parts joined by one space become the
+// display name, and so fit its rule.
+inline constexpr fields::FieldRule combined_name_rule = display_name_rule;
 inline constexpr fields::FieldRule postal_code_rule = fields::single_line(30);
 // A country or language chosen from the suggestion list, and its code.
 inline constexpr fields::FieldRule suggestion_name_rule = fields::single_line(120);
@@ -129,10 +135,13 @@ struct CustomerFieldSet {
   // enumeration's texts.
   static constexpr fields::FieldRule type_rule =
       std::is_same_v<Type, std::string> ? customer_type_rule : fields::FieldRule{};
+  // The names' rules are applied together by validate_customer_names.
   static constexpr auto contact_fields = std::make_tuple(
       fields::field("customer_type", &F::customer_type).as(type_rule),
-      fields::field("first_name", &F::first_name), fields::field("last_name", &F::last_name),
-      fields::field("display_name", &F::display_name), fields::field("display_name_custom", &F::display_name_custom),
+      fields::field("first_name", &F::first_name).as(name_part_rule).checked_apart(),
+      fields::field("last_name", &F::last_name).as(name_part_rule).checked_apart(),
+      fields::field("display_name", &F::display_name).as(display_name_rule).checked_apart(),
+      fields::field("display_name_custom", &F::display_name_custom),
       fields::field("email", &F::email).as(fields::email_rule), fields::field("phone", &F::phone).as(fields::phone_rule),
       fields::field("address", &F::address).as(fields::address_rule),
       fields::field("postal_code", &F::postal_code).as(postal_code_rule),
@@ -167,9 +176,8 @@ Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput input, std:
 
 // The same rules for a writer that may store an incomplete contact (both name
 // parts blank, as the CSV import does): such a contact's display name is the
-// one given, checked as a required single-line text of at most 160
-// characters on `displayName`; a contact with a name part is checked as
-// above.
+// one given, checked by display_name_rule on `displayName`; a contact with a
+// name part is checked as above.
 Result<CustomerFields> normalize_possibly_incomplete_customer_fields(CustomerFieldsInput input,
                                                                      std::chrono::year_month_day today);
 
@@ -181,10 +189,12 @@ struct CustomerNames {
   std::string display_name;
 };
 
-// Trims both parts; refuses both empty and parts over 80 characters (all on
-// `firstName`); the display name is the typed one (required, at most 160, on
-// `displayName`) when `custom` is set, else the non-empty parts joined by one
-// space (at most 160 characters, on `firstName`).
+// Trims both parts; refuses both empty and a part longer than
+// name_part_rule allows (all on `firstName`, with one sentence for both); a
+// part holding a control character is refused on its own key. The display
+// name is the typed one (display_name_rule, on `displayName`) when `custom`
+// is set, else the non-empty parts joined by one space (combined_name_rule,
+// on `firstName`).
 Result<CustomerNames> validate_customer_names(std::string_view first_name, std::string_view last_name,
                                               std::string_view display_name, bool custom);
 

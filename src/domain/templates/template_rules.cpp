@@ -31,7 +31,7 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 }  // namespace
 
 Result<std::string> validate_document_type(std::string_view value) {
-  std::string type = TRY(validation::required_text("documentType", value, 32));
+  std::string type = TRY(validation::required_text("documentType", value, document_type_rule.max));
   if (fields::enum_from_text<TemplateDocumentType>(type)) return type;
   return fail(AppError::validation("documentType", unsupported_type_message));
 }

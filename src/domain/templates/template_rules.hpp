@@ -41,10 +41,13 @@ inline constexpr std::string_view html_markup_message =
     "Scripts, embedded pages, forms, and event handlers are not allowed.";
 inline constexpr std::string_view css_markup_message = "Template CSS cannot load remote resources or scripts.";
 
+// The rule of a template's document type, as a save and a list take it.
+inline constexpr fields::FieldRule document_type_rule = fields::single_line(32);
+
 // The largest style sheet, in UTF-8 bytes after trimming.
 inline constexpr std::size_t max_css_bytes = 100000;
 
-// required_text("documentType", value, 32), then exactly one of "quote",
+// document_type_rule on documentType, then exactly one of "quote",
 // "invoice", "receipt", "credit_note" (case matters); otherwise
 // "Choose a supported template type." on documentType.
 Result<std::string> validate_document_type(std::string_view value);

@@ -1,7 +1,8 @@
 #pragma once
 // Applies the rules an input record declares beside its field names
 // (fields::FieldRule, domain/record_fields.hpp) to a record read from the
-// page, in the record's field order; the first refusal is answered.
+// page, in the record's field order; the first refusal is answered. A field
+// marked .checked_apart() is passed by: its use case applies its rule.
 //
 //   TRY(validation::apply_field_rules(input));
 //
@@ -97,6 +98,7 @@ Status apply_field_rules(R& record, const Defs& defs) {
   std::apply(
       [&](const auto&... def) {
         auto one = [&](const auto& field) {
+          if (field.apart) return true;
           status = detail::apply_rule(field.rule, field.key(), record.*(field.member));
           return status.has_value();
         };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "application/customers/customers.hpp"
 #include "domain/validation/field_rules.hpp"
@@ -85,6 +88,67 @@ TEST(CustomerInputRules, RefuseEachFieldByItsKey) {
       good_update, {{"long customer", [](auto& i) { i.customer_id = text(65); }, "customerId", longer(64)}});
 }
 
+// The rule CreateCustomerInput declares beside the field of `key`.
+fields::FieldRule declared_customer_rule(std::string_view key) {
+  fields::FieldRule found{};
+  std::apply([&](const auto&... field) { ((field.key() == key ? (void)(found = field.rule) : (void)0), ...); },
+             CreateCustomerInput::fields);
+  return found;
+}
+
+// The names declare their rules beside their fields (so the page reads
+// them), and validate_customer_names checks them together, each part by its
+// declared limit and the joined name by the display name's; the rules of
+// the whole record pass them by, as a part or the typed name may be blank.
+TEST(CustomerInputRules, LeaveTheNamesToTheirJointCheck) {
+  auto customer = good_customer();
+  customer.first_name = text(200);
+  customer.display_name = "";
+  ASSERT_TRUE(validation::apply_field_rules(customer).has_value());
+  EXPECT_EQ(customer.first_name, text(200));
+}
+
+TEST(CustomerInputRules, CheckTheNamesTogetherByTheirDeclaredRules) {
+  const auto part = declared_customer_rule("firstName");
+  const auto display = declared_customer_rule("displayName");
+  EXPECT_EQ(part, fields::single_line(80));
+  EXPECT_EQ(declared_customer_rule("lastName"), part);
+  EXPECT_EQ(display, fields::single_line(160));
+  EXPECT_EQ(combined_name_rule, display);
+
+  struct NameCase {
+    const char* name;
+    std::string first, last, display;
+    bool custom;
+    std::string field, message;  // none when taken
+  };
+  const std::string part_message(name_part_length_message);
+  const std::string combined_message(combined_name_length_message);
+  const std::vector<NameCase> cases = {
+      {"longest first name", text(part.max), "", "", false, "", ""},
+      {"first name one longer", text(part.max + 1), "", "", false, "firstName", part_message},
+      {"last name one longer", "Ann", text(part.max + 1), "", false, "firstName", part_message},
+      {"joined names one longer", text(part.max), text(display.max - part.max), "", false, "firstName",
+       combined_message},
+      {"longest joined names", text(part.max), text(display.max - part.max - 1), "", false, "", ""},
+      {"longest typed name", "Ann", "", text(display.max), true, "", ""},
+      {"typed name one longer", "Ann", "", text(display.max + 1), true, "displayName", longer(display.max)},
+      {"blank typed name", "Ann", "", " ", true, "displayName", required},
+      {"last name on two lines", "Ann", "Lee\nTan", "", false, "lastName", control},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto names = validate_customer_names(c.first, c.last, c.display, c.custom);
+    if (c.field.empty()) {
+      EXPECT_TRUE(names.has_value());
+      continue;
+    }
+    ASSERT_FALSE(names.has_value());
+    EXPECT_EQ(names.error().field(), c.field);
+    EXPECT_EQ(names.error().message, c.message);
+  }
+}
+
 TEST(ContactVariableInputRules, CleanEveryField) {
   auto variable = good_variable();
   ASSERT_TRUE(validation::apply_field_rules(variable).has_value());
@@ -99,7 +163,52 @@ TEST(ContactVariableInputRules, RefuseEachFieldByItsKey) {
                          {"blank label", [](auto& i) { i.label = ""; }, "label", required},
                          {"long label", [](auto& i) { i.label = text(81); }, "label", longer(80)},
                          {"label on two lines", [](auto& i) { i.label = "a\nb"; }, "label", control},
+                         {"blank key", [](auto& i) { i.variable_key = " "; }, "variableKey", required},
+                         {"long key", [](auto& i) { i.variable_key = text(65); }, "variableKey", longer(64)},
                      });
+}
+
+// The options declare their rule beside their field (so the contract carries it);
+// blank ones are dropped, so clean_variable_options checks the rest together
+// by the declared limit, with one sentence, and the rules of the whole
+// record pass them by.
+TEST(ContactVariableInputRules, CheckTheOptionsByTheirDeclaredRule) {
+  auto variable = good_variable();
+  variable.options = {" ", text(200)};
+  ASSERT_TRUE(validation::apply_field_rules(variable).has_value());
+
+  const auto option = fields::rule_of<&SaveContactVariableInput::options>;
+  EXPECT_EQ(option, fields::single_line(120));
+  EXPECT_EQ(fields::rule_of<&SaveContactVariableInput::variable_key>, fields::single_line(64));
+  const std::string too_many(options_limit_message);
+  const auto numbered = [](std::size_t count) {
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < count; ++i) options.push_back("option " + std::to_string(i));
+    return options;
+  };
+  struct OptionCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::size_t kept;  // how many are kept, when taken
+    bool taken;
+  };
+  const std::vector<OptionCase> cases = {
+      {"longest option", {text(option.max), " "}, 1, true},
+      {"option one longer", {"Gold", text(option.max + 1)}, 0, false},
+      {"most options", numbered(variable_options_limit), variable_options_limit, true},
+      {"one option more", numbered(variable_options_limit + 1), 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto kept = clean_variable_options("single_select", c.options);
+    ASSERT_EQ(kept.has_value(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(kept->size(), c.kept);
+      continue;
+    }
+    EXPECT_EQ(kept.error().field(), "options");
+    EXPECT_EQ(kept.error().message, too_many);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ TEST(TemplateInputRules, RefuseEachFieldByItsKey) {
       good_template,
       {
           {"long company", [](auto& i) { i.company_id = text(65); }, "companyId", longer(64)},
+          {"blank type", [](auto& i) { i.document_type = " "; }, "documentType", required},
+          {"long type", [](auto& i) { i.document_type = text(33); }, "documentType", longer(32)},
           {"blank name", [](auto& i) { i.name = "\t"; }, "name", required},
           {"long name", [](auto& i) { i.name = text(121); }, "name", longer(120)},
           {"name with a tab", [](auto& i) { i.name = "Pro\tposal"; }, "name", control},
@@ -53,6 +55,11 @@ TEST(TemplateInputRules, RefuseEachFieldByItsKey) {
           {"blank html", [](auto& i) { i.html_content = "  "; }, "htmlContent", required},
           {"html with NUL", [](auto& i) { i.html_content = std::string("<p>\0</p>", 8); }, "htmlContent", control},
       });
+  // A list names its type as a plain argument, checked by the same rule.
+  EXPECT_EQ(fields::rule_of<&SaveInvoiceTemplateInput::document_type>, templates::document_type_rule);
+  const auto long_type = templates::validate_document_type(text(templates::document_type_rule.max + 1));
+  ASSERT_FALSE(long_type.has_value());
+  EXPECT_EQ(long_type.error().message, longer(templates::document_type_rule.max));
   expect_refusals<ArchiveInvoiceTemplateInput>(
       good_archive, {{"blank template", [](auto& i) { i.template_id = " "; }, "templateId", required}});
 }

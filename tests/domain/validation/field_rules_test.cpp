@@ -72,6 +72,39 @@ TEST(FieldRules, CleanEveryDeclaredFieldInPlaceAndLeaveTheOthers) {
   EXPECT_EQ(input.tags, (std::vector<std::string>{"red", "blue"}));  // each text of a list by the list's rule
 }
 
+// A field whose rule its use case applies itself: passed by, alone or in a
+// nested record, while its declared rule stays readable.
+struct LabelInput {
+  std::string label;
+  std::string code;
+  using I = LabelInput;
+  static constexpr auto fields = std::make_tuple(field("label", &I::label).as(fields::single_line(4)).checked_apart(),
+                                                 field("code", &I::code).as(fields::single_line(4)));
+};
+
+struct StampInput {
+  LabelInput stamp;
+  std::vector<std::string> options;
+  using I = StampInput;
+  static constexpr auto fields = std::make_tuple(
+      field("stamp", &I::stamp), field("options", &I::options).as(fields::single_line(3)).checked_apart());
+};
+
+TEST(FieldRules, PassByAFieldCheckedApart) {
+  StampInput input{{"", " ab "}, {" ", "too long"}};
+  ASSERT_TRUE(apply_field_rules(input).has_value());
+  EXPECT_EQ(input.stamp.label, "");
+  EXPECT_EQ(input.stamp.code, "ab");  // the record's other fields keep their rules
+  EXPECT_EQ(input.options, (std::vector<std::string>{" ", "too long"}));
+  input.stamp.label = "far too long";
+  input.stamp.code = "";
+  const auto refused = apply_field_rules(input);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().field(), "code");
+  EXPECT_EQ(fields::rule_of<&LabelInput::label>, fields::single_line(4));
+  EXPECT_EQ(fields::rule_of<&StampInput::options>, fields::single_line(3));
+}
+
 TEST(FieldRules, RefuseTheFirstFieldAtFaultByItsKey) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
+  CHECKED_CONTACT_FIELDS,
+  CONTACT_TEXT_LIMITS,
   contactFormProblem,
   contactPayload,
   contactStateFrom,
@@ -13,6 +15,7 @@ import {
   type ContactFormState,
 } from './contactForm';
 import { contactVariable, customerRecord } from '../../test/records';
+import { fieldRules } from '../../api/generated/contract';
 
 const blank = () => newContactState('MYR');
 
@@ -133,5 +136,13 @@ describe('custom values', () => {
       { key: 'old_code', label: 'Old code', value: 'X1' },
       { key: 'gone', label: 'gone', value: 'Y' },
     ]);
+  });
+});
+
+describe('the limits of the contact texts', () => {
+  it('takes every checked text’s limit, the names’ too, from the rule the program declares for it', () => {
+    for (const field of CHECKED_CONTACT_FIELDS) {
+      expect({ field, max: CONTACT_TEXT_LIMITS[field].max }).toEqual({ field, max: fieldRules.CreateCustomerInput[field].max });
+    }
   });
 });

@@ -36,14 +36,13 @@ export interface ContactFormState {
 const CUSTOMER_RULES = fieldRules.CreateCustomerInput;
 
 /**
- * The text fields whose length the form checks, with the most characters each takes: as the program declares
- * them, except the names, which it checks together (either part of at most 80 characters, the display name of
- * at most 160) and so declare no rule.
+ * The text fields whose length the form checks, with the most characters each takes, as the program declares
+ * them (the names too, which it checks together).
  */
 export const CONTACT_TEXT_LIMITS = {
-  firstName: { max: 80 },
-  lastName: { max: 80 },
-  displayName: { max: 160 },
+  firstName: ruleLimits(CUSTOMER_RULES.firstName),
+  lastName: ruleLimits(CUSTOMER_RULES.lastName),
+  displayName: ruleLimits(CUSTOMER_RULES.displayName),
   email: ruleLimits(CUSTOMER_RULES.email),
   phone: ruleLimits(CUSTOMER_RULES.phone),
   address: ruleLimits(CUSTOMER_RULES.address),

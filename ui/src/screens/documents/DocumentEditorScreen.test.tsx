@@ -381,6 +381,13 @@ describe('the document editor', () => {
     expect(saves.at(-1)?.input.invoiceTemplateId).toMatch(/^builtin:bold/);
   });
 
+  it('takes a chop label up to the limit the program declares for it', async () => {
+    renderEditor();
+    const label = await screen.findByLabelText('Status chop');
+    expect(label).toHaveAttribute('maxLength', String(fieldRules.DocumentPresentation.chopLabel.max));
+    expect(fieldRules.DocumentPresentation.chopLabel.max).toBe(40);
+  });
+
   it('clears the customer when a contact group is chosen', async () => {
     const user = renderEditor();
     const customer = await screen.findByRole('combobox', { name: 'Customer' });

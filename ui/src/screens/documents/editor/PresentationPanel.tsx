@@ -1,3 +1,4 @@
+import { fieldRules } from '../../../api/generated/contract';
 import { useTexts } from '../../../i18n/texts';
 import { useLanguage } from '../../../i18n/useLanguage';
 import { TemplateField } from '../../preview/TemplateField';
@@ -100,7 +101,7 @@ export function PresentationPanel({ view, profile, templates, customerCurrency, 
         <input
           type="text"
           name="chopLabel"
-          maxLength={40}
+          maxLength={fieldRules.DocumentPresentation.chopLabel.max}
           list={fieldId('chop-labels')}
           placeholder={own('chopPlaceholder')}
           value={form.presentation.chopLabel}
