@@ -9,7 +9,8 @@
 // that reads itself), an enumeration (its texts, from EnumTexts), optional,
 // list (std::vector), map (std::map with text keys) and record (a type with a
 // field list: its fields by JSON key, each required, optional or defaulted,
-// with the rule an input record declares beside it).
+// with the rule an input record declares beside it; a text field naming an
+// enumeration with .texts_of<E>() is shown as E).
 //
 // A type that reads itself may name the records it carries whose fields
 // declare rules, and a name for them:
@@ -139,6 +140,27 @@ template <class T>
 const Shape& shape_of();
 
 namespace detail {
+// A field's type as the contract shows it: its member's, with the text
+// replaced by the enumeration the field names (.texts_of<E>()).
+template <class Member, class E>
+struct with_texts {
+  using type = Member;
+};
+template <class E>
+struct with_texts<std::string, E> {
+  using type = E;
+};
+template <class T, class E>
+struct with_texts<std::optional<T>, E> {
+  using type = std::optional<typename with_texts<T, E>::type>;
+};
+template <class T, class E>
+struct with_texts<std::vector<T>, E> {
+  using type = std::vector<typename with_texts<T, E>::type>;
+};
+template <class Member, class Texts>
+using shown_type = std::conditional_t<std::is_void_v<Texts>, Member, typename with_texts<Member, Texts>::type>;
+
 template <class Tuple>
 struct tuple_shapes;
 template <class... R>
@@ -213,7 +235,9 @@ Shape describe() {
         [&](const auto&... f) {
           (s.fields.push_back(FieldShape{
                f.key(), f.presence,
-               &shape_of<std::remove_cvref_t<decltype(std::declval<const T&>().*(f.member))>>, f.rule}),
+               &shape_of<detail::shown_type<std::remove_cvref_t<decltype(std::declval<const T&>().*(f.member))>,
+                                            typename std::remove_cvref_t<decltype(f)>::texts>>,
+               f.rule}),
            ...);
         },
         T::fields);

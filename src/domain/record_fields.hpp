@@ -30,6 +30,11 @@
 // A record that shares the fields of another concatenates the lists:
 //   static constexpr auto fields = std::tuple_cat(std::make_tuple(field("id", &P::id)), Content::fields);
 //
+// A text field that holds one of an enumeration's texts but stays text in
+// its record (read and written as it comes, checked by its own use case)
+// names the enumeration with .texts_of<E>(): the command contract then types
+// it as E (std::optional and std::vector of text alike).
+//
 // An input field also says what it holds and how long it may be, beside its
 // name, with .as(rule):
 //   field("notes", &I::notes).as(fields::multi_line(4000))
@@ -133,9 +138,12 @@ constexpr FieldRule date() { return {FieldKind::Date, 0}; }
 constexpr FieldRule id() { return {FieldKind::Id, id_limit}; }
 constexpr FieldRule amount() { return {FieldKind::Amount, 0}; }
 
-template <class Record, class Member>
+template <class Record, class Member, class Texts = void>
 class Field {
  public:
+  // The enumeration whose texts the field holds (void: any text).
+  using texts = Texts;
+
   Member Record::*member;
   std::string_view name;
   Presence presence;
@@ -191,7 +199,28 @@ class Field {
     return copy;
   }
 
+  // The same field, holding one of E's texts (see above).
+  template <class E>
+    requires TextEnum<E>
+  constexpr Field<Record, Member, E> texts_of() const {
+    return Field<Record, Member, E>(*this);
+  }
+
+  template <class OtherTexts>
+  constexpr explicit Field(const Field<Record, Member, OtherTexts>& other)
+      : member(other.member),
+        name(other.name),
+        presence(other.presence),
+        rule(other.rule),
+        apart(other.apart),
+        derived_(other.derived_),
+        derived_size_(other.derived_size_),
+        given_key_(other.given_key_) {}
+
  private:
+  template <class, class, class>
+  friend class Field;
+
   std::array<char, max_field_name> derived_{};
   std::size_t derived_size_ = 0;
   std::string_view given_key_{};

@@ -16,6 +16,7 @@ namespace tallowen::cmd::contract_probe {
 
 enum class Shade { Light, Dark };
 enum class Finish { Matte, Gloss };
+enum class Sheen { Flat, Satin };
 
 }  // namespace tallowen::cmd::contract_probe
 
@@ -30,6 +31,12 @@ template <>
 struct tallowen::fields::EnumTexts<tallowen::cmd::contract_probe::Shade> {
   static constexpr std::array<std::pair<std::string_view, tallowen::cmd::contract_probe::Shade>, 2> values = {
       {{"light", tallowen::cmd::contract_probe::Shade::Light}, {"dark", tallowen::cmd::contract_probe::Shade::Dark}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::cmd::contract_probe::Sheen> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::cmd::contract_probe::Sheen>, 2> values = {
+      {{"flat", tallowen::cmd::contract_probe::Sheen::Flat}, {"satin", tallowen::cmd::contract_probe::Sheen::Satin}}};
 };
 
 namespace tallowen::cmd::contract_probe {
@@ -167,6 +174,43 @@ TEST(TypescriptContract, ListsTheTextsOfEveryEnumerationForTheFormsThatOfferThem
                        "} as const satisfies Readonly<Record<string, readonly string[]>>;\n"),
             std::string::npos)
       << lists;
+}
+
+// Texts kept as text in the record that hold one of an enumeration's texts.
+struct Coat {
+  std::string sheen = "flat";
+  std::optional<std::string> touch_up;
+  std::vector<std::string> layers;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("sheen", &Coat::sheen).key("sheenName").or_default().as(fields::single_line(8)).texts_of<Sheen>(),
+      fields::field("touch_up", &Coat::touch_up).texts_of<Sheen>(),
+      fields::field("layers", &Coat::layers).texts_of<Sheen>());
+};
+
+Result<Coat> recoat(Coat coat) { return coat; }
+
+TEST(TypescriptContract, TypesATextNamingAnEnumerationAsThatEnumeration) {
+  CommandTable table;
+  table.add<&recoat>("recoat", Mode::Sync, {"input"});
+  const std::string text = typescript_contract(table);
+  for (const char* expected : {
+           "export type Sheen = 'flat' | 'satin';\n",
+           // The field keeps its key, presence and rule.
+           "export interface CoatArguments {\n  sheenName?: Sheen;\n  touchUp?: Sheen | null;\n  layers: Sheen[];\n}\n",
+           "export interface Coat {\n  sheenName: Sheen;\n  touchUp: Sheen | null;\n  layers: Sheen[];\n}\n",
+           "  Sheen: ['flat', 'satin'],\n",
+           "  Coat: { sheenName: { enum: 'Sheen' }, touchUp: { optional: { enum: 'Sheen' } }, layers: { list: { enum: "
+           "'Sheen' } } },\n",
+           "  CoatArguments: { sheenName: { kind: 'singleLine', max: 8 } },\n",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
+  // The record itself still reads and writes plain text.
+  Coat coat;
+  const auto error = json::read_value(json::Json::parse(R"({"sheenName":"gloss","touchUp":null,"layers":["x"]})"), coat,
+                                      json::ReadContext{}, json::Path{});
+  ASSERT_FALSE(error.has_value()) << error->message;
+  EXPECT_EQ(coat.sheen, "gloss");
+  EXPECT_EQ(coat.layers, std::vector<std::string>{"x"});
 }
 
 // A request keyed by its action: two actions with arguments and answers of

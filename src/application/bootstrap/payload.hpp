@@ -141,6 +141,37 @@ struct DashboardSummary {
       field("upcoming_invoices", &DashboardSummary::upcoming_invoices));
 };
 
+// The user's preferences: the page's language, its colour mode and its
+// application theme, as preferences_update takes them. The start-up payload
+// answers what app_settings holds as it is stored.
+enum class Locale { En, ZhCn, MsMy };
+enum class ColorTheme { Light, Dark };
+enum class AppTheme { Classic, Office };
+
+}  // namespace tallowen::bootstrap
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::bootstrap::Locale> {
+  using L = tallowen::bootstrap::Locale;
+  static constexpr std::array<std::pair<std::string_view, L>, 3> values = {
+      {{"en", L::En}, {"zh-CN", L::ZhCn}, {"ms-MY", L::MsMy}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::bootstrap::ColorTheme> {
+  using T = tallowen::bootstrap::ColorTheme;
+  static constexpr std::array<std::pair<std::string_view, T>, 2> values = {{{"light", T::Light}, {"dark", T::Dark}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::bootstrap::AppTheme> {
+  using T = tallowen::bootstrap::AppTheme;
+  static constexpr std::array<std::pair<std::string_view, T>, 2> values = {
+      {{"classic", T::Classic}, {"office", T::Office}}};
+};
+
+namespace tallowen::bootstrap {
+
 struct BootstrapPayload {
   std::optional<std::string> active_company_id;
   std::vector<CompanySummaryRecord> companies;

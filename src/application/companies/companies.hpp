@@ -4,14 +4,19 @@
 // validate_* functions below, in validation.cpp: no database), then reads
 // and stores.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "application/bootstrap/payload.hpp"
 #include "application/catalog/catalog.hpp"
+#include "domain/invoice/calculator.hpp"
+#include "domain/printing/chop_style.hpp"
 #include "domain/record_fields.hpp"
 #include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
@@ -29,6 +34,20 @@ inline constexpr fields::FieldRule locale_rule = fields::single_line(35);
 inline constexpr fields::FieldRule template_choice_rule = fields::single_line(160);
 // A choice among a few fixed words (content scope, discount type, chop style).
 inline constexpr fields::FieldRule choice_rule(std::size_t max) { return fields::single_line(max); }
+
+// Which templates a change of the company's document texts reaches.
+enum class TemplateContentScope { NewOnly, AllTemplates };
+
+}  // namespace tallowen::companies
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::companies::TemplateContentScope> {
+  using S = tallowen::companies::TemplateContentScope;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
+      {{"new_only", S::NewOnly}, {"all_templates", S::AllTemplates}}};
+};
+
+namespace tallowen::companies {
 
 struct CreateDefaultTaxInput {
   std::string name;
@@ -165,7 +184,7 @@ struct CompanyProfileContent {
       field("signature_data_url", &C::signature_data_url).as(fields::image()),
       field("company_chop_data_url", &C::company_chop_data_url).as(fields::image()),
       field("show_invoice_qr", &C::show_invoice_qr),
-      field("template_content_scope", &C::template_content_scope).as(choice_rule(20)),
+      field("template_content_scope", &C::template_content_scope).as(choice_rule(20)).texts_of<TemplateContentScope>(),
       field("default_payment_terms_days", &C::default_payment_terms_days),
       field("default_invoice_template_id", &C::default_invoice_template_id).as(template_choice_rule),
       field("default_quote_template_id", &C::default_quote_template_id).as(template_choice_rule),
@@ -175,10 +194,12 @@ struct CompanyProfileContent {
       field("default_show_document_discount", &C::default_show_document_discount),
       field("default_show_shipping", &C::default_show_shipping), field("default_show_tax", &C::default_show_tax),
       field("default_show_signature", &C::default_show_signature),
-      field("default_document_discount_type", &C::default_document_discount_type).as(choice_rule(16)),
+      field("default_document_discount_type", &C::default_document_discount_type)
+          .as(choice_rule(16))
+          .texts_of<invoice::DiscountType>(),
       field("default_shipping_minor", &C::default_shipping_minor),
       field("default_rounding_minor", &C::default_rounding_minor),
-      field("default_chop_style", &C::default_chop_style).as(choice_rule(16)));
+      field("default_chop_style", &C::default_chop_style).as(choice_rule(16)).texts_of<printing::ChopStyle>());
 };
 
 struct CompanyProfile : CompanyProfileContent {

@@ -88,10 +88,9 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
   TRY(validation::check_email_address("email", in.email));
   in.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
 
-  if (in.template_content_scope != "new_only" && in.template_content_scope != "all_templates")
+  if (!fields::enum_from_text<TemplateContentScope>(in.template_content_scope))
     return fail(AppError::validation("templateContentScope", "Choose new templates only or all templates."));
-  static constexpr std::array<std::string_view, 3> discount_types = {"none", "fixed", "percentage"};
-  if (std::ranges::find(discount_types, in.default_document_discount_type) == discount_types.end())
+  if (!fields::enum_from_text<invoice::DiscountType>(in.default_document_discount_type))
     return fail(
         AppError::validation("defaultDocumentDiscountType", "Choose no discount, fixed amount, or percentage."));
   if (in.default_shipping_minor < 0 || in.default_shipping_minor > money::kMaxAmountMinor)
@@ -99,9 +98,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
                                      "Default shipping or charges must be a valid non-negative amount."));
   if (in.default_rounding_minor < -rounding_limit || in.default_rounding_minor > rounding_limit)
     return fail(AppError::validation("defaultRoundingMinor", rounding_message));
-  static constexpr std::array<std::string_view, 6> chop_styles = {"none",    "classic", "round",
-                                                                  "minimal", "bold",    "company"};
-  if (std::ranges::find(chop_styles, in.default_chop_style) == chop_styles.end())
+  if (!fields::enum_from_text<printing::ChopStyle>(in.default_chop_style))
     return fail(AppError::validation("defaultChopStyle", "Choose a supported chop design."));
   if (in.default_chop_style == "company" && !in.company_chop_data_url)
     return fail(AppError::validation("defaultChopStyle", "Upload a company chop before selecting Company Chop."));

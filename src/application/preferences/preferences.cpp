@@ -17,21 +17,27 @@ Status upsert_app_setting(db::Connection& conn, std::string_view key, std::strin
 
 namespace {
 
+template <class E>
+bool is_text_of(std::string_view text) {
+  return fields::enum_from_text<E>(text).has_value();
+}
+
 // Each preference: its input, its app_settings key and its accepted values.
 struct Choice {
   const std::optional<std::string>& value;
   const char* field;
   const char* key;
-  std::array<std::string_view, 3> allowed;
+  bool (*known)(std::string_view);
   const char* message;
 };
 
 std::array<Choice, 3> choices_of(const UpdatePreferencesInput& input) {
   return {{
-      {input.locale, "locale", "locale", {"en", "zh-CN", "ms-MY"},
+      {input.locale, "locale", "locale", is_text_of<bootstrap::Locale>,
        "Choose English, Simplified Chinese, or Malay (Malaysia)."},
-      {input.theme, "theme", "theme", {"light", "dark", ""}, "Choose light or dark mode."},
-      {input.app_theme, "appTheme", "app_theme", {"classic", "office", ""}, "Choose the Classic or Office app theme."},
+      {input.theme, "theme", "theme", is_text_of<bootstrap::ColorTheme>, "Choose light or dark mode."},
+      {input.app_theme, "appTheme", "app_theme", is_text_of<bootstrap::AppTheme>,
+       "Choose the Classic or Office app theme."},
   }};
 }
 
@@ -42,8 +48,7 @@ Status validate_preferences(const UpdatePreferencesInput& input) {
     return fail(AppError::validation("preferences", "Choose at least one preference to update."));
   for (const auto& c : choices_of(input)) {
     if (!c.value) continue;
-    const bool ok = !c.value->empty() && std::ranges::find(c.allowed, *c.value) != c.allowed.end();
-    if (!ok) return fail(AppError::validation(c.field, c.message));
+    if (!c.known(*c.value)) return fail(AppError::validation(c.field, c.message));
   }
   return {};
 }

@@ -20,8 +20,10 @@ struct UpdatePreferencesInput {
   std::optional<std::string> app_theme;
   using I = UpdatePreferencesInput;
   static constexpr std::string_view record_name = "UpdatePreferencesInput";
-  static constexpr auto fields = std::make_tuple(fields::field("locale", &I::locale), fields::field("theme", &I::theme),
-                                                 fields::field("app_theme", &I::app_theme));
+  static constexpr auto fields =
+      std::make_tuple(fields::field("locale", &I::locale).texts_of<bootstrap::Locale>(),
+                      fields::field("theme", &I::theme).texts_of<bootstrap::ColorTheme>(),
+                      fields::field("app_theme", &I::app_theme).texts_of<bootstrap::AppTheme>());
 };
 
 // Inserts or replaces one app_settings value.

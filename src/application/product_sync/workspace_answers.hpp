@@ -211,7 +211,8 @@ struct MasterTax {
   std::string calculation_mode;
   static constexpr auto fields =
       std::make_tuple(field("name", &MasterTax::name), field("rate_basis_points", &MasterTax::rate_basis_points),
-                      field("calculation_mode", &MasterTax::calculation_mode));
+                      field("calculation_mode", &MasterTax::calculation_mode)
+                          .texts_of<invoice::TaxCalculationType>());
 };
 
 struct ProductMasters {

@@ -21,6 +21,7 @@
 #include "application/financial_common/document_status.hpp"
 #include "domain/app_error.hpp"
 #include "domain/invoice/calculator.hpp"
+#include "domain/printing/chop_style.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
@@ -71,7 +72,7 @@ struct DocumentPresentation {
       fields::field("show_signature", &P::show_signature).or_default(),
       // May be blank; refused past its limit with a sentence of its own.
       fields::field("chop_label", &P::chop_label).or_default().as(fields::single_line(40)).checked_apart(),
-      fields::field("chop_style", &P::chop_style).or_default());
+      fields::field("chop_style", &P::chop_style).or_default().texts_of<printing::ChopStyle>());
 };
 
 // The stored text: compact JSON, keys in the order above.

@@ -44,8 +44,6 @@ constexpr std::string_view item_exists_sql =
 constexpr std::string_view invoice_verification_sql = "SELECT verification_code FROM invoices WHERE id=? AND company_id=?";
 constexpr std::string_view quote_verification_sql = "SELECT verification_code FROM quotes WHERE id=? AND company_id=?";
 
-constexpr std::string_view chop_styles[] = {"none", "bold", "round", "classic", "minimal", "company"};
-
 // A customer rule's refusal, named after the draft's own input key.
 AppError on_field(AppError error, std::string_view field) {
   if (error.kind == AppError::Kind::Validation) error.field_or_code = std::string(field);
@@ -102,9 +100,8 @@ Status resolve_presentation(DocumentPresentation presentation, DocumentDraft& dr
   presentation.chop_label = std::string(validation::trim_white_space(presentation.chop_label));
   if (validation::count_characters(presentation.chop_label) > fields::rule_of<&DocumentPresentation::chop_label>.max)
     return fail(AppError::validation("chopLabel", "Use a chop label up to 40 characters."));
-  bool known = false;
-  for (auto style : chop_styles) known = known || presentation.chop_style == style;
-  if (!known) return fail(AppError::validation("chopStyle", "Choose a supported chop design."));
+  if (!fields::enum_from_text<printing::ChopStyle>(presentation.chop_style))
+    return fail(AppError::validation("chopStyle", "Choose a supported chop design."));
   if (presentation.chop_style == "company" && !draft.company.company_chop_data_url)
     return fail(AppError::validation("chopStyle", "Upload a company chop before selecting Company Chop."));
   draft.presentation_json = serialize_document_presentation(presentation);

@@ -29,7 +29,11 @@
 // text's limit from there, with its own refusal (productSync.invalid; it
 // counts characters and takes control characters as sent), and the page's
 // product forms read the same rules from the command contract, so a limit is
-// written once. The kind says what the text holds.
+// written once. The kind says what the text holds. A text with a closed list
+// of its own (statuses, the dimension unit, a variable's type, the product
+// type, tax modes) names its enumeration with .texts_of<E>() (choices.hpp):
+// it stays text here, read and written as it comes and refused by
+// validate_product when outside its list, and the contract types it so.
 //
 // Plain values; no state, no threads.
 
@@ -43,6 +47,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domain/invoice/calculator.hpp"
+#include "domain/products/choices.hpp"
+#include "domain/products/product_type.hpp"
 #include "domain/record_fields.hpp"
 
 namespace tallowen::products {
@@ -69,7 +76,8 @@ struct Price {
   static constexpr std::string_view record_name = "Price";
   static constexpr auto fields = std::make_tuple(
       field("list", &Price::list), field("unit_code", &Price::unit_code),
-      field("amount_minor_units", &Price::amount_minor_units), field("tax_inclusion", &Price::tax_inclusion),
+      field("amount_minor_units", &Price::amount_minor_units), 
+      field("tax_inclusion", &Price::tax_inclusion).texts_of<invoice::TaxCalculationType>(),
       field("effective_from", &Price::effective_from), field("effective_to", &Price::effective_to),
       field("priority", &Price::priority));
 };
@@ -101,7 +109,7 @@ struct PriceList {
   static constexpr auto fields = std::make_tuple(
       field("name", &PriceList::name).as(fields::single_line(120)), field("currency_code", &PriceList::currency_code),
       field("priority", &PriceList::priority), field("valid_from", &PriceList::valid_from),
-      field("valid_to", &PriceList::valid_to), field("status", &PriceList::status));
+      field("valid_to", &PriceList::valid_to), field("status", &PriceList::status).texts_of<ProductStatus>());
 };
 
 struct Conversion {
@@ -142,7 +150,7 @@ struct Tax {
       std::make_tuple(field("code", &Tax::code).as(fields::single_line(24)),
                       field("name", &Tax::name).as(fields::single_line(80)),
                       field("rate_basis_points", &Tax::rate_basis_points),
-                      field("calculation_mode", &Tax::calculation_mode));
+                      field("calculation_mode", &Tax::calculation_mode).texts_of<invoice::TaxCalculationType>());
 };
 
 struct Variable {
@@ -157,7 +165,8 @@ struct Variable {
   static constexpr std::string_view record_name = "Variable";
   static constexpr auto fields = std::make_tuple(
       field("archived", &Variable::archived).or_default(),
-      field("label", &Variable::label).as(fields::single_line(120)), field("variable_type", &Variable::variable_type),
+      field("label", &Variable::label).as(fields::single_line(120)),
+      field("variable_type", &Variable::variable_type).texts_of<ProductVariableType>(),
       field("required", &Variable::required), field("searchable", &Variable::searchable),
       field("options", &Variable::options).as(fields::single_line(120)),
       field("value", &Variable::value).as(fields::single_line(4000)));
@@ -200,11 +209,11 @@ struct Values {
       field("length_scaled", &Values::length_scaled).or_default(),
       field("width_scaled", &Values::width_scaled).or_default(),
       field("height_scaled", &Values::height_scaled).or_default(),
-      field("dimension_unit", &Values::dimension_unit).or_default(),
+      field("dimension_unit", &Values::dimension_unit).or_default().texts_of<DimensionUnit>(),
       field("weight_scaled", &Values::weight_scaled).or_default(),
       field("weight_unit", &Values::weight_unit).or_default().as(fields::single_line(24)),
       field("description", &Values::description).or_default().as(long_text_rule),
-      field("status", &Values::status).or_default());
+      field("status", &Values::status).or_default().texts_of<ProductStatus>());
 };
 
 struct Child {
@@ -246,7 +255,8 @@ struct Variant {
       field("sale_unit_code", &Variant::sale_unit_code).or_default(),
       field("purchase_unit_code", &Variant::purchase_unit_code).or_default(),
       field("cost_minor_units", &Variant::cost_minor_units).or_default(),
-      field("status", &Variant::status).or_default(), field("codes", &Variant::codes).or_default(),
+      field("status", &Variant::status).or_default().texts_of<ProductStatus>(),
+      field("codes", &Variant::codes).or_default(),
       field("prices", &Variant::prices).or_default(), field("weight_scaled", &Variant::weight_scaled).or_default(),
       field("dimensions", &Variant::dimensions).or_default(), field("variables", &Variant::variables).or_default());
 };
@@ -279,7 +289,7 @@ struct Details {
   static constexpr auto fields = std::make_tuple(
       field("sku", &Details::sku).or_default().as(sku_rule),
       field("have_variants", &Details::have_variants).or_default(),
-      field("tax_inclusion", &Details::tax_inclusion).or_default(),
+      field("tax_inclusion", &Details::tax_inclusion).or_default().texts_of<invoice::TaxCalculationType>(),
       field("values", &Details::values).or_default(), field("variants", &Details::variants).or_default(),
       field("cover_index", &Details::cover_index).or_default(),
       field("gallery_indexes", &Details::gallery_indexes).or_default(),
@@ -310,7 +320,7 @@ struct Product {
   static constexpr auto fields = std::make_tuple(
       field("standard", &Product::standard).or_default(),
       field("name", &Product::name).or_default().as(product_name_rule),
-      field("product_type", &Product::product_type).or_default(),
+      field("product_type", &Product::product_type).or_default().texts_of<ProductType>(),
       field("currency_code", &Product::currency_code).or_default(),
       field("short_description", &Product::short_description).or_default().as(fields::multi_line(500)),
       field("long_description", &Product::long_description).or_default().as(long_text_rule),

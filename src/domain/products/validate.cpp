@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "domain/int128.hpp"
-#include "domain/products/product_type.hpp"
 #include "domain/products/standardise.hpp"
 #include "domain/text/text_keys.hpp"
 #include "domain/text/unicode.hpp"
@@ -23,15 +22,10 @@ constexpr std::size_t limit = fields::rule_of<Member>.max;
 constexpr std::size_t max_image_bytes = 10'485'760;
 constexpr std::int64_t max_priority = 100'000;
 
-constexpr std::array<std::string_view, 2> statuses = {"active", "archived"};
-constexpr std::array<std::string_view, 2> tax_modes = {"inclusive", "exclusive"};
-constexpr std::array<std::string_view, 3> dimension_units = {"cm", "mm", "inches"};
 constexpr std::array<std::string_view, 6> code_types = {"sku",      "gtin",        "alias",
                                                         "supplier", "qr_internal", "code128_internal"};
 constexpr std::array<std::string_view, 5> code_sources = {"alias", "generated", "supplied", "imported", "supplier"};
 constexpr std::array<std::string_view, 4> rounding_rules = {"up", "down", "exact", "half_up"};
-constexpr std::array<std::string_view, 6> variable_types = {"text",   "date",         "number",
-                                                            "boolean", "multi_select", "single_select"};
 constexpr std::array<std::string_view, 9> reserved_variable_keys = {
     "name", "sku", "price", "status", "product_type", "category", "brand", "tax", "notes"};
 struct ImageType {
@@ -43,6 +37,12 @@ constexpr std::array<ImageType, 3> image_types = {{{"image/png", "png"}, {"image
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& allowed, std::string_view value) {
   return std::ranges::find(allowed, value) != allowed.end();
+}
+
+// Whether the text is one of enumeration E's (choices.hpp).
+template <class E>
+bool text_of(std::string_view value) {
+  return fields::enum_from_text<E>(value).has_value();
 }
 
 Status require(bool holds) {
@@ -95,7 +95,7 @@ Status check_values(const Values& values) {
   TRY(check_text(values.description, limit<&Values::description>, false));
   TRY(check_text(values.weight_unit, limit<&Values::weight_unit>, false));
   TRY(check_date_span(values.valid_from, values.valid_to));
-  TRY(require(one_of(statuses, values.status) && one_of(dimension_units, values.dimension_unit)));
+  TRY(require(text_of<ProductStatus>(values.status) && text_of<DimensionUnit>(values.dimension_unit)));
   TRY(check_optional_range(values.stocks_scaled, -max_safe_integer, max_safe_integer));
   for (const auto* measure : {&values.price_minor_units, &values.length_scaled, &values.width_scaled,
                               &values.height_scaled, &values.weight_scaled})
@@ -125,15 +125,24 @@ bool multi_select_value(std::string_view value, const std::vector<std::string>& 
 
 Status check_value_for_type(const Variable& variable) {
   const std::string& value = variable.value;
-  const std::string& type = variable.variable_type;
-  if (value.empty()) return require(one_of(variable_types, type));
-  if (type == "text") return {};
-  if (type == "date") return check_optional_date(value);
-  if (type == "number") return require(json_number_text(value));
-  if (type == "boolean") return require(value == "true" || value == "false");
-  if (type == "multi_select") return require(multi_select_value(value, variable.options));
-  if (type == "single_select")
-    return require(variable.options.empty() || std::ranges::find(variable.options, value) != variable.options.end());
+  const auto type = fields::enum_from_text<ProductVariableType>(variable.variable_type);
+  if (!type) return fail(invalid_product_error());
+  if (value.empty()) return {};
+  switch (*type) {
+    case ProductVariableType::Text:
+      return {};
+    case ProductVariableType::Date:
+      return check_optional_date(value);
+    case ProductVariableType::Number:
+      return require(json_number_text(value));
+    case ProductVariableType::Boolean:
+      return require(value == "true" || value == "false");
+    case ProductVariableType::MultiSelect:
+      return require(multi_select_value(value, variable.options));
+    case ProductVariableType::SingleSelect:
+      return require(variable.options.empty() ||
+                     std::ranges::find(variable.options, value) != variable.options.end());
+  }
   return fail(invalid_product_error());
 }
 
@@ -170,7 +179,7 @@ Status check_variant(const Variant& variant, Sets& sets) {
   TRY(require(!key.empty() && sets.variants.insert(key).second));
   TRY(check_compact_object(variant.option_values));
   TRY(check_compact_object(variant.dimensions));
-  TRY(require(one_of(statuses, variant.status)));
+  TRY(require(text_of<ProductStatus>(variant.status)));
   TRY(check_optional_range(variant.cost_minor_units, 0, max_safe_integer));
   TRY(check_optional_range(variant.weight_scaled, 0, max_safe_integer));
   TRY(require(variant.codes.size() <= 250 && variant.prices.size() <= 1000 && variant.variables.size() <= 250));
@@ -188,7 +197,7 @@ Status check_variant(const Variant& variant, Sets& sets) {
     TRY(check_unit_reference(sets, price.unit_code));
     TRY(check_range(price.amount_minor_units, 0, max_safe_integer));
     TRY(check_range(price.priority, 0, max_priority));
-    TRY(require(one_of(tax_modes, price.tax_inclusion)));
+    TRY(require(text_of<invoice::TaxCalculationType>(price.tax_inclusion)));
     TRY(check_date_span(price.effective_from, price.effective_to));
   }
   for (const auto& [variable_key, variable] : variant.variables) TRY(check_variable(variable_key, variable));
@@ -201,7 +210,7 @@ Status check_full_product(const Product& product) {
   TRY(check_text(product.long_description, limit<&Product::long_description>, false));
   TRY(check_text(product.notes, limit<&Product::notes>, false));
   TRY(require(product.currency_code.empty() || check_currency_code(product.currency_code)));
-  TRY(require(fields::enum_from_text<ProductType>(product.product_type).has_value()));
+  TRY(require(text_of<ProductType>(product.product_type)));
   TRY(require(!product.variants.empty() && product.variants.size() <= 250 && product.units.size() <= 500 &&
               product.price_lists.size() <= 250 && product.category.size() <= 32 && product.images.size() <= 251 &&
               product.variables.size() <= 250 && product.conversions.size() <= 1000));
@@ -222,7 +231,7 @@ Status check_full_product(const Product& product) {
     TRY(check_optional_date(list.valid_from));
     TRY(check_optional_date(list.valid_to));
     TRY(check_range(list.priority, 0, max_priority));
-    TRY(require(one_of(statuses, list.status)));
+    TRY(require(text_of<ProductStatus>(list.status)));
     TRY(check_date_span(list.valid_from, list.valid_to));
     TRY(require(sets.lists.insert(sets.search_text(list.name)).second));
   }
@@ -239,7 +248,7 @@ Status check_full_product(const Product& product) {
     TRY(check_text(product.tax->code, limit<&Tax::code>, true));
     TRY(check_text(product.tax->name, limit<&Tax::name>, true));
     TRY(check_range(product.tax->rate_basis_points, 0, 1'000'000));
-    TRY(require(one_of(tax_modes, product.tax->calculation_mode)));
+    TRY(require(text_of<invoice::TaxCalculationType>(product.tax->calculation_mode)));
   }
   for (const auto& [key, variable] : product.variables) TRY(check_variable(key, variable));
 
@@ -324,7 +333,7 @@ Status validate_standard_details(const Product& product) {
   if (!product.standard) return {};
   const Details& details = *product.standard;
   TRY(check_text(details.sku, limit<&Details::sku>, true));
-  TRY(require(one_of(tax_modes, details.tax_inclusion)));
+  TRY(require(text_of<invoice::TaxCalculationType>(details.tax_inclusion)));
   const std::string parent_key = text::normalize_sku_key(details.sku);
   TRY(require(!parent_key.empty()));
   TRY(require(details.variants.size() <= 249));

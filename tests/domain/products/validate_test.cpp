@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "domain/products/choices.hpp"
+#include "domain/products/product_type.hpp"
 #include "domain/products/valid_products.hpp"
 
 namespace tallowen::products {
@@ -431,6 +434,68 @@ TEST(ProductValidate, ImageChecks) {
   for (const auto& c : cases) {
     const auto result = check_image(Image{std::nullopt, "a", c.media_type, c.bytes});
     EXPECT_EQ(result ? *result : result.error().message, c.expected) << c.media_type << " " << c.bytes.size();
+  }
+}
+
+// The texts of enumeration E, as the contract lists them for the page.
+template <class E>
+std::vector<std::string> list_texts() {
+  std::vector<std::string> texts;
+  for (const auto& [text, value] : fields::EnumTexts<E>::values) texts.emplace_back(text);
+  return texts;
+}
+
+TEST(ProductValidate, EachClosedListTakesItsEnumerationsTextsAndNoOther) {
+  struct ListCase {
+    const char* name;
+    Product base;
+    std::function<std::string&(Product&)> text;
+    std::vector<std::string> listed;
+  };
+  const Product full = [] {
+    Product p = valid_full_product();
+    p.tax = Tax{"SST8", "SST", 800, "exclusive"};
+    p.variables["origin"] = text_variable();
+    return p;
+  }();
+  const Product standard = valid_standard_product();
+  using invoice::TaxCalculationType;
+  const std::vector<ListCase> cases = {
+      {"product type", full, [](Product& p) -> std::string& { return p.product_type; }, list_texts<ProductType>()},
+      {"variant status", full, [](Product& p) -> std::string& { return p.variants[0].status; },
+       list_texts<ProductStatus>()},
+      {"price list status", full, [](Product& p) -> std::string& { return p.price_lists[0].status; },
+       list_texts<ProductStatus>()},
+      {"price tax inclusion", full, [](Product& p) -> std::string& { return p.variants[0].prices[0].tax_inclusion; },
+       list_texts<TaxCalculationType>()},
+      {"tax calculation mode", full, [](Product& p) -> std::string& { return p.tax->calculation_mode; },
+       list_texts<TaxCalculationType>()},
+      {"variable type", full, [](Product& p) -> std::string& { return p.variables.at("origin").variable_type; },
+       list_texts<ProductVariableType>()},
+      {"child status", standard, [](Product& p) -> std::string& { return p.standard->variants[0].values.status; },
+       list_texts<ProductStatus>()},
+      {"child dimension unit", standard,
+       [](Product& p) -> std::string& { return p.standard->variants[0].values.dimension_unit; },
+       list_texts<DimensionUnit>()},
+      {"parent dimension unit", standard, [](Product& p) -> std::string& { return p.standard->values.dimension_unit; },
+       list_texts<DimensionUnit>()},
+      {"standard tax inclusion", standard, [](Product& p) -> std::string& { return p.standard->tax_inclusion; },
+       list_texts<TaxCalculationType>()},
+  };
+  for (const ListCase& c : cases) {
+    ASSERT_FALSE(c.listed.empty()) << c.name;
+    for (const std::string& text : c.listed) {
+      Product product = c.base;
+      c.text(product) = text;
+      EXPECT_EQ(outcome(validate_product(product)), "ok") << c.name << " " << text;
+    }
+    std::string shouted = c.listed.front();
+    for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const std::string& text : {std::string(), std::string("unknown"), shouted, c.listed.front() + " "}) {
+      Product product = c.base;
+      c.text(product) = text;
+      EXPECT_EQ(outcome(validate_product(product)), "productSync.invalid") << c.name << " '" << text << "'";
+    }
   }
 }
 

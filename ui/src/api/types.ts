@@ -1,5 +1,4 @@
 // Shapes of the command answers that the page's foundation reads.
-import type { LanguageCode } from '../i18n/types';
 
 /** The application error as the command bridge answers it. */
 export interface AppErrorPayload {
@@ -13,8 +12,7 @@ export type CommandFailure = AppErrorPayload | string;
 
 export type { CompanySummaryRecord as CompanySummary, DashboardMetric, DashboardSummary, Money, RecentInvoice, UpcomingInvoice } from './generated/contract';
 
-export type ColorTheme = 'light' | 'dark';
-export type AppTheme = 'classic' | 'office';
+export type { ColorTheme, AppTheme } from './generated/contract';
 
 /** The start-up payload. */
 export type { BootstrapPayload } from './generated/contract';
@@ -22,11 +20,7 @@ export type { BootstrapPayload } from './generated/contract';
 /** What company_create takes. */
 export type { CreateCompanyInput } from './generated/contract';
 
-export interface UpdatePreferencesInput {
-  locale?: LanguageCode;
-  theme?: ColorTheme;
-  appTheme?: AppTheme;
-}
+export type { UpdatePreferencesInput } from './generated/contract';
 
 /** A JSON object of command arguments. */
 export type CommandArgs = Record<string, unknown>;

@@ -1,12 +1,16 @@
 // The user's language: the three codes, the default, the formatting locale of
 // each, and the hook that reads the language from the start-up payload.
 import { useApp } from '../app/appContext';
+import { enumTexts } from '../api/generated/contract';
 import type { LanguageCode } from './types';
+
+/** The languages, in the program's order. */
+export const LANGUAGE_CODES: readonly LanguageCode[] = enumTexts.Locale;
 
 export const DEFAULT_LANGUAGE: LanguageCode = 'en';
 
 export function isLanguageCode(value: unknown): value is LanguageCode {
-  return value === 'en' || value === 'zh-CN' || value === 'ms-MY';
+  return LANGUAGE_CODES.some((code) => code === value);
 }
 
 /** The locale that amounts, numbers and dates are formatted in. */

@@ -5,7 +5,7 @@
 // back empty.
 import { useCallback } from 'react';
 import type { LanguageCode, MessageParams } from './types';
-import { useLanguageCode } from './language';
+import { LANGUAGE_CODES, useLanguageCode } from './language';
 
 /** A table of texts: every key in every language. */
 export type TextTable<Key extends string> = Readonly<Record<LanguageCode, Readonly<Record<Key, string>>>>;
@@ -80,7 +80,7 @@ export function useTexts<Key extends string>(table: TextTable<Key>): Translate<K
 
 /** Keys that a language lacks or leaves blank, by language: empty when the table is complete. */
 export function incompleteTexts(table: Readonly<Record<string, Readonly<Record<string, string>>>>): string[] {
-  const languages: LanguageCode[] = ['en', 'zh-CN', 'ms-MY'];
+  const languages = LANGUAGE_CODES;
   const keys = new Set(languages.flatMap((language) => Object.keys(table[language] ?? {})));
   const problems: string[] = [];
   for (const language of languages) {

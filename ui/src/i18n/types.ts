@@ -1,5 +1,5 @@
-/** A language the page can be shown in. */
-export type LanguageCode = 'en' | 'zh-CN' | 'ms-MY';
+/** A language the page can be shown in: one of the program's locales. */
+export type { Locale as LanguageCode } from '../api/generated/contract';
 
 /** One flat table of texts by dotted key. */
 export type MessageTable = Readonly<Record<string, string>>;

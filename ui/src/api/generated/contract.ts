@@ -2,23 +2,30 @@
 // command table and its records. Do not edit; `make contract` rewrites it.
 /* eslint-disable */
 
+export type AppTheme = 'classic' | 'office';
 export type BackupFrequency = 'manual' | 'daily' | 'weekly' | 'monthly';
 export type BackupStatus = 'created' | 'validated' | 'failed' | 'restored';
+export type ChopStyle = 'none' | 'classic' | 'round' | 'minimal' | 'bold' | 'company';
+export type ColorTheme = 'light' | 'dark';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
 export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
+export type DimensionUnit = 'cm' | 'mm' | 'inches';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
 export type ItemType = 'product' | 'service';
+export type Locale = 'en' | 'zh-CN' | 'ms-MY';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
 export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return';
 export type PaperSize = 'a4' | 'letter';
 export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
+export type ProductStatus = 'active' | 'archived';
 export type ProductType = 'physical' | 'digital' | 'service' | 'non_stock' | 'others';
+export type ProductVariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
 export type ProjectStatus = 'planned' | 'active' | 'paused' | 'completed' | 'archived';
 export type ProjectTaskStatus = 'open' | 'completed';
 export type RecurringFrequency = 'weekly' | 'monthly' | 'quarterly' | 'yearly' | 'custom';
@@ -32,6 +39,7 @@ export type ReportKind = 'sales' | 'payments' | 'outstanding' | 'aging' | 'tax' 
 export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type TaxCalculationType = 'exclusive' | 'inclusive';
 export type TaxCategory = 'standard' | 'zero_rated' | 'exempt';
+export type TemplateContentScope = 'new_only' | 'all_templates';
 export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
 export type TemplateStyle = 'modern' | 'minimal' | 'corporate' | 'classic' | 'compact';
 export type VariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
@@ -288,7 +296,7 @@ export interface CompanyProfile {
   signatureDataUrl: string | null;
   companyChopDataUrl: string | null;
   showInvoiceQr: boolean;
-  templateContentScope: string;
+  templateContentScope: TemplateContentScope;
   defaultPaymentTermsDays: number;
   defaultInvoiceTemplateId: string | null;
   defaultQuoteTemplateId: string | null;
@@ -299,10 +307,10 @@ export interface CompanyProfile {
   defaultShowShipping: boolean;
   defaultShowTax: boolean;
   defaultShowSignature: boolean;
-  defaultDocumentDiscountType: string;
+  defaultDocumentDiscountType: DiscountType;
   defaultShippingMinor: number;
   defaultRoundingMinor: number;
-  defaultChopStyle: string;
+  defaultChopStyle: ChopStyle;
   customFields: CompanyCustomField[];
   revision: number;
 }
@@ -675,7 +683,7 @@ export interface DescribedPriceOffer {
 export interface Details {
   sku: string;
   haveVariants: boolean;
-  taxInclusion: string;
+  taxInclusion: TaxCalculationType;
   values: Values;
   variants: Child[];
   coverIndex: number | null;
@@ -686,7 +694,7 @@ export interface Details {
 export interface DetailsArguments {
   sku?: string;
   haveVariants?: boolean;
-  taxInclusion?: string;
+  taxInclusion?: TaxCalculationType;
   values?: ValuesArguments;
   variants?: ChildArguments[];
   coverIndex?: number | null;
@@ -761,7 +769,7 @@ export interface DocumentPresentation {
   showTax?: boolean;
   showSignature?: boolean;
   chopLabel?: string;
-  chopStyle?: string;
+  chopStyle?: ChopStyle;
 }
 
 export interface DocumentRevisionInput {
@@ -997,7 +1005,7 @@ export interface ManualTimeInput {
 export interface MasterTax {
   name: string;
   rateBasisPoints: number;
-  calculationMode: string;
+  calculationMode: TaxCalculationType;
 }
 
 export interface Money {
@@ -1171,7 +1179,7 @@ export interface Price {
   list: string;
   unitCode: string;
   amountMinorUnits: number;
-  taxInclusion: string;
+  taxInclusion: TaxCalculationType;
   effectiveFrom: string | null;
   effectiveTo: string | null;
   priority: number;
@@ -1181,7 +1189,7 @@ export interface PriceArguments {
   list: string;
   unitCode: string;
   amountMinorUnits: number;
-  taxInclusion: string;
+  taxInclusion: TaxCalculationType;
   effectiveFrom?: string | null;
   effectiveTo?: string | null;
   priority: number;
@@ -1193,7 +1201,7 @@ export interface PriceList {
   priority: number;
   validFrom: string | null;
   validTo: string | null;
-  status: string;
+  status: ProductStatus;
 }
 
 export interface PriceListArguments {
@@ -1202,13 +1210,13 @@ export interface PriceListArguments {
   priority: number;
   validFrom?: string | null;
   validTo?: string | null;
-  status: string;
+  status: ProductStatus;
 }
 
 export interface Product {
   standard: Details | null;
   name: string;
-  productType: string;
+  productType: ProductType;
   currencyCode: string;
   shortDescription: string;
   longDescription: string;
@@ -1229,7 +1237,7 @@ export interface Product {
 export interface ProductArguments {
   standard?: DetailsArguments | null;
   name?: string;
-  productType?: string;
+  productType?: ProductType;
   currencyCode?: string;
   shortDescription?: string;
   longDescription?: string;
@@ -1893,14 +1901,14 @@ export interface Tax {
   code: string;
   name: string;
   rateBasisPoints: number;
-  calculationMode: string;
+  calculationMode: TaxCalculationType;
 }
 
 export interface TaxArguments {
   code: string;
   name: string;
   rateBasisPoints: number;
-  calculationMode: string;
+  calculationMode: TaxCalculationType;
 }
 
 export interface TaxRecord {
@@ -1989,7 +1997,7 @@ export interface UpdateCompanyProfileInput {
   signatureDataUrl?: string | null;
   companyChopDataUrl?: string | null;
   showInvoiceQr: boolean;
-  templateContentScope: string;
+  templateContentScope: TemplateContentScope;
   defaultPaymentTermsDays: number;
   defaultInvoiceTemplateId?: string | null;
   defaultQuoteTemplateId?: string | null;
@@ -2000,10 +2008,10 @@ export interface UpdateCompanyProfileInput {
   defaultShowShipping: boolean;
   defaultShowTax: boolean;
   defaultShowSignature: boolean;
-  defaultDocumentDiscountType: string;
+  defaultDocumentDiscountType: DiscountType;
   defaultShippingMinor: number;
   defaultRoundingMinor: number;
-  defaultChopStyle: string;
+  defaultChopStyle: ChopStyle;
   customFields: CompanyCustomFieldArguments[];
 }
 
@@ -2095,9 +2103,9 @@ export interface UpdatePostlarkIntegrationInput {
 }
 
 export interface UpdatePreferencesInput {
-  locale?: string | null;
-  theme?: string | null;
-  appTheme?: string | null;
+  locale?: Locale | null;
+  theme?: ColorTheme | null;
+  appTheme?: AppTheme | null;
 }
 
 export interface UpdateStatus {
@@ -2125,11 +2133,11 @@ export interface Values {
   lengthScaled: number | null;
   widthScaled: number | null;
   heightScaled: number | null;
-  dimensionUnit: string;
+  dimensionUnit: DimensionUnit;
   weightScaled: number | null;
   weightUnit: string;
   description: string;
-  status: string;
+  status: ProductStatus;
 }
 
 export interface ValuesArguments {
@@ -2141,17 +2149,17 @@ export interface ValuesArguments {
   lengthScaled?: number | null;
   widthScaled?: number | null;
   heightScaled?: number | null;
-  dimensionUnit?: string;
+  dimensionUnit?: DimensionUnit;
   weightScaled?: number | null;
   weightUnit?: string;
   description?: string;
-  status?: string;
+  status?: ProductStatus;
 }
 
 export interface Variable {
   archived: boolean;
   label: string;
-  variableType: string;
+  variableType: ProductVariableType;
   required: boolean;
   searchable: boolean;
   options: string[];
@@ -2161,7 +2169,7 @@ export interface Variable {
 export interface VariableArguments {
   archived?: boolean;
   label: string;
-  variableType: string;
+  variableType: ProductVariableType;
   required: boolean;
   searchable: boolean;
   options: string[];
@@ -2176,7 +2184,7 @@ export interface Variant {
   saleUnitCode: string;
   purchaseUnitCode: string;
   costMinorUnits: number | null;
-  status: string;
+  status: ProductStatus;
   codes: Code[];
   prices: Price[];
   weightScaled: number | null;
@@ -2192,7 +2200,7 @@ export interface VariantArguments {
   saleUnitCode?: string;
   purchaseUnitCode?: string;
   costMinorUnits?: number | null;
-  status?: string;
+  status?: ProductStatus;
   codes?: CodeArguments[];
   prices?: PriceArguments[];
   weightScaled?: number | null;
@@ -2928,23 +2936,30 @@ export type Shape =
 
 /** The texts of each enumeration, in the program's order. */
 export const enumTexts = {
+  AppTheme: ['classic', 'office'],
   BackupFrequency: ['manual', 'daily', 'weekly', 'monthly'],
   BackupStatus: ['created', 'validated', 'failed', 'restored'],
+  ChopStyle: ['none', 'classic', 'round', 'minimal', 'bold', 'company'],
+  ColorTheme: ['light', 'dark'],
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
   ContactSyncMode: ['manual', 'live'],
   CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
   CustomerType: ['company', 'individual'],
   DeliveryAction: ['export', 'print', 'share', 'email'],
+  DimensionUnit: ['cm', 'mm', 'inches'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
   ItemType: ['product', 'service'],
+  Locale: ['en', 'zh-CN', 'ms-MY'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
   MovementType: ['opening', 'adjustment', 'invoice', 'credit_return'],
   PaperSize: ['a4', 'letter'],
   PaymentStatus: ['posted', 'reversed'],
   PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
+  ProductStatus: ['active', 'archived'],
   ProductType: ['physical', 'digital', 'service', 'non_stock', 'others'],
+  ProductVariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
   ProjectStatus: ['planned', 'active', 'paused', 'completed', 'archived'],
   ProjectTaskStatus: ['open', 'completed'],
   RecurringFrequency: ['weekly', 'monthly', 'quarterly', 'yearly', 'custom'],
@@ -2958,6 +2973,7 @@ export const enumTexts = {
   SourceKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
   TaxCalculationType: ['exclusive', 'inclusive'],
   TaxCategory: ['standard', 'zero_rated', 'exempt'],
+  TemplateContentScope: ['new_only', 'all_templates'],
   TemplateDocumentType: ['quote', 'invoice', 'receipt', 'credit_note'],
   TemplateStyle: ['modern', 'minimal', 'corporate', 'classic', 'compact'],
   VariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
@@ -2978,7 +2994,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   Child: { id: 'text', name: 'text', sku: 'text', values: { record: 'Values' }, coverIndex: { optional: 'integer' } },
   Code: { codeType: 'text', namespace: 'text', value: 'text', isPrimary: 'boolean', source: 'text' },
   CompanyCustomField: { label: 'text', value: 'text' },
-  CompanyProfile: { id: 'text', name: 'text', logoDataUrl: { optional: 'text' }, registrationNumber: { optional: 'text' }, taxNumber: { optional: 'text' }, businessAddress: { optional: 'text' }, businessAddressHtml: { optional: 'text' }, phone: { optional: 'text' }, email: { optional: 'text' }, website: { optional: 'text' }, currencyCode: 'text', locale: 'text', fiscalYearStartMonth: 'integer', invoiceFooter: { optional: 'text' }, invoiceFooterHtml: { optional: 'text' }, termsAndConditions: { optional: 'text' }, termsAndConditionsHtml: { optional: 'text' }, bankDetails: { optional: 'text' }, bankDetailsHtml: { optional: 'text' }, signatureDataUrl: { optional: 'text' }, companyChopDataUrl: { optional: 'text' }, showInvoiceQr: 'boolean', templateContentScope: 'text', defaultPaymentTermsDays: 'integer', defaultInvoiceTemplateId: { optional: 'text' }, defaultQuoteTemplateId: { optional: 'text' }, defaultReceiptTemplateId: { optional: 'text' }, defaultCreditNoteTemplateId: { optional: 'text' }, defaultShowLineDiscount: 'boolean', defaultShowDocumentDiscount: 'boolean', defaultShowShipping: 'boolean', defaultShowTax: 'boolean', defaultShowSignature: 'boolean', defaultDocumentDiscountType: 'text', defaultShippingMinor: 'integer', defaultRoundingMinor: 'integer', defaultChopStyle: 'text', customFields: { list: { record: 'CompanyCustomField' } }, revision: 'integer' },
+  CompanyProfile: { id: 'text', name: 'text', logoDataUrl: { optional: 'text' }, registrationNumber: { optional: 'text' }, taxNumber: { optional: 'text' }, businessAddress: { optional: 'text' }, businessAddressHtml: { optional: 'text' }, phone: { optional: 'text' }, email: { optional: 'text' }, website: { optional: 'text' }, currencyCode: 'text', locale: 'text', fiscalYearStartMonth: 'integer', invoiceFooter: { optional: 'text' }, invoiceFooterHtml: { optional: 'text' }, termsAndConditions: { optional: 'text' }, termsAndConditionsHtml: { optional: 'text' }, bankDetails: { optional: 'text' }, bankDetailsHtml: { optional: 'text' }, signatureDataUrl: { optional: 'text' }, companyChopDataUrl: { optional: 'text' }, showInvoiceQr: 'boolean', templateContentScope: { enum: 'TemplateContentScope' }, defaultPaymentTermsDays: 'integer', defaultInvoiceTemplateId: { optional: 'text' }, defaultQuoteTemplateId: { optional: 'text' }, defaultReceiptTemplateId: { optional: 'text' }, defaultCreditNoteTemplateId: { optional: 'text' }, defaultShowLineDiscount: 'boolean', defaultShowDocumentDiscount: 'boolean', defaultShowShipping: 'boolean', defaultShowTax: 'boolean', defaultShowSignature: 'boolean', defaultDocumentDiscountType: { enum: 'DiscountType' }, defaultShippingMinor: 'integer', defaultRoundingMinor: 'integer', defaultChopStyle: { enum: 'ChopStyle' }, customFields: { list: { record: 'CompanyCustomField' } }, revision: 'integer' },
   CompanySummaryRecord: { id: 'text', name: 'text', currencyCode: 'text', isActive: 'boolean' },
   ContactGroupRecord: { id: 'text', companyId: 'text', name: 'text', description: { optional: 'text' }, memberCount: 'integer', revision: 'integer', updatedAt: 'text', customerIds: { list: 'text' } },
   ContactSyncPeer: { appId: 'text', name: 'text', detected: 'boolean', enabled: 'boolean' },
@@ -3000,7 +3016,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   DashboardMetric: { key: { enum: 'MetricKey' }, label: 'text', value: { record: 'Money' }, changeBasisPoints: { optional: 'integer' } },
   DashboardSummary: { metrics: { list: { record: 'DashboardMetric' } }, monthlyRevenue: { list: 'integer' }, recentInvoices: { list: { record: 'RecentInvoice' } }, upcomingInvoices: { list: { record: 'UpcomingInvoice' } } },
   DescribedPriceOffer: { itemId: 'text', name: 'text', variant: 'text', description: 'text', sku: 'text', list: 'text', unit: 'text', amountMinorUnits: { optional: 'integer' }, taxId: { optional: 'text' }, currencyCode: 'text' },
-  Details: { sku: 'text', haveVariants: 'boolean', taxInclusion: 'text', values: { record: 'Values' }, variants: { list: { record: 'Child' } }, coverIndex: { optional: 'integer' }, galleryIndexes: { list: 'integer' }, stockEvents: { list: { record: 'StockEvent' } } },
+  Details: { sku: 'text', haveVariants: 'boolean', taxInclusion: { enum: 'TaxCalculationType' }, values: { record: 'Values' }, variants: { list: { record: 'Child' } }, coverIndex: { optional: 'integer' }, galleryIndexes: { list: 'integer' }, stockEvents: { list: { record: 'StockEvent' } } },
   DocumentCalculation: { currencyCode: 'text', lines: { list: { record: 'LineAmounts' } }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer' },
   DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   DocumentListRecord: { id: 'text', number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer', revision: 'integer', updatedAt: 'text' },
@@ -3020,7 +3036,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   LineAmounts: { subtotalMinor: 'integer', discountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   LoadedProduct: { product: { record: 'Product' }, revision: 'integer' },
   LookupRecord: { id: 'text', name: 'text' },
-  MasterTax: { name: 'text', rateBasisPoints: 'integer', calculationMode: 'text' },
+  MasterTax: { name: 'text', rateBasisPoints: 'integer', calculationMode: { enum: 'TaxCalculationType' } },
   Money: { minorUnits: 'integer', currencyCode: 'text' },
   NotificationSettings: { companyId: 'text', enabled: 'boolean', invoiceDueSoon: 'boolean', invoiceOverdue: 'boolean', quoteExpiring: 'boolean', paymentReminders: 'boolean', recurringActivity: 'boolean', lowStock: 'boolean', backupReminders: 'boolean', timerReminders: 'boolean', dueSoonDays: 'integer', quoteExpiryDays: 'integer', timerHours: 'integer', revision: 'integer', permissionState: 'text' },
   NumberSequenceRecord: { id: 'text', documentType: 'text', prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
@@ -3034,9 +3050,9 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   PostlarkIntegrationStatus: { enabled: 'boolean', installed: 'boolean', ready: 'boolean', appVersion: { optional: 'text' }, smtpAccounts: { list: { record: 'PostlarkSmtpAccount' } }, selectedSmtpAccountId: { optional: 'integer' }, smtpAccountName: { optional: 'text' }, smtpFromEmail: { optional: 'text' }, message: 'text' },
   PostlarkSendResult: { sentCount: 'integer', failedCount: 'integer', failures: { list: { record: 'SendFailure' } }, smtpAccountName: { optional: 'text' }, smtpFromEmail: { optional: 'text' }, message: 'text' },
   PostlarkSmtpAccount: { id: 'integer', name: 'text', fromEmail: 'text' },
-  Price: { list: 'text', unitCode: 'text', amountMinorUnits: 'integer', taxInclusion: 'text', effectiveFrom: { optional: 'text' }, effectiveTo: { optional: 'text' }, priority: 'integer' },
-  PriceList: { name: 'text', currencyCode: 'text', priority: 'integer', validFrom: { optional: 'text' }, validTo: { optional: 'text' }, status: 'text' },
-  Product: { standard: { optional: { record: 'Details' } }, name: 'text', productType: 'text', currencyCode: 'text', shortDescription: 'text', longDescription: 'text', notes: 'text', category: { list: 'text' }, brand: { optional: 'text' }, tax: { optional: { record: 'Tax' } }, isSellable: 'boolean', isPurchasable: 'boolean', units: { list: { record: 'Unit' } }, conversions: { list: { record: 'Conversion' } }, priceLists: { list: { record: 'PriceList' } }, variants: { list: { record: 'Variant' } }, variables: { map: { record: 'Variable' } }, images: { list: { record: 'Image' } } },
+  Price: { list: 'text', unitCode: 'text', amountMinorUnits: 'integer', taxInclusion: { enum: 'TaxCalculationType' }, effectiveFrom: { optional: 'text' }, effectiveTo: { optional: 'text' }, priority: 'integer' },
+  PriceList: { name: 'text', currencyCode: 'text', priority: 'integer', validFrom: { optional: 'text' }, validTo: { optional: 'text' }, status: { enum: 'ProductStatus' } },
+  Product: { standard: { optional: { record: 'Details' } }, name: 'text', productType: { enum: 'ProductType' }, currencyCode: 'text', shortDescription: 'text', longDescription: 'text', notes: 'text', category: { list: 'text' }, brand: { optional: 'text' }, tax: { optional: { record: 'Tax' } }, isSellable: 'boolean', isPurchasable: 'boolean', units: { list: { record: 'Unit' } }, conversions: { list: { record: 'Conversion' } }, priceLists: { list: { record: 'PriceList' } }, variants: { list: { record: 'Variant' } }, variables: { map: { record: 'Variable' } }, images: { list: { record: 'Image' } } },
   ProductFilePreview: { errors: { list: { record: 'ProductRowError' } }, products: { list: { record: 'Product' } } },
   ProductMasters: { categories: { list: 'text' }, brands: { list: 'text' }, taxes: { list: { record: 'MasterTax' } } },
   ProductPriceOffer: { itemId: 'text', name: 'text', variant: 'text', sku: 'text', list: 'text', unit: 'text', amountMinorUnits: 'integer', taxId: { optional: 'text' }, currencyCode: 'text' },
@@ -3070,16 +3086,16 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   StockEvent: { id: 'text', owner: 'text', deltaScaled: 'integer' },
   SystemInfo: { platform: 'text', architecture: 'text', appVersion: 'text' },
   TallowenExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
-  Tax: { code: 'text', name: 'text', rateBasisPoints: 'integer', calculationMode: 'text' },
+  Tax: { code: 'text', name: 'text', rateBasisPoints: 'integer', calculationMode: { enum: 'TaxCalculationType' } },
   TaxRecord: { id: 'text', name: 'text', rateBasisPoints: 'integer', calculationType: { enum: 'TaxCalculationType' }, taxCategory: { enum: 'TaxCategory' }, isDefault: 'boolean', isArchived: 'boolean' },
   TimeEntryRecord: { id: 'text', projectId: 'text', projectName: 'text', taskId: { optional: 'text' }, taskName: { optional: 'text' }, startedAt: 'text', endedAt: { optional: 'text' }, durationSeconds: { optional: 'integer' }, notes: { optional: 'text' }, isBillable: 'boolean', invoiceId: { optional: 'text' }, revision: 'integer' },
   Unit: { code: 'text', name: 'text', symbol: 'text', precision: 'integer' },
   UnitRecord: { id: 'text', name: 'text', symbol: 'text', isSystem: 'boolean', isArchived: 'boolean' },
   UpcomingInvoice: { id: 'text', invoiceNumber: 'text', customerName: 'text', dueDate: 'text', balance: { record: 'Money' }, daysUntilDue: 'integer' },
   UpdateStatus: { configured: 'boolean', currentVersion: 'text', latestVersion: { optional: 'text' }, available: 'boolean', ignored: 'boolean', notes: { optional: 'text' }, publishedAt: { optional: 'text' }, downloadUrl: 'text', message: 'text', lastCheckedAt: { optional: 'text' }, lastSuccessAt: { optional: 'text' }, ignoredVersion: { optional: 'text' }, lastError: { optional: 'text' } },
-  Values: { currencyCode: 'text', priceMinorUnits: { optional: 'integer' }, stocksScaled: { optional: 'integer' }, validFrom: { optional: 'text' }, validTo: { optional: 'text' }, lengthScaled: { optional: 'integer' }, widthScaled: { optional: 'integer' }, heightScaled: { optional: 'integer' }, dimensionUnit: 'text', weightScaled: { optional: 'integer' }, weightUnit: 'text', description: 'text', status: 'text' },
-  Variable: { archived: 'boolean', label: 'text', variableType: 'text', required: 'boolean', searchable: 'boolean', options: { list: 'text' }, value: 'text' },
-  Variant: { name: 'text', sku: 'text', optionValues: 'unknown', baseUnitCode: 'text', saleUnitCode: 'text', purchaseUnitCode: 'text', costMinorUnits: { optional: 'integer' }, status: 'text', codes: { list: { record: 'Code' } }, prices: { list: { record: 'Price' } }, weightScaled: { optional: 'integer' }, dimensions: 'unknown', variables: { map: { record: 'Variable' } } },
+  Values: { currencyCode: 'text', priceMinorUnits: { optional: 'integer' }, stocksScaled: { optional: 'integer' }, validFrom: { optional: 'text' }, validTo: { optional: 'text' }, lengthScaled: { optional: 'integer' }, widthScaled: { optional: 'integer' }, heightScaled: { optional: 'integer' }, dimensionUnit: { enum: 'DimensionUnit' }, weightScaled: { optional: 'integer' }, weightUnit: 'text', description: 'text', status: { enum: 'ProductStatus' } },
+  Variable: { archived: 'boolean', label: 'text', variableType: { enum: 'ProductVariableType' }, required: 'boolean', searchable: 'boolean', options: { list: 'text' }, value: 'text' },
+  Variant: { name: 'text', sku: 'text', optionValues: 'unknown', baseUnitCode: 'text', saleUnitCode: 'text', purchaseUnitCode: 'text', costMinorUnits: { optional: 'integer' }, status: { enum: 'ProductStatus' }, codes: { list: { record: 'Code' } }, prices: { list: { record: 'Price' } }, weightScaled: { optional: 'integer' }, dimensions: 'unknown', variables: { map: { record: 'Variable' } } },
   VariantMatch: { productId: 'text', item: { record: 'CatalogItemRecord' } },
 };
 

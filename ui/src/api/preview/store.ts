@@ -154,8 +154,8 @@ function readPreferences(): Preferences {
   if (typeof stored !== 'object' || stored === null) return preferences;
   const { locale, theme, appTheme } = stored as Record<string, unknown>;
   if (isLanguageCode(locale)) preferences.locale = locale;
-  if (theme === 'light' || theme === 'dark') preferences.theme = theme;
-  if (appTheme === 'classic' || appTheme === 'office') preferences.appTheme = appTheme;
+  preferences.theme = enumText('ColorTheme', theme, preferences.theme);
+  preferences.appTheme = enumText('AppTheme', appTheme, preferences.appTheme);
   return preferences;
 }
 
@@ -602,7 +602,7 @@ function companyProfile(companyId: unknown): CompanyProfile {
     signatureDataUrl: null,
     companyChopDataUrl: null,
     showInvoiceQr: false,
-    templateContentScope: 'company',
+    templateContentScope: 'new_only',
     defaultPaymentTermsDays: 30,
     defaultInvoiceTemplateId: 'builtin:default',
     defaultQuoteTemplateId: 'builtin:default',
@@ -754,10 +754,10 @@ const HANDLERS: Handlers = {
     if (values.locale !== undefined && !isLanguageCode(values.locale)) {
       validation('locale', 'Choose English, Simplified Chinese, or Malay (Malaysia).');
     }
-    if (values.theme !== undefined && values.theme !== 'light' && values.theme !== 'dark') {
+    if (values.theme !== undefined && !(enumTexts.ColorTheme as readonly unknown[]).includes(values.theme)) {
       validation('theme', 'Choose light or dark mode.');
     }
-    if (values.appTheme !== undefined && values.appTheme !== 'classic' && values.appTheme !== 'office') {
+    if (values.appTheme !== undefined && !(enumTexts.AppTheme as readonly unknown[]).includes(values.appTheme)) {
       validation('appTheme', 'Choose the Classic or Office app theme.');
     }
     s.preferences = { ...s.preferences, ...(values as Partial<Preferences>) };

@@ -4,7 +4,6 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { profileOf } from '../settings/profile';
 import * as settings from '../settings/settingsCommands';
 import * as templateCommands from '../templates/templateCommands';
 import { creditNoteDetail, paymentDetail, salesDocument } from '../templates/testing';
@@ -130,7 +129,7 @@ describe('DocumentPreviewDialog', () => {
   ] as const)('shows %s', async (_name, record, profile, templateId, templateName, number) => {
     make.mockResolvedValue(ARTIFACT);
     if (profile === null) loadProfile.mockRejectedValue({ message: 'locked' });
-    else loadProfile.mockResolvedValue(profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1, ...profile })));
+    else loadProfile.mockResolvedValue(companyProfile({ id: 'c1', name: 'Acme', revision: 1, ...profile }));
     show({ ...record, sourceKind: 'payment' in record ? 'payment_receipt' : 'credit_note', displayNumber: number });
     await screen.findByText('2 page(s)');
     const request = make.mock.calls[0]?.[0];
@@ -141,7 +140,7 @@ describe('DocumentPreviewDialog', () => {
 
   it('switches the design through the template picker', async () => {
     make.mockResolvedValue(ARTIFACT);
-    loadProfile.mockResolvedValue(profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1 })));
+    loadProfile.mockResolvedValue(companyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
     show({ document: salesDocument({ number: 'INV-0042' }) });
     await userEvent.click(await screen.findByRole('button', { name: 'PDF export style Default' }));
     const picker = await screen.findByRole('dialog', { name: /Select .* template/ });
@@ -153,7 +152,7 @@ describe('DocumentPreviewDialog', () => {
 
   it('offers the sales picker its own wording, neutral previews and a filter by origin', async () => {
     make.mockResolvedValue(ARTIFACT);
-    loadProfile.mockResolvedValue(profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1 })));
+    loadProfile.mockResolvedValue(companyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
     vi.mocked(templateCommands.loadTemplates).mockResolvedValue([
       { id: 'own-1', companyId: 'c1', documentType: 'invoice', name: 'Shop layout', description: null, htmlContent: '<p>{{company.name}}</p>', cssContent: '', revision: 1, updatedAt: '' },
     ]);
@@ -177,7 +176,7 @@ describe('DocumentPreviewDialog', () => {
     ['credit note', { creditNote: creditNoteDetail() }, 'credit_note', 'CN-2026-00003', 'Select credit-note template', 'Close credit-note template selection', 'Search credit-note templates…'],
   ] as const)('previews the %s picker’s designs on the record itself, with its own wording', async (_name, record, sourceKind, number, title, close, search) => {
     make.mockResolvedValue(ARTIFACT);
-    loadProfile.mockResolvedValue(profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1 })));
+    loadProfile.mockResolvedValue(companyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
     show({ ...record, sourceKind, displayNumber: number });
     await userEvent.click(await screen.findByRole('button', { name: /^PDF export style / }));
     const picker = await screen.findByRole('dialog', { name: title });
@@ -190,7 +189,7 @@ describe('DocumentPreviewDialog', () => {
 
   it('says why a receipt picker cannot open when the company details cannot be read', async () => {
     make.mockResolvedValue(ARTIFACT);
-    loadProfile.mockResolvedValueOnce(profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1 }))).mockRejectedValue({ code: 'database', message: '' });
+    loadProfile.mockResolvedValueOnce(companyProfile({ id: 'c1', name: 'Acme', revision: 1 })).mockRejectedValue({ code: 'database', message: '' });
     show({ payment: paymentDetail(), sourceKind: 'payment_receipt', displayNumber: 'REC-2026-00007' });
     await userEvent.click(await screen.findByRole('button', { name: /^PDF export style / }));
     expect(await screen.findByText('Company details could not be loaded.')).toBeInTheDocument();
@@ -199,7 +198,7 @@ describe('DocumentPreviewDialog', () => {
 
   it('asks again when the picker is opened after a failed load, and keeps what came for later openings', async () => {
     make.mockResolvedValue(ARTIFACT);
-    const profile = profileOf(companyProfile({ id: 'c1', name: 'Acme', revision: 1 }));
+    const profile = companyProfile({ id: 'c1', name: 'Acme', revision: 1 });
     loadProfile.mockClear();
     loadProfile.mockResolvedValueOnce(profile).mockRejectedValueOnce({ code: 'database', message: '' }).mockResolvedValue(profile);
     show({ payment: paymentDetail(), sourceKind: 'payment_receipt', displayNumber: 'REC-2026-00007' });

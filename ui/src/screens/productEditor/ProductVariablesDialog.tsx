@@ -164,7 +164,13 @@ export function ProductVariablesDialog({ companyId, onClose }: ProductVariablesD
               </label>
               <label>
                 <span>{t('productStandard.type')}</span>
-                <select value={form.variable.variableType} onChange={(event) => edit({ variableType: event.target.value })}>
+                <select
+                  value={form.variable.variableType}
+                  onChange={(event) => {
+                    const variableType = VARIABLE_TYPES.find((type) => type === event.target.value);
+                    if (variableType !== undefined) edit({ variableType });
+                  }}
+                >
                   {VARIABLE_TYPES.map((type) => (
                     <option key={type} value={type}>
                       {t(`productStandard.${type}` as MessageKey)}

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { ProductType, TaxCalculationType } from '../../api/generated/contract';
 import {
   addImages,
   editTax,
@@ -17,6 +18,8 @@ import {
   withTaxInclusion,
   type EditedProduct,
   type ProductImage,
+  type TaxSuggestion,
+  type Variable,
 } from './productDocument';
 
 const picture = (name: string): ProductImage => ({ variantSku: null, displayName: name, mediaType: 'image/png', bytes: [137, 80, 78, 71] });
@@ -74,9 +77,9 @@ describe('measures in thousandths', () => {
 });
 
 describe('tax entry', () => {
-  const suggestions = [{ name: 'SST', rateBasisPoints: 800, calculationMode: 'inclusive' }];
+  const suggestions: TaxSuggestion[] = [{ name: 'SST', rateBasisPoints: 800, calculationMode: 'inclusive' }];
 
-  it.each([
+  it.each<[string, TaxCalculationType]>([
     ['SST', 'exclusive'],
     ['sst ', 'exclusive'],
     ['SST', 'inclusive'],
@@ -186,7 +189,8 @@ describe('the editor’s document of the workspace’s product', () => {
   });
 
   it('takes the company’s currency and the physical type where the product has none', () => {
-    const product = editedProduct({ ...stored(), currencyCode: '', productType: '', standard: null }, 'MYR');
+    // The type a product holds is always one of the list; the editor still fills one left empty.
+    const product = editedProduct({ ...stored(), currencyCode: '', productType: '' as ProductType, standard: null }, 'MYR');
     expect(product).toMatchObject({ currencyCode: 'MYR', productType: 'physical', standard: { values: { currencyCode: 'MYR' } } });
   });
 
@@ -217,7 +221,7 @@ describe('the editor’s document of the workspace’s product', () => {
 });
 
 describe('variable fields', () => {
-  const definition = (label: string, archived = false) => ({
+  const definition = (label: string, archived = false): Variable => ({
     archived,
     label,
     variableType: 'text',

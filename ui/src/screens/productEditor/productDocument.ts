@@ -2,7 +2,18 @@
 // with its standard part) and the editor's rules on it: defaults, currency
 // and price texts, scaled measures, tax entry, variants and the image list.
 // Pure functions: every change answers a new document.
-import type { Child, Details, Image, Product as ContractProduct, StockEvent, Tax, Values, Variable } from '../../api/generated/contract';
+import type {
+  Child,
+  Details,
+  Image,
+  MasterTax,
+  Product as ContractProduct,
+  StockEvent,
+  Tax,
+  TaxCalculationType,
+  Values,
+  Variable,
+} from '../../api/generated/contract';
 import { currencyExponent } from '../../lib/currency';
 import { enumTexts } from '../../api/generated/contract';
 import { formatMinorUnits, parseMinorUnits, parseSignedThousandths } from '../../lib/money';
@@ -17,8 +28,8 @@ export type Product = ContractProduct;
 export type EditedProduct = Product & { standard: Details };
 
 export const PRODUCT_TYPES = enumTexts.ProductType;
-export const DIMENSION_UNITS = ['cm', 'mm', 'inches'] as const;
-export const VALUE_STATUSES = ['active', 'archived'] as const;
+export const DIMENSION_UNITS = enumTexts.DimensionUnit;
+export const VALUE_STATUSES = enumTexts.ProductStatus;
 export const TAX_MODES = enumTexts.TaxCalculationType;
 
 export function defaultValues(currencyCode: string): Values {
@@ -190,11 +201,8 @@ export const usesValidity = (productType: string) => productType === 'digital' |
 
 // --------------------------------------------------------------------- tax
 
-export interface TaxSuggestion {
-  name: string;
-  rateBasisPoints: number;
-  calculationMode: string;
-}
+/** One of the company's taxes, as the masters action answers it. */
+export type TaxSuggestion = MasterTax;
 
 /** The exchange code of a tax: "T", the rate, the mode's first letter and the name's letters and digits (24 at most). */
 export function taxCode(tax: Pick<Tax, 'name' | 'rateBasisPoints' | 'calculationMode'>): string {
@@ -251,7 +259,7 @@ export function readTaxPercent(typed: string): number | null {
  * The price treatment, carried to the tax's calculation mode when there is a
  * new tax. A company tax keeps its own mode, and the treatment stays that mode.
  */
-export function withTaxInclusion(product: EditedProduct, mode: string, suggestions: readonly TaxSuggestion[]): EditedProduct {
+export function withTaxInclusion(product: EditedProduct, mode: TaxCalculationType, suggestions: readonly TaxSuggestion[]): EditedProduct {
   if (product.tax !== null && companyTax(suggestions, product.tax.name) !== undefined) return product;
   const tax = product.tax === null ? null : { ...product.tax, calculationMode: mode, code: taxCode({ ...product.tax, calculationMode: mode }) };
   return { ...product, tax, standard: { ...product.standard, taxInclusion: mode } };
@@ -385,7 +393,7 @@ export function withVariableValue(product: EditedProduct, key: string, variable:
 
 // ------------------------------------------------------ variable definitions
 
-export const VARIABLE_TYPES = ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'] as const;
+export const VARIABLE_TYPES = enumTexts.ProductVariableType;
 
 /** The variables dialog's form: the key, the definition, its options as lines, and the revision loaded (null for a new key). */
 export interface VariableForm {

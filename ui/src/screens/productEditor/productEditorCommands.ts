@@ -3,9 +3,9 @@
 // member fails here instead of reaching the editor as a default that a later
 // save would write back. Every failure reaches the caller unchanged; the
 // caller turns it into a message key with productSyncMessageKey.
-import type { DescribedPriceOffer } from '../../api/generated/contract';
+import type { DescribedPriceOffer, ProductMasters } from '../../api/generated/contract';
 import { productWorkspace, type WorkspaceAnswer } from '../../api/productWorkspace';
-import { editedProduct, type EditedProduct, type Product, type TaxSuggestion, type Variable, type VariableEntry } from './productDocument';
+import { editedProduct, type EditedProduct, type Product, type Variable, type VariableEntry } from './productDocument';
 
 export interface LoadedProduct {
   product: EditedProduct;
@@ -42,11 +42,7 @@ export async function saveVariable(companyId: string, key: string, variable: Var
   await productWorkspace(companyId, { action: 'variable', key, variable, delete: remove, expectedRevision });
 }
 
-export interface Masters {
-  categories: string[];
-  brands: string[];
-  taxes: TaxSuggestion[];
-}
+export type Masters = ProductMasters;
 
 export const getMasters = (companyId: string): Promise<Masters> => productWorkspace(companyId, { action: 'masters' });
 

@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
+import type { ProductStatus } from '../../api/generated/contract';
 import { VALUE_STATUSES, type Variable } from './productDocument';
 import type { SkuSettings } from './productEditorCommands';
 import { PRODUCT_EDITOR_TEXTS } from './productEditorTexts';
@@ -10,13 +11,13 @@ const SKU_RULES = fieldRules.ProductSkuAction;
 
 interface ChoiceFieldProps<Choice extends string> {
   label: ReactNode;
-  value: string;
+  value: Choice;
   choices: readonly Choice[];
   /** A choice as shown. */
   text: (choice: Choice) => string;
   required?: boolean;
   disabled?: boolean;
-  onChange: (value: string) => void;
+  onChange: (value: Choice) => void;
 }
 
 /** A labelled choice among fixed values. */
@@ -24,7 +25,15 @@ export function ChoiceField<Choice extends string>({ label, value, choices, text
   return (
     <label>
       <span>{label}</span>
-      <select required={required} disabled={disabled} value={value} onChange={(event) => onChange(event.target.value)}>
+      <select
+        required={required}
+        disabled={disabled}
+        value={value}
+        onChange={(event) => {
+          const choice = choices.find((candidate) => candidate === event.target.value);
+          if (choice !== undefined) onChange(choice);
+        }}
+      >
         {choices.map((choice) => (
           <option key={choice} value={choice}>
             {text(choice)}
@@ -36,7 +45,7 @@ export function ChoiceField<Choice extends string>({ label, value, choices, text
 }
 
 /** A product's or a variant's status: active or archived. */
-export function StatusField({ value, onChange }: { value: string; onChange: (status: string) => void }) {
+export function StatusField({ value, onChange }: { value: ProductStatus; onChange: (status: ProductStatus) => void }) {
   const { t } = useLanguage();
   return (
     <ChoiceField

@@ -3,6 +3,7 @@
 // rules), and how the dialog's own state (what was loaded, the running
 // request, the confirmation asked for) moves on each event
 // (productEditorReducer). Both are pure; the dialog only dispatches.
+import type { ProductType } from '../../api/generated/contract';
 import type { MessageKey } from '../../i18n/catalog';
 import {
   addChild,
@@ -30,7 +31,7 @@ export type ProductFlag = 'isSellable' | 'isPurchasable';
 
 /** One edit of the product document. */
 export type ProductEdit =
-  | { type: 'productType'; value: string }
+  | { type: 'productType'; value: ProductType }
   | { type: 'text'; name: ProductText; value: string }
   | { type: 'flag'; name: ProductFlag; value: boolean }
   | { type: 'category'; value: string }

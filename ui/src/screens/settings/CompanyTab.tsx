@@ -6,7 +6,7 @@ import { emailProblem, FIELD_TEXTS, fieldRules } from '../common/fieldRules';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
 import { describedBy } from './fieldIds';
 import { DraftInput, FieldFrame, IntegerInput } from './fields';
-import type { CompanyProfile, RichTextHtmlKey, RichTextPlainKey, TemplateContentScope } from './profile';
+import { TEMPLATE_CONTENT_SCOPES, type CompanyProfile, type RichTextHtmlKey, type RichTextPlainKey, type TemplateContentScope } from './profile';
 import { RichTextEditor } from './RichTextEditor';
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
 import { SignaturePad } from './SignaturePad';
@@ -41,6 +41,11 @@ const TEXT_FIELDS: readonly {
   { key: 'phone', label: 'phone', type: 'tel', autoComplete: 'tel' },
   { key: 'website', label: 'website', type: 'url', autoComplete: 'url' },
 ];
+
+const SCOPE_LABELS: Readonly<Record<TemplateContentScope, SettingsTextKey>> = {
+  new_only: 'scopeNewOnly',
+  all_templates: 'scopeAllTemplates',
+};
 
 const PROFILE_RULES = fieldRules.UpdateCompanyProfileInput;
 const CUSTOM_FIELD_RULES = fieldRules.CompanyCustomFieldArguments;
@@ -203,11 +208,17 @@ export function CompanyTab({ profile, t, update, flush, errorFor, onImageRefused
           <select
             id={id('scope')}
             value={profile.templateContentScope}
-            onChange={(event) => set('templateContentScope', event.target.value as TemplateContentScope)}
+            onChange={(event) => {
+              const scope = TEMPLATE_CONTENT_SCOPES.find((candidate) => candidate === event.target.value);
+              if (scope !== undefined) set('templateContentScope', scope);
+            }}
             onBlur={flush}
           >
-            <option value="new_only">{t('scopeNewOnly')}</option>
-            <option value="all_templates">{t('scopeAllTemplates')}</option>
+            {TEMPLATE_CONTENT_SCOPES.map((scope) => (
+              <option key={scope} value={scope}>
+                {t(SCOPE_LABELS[scope])}
+              </option>
+            ))}
           </select>
         </FieldFrame>
       </section>

@@ -6,7 +6,7 @@ import type { BootstrapPayload } from '../../api/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
 import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessControl } from '../../test/appContextHarness';
-import { profileOf, type CompanyProfile } from './profile';
+import type { CompanyProfile } from './profile';
 import { SettingsPage } from './SettingsPage';
 
 const client = vi.hoisted(() => ({
@@ -19,7 +19,7 @@ const client = vi.hoisted(() => ({
 vi.mock('../../api/client', () => client);
 
 function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
-  return profileOf(companyProfile({
+  return companyProfile({
     id: 'c1',
     name: 'Acme Trading',
     currencyCode: 'MYR',
@@ -30,7 +30,7 @@ function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
     defaultCreditNoteTemplateId: 'credit:classic',
     revision: 3,
     ...changes,
-  }));
+  });
 }
 
 const sequence = (documentType: string, index: number, changes: Record<string, unknown> = {}) => ({

@@ -25,11 +25,10 @@ describe('the settings answers as the screen holds them', () => {
     ['a content scope', { templateContentScope: 'company' }, '$.templateContentScope'],
     ['a discount type', { defaultDocumentDiscountType: 'percent' }, '$.defaultDocumentDiscountType'],
     ['a chop style', { defaultChopStyle: '' }, '$.defaultChopStyle'],
-  ])('refuses a profile with %s the screen does not offer, instead of a default', async (_name, changes, where) => {
-    client.getCompanyProfile.mockResolvedValue(companyProfile(changes));
-    const read = loadCompanyProfile('c1');
-    await expect(read).rejects.toBeInstanceOf(UnreadableAnswer);
-    await expect(read).rejects.toThrow(`The answer of CompanyProfile is unreadable at ${where}`);
+  ])('the command client refuses a profile with %s the program does not list, instead of a default', (_name, changes, where) => {
+    const read = () => readAnswer('company_profile_get', { ...companyProfile(), ...changes });
+    expect(read).toThrow(UnreadableAnswer);
+    expect(read).toThrow(`The answer of company_profile_get is unreadable at ${where}`);
   });
 
   it.each([

@@ -1,18 +1,18 @@
 // The settings screen's commands, answering the records the screen holds.
 // Argument objects are built by the API module; answers are read strictly by
-// the command client and narrowed here where the screen offers fewer texts.
+// the command client.
 import * as api from '../../api/client';
 import type { NumberSequenceRecord } from '../../api/client';
-import { profileOf, type CompanyProfile } from './profile';
+import type { CompanyProfile } from './profile';
 import { taxesOf, type TaxRecord, type TaxSaveInput } from './taxRates';
 
 export async function loadCompanyProfile(companyId: string): Promise<CompanyProfile> {
-  return profileOf(await api.getCompanyProfile(companyId));
+  return api.getCompanyProfile(companyId);
 }
 
 /** Saves the whole profile (its `id` names the company) and answers the stored record. */
 export async function saveCompanyProfile(profile: CompanyProfile): Promise<CompanyProfile> {
-  return profileOf(await api.updateCompanyProfile({ ...profile }));
+  return api.updateCompanyProfile({ ...profile });
 }
 
 export async function loadNumberSequences(companyId: string): Promise<NumberSequenceRecord[]> {

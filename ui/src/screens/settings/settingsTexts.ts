@@ -1,5 +1,6 @@
 // The settings screen's own texts in the three interface languages.
 import { defineTexts, type TextKey, type Translate } from '../../i18n/texts';
+import { enumTexts } from '../../api/generated/contract';
 import type { ChopStyle } from './profile';
 
 export const SETTINGS_TEXTS = defineTexts({
@@ -561,11 +562,15 @@ export type SettingsTextKey = TextKey<typeof SETTINGS_TEXTS>;
 export type SettingsTranslate = Translate<SettingsTextKey>;
 
 /** The chop designs with their labels (the settings screen and the document editor offer them). */
-export const CHOP_STYLES: readonly { value: ChopStyle; label: SettingsTextKey }[] = [
-  { value: 'none', label: 'chopNone' },
-  { value: 'classic', label: 'chopClassic' },
-  { value: 'round', label: 'chopRound' },
-  { value: 'minimal', label: 'chopMinimal' },
-  { value: 'bold', label: 'chopBold' },
-  { value: 'company', label: 'chopCompany' },
-];
+const CHOP_LABELS: Readonly<Record<ChopStyle, SettingsTextKey>> = {
+  none: 'chopNone',
+  classic: 'chopClassic',
+  round: 'chopRound',
+  minimal: 'chopMinimal',
+  bold: 'chopBold',
+  company: 'chopCompany',
+};
+export const CHOP_STYLES: readonly { value: ChopStyle; label: SettingsTextKey }[] = enumTexts.ChopStyle.map((value) => ({
+  value,
+  label: CHOP_LABELS[value],
+}));

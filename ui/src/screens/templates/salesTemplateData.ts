@@ -5,7 +5,7 @@ import type { SalesDocument } from '../../api/types';
 import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import { rememberTexts } from '../../lib/rememberTexts';
-import type { ChopStyle, CompanyProfile } from '../settings/profile';
+import { CHOP_STYLES, type ChopStyle, type CompanyProfile } from '../settings/profile';
 import { escapeHtml } from './documentHtml';
 
 /** The logo of a company without one: none (the program's own mark is never printed for it). */
@@ -155,7 +155,6 @@ export function parseCustomFields(text: string | null | undefined): CustomField[
     .filter((field) => field.label.trim() !== '' || field.value.trim() !== '');
 }
 
-const CHOP_STYLES: readonly ChopStyle[] = ['none', 'classic', 'round', 'minimal', 'bold', 'company'];
 
 /** The defaults with the stored presentation's values of the right type laid over them. */
 export function parsePresentation(text: string | null | undefined): DocumentPresentation {
@@ -167,7 +166,8 @@ export function parsePresentation(text: string | null | undefined): DocumentPres
     if (typeof source[key] === 'boolean') presentation[key] = source[key];
   }
   if (typeof source.chopLabel === 'string') presentation.chopLabel = source.chopLabel;
-  if (CHOP_STYLES.includes(source.chopStyle as ChopStyle)) presentation.chopStyle = source.chopStyle as ChopStyle;
+  const chopStyle = CHOP_STYLES.find((style) => style === source.chopStyle);
+  if (chopStyle !== undefined) presentation.chopStyle = chopStyle;
   return presentation;
 }
 

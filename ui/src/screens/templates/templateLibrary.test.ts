@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { companyProfile } from '../../test/records';
 import type { InvoiceTemplateRecord, TemplateDocumentType } from '../../api/types';
-import { profileOf, type CompanyProfile } from '../settings/profile';
+import type { CompanyProfile } from '../settings/profile';
 import { searchTemplates, selectorSamples } from './selectorPreview';
 import { catalogEntries, companySamples, profileWithDefault, renderCatalogEntry } from './templateCatalog';
 import {
@@ -40,7 +40,7 @@ function stored(changes: Partial<InvoiceTemplateRecord> = {}): InvoiceTemplateRe
 }
 
 function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
-  return profileOf(companyProfile({
+  return companyProfile({
     id: 'c1',
     name: 'Acme Trading',
     currencyCode: 'MYR',
@@ -53,7 +53,7 @@ function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
     defaultCreditNoteTemplateId: 'credit:classic',
     revision: 3,
     ...changes,
-  }));
+  });
 }
 
 describe('the merged template list of a type', () => {

@@ -1,0 +1,48 @@
+#pragma once
+// The closed lists of the product document's texts other than the product
+// type (product_type.hpp): a product's, child's, variant's or price list's
+// status, the unit of a product's dimensions and a variable's type. The
+// document keeps them as text (model.hpp: read and written as they come,
+// refused by validate_product when outside their list); these are the lists.
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "domain/record_fields.hpp"
+
+namespace tallowen::products {
+
+enum class ProductStatus { Active, Archived };
+
+enum class DimensionUnit { Centimetres, Millimetres, Inches };
+
+enum class ProductVariableType { Text, Number, Boolean, Date, SingleSelect, MultiSelect };
+
+}  // namespace tallowen::products
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ProductStatus> {
+  using S = tallowen::products::ProductStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
+      {{"active", S::Active}, {"archived", S::Archived}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::DimensionUnit> {
+  using U = tallowen::products::DimensionUnit;
+  static constexpr std::array<std::pair<std::string_view, U>, 3> values = {
+      {{"cm", U::Centimetres}, {"mm", U::Millimetres}, {"inches", U::Inches}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ProductVariableType> {
+  using T = tallowen::products::ProductVariableType;
+  static constexpr std::array<std::pair<std::string_view, T>, 6> values = {
+      {{"text", T::Text},
+       {"number", T::Number},
+       {"boolean", T::Boolean},
+       {"date", T::Date},
+       {"single_select", T::SingleSelect},
+       {"multi_select", T::MultiSelect}}};
+};
