@@ -21,7 +21,9 @@
 //
 // Counters: raw_ms (the raw statements), ratio (command / raw), and for the
 // lists use_case_ms: the use case called directly, without the dispatcher
-// and the JSON answer, with load_1m, the machine's load average.
+// and the JSON answer, with load_1m, the machine's load average, and
+// sqlite_heap_MB, what SQLite holds (page caches included) against the
+// process-wide soft limit every connection shares.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -74,6 +76,7 @@ void time_use_case(benchmark::State& state, UseCase&& use_case) {
   if (const auto mean = bench::mean_ms(runs, std::forward<UseCase>(use_case))) state.counters["use_case_ms"] = *mean;
   else state.SkipWithError("the use case failed");
   state.counters["load_1m"] = bench::load_average();
+  state.counters["sqlite_heap_MB"] = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);
 }
 
 // The start-up payload's statements and the reminder pass's, raw.
@@ -111,9 +114,13 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
   CountingNotifier notifier;
   w.app.notifier = &notifier;
   sqlite3* db = (*w.raw_conn)->handle();
-  if (!db::execute(**w.raw_conn, "INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1)",
-                   w.company_id))
-    return state.SkipWithError("the notification settings could not be written");
+  if (auto written = db::execute(**w.raw_conn,
+                                 "INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1) "
+                                 "ON CONFLICT (company_id) DO UPDATE SET enabled = 1",
+                                 w.company_id);
+      !written)
+    return state.SkipWithError(
+        ("the notification settings could not be written: " + written.error().diagnostic()).c_str());
   const auto currency = db::query_value<std::string>(**w.raw_conn, "SELECT currency_code FROM companies WHERE id = ?",
                                                      w.company_id);
   if (!currency || !*currency) return state.SkipWithError("no company");
