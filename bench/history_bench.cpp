@@ -15,14 +15,20 @@
 // against its statement raw; summed_ms is the same figures summed over the
 // time entries and expenses behind them (best of three).
 // BM_PaymentListSorted: payment_list's first page sorted by the unallocated
-// amount or by the amount, largest first, against the count and the page
-// read raw through the index of that order.
+// amount or by the amount, largest first, against the kept count and the
+// page read raw through the index of that order; counted_ms is the same
+// total counted over the payments instead (best of three).
 //
-// Counters: raw_ms (the raw statements), ratio (command / raw).
+// Counters: raw_ms (the raw statements), ratio (command / raw), and for the
+// lists use_case_ms: the use case called directly, without the dispatcher
+// and the JSON answer, with load_1m, the machine's load average, and
+// sqlite_heap_MB, what SQLite holds (page caches included) against the
+// process-wide soft limit every connection shares.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -32,7 +38,9 @@
 #include <nlohmann/json.hpp>
 
 #include "application/bootstrap/payload.hpp"
+#include "application/payments/payments.hpp"
 #include "application/projects/project_queries.hpp"
+#include "application/projects/projects.hpp"
 #include "application/reminders/reminders.hpp"
 #include "support/command_runner.hpp"
 #include "support/history_data.hpp"
@@ -55,6 +63,20 @@ std::string local_date(int months_back = 0) {
     return text;
   }
   return bootstrap::last_twelve_months(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1)).front();
+}
+
+// Sets the counter use_case_ms: the mean time of the use case called
+// directly, without the dispatcher's hop to its worker and back and without
+// the JSON answer. What the command takes beyond it is that hop and the
+// answer's writing, not its reads.
+template <class UseCase>
+void time_use_case(benchmark::State& state, UseCase&& use_case) {
+  if (state.iterations() == 0) return;
+  const int runs = static_cast<int>(std::min<benchmark::IterationCount>(state.iterations(), 200));
+  if (const auto mean = bench::mean_ms(runs, std::forward<UseCase>(use_case))) state.counters["use_case_ms"] = *mean;
+  else state.SkipWithError("the use case failed");
+  state.counters["load_1m"] = bench::load_average();
+  state.counters["sqlite_heap_MB"] = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);
 }
 
 // The start-up payload's statements and the reminder pass's, raw.
@@ -92,9 +114,13 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
   CountingNotifier notifier;
   w.app.notifier = &notifier;
   sqlite3* db = (*w.raw_conn)->handle();
-  if (!db::execute(**w.raw_conn, "INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1)",
-                   w.company_id))
-    return state.SkipWithError("the notification settings could not be written");
+  if (auto written = db::execute(**w.raw_conn,
+                                 "INSERT INTO company_notification_settings (company_id, enabled) VALUES (?, 1) "
+                                 "ON CONFLICT (company_id) DO UPDATE SET enabled = 1",
+                                 w.company_id);
+      !written)
+    return state.SkipWithError(
+        ("the notification settings could not be written: " + written.error().diagnostic()).c_str());
   const auto currency = db::query_value<std::string>(**w.raw_conn, "SELECT currency_code FROM companies WHERE id = ?",
                                                      w.company_id);
   if (!currency || !*currency) return state.SkipWithError("no company");
@@ -188,6 +214,7 @@ void BM_ReminderHistoryList(benchmark::State& state) {
                cmd::CommandAnswer::Kind::Success;
       },
       [&] { return raw.run(0, raw_history_sql, Values{company.company_id}); });
+  time_use_case(state, [&] { return reminders::reminder_history_list(*company.pool, company.company_id).has_value(); });
   if (state.iterations() == 0) return;
   const auto best =
       bench::best_of_three_ms([&] { return raw.run(1, planner_default_history_sql, Values{company.company_id}); });
@@ -236,6 +263,7 @@ void BM_ProjectList(benchmark::State& state) {
                        Values{company.company_id}) &&
                raw.run(1, sql, Values{company.company_id});
       });
+  time_use_case(state, [&] { return projects::project_list(*company.pool, company.company_id, false).has_value(); });
   if (state.iterations() == 0) return;
   state.counters["projects"] = static_cast<double>(nlohmann::json::parse(answer).size());
   const auto best = bench::best_of_three_ms([&] { return raw.run(2, summed_projects_sql, Values{company.company_id}); });
@@ -271,6 +299,10 @@ void BM_PaymentListSorted(benchmark::State& state) {
   bench::PreparedSlots raw((*conn)->handle());
   const std::string where =
       " FROM payments p WHERE p.company_id = ? AND p.deleted_at IS NULL AND p.archived_at IS NULL";
+  // The total is the kept count of the company's live payments not archived,
+  // as the command reads it.
+  constexpr std::string_view kept_count =
+      "SELECT coalesce(sum(count), 0) FROM payment_list_counts WHERE company_id = ? AND archived = 0";
   const std::string page =
       "SELECT p.id, COALESCE(p.payment_number, ''), p.payment_date, COALESCE(p.customer_name_snapshot, (SELECT "
       "display_name FROM customers WHERE id = p.customer_id)), p.method, p.amount_minor, p.allocated_minor, "
@@ -280,9 +312,19 @@ void BM_PaymentListSorted(benchmark::State& state) {
   const std::string args =
       nlohmann::json{{"input", {{"companyId", company.company_id}, {"sortBy", list.sort_by}}}}.dump();
   bench::measure_list_against_raw(state, *company.dispatcher, "payment_list", args, [&] {
-    return raw.run(0, "SELECT COUNT(*)" + where, Values{company.company_id}) &&
-           raw.run(1, page, Values{company.company_id});
+    return raw.run(0, kept_count, Values{company.company_id}) && raw.run(1, page, Values{company.company_id});
   });
+  time_use_case(state, [&] {
+    payments::ListPaymentsInput input;
+    input.company_id = company.company_id;
+    input.sort_by = list.sort_by;
+    return payments::payment_list(*company.pool, std::move(input)).has_value();
+  });
+  std::int64_t counted = 0;
+  const auto best =
+      bench::best_of_three_ms([&] { return raw.run(2, "SELECT COUNT(*)" + where, Values{company.company_id}, &counted); });
+  if (!best) return state.SkipWithError("the count over the rows failed");
+  state.counters["counted_ms"] = *best;
 }
 BENCHMARK(BM_PaymentListSorted)
     ->ArgNames({"payments", "order"})

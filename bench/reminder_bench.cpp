@@ -17,7 +17,9 @@
 // category on, once the day's events are recorded (a poll with nothing new
 // to post), against the same statements run raw; ledger_sum_ms is the
 // low-stock count summed over the whole ledger instead of read from the kept
-// levels (best of three).
+// levels (best of three); use_case_ms is the evaluation called directly,
+// without the dispatcher's hop to its worker, and load_1m the machine's load
+// average.
 //
 // Counters: raw_ms (the plain SQL), ratio (command / raw), and the pairs
 // written or the notifications posted per run.
@@ -25,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -318,6 +321,16 @@ void BM_NotificationEvaluate(benchmark::State& state) {
       state, [&] { return bench::call(*w.dispatcher, "notification_evaluate", args) == "0"; },
       [&] { return raw_notification_run(raw, w.company); });
   state.counters["posted_first"] = posted_first;
+  if (state.iterations() > 0) {
+    const auto direct = bench::mean_ms(static_cast<int>(std::min<benchmark::IterationCount>(state.iterations(), 200)), [&] {
+      auto posted = notifications::evaluate_notifications(*w.app.pool, &w.notifier, w.company,
+                                                          std::chrono::system_clock::now());
+      return posted && *posted == 0;
+    });
+    if (!direct) return state.SkipWithError("the evaluation failed");
+    state.counters["use_case_ms"] = *direct;
+  }
+  state.counters["load_1m"] = bench::load_average();
   std::int64_t low = 0;
   const auto best = bench::best_of_three_ms([&] { return raw.run(100, ledger_low_stock_sql, {w.company}, &low); });
   if (!best) return state.SkipWithError("the ledger sum failed");

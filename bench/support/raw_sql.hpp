@@ -31,6 +31,18 @@ std::optional<double> best_of_three_ms(Run&& run) {
   return best;
 }
 
+// The mean time of `runs` runs of `run` (which answers whether it worked),
+// in milliseconds; nothing when a run fails. For the parts of a command
+// timed apart from it (the use case without the dispatcher and the JSON
+// answer, say), beside the command's own time.
+template <class Run>
+std::optional<double> mean_ms(int runs, Run&& run) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i)
+    if (!run()) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / runs;
+}
+
 // Steps the bound statement to its end, reading every column, then resets
 // it. `first`, when given, receives the first column of the last row.
 // Answers whether the statement ran to its end.

@@ -136,6 +136,12 @@ Result<std::int64_t> evaluate_notifications(db::Pool& pool, Notifier* notifier, 
   // posts. A key recorded by an overlapping run is not recorded here.
   const std::size_t considered = std::min(candidates.size(), max_posts_per_run);
   if (considered == 0) return std::int64_t{0};
+  // A poll with nothing new (every key considered already recorded and not
+  // failed) records nothing: it ends here without taking the write lock.
+  bool anything_new = false;
+  for (std::size_t n = 0; n < considered && !anything_new; ++n)
+    anything_new = !TRY(db::query_value<std::int64_t>(conn, recorded_sql, company_id, candidates[n].event_key));
+  if (!anything_new) return std::int64_t{0};
   std::vector<const Candidate*> recorded;
   {
     auto transaction = TRY(db::Transaction::begin(conn));

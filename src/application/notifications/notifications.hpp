@@ -221,6 +221,10 @@ inline constexpr std::string_view record_sql =
     "created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', CURRENT_TIMESTAMP) ON CONFLICT (company_id, event_key) DO "
     "UPDATE SET status = 'pending', title_snapshot = excluded.title_snapshot, body_snapshot = excluded.body_snapshot, "
     "created_at = CURRENT_TIMESTAMP WHERE notification_history.status = 'failed'";
+// A row when the key is recorded and not 'failed' (record_sql would change
+// nothing for it). Parameters: company, key.
+inline constexpr std::string_view recorded_sql =
+    "SELECT 1 FROM notification_history WHERE company_id = ? AND event_key = ? AND status <> 'failed'";
 // Parameters: company, key.
 inline constexpr std::string_view shown_sql =
     "UPDATE notification_history SET status = 'shown', shown_at = CURRENT_TIMESTAMP "

@@ -186,6 +186,30 @@ TEST_F(NotificationEvaluation, FailedRowsAreReArmedAndPostedAgain) {
   EXPECT_EQ(run(now), 0) << "a pending row blocks its key";
 }
 
+TEST_F(NotificationEvaluation, APollWithNothingNewTakesNoWriteLock) {
+  switch_on("invoice_overdue");
+  switch_on("invoice_due_soon");
+  open_invoice(sql_date(h, "'-1 day'"));
+  open_invoice(sql_date(h));
+  const auto now = system_clock::now();
+  EXPECT_EQ(run(now), 2);
+  notifier.take();
+
+  // Another writer holds the write lock: a poll whose keys are all recorded
+  // answers at once instead of waiting for it.
+  auto writer = h.pool().acquire();
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE((*writer)->exec_script("BEGIN IMMEDIATE"));
+  EXPECT_EQ(run(now), 0);
+  EXPECT_TRUE(notifier.posts().empty());
+  ASSERT_TRUE((*writer)->exec_script("ROLLBACK"));
+
+  // One failed key among them is re-armed and posted again.
+  sql_run(h, "UPDATE notification_history SET status = 'failed' WHERE event_key = ?", "invoice_overdue:" + today());
+  EXPECT_EQ(run(now), 1);
+  EXPECT_EQ(notifier.take(), (std::vector<Post>{{"Overdue invoices", "1 invoice(s) have an outstanding overdue balance."}}));
+}
+
 TEST_F(NotificationEvaluation, PaymentRemindersArePostedAndDeliveredAtMostEightPerRun) {
   switch_on("invoice_due_soon");
   switch_on("invoice_overdue");
