@@ -38,6 +38,7 @@ struct RunState {
   std::optional<std::int64_t> known_revision;  // the revision as this run last saw or committed it
   std::array<bool, 6> wrote{};                 // files this run wrote, by position
   std::optional<AppError> peer_failure;        // the first peer snapshot that could not be used
+  std::map<std::string, std::shared_ptr<const Snapshot>, std::less<>> peers_read;  // missing: null
   bool own_snapshot_read = false;
   std::optional<std::string> own_snapshot_text;  // the own snapshot file's content, compact
 };
@@ -60,7 +61,7 @@ std::int64_t latest_update(const Snapshot& snapshot) {
 // A peer's snapshot file read and checked; nothing when it is missing. Bytes
 // a run already read and checked are taken as that run checked them (their
 // entries' times checked again against the clock).
-Result<CheckedSnapshot> read_checked_snapshot(RunState& st, std::string_view peer) {
+Result<CheckedSnapshot> read_peer_snapshot_file(RunState& st, std::string_view peer) {
   const files::ExchangeFile file = product_snapshot_path(st.run.folder, peer);
   auto bytes = TRY(read_product_snapshot_bytes(file));
   if (!bytes) return CheckedSnapshot();
@@ -78,6 +79,14 @@ Result<CheckedSnapshot> read_checked_snapshot(RunState& st, std::string_view pee
   auto checked = std::make_shared<const Snapshot>(TRY(validate_peer_snapshot(std::move(parsed), peer)));
   std::lock_guard guard(st.memory.lock);
   st.memory.snapshots.insert_or_assign(key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}});
+  return checked;
+}
+
+// The same, once a run: a second look takes what the first one found.
+Result<CheckedSnapshot> read_checked_snapshot(RunState& st, std::string_view peer) {
+  if (const auto read = st.peers_read.find(peer); read != st.peers_read.end()) return read->second;
+  const CheckedSnapshot checked = TRY(read_peer_snapshot_file(st, peer));
+  st.peers_read.insert_or_assign(std::string(peer), checked);
   return checked;
 }
 
