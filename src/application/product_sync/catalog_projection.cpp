@@ -80,6 +80,35 @@ constexpr std::string_view listing_query =
     "LEFT JOIN product_catalog p ON p.item_id=i.id WHERE i.company_id=?1 AND i.id NOT IN(SELECT item_id FROM "
     "product_variants WHERE item_id<>product_id) LIMIT ?2";
 
+// An item row of listing_query from its third column on: each field read
+// from its place (its column name checked there, a misplaced column failing
+// as a missing one), without looking the name up among the row's columns.
+Result<ItemRow> read_listed_item(const db::Statement& row) {
+  constexpr int first = 2;
+  ItemRow record{};
+  std::optional<AppError> error;
+  int index = first;
+  std::apply(
+      [&](const auto&... defs) {
+        auto one = [&](const auto& def) {
+          const int at = index++;
+          if (error) return;
+          using Member = std::remove_cvref_t<decltype(record.*(def.member))>;
+          const bool placed = at < row.column_count() && row.column_name(at) == def.name;
+          auto value = db::read_value<Member>(row, placed ? at : -1, def.name);
+          if (!value) {
+            error = value.error();
+            return;
+          }
+          record.*(def.member) = std::move(*value);
+        };
+        (one(defs), ...);
+      },
+      ItemRow::fields);
+  if (error) return fail(*error);
+  return record;
+}
+
 // "U" or "T" and the first 20 characters of the id without hyphens.
 std::string short_code(char letter, std::string_view id) {
   std::string out(1, letter);
@@ -448,7 +477,7 @@ Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path
       ListedRow row;
       row.id = TRY(db::read_value<std::string>(statement, 0, "id"));
       row.deleted_at = TRY(db::read_value<std::optional<std::string>>(statement, 1, "deleted_at"));
-      row.item = TRY(db::read_record<ItemRow>(statement));
+      row.item = TRY(read_listed_item(statement));
       rows.push_back(std::move(row));
     }
   }

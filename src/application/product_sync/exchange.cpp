@@ -108,9 +108,17 @@ Result<std::optional<Connection>> read_connection_file(const files::ExchangeFile
 Result<std::optional<products::Snapshot>> read_product_snapshot(const files::ExchangeFile& file) {
   auto bytes = TRY(read_bytes(file));
   if (!bytes) return std::optional<products::Snapshot>();
-  auto snapshot = products::parse_snapshot_json(*bytes);
+  return std::optional<products::Snapshot>(TRY(parse_product_snapshot(*bytes)));
+}
+
+Result<std::optional<std::string>> read_product_snapshot_bytes(const files::ExchangeFile& file) {
+  return read_bytes(file);
+}
+
+Result<products::Snapshot> parse_product_snapshot(std::string_view bytes) {
+  auto snapshot = products::parse_snapshot_json(bytes);
   if (!snapshot) return fail(invalid_import());
-  return std::optional<products::Snapshot>(std::move(*snapshot));
+  return std::move(*snapshot);
 }
 
 Result<std::vector<std::optional<Connection>>> read_peer_connections(const ExchangeFolder& folder) {

@@ -110,6 +110,10 @@ Result<std::optional<ProductSyncSettings>> read_product_sync_settings(const file
 Result<std::optional<Connection>> read_connection_file(const files::ExchangeFile& file);
 // Version 0 to 255 reads; only 2 passes validate_peer_snapshot.
 Result<std::optional<products::Snapshot>> read_product_snapshot(const files::ExchangeFile& file);
+// The same in two steps: the file's bytes (nothing when it is missing; its
+// file error, or productSync.limit), then those bytes read as a snapshot.
+Result<std::optional<std::string>> read_product_snapshot_bytes(const files::ExchangeFile& file);
+Result<products::Snapshot> parse_product_snapshot(std::string_view bytes);
 
 // The connection of tallowen with each peer, in peer order (nothing for a
 // missing file); the first failure ends the reading.

@@ -200,12 +200,8 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
 
   // 3-5. The listed items.
   std::size_t budget = local_list_base_bytes;
-  ProductEntryIndex listed;
   std::string text;
-  const auto append = [&](Entry entry) {
-    listed.add(out.entries.size(), entry);
-    out.entries.push_back(std::move(entry));
-  };
+  const auto append = [&](Entry entry) { out.entries.push_back(std::move(entry)); };
   const std::size_t listed_items = TRY(project_catalog_listing(
       *conn, data_dir, company_id, exchange_form, max_listed_products,
       [&](const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected) -> Status {
@@ -250,14 +246,23 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
         append(std::move(entry));
         return {};
       },
-      [&](std::size_t count) { out.entries.reserve(count + stored.size()); }));
+      [&](std::size_t count) {
+        out.entries.reserve(count + static_cast<std::size_t>(std::ranges::count_if(
+                                        stored, [](const Entry& entry) { return entry.local_id.empty(); })));
+      }));
   if (listed_items > max_listed_products) return fail(limit());
 
-  // 6. Stored entries no local item carries, unless one listed matches.
-  for (Entry& entry : stored) {
-    if (!entry.local_id.empty()) continue;
-    if (!listed.matches(entry).empty()) continue;
-    append(std::move(entry));
+  // 6. Stored entries no local item carries, unless one listed matches (the
+  // listed ones indexed only when there is such an entry).
+  if (std::ranges::any_of(stored, [](const Entry& entry) { return entry.local_id.empty(); })) {
+    ProductEntryIndex listed;
+    for (std::size_t i = 0; i < out.entries.size(); ++i) listed.add(i, out.entries[i]);
+    for (Entry& entry : stored) {
+      if (!entry.local_id.empty()) continue;
+      if (!listed.matches(entry).empty()) continue;
+      listed.add(out.entries.size(), entry);
+      append(std::move(entry));
+    }
   }
 
   // 7.

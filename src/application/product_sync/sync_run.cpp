@@ -1,5 +1,6 @@
 #include "application/product_sync/sync_run.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "application/product_sync/apply_product.hpp"
@@ -8,6 +9,7 @@
 #include "application/product_sync/stock_ledger.hpp"
 #include "domain/products/writer.hpp"
 #include "domain/validation/validators.hpp"
+#include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
 
 namespace tallowen::product_sync {
@@ -29,12 +31,14 @@ ProductSyncAnswer idle_answer() { return ProductSyncIdle{}; }
 
 // What a run did that deciding whether to remember its answer depends on.
 struct RunState {
-  explicit RunState(const ProductSyncRun& r) : run(r) {}
+  RunState(const ProductSyncRun& r, ProductChangeToken& m) : run(r), memory(m) {}
   const ProductSyncRun& run;
+  ProductChangeToken& memory;  // the snapshot files as earlier runs knew them
   std::optional<ProductSyncInputs> start;  // what the change token was made of before the work
   std::optional<std::int64_t> known_revision;  // the revision as this run last saw or committed it
   std::array<bool, 6> wrote{};                 // files this run wrote, by position
   std::optional<AppError> peer_failure;        // the first peer snapshot that could not be used
+  std::map<std::string, std::shared_ptr<const Snapshot>, std::less<>> peers_read;  // missing: null
   bool own_snapshot_read = false;
   std::optional<std::string> own_snapshot_text;  // the own snapshot file's content, compact
 };
@@ -44,24 +48,78 @@ Result<std::int64_t> pool_revision(db::Pool& pool) {
   return read_product_sync_revision(*conn);
 }
 
-// A snapshot file read and checked; nothing when it is missing.
-Result<std::optional<Snapshot>> read_checked_snapshot(const ExchangeFolder& folder, std::string_view app_id) {
-  auto snapshot = TRY(read_product_snapshot(product_snapshot_path(folder, app_id)));
-  if (!snapshot) return std::optional<Snapshot>();
-  return std::optional<Snapshot>(TRY(validate_peer_snapshot(std::move(*snapshot), app_id)));
+using CheckedSnapshot = std::shared_ptr<const Snapshot>;
+
+std::string memory_key(const files::ExchangeFile& file) { return file.path().string(); }
+
+std::int64_t latest_update(const Snapshot& snapshot) {
+  std::int64_t latest = 0;
+  for (const Entry& entry : snapshot.entries) latest = std::max(latest, entry.updated_at);
+  return latest;
 }
 
-// The own snapshot file, read once a run: checked, of this company.
+// A peer's snapshot file read and checked; nothing when it is missing. Bytes
+// a run already read and checked are taken as that run checked them (their
+// entries' times checked again against the clock).
+Result<CheckedSnapshot> read_peer_snapshot_file(RunState& st, std::string_view peer) {
+  const files::ExchangeFile file = product_snapshot_path(st.run.folder, peer);
+  auto bytes = TRY(read_product_snapshot_bytes(file));
+  if (!bytes) return CheckedSnapshot();
+  std::string digest = crypto::sha256_hex(*bytes);
+  const std::string key = memory_key(file);
+  {
+    std::lock_guard guard(st.memory.lock);
+    const auto known = st.memory.snapshots.find(key);
+    if (known != st.memory.snapshots.end() && known->second.snapshot && known->second.digest == digest &&
+        known->second.latest_update <= validation::current_time_millis() + max_clock_skew_ms)
+      return known->second.snapshot;
+  }
+  Snapshot parsed = TRY(parse_product_snapshot(*bytes));
+  bytes.reset();
+  auto checked = std::make_shared<const Snapshot>(TRY(validate_peer_snapshot(std::move(parsed), peer)));
+  std::lock_guard guard(st.memory.lock);
+  st.memory.snapshots.insert_or_assign(key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}});
+  return checked;
+}
+
+// The same, once a run: a second look takes what the first one found.
+Result<CheckedSnapshot> read_checked_snapshot(RunState& st, std::string_view peer) {
+  if (const auto read = st.peers_read.find(peer); read != st.peers_read.end()) return read->second;
+  const CheckedSnapshot checked = TRY(read_peer_snapshot_file(st, peer));
+  st.peers_read.insert_or_assign(std::string(peer), checked);
+  return checked;
+}
+
+// The own snapshot file, read once a run: checked, of this company. Bytes
+// that are what a run last published for this company are taken as they are.
 Status read_own_snapshot(RunState& st) {
   if (st.own_snapshot_read) return {};
-  auto own = TRY(read_checked_snapshot(st.run.folder, own_app_id));
-  if (own && own->business_id != st.run.company_id) return fail(other_company());
-  st.own_snapshot_read = true;
-  if (own) {
+  const files::ExchangeFile file = product_snapshot_path(st.run.folder, own_app_id);
+  auto bytes = TRY(read_product_snapshot_bytes(file));
+  if (bytes) {
+    std::string digest = crypto::sha256_hex(*bytes);
+    const std::string key = memory_key(file);
+    {
+      std::lock_guard guard(st.memory.lock);
+      const auto known = st.memory.snapshots.find(key);
+      if (known != st.memory.snapshots.end() && !known->second.snapshot && known->second.digest == digest &&
+          known->second.business_id == st.run.company_id) {
+        st.own_snapshot_text = std::move(*bytes);
+        st.own_snapshot_read = true;
+        return {};
+      }
+    }
+    Snapshot own = TRY(validate_peer_snapshot(TRY(parse_product_snapshot(*bytes)), own_app_id));
+    if (own.business_id != st.run.company_id) return fail(other_company());
     std::string text;
-    products::serialize_snapshot(*own, text);
+    products::serialize_snapshot(own, text);
+    if (text == *bytes) {
+      std::lock_guard guard(st.memory.lock);
+      st.memory.snapshots.insert_or_assign(key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id});
+    }
     st.own_snapshot_text = std::move(text);
   }
+  st.own_snapshot_read = true;
   return {};
 }
 
@@ -70,7 +128,18 @@ Status publish(RunState& st, const Snapshot& snapshot) {
   std::string text;
   products::serialize_snapshot(snapshot, text);
   if (st.own_snapshot_text == text) return {};
-  TRY(write_product_snapshot_text(product_snapshot_path(st.run.folder, own_app_id), text));
+  const files::ExchangeFile file = product_snapshot_path(st.run.folder, own_app_id);
+  {
+    // Forgotten first: a write that fails may leave the old bytes or the new.
+    std::lock_guard guard(st.memory.lock);
+    st.memory.snapshots.erase(memory_key(file));
+  }
+  TRY(write_product_snapshot_text(file, text));
+  {
+    std::lock_guard guard(st.memory.lock);
+    st.memory.snapshots.insert_or_assign(memory_key(file),
+                                         KnownSnapshot{crypto::sha256_hex(text), nullptr, 0, snapshot.business_id});
+  }
   st.own_snapshot_text = std::move(text);
   st.wrote[own_snapshot_file] = true;
   return {};
@@ -95,7 +164,7 @@ Status bind_exchange(RunState& st, ProductSyncSettings& settings) {
     // exchange below, which goes on with the other peer.
     const auto recorded = connection->businesses.find(std::string(peer));
     if (recorded != connection->businesses.end()) {
-      auto snapshot = read_checked_snapshot(folder, peer);
+      auto snapshot = read_checked_snapshot(st, peer);
       if (snapshot && *snapshot && recorded->second != (*snapshot)->business_id) return fail(other_company());
     }
     if (own == connection->businesses.end()) {
@@ -222,7 +291,9 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
   st.known_revision = revision0;
 
   // C. Peers.
-  std::vector<Entry> incoming;
+  // The peers' entries, held by their snapshots.
+  std::vector<CheckedSnapshot> peer_snapshots;
+  std::vector<const Entry*> incoming;
   std::int64_t not_ready = 0;
   bool connected = false;
   for (std::size_t i = 0; i < product_sync_peers.size(); ++i) {
@@ -236,7 +307,7 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
       return fail(other_company());
     }
     connected = true;
-    auto snapshot = read_checked_snapshot(folder, peer);
+    auto snapshot = read_checked_snapshot(st, peer);
     if (!snapshot) {
       if (!st.peer_failure) st.peer_failure = snapshot.error();
       continue;
@@ -245,7 +316,7 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
       ++not_ready;
       continue;
     }
-    Snapshot& peer_snapshot = **snapshot;
+    const Snapshot& peer_snapshot = **snapshot;
     const auto recorded = connection->businesses.find(std::string(peer));
     if (recorded != connection->businesses.end() && recorded->second != peer_snapshot.business_id)
       return fail(other_company());
@@ -254,8 +325,10 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
       TRY(write_product_connection(connection_file, *connection));
       st.wrote[first_connection_file + i] = true;
     }
-    if (!run.automatic || settings.mode == "live")
-      for (Entry& entry : peer_snapshot.entries) incoming.push_back(std::move(entry));
+    if (!run.automatic || settings.mode == "live") {
+      for (const Entry& entry : peer_snapshot.entries) incoming.push_back(&entry);
+      peer_snapshots.push_back(std::move(*snapshot));
+    }
   }
   if (run.automatic && !connected) return idle_answer();
   TRY(read_own_snapshot(st));
@@ -289,26 +362,27 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
   {
     ProductEntryIndex index;
     for (std::size_t i = 0; i < merged.size(); ++i) index.add(i, merged[i]);
-    for (Entry& p : incoming) {
-      const std::vector<std::size_t> found = index.matches(p);
+    for (const Entry* p : incoming) {
+      const std::vector<std::size_t> found = index.matches(*p);
       if (found.empty()) {
-        index.add(merged.size(), p);
-        merged.push_back(std::move(p));
+        index.add(merged.size(), *p);
+        merged.push_back(*p);
         continue;
       }
       if (found.size() > 1) return fail(AppError::product_sync("conflict"));
       Entry& x = merged[found.front()];
-      if (is_newer_entry(p, x)) {
-        TRY(merge_stock_events(p.product, x.product));
+      if (is_newer_entry(*p, x)) {
+        Entry winner = *p;
+        TRY(merge_stock_events(winner.product, x.product));
         index.remove(found.front(), x);
-        x = std::move(p);
+        x = std::move(winner);
         index.add(found.front(), x);
       } else {
-        TRY(merge_stock_events(x.product, p.product));
+        TRY(merge_stock_events(x.product, p->product));
       }
     }
-    incoming.clear();
-    incoming.shrink_to_fit();
+    incoming = {};
+    peer_snapshots = {};
     if (merged.size() > max_snapshot_entries) return fail(AppError::product_sync("limit"));
   }
 
@@ -365,7 +439,7 @@ bool is_newer_entry(const Entry& a, const Entry& b) {
 }
 
 Result<ProductSyncAnswer> run_product_sync(const ProductSyncRun& run, ProductChangeToken& remembered) {
-  RunState st(run);
+  RunState st(run, remembered);
   if (run.automatic) {
     st.start = TRY(read_product_sync_inputs(run.pool, run.folder, run.data_dir, run.company_id));
     st.known_revision = st.start->revision;

@@ -57,6 +57,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,12 +72,27 @@
 
 namespace tallowen::product_sync {
 
+// A snapshot file as an earlier reading found it, by the SHA-256 digest of
+// its bytes: a peer's snapshot after its check (and the latest updatedAt of
+// its entries, for the clock-skew rule, which the passing of time can only
+// loosen), or for the own file only the digest of the text last published.
+// Runs read a file whose bytes have that digest as that reading did, without
+// parsing or checking it again. Keyed by the file's path.
+struct KnownSnapshot {
+  std::string digest;
+  std::shared_ptr<const products::Snapshot> snapshot;  // null for the own file
+  std::int64_t latest_update = 0;
+  std::string business_id;  // the own file's
+};
+
 // What the last automatic or complete run answered, under the change token it
 // answered it for: a failure, or nothing for a report or an idle answer.
+// Also the snapshot files as runs last read or wrote them.
 struct ProductChangeToken {
   std::mutex lock;
   std::optional<std::string> token;
   std::optional<AppError> failure;
+  std::map<std::string, KnownSnapshot> snapshots;  // under `lock`
   // Forgets both (the next automatic run then does its work).
   void forget() {
     std::lock_guard guard(lock);

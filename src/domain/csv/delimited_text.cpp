@@ -86,10 +86,13 @@ void RecordWriter::field(std::string_view value) {
     return;
   }
   text_.push_back('"');
-  for (char c : value) {
-    if (c == '"') text_.push_back('"');
-    text_.push_back(c);
+  // Each run up to and with a quotation mark, then that mark again.
+  for (auto at = value.find('"'); at != std::string_view::npos; at = value.find('"')) {
+    text_.append(value.substr(0, at + 1));
+    text_.push_back('"');
+    value.remove_prefix(at + 1);
   }
+  text_.append(value);
   text_.push_back('"');
 }
 

@@ -469,5 +469,36 @@ TEST_F(ProductSyncRunTest, ARunRewritesOnlyTheEntriesThatChanged) {
   EXPECT_EQ(*shirt_entry, *stored) << "the stored entry is the published one";
 }
 
+// Runs take a snapshot file whose bytes they read or wrote before as they
+// found it then; once its bytes change it is read and checked again, so the
+// own file replaced by another company's or by text that does not read stops
+// the run, and put back as published lets it through.
+TEST_F(ProductSyncRunTest, ChangedBytesOfTheOwnSnapshotAreCheckedAgain) {
+  bind_both();
+  save(plain_product("Shirt", {"SH-1"}));
+  crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  EXPECT_EQ(sync_failure(), "ok");
+  EXPECT_EQ(sync_failure(), "ok") << "the same files again";
+  const auto published = crateholm.read_tallowen_snapshot();
+  ASSERT_TRUE(published);
+  products::Snapshot elsewhere = *published;
+  elsewhere.business_id = "another-company";
+  const files::ExchangeFile own = ps::product_snapshot_path(sandbox.folder(), ps::own_app_id);
+  const struct {
+    std::string name;
+    std::function<Status()> change;
+    std::string expected;
+  } cases[] = {
+      {"another company's", [&] { return ps::write_product_snapshot(own, elsewhere); }, "productSync.otherCompany"},
+      {"not JSON", [&] { return ps::write_product_snapshot_text(own, "{not json"); }, "productSync.invalidImport"},
+      {"as published", [&] { return ps::write_product_snapshot(own, *published); }, "ok"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.change()) << c.name;
+    EXPECT_EQ(sync_failure(), c.expected) << c.name;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE company_id = ? AND name = 'Cap'"), 1);
+}
+
 }  // namespace
 }  // namespace tallowen::testing::product_sync
