@@ -185,8 +185,23 @@ async function runInParallel(jobs) {
   const groups = Array.from({ length: jobs }, () => []);
   const loads = Array(jobs).fill(0);
   // Longest first, each to the least loaded program (the weights are the
-  // walks' durations in seconds, roughly, on a quiet machine).
-  const weights = { accessibility: 380, designs: 120, documentEditor: 60, payments: 50, creditNotes: 40, documents: 40, recurring: 35 };
+  // walks' durations in seconds, one program on two cores).
+  const weights = {
+    accessibility: 534,
+    preview: 67,
+    documentEditor: 61,
+    productTransfer: 55,
+    contacts: 49,
+    productEditor: 44,
+    appLock: 43,
+    products: 42,
+    company: 41,
+    postlark: 32,
+    creditNotes: 30,
+    documents: 29,
+    backup: 26,
+    payments: 25,
+  };
   const chosen = only.length === 0 ? WALK_NAMES : WALK_NAMES.filter((name) => only.includes(name));
   const names = [...chosen].sort((a, b) => (weights[b] ?? 20) - (weights[a] ?? 20));
   for (const name of names) {
