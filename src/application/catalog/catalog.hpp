@@ -36,6 +36,9 @@ enum class TaxCategory { Standard, ZeroRated, Exempt };
 // Whether an item is a product or a service, as stored and answered.
 enum class ItemType { Product, Service };
 
+// The orders of the item list, in the order the toolbar offers them.
+enum class ItemSort { Newest, Oldest, Name, PriceAscending, PriceDescending };
+
 }  // namespace tallowen::catalog
 
 template <>
@@ -50,6 +53,16 @@ struct tallowen::fields::EnumTexts<tallowen::catalog::ItemType> {
   using T = tallowen::catalog::ItemType;
   static constexpr std::array<std::pair<std::string_view, T>, 2> values = {
       {{"product", T::Product}, {"service", T::Service}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::catalog::ItemSort> {
+  using S = tallowen::catalog::ItemSort;
+  static constexpr std::array<std::pair<std::string_view, S>, 5> values = {{{"newest", S::Newest},
+                                                                             {"oldest", S::Oldest},
+                                                                             {"name", S::Name},
+                                                                             {"price_asc", S::PriceAscending},
+                                                                             {"price_desc", S::PriceDescending}}};
 };
 
 namespace tallowen::catalog {
@@ -282,7 +295,8 @@ struct ListItemsInput {
   static constexpr std::string_view record_name = "ListItemsInput";
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id), field("search", &I::search), field("item_type", &I::item_type),
-      field("status", &I::status), field("category_id", &I::category_id), field("sort", &I::sort),
+      field("status", &I::status), field("category_id", &I::category_id),
+      field("sort", &I::sort).texts_of<ItemSort>(),
       field("limit", &I::limit), field("offset", &I::offset));
 };
 

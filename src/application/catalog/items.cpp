@@ -88,7 +88,7 @@ constexpr std::string_view item_select =
   " WHERE item_search MATCH ?7)"
 
 struct SortOrder {
-  std::string_view key;
+  ItemSort sort;
   std::string page_sql;
   std::string page_from_set_sql;
 };
@@ -99,19 +99,19 @@ struct SortOrder {
 // priced ones in both price orders. ?8 is the limit, ?9 the offset.
 const std::array<SortOrder, 5>& sort_orders() {
   static const std::array<SortOrder, 5> orders = [] {
-    const auto order = [](std::string_view key, const std::string& by) {
+    const auto order = [](ItemSort sort, const std::string& by) {
       const std::string tail = by + "i.id DESC LIMIT ?8 OFFSET ?9";
-      return SortOrder{key,
+      return SortOrder{sort,
                        std::string(item_select) + TALLOWEN_ITEM_COMPANY TALLOWEN_ITEM_FILTER " ORDER BY " + tail,
                        std::string(item_select) + TALLOWEN_ITEM_COMPANY_FROM_SET TALLOWEN_ITEM_FILTER
                            TALLOWEN_ITEM_CANDIDATES " ORDER BY " + tail};
     };
     return std::array<SortOrder, 5>{{
-        order("name", "lower(i.name), "),
-        order("oldest", "i.created_at, "),
-        order("newest", "i.created_at DESC, "),
-        order("price_asc", TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor, "),
-        order("price_desc", TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor DESC, "),
+        order(ItemSort::Name, "lower(i.name), "),
+        order(ItemSort::Oldest, "i.created_at, "),
+        order(ItemSort::Newest, "i.created_at DESC, "),
+        order(ItemSort::PriceAscending, TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor, "),
+        order(ItemSort::PriceDescending, TALLOWEN_PRICE_IS_CONFIGURED " DESC, i.selling_price_minor DESC, "),
     }};
   }();
   return orders;
@@ -285,11 +285,12 @@ Result<ItemListPlan> plan_item_list(ListItemsInput input) {
     return fail(AppError::validation("status", "Choose active, archived, or all."));
   const std::string category_id = input.category_id.value_or(std::string());
 
-  const std::string sort = input.sort.value_or("newest");
+  const std::optional<ItemSort> sort =
+      input.sort ? fields::enum_from_text<ItemSort>(*input.sort) : std::optional<ItemSort>(ItemSort::Newest);
+  if (!sort) return fail(AppError::validation("sort", "Choose a supported sort order."));
   const SortOrder* order = nullptr;
   for (const auto& o : sort_orders())
-    if (o.key == sort) order = &o;
-  if (order == nullptr) return fail(AppError::validation("sort", "Choose a supported sort order."));
+    if (o.sort == *sort) order = &o;
 
   ItemListPlan plan;
   plan.limit = std::clamp<std::int64_t>(input.limit.value_or(25), 1, 100);

@@ -1,7 +1,8 @@
 #pragma once
 // The closed lists of the product document's texts other than the product
 // type (product_type.hpp): a product's, child's, variant's or price list's
-// status, the unit of a product's dimensions and a variable's type. The
+// status, the unit of a product's dimensions, a variable's type, a code's
+// type and source and a unit conversion's rounding. The
 // document keeps them as text (model.hpp: read and written as they come,
 // refused by validate_product when outside their list); these are the lists.
 
@@ -18,6 +19,12 @@ enum class ProductStatus { Active, Archived };
 enum class DimensionUnit { Centimetres, Millimetres, Inches };
 
 enum class ProductVariableType { Text, Number, Boolean, Date, SingleSelect, MultiSelect };
+
+enum class ProductCodeType { Sku, Gtin, Alias, Supplier, QrInternal, Code128Internal };
+
+enum class ProductCodeSource { Alias, Generated, Supplied, Imported, Supplier };
+
+enum class ConversionRounding { Up, Down, Exact, HalfUp };
 
 }  // namespace tallowen::products
 
@@ -45,4 +52,32 @@ struct tallowen::fields::EnumTexts<tallowen::products::ProductVariableType> {
        {"date", T::Date},
        {"single_select", T::SingleSelect},
        {"multi_select", T::MultiSelect}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ProductCodeType> {
+  using T = tallowen::products::ProductCodeType;
+  static constexpr std::array<std::pair<std::string_view, T>, 6> values = {{{"sku", T::Sku},
+                                                                             {"gtin", T::Gtin},
+                                                                             {"alias", T::Alias},
+                                                                             {"supplier", T::Supplier},
+                                                                             {"qr_internal", T::QrInternal},
+                                                                             {"code128_internal", T::Code128Internal}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ProductCodeSource> {
+  using S = tallowen::products::ProductCodeSource;
+  static constexpr std::array<std::pair<std::string_view, S>, 5> values = {{{"alias", S::Alias},
+                                                                             {"generated", S::Generated},
+                                                                             {"supplied", S::Supplied},
+                                                                             {"imported", S::Imported},
+                                                                             {"supplier", S::Supplier}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ConversionRounding> {
+  using R = tallowen::products::ConversionRounding;
+  static constexpr std::array<std::pair<std::string_view, R>, 4> values = {
+      {{"up", R::Up}, {"down", R::Down}, {"exact", R::Exact}, {"half_up", R::HalfUp}}};
 };

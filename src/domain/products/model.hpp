@@ -91,10 +91,10 @@ struct Code {
   bool operator==(const Code&) const = default;
   static constexpr std::string_view record_name = "Code";
   static constexpr auto fields =
-      std::make_tuple(field("code_type", &Code::code_type),
+      std::make_tuple(field("code_type", &Code::code_type).texts_of<ProductCodeType>(),
                       field("namespace", &Code::code_namespace).as(fields::single_line(32)),
                       field("value", &Code::value).as(fields::single_line(160)), field("is_primary", &Code::is_primary),
-                      field("source", &Code::source));
+                      field("source", &Code::source).texts_of<ProductCodeSource>());
 };
 
 struct PriceList {
@@ -123,7 +123,7 @@ struct Conversion {
   static constexpr auto fields = std::make_tuple(
       field("from_code", &Conversion::from_code), field("to_code", &Conversion::to_code),
       field("numerator", &Conversion::numerator), field("denominator", &Conversion::denominator),
-      field("rounding_rule", &Conversion::rounding_rule));
+      field("rounding_rule", &Conversion::rounding_rule).texts_of<ConversionRounding>());
 };
 
 struct Unit {

@@ -22,10 +22,6 @@ constexpr std::size_t limit = fields::rule_of<Member>.max;
 constexpr std::size_t max_image_bytes = 10'485'760;
 constexpr std::int64_t max_priority = 100'000;
 
-constexpr std::array<std::string_view, 6> code_types = {"sku",      "gtin",        "alias",
-                                                        "supplier", "qr_internal", "code128_internal"};
-constexpr std::array<std::string_view, 5> code_sources = {"alias", "generated", "supplied", "imported", "supplier"};
-constexpr std::array<std::string_view, 4> rounding_rules = {"up", "down", "exact", "half_up"};
 constexpr std::array<std::string_view, 9> reserved_variable_keys = {
     "name", "sku", "price", "status", "product_type", "category", "brand", "tax", "notes"};
 struct ImageType {
@@ -189,8 +185,11 @@ Status check_variant(const Variant& variant, Sets& sets) {
   for (const Code& code : variant.codes) {
     TRY(check_text(code.value, limit<&Code::value>, true));
     TRY(check_text(code.code_namespace, limit<&Code::code_namespace>, true));
-    TRY(require(one_of(code_types, code.code_type) && one_of(code_sources, code.source)));
-    if (code.code_type == "gtin") TRY(require(text::is_valid_gtin(code.value) && code.source != "generated"));
+    const std::optional<ProductCodeType> code_type = fields::enum_from_text<ProductCodeType>(code.code_type);
+    const std::optional<ProductCodeSource> source = fields::enum_from_text<ProductCodeSource>(code.source);
+    TRY(require(code_type && source));
+    if (*code_type == ProductCodeType::Gtin)
+      TRY(require(text::is_valid_gtin(code.value) && *source != ProductCodeSource::Generated));
   }
   for (const Price& price : variant.prices) {
     TRY(require(sets.lists.contains(sets.search_text(price.list))));
@@ -242,7 +241,7 @@ Status check_full_product(const Product& product) {
     TRY(require(sets.units.contains(from) && sets.units.contains(to) && from != to));
     TRY(check_range(conversion.numerator, 1, max_safe_integer));
     TRY(check_range(conversion.denominator, 1, max_safe_integer));
-    TRY(require(one_of(rounding_rules, conversion.rounding_rule)));
+    TRY(require(text_of<ConversionRounding>(conversion.rounding_rule)));
   }
   if (product.tax) {
     TRY(check_text(product.tax->code, limit<&Tax::code>, true));

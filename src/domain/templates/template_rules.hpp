@@ -19,18 +19,19 @@
 
 namespace tallowen::templates {
 
-// The documents a company's template serves.
-enum class TemplateDocumentType { Quote, Invoice, Receipt, CreditNote };
+// The documents a company's template serves, in the order the screens show
+// them.
+enum class TemplateDocumentType { Invoice, Quote, CreditNote, Receipt };
 
 }  // namespace tallowen::templates
 
 template <>
 struct tallowen::fields::EnumTexts<tallowen::templates::TemplateDocumentType> {
   static constexpr std::array<std::pair<std::string_view, tallowen::templates::TemplateDocumentType>, 4> values = {
-      {{"quote", tallowen::templates::TemplateDocumentType::Quote},
-       {"invoice", tallowen::templates::TemplateDocumentType::Invoice},
-       {"receipt", tallowen::templates::TemplateDocumentType::Receipt},
-       {"credit_note", tallowen::templates::TemplateDocumentType::CreditNote}}};
+      {{"invoice", tallowen::templates::TemplateDocumentType::Invoice},
+       {"quote", tallowen::templates::TemplateDocumentType::Quote},
+       {"credit_note", tallowen::templates::TemplateDocumentType::CreditNote},
+       {"receipt", tallowen::templates::TemplateDocumentType::Receipt}}};
 };
 
 namespace tallowen::templates {

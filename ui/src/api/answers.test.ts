@@ -98,7 +98,7 @@ describe('the closed lists of an answer', () => {
   ])('refuses %s it does not list, naming the field', (_name, documentType) => {
     const read = () => readAnswer('invoice_template_list', [{ ...template, documentType }]);
     expect(read).toThrow(UnreadableAnswer);
-    expect(read).toThrow("The answer of invoice_template_list is unreadable at $[0].documentType: expected one of 'quote', 'invoice', 'receipt', 'credit_note', found text");
+    expect(read).toThrow("The answer of invoice_template_list is unreadable at $[0].documentType: expected one of 'invoice', 'quote', 'credit_note', 'receipt', found text");
   });
 });
 

@@ -9,6 +9,7 @@ export type ChopStyle = 'none' | 'classic' | 'round' | 'minimal' | 'bold' | 'com
 export type ColorTheme = 'light' | 'dark';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
+export type ConversionRounding = 'up' | 'down' | 'exact' | 'half_up';
 export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
@@ -16,6 +17,7 @@ export type DimensionUnit = 'cm' | 'mm' | 'inches';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
+export type ItemSort = 'newest' | 'oldest' | 'name' | 'price_asc' | 'price_desc';
 export type ItemType = 'product' | 'service';
 export type Locale = 'en' | 'zh-CN' | 'ms-MY';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
@@ -23,6 +25,8 @@ export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return
 export type PaperSize = 'a4' | 'letter';
 export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
+export type ProductCodeSource = 'alias' | 'generated' | 'supplied' | 'imported' | 'supplier';
+export type ProductCodeType = 'sku' | 'gtin' | 'alias' | 'supplier' | 'qr_internal' | 'code128_internal';
 export type ProductStatus = 'active' | 'archived';
 export type ProductType = 'physical' | 'digital' | 'service' | 'non_stock' | 'others';
 export type ProductVariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
@@ -40,7 +44,7 @@ export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note'
 export type TaxCalculationType = 'exclusive' | 'inclusive';
 export type TaxCategory = 'standard' | 'zero_rated' | 'exempt';
 export type TemplateContentScope = 'new_only' | 'all_templates';
-export type TemplateDocumentType = 'quote' | 'invoice' | 'receipt' | 'credit_note';
+export type TemplateDocumentType = 'invoice' | 'quote' | 'credit_note' | 'receipt';
 export type TemplateStyle = 'modern' | 'minimal' | 'corporate' | 'classic' | 'compact';
 export type VariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
 
@@ -248,19 +252,19 @@ export interface ChildArguments {
 }
 
 export interface Code {
-  codeType: string;
+  codeType: ProductCodeType;
   namespace: string;
   value: string;
   isPrimary: boolean;
-  source: string;
+  source: ProductCodeSource;
 }
 
 export interface CodeArguments {
-  codeType: string;
+  codeType: ProductCodeType;
   namespace: string;
   value: string;
   isPrimary: boolean;
-  source: string;
+  source: ProductCodeSource;
 }
 
 export interface CompanyCustomField {
@@ -388,7 +392,7 @@ export interface Conversion {
   toCode: string;
   numerator: number;
   denominator: number;
-  roundingRule: string;
+  roundingRule: ConversionRounding;
 }
 
 export interface ConversionArguments {
@@ -396,7 +400,7 @@ export interface ConversionArguments {
   toCode: string;
   numerator: number;
   denominator: number;
-  roundingRule: string;
+  roundingRule: ConversionRounding;
 }
 
 export interface ConvertQuoteInput {
@@ -965,7 +969,7 @@ export interface ListItemsInput {
   itemType?: string | null;
   status?: string | null;
   categoryId?: string | null;
-  sort?: string | null;
+  sort?: ItemSort | null;
   limit?: number | null;
   offset?: number | null;
 }
@@ -2943,6 +2947,7 @@ export const enumTexts = {
   ColorTheme: ['light', 'dark'],
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
   ContactSyncMode: ['manual', 'live'],
+  ConversionRounding: ['up', 'down', 'exact', 'half_up'],
   CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
   CustomerType: ['company', 'individual'],
   DeliveryAction: ['export', 'print', 'share', 'email'],
@@ -2950,6 +2955,7 @@ export const enumTexts = {
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
+  ItemSort: ['newest', 'oldest', 'name', 'price_asc', 'price_desc'],
   ItemType: ['product', 'service'],
   Locale: ['en', 'zh-CN', 'ms-MY'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
@@ -2957,6 +2963,8 @@ export const enumTexts = {
   PaperSize: ['a4', 'letter'],
   PaymentStatus: ['posted', 'reversed'],
   PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
+  ProductCodeSource: ['alias', 'generated', 'supplied', 'imported', 'supplier'],
+  ProductCodeType: ['sku', 'gtin', 'alias', 'supplier', 'qr_internal', 'code128_internal'],
   ProductStatus: ['active', 'archived'],
   ProductType: ['physical', 'digital', 'service', 'non_stock', 'others'],
   ProductVariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
@@ -2974,7 +2982,7 @@ export const enumTexts = {
   TaxCalculationType: ['exclusive', 'inclusive'],
   TaxCategory: ['standard', 'zero_rated', 'exempt'],
   TemplateContentScope: ['new_only', 'all_templates'],
-  TemplateDocumentType: ['quote', 'invoice', 'receipt', 'credit_note'],
+  TemplateDocumentType: ['invoice', 'quote', 'credit_note', 'receipt'],
   TemplateStyle: ['modern', 'minimal', 'corporate', 'classic', 'compact'],
   VariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
 } as const satisfies Readonly<Record<string, readonly string[]>>;
@@ -2992,7 +3000,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   CatalogLookups: { units: { list: { record: 'UnitRecord' } }, categories: { list: { record: 'CategoryRecord' } }, taxes: { list: { record: 'TaxRecord' } } },
   CategoryRecord: { id: 'text', name: 'text', isArchived: 'boolean' },
   Child: { id: 'text', name: 'text', sku: 'text', values: { record: 'Values' }, coverIndex: { optional: 'integer' } },
-  Code: { codeType: 'text', namespace: 'text', value: 'text', isPrimary: 'boolean', source: 'text' },
+  Code: { codeType: { enum: 'ProductCodeType' }, namespace: 'text', value: 'text', isPrimary: 'boolean', source: { enum: 'ProductCodeSource' } },
   CompanyCustomField: { label: 'text', value: 'text' },
   CompanyProfile: { id: 'text', name: 'text', logoDataUrl: { optional: 'text' }, registrationNumber: { optional: 'text' }, taxNumber: { optional: 'text' }, businessAddress: { optional: 'text' }, businessAddressHtml: { optional: 'text' }, phone: { optional: 'text' }, email: { optional: 'text' }, website: { optional: 'text' }, currencyCode: 'text', locale: 'text', fiscalYearStartMonth: 'integer', invoiceFooter: { optional: 'text' }, invoiceFooterHtml: { optional: 'text' }, termsAndConditions: { optional: 'text' }, termsAndConditionsHtml: { optional: 'text' }, bankDetails: { optional: 'text' }, bankDetailsHtml: { optional: 'text' }, signatureDataUrl: { optional: 'text' }, companyChopDataUrl: { optional: 'text' }, showInvoiceQr: 'boolean', templateContentScope: { enum: 'TemplateContentScope' }, defaultPaymentTermsDays: 'integer', defaultInvoiceTemplateId: { optional: 'text' }, defaultQuoteTemplateId: { optional: 'text' }, defaultReceiptTemplateId: { optional: 'text' }, defaultCreditNoteTemplateId: { optional: 'text' }, defaultShowLineDiscount: 'boolean', defaultShowDocumentDiscount: 'boolean', defaultShowShipping: 'boolean', defaultShowTax: 'boolean', defaultShowSignature: 'boolean', defaultDocumentDiscountType: { enum: 'DiscountType' }, defaultShippingMinor: 'integer', defaultRoundingMinor: 'integer', defaultChopStyle: { enum: 'ChopStyle' }, customFields: { list: { record: 'CompanyCustomField' } }, revision: 'integer' },
   CompanySummaryRecord: { id: 'text', name: 'text', currencyCode: 'text', isActive: 'boolean' },
@@ -3001,7 +3009,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ContactSyncRunResult: { published: 'integer', applied: 'integer', archived: 'integer', deleted: 'integer', skipped: 'integer', completedAt: 'integer' },
   ContactSyncStatus: { supported: 'boolean', mode: { enum: 'ContactSyncMode' }, peers: { list: { record: 'ContactSyncPeer' } }, lastSyncAt: { optional: 'integer' }, boundCompanyId: { optional: 'text' }, availableForCompany: 'boolean', lastError: { optional: 'text' } },
   ContactVariableRecord: { id: 'text', companyId: 'text', label: 'text', variableKey: 'text', variableType: { enum: 'VariableType' }, options: { list: 'text' }, isArchived: 'boolean', revision: 'integer' },
-  Conversion: { fromCode: 'text', toCode: 'text', numerator: 'integer', denominator: 'integer', roundingRule: 'text' },
+  Conversion: { fromCode: 'text', toCode: 'text', numerator: 'integer', denominator: 'integer', roundingRule: { enum: 'ConversionRounding' } },
   CreditNoteDetail: { id: 'text', companyId: 'text', customerId: 'text', invoiceId: { optional: 'text' }, invoiceNumber: { optional: 'text' }, creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, reason: { optional: 'text' }, notes: { optional: 'text' }, internalNotes: { optional: 'text' }, subtotalMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer', appliedMinor: 'integer', refundedMinor: 'integer', availableMinor: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, revision: 'integer', createdAt: 'text', updatedAt: 'text', isArchived: 'boolean', lines: { list: { record: 'CreditNoteLineRecord' } }, allocations: { list: { record: 'AllocationRecord' } }, refunds: { list: { record: 'RefundRecord' } } },
   CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },

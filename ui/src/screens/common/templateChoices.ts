@@ -2,13 +2,14 @@
 // every company starts with. The design catalogues with their previews live
 // with the template screens, loaded on demand.
 
+import { enumTexts, type TemplateDocumentType } from '../../api/generated/contract';
 import type { MessageKey } from '../../i18n/catalog';
 import type { CompanyProfile } from '../settings/profile';
 
-export type TemplateKind = 'invoice' | 'quote' | 'credit_note' | 'receipt';
+export type TemplateKind = TemplateDocumentType;
 
-/** The kinds in the order the screens show them. */
-export const TEMPLATE_KINDS: readonly TemplateKind[] = ['invoice', 'quote', 'credit_note', 'receipt'];
+/** The kinds in the order the screens show them (the back end's order). */
+export const TEMPLATE_KINDS: readonly TemplateKind[] = enumTexts.TemplateDocumentType;
 
 export type TemplateSelections = Record<TemplateKind, string>;
 

@@ -1,5 +1,6 @@
 import { Archive, ArchiveRestore, ArrowDown, ArrowLeft, ArrowUp, ArrowUpDown, Braces, PackageOpen, Pencil, Plus, Tags, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { enumTexts } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
@@ -20,7 +21,6 @@ import { CatalogSettingsDialog } from './CatalogSettingsDialog';
 import { deleteItem, getCatalog, listItems, setItemArchived, setItemsArchived } from './productCommands';
 import {
   ITEM_TYPE_CHOICES,
-  ITEM_SORTS,
   NO_PRODUCT_FILTERS,
   PRODUCT_PAGE_SIZE,
   SORT_LABELS,
@@ -201,7 +201,7 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
             if (isItemSort(sort)) setFilter({ sort });
           }}
         >
-          {ITEM_SORTS.map((sort) => (
+          {enumTexts.ItemSort.map((sort) => (
             <option key={sort} value={sort}>
               {t(SORT_LABELS[sort])}
             </option>

@@ -1,6 +1,7 @@
 // The products screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
+import type { ItemSort } from '../../api/generated/contract';
 import type { CatalogItem, CatalogLookups, ItemPage } from './productRecords';
 
 /** What the products list asks the item list for. */
@@ -9,7 +10,7 @@ export interface ItemListQuery {
   itemType: string;
   status: 'active' | 'archived';
   categoryId: string;
-  sort: string;
+  sort: ItemSort;
   limit: number;
   offset: number;
 }

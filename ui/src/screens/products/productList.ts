@@ -1,14 +1,14 @@
 // The products list's rules that need no screen: the filters and what a
 // load asks for, the choices of the toolbar, and what the type and price
 // cells of a row say.
+import { enumTexts, type ItemSort } from '../../api/generated/contract';
 import type { MessageKey } from '../../i18n/catalog';
 import type { ItemListQuery } from './productCommands';
 import type { CatalogItem } from './productRecords';
 
 export const PRODUCT_PAGE_SIZE = 10;
 
-export const ITEM_SORTS = ['newest', 'oldest', 'name', 'price_asc', 'price_desc'] as const;
-export type ItemSort = (typeof ITEM_SORTS)[number];
+export type { ItemSort };
 
 export interface ProductFilters {
   search: string;
@@ -37,7 +37,7 @@ export const SORT_LABELS: Readonly<Record<ItemSort, MessageKey>> = {
   price_desc: 'products.priceHighLow',
 };
 
-export const isItemSort = (value: string): value is ItemSort => (ITEM_SORTS as readonly string[]).includes(value);
+export const isItemSort = (value: string): value is ItemSort => (enumTexts.ItemSort as readonly string[]).includes(value);
 
 /** The list's load for the filters, with the (deferred) search text as typed. */
 export function itemListQuery(filters: ProductFilters, search: string, archived: boolean): ItemListQuery {
