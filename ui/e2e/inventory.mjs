@@ -110,7 +110,9 @@ export async function runInventoryChecks({ browser, startProgram, resultsDir }) 
     await page.getByText('Inventory changes saved successfully.').waitFor();
     let stored = await levelOf(page, companyId, folder.id);
     check(stored.trackInventory === true && stored.reorderLevelScaled === 10000, `the configuration is stored as ${JSON.stringify(stored)}`);
-    check(await page.getByRole('button', { name: `${en.adjust}: Presentation folder` }).isEnabled(), 'a tracked item cannot be adjusted');
+    // The list draws the tracked item anew after the toast: wait for its adjust button to be enabled.
+    const adjustable = page.getByRole('button', { name: `${en.adjust}: Presentation folder`, disabled: false });
+    check(await adjustable.waitFor().then(() => true, () => false), 'a tracked item cannot be adjusted');
 
     // The opening count, then a refused adjustment that stays in its dialog.
     let dialog = await adjustThroughDialog(page, en, 'Presentation folder', '8.5', 'Opening count');
