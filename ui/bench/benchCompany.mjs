@@ -1,6 +1,6 @@
 // What the page benchmarks seed: a company with one customer, and invoice
 // drafts for that customer.
-import { command } from '../e2e/documents.mjs';
+import { command, saveDraft } from '../e2e/documents.mjs';
 
 export const CUSTOMER_NAME = 'Harbour Lane Studio';
 
@@ -27,21 +27,5 @@ export async function seedCompany(page, name) {
 
 /** Saves an invoice draft of these lines for the company's customer; answers the draft. */
 export function saveInvoiceDraft(page, { companyId, customerId }, lines) {
-  return command(page, 'document_save_draft', {
-    input: {
-      companyId,
-      kind: 'invoice',
-      customerId,
-      customerName: CUSTOMER_NAME,
-      issueDate: '2026-12-01',
-      dueDate: '2026-12-31',
-      currencyCode: 'MYR',
-      documentDiscountType: 'none',
-      documentDiscountValue: 0,
-      shippingMinor: 0,
-      roundingMinor: 0,
-      presentation: {},
-      lines,
-    },
-  });
+  return saveDraft(page, companyId, 'invoice', { customerId, customerName: CUSTOMER_NAME, issueDate: '2026-12-01', dueDate: '2026-12-31', lines });
 }

@@ -28,8 +28,8 @@ export function command(page, name, args = {}) {
   );
 }
 
-/** Saves a one-line draft; answers the stored document. */
-export function saveDraft(page, companyId, kind, { customerId = null, customerName, issueDate, dueDate, unitPriceMinor }) {
+/** Saves a draft (one consulting line at the unit price unless lines are given); answers the stored document. */
+export function saveDraft(page, companyId, kind, { customerId = null, customerName, issueDate, dueDate, unitPriceMinor, lines }) {
   return command(page, 'document_save_draft', {
     input: {
       companyId,
@@ -44,7 +44,7 @@ export function saveDraft(page, companyId, kind, { customerId = null, customerNa
       shippingMinor: 0,
       roundingMinor: 0,
       presentation: {},
-      lines: [{ description: 'Consulting', quantityScaled: 1000, quantityScale: 1000, unitPriceMinor, discountBasisPoints: 0 }],
+      lines: lines ?? [{ description: 'Consulting', quantityScaled: 1000, quantityScale: 1000, unitPriceMinor, discountBasisPoints: 0 }],
     },
   });
 }

@@ -52,6 +52,19 @@ using CheckedSnapshot = std::shared_ptr<const Snapshot>;
 
 std::string memory_key(const files::ExchangeFile& file) { return file.path().string(); }
 
+// What the memory holds for this file, when its bytes still have `digest`.
+std::optional<KnownSnapshot> known_snapshot(ProductChangeToken& memory, const std::string& key, std::string_view digest) {
+  std::lock_guard guard(memory.lock);
+  const auto known = memory.snapshots.find(key);
+  if (known == memory.snapshots.end() || known->second.digest != digest) return std::nullopt;
+  return known->second;
+}
+
+void remember_snapshot(ProductChangeToken& memory, const std::string& key, KnownSnapshot known) {
+  std::lock_guard guard(memory.lock);
+  memory.snapshots.insert_or_assign(key, std::move(known));
+}
+
 std::int64_t latest_update(const Snapshot& snapshot) {
   std::int64_t latest = 0;
   for (const Entry& entry : snapshot.entries) latest = std::max(latest, entry.updated_at);
@@ -67,18 +80,13 @@ Result<CheckedSnapshot> read_peer_snapshot_file(RunState& st, std::string_view p
   if (!bytes) return CheckedSnapshot();
   std::string digest = crypto::sha256_hex(*bytes);
   const std::string key = memory_key(file);
-  {
-    std::lock_guard guard(st.memory.lock);
-    const auto known = st.memory.snapshots.find(key);
-    if (known != st.memory.snapshots.end() && known->second.snapshot && known->second.digest == digest &&
-        known->second.latest_update <= validation::current_time_millis() + max_clock_skew_ms)
-      return known->second.snapshot;
-  }
+  const auto known = known_snapshot(st.memory, key, digest);
+  if (known && known->snapshot && known->latest_update <= validation::current_time_millis() + max_clock_skew_ms)
+    return known->snapshot;
   Snapshot parsed = TRY(parse_product_snapshot(*bytes));
   bytes.reset();
   auto checked = std::make_shared<const Snapshot>(TRY(validate_peer_snapshot(std::move(parsed), peer)));
-  std::lock_guard guard(st.memory.lock);
-  st.memory.snapshots.insert_or_assign(key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}});
+  remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}});
   return checked;
 }
 
@@ -99,24 +107,17 @@ Status read_own_snapshot(RunState& st) {
   if (bytes) {
     std::string digest = crypto::sha256_hex(*bytes);
     const std::string key = memory_key(file);
-    {
-      std::lock_guard guard(st.memory.lock);
-      const auto known = st.memory.snapshots.find(key);
-      if (known != st.memory.snapshots.end() && !known->second.snapshot && known->second.digest == digest &&
-          known->second.business_id == st.run.company_id) {
-        st.own_snapshot_text = std::move(*bytes);
-        st.own_snapshot_read = true;
-        return {};
-      }
+    const auto known = known_snapshot(st.memory, key, digest);
+    if (known && !known->snapshot && known->business_id == st.run.company_id) {
+      st.own_snapshot_text = std::move(*bytes);
+      st.own_snapshot_read = true;
+      return {};
     }
     Snapshot own = TRY(validate_peer_snapshot(TRY(parse_product_snapshot(*bytes)), own_app_id));
     if (own.business_id != st.run.company_id) return fail(other_company());
     std::string text;
     products::serialize_snapshot(own, text);
-    if (text == *bytes) {
-      std::lock_guard guard(st.memory.lock);
-      st.memory.snapshots.insert_or_assign(key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id});
-    }
+    if (text == *bytes) remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id});
     st.own_snapshot_text = std::move(text);
   }
   st.own_snapshot_read = true;
@@ -135,11 +136,7 @@ Status publish(RunState& st, const Snapshot& snapshot) {
     st.memory.snapshots.erase(memory_key(file));
   }
   TRY(write_product_snapshot_text(file, text));
-  {
-    std::lock_guard guard(st.memory.lock);
-    st.memory.snapshots.insert_or_assign(memory_key(file),
-                                         KnownSnapshot{crypto::sha256_hex(text), nullptr, 0, snapshot.business_id});
-  }
+  remember_snapshot(st.memory, memory_key(file), KnownSnapshot{crypto::sha256_hex(text), nullptr, 0, snapshot.business_id});
   st.own_snapshot_text = std::move(text);
   st.wrote[own_snapshot_file] = true;
   return {};
