@@ -29,8 +29,11 @@ const std::set<std::string> kOutside = {"about_open_url", "update_check", "postl
 // Mutations per command, and the most calls spent learning one shape.
 constexpr int kMutations = 24;
 constexpr int kLearningSteps = 48;
+// The table is fuzzed in parts, each on a fresh company with a seed of its
+// own: a part is one test, so the test shards share the work.
+constexpr int kParts = 8;
 
-class CommandFuzzTest : public PaymentsTest {
+class CommandFuzzTest : public PaymentsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     PaymentsTest::SetUp();
@@ -208,11 +211,15 @@ class CommandFuzzTest : public PaymentsTest {
   int calls = 0;
 };
 
-TEST_F(CommandFuzzTest, EveryCommandAnswersMutatedArgumentsWithoutTheDatabaseOrInternalError) {
+TEST_P(CommandFuzzTest, EveryCommandAnswersMutatedArgumentsWithoutTheDatabaseOrInternalError) {
+  const int part = GetParam();
+  random.seed(20'261'216 + static_cast<std::uint64_t>(part));
   int learnt = 0;
   int commands = 0;
+  int fuzzable = 0;
   for (const auto& entry : cmd::command_table().entries()) {
     if (kOutside.contains(entry.name)) continue;
+    if (fuzzable++ % kParts != part) continue;
     SCOPED_TRACE(entry.name);
     ++commands;
     Json shape;
@@ -228,10 +235,12 @@ TEST_F(CommandFuzzTest, EveryCommandAnswersMutatedArgumentsWithoutTheDatabaseOrI
     }
   }
   // The learning reaches the handlers of nearly every command.
-  EXPECT_GT(commands, 100);
+  EXPECT_GT(fuzzable, 100);
   EXPECT_GE(learnt * 10, commands * 9) << learnt << " of " << commands;
-  std::printf("fuzzed %d commands (%d shapes learnt) in %d calls\n", commands, learnt, calls);
+  std::printf("fuzzed part %d: %d commands (%d shapes learnt) in %d calls\n", part, commands, learnt, calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, CommandFuzzTest, ::testing::Range(0, kParts));
 
 }  // namespace
 }  // namespace tallowen::testing::payments

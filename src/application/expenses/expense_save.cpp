@@ -1,4 +1,5 @@
 #include "application/expenses/expenses.hpp"
+#include "application/financial_common/company_exists.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/record_identity.hpp"
 #include "infrastructure/database/write_transaction.hpp"
@@ -118,6 +119,7 @@ Result<ExpenseRecord> load_expense(db::Connection& conn, std::string_view compan
 Result<ExpenseRecord> expense_save(db::Pool& pool, SaveExpenseInput input) {
   const CheckedExpense checked = TRY(check_expense(input));
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<ExpenseRecord> {
+    TRY(financial_common::ensure_company_exists(conn, checked.company_id));
     TRY(check_link(conn, vendor_exists_sql, input.vendor_id, checked.company_id));
     TRY(check_link(conn, category_exists_sql, input.category_id, checked.company_id));
     TRY(check_link(conn, customer_exists_sql, input.customer_id, checked.company_id));

@@ -117,8 +117,8 @@ TEST_F(ExpenseSaveTest, ChecksTheInputInOrderBeforeAnyDatabaseWork) {
       {{{"taxMinor", -1}}, "tax: Tax cannot be negative."},
       // Before the project is even looked at (it does not exist).
       {{{"isBillable", true}, {"projectId", "no-such-project"}}, "customerId: Choose a customer for a billable expense."},
-      // An unknown company is refused by the database.
-      {{{"companyId", "no-such-company"}}, "database"},
+      // An unknown company is not found.
+      {{{"companyId", "no-such-company"}}, "not_found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.changes.dump());
