@@ -13,12 +13,28 @@
 //                with their joins and product records, and the 10,000 stored
 //                entries written three times (texts made beforehand)
 //   ratio        full_ms over raw_ms
+//   floor_ms     the work the full run cannot do without, for the same
+//                outcome: both peer files read and parsed by the JSON
+//                library (its SAX reader, building nothing), the 10,000 item
+//                rows read with their joins and records and the stored
+//                entries read, then in one transaction the 10,000 stored
+//                entries written and, for each of the 1,000 products the
+//                newer peer renames, its item row, product record and audit
+//                row written and its entry written again; the own snapshot
+//                as the run left it written once (fsync, rename, folder
+//                fsync)
+//   floor_ratio  full_ms over floor_ms
+//   load         the machine's load average over the last minute
 //   snapshot_mb  the size of one peer snapshot file
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -119,6 +135,55 @@ products::Snapshot peer_snapshot(const std::string& peer, std::int64_t base_time
   return snapshot;
 }
 
+// Runs the statement with these values bound (they live while it runs),
+// reading every row.
+bool run_bound(sqlite3_stmt* stmt, const std::vector<std::variant<std::string, std::int64_t>>& values) {
+  bench::bind_values(stmt, values);
+  return bench::read_all_rows(stmt);
+}
+
+// A SAX reader that takes every event and keeps nothing.
+struct IgnoringSax : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+std::string read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes `bytes` as the program writes a file: a sibling flushed and renamed
+// over the target, then the folder flushed.
+bool write_flushed(const std::filesystem::path& path, const std::string& bytes) {
+  const std::filesystem::path temporary = path.string() + ".floor";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = ok && folder >= 0 && ::fsync(folder) == 0;
+  if (folder >= 0) ::close(folder);
+  return ok;
+}
+
+double load_average() {
+  double load[1] = {0};
+  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void BM_ProductSyncRun10k(benchmark::State& state) {
   const bool pictures = state.range(0) == 1;
   bench::BenchFolder folder;
@@ -176,7 +241,7 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
   std::vector<std::string> ids, texts;
   {
     sqlite3_stmt* list = bench::prepare_persistent(db, "SELECT id FROM items WHERE company_id = ?1 ORDER BY id");
-    bench::bind_values(list, {company});
+    sqlite3_bind_text(list, 1, company.data(), static_cast<int>(company.size()), SQLITE_TRANSIENT);
     while (sqlite3_step(list) == SQLITE_ROW) ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
     sqlite3_finalize(list);
     for (int n = 0; n < static_cast<int>(ids.size()); ++n) {
@@ -198,20 +263,60 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
   auto raw = [&] {
     const auto t0 = Clock::now();
     bool ok = true;
-    for (const auto& id : ids) {
-      bench::bind_values(read, {company, id});
-      ok = ok && bench::read_all_rows(read);
-    }
+    for (const auto& id : ids) ok = ok && run_bound(read, {company, id});
     for (int pass = 0; pass < 3 && ok; ++pass) {
       ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-      for (std::size_t n = 0; n < ids.size() && ok; ++n) {
-        bench::bind_values(store, {company, "raw-" + std::to_string(n), "raw-" + std::to_string(n), texts[n]});
-        ok = bench::read_all_rows(store);
-      }
+      for (std::size_t n = 0; n < ids.size() && ok; ++n)
+        ok = run_bound(store, {company, "raw-" + std::to_string(n), "raw-" + std::to_string(n), texts[n]});
       ok = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
     sqlite3_exec(db, "DELETE FROM product_sync_entries WHERE sync_id LIKE 'raw-%'", nullptr, nullptr, nullptr);
     return ok ? seconds_since(t0) : -1.0;
+  };
+
+  // The floor (see the counters above).
+  struct Renamed {
+    std::string id, name, payload, projection, search;
+  };
+  std::vector<Renamed> renamed;
+  sqlite3_stmt* stored_read =
+      bench::prepare_persistent(db, "SELECT entry_json FROM product_sync_entries WHERE company_id=?1 ORDER BY sync_id");
+  sqlite3_stmt* item_write = bench::prepare_persistent(
+      db, "UPDATE items SET name=?2, revision=revision+1, updated_at=CURRENT_TIMESTAMP WHERE id=?1");
+  sqlite3_stmt* record_write = bench::prepare_persistent(
+      db, "UPDATE product_catalog SET payload_json=?2, projection_json=?3, search_text=?4, revision=revision+1 WHERE "
+          "item_id=?1");
+  sqlite3_stmt* audit_write = bench::prepare_persistent(
+      db, "INSERT INTO audit_logs (id, company_id, entity_type, entity_id, action, summary, created_at) VALUES (?1, "
+          "?2, 'product', ?3, 'standardized', '{}', CURRENT_TIMESTAMP)");
+  if (!stored_read || !item_write || !record_write || !audit_write) return state.SkipWithError(sqlite3_errmsg(db));
+  const auto own_snapshot = product_sync::product_snapshot_path(exchange, "tallowen").path();
+  auto floor = [&] {
+    const std::string own = read_whole_file(own_snapshot);  // the bytes to write, read beforehand
+    const auto t0 = Clock::now();
+    bool ok = !own.empty();
+    for (const std::string peer : {"crateholm", "scoutfen"}) {
+      const std::string bytes = read_whole_file(product_sync::product_snapshot_path(exchange, peer).path());
+      IgnoringSax sax;
+      ok = ok && !bytes.empty() && nlohmann::json::sax_parse(bytes, &sax);
+    }
+    for (const auto& id : ids) ok = ok && run_bound(read, {company, id});
+    ok = ok && run_bound(stored_read, {company});
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (std::size_t n = 0; n < ids.size() && ok; ++n)
+      ok = run_bound(store, {company, "floor-" + std::to_string(n), "floor-" + std::to_string(n), texts[n]});
+    for (std::size_t n = 0; n < renamed.size() && ok; ++n) {
+      const Renamed& r = renamed[n];
+      ok = run_bound(item_write, {r.id, r.name}) && run_bound(record_write, {r.id, r.payload, r.projection, r.search}) &&
+           run_bound(audit_write, {"floor-audit-" + std::to_string(n), company, r.id}) &&
+           run_bound(store, {company, "floor-" + std::to_string(n), "floor-" + std::to_string(n), texts[n]});
+    }
+    ok = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    ok = ok && write_flushed(own_snapshot, own);
+    const double seconds = seconds_since(t0);
+    sqlite3_exec(db, "DELETE FROM product_sync_entries WHERE sync_id LIKE 'floor-%'", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM audit_logs WHERE id LIKE 'floor-audit-%'", nullptr, nullptr, nullptr);
+    return ok ? seconds : -1.0;
   };
 
   for (auto _ : state) {
@@ -240,6 +345,27 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
     const double raw_seconds = raw();
     if (raw_seconds < 0) return state.SkipWithError("the raw statements failed");
 
+    // The products the newer peer renamed, as the run left them.
+    renamed.clear();
+    {
+      sqlite3_stmt* list = bench::prepare_persistent(
+          db, "SELECT i.id, i.name, p.payload_json, p.projection_json, p.search_text FROM items i JOIN "
+              "product_catalog p ON p.item_id = i.id WHERE i.company_id = ?1 AND i.name LIKE 'Renamed %'");
+      if (list == nullptr) return state.SkipWithError(sqlite3_errmsg(db));
+      sqlite3_bind_text(list, 1, company.data(), static_cast<int>(company.size()), SQLITE_TRANSIENT);
+      while (sqlite3_step(list) == SQLITE_ROW) {
+        Renamed r;
+        for (int c = 0; c < 5; ++c) {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(list, c));
+          (c == 0 ? r.id : c == 1 ? r.name : c == 2 ? r.payload : c == 3 ? r.projection : r.search) = text ? text : "";
+        }
+        renamed.push_back(std::move(r));
+      }
+      sqlite3_finalize(list);
+    }
+    const double floor_seconds = floor();
+    if (floor_seconds < 0) return state.SkipWithError("the floor failed");
+
     state.SetIterationTime(full_seconds);
     state.counters["full_ms"] = full_seconds * 1e3;
     state.counters["repeat_ms"] = repeat_seconds * 1e3;
@@ -247,6 +373,10 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
     state.counters["peak_mb"] = static_cast<double>(peak - rss_before) / 1024.0;
     state.counters["raw_ms"] = raw_seconds * 1e3;
     state.counters["ratio"] = full_seconds / raw_seconds;
+    state.counters["floor_ms"] = floor_seconds * 1e3;
+    state.counters["floor_ratio"] = full_seconds / floor_seconds;
+    state.counters["renamed"] = static_cast<double>(renamed.size());
+    state.counters["load"] = load_average();
     const auto* report = std::get_if<product_sync::ProductSyncReport>(&*full);
     if (report == nullptr) return state.SkipWithError("the complete run answered idle");
     state.counters["applied"] = static_cast<double>(report->applied);
@@ -254,6 +384,10 @@ void BM_ProductSyncRun10k(benchmark::State& state) {
   }
   sqlite3_finalize(read);
   sqlite3_finalize(store);
+  sqlite3_finalize(stored_read);
+  sqlite3_finalize(item_write);
+  sqlite3_finalize(record_write);
+  sqlite3_finalize(audit_write);
   state.counters["snapshot_mb"] = snapshot_mb;
 }
 

@@ -14,10 +14,13 @@
 // generated item's and 9,999 such ones, the most a catalogue may list)
 // through the dispatcher, against the rows it is built from read by SQL run
 // raw (the listed items with their product records and variant links, and
-// the stored entries). Counters: export_ms, raw_ms, ratio, peak_mb, file_mb.
+// the stored entries). Counters: export_ms, raw_ms, ratio, peak_mb, file_mb,
+// load (the machine's load average over the last minute, at the end).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <cstring>
@@ -252,6 +255,8 @@ void BM_ProductExport10k(benchmark::State& state) {
   state.counters["export_ms"] = export_s / n * 1e3;
   state.counters["raw_ms"] = raw_s / n * 1e3;
   state.counters["ratio"] = export_s / raw_s;
+  double load[1] = {0};
+  state.counters["load"] = ::getloadavg(load, 1) == 1 ? load[0] : -1;
   state.counters["peak_mb"] = peak;
   state.counters["file_mb"] = file_mb;
   state.counters["products"] = count;

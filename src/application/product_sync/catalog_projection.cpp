@@ -245,6 +245,14 @@ struct UnitNames {
 struct CompanyMasters {
   std::vector<MasterKeyRow> rows;
   std::unordered_map<std::string, UnitNames> unit_names;  // by the unit row's id
+  // normalize_search_text of the price list names met so far: a listing
+  // meets the same few names in every product.
+  mutable std::unordered_map<std::string, std::string> search_names;
+  const std::string& search_name(const std::string& name) const {
+    auto found = search_names.find(name);
+    if (found == search_names.end()) found = search_names.emplace(name, text::normalize_search_text(name)).first;
+    return found->second;
+  }
 };
 
 Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::string& company_id) {
@@ -275,8 +283,8 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
       auto definition = products::parse_price_list_json(row.definition_json);
       if (!definition) return fail(failed());
       for (products::PriceList& list : product.price_lists) {
-        const std::string full_key = price_list_key(list);
-        const std::string name_key = text::normalize_search_text(list.name);
+        const std::string name_key = masters.search_name(list.name);
+        const std::string full_key = name_key + "|" + list.currency_code;  // price_list_key(list)
         bool matches = full_key == row.key;
         if (!matches && row.key == name_key && list.currency_code == definition->currency_code) {
           matches = std::ranges::none_of(
@@ -285,7 +293,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
         if (!matches) continue;
         for (products::Variant& variant : product.variants) {
           for (products::Price& price : variant.prices) {
-            if (text::normalize_search_text(price.list) == name_key) price.list = definition->name;
+            if (masters.search_name(price.list) == name_key) price.list = definition->name;
           }
         }
         list = *definition;

@@ -176,6 +176,14 @@ class ReadTransaction {
 
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
                                                         const std::string& company_id, bool exchange_form) {
+  return build_local_product_entries(pool, data_dir, company_id,
+                                     exchange_form ? LocalListUse::exchange : LocalListUse::catalogue);
+}
+
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
+                                                        const std::string& company_id, LocalListUse use) {
+  const bool exchange_form = use == LocalListUse::exchange;
+  const bool product_file = use == LocalListUse::product_file;
   auto conn = TRY(pool.acquire());
   const auto reading = TRY(ReadTransaction::begin(*conn));
   LocalProductEntries out;
@@ -201,7 +209,20 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
   // 3-5. The listed items.
   std::size_t budget = local_list_base_bytes;
   std::string text;
-  const auto append = [&](Entry entry) { out.entries.push_back(std::move(entry)); };
+  const auto append = [&](Entry entry) {
+    if (product_file) {
+      std::string product_text;
+      products::serialize_product(entry.product, product_text);
+      out.product_texts.push_back(std::move(product_text));
+    }
+    out.entries.push_back(std::move(entry));
+  };
+  // The compact size of an entry whose product has this text: its text
+  // without the product (an empty one in its place), and the product's.
+  Entry wrapper;  // an entry's fields around an empty product
+  const std::size_t empty_product_size = products::product_text(wrapper.product).size();
+  constexpr std::string_view unmade_sync_id = "00000000-0000-0000-0000-000000000000";  // a version-4 UUID's size
+  std::vector<std::size_t> unmade;  // positions of listed entries whose syncId was not made
   const std::size_t listed_items = TRY(project_catalog_listing(
       *conn, data_dir, company_id, exchange_form, max_listed_products,
       [&](const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected) -> Status {
@@ -225,7 +246,9 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
         const bool unchanged = previous && previous->state == state && previous->product == product;
         Entry entry;
         entry.local_id = item_id;
-        entry.sync_id = previous ? previous->sync_id : crypto::uuid_v4();
+        if (previous) entry.sync_id = previous->sync_id;
+        else if (!product_file) entry.sync_id = crypto::uuid_v4();
+        else unmade.push_back(out.entries.size());
         entry.state = state;
         if (unchanged) {
           entry.source_app = previous->source_app;
@@ -240,10 +263,25 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
 
         // 5.8. Its compact size counts against the budget.
         text.clear();
-        products::serialize_entry(entry, text);
-        budget += text.size();
+        if (!product_file) {
+          products::serialize_entry(entry, text);
+          budget += text.size();
+          if (budget > max_exchange_file_bytes) return fail(limit());
+          append(std::move(entry));
+          return {};
+        }
+        std::string product_text;
+        products::serialize_product(entry.product, product_text);
+        wrapper.local_id = entry.local_id;
+        wrapper.sync_id = previous ? std::string_view(entry.sync_id) : unmade_sync_id;
+        wrapper.source_app = entry.source_app;
+        wrapper.updated_at = entry.updated_at;
+        wrapper.state = entry.state;
+        products::serialize_entry(wrapper, text);
+        budget += text.size() - empty_product_size + product_text.size();
         if (budget > max_exchange_file_bytes) return fail(limit());
-        append(std::move(entry));
+        out.entries.push_back(std::move(entry));
+        out.product_texts.push_back(std::move(product_text));
         return {};
       },
       [&](std::size_t count) {
@@ -255,6 +293,9 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
   // 6. Stored entries no local item carries, unless one listed matches (the
   // listed ones indexed only when there is such an entry).
   if (std::ranges::any_of(stored, [](const Entry& entry) { return entry.local_id.empty(); })) {
+    // Their identity is matched against the list's: every listed entry gets
+    // its syncId.
+    for (const std::size_t position : unmade) out.entries[position].sync_id = crypto::uuid_v4();
     ProductEntryIndex listed;
     for (std::size_t i = 0; i < out.entries.size(); ++i) listed.add(i, out.entries[i]);
     for (Entry& entry : stored) {

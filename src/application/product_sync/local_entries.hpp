@@ -92,10 +92,22 @@ struct LocalProductEntries {
   std::vector<products::Entry> entries;
   std::size_t skipped = 0;
   StoredEntryTexts stored_texts;  // as read by the build
+  // With LocalListUse::product_file: each entry's product as compact text, by
+  // position.
+  std::vector<std::string> product_texts;
 };
+
+// What the list is built for. The product file needs each product's text and
+// nothing of an entry's identity: its build writes each product once (its
+// entry's compact size, for the budget, counted from the product's text) and
+// leaves the syncId of an entry that has none stored empty (made only when
+// stored entries without a local item have to be matched against the list).
+enum class LocalListUse { exchange, catalogue, product_file };
 
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
                                                         const std::string& company_id, bool exchange_form);
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
+                                                        const std::string& company_id, LocalListUse use);
 
 // "deleted" when deleted, else "active" or "archived" by is_active.
 std::string_view catalog_item_state(bool is_active, bool deleted);

@@ -1,5 +1,6 @@
 #include "application/product_sync/product_files.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -84,18 +85,35 @@ bool is_product_file_header(std::span<const std::string> cells, std::size_t coun
 }
 
 Result<std::string> write_product_file(std::string_view format, std::span<const products::Product> products) {
+  std::vector<std::string> texts;
+  texts.reserve(products.size());
+  std::vector<ProductFileRecord> records;
+  records.reserve(products.size());
+  for (const products::Product& product : products) {
+    products::serialize_product(product, texts.emplace_back());
+    records.push_back(ProductFileRecord{product, texts.back()});
+  }
+  return write_product_file_records(format, records);
+}
+
+Result<std::string> write_product_file_records(std::string_view format, std::span<const ProductFileRecord> records) {
   const char delimiter = TRY(product_file_delimiter(format));
   csv::RecordWriter writer(delimiter);
+  // Room for the whole text at once (the JSON's quotation marks doubled
+  // inside its quoted cell, the short cells besides): grown step by step,
+  // the text was copied again and again.
+  std::size_t room = 64;
+  for (const ProductFileRecord& record : records)
+    room += record.json.size() + static_cast<std::size_t>(std::ranges::count(record.json, '"')) +
+            2 * record.product.name.size() + 64;
+  writer.reserve(room);
   for (std::string_view column : product_file_columns) writer.field(column);
   writer.end_record();
-  std::string json;
-  for (const products::Product& product : products) {
-    writer.field(csv::guard_csv_cell(product.name));
-    writer.field(csv::guard_csv_cell(main_sku(product)));
-    writer.field(product.product_type);
-    json.clear();
-    products::serialize_product(product, json);
-    writer.field(json);
+  for (const ProductFileRecord& record : records) {
+    writer.field(csv::guard_csv_cell(record.product.name));
+    writer.field(csv::guard_csv_cell(main_sku(record.product)));
+    writer.field(record.product.product_type);
+    writer.field(record.json);
     writer.end_record();
   }
   std::string text = writer.take();

@@ -69,6 +69,14 @@ bool is_product_file_header(std::span<const std::string> cells, std::size_t coun
 // are written as they are (neither standardised nor validated).
 Result<std::string> write_product_file(std::string_view format, std::span<const products::Product> products);
 
+// The same with each product's compact text already written (`json`, as
+// serialize_product writes it).
+struct ProductFileRecord {
+  const products::Product& product;
+  std::string_view json;
+};
+Result<std::string> write_product_file_records(std::string_view format, std::span<const ProductFileRecord> records);
+
 // The file of one example: "Example product", "EXAMPLE-001", physical,
 // priced 1000 MYR, standardised with the default currency "MYR".
 Result<std::string> write_product_template(std::string_view format);

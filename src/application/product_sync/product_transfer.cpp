@@ -46,13 +46,13 @@ Result<std::int64_t> clock_revision(db::Pool& pool) {
 }  // namespace
 
 Result<ExportedProducts> export_products(const WorkspaceContext& ctx, const products::ExportAction& action) {
-  LocalProductEntries local = TRY(build_local_product_entries(ctx.pool(), ctx.state.data_dir, ctx.company_id, false));
-  std::vector<products::Product> kept;
+  const LocalProductEntries local =
+      TRY(build_local_product_entries(ctx.pool(), ctx.state.data_dir, ctx.company_id, LocalListUse::product_file));
+  std::vector<ProductFileRecord> kept;
   kept.reserve(local.entries.size());
-  for (products::Entry& entry : local.entries)
-    if (entry.state != "deleted") kept.push_back(std::move(entry.product));
-  local.entries = {};
-  std::string contents = TRY(write_product_file(action.format, kept));
+  for (std::size_t i = 0; i < local.entries.size(); ++i)
+    if (local.entries[i].state != "deleted") kept.push_back(ProductFileRecord{local.entries[i].product, local.product_texts[i]});
+  std::string contents = TRY(write_product_file_records(action.format, kept));
   return ExportedProducts{std::move(contents), static_cast<std::int64_t>(kept.size()),
                           static_cast<std::int64_t>(local.skipped)};
 }

@@ -8,6 +8,7 @@
 
 #include "application/contact_sync/contact_sync.hpp"
 #include "application/product_sync/peers.hpp"
+#include "domain/products/writer.hpp"
 #include "domain/text/unicode.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -69,12 +70,26 @@ constexpr std::size_t action_index() {
   else return action_index<A, I + 1>();
 }
 
+// The export's answer, written straight: its file text is escaped once,
+// without a copy into a JSON value first.
+std::string export_answer_text(const ExportedProducts& exported) {
+  const std::string tail =
+      ",\"count\":" + std::to_string(exported.count) + ",\"skipped\":" + std::to_string(exported.skipped) + "}";
+  std::string text;
+  text.reserve(16 + products::json_string_size(exported.contents) + tail.size());
+  text += "{\"contents\":";
+  products::write_json_string(exported.contents, text);
+  text += tail;
+  return text;
+}
+
 // The action's answer written, once checked to be the one declared for it.
 template <class A, class T>
-Result<OJson> written_answer(Result<T> answer) {
+Result<std::string> written_answer(Result<T> answer) {
   static_assert(std::is_same_v<T, workspace_answer_t<action_index<A>()>>, "the action answers its declared record");
   if (!answer) return fail(std::move(answer.error()));
-  return json::to_json_value(*answer);
+  if constexpr (std::is_same_v<T, ExportedProducts>) return export_answer_text(*answer);
+  else return json::to_json_value(*answer).dump();
 }
 
 template <class A>
@@ -105,9 +120,9 @@ auto run_one(const WorkspaceContext& ctx, const A& action) {
   else static_assert(unhandled_action<A>, "every workspace action has its use case");
 }
 
-Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation& operation) {
+Result<std::string> run_action(const WorkspaceContext& ctx, const products::Operation& operation) {
   return std::visit(
-      [&](const auto& action) -> Result<OJson> {
+      [&](const auto& action) -> Result<std::string> {
         using A = std::decay_t<decltype(action)>;
         return written_answer<A>(run_one(ctx, action));
       },
@@ -116,7 +131,7 @@ Result<OJson> run_action(const WorkspaceContext& ctx, const products::Operation&
 
 }  // namespace
 
-Result<OJson> dispatch_product_workspace(cmd::AppState& state, const fs::path& exchange_folder,
+Result<std::string> dispatch_product_workspace(cmd::AppState& state, const fs::path& exchange_folder,
                                          std::string_view company_id, const products::Operation& operation) {
   std::lock_guard serialised(state.locks.product_workspace);
   const std::string company(text::trim_white_space(company_id));

@@ -157,10 +157,10 @@ using workspace_answer_t = typename std::tuple_element_t<I, WorkspaceInput::acti
 
 // The command's answer: that of the action its input named, written.
 struct WorkspaceAnswer {
-  OJson value;
+  std::string text;  // its JSON text, written once (an export's file is not copied into a JSON value)
   using answer_of = WorkspaceInput;
-  OJson to_json_value() const { return value; }
 };
+
 
 // What every action is handed.
 struct WorkspaceContext {
@@ -179,7 +179,7 @@ std::filesystem::path product_exchange_folder(const std::filesystem::path& conta
 Result<WorkspaceAnswer> product_workspace(cmd::AppState& state, WorkspaceInput input);
 
 // The dispatcher (steps 1 to 5 above); the answer written.
-Result<OJson> dispatch_product_workspace(cmd::AppState& state, const std::filesystem::path& exchange_folder,
+Result<std::string> dispatch_product_workspace(cmd::AppState& state, const std::filesystem::path& exchange_folder,
                                          std::string_view company_id, const products::Operation& operation);
 
 // --- actions (run by the dispatcher under the lock, company checked) -----
@@ -209,3 +209,11 @@ Result<ProductFilePreview> preview_products(const WorkspaceContext& ctx, const p
 Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products::ImportAction& action);
 
 }  // namespace tallowen::product_sync
+
+// The command's answer is its text as written.
+template <>
+inline std::string tallowen::json::write_text<tallowen::product_sync::WorkspaceAnswer>(
+    const tallowen::product_sync::WorkspaceAnswer& answer) {
+  return answer.text;
+}
+

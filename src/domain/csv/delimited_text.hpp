@@ -62,6 +62,8 @@ class RecordWriter {
 
   // Starts the text with these bytes (a byte-order mark, for one).
   void append_raw(std::string_view bytes) { text_.append(bytes); }
+  // Room for a text of `bytes` bytes.
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
   // Adds one field to the current record.
   void field(std::string_view value);
   // Ends the current record.

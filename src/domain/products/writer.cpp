@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "domain/products/field_kinds.hpp"
 
@@ -148,30 +149,60 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 }  // namespace
 
+// The bytes a byte takes inside a JSON string: 1, 2 for the short escapes,
+// 6 for the other control characters.
+constexpr std::array<std::uint8_t, 256> escaped_sizes = [] {
+  std::array<std::uint8_t, 256> sizes{};
+  for (std::size_t c = 0; c < sizes.size(); ++c) sizes[c] = c < 0x20 ? 6 : 1;
+  for (const unsigned char c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'}) sizes[c] = 2;
+  return sizes;
+}();
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = 2;
+  for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)];
+  return size;
+}
+
 void write_json_string(std::string_view text, std::string& out) {
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += hex_digits[c >> 4];
-        out += hex_digits[c & 0xF];
+  // Measured first, then written in place: long texts (a whole file) are
+  // neither grown step by step nor appended to escape by escape.
+  const std::size_t size = json_string_size(text);
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
+    char* p = buffer + at;
+    *p++ = '"';
+    if (size == text.size() + 2) {
+      std::memcpy(p, text.data(), text.size());
+      p += text.size();
+    } else {
+      for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (escaped_sizes[c] == 1) {
+          *p++ = byte;
+          continue;
+        }
+        *p++ = '\\';
+        switch (c) {
+          case '"': *p++ = '"'; break;
+          case '\\': *p++ = '\\'; break;
+          case '\b': *p++ = 'b'; break;
+          case '\t': *p++ = 't'; break;
+          case '\n': *p++ = 'n'; break;
+          case '\f': *p++ = 'f'; break;
+          case '\r': *p++ = 'r'; break;
+          default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = hex_digits[c >> 4];
+            *p++ = hex_digits[c & 0xF];
+        }
+      }
     }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+    *p++ = '"';
+    return static_cast<std::size_t>(p - buffer);
+  });
 }
 
 void write_json_value(const Json& value, std::string& out) {

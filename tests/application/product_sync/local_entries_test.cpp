@@ -194,6 +194,39 @@ TEST_F(LocalEntriesTest, StoredEntriesWithoutALocalItemAreAppendedUnlessListed) 
   EXPECT_EQ(ids, (std::vector<std::string>{"item-a", "k-first", "x-alone"}));
 }
 
+// The list the product file is written from: the catalogue's list with each
+// product's text, new entries without a syncId unless stored entries without
+// a local item are matched against the list.
+TEST_F(LocalEntriesTest, TheProductFileListCarriesEachProductsText) {
+  add_item("item-a", "A-1");
+  add_item("item-b", "B-1");
+  store(entry("kept", plain({"B-1"}), "item-b"));
+  const auto for_file = [&] {
+    auto list = ps::build_local_product_entries(h.pool(), h.data_dir(), company, ps::LocalListUse::product_file);
+    EXPECT_TRUE(list) << list.error().diagnostic();
+    return list ? *list : ps::LocalProductEntries{};
+  };
+  const auto catalogue = built(false);
+  auto file = for_file();
+  ASSERT_EQ(file.entries.size(), 2u);
+  ASSERT_EQ(file.product_texts.size(), 2u);
+  for (std::size_t i = 0; i < file.entries.size(); ++i) {
+    EXPECT_EQ(file.product_texts[i], products::product_text(file.entries[i].product));
+    EXPECT_EQ(file.entries[i].product, catalogue.entries[i].product);
+    EXPECT_EQ(file.entries[i].state, catalogue.entries[i].state);
+  }
+  EXPECT_EQ(file.entries[0].sync_id, "") << "no identity is made for the file";
+  EXPECT_EQ(file.entries[1].sync_id, "kept");
+
+  store(entry("peer-only", plain({"Z-1"})));
+  file = for_file();
+  ASSERT_EQ(file.entries.size(), 3u);
+  ASSERT_EQ(file.product_texts.size(), 3u);
+  EXPECT_EQ(file.entries[0].sync_id.size(), 36u) << "made to be matched against";
+  EXPECT_EQ(file.entries[2].sync_id, "peer-only");
+  EXPECT_EQ(file.product_texts[2], products::product_text(file.entries[2].product));
+}
+
 TEST_F(LocalEntriesTest, TheExchangeFormKeepsOneStoredPicture) {
   Product product = plain({"P-1"});
   product.images = {products::Image{std::string("P-1"), "bound", "image/png", {1}},

@@ -105,6 +105,21 @@ TEST(ProductWriter, EscapesTextsByTheirRules) {
   }
 }
 
+// A long text (a whole file travels as one string) is written after what the
+// output already holds, as the JSON library writes it, and measured alike.
+TEST(ProductWriter, LongTextsAreWrittenAsTheJsonLibraryWritesThem) {
+  std::string every_byte;
+  for (int c = 0; c < 0x80; ++c) every_byte.push_back(static_cast<char>(c));
+  std::string file;
+  for (int row = 0; row < 2000; ++row) file += "\"Product " + std::to_string(row) + "\",\"{\"\"name\"\":\"\"\xC3\xA9\"\"}\"\r\n";
+  for (const std::string& text : {std::string(), every_byte, file, every_byte + file + every_byte}) {
+    std::string out = "{\"contents\":";
+    write_json_string(text, out);
+    EXPECT_EQ(out, "{\"contents\":" + Json(text).dump());
+    EXPECT_EQ(json_string_size(text), out.size() - std::string_view("{\"contents\":").size());
+  }
+}
+
 TEST(ProductWriter, VariablesAndJsonValueObjectsComeInByteOrderOfTheirKeys) {
   Product product;
   product.variables = {{"size", sample_variable("L")}, {"colour", sample_variable("red")}};
