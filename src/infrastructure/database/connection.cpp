@@ -111,7 +111,7 @@ Status Connection::exec_script(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
-  auto it = cache_.find(std::string(sql));
+  auto it = cache_.find(sql);
   if (it == cache_.end()) {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;

@@ -20,6 +20,7 @@
 // or an enumeration's column holding none of its texts fails the read with
 // the database error; no partial record is produced.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,16 +71,33 @@ Result<T> read_value(const Statement& row, int index, std::string_view name) {
   }
 }
 
+// Where each field of the record sits among the statement's columns (-1:
+// no such column), in field order. Found once per statement: the columns
+// of a statement are the same on every row.
 template <class Record>
-Result<Record> read_record(const Statement& row) {
+using ColumnPlaces = std::array<int, std::tuple_size_v<std::remove_cvref_t<decltype(Record::fields)>>>;
+
+template <class Record>
+ColumnPlaces<Record> column_places(const Statement& row) {
+  ColumnPlaces<Record> places{};
+  std::size_t i = 0;
+  std::apply([&](const auto&... defs) { ((places[i++] = row.column_index(defs.name)), ...); }, Record::fields);
+  return places;
+}
+
+// The record of the current row, its fields read from the given places.
+template <class Record>
+Result<Record> read_record(const Statement& row, const ColumnPlaces<Record>& places) {
   Record record{};
   std::optional<AppError> error;
+  std::size_t i = 0;
   std::apply(
       [&](const auto&... defs) {
         auto one = [&](const auto& def) {
+          const int place = places[i++];
           if (error) return;
           using Member = std::remove_cvref_t<decltype(record.*(def.member))>;
-          auto value = read_value<Member>(row, row.column_index(def.name), def.name);
+          auto value = read_value<Member>(row, place, def.name);
           if (!value) {
             error = value.error();
             return;
@@ -91,6 +109,24 @@ Result<Record> read_record(const Statement& row) {
       Record::fields);
   if (error) return fail(*error);
   return record;
+}
+
+template <class Record>
+Result<Record> read_record(const Statement& row) {
+  return read_record<Record>(row, column_places<Record>(row));
+}
+
+// Every remaining row of the stepped statement into records, the column
+// places found on the first row.
+template <class Record>
+Result<std::vector<Record>> read_all_records(Statement& stmt) {
+  std::vector<Record> out;
+  if (!TRY(stmt.step())) return out;
+  const auto places = column_places<Record>(stmt);
+  do {
+    out.push_back(TRY(read_record<Record>(stmt, places)));
+  } while (TRY(stmt.step()));
+  return out;
 }
 
 // Runs a statement with its parameters bound in order.
@@ -124,18 +160,14 @@ inline Result<Statement> run_bound(Connection& conn, std::string_view sql, const
 template <class Record, class... Args>
 Result<std::vector<Record>> query_all(Connection& conn, std::string_view sql, const Args&... args) {
   auto stmt = TRY(run_query(conn, sql, args...));
-  std::vector<Record> out;
-  while (TRY(stmt.step())) out.push_back(TRY(read_record<Record>(stmt)));
-  return out;
+  return read_all_records<Record>(stmt);
 }
 
 // Every row of a statement with collected values, in the query's order.
 template <class Record>
 Result<std::vector<Record>> query_all_bound(Connection& conn, std::string_view sql, const std::vector<Bound>& values) {
   auto stmt = TRY(run_bound(conn, sql, values));
-  std::vector<Record> out;
-  while (TRY(stmt.step())) out.push_back(TRY(read_record<Record>(stmt)));
-  return out;
+  return read_all_records<Record>(stmt);
 }
 
 // The first row, when there is one.

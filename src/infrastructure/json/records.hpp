@@ -375,10 +375,97 @@ OJson to_json_value(const T& value) {
   }
 }
 
+namespace detail {
+// Appends the JSON string of `text`, byte for byte as the JSON library
+// writes it (control characters escaped, other characters as they are; text
+// that is not UTF-8 throws the library's error).
+void append_json_string(std::string& out, std::string_view text);
+void append_json_integer(std::string& out, std::int64_t value);
+
+// The keys of a record, all different: a record's JSON object holds each
+// key once.
+template <class T>
+consteval bool keys_are_distinct() {
+  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(T::fields)>>;
+  std::array<std::string_view, count> keys{};
+  std::size_t i = 0;
+  std::apply([&](const auto&... f) { ((keys[i++] = f.key()), ...); }, T::fields);
+  for (std::size_t a = 0; a < count; ++a)
+    for (std::size_t b = a + 1; b < count; ++b)
+      if (keys[a] == keys[b]) return false;
+  return true;
+}
+}  // namespace detail
+
+// Appends the JSON text of a value: the same text as
+// to_json_value(value).dump(), written straight from the value without
+// building the JSON tree first.
+template <class T>
+void append_json(std::string& out, const T& value) {
+  if constexpr (std::is_same_v<T, OJson> || std::is_same_v<T, Json> ||
+                requires { { value.to_json_value() } -> std::same_as<OJson>; }) {
+    out += to_json_value(value).dump();
+  } else if constexpr (detail::is_variant<T>::value) {
+    std::visit([&](const auto& held) { append_json(out, held); }, value);
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    detail::append_json_string(out, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    detail::append_json_integer(out, static_cast<std::int64_t>(value));
+  } else if constexpr (TextEnum<T>) {
+    detail::append_json_string(out, enum_text(value));
+  } else if constexpr (fields::is_optional_v<T>) {
+    if (value) append_json(out, *value);
+    else out += "null";
+  } else if constexpr (detail::is_vector<T>::value) {
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ',';
+      first = false;
+      append_json(out, element);
+    }
+    out += ']';
+  } else if constexpr (detail::is_string_map<T>::value) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, v] : value) {
+      if (!first) out += ',';
+      first = false;
+      detail::append_json_string(out, k);
+      out += ':';
+      append_json(out, v);
+    }
+    out += '}';
+  } else if constexpr (FieldRecord<T>) {
+    static_assert(detail::keys_are_distinct<T>(), "two fields of a record under one JSON key");
+    out += '{';
+    bool first = true;
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& field) {
+            if (!first) out += ',';
+            first = false;
+            detail::append_json_string(out, field.key());
+            out += ':';
+            append_json(out, value.*(field.member));
+          };
+          (one(f), ...);
+        },
+        T::fields);
+    out += '}';
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON form for this type");
+  }
+}
+
 // The JSON text of a value.
 template <class T>
 std::string write_text(const T& value) {
-  return to_json_value(value).dump();
+  std::string out;
+  append_json(out, value);
+  return out;
 }
 
 }  // namespace tallowen::json

@@ -254,6 +254,75 @@ TEST(ResultWriting, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(write_text(*back), text);
 }
 
+enum class Shade { Light, Dark };
+
+}  // namespace
+}  // namespace tallowen::json
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::json::Shade> {
+  using S = tallowen::json::Shade;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {{{"light", S::Light}, {"dark", S::Dark}}};
+};
+
+namespace tallowen::json {
+namespace {
+
+struct Wide {
+  std::string text;
+  std::optional<std::string> maybe;
+  std::int64_t number = 0;
+  bool flag = false;
+  Shade shade{};
+  std::optional<Shade> maybe_shade;
+  std::vector<std::int64_t> numbers;
+  std::map<std::string, std::string> labels;
+  std::variant<std::string, std::int64_t> either;
+  Json loose;
+  std::vector<Row> rows;
+  static constexpr auto fields = std::make_tuple(
+      field("text", &Wide::text), field("maybe", &Wide::maybe), field("number", &Wide::number),
+      field("flag", &Wide::flag), field("shade", &Wide::shade), field("maybe_shade", &Wide::maybe_shade),
+      field("numbers", &Wide::numbers), field("labels", &Wide::labels), field("either", &Wide::either),
+      field("loose", &Wide::loose), field("rows", &Wide::rows).key("row \"list\""));
+};
+
+// The text written straight from the records is the JSON tree's text, byte
+// for byte, for every kind of value and for text that needs escaping.
+TEST(ResultWriting, WritesTheSameTextAsTheJsonTree) {
+  std::vector<std::string> texts = {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
+                                    "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "a\"b\\c/d", std::string("nul\0in", 6)};
+  for (int c = 0; c < 0x80; ++c) texts.push_back("<" + std::string(1, static_cast<char>(c)) + ">");
+  for (const auto& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_EQ(write_text(text), OJson(text).dump());
+  }
+
+  Wide wide{"tab\there", std::nullopt, -9223372036854775807 - 1, true, Shade::Dark, Shade::Light,
+            {0, 7, 9223372036854775807}, {{"b", "2"}, {"a", "1\n"}}, std::int64_t{3},
+            Json::parse(R"({"z":1.5,"a":[null,"x"]})"), {{"Ann", std::nullopt, 40, true}, {"B\u00e9", "Bee", {}, false}}};
+  EXPECT_EQ(write_text(wide), to_json_value(wide).dump());
+  wide.maybe = "\x7F\x1F";
+  wide.maybe_shade.reset();
+  wide.either = std::string("text");
+  wide.numbers.clear();
+  wide.labels.clear();
+  EXPECT_EQ(write_text(wide), to_json_value(wide).dump());
+}
+
+// Text that is not UTF-8 is refused as the JSON tree refuses it.
+TEST(ResultWriting, RefusesTextThatIsNotUtf8LikeTheJsonTree) {
+  const std::string_view broken[] = {"\xC0\x80",         "\xC1\xBF",     "\xE0\x80\x80", "\xED\xA0\x80",
+                                     "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80",
+                                     "\xBF",             "\xC3",         "\xE2\x82",     "\xF0\x9F\x98",
+                                     "ok\xC3(",          "\xE2\x28\xA1",   "\xFF",         "\xFE"};
+  for (const auto text : broken) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    EXPECT_THROW(OJson(std::string(text)).dump(), nlohmann::json::type_error);
+    EXPECT_THROW(write_text(std::string(text)), nlohmann::json::type_error);
+  }
+}
+
 struct Item {
   std::string a;
   std::int64_t n = 0;
