@@ -236,7 +236,7 @@ export const CUSTOMER_LIST_DEFAULTS = {
 } as const;
 export const ITEM_LIST_DEFAULTS = {
   search: '',
-  itemType: '',
+  itemType: null,
   status: 'active',
   categoryId: '',
   sort: 'newest',

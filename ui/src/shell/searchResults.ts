@@ -101,7 +101,7 @@ export async function searchRecords(
       archivedOnly: false,
       fieldFilters: {},
     }),
-    listItems(companyId, { ...page, itemType: '', status: 'active', categoryId: '', sort: 'newest' }),
+    listItems(companyId, { ...page, itemType: null, status: 'active', categoryId: '', sort: 'newest' }),
   ]);
   return buildSearchResults({ invoices, quotes, customers, items }, label, draftLabel);
 }

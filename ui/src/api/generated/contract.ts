@@ -17,6 +17,7 @@ export type DimensionUnit = 'cm' | 'mm' | 'inches';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
+export type ItemListStatus = 'active' | 'archived' | 'all';
 export type ItemSort = 'newest' | 'oldest' | 'name' | 'price_asc' | 'price_desc';
 export type ItemType = 'product' | 'service';
 export type Locale = 'en' | 'zh-CN' | 'ms-MY';
@@ -966,8 +967,8 @@ export interface ListExpensesInput {
 export interface ListItemsInput {
   companyId: string;
   search?: string | null;
-  itemType?: string | null;
-  status?: string | null;
+  itemType?: ProductType | null;
+  status?: ItemListStatus | null;
   categoryId?: string | null;
   sort?: ItemSort | null;
   limit?: number | null;
@@ -2955,6 +2956,7 @@ export const enumTexts = {
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
+  ItemListStatus: ['active', 'archived', 'all'],
   ItemSort: ['newest', 'oldest', 'name', 'price_asc', 'price_desc'],
   ItemType: ['product', 'service'],
   Locale: ['en', 'zh-CN', 'ms-MY'],

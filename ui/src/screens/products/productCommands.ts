@@ -1,14 +1,14 @@
 // The products screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import type { ItemSort } from '../../api/generated/contract';
+import type { ItemListStatus, ItemSort, ProductType } from '../../api/generated/contract';
 import type { CatalogItem, CatalogLookups, ItemPage } from './productRecords';
 
 /** What the products list asks the item list for. */
 export interface ItemListQuery {
   search: string;
-  itemType: string;
-  status: 'active' | 'archived';
+  itemType: ProductType | null;
+  status: ItemListStatus;
   categoryId: string;
   sort: ItemSort;
   limit: number;
