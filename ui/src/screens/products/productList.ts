@@ -1,6 +1,7 @@
 // The products list's rules that need no screen: the filters and what a
 // load asks for, the choices of the toolbar, and what the type and price
 // cells of a row say.
+import { enumChoice } from '../../api/enumChoice';
 import { enumTexts, type ItemSort, type ProductType } from '../../api/generated/contract';
 import type { MessageKey } from '../../i18n/catalog';
 import type { ItemListQuery } from './productCommands';
@@ -41,8 +42,7 @@ export const SORT_LABELS: Readonly<Record<ItemSort, MessageKey>> = {
 export const isItemSort = (value: string): value is ItemSort => (enumTexts.ItemSort as readonly string[]).includes(value);
 
 /** The type filter's choice for a select's value: a product type, else ("" for "All item types") every type. */
-export const itemTypeChoice = (value: string): ProductType | null =>
-  enumTexts.ProductType.find((type) => type === value) ?? null;
+export const itemTypeChoice = (value: string): ProductType | null => enumChoice('ProductType', value);
 
 /** The list's load for the filters, with the (deferred) search text as typed. */
 export function itemListQuery(filters: ProductFilters, search: string, archived: boolean): ItemListQuery {
