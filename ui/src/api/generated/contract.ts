@@ -28,7 +28,9 @@ export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type ProductCodeSource = 'alias' | 'generated' | 'supplied' | 'imported' | 'supplier';
 export type ProductCodeType = 'sku' | 'gtin' | 'alias' | 'supplier' | 'qr_internal' | 'code128_internal';
+export type ProductFileFormat = 'csv' | 'txt';
 export type ProductStatus = 'active' | 'archived';
+export type ProductSyncMode = 'manual' | 'live';
 export type ProductType = 'physical' | 'digital' | 'service' | 'non_stock' | 'others';
 export type ProductVariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
 export type ProjectStatus = 'planned' | 'active' | 'paused' | 'completed' | 'archived';
@@ -1314,7 +1316,7 @@ export interface ProductSyncStatus {
   businessId: string | null;
   currentBusinessId: string;
   lastSyncAt: number | null;
-  mode: string;
+  mode: ProductSyncMode;
   peers: ProductSyncPeer[];
   supported: boolean;
 }
@@ -2233,7 +2235,7 @@ export interface WorkspaceInputActions {
     answer: ProductSyncStatus;
   };
   settings: {
-    arguments: { companyId: string; action: 'settings'; mode: string; peer?: string | null; enabled?: boolean | null };
+    arguments: { companyId: string; action: 'settings'; mode: ProductSyncMode; peer?: string | null; enabled?: boolean | null };
     answer: ProductSyncStatus;
   };
   sync: {
@@ -2241,15 +2243,15 @@ export interface WorkspaceInputActions {
     answer: ProductSyncReport | ProductSyncIdle;
   };
   export: {
-    arguments: { companyId: string; action: 'export'; format: string };
+    arguments: { companyId: string; action: 'export'; format: ProductFileFormat };
     answer: ExportedProducts;
   };
   template: {
-    arguments: { companyId: string; action: 'template'; format: string };
+    arguments: { companyId: string; action: 'template'; format: ProductFileFormat };
     answer: ProductTemplateFile;
   };
   preview: {
-    arguments: { companyId: string; action: 'preview'; format: string; contents: string };
+    arguments: { companyId: string; action: 'preview'; format: ProductFileFormat; contents: string };
     answer: ProductFilePreview;
   };
   import: {
@@ -2967,7 +2969,9 @@ export const enumTexts = {
   PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
   ProductCodeSource: ['alias', 'generated', 'supplied', 'imported', 'supplier'],
   ProductCodeType: ['sku', 'gtin', 'alias', 'supplier', 'qr_internal', 'code128_internal'],
+  ProductFileFormat: ['csv', 'txt'],
   ProductStatus: ['active', 'archived'],
+  ProductSyncMode: ['manual', 'live'],
   ProductType: ['physical', 'digital', 'service', 'non_stock', 'others'],
   ProductVariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
   ProjectStatus: ['planned', 'active', 'paused', 'completed', 'archived'],
@@ -3070,7 +3074,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ProductSyncIdle: { idle: 'boolean' },
   ProductSyncPeer: { businessName: { optional: 'text' }, detected: 'boolean', enabled: 'boolean', id: 'text', ready: 'boolean', scopeMatches: 'boolean' },
   ProductSyncReport: { applied: 'integer', archived: 'integer', deleted: 'integer', notReady: 'integer', published: 'integer', skipped: 'integer' },
-  ProductSyncStatus: { businessId: { optional: 'text' }, currentBusinessId: 'text', lastSyncAt: { optional: 'integer' }, mode: 'text', peers: { list: { record: 'ProductSyncPeer' } }, supported: 'boolean' },
+  ProductSyncStatus: { businessId: { optional: 'text' }, currentBusinessId: 'text', lastSyncAt: { optional: 'integer' }, mode: { enum: 'ProductSyncMode' }, peers: { list: { record: 'ProductSyncPeer' } }, supported: 'boolean' },
   ProductTemplateFile: { contents: 'text' },
   ProductVariableEntry: { key: 'text', variable: { record: 'Variable' }, revision: 'integer' },
   ProjectRecord: { id: 'text', customerId: { optional: 'text' }, customerName: { optional: 'text' }, name: 'text', status: { enum: 'ProjectStatus' }, hourlyRateMinor: { optional: 'integer' }, currencyCode: { optional: 'text' }, revision: 'integer', unbilledSeconds: 'integer', unbilledExpenseMinor: 'integer', unbilledExpenseCount: 'integer', runningEntryId: { optional: 'text' }, updatedAt: 'text' },
