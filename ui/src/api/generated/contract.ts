@@ -11,12 +11,14 @@ export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
 export type ConversionRounding = 'up' | 'down' | 'exact' | 'half_up';
 export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
+export type CsvFormat = 'csv' | 'txt';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DimensionUnit = 'cm' | 'mm' | 'inches';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
+export type DuplicateStrategy = 'update' | 'skip' | 'duplicate';
 export type ItemListStatus = 'active' | 'archived' | 'all';
 export type ItemSort = 'newest' | 'oldest' | 'name' | 'price_asc' | 'price_desc';
 export type ItemType = 'product' | 'service';
@@ -569,7 +571,7 @@ export interface CsvExport {
 export interface CsvExportInput {
   companyId: string;
   entity: string;
-  format?: string;
+  format?: CsvFormat;
 }
 
 export interface CsvImportResult {
@@ -584,7 +586,7 @@ export interface CsvInput {
   entity: string;
   csvText: string;
   skipInvalid?: boolean;
-  duplicateStrategy?: string;
+  duplicateStrategy?: DuplicateStrategy;
 }
 
 export interface CsvPreview {
@@ -2952,12 +2954,14 @@ export const enumTexts = {
   ContactSyncMode: ['manual', 'live'],
   ConversionRounding: ['up', 'down', 'exact', 'half_up'],
   CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
+  CsvFormat: ['csv', 'txt'],
   CustomerType: ['company', 'individual'],
   DeliveryAction: ['export', 'print', 'share', 'email'],
   DimensionUnit: ['cm', 'mm', 'inches'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
+  DuplicateStrategy: ['update', 'skip', 'duplicate'],
   ItemListStatus: ['active', 'archived', 'all'],
   ItemSort: ['newest', 'oldest', 'name', 'price_asc', 'price_desc'],
   ItemType: ['product', 'service'],
