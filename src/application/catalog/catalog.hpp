@@ -39,6 +39,9 @@ enum class ItemType { Product, Service };
 // The orders of the item list, in the order the toolbar offers them.
 enum class ItemSort { Newest, Oldest, Name, PriceAscending, PriceDescending };
 
+// Which items the item list answers: the active, the archived or all.
+enum class ItemListStatus { Active, Archived, All };
+
 }  // namespace tallowen::catalog
 
 template <>
@@ -63,6 +66,13 @@ struct tallowen::fields::EnumTexts<tallowen::catalog::ItemSort> {
                                                                              {"name", S::Name},
                                                                              {"price_asc", S::PriceAscending},
                                                                              {"price_desc", S::PriceDescending}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::catalog::ItemListStatus> {
+  using S = tallowen::catalog::ItemListStatus;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"active", S::Active}, {"archived", S::Archived}, {"all", S::All}}};
 };
 
 namespace tallowen::catalog {
@@ -294,8 +304,9 @@ struct ListItemsInput {
   using I = ListItemsInput;
   static constexpr std::string_view record_name = "ListItemsInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("search", &I::search), field("item_type", &I::item_type),
-      field("status", &I::status), field("category_id", &I::category_id),
+      field("company_id", &I::company_id), field("search", &I::search),
+      field("item_type", &I::item_type).texts_of<products::ProductType>(),
+      field("status", &I::status).texts_of<ItemListStatus>(), field("category_id", &I::category_id),
       field("sort", &I::sort).texts_of<ItemSort>(),
       field("limit", &I::limit), field("offset", &I::offset));
 };
@@ -348,11 +359,12 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input);
 Result<SaveItemInput> validate_item_input(SaveItemInput input);
 
 // item_list: one page of the company's live items, leaving out the item
-// rows of product variants; filters by effective product type ("product"
-// means "physical"), status ("active", "archived", "all"), category and a
-// search over name, SKU, description and the product's search text; sorted
-// by "name", "oldest", "newest", "price_asc" or "price_desc", then by id
-// descending. The limit is held within 1 to 100 (default 25), a
+// rows of product variants; filters by effective product type (a
+// ProductType text; absent, null or "" for every type, and the older
+// "product" still means "physical"), status (an ItemListStatus text,
+// "active" when absent or null), category and a search over name, SKU,
+// description and the product's search text; sorted in an ItemSort order
+// ("newest" when absent or null), then by id descending. The limit is held within 1 to 100 (default 25), a
 // non-positive offset is 0. Unknown type, status or sort: validation error
 // on that key. With a search whose SKU key (text::normalize_sku_key) is the
 // SKU key of a variant of the company (not the product's own row) that is
@@ -372,6 +384,7 @@ struct ItemListPlan {
   db::BoundStatement count;  // one row: the number of matching items
   db::BoundStatement page;   // the page's item rows, read in the list's order
   std::optional<db::BoundStatement> page_from_set;  // the same from the search's set
+  ItemListStatus status = ItemListStatus::Active;   // the items asked for
   std::int64_t limit = 25;
   std::int64_t offset = 0;
 };

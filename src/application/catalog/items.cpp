@@ -273,16 +273,18 @@ Result<ItemListPlan> plan_item_list(ListItemsInput input) {
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   const std::string search = TRY(validation::search_text("search", input.search));
 
+  // No type (or the empty text of older callers) lists every type; the
+  // older "product" is "physical".
   const std::string item_type = input.item_type.value_or(std::string());
-  static constexpr std::array<std::string_view, 6> item_types = {"product",  "physical", "service",
-                                                                 "non_stock", "digital",  "others"};
-  if (!item_type.empty() && std::find(item_types.begin(), item_types.end(), item_type) == item_types.end())
-    return fail(AppError::validation("itemType", "Choose product or service."));
-  const std::string product_type = item_type == "product" ? "physical" : item_type;
+  std::optional<products::ProductType> type_filter;
+  if (item_type == "product") type_filter = products::ProductType::Physical;
+  else if (!item_type.empty()) type_filter = fields::enum_from_text<products::ProductType>(item_type);
+  if (!item_type.empty() && !type_filter) return fail(AppError::validation("itemType", "Choose product or service."));
+  const std::string product_type = type_filter ? std::string(fields::enum_text(*type_filter)) : std::string();
 
-  const std::string status = input.status.value_or("active");
-  if (status != "active" && status != "archived" && status != "all")
-    return fail(AppError::validation("status", "Choose active, archived, or all."));
+  const std::optional<ItemListStatus> status =
+      input.status ? fields::enum_from_text<ItemListStatus>(*input.status) : ItemListStatus::Active;
+  if (!status) return fail(AppError::validation("status", "Choose active, archived, or all."));
   const std::string category_id = input.category_id.value_or(std::string());
 
   const std::optional<ItemSort> sort =
@@ -293,6 +295,7 @@ Result<ItemListPlan> plan_item_list(ListItemsInput input) {
     if (o.sort == *sort) order = &o;
 
   ItemListPlan plan;
+  plan.status = *status;
   plan.limit = std::clamp<std::int64_t>(input.limit.value_or(25), 1, 100);
   plan.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
 
@@ -308,8 +311,9 @@ Result<ItemListPlan> plan_item_list(ListItemsInput input) {
     if (!text_pieces.empty() && !catalog_pieces.empty())
       pieces = text_pieces == catalog_pieces ? text_pieces : "(" + text_pieces + ") OR (" + catalog_pieces + ")";
   }
-  const std::vector<db::Bound> values{company_id, product_type,   status,     category_id, text_pattern,
-                                      catalog_pattern, pieces, plan.limit, plan.offset};
+  const std::vector<db::Bound> values{company_id,      product_type, std::string(fields::enum_text(*status)),
+                                      category_id,     text_pattern, catalog_pattern,
+                                      pieces,          plan.limit,   plan.offset};
   const auto first = [&](std::size_t n) { return std::vector<db::Bound>(values.begin(), values.begin() + n); };
 
   plan.page = {order->page_sql, values};
@@ -341,7 +345,8 @@ struct VariantOfSku {
 
 // The variant whose SKU key is the search's, as list_items answers it.
 Result<std::optional<VariantMatch>> variant_of_sku(db::Connection& conn, const std::string& company_id,
-                                                   const std::string& search, const std::string& status) {
+                                                   const std::string& search, ItemListStatus asked) {
+  const std::string status(fields::enum_text(asked));
   const std::string sku_key = text::normalize_sku_key(search);
   if (sku_key.empty()) return std::optional<VariantMatch>();
   const auto found = TRY(db::query_optional<VariantOfSku>(
@@ -365,7 +370,6 @@ Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   const ItemListPlan plan = TRY(plan_item_list(input));
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   const std::string search = TRY(validation::search_text("search", input.search));
-  const std::string status = input.status.value_or("active");
   ItemPage page;
   page.limit = plan.limit;
   page.offset = plan.offset;
@@ -373,7 +377,7 @@ Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   page.total = TRY(db::query_value_bound<std::int64_t>(*conn, plan.count.sql, plan.count.values)).value_or(0);
   const db::BoundStatement& rows = page_statement_for(plan, page.total);
   page.items = TRY(db::query_all_bound<CatalogItemRecord>(*conn, rows.sql, rows.values));
-  if (!search.empty()) page.variant_match = TRY(variant_of_sku(*conn, company_id, search, status));
+  if (!search.empty()) page.variant_match = TRY(variant_of_sku(*conn, company_id, search, plan.status));
   return page;
 }
 

@@ -23,6 +23,7 @@
 // Failures: validation, not found (unknown or deleted company, preview and
 // import), the database error. Use cases may run on any thread.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,12 +31,37 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "domain/app_error.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/pool.hpp"
+
+namespace tallowen::csv_transfer {
+
+// What an import does with a row that matches a stored record: updates the
+// record, skips the row, or adds the row as a new record.
+enum class DuplicateStrategy { Update, Skip, Duplicate };
+
+// A file's cells separated by commas ("csv") or by TABs ("txt").
+enum class CsvFormat { Csv, Txt };
+
+}  // namespace tallowen::csv_transfer
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::csv_transfer::DuplicateStrategy> {
+  using D = tallowen::csv_transfer::DuplicateStrategy;
+  static constexpr std::array<std::pair<std::string_view, D>, 3> values = {
+      {{"update", D::Update}, {"skip", D::Skip}, {"duplicate", D::Duplicate}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::csv_transfer::CsvFormat> {
+  using F = tallowen::csv_transfer::CsvFormat;
+  static constexpr std::array<std::pair<std::string_view, F>, 2> values = {{{"csv", F::Csv}, {"txt", F::Txt}}};
+};
 
 namespace tallowen::csv_transfer {
 
@@ -68,7 +94,7 @@ struct CsvInput {
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity), field("csv_text", &I::csv_text),
       field("skip_invalid", &I::skip_invalid).or_default(),
-      field("duplicate_strategy", &I::duplicate_strategy).or_default());
+      field("duplicate_strategy", &I::duplicate_strategy).or_default().texts_of<DuplicateStrategy>());
 };
 
 // A valid customer row, its values checked and normalised (blank optional
@@ -274,7 +300,7 @@ struct CsvExportInput {
   using I = CsvExportInput;
   static constexpr std::string_view record_name = "CsvExportInput";
   static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity),
-                                                 field("format", &I::format).or_default());
+                                                 field("format", &I::format).or_default().texts_of<CsvFormat>());
 };
 
 struct CsvExport {

@@ -147,11 +147,11 @@ Result<std::int64_t> write_customers(db::Connection& conn, const std::string& co
 
 Result<CsvExport> csv_export(db::Pool& pool, CsvExportInput input) {
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
-  if (input.format != "csv" && input.format != "txt")
-    return fail(AppError::validation("format", "Choose CSV or TXT."));
+  const auto format = fields::enum_from_text<CsvFormat>(input.format);
+  if (!format) return fail(AppError::validation("format", "Choose CSV or TXT."));
   const Entity entity = TRY(read_entity(input.entity));
 
-  csv::RecordWriter writer(input.format == "csv" ? ',' : '\t');
+  csv::RecordWriter writer(*format == CsvFormat::Csv ? ',' : '\t');
   writer.append_raw(csv::byte_order_mark);
   auto conn = TRY(pool.acquire());
   CsvExport out;

@@ -310,10 +310,10 @@ const std::string_view customer_match_by_phone_sql =
 Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   ParsedCsv parsed = TRY(parse_csv_transfer(pool, input));
-  const std::string_view strategy = input.duplicate_strategy;
+  const std::optional<DuplicateStrategy> strategy = fields::enum_from_text<DuplicateStrategy>(input.duplicate_strategy);
 
   // An item whose SKU a live item holds cannot be added a second time.
-  if (parsed.entity == Entity::Items && strategy == "duplicate") {
+  if (parsed.entity == Entity::Items && strategy == DuplicateStrategy::Duplicate) {
     for (auto& outcome : parsed.outcomes) {
       const auto* item = std::get_if<ItemCsvRow>(&outcome);
       if (item && item->existing_item_id) outcome = InvalidCsvRow{{"SKU " + *item->sku + " already exists"}};
@@ -325,7 +325,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
                               parsed.incomplete.end();
   if ((invalid > 0 || has_incomplete) && !input.skip_invalid)
     return fail(AppError::validation("csv", "Fix every invalid row before importing."));
-  if (strategy != "update" && strategy != "skip" && strategy != "duplicate")
+  if (!strategy)
     return fail(AppError::validation("duplicateStrategy", "Choose update, skip, or duplicate."));
 
   CsvImportResult result;
@@ -338,7 +338,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
   for (const auto& outcome : parsed.outcomes) {
     if (const auto* item = std::get_if<ItemCsvRow>(&outcome)) {
       // Items of the product workspace are edited there only.
-      if (item->existing_item_id && (strategy == "skip" || item->existing_in_workspace)) {
+      if (item->existing_item_id && (*strategy == DuplicateStrategy::Skip || item->existing_in_workspace)) {
         ++result.skipped_count;
         continue;
       }
@@ -347,7 +347,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
     } else if (const auto* customer = std::get_if<CustomerCsvRow>(&outcome)) {
       std::optional<std::string> match;
       bool equal = false;
-      if (strategy != "duplicate") {
+      if (*strategy != DuplicateStrategy::Duplicate) {
         if (customer->email || customer->phone) {
           match = TRY(find_match(*conn, company_id, *customer));
         } else {
@@ -355,7 +355,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
           equal = match.has_value();
         }
       }
-      if (match && strategy == "skip") {
+      if (match && *strategy == DuplicateStrategy::Skip) {
         ++result.skipped_count;
         continue;
       }

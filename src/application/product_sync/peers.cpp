@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/products/choices.hpp"
 #include "infrastructure/files/companion_apps.hpp"
 
 namespace tallowen::product_sync {
@@ -40,7 +41,11 @@ bool any_enabled(const std::vector<std::optional<Connection>>& connections) {
 
 Result<ProductSyncStatus> detect_product_sync_peers(const ExchangeFolder& folder, std::string_view company_id) {
   const ProductSyncSettings settings = TRY(read_product_sync_settings(own_settings_file(folder))).value_or(ProductSyncSettings{});
-  ProductSyncStatus report{settings.business_id, std::string(company_id), settings.last_sync_at, settings.mode, {}, true};
+  // The mode in effect: a run is live only where the settings say "live".
+  const auto mode = settings.mode == fields::enum_text(products::ProductSyncMode::Live) ? products::ProductSyncMode::Live
+                                                                                        : products::ProductSyncMode::Manual;
+  ProductSyncStatus report{settings.business_id, std::string(company_id), settings.last_sync_at,
+                           std::string(fields::enum_text(mode)), {}, true};
   for (std::string_view peer : product_sync_peers) {
     const auto connection = TRY(read_connection_file(connection_file_path(folder, peer)));
     report.peers.push_back(peer_status(folder, peer, connection, company_id));
@@ -51,7 +56,7 @@ Result<ProductSyncStatus> detect_product_sync_peers(const ExchangeFolder& folder
 Result<ProductSyncStatus> change_product_sync_settings(const ExchangeFolder& folder, std::string_view company_id,
                                                 const SettingsChange& change,
                                                 const std::function<void()>& clear_change_token) {
-  if (change.mode != "live" && change.mode != "manual") return fail(AppError::product_sync("invalid"));
+  if (!fields::enum_from_text<products::ProductSyncMode>(change.mode)) return fail(AppError::product_sync("invalid"));
   const files::ExchangeFile settings_file = own_settings_file(folder);
   ProductSyncSettings settings = TRY(read_product_sync_settings(settings_file)).value_or(ProductSyncSettings{});
   const auto connections = TRY(read_peer_connections(folder));

@@ -4,7 +4,8 @@
 //
 // The report (ProductSyncStatus; members in byte order of their keys):
 //   {"businessId": bound company or null, "currentBusinessId": the company
-//    asked about, "lastSyncAt": ms or null, "mode": the settings' mode,
+//    asked about, "lastSyncAt": ms or null, "mode": the mode in effect
+//    ("live" where the settings say so, else "manual"),
 //    "peers": [crateholm, scoutfen], "supported": true}
 // and per peer:
 //   {"businessName": the snapshot's when ready, else null, "detected": ready

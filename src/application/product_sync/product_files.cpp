@@ -6,6 +6,7 @@
 
 #include "domain/csv/cell_guards.hpp"
 #include "domain/csv/delimited_text.hpp"
+#include "domain/products/choices.hpp"
 #include "domain/products/reader.hpp"
 #include "domain/products/standardise.hpp"
 #include "domain/products/validate.hpp"
@@ -72,9 +73,9 @@ ProductRowError row_error(std::size_t record, const AppError& error) {
 }  // namespace
 
 Result<char> product_file_delimiter(std::string_view format) {
-  if (format == "csv") return ',';
-  if (format == "txt") return '\t';
-  return fail(invalid_import_file());
+  const auto known = fields::enum_from_text<products::ProductFileFormat>(format);
+  if (!known) return fail(invalid_import_file());
+  return *known == products::ProductFileFormat::Csv ? ',' : '\t';
 }
 
 bool is_product_file_header(std::span<const std::string> cells, std::size_t count) {

@@ -44,7 +44,7 @@ struct ProductSyncStatus {
   static constexpr auto fields =
       std::make_tuple(field("business_id", &ProductSyncStatus::business_id),
                       field("current_business_id", &ProductSyncStatus::current_business_id),
-                      field("last_sync_at", &ProductSyncStatus::last_sync_at), field("mode", &ProductSyncStatus::mode),
+                      field("last_sync_at", &ProductSyncStatus::last_sync_at), field("mode", &ProductSyncStatus::mode).texts_of<products::ProductSyncMode>(),
                       field("peers", &ProductSyncStatus::peers), field("supported", &ProductSyncStatus::supported));
 };
 

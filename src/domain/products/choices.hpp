@@ -5,6 +5,8 @@
 // type and source and a unit conversion's rounding. The
 // document keeps them as text (model.hpp: read and written as they come,
 // refused by validate_product when outside their list); these are the lists.
+// Beside them, two texts of the product workspace's requests (request.hpp):
+// the synchronisation mode and the format of a product file.
 
 #include <array>
 #include <string_view>
@@ -25,6 +27,13 @@ enum class ProductCodeType { Sku, Gtin, Alias, Supplier, QrInternal, Code128Inte
 enum class ProductCodeSource { Alias, Generated, Supplied, Imported, Supplier };
 
 enum class ConversionRounding { Up, Down, Exact, HalfUp };
+
+// Whether product synchronisation runs on every change ("live") or only when
+// asked ("manual").
+enum class ProductSyncMode { Manual, Live };
+
+// A product file's cells separated by commas ("csv") or by TABs ("txt").
+enum class ProductFileFormat { Csv, Txt };
 
 }  // namespace tallowen::products
 
@@ -80,4 +89,16 @@ struct tallowen::fields::EnumTexts<tallowen::products::ConversionRounding> {
   using R = tallowen::products::ConversionRounding;
   static constexpr std::array<std::pair<std::string_view, R>, 4> values = {
       {{"up", R::Up}, {"down", R::Down}, {"exact", R::Exact}, {"half_up", R::HalfUp}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ProductSyncMode> {
+  using M = tallowen::products::ProductSyncMode;
+  static constexpr std::array<std::pair<std::string_view, M>, 2> values = {{{"manual", M::Manual}, {"live", M::Live}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::ProductFileFormat> {
+  using F = tallowen::products::ProductFileFormat;
+  static constexpr std::array<std::pair<std::string_view, F>, 2> values = {{{"csv", F::Csv}, {"txt", F::Txt}}};
 };

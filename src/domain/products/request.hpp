@@ -89,7 +89,7 @@ struct SettingsAction {
   std::optional<bool> enabled;
   static constexpr std::string_view action_name = "settings";
   static constexpr auto fields =
-      std::make_tuple(field("mode", &SettingsAction::mode), field("peer", &SettingsAction::peer),
+      std::make_tuple(field("mode", &SettingsAction::mode).texts_of<ProductSyncMode>(), field("peer", &SettingsAction::peer),
                       field("enabled", &SettingsAction::enabled));
 };
 
@@ -102,13 +102,13 @@ struct SyncAction {
 struct ExportAction {
   std::string format;
   static constexpr std::string_view action_name = "export";
-  static constexpr auto fields = std::make_tuple(field("format", &ExportAction::format));
+  static constexpr auto fields = std::make_tuple(field("format", &ExportAction::format).texts_of<ProductFileFormat>());
 };
 
 struct TemplateAction {
   std::string format;
   static constexpr std::string_view action_name = "template";
-  static constexpr auto fields = std::make_tuple(field("format", &TemplateAction::format));
+  static constexpr auto fields = std::make_tuple(field("format", &TemplateAction::format).texts_of<ProductFileFormat>());
 };
 
 struct PreviewAction {
@@ -116,7 +116,7 @@ struct PreviewAction {
   std::string contents;
   static constexpr std::string_view action_name = "preview";
   static constexpr auto fields =
-      std::make_tuple(field("format", &PreviewAction::format), field("contents", &PreviewAction::contents));
+      std::make_tuple(field("format", &PreviewAction::format).texts_of<ProductFileFormat>(), field("contents", &PreviewAction::contents));
 };
 
 struct ImportAction {

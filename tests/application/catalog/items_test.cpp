@@ -439,6 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FilterCase{"Archived", {{"status", "archived"}}, {"i2"}},
         FilterCase{"All", {{"status", "all"}}, {"i6", "i5", "i4", "i3", "i2", "i1"}},
+        FilterCase{"NoTypeOrStatus", {{"itemType", nullptr}, {"status", nullptr}}, {"i6", "i5", "i4", "i3", "i1"}},
+        FilterCase{"EmptyTypeIsEveryType", {{"itemType", ""}}, {"i6", "i5", "i4", "i3", "i1"}},
         FilterCase{"ProductMeansPhysical", {{"itemType", "product"}}, {"i6", "i1"}},
         FilterCase{"Physical", {{"itemType", "physical"}, {"status", "all"}}, {"i6", "i2", "i1"}},
         FilterCase{"Service", {{"itemType", "service"}}, {"i3"}},
@@ -507,6 +509,8 @@ TEST_F(ItemList, RefusesUnknownChoices) {
         Case{{{"itemType", " service"}}, validation_error("itemType", "Choose product or service.")},
         Case{{{"status", " active"}}, validation_error("status", "Choose active, archived, or all.")},
         Case{{{"status", ""}}, validation_error("status", "Choose active, archived, or all.")},
+        Case{{{"status", "All"}}, validation_error("status", "Choose active, archived, or all.")},
+        Case{{{"itemType", "all"}}, validation_error("itemType", "Choose product or service.")},
         Case{{{"sort", "price"}}, validation_error("sort", "Choose a supported sort order.")},
         Case{{{"companyId", " "}}, validation_error("companyId", required_sentence)}}) {
     SCOPED_TRACE(c.options.dump());

@@ -65,6 +65,19 @@ TEST_F(ProductPeersTest, EmptyFolderReportsDefaults) {
   EXPECT_FALSE(fs::exists(folder.path())) << "the report writes nothing";
 }
 
+// The settings file may hold any mode text; the report answers the mode a run
+// follows, one of the two the page offers, and leaves the file as it is.
+TEST_F(ProductPeersTest, ReportsTheModeInEffectForAnyStoredModeText) {
+  for (const auto& [stored, reported] : std::vector<std::pair<std::string, std::string>>{
+           {"live", "live"}, {"manual", "manual"}, {"automatic", "manual"}, {"Live", "manual"}, {"", "manual"}}) {
+    SCOPED_TRACE(stored);
+    const std::string text = R"({"mode":")" + stored + R"("})";
+    ScriptedPeer::write(crateholm.own_settings_path(), text);
+    EXPECT_EQ(status()["mode"], reported);
+    EXPECT_EQ(slurp(crateholm.own_settings_path()), text);
+  }
+}
+
 TEST_F(ProductPeersTest, ReadinessFollowsTheSnapshotAndDetectionTheInstallation) {
   crateholm.publish_text("{not json");
   crateholm.install();

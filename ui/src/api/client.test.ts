@@ -84,7 +84,7 @@ describe('inside the program', () => {
       { companyId: 'c1', search: '', status: '', method: '', sortBy: 'payment_date', sortDirection: 'desc', archived: false, limit: 20, offset: 0 },
       { companyId: 'c1', search: 'ana', customerType: null, currencyCode: null, includeArchived: false, archivedOnly: false, limit: 25, offset: 0, fieldFilters: {} },
       { companyId: 'c1', kind: 'quote', search: '', status: '', archived: false, sortBy: '', sortDirection: 'asc', limit: 10, offset: 10 },
-      { companyId: 'c1', search: '', itemType: '', status: 'active', categoryId: '', sort: 'newest', limit: 25, offset: 0 },
+      { companyId: 'c1', search: '', itemType: null, status: 'active', categoryId: '', sort: 'newest', limit: 25, offset: 0 },
       { companyId: 'c1', search: '', status: '', archived: true, sortBy: 'credit_date', sortDirection: 'desc', limit: 20, offset: 0 },
     ]);
   });

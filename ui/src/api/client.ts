@@ -8,7 +8,9 @@ import type {
   CommandName,
   ContactSyncMode,
   CreateCompanyInput,
+  CsvFormat,
   DocumentKind,
+  DuplicateStrategy,
   ListCreditNotesInput,
   ListCustomersInput,
   ListDocumentsInput,
@@ -147,9 +149,9 @@ export const importCsv = (
   entity: string,
   csvText: string,
   skipInvalid = false,
-  duplicateStrategy = 'skip',
+  duplicateStrategy: DuplicateStrategy = 'skip',
 ) => call('csv_import', { input: { companyId, entity, csvText, skipInvalid, duplicateStrategy } });
-export const exportCsv = (companyId: string, entity: string, format = 'csv') =>
+export const exportCsv = (companyId: string, entity: string, format: CsvFormat = 'csv') =>
   call('csv_export', { input: { companyId, entity, format } });
 
 // 6. Other plain arguments.
@@ -236,7 +238,7 @@ export const CUSTOMER_LIST_DEFAULTS = {
 } as const;
 export const ITEM_LIST_DEFAULTS = {
   search: '',
-  itemType: '',
+  itemType: null,
   status: 'active',
   categoryId: '',
   sort: 'newest',

@@ -60,6 +60,13 @@ const cases: readonly Case[] = [
   ['product_workspace', loaded((p, text) => Object.assign(p.standard, { taxInclusion: text })), '$.product.standard.taxInclusion', 'TaxCalculationType', workspace('get')],
   ['product_workspace', (text) => [{ key: 'origin', variable: { ...variable, variableType: text }, revision: 1 }], '$[0].variable.variableType', 'ProductVariableType', workspace('variables')],
   ['product_workspace', (text) => ({ categories: [], brands: [], taxes: [{ name: 'SST', rateBasisPoints: 800, calculationMode: text }] }), '$.taxes[0].calculationMode', 'TaxCalculationType', workspace('masters')],
+  [
+    'product_workspace',
+    (text) => ({ businessId: null, currentBusinessId: 'company-1', lastSyncAt: null, mode: text, peers: [], supported: true }),
+    '$.mode',
+    'ProductSyncMode',
+    workspace('status'),
+  ],
 ];
 
 describe('the closed lists of the answers', () => {

@@ -20,8 +20,7 @@ import type { AppErrorPayload } from './types';
 /** A product in its exchange form, as the workspace takes it. */
 export type WorkspaceProduct = ProductArguments;
 
-export type ProductSyncMode = 'manual' | 'live';
-export type ProductFileFormat = 'csv' | 'txt';
+export type { ProductFileFormat, ProductSyncMode } from './generated/contract';
 
 /** The workspace's actions, by name. */
 export type WorkspaceAction = keyof WorkspaceInputActions;

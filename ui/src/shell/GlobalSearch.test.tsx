@@ -154,7 +154,7 @@ describe('GlobalSearch', () => {
       search: 'sit',
       limit: 4,
       offset: 0,
-      itemType: '',
+      itemType: null,
       status: 'active',
       categoryId: '',
       sort: 'newest',

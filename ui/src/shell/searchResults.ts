@@ -1,6 +1,6 @@
 // The global search's requests and the list it builds from their answers.
 import { listCustomers, listDocuments, listItems } from '../api/client';
-import type { CatalogItemRecord, CustomerPage, CustomerRecord, ItemPage, PageDocumentListRecord } from '../api/generated/contract';
+import type { CatalogItemRecord, CustomerPage, CustomerRecord, DocumentKind, ItemPage, PageDocumentListRecord } from '../api/generated/contract';
 import { contactDisplayName } from '../lib/format';
 import type { Translate } from '../i18n/texts';
 import type { GlobalSearchTextKey } from './globalSearchText';
@@ -54,7 +54,7 @@ const withDetail = (label: string, detail: string) => (detail.trim() === '' ? la
 
 /** The result list in its fixed order: invoices, quotes, contacts, items. */
 export function buildSearchResults(answers: SearchAnswers, label: Translate<GlobalSearchTextKey>, draftLabel: string): SearchResult[] {
-  const documents = (answer: PageDocumentListRecord, kind: 'invoice' | 'quote', route: RouteId): SearchResult[] =>
+  const documents = (answer: PageDocumentListRecord, kind: DocumentKind, route: RouteId): SearchResult[] =>
     firstOf(answer).map((document) => ({
       key: `${kind}:${document.id}`,
       route,
@@ -101,7 +101,7 @@ export async function searchRecords(
       archivedOnly: false,
       fieldFilters: {},
     }),
-    listItems(companyId, { ...page, itemType: '', status: 'active', categoryId: '', sort: 'newest' }),
+    listItems(companyId, { ...page, itemType: null, status: 'active', categoryId: '', sort: 'newest' }),
   ]);
   return buildSearchResults({ invoices, quotes, customers, items }, label, draftLabel);
 }

@@ -11,12 +11,15 @@ export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
 export type ConversionRounding = 'up' | 'down' | 'exact' | 'half_up';
 export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
+export type CsvFormat = 'csv' | 'txt';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DimensionUnit = 'cm' | 'mm' | 'inches';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
+export type DuplicateStrategy = 'update' | 'skip' | 'duplicate';
+export type ItemListStatus = 'active' | 'archived' | 'all';
 export type ItemSort = 'newest' | 'oldest' | 'name' | 'price_asc' | 'price_desc';
 export type ItemType = 'product' | 'service';
 export type Locale = 'en' | 'zh-CN' | 'ms-MY';
@@ -27,7 +30,9 @@ export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type ProductCodeSource = 'alias' | 'generated' | 'supplied' | 'imported' | 'supplier';
 export type ProductCodeType = 'sku' | 'gtin' | 'alias' | 'supplier' | 'qr_internal' | 'code128_internal';
+export type ProductFileFormat = 'csv' | 'txt';
 export type ProductStatus = 'active' | 'archived';
+export type ProductSyncMode = 'manual' | 'live';
 export type ProductType = 'physical' | 'digital' | 'service' | 'non_stock' | 'others';
 export type ProductVariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_select' | 'multi_select';
 export type ProjectStatus = 'planned' | 'active' | 'paused' | 'completed' | 'archived';
@@ -566,7 +571,7 @@ export interface CsvExport {
 export interface CsvExportInput {
   companyId: string;
   entity: string;
-  format?: string;
+  format?: CsvFormat;
 }
 
 export interface CsvImportResult {
@@ -581,7 +586,7 @@ export interface CsvInput {
   entity: string;
   csvText: string;
   skipInvalid?: boolean;
-  duplicateStrategy?: string;
+  duplicateStrategy?: DuplicateStrategy;
 }
 
 export interface CsvPreview {
@@ -966,8 +971,8 @@ export interface ListExpensesInput {
 export interface ListItemsInput {
   companyId: string;
   search?: string | null;
-  itemType?: string | null;
-  status?: string | null;
+  itemType?: ProductType | null;
+  status?: ItemListStatus | null;
   categoryId?: string | null;
   sort?: ItemSort | null;
   limit?: number | null;
@@ -1313,7 +1318,7 @@ export interface ProductSyncStatus {
   businessId: string | null;
   currentBusinessId: string;
   lastSyncAt: number | null;
-  mode: string;
+  mode: ProductSyncMode;
   peers: ProductSyncPeer[];
   supported: boolean;
 }
@@ -2232,7 +2237,7 @@ export interface WorkspaceInputActions {
     answer: ProductSyncStatus;
   };
   settings: {
-    arguments: { companyId: string; action: 'settings'; mode: string; peer?: string | null; enabled?: boolean | null };
+    arguments: { companyId: string; action: 'settings'; mode: ProductSyncMode; peer?: string | null; enabled?: boolean | null };
     answer: ProductSyncStatus;
   };
   sync: {
@@ -2240,15 +2245,15 @@ export interface WorkspaceInputActions {
     answer: ProductSyncReport | ProductSyncIdle;
   };
   export: {
-    arguments: { companyId: string; action: 'export'; format: string };
+    arguments: { companyId: string; action: 'export'; format: ProductFileFormat };
     answer: ExportedProducts;
   };
   template: {
-    arguments: { companyId: string; action: 'template'; format: string };
+    arguments: { companyId: string; action: 'template'; format: ProductFileFormat };
     answer: ProductTemplateFile;
   };
   preview: {
-    arguments: { companyId: string; action: 'preview'; format: string; contents: string };
+    arguments: { companyId: string; action: 'preview'; format: ProductFileFormat; contents: string };
     answer: ProductFilePreview;
   };
   import: {
@@ -2949,12 +2954,15 @@ export const enumTexts = {
   ContactSyncMode: ['manual', 'live'],
   ConversionRounding: ['up', 'down', 'exact', 'half_up'],
   CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
+  CsvFormat: ['csv', 'txt'],
   CustomerType: ['company', 'individual'],
   DeliveryAction: ['export', 'print', 'share', 'email'],
   DimensionUnit: ['cm', 'mm', 'inches'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
+  DuplicateStrategy: ['update', 'skip', 'duplicate'],
+  ItemListStatus: ['active', 'archived', 'all'],
   ItemSort: ['newest', 'oldest', 'name', 'price_asc', 'price_desc'],
   ItemType: ['product', 'service'],
   Locale: ['en', 'zh-CN', 'ms-MY'],
@@ -2965,7 +2973,9 @@ export const enumTexts = {
   PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
   ProductCodeSource: ['alias', 'generated', 'supplied', 'imported', 'supplier'],
   ProductCodeType: ['sku', 'gtin', 'alias', 'supplier', 'qr_internal', 'code128_internal'],
+  ProductFileFormat: ['csv', 'txt'],
   ProductStatus: ['active', 'archived'],
+  ProductSyncMode: ['manual', 'live'],
   ProductType: ['physical', 'digital', 'service', 'non_stock', 'others'],
   ProductVariableType: ['text', 'number', 'boolean', 'date', 'single_select', 'multi_select'],
   ProjectStatus: ['planned', 'active', 'paused', 'completed', 'archived'],
@@ -3068,7 +3078,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ProductSyncIdle: { idle: 'boolean' },
   ProductSyncPeer: { businessName: { optional: 'text' }, detected: 'boolean', enabled: 'boolean', id: 'text', ready: 'boolean', scopeMatches: 'boolean' },
   ProductSyncReport: { applied: 'integer', archived: 'integer', deleted: 'integer', notReady: 'integer', published: 'integer', skipped: 'integer' },
-  ProductSyncStatus: { businessId: { optional: 'text' }, currentBusinessId: 'text', lastSyncAt: { optional: 'integer' }, mode: 'text', peers: { list: { record: 'ProductSyncPeer' } }, supported: 'boolean' },
+  ProductSyncStatus: { businessId: { optional: 'text' }, currentBusinessId: 'text', lastSyncAt: { optional: 'integer' }, mode: { enum: 'ProductSyncMode' }, peers: { list: { record: 'ProductSyncPeer' } }, supported: 'boolean' },
   ProductTemplateFile: { contents: 'text' },
   ProductVariableEntry: { key: 'text', variable: { record: 'Variable' }, revision: 'integer' },
   ProjectRecord: { id: 'text', customerId: { optional: 'text' }, customerName: { optional: 'text' }, name: 'text', status: { enum: 'ProjectStatus' }, hourlyRateMinor: { optional: 'integer' }, currencyCode: { optional: 'text' }, revision: 'integer', unbilledSeconds: 'integer', unbilledExpenseMinor: 'integer', unbilledExpenseCount: 'integer', runningEntryId: { optional: 'text' }, updatedAt: 'text' },

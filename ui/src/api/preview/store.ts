@@ -835,7 +835,7 @@ const HANDLERS: Handlers = {
     const archived = query.status === 'archived';
     const items = store()
       .items.filter((item) => (item.isActive !== true) === archived)
-      .filter((item) => query.itemType === '' || query.itemType === undefined || item.productType === query.itemType)
+      .filter((item) => query.itemType == null || item.productType === query.itemType)
       .filter((item) => matches(item, text(query.search), ['name', 'sku', 'description']));
     return { ...pageOfRecords(page(items, query.limit, query.offset), answers.catalogItem), variantMatch: null };
   },

@@ -2,6 +2,7 @@
 // into the commands' inputs. Amounts are read with the credit note's own
 // currency digits (a JPY "5000" is 5000 minor units, a KWD "12.500" is 12500),
 // never a fixed factor of 100. Nothing here calls a command.
+import type { ApplyCreditInput, SaveCreditDraftInput, SaveCreditLineInput } from '../../api/generated/contract';
 import { entryDateProblem, isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parseQuantity, QUANTITY_SCALE } from '../../lib/money';
 import type { CreditNoteDetail, CreditNoteLineRecord, RefundMethod } from './creditNoteRecords';
@@ -39,13 +40,7 @@ export interface RefundFormState {
   reference: string;
 }
 
-export interface ApplyCreditInput {
-  companyId: string;
-  creditNoteId: string;
-  invoiceId: string;
-  amountMinor: number;
-  revision: number;
-}
+export type { ApplyCreditInput };
 
 export interface RefundCreditInput {
   companyId: string;
@@ -115,29 +110,7 @@ export type DraftLineField = 'description' | 'quantity' | 'price';
 /** A line's field that cannot be sent, or a missing credit date (line null). */
 export type DraftLineProblem = { line: number; field: DraftLineField } | { line: null; field: 'issueDate' };
 
-export interface SaveCreditLineInput {
-  id: string;
-  invoiceItemId?: string;
-  description: string;
-  unit?: string;
-  quantityScaled: number;
-  quantityScale: number;
-  unitPriceMinor: number;
-  discountBasisPoints: number;
-  taxId?: string;
-}
-
-export interface SaveCreditDraftInput {
-  id: string;
-  revision: number;
-  companyId: string;
-  invoiceId: string;
-  issueDate: string;
-  reason?: string;
-  notes?: string;
-  internalNotes?: string;
-  lines: SaveCreditLineInput[];
-}
+export type { SaveCreditDraftInput, SaveCreditLineInput };
 
 /** The editor's texts for a draft as stored. */
 export function draftFormState(credit: CreditNoteDetail): DraftFormState {

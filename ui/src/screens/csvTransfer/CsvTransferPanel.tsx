@@ -1,6 +1,9 @@
 import { Download, FileDown, Upload } from 'lucide-react';
 import { useId, useState, type ChangeEvent } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts } from '../../api/generated/contract';
 import { FileUploadField } from '../../components/FileUploadField';
+import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { loadContactVariables, saveContactVariable } from '../customers/customerCommands';
@@ -14,6 +17,12 @@ import { FormError } from '../common/Alerts';
 
 export const TEMPLATE_FILE_NAME = 'tallowen-customers-template.csv';
 const ACCEPTED_FILES = '.csv,.txt,text/csv,text/plain';
+/** What each duplicate strategy is called in the import's options. */
+const STRATEGY_LABELS: Readonly<Record<DuplicateStrategy, MessageKey>> = {
+  update: 'csv.duplicateUpdate',
+  skip: 'csv.duplicateSkip',
+  duplicate: 'csv.duplicateCreate',
+};
 const MEDIA_TYPES: Record<ExportFormat, string> = {
   csv: 'text/csv;charset=utf-8',
   txt: 'text/plain;charset=utf-8',
@@ -169,9 +178,12 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
           <FileDown aria-hidden="true" />
           {t('csv.downloadTemplate')}
         </button>
-        <select aria-label={t('csv.exportFormat')} value={format} onChange={(event) => setFormat(event.target.value as ExportFormat)}>
-          <option value="csv">CSV</option>
-          <option value="txt">TXT</option>
+        <select aria-label={t('csv.exportFormat')} value={format} onChange={(event) => setFormat(enumChoice('CsvFormat', event.target.value) ?? 'csv')}>
+          {enumTexts.CsvFormat.map((choice) => (
+            <option key={choice} value={choice}>
+              {choice.toUpperCase()}
+            </option>
+          ))}
         </select>
         <button type="button" className="button button--secondary" disabled={busy} onClick={() => void runExport()}>
           <Download aria-hidden="true" />
@@ -259,10 +271,12 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
         <div className="csv-transfer__options">
           <label>
             <span>{t('csv.duplicates')}</span>
-            <select value={strategy} disabled={busy} onChange={(event) => setStrategy(event.target.value as DuplicateStrategy)}>
-              <option value="update">{t('csv.duplicateUpdate')}</option>
-              <option value="skip">{t('csv.duplicateSkip')}</option>
-              <option value="duplicate">{t('csv.duplicateCreate')}</option>
+            <select value={strategy} disabled={busy} onChange={(event) => setStrategy(enumChoice('DuplicateStrategy', event.target.value) ?? 'skip')}>
+              {enumTexts.DuplicateStrategy.map((choice) => (
+                <option key={choice} value={choice}>
+                  {t(STRATEGY_LABELS[choice])}
+                </option>
+              ))}
             </select>
           </label>
           {offerContinue && (

@@ -1,11 +1,10 @@
 // The CSV transfer's commands for the contact list, answering the records the
 // panel holds as the contract gives them.
 import * as api from '../../api/client';
+import type { CsvFormat, DuplicateStrategy } from '../../api/generated/contract';
 
-export type { CsvPreview } from '../../api/generated/contract';
-
-export type DuplicateStrategy = 'update' | 'skip' | 'duplicate';
-export type ExportFormat = 'csv' | 'txt';
+export type { CsvPreview, DuplicateStrategy } from '../../api/generated/contract';
+export type ExportFormat = CsvFormat;
 
 export const previewCsv = (companyId: string, csvText: string) => api.previewCsv(companyId, 'customers', csvText);
 

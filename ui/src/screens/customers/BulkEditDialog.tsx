@@ -1,10 +1,12 @@
 import { useState, type FormEvent } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts } from '../../api/generated/contract';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { canApplyBulkEdit } from './contactList';
 import { bulkUpdateCustomers } from './customerCommands';
-import type { CustomerType } from './customerRecords';
+import { CUSTOMER_TYPE_LABELS, type CustomerType } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { ModalDialog } from '../common/ModalDialog';
 import { FormError } from '../common/Alerts';
@@ -59,11 +61,14 @@ export function BulkEditDialog({ companyId, companyCurrency, customerIds, onClos
           <select
             name="customerType"
             value={customerType}
-            onChange={(event) => setCustomerType(event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '')}
+            onChange={(event) => setCustomerType(enumChoice('CustomerType', event.target.value) ?? '')}
           >
             <option value="">{t('customers.keepCurrent')}</option>
-            <option value="company">{t('customers.company')}</option>
-            <option value="individual">{t('customers.individual')}</option>
+            {enumTexts.CustomerType.map((type) => (
+              <option key={type} value={type}>
+                {t(CUSTOMER_TYPE_LABELS[type])}
+              </option>
+            ))}
           </select>
         </label>
         <label>

@@ -1,12 +1,13 @@
 import { ChevronDown } from 'lucide-react';
 import type { Ref } from 'react';
+import { enumTexts } from '../../api/generated/contract';
 import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { PAYMENT_TERM_CHOICES, multiSelectText, multiSelectValues, type keptCustomValues } from './contactForm';
 import { ContactTextField, FieldBox, ProblemLine } from './contactEditorFields';
 import { describeField, type ContactFieldKit } from './contactEditorState';
 import { customValueText, paymentTermsText } from './contactList';
-import type { ContactVariable } from './customerRecords';
+import { CONSENT_LABELS, CUSTOMER_TYPE_LABELS, type ContactVariable } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, type CodeOption } from './regions';
 import { SuggestionInput } from './SuggestionInput';
@@ -40,8 +41,11 @@ export function ContactMainFields({ kit, firstField }: { kit: ContactFieldKit; f
           {...describeField(kit, 'customerType')}
           onChange={(event) => edit({ type: 'customerType', value: event.target.value })}
         >
-          <option value="company">{t('customers.company')}</option>
-          <option value="individual">{t('customers.individual')}</option>
+          {enumTexts.CustomerType.map((type) => (
+            <option key={type} value={type}>
+              {t(CUSTOMER_TYPE_LABELS[type])}
+            </option>
+          ))}
         </select>
       </FieldBox>
       <div className="form-row">
@@ -191,9 +195,11 @@ export function ContactMoreFields({ kit, open, onToggle, activeVariables, kept }
           <ContactTextField kit={kit} field="leadSource" label={t('customers.leadSource')} />
           <FieldBox kit={kit} field="consentStatus" label={t('customers.consent')}>
             <select id={id('consentStatus')} name="consentStatus" value={form.consentStatus} {...describeField(kit, 'consentStatus')} onChange={(event) => edit({ type: 'consent', value: event.target.value })}>
-              <option value="unknown">{t('customers.consentUnknown')}</option>
-              <option value="opt_in">{t('customers.consentOptIn')}</option>
-              <option value="opt_out">{t('customers.consentOptOut')}</option>
+              {enumTexts.ConsentStatus.map((consent) => (
+                <option key={consent} value={consent}>
+                  {t(CONSENT_LABELS[consent])}
+                </option>
+              ))}
             </select>
           </FieldBox>
         </div>

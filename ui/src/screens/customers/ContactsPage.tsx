@@ -13,6 +13,8 @@ import {
   Variable,
 } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { normalizeAppError } from '../../app/normalizeAppError';
@@ -49,7 +51,7 @@ import {
   loadCustomers,
   restoreCustomer,
 } from './customerCommands';
-import type { ContactVariable, CustomerPage, CustomerRecord } from './customerRecords';
+import { CUSTOMER_TYPE_FILTER_LABELS, type ContactVariable, type CustomerPage, type CustomerRecord } from './customerRecords';
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { TableFiltersDialog } from './TableFiltersDialog';
 import { VariablesManager } from './VariablesManager';
@@ -566,12 +568,15 @@ function ContactsFilterSelects({
       aria-label={t('customers.filterType')}
       value={filters.customerType}
       onChange={(event) =>
-        onFilter({ customerType: event.target.value === 'company' || event.target.value === 'individual' ? event.target.value : '' })
+        onFilter({ customerType: enumChoice('CustomerType', event.target.value) ?? '' })
       }
     >
       <option value="">{t('customers.allTypes')}</option>
-      <option value="company">{t('customers.companies')}</option>
-      <option value="individual">{t('customers.individuals')}</option>
+      {enumTexts.CustomerType.map((type) => (
+        <option key={type} value={type}>
+          {t(CUSTOMER_TYPE_FILTER_LABELS[type])}
+        </option>
+      ))}
     </select>
     <select
       name="currencyCode"

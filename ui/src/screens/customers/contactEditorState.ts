@@ -2,6 +2,7 @@
 // edit changes the contact form (over contactForm's rules), and how the
 // dialog's own state (the "More fields" section, saving, refusals beside
 // their fields) moves on each event. Pure; the dialog only dispatches.
+import { enumChoice } from '../../api/enumChoice';
 import { withDisplayName, withNamePart, type CheckedContactField, type ContactFormState } from './contactForm';
 
 /** One edit of the contact form. */
@@ -25,9 +26,9 @@ export function editContact(form: ContactFormState, edit: ContactEdit): ContactF
     case 'displayName':
       return withDisplayName(form, edit.value);
     case 'customerType':
-      return { ...form, customerType: edit.value === 'individual' ? 'individual' : 'company' };
+      return { ...form, customerType: enumChoice('CustomerType', edit.value) ?? 'company' };
     case 'consent':
-      return { ...form, consentStatus: edit.value === 'opt_in' || edit.value === 'opt_out' ? edit.value : 'unknown' };
+      return { ...form, consentStatus: enumChoice('ConsentStatus', edit.value) ?? 'unknown' };
     case 'paymentTerms':
       return { ...form, paymentTermsDays: edit.days };
     case 'suggestion':

@@ -1,12 +1,12 @@
 // The documents list's commands, answering the records the screen holds.
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
-import type { CatalogItemRecord, CustomerPage, PageDocumentListRecord } from '../../api/generated/contract';
+import type { CatalogItemRecord, CustomerPage, DocumentKind, PageDocumentListRecord } from '../../api/generated/contract';
 import { taxesOf, type TaxRecord } from '../settings/taxRates';
 import type { DocumentCalculation, SalesDocument } from './documentRecords';
 import type { CalculateInvoiceInput, SaveDocumentDraftInput } from './editorForm';
 
-export type DocumentKind = 'quote' | 'invoice';
+export type { DocumentKind } from '../../api/generated/contract';
 
 /** One row of the document list, and one page of the list with the number of matching documents. */
 export type { DocumentListRecord as DocumentRow, PageDocumentListRecord as DocumentPage } from '../../api/generated/contract';

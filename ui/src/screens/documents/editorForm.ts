@@ -4,6 +4,7 @@
 // into edits made while it was being saved. Amount texts are converted with
 // the currency's own digits (lib/money); quantities are thousandths; nothing
 // here uses floating point on an amount.
+import type { CalculateInvoiceInput, CalculateLineInput, SaveDocumentDraftInput, SaveDocumentLineInput } from '../../api/generated/contract';
 import { isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from '../../lib/money';
 import type { CompanyProfile } from '../settings/profile';
@@ -78,63 +79,12 @@ export interface EditorForm {
   lines: EditorLine[];
 }
 
-export interface CalculateLineInput {
-  quantityScaled: number;
-  quantityScale: number;
-  unitPriceMinor: number;
-  discountBasisPoints: number;
-  taxRateBasisPoints: number;
-  taxCalculationType: 'exclusive' | 'inclusive';
-}
+export type { CalculateInvoiceInput, CalculateLineInput };
 
-export interface CalculateInvoiceInput {
-  currencyCode: string;
-  lines: CalculateLineInput[];
-  documentDiscountType: DiscountType;
-  documentDiscountValue: number;
-  shippingMinor: number;
-  roundingMinor: number;
-}
+/** One line of a saved draft. */
+export type DraftLineInput = SaveDocumentLineInput;
 
-export interface DraftLineInput {
-  id?: string;
-  itemId?: string;
-  description: string;
-  subDescription?: string;
-  unit?: string;
-  quantityScaled: number;
-  quantityScale: number;
-  unitPriceMinor: number;
-  discountBasisPoints: number;
-  taxId?: string;
-}
-
-export interface SaveDocumentDraftInput {
-  id?: string;
-  revision?: number;
-  companyId: string;
-  kind: DocumentKind;
-  customerId?: string;
-  customerName?: string;
-  customerEmail?: string;
-  customerPhone?: string;
-  customerAddress?: string;
-  customerTaxNumber?: string;
-  issueDate: string;
-  dueDate: string;
-  customerReference: string;
-  currencyCode: string;
-  documentDiscountType: DiscountType;
-  documentDiscountValue: number;
-  shippingMinor: number;
-  roundingMinor: number;
-  customerNotes?: string;
-  internalNotes?: string;
-  terms?: string;
-  invoiceTemplateId?: string;
-  presentation: DocumentPresentation;
-  lines: DraftLineInput[];
-}
+export type { SaveDocumentDraftInput };
 
 const CURRENCY_CODE = /^[A-Z]{3}$/;
 

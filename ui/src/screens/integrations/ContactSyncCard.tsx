@@ -2,7 +2,9 @@
 // applications are installed, one switch per application, the sync method,
 // the time of the last pass and "Sync now".
 import { useId, useState } from 'react';
+import { enumTexts } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
+import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { CompanionIcon } from './CompanionIcon';
@@ -20,10 +22,13 @@ export interface ContactSyncCardProps {
   companyId: string;
 }
 
-const MODES: readonly { mode: ContactSyncMode; label: 'contactSync.manual' | 'contactSync.live'; hint: 'contactSync.manualHint' | 'contactSync.liveHint' }[] = [
-  { mode: 'manual', label: 'contactSync.manual', hint: 'contactSync.manualHint' },
-  { mode: 'live', label: 'contactSync.live', hint: 'contactSync.liveHint' },
-];
+/** Each sync method's label and hint. */
+const MODE_TEXTS: Readonly<Record<ContactSyncMode, { label: MessageKey; hint: MessageKey }>> = {
+  manual: { label: 'contactSync.manual', hint: 'contactSync.manualHint' },
+  live: { label: 'contactSync.live', hint: 'contactSync.liveHint' },
+};
+/** The sync methods in the contract's order, with their texts. */
+const MODES = enumTexts.ContactSyncMode.map((mode) => ({ mode, ...MODE_TEXTS[mode] }));
 
 export function ContactSyncCard({ companyId }: ContactSyncCardProps) {
   const { t, intlLocale } = useLanguage();

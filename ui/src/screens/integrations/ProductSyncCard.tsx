@@ -5,6 +5,7 @@
 // poll (the shell's poller runs the automatic synchronisation).
 import { Check, MousePointerClick, Package, RadioTower, RefreshCw } from 'lucide-react';
 import { useId, useRef, useState } from 'react';
+import { enumTexts } from '../../api/generated/contract';
 import { isDesktopRuntime } from '../../api/invoke';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import {
@@ -14,8 +15,10 @@ import {
   syncCount,
   syncProducts,
   updateProductSyncSettings,
+  type ProductSyncMode,
   type ProductSyncStatus,
 } from '../../api/productWorkspace';
+import type { MessageKey } from '../../i18n/catalog';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast } from '../../lib/toast';
 import { CompanionIcon } from './CompanionIcon';
@@ -28,10 +31,13 @@ export interface ProductSyncCardProps {
 /** The shown name of a peer application. */
 const productPeerName = (id: string) => (id === 'crateholm' ? 'Crateholm' : 'Scoutfen');
 
-const MODES = [
-  { mode: 'manual', label: 'contactSync.manual', hint: 'productSync.manualHint', Icon: MousePointerClick },
-  { mode: 'live', label: 'contactSync.live', hint: 'productSync.liveHint', Icon: RadioTower },
-] as const;
+/** Each sync method's label, hint and icon. */
+const MODE_TEXTS: Readonly<Record<ProductSyncMode, { label: MessageKey; hint: MessageKey; Icon: typeof RadioTower }>> = {
+  manual: { label: 'contactSync.manual', hint: 'productSync.manualHint', Icon: MousePointerClick },
+  live: { label: 'contactSync.live', hint: 'productSync.liveHint', Icon: RadioTower },
+};
+/** The sync methods in the contract's order, with their texts. */
+const MODES = enumTexts.ProductSyncMode.map((mode) => ({ mode, ...MODE_TEXTS[mode] }));
 
 export function ProductSyncCard({ companyId }: ProductSyncCardProps) {
   const { t, locale, intlLocale } = useLanguage();

@@ -1,5 +1,7 @@
 import { ArrowLeft, ArrowRight, Database, ShieldCheck } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts, type TaxCalculationType } from '../../api/generated/contract';
 import { useApp } from '../../app/appContext';
 import { markReplacedScreen } from '../../app/screenHandover';
 import type { MessageKey } from '../../i18n/catalog';
@@ -20,6 +22,12 @@ import {
 import './onboarding.css';
 
 type Step = 'company' | 'document';
+
+/** The label of each way the default tax is calculated. */
+const TAX_CALCULATION_LABELS: Readonly<Record<TaxCalculationType, MessageKey>> = {
+  exclusive: 'onboarding.exclusive',
+  inclusive: 'onboarding.inclusive',
+};
 
 
 /**
@@ -481,11 +489,14 @@ function OnboardingTaxFields({
               name="taxCalculation"
               value={values.taxCalculation}
               onChange={(event) =>
-                set('taxCalculation', event.target.value === 'inclusive' ? 'inclusive' : 'exclusive')
+                set('taxCalculation', enumChoice('TaxCalculationType', event.target.value) ?? 'exclusive')
               }
             >
-              <option value="exclusive">{t('onboarding.exclusive')}</option>
-              <option value="inclusive">{t('onboarding.inclusive')}</option>
+              {enumTexts.TaxCalculationType.map((type) => (
+                <option key={type} value={type}>
+                  {t(TAX_CALCULATION_LABELS[type])}
+                </option>
+              ))}
             </select>
           </label>
         </div>

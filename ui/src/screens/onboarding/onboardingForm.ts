@@ -1,4 +1,5 @@
 // The first-time setup form: its values, and the company it creates.
+import type { TaxCalculationType } from '../../api/generated/contract';
 import type { CreateCompanyInput } from '../../api/types';
 import { parsePercentBasisPoints, parseStrictAmount } from '../common/amounts';
 import { DEFAULT_TEMPLATE_SELECTIONS, type TemplateSelections } from '../common/templateChoices';
@@ -22,7 +23,7 @@ export interface OnboardingValues {
   taxMode: 'none' | 'custom';
   taxName: string;
   taxRate: string;
-  taxCalculation: 'exclusive' | 'inclusive';
+  taxCalculation: TaxCalculationType;
 }
 
 export const INITIAL_ONBOARDING_VALUES: OnboardingValues = {

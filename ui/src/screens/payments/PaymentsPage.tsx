@@ -1,5 +1,7 @@
 import { Archive, ArchiveRestore, ArrowLeft, CreditCard, Pencil, Plus } from 'lucide-react';
 import { useState, type MouseEvent } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts } from '../../api/generated/contract';
 import { currencyOfCompany } from '../../app/currencyOfCompany';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -19,6 +21,7 @@ import {
   CONFIRM_TEXTS,
   NO_PAYMENT_FILTERS,
   PAYMENT_PAGE_SIZE,
+  PAYMENT_STATUS_LABELS,
   canChangeSelection,
   paymentListQuery,
   toggledArchive,
@@ -172,11 +175,14 @@ export function PaymentsPage() {
           name="status"
           aria-label={t('table.status')}
           value={filters.status}
-          onChange={(event) => setFilter({ status: event.target.value === 'posted' || event.target.value === 'reversed' ? event.target.value : '' })}
+          onChange={(event) => setFilter({ status: enumChoice('PaymentStatus', event.target.value) ?? '' })}
         >
           <option value="">{t('common.allStatuses')}</option>
-          <option value="posted">{t('status.posted')}</option>
-          <option value="reversed">{t('status.reversed')}</option>
+          {enumTexts.PaymentStatus.map((status) => (
+            <option key={status} value={status}>
+              {t(PAYMENT_STATUS_LABELS[status])}
+            </option>
+          ))}
         </select>
         <select name="method" aria-label={t('payments.method')} value={filters.method} onChange={(event) => setFilter({ method: event.target.value })}>
           <option value="">{t('payments.allMethods')}</option>

@@ -1,13 +1,15 @@
 // The payments screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
+import type { PaymentStatus } from '../../api/generated/contract';
 import type { CustomerCredit, OpenInvoice, PaymentDetail, PaymentPage } from './paymentRecords';
 import type { RecordGroupPaymentsInput, RecordPaymentInput } from './paymentForm';
 
 /** What the screen asks the list for. */
 export interface PaymentListQuery {
   search: string;
-  status: '' | 'posted' | 'reversed';
+  /** "" for every status. */
+  status: PaymentStatus | '';
   method: string;
   sortBy: 'payment_date' | 'amount' | 'unallocated';
   sortDirection: 'asc' | 'desc';

@@ -2,6 +2,7 @@
 // the command's input. Amounts are read with the payment currency's own
 // minor-unit digits (a JPY "5000" is 5000, a KWD "12.500" is 12500), never a
 // fixed factor of 100.
+import type { RecordGroupPaymentsInput, RecordPaymentInput } from '../../api/generated/contract';
 import { entryDateProblem } from '../../lib/entryDate';
 import { formatMinorUnits, parseMinorUnits } from '../../lib/money';
 import type { OpenInvoice, PaymentMethod } from './paymentRecords';
@@ -18,17 +19,7 @@ export interface PaymentFormState {
   allocationTexts: Record<string, string>;
 }
 
-export interface RecordPaymentInput {
-  companyId: string;
-  customerId: string;
-  paymentDate: string;
-  method: string;
-  amountMinor: number;
-  currencyCode: string;
-  reference?: string;
-  notes?: string;
-  allocations: { invoiceId: string; amountMinor: number }[];
-}
+export type { RecordGroupPaymentsInput, RecordPaymentInput };
 
 export type PaymentFormProblem =
   | { field: 'customerId'; kind: 'required' }
@@ -117,10 +108,6 @@ export function checkPaymentForm(companyId: string, state: PaymentFormState, inv
   const unallocatedMinor = amountMinor !== null ? Math.max(amountMinor - allocatedMinor, 0) : 0;
   if (problems.length > 0 || terms === null) return { input: null, problems, allocatedMinor, unallocatedMinor };
   return { input: { ...terms, customerId: state.customerId, allocations }, problems, allocatedMinor, unallocatedMinor };
-}
-
-export interface RecordGroupPaymentsInput extends PaymentTerms {
-  groupId: string;
 }
 
 /**

@@ -1,6 +1,7 @@
 // The payments list's rules that need no screen: the filters and what a
 // load asks for, the bulk actions a selection allows, and the texts of the
 // confirmations.
+import type { PaymentStatus } from '../../api/generated/contract';
 import type { MessageKey } from '../../i18n/catalog';
 import type { ListSorting } from '../common/listOrder';
 import type { PaymentListQuery } from './paymentCommands';
@@ -16,6 +17,9 @@ export interface PaymentFilters extends ListSorting<PaymentSortKey> {
   method: string;
   archived: boolean;
 }
+
+/** The status filter's label of each payment status. */
+export const PAYMENT_STATUS_LABELS: Readonly<Record<PaymentStatus, MessageKey>> = { posted: 'status.posted', reversed: 'status.reversed' };
 
 export const NO_PAYMENT_FILTERS: PaymentFilters = {
   search: '',

@@ -4,6 +4,7 @@
 // records each delivery itself.
 import { Send } from 'lucide-react';
 import { useId, useMemo, useState } from 'react';
+import type { DocumentKind } from '../../api/generated/contract';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { sendWithPostlark } from '../integrations/postlarkCommands';
@@ -18,7 +19,7 @@ import { ModalDialog } from '../common/ModalDialog';
 /** A quote or invoice as the dialog needs it. */
 export interface EmailDocument {
   id: string;
-  kind: 'quote' | 'invoice';
+  kind: DocumentKind;
   number: string | null;
   customerName: string;
   customerEmail: string | null;

@@ -7,13 +7,14 @@
 // caller as it comes; a kind without any template fails with "The selected
 // <kind> template is not available."; the engine's own failures pass up.
 import * as api from '../../api/client';
+import type { DocumentKind } from '../../api/generated/contract';
 import type { InvoiceTemplateRecord, SalesDocument } from '../../api/types';
 import type { LanguageCode } from '../../i18n/types';
 import { loadTemplates } from '../templates/templateCommands';
 import type { TemplateEntry } from '../templates/salesCatalog';
 import type { PaperSize, PdfArtifact } from './pdfPaging';
 
-export type SalesKind = 'quote' | 'invoice';
+export type SalesKind = DocumentKind;
 
 export const DEFAULT_TEMPLATE_ID = 'builtin:default';
 export const SAVED_LAYOUT_NAME = 'Saved document layout';

@@ -8,6 +8,7 @@
 // Failures of the plug-ins reach the caller as they come (plain text); a
 // cancelled dialog is no failure. Every function runs on the page's thread;
 // each writes only the file it names.
+import type { DocumentKind } from '../../api/generated/contract';
 import { invokeCommand, invokeWithBytes, isDesktopRuntime } from '../../api/invoke';
 import { base64ToBytes, type PdfArtifact } from './pdfPaging';
 
@@ -171,12 +172,12 @@ export function batchTimestamp(now: Date): string {
 }
 
 /** The name of a batch's own folder: "Tallowen-Invoices-" or "Tallowen-Quotes-" and the time stamp. */
-export function batchFolderName(kind: 'quote' | 'invoice', now: Date): string {
+export function batchFolderName(kind: DocumentKind, now: Date): string {
   return `Tallowen-${kind === 'invoice' ? 'Invoices' : 'Quotes'}-${batchTimestamp(now)}`;
 }
 
 /** Makes the batch's folder (with its parents) inside the chosen one; answers its path. */
-export async function makeBatchFolder(folder: string, kind: 'quote' | 'invoice', now: Date = new Date()): Promise<string> {
+export async function makeBatchFolder(folder: string, kind: DocumentKind, now: Date = new Date()): Promise<string> {
   const path = await joinPaths(folder, batchFolderName(kind, now));
   await plugin('fs', 'mkdir', { path, options: { recursive: true } });
   return path;

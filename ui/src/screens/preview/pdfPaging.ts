@@ -2,6 +2,7 @@
 // apart from the engine so that it loads without the renderer and the PDF
 // writer: safe file names, the colour functions the painter cannot read,
 // where the painted content ends, and how it is cut into page slices.
+import { enumTexts, type PaperSize } from '../../api/generated/contract';
 
 /**
  * A finished PDF as the page passes it around: made by the page's engine, or
@@ -19,9 +20,9 @@ export interface PdfArtifact {
   pageSize?: PaperSize;
 }
 
-export type PaperSize = 'a4' | 'letter';
+export type { PaperSize };
 
-export const PAPER_SIZES: readonly PaperSize[] = ['a4', 'letter'];
+export const PAPER_SIZES: readonly PaperSize[] = enumTexts.PaperSize;
 
 /** The width the document is laid out at, in CSS pixels. */
 export const RENDER_WIDTH = 900;

@@ -10,7 +10,7 @@ import { recordDelivery } from '../templates/templateCommands';
 import type { PdfArtifact } from './pdfPaging';
 import { exportPdf, printPdf, sharePdf, type PrintOutcome, type ShareOutcome } from './pdfDelivery';
 
-export type PreviewAction = 'export' | 'share' | 'print';
+export type PreviewAction = Exclude<DeliveryAction, 'email'>;
 
 export interface DeliveryServices {
   exportPdf(artifact: PdfArtifact): Promise<boolean>;

@@ -5,6 +5,8 @@
 // whose answer was lost is not stored twice.
 import { Download, FileDown } from 'lucide-react';
 import { useRef, useState, type ChangeEvent } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts } from '../../api/generated/contract';
 import { productSyncMessageKey, type ProductFileFormat } from '../../api/productWorkspace';
 import { FileUploadField } from '../../components/FileUploadField';
 import { useLanguage } from '../../i18n/useLanguage';
@@ -133,9 +135,12 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
         <div className="product-transfer__files">
           <label className="field product-transfer__format">
             <span>{t('csv.fileHint')}</span>
-            <select value={format} disabled={busy} onChange={(event) => setFormat(event.target.value as ProductFileFormat)}>
-              <option value="csv">CSV</option>
-              <option value="txt">TXT</option>
+            <select value={format} disabled={busy} onChange={(event) => setFormat(enumChoice('ProductFileFormat', event.target.value) ?? 'csv')}>
+              {enumTexts.ProductFileFormat.map((choice) => (
+                <option key={choice} value={choice}>
+                  {choice.toUpperCase()}
+                </option>
+              ))}
             </select>
           </label>
           <button type="button" className="button button--secondary" disabled={busy} onClick={() => void saveFile('template')}>

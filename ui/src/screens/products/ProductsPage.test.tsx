@@ -105,7 +105,7 @@ describe('the products list', () => {
     await screen.findByRole('row', { name: /Item 1\b/ });
     expect(mocked.listItems).toHaveBeenLastCalledWith('c1', {
       search: '',
-      itemType: '',
+      itemType: null,
       status: 'active',
       categoryId: '',
       sort: 'newest',
@@ -141,6 +141,24 @@ describe('the products list', () => {
     await screen.findByRole('option', { name: 'Hardware' });
     await change(user);
     await waitFor(() => expect(lastQuery()).toMatchObject({ ...expected, offset: 0 }));
+  });
+
+  it('offers every product type the program lists by its label, and "All item types" asks for no type', async () => {
+    const { user } = renderPage();
+    await screen.findByRole('row', { name: /Item 1\b/ });
+    const type = screen.getByRole('combobox', { name: 'Type' });
+    expect(within(type).getAllByRole('option').map((option) => [(option as HTMLOptionElement).value, option.textContent])).toEqual([
+      ['', 'All item types'],
+      ['physical', 'Physical'],
+      ['digital', 'Digital'],
+      ['service', 'Service'],
+      ['non_stock', 'Non-stock'],
+      ['others', 'Others'],
+    ]);
+    await user.selectOptions(type, 'service');
+    await waitFor(() => expect(lastQuery()).toMatchObject({ itemType: 'service' }));
+    await user.selectOptions(type, '');
+    await waitFor(() => expect(lastQuery()).toMatchObject({ itemType: null }));
   });
 
   it('switches the price header between low-to-high and high-to-low', async () => {

@@ -20,12 +20,13 @@ import { ProductTransferDialog } from '../productTransfer/ProductTransferDialog'
 import { CatalogSettingsDialog } from './CatalogSettingsDialog';
 import { deleteItem, getCatalog, listItems, setItemArchived, setItemsArchived } from './productCommands';
 import {
-  ITEM_TYPE_CHOICES,
   NO_PRODUCT_FILTERS,
   PRODUCT_PAGE_SIZE,
+  PRODUCT_TYPE_LABELS,
   SORT_LABELS,
   isItemSort,
   itemListQuery,
+  itemTypeChoice,
   priceCell,
   priceSortAfter,
   typeLabelKey,
@@ -176,11 +177,16 @@ export function ProductsPage({ archived = false, onNavigate }: ProductsPageProps
       </PageHeading>
 
       <ListToolbar className="products-toolbar" searchLabel={t('products.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
-        <select name="itemType" aria-label={t('products.type')} value={filters.itemType} onChange={(event) => setFilter({ itemType: event.target.value })}>
+        <select
+          name="itemType"
+          aria-label={t('products.type')}
+          value={filters.itemType ?? ''}
+          onChange={(event) => setFilter({ itemType: itemTypeChoice(event.target.value) })}
+        >
           <option value="">{t('products.allTypes')}</option>
-          {ITEM_TYPE_CHOICES.map((choice) => (
-            <option key={choice.value} value={choice.value}>
-              {t(choice.label)}
+          {enumTexts.ProductType.map((type) => (
+            <option key={type} value={type}>
+              {t(PRODUCT_TYPE_LABELS[type])}
             </option>
           ))}
         </select>

@@ -1,14 +1,14 @@
 // The products screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import type { ItemSort } from '../../api/generated/contract';
+import type { ItemListStatus, ItemSort, ProductType, SaveCategoryInput, SaveUnitInput } from '../../api/generated/contract';
 import type { CatalogItem, CatalogLookups, ItemPage } from './productRecords';
 
 /** What the products list asks the item list for. */
 export interface ItemListQuery {
   search: string;
-  itemType: string;
-  status: 'active' | 'archived';
+  itemType: ProductType | null;
+  status: ItemListStatus;
   categoryId: string;
   sort: ItemSort;
   limit: number;
@@ -54,18 +54,7 @@ export async function setItemsArchived(companyId: string, items: readonly Catalo
   return outcome;
 }
 
-export interface SaveUnitInput {
-  id?: string;
-  companyId: string;
-  name: string;
-  symbol: string;
-}
-
-export interface SaveCategoryInput {
-  id?: string;
-  companyId: string;
-  name: string;
-}
+export type { SaveCategoryInput, SaveUnitInput };
 
 export type CatalogEntryKind = 'unit' | 'category';
 

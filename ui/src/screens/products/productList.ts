@@ -1,7 +1,8 @@
 // The products list's rules that need no screen: the filters and what a
 // load asks for, the choices of the toolbar, and what the type and price
 // cells of a row say.
-import { enumTexts, type ItemSort } from '../../api/generated/contract';
+import { enumChoice } from '../../api/enumChoice';
+import { enumTexts, type ItemSort, type ProductType } from '../../api/generated/contract';
 import type { MessageKey } from '../../i18n/catalog';
 import type { ItemListQuery } from './productCommands';
 import type { CatalogItem } from './productRecords';
@@ -12,22 +13,23 @@ export type { ItemSort };
 
 export interface ProductFilters {
   search: string;
-  itemType: string;
+  /** The one product type listed, or null for every type. */
+  itemType: ProductType | null;
   categoryId: string;
   sort: ItemSort;
   offset: number;
 }
 
-export const NO_PRODUCT_FILTERS: ProductFilters = { search: '', itemType: '', categoryId: '', sort: 'newest', offset: 0 };
+export const NO_PRODUCT_FILTERS: ProductFilters = { search: '', itemType: null, categoryId: '', sort: 'newest', offset: 0 };
 
-/** The type filter's choices after "All item types", with their labels. */
-export const ITEM_TYPE_CHOICES: readonly { value: string; label: MessageKey }[] = [
-  { value: 'physical', label: 'productStandard.physical' },
-  { value: 'non_stock', label: 'productStandard.non_stock' },
-  { value: 'others', label: 'productStandard.others' },
-  { value: 'digital', label: 'productStandard.digital' },
-  { value: 'service', label: 'products.service' },
-];
+/** The label of each product type: the type filter's choices and a row's type cell. */
+export const PRODUCT_TYPE_LABELS: Readonly<Record<ProductType, MessageKey>> = {
+  physical: 'productStandard.physical',
+  digital: 'productStandard.digital',
+  service: 'productStandard.service',
+  non_stock: 'productStandard.non_stock',
+  others: 'productStandard.others',
+};
 
 export const SORT_LABELS: Readonly<Record<ItemSort, MessageKey>> = {
   newest: 'common.newest',
@@ -38,6 +40,9 @@ export const SORT_LABELS: Readonly<Record<ItemSort, MessageKey>> = {
 };
 
 export const isItemSort = (value: string): value is ItemSort => (enumTexts.ItemSort as readonly string[]).includes(value);
+
+/** The type filter's choice for a select's value: a product type, else ("" for "All item types") every type. */
+export const itemTypeChoice = (value: string): ProductType | null => enumChoice('ProductType', value);
 
 /** The list's load for the filters, with the (deferred) search text as typed. */
 export function itemListQuery(filters: ProductFilters, search: string, archived: boolean): ItemListQuery {
@@ -57,19 +62,9 @@ export function priceSortAfter(sort: ItemSort): ItemSort {
   return sort === 'price_asc' ? 'price_desc' : 'price_asc';
 }
 
-const TYPE_KEYS: Readonly<Record<string, MessageKey>> = {
-  physical: 'productStandard.physical',
-  non_stock: 'productStandard.non_stock',
-  others: 'productStandard.others',
-  digital: 'productStandard.digital',
-  service: 'productStandard.service',
-};
-
-/** The label of a row's type: its product type where it has a known one, else product or service. */
+/** The label of a row's type: its product type's. */
 export function typeLabelKey(item: CatalogItem): MessageKey {
-  const key = TYPE_KEYS[item.productType];
-  if (key !== undefined) return key;
-  return item.itemType === 'service' ? 'products.service' : 'products.product';
+  return PRODUCT_TYPE_LABELS[item.productType];
 }
 
 export type PriceCell = { kind: 'variants' } | { kind: 'amount'; minorUnits: number; currencyCode: string } | { kind: 'none' };

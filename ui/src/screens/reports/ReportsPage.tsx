@@ -1,5 +1,6 @@
 import { ChartNoAxesCombined, FileDown, FileSpreadsheet } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
+import type { ReportFormat } from '../../api/generated/contract';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useApp } from '../../app/appContext';
 import { useTexts } from '../../i18n/texts';
@@ -106,7 +107,7 @@ export function ReportsPage() {
     void run();
   };
 
-  const exportShown = async (format: 'csv' | 'pdf') => {
+  const exportShown = async (format: ReportFormat) => {
     if (shown === undefined || busy) return;
     setRunning(true);
     try {

@@ -1,6 +1,7 @@
 // A saved quote or invoice (or the company's current profile) as the flat,
 // display-ready data that the sales designs and stored templates are filled
 // with, and the rich-text rules of the HTML fragments it carries.
+import type { DocumentKind } from '../../api/generated/contract';
 import type { SalesDocument } from '../../api/types';
 import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
@@ -55,7 +56,7 @@ export interface TemplateTaxRow {
 
 /** What a sales renderer fills in; every text already formatted for display. */
 export interface TemplateData {
-  documentType: 'quote' | 'invoice';
+  documentType: DocumentKind;
   number: string;
   issueDate: string;
   dueDate: string;
@@ -154,7 +155,6 @@ export function parseCustomFields(text: string | null | undefined): CustomField[
     }))
     .filter((field) => field.label.trim() !== '' || field.value.trim() !== '');
 }
-
 
 /** The defaults with the stored presentation's values of the right type laid over them. */
 export function parsePresentation(text: string | null | undefined): DocumentPresentation {

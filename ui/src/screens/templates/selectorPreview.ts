@@ -3,6 +3,7 @@
 // logo and currency (or, in the settings screen, the saved company profile)
 // and the display choices, with amounts written as the currency code and
 // fixed sample figures.
+import type { DocumentKind } from '../../api/generated/contract';
 import type { CompanyProfile } from '../settings/profile';
 import { applyCompanyProfileToTemplateData, NO_LOGO, type TemplateData } from './salesTemplateData';
 import type { CatalogEntry, PreviewSamples } from './templateCatalog';
@@ -36,7 +37,7 @@ export function selectorSamples(input: SelectorPreviewInput): PreviewSamples {
   const profileParties =
     profile === null ? {} : { companyAddress: profile.businessAddress ?? '', companyTaxNumber: profile.taxNumber ?? '' };
 
-  const sales = (type: 'quote' | 'invoice'): TemplateData => {
+  const sales = (type: DocumentKind): TemplateData => {
     const sample = sampleSalesDocument();
     const data: TemplateData = {
       ...sample,

@@ -4,7 +4,7 @@
 // type, the rendering of an entry with preview data, the editable starting
 // source of an entry, and the company's default of each type.
 import type { CreditNoteDetail, InvoiceTemplateRecord, PaymentDetail, TemplateDocumentType } from '../../api/types';
-import { enumTexts } from '../../api/generated/contract';
+import { enumTexts, type DocumentKind } from '../../api/generated/contract';
 import { DEFAULT_TEMPLATE_FIELDS } from '../common/templateChoices';
 import type { CompanyProfile } from '../settings/profile';
 import {
@@ -108,7 +108,7 @@ export function profileWithDefault(profile: CompanyProfile, type: TemplateDocume
 
 /** The data a preview is filled with, one builder per family, called only for the family rendered. */
 export interface PreviewSamples {
-  sales: (type: 'quote' | 'invoice') => TemplateData;
+  sales: (type: DocumentKind) => TemplateData;
   receipt: () => ReceiptTemplateData;
   creditNote: () => CreditNoteTemplateData;
 }
@@ -167,7 +167,7 @@ function withCompanyParties<Data extends SheetParties>(data: Data, profile: Comp
 }
 
 /** The shared sales sample as a quote or an invoice, with the company's profile applied when known. */
-export function librarySalesSample(type: 'quote' | 'invoice', profile: CompanyProfile | null): TemplateData {
+export function librarySalesSample(type: DocumentKind, profile: CompanyProfile | null): TemplateData {
   const sample = sampleSalesDocument();
   const data: TemplateData = {
     ...sample,
@@ -178,7 +178,7 @@ export function librarySalesSample(type: 'quote' | 'invoice', profile: CompanyPr
 }
 
 /** The template editor's own sales sample: two lines, the QR and a round DRAFT chop. */
-export function editorSalesSample(type: 'quote' | 'invoice', profile: CompanyProfile | null): TemplateData {
+export function editorSalesSample(type: DocumentKind, profile: CompanyProfile | null): TemplateData {
   const sample = sampleSalesDocument();
   const data: TemplateData = {
     ...sample,

@@ -2,6 +2,7 @@
 // note as the commands answer them, and the hard cases every design must
 // print (long texts, Chinese texts, currencies without and with three
 // decimals, many lines, nothing optional).
+import type { TaxCalculationType } from '../../api/generated/contract';
 import type { CreditNoteDetail, DocumentLineRecord, PaymentDetail, SalesDocument } from '../../api/types';
 
 export function documentLine(overrides: Partial<DocumentLineRecord> = {}): DocumentLineRecord {
@@ -107,7 +108,7 @@ export function twoRateDocument(overrides: Partial<SalesDocument> = {}): SalesDo
     quantity: number,
     price: number,
     discount: number,
-    tax: [string, number, 'exclusive' | 'inclusive'] | null,
+    tax: [string, number, TaxCalculationType] | null,
     figures: [subtotal: number, lineDiscount: number, share: number, taxable: number, taxAmount: number, total: number],
   ) =>
     documentLine({

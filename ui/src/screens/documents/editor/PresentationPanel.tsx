@@ -1,4 +1,6 @@
-import { fieldRules } from '../../../api/generated/contract';
+import { enumChoice } from '../../../api/enumChoice';
+import { enumTexts, fieldRules } from '../../../api/generated/contract';
+import type { MessageKey } from '../../../i18n/catalog';
 import { useTexts } from '../../../i18n/texts';
 import { useLanguage } from '../../../i18n/useLanguage';
 import { TemplateField } from '../../preview/TemplateField';
@@ -10,6 +12,13 @@ import type { DiscountType } from '../documentRecords';
 import { CHOP_LABEL_SUGGESTIONS, isCurrencyCode, type EditorAction, type TemplateChoice } from '../editorForm';
 import { EDITOR_TEXTS } from '../editorTexts';
 import { FormTextField, type EditorView } from './EditorFields';
+
+/** The label of each document discount type. */
+const DISCOUNT_TYPE_LABELS: Readonly<Record<DiscountType, MessageKey>> = {
+  none: 'documents.noDiscount',
+  fixed: 'documents.fixedDiscount',
+  percentage: 'documents.percentageDiscount',
+};
 
 const DISPLAY_FLAGS = [
   ['showLineDiscount', 'documents.lineDiscount'],
@@ -77,10 +86,12 @@ export function PresentationPanel({ view, profile, templates, customerCurrency, 
       </fieldset>
       <label className="field">
         <span>{t('documents.discountType')}</span>
-        <select name="discountType" value={form.discountType} disabled={!editable} onChange={(event) => edit({ type: 'discountType', value: event.target.value as DiscountType })}>
-          <option value="none">{t('documents.noDiscount')}</option>
-          <option value="fixed">{t('documents.fixedDiscount')}</option>
-          <option value="percentage">{t('documents.percentageDiscount')}</option>
+        <select name="discountType" value={form.discountType} disabled={!editable} onChange={(event) => edit({ type: 'discountType', value: enumChoice('DiscountType', event.target.value) ?? 'none' })}>
+          {enumTexts.DiscountType.map((type) => (
+            <option key={type} value={type}>
+              {t(DISCOUNT_TYPE_LABELS[type])}
+            </option>
+          ))}
         </select>
       </label>
       {form.discountType !== 'none' && <FormTextField view={view} label={t('documents.discountValue')} name="discountValue" options={{ decimal: true }} />}
