@@ -3,9 +3,12 @@
 // offset}, where total counts every matching row.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/record_fields.hpp"
@@ -35,4 +38,14 @@ Page<T> page_window(std::optional<std::int64_t> limit, std::optional<std::int64_
   return page;
 }
 
+// The direction of a list's order.
+enum class SortDirection { Ascending, Descending };
+
 }  // namespace tallowen
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::SortDirection> {
+  using S = tallowen::SortDirection;
+  static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
+      {{"asc", S::Ascending}, {"desc", S::Descending}}};
+};

@@ -13,13 +13,13 @@ namespace {
 // sortBy to the column ordered by; the direction word comes from the same
 // kind of fixed table, never from the input.
 struct SortColumn {
-  std::string_view key;
+  CreditNoteSort key;
   std::string_view column;
 };
 constexpr std::array<SortColumn, 3> sort_columns = {{
-    {"credit_date", "cn.issue_date"},
-    {"total", "cn.total_minor"},
-    {"available", "cn.available_minor"},
+    {CreditNoteSort::CreditDate, "cn.issue_date"},
+    {CreditNoteSort::Total, "cn.total_minor"},
+    {CreditNoteSort::Available, "cn.available_minor"},
 }};
 
 // Ties fall back to the newest row first in both directions; the
@@ -70,14 +70,14 @@ Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNo
   const std::string status(validation::trim_white_space(input.status.value_or(std::string())));
   if (!status.empty() && !fields::enum_from_text<CreditNoteStatus>(status))
     return fail(AppError::validation("status", "Choose a supported credit-note status."));
-  const std::string sort_by = input.sort_by.value_or("credit_date");
+  const std::optional<CreditNoteSort> sort_by =
+      input.sort_by ? fields::enum_from_text<CreditNoteSort>(*input.sort_by) : CreditNoteSort::CreditDate;
+  if (!sort_by) return fail(AppError::validation("sortBy", "Choose a supported credit-note sort field."));
   const auto sort = std::find_if(sort_columns.begin(), sort_columns.end(),
-                                 [&](const SortColumn& c) { return c.key == sort_by; });
-  if (sort == sort_columns.end())
-    return fail(AppError::validation("sortBy", "Choose a supported credit-note sort field."));
-  const std::string direction = input.sort_direction.value_or("desc");
-  if (direction != "desc" && direction != "asc")
-    return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
+                                 [&](const SortColumn& c) { return c.key == *sort_by; });
+  const std::optional<SortDirection> direction =
+      input.sort_direction ? fields::enum_from_text<SortDirection>(*input.sort_direction) : SortDirection::Descending;
+  if (!direction) return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
 
   auto page = page_window<CreditNoteListRecord>(input.limit, input.offset, 20);
 
@@ -126,7 +126,7 @@ Result<Page<CreditNoteListRecord>> credit_note_list(db::Pool& pool, ListCreditNo
   values.emplace_back(page.limit);
   values.emplace_back(page.offset);
   const std::string sql = std::string(page_head) + filter + " ORDER BY " + std::string(sort->column) +
-                          (direction == "asc" ? " ASC" : " DESC") + std::string(tie_order) + " LIMIT ? OFFSET ?";
+                          (*direction == SortDirection::Ascending ? " ASC" : " DESC") + std::string(tie_order) + " LIMIT ? OFFSET ?";
   page.items = TRY(db::query_all_bound<CreditNoteListRecord>(*conn, sql, values));
   return page;
 }

@@ -52,7 +52,17 @@ enum class CreditNoteStatus { Draft, Issued, PartiallyApplied, Applied, Void };
 // Whether a refund still counts, as stored and answered.
 enum class RefundStatus { Posted, Reversed };
 
+// The columns the credit-note list can be ordered by.
+enum class CreditNoteSort { CreditDate, Total, Available };
+
 }  // namespace tallowen::credit_notes
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::credit_notes::CreditNoteSort> {
+  using S = tallowen::credit_notes::CreditNoteSort;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"credit_date", S::CreditDate}, {"total", S::Total}, {"available", S::Available}}};
+};
 
 template <>
 struct tallowen::fields::EnumTexts<tallowen::credit_notes::CreditNoteStatus> {
@@ -464,9 +474,11 @@ struct ListCreditNotesInput {
   static constexpr std::string_view record_name = "ListCreditNotesInput";
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()),
-      field("search", &I::search).as(fields::single_line(160)), field("status", &I::status),
-      field("limit", &I::limit), field("offset", &I::offset), field("archived", &I::archived),
-      field("sort_by", &I::sort_by), field("sort_direction", &I::sort_direction));
+      field("search", &I::search).as(fields::single_line(160)),
+      field("status", &I::status).texts_of<CreditNoteStatus>(), field("limit", &I::limit),
+      field("offset", &I::offset), field("archived", &I::archived),
+      field("sort_by", &I::sort_by).texts_of<CreditNoteSort>(),
+      field("sort_direction", &I::sort_direction).texts_of<SortDirection>());
 };
 
 struct CreditNoteListRecord {

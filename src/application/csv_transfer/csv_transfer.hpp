@@ -48,7 +48,17 @@ enum class DuplicateStrategy { Update, Skip, Duplicate };
 // A file's cells separated by commas ("csv") or by TABs ("txt").
 enum class CsvFormat { Csv, Txt };
 
+// What a file holds: contacts or items.
+enum class CsvEntity { Customers, Items };
+
 }  // namespace tallowen::csv_transfer
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::csv_transfer::CsvEntity> {
+  using E = tallowen::csv_transfer::CsvEntity;
+  static constexpr std::array<std::pair<std::string_view, E>, 2> values = {
+      {{"customers", E::Customers}, {"items", E::Items}}};
+};
 
 template <>
 struct tallowen::fields::EnumTexts<tallowen::csv_transfer::DuplicateStrategy> {
@@ -67,15 +77,13 @@ namespace tallowen::csv_transfer {
 
 using fields::field;
 
-enum class Entity { Customers, Items };
-
 // "customers" or "items" exactly; anything else is "Choose customers or
 // items." on `entity`.
-Result<Entity> read_entity(std::string_view text);
-std::string_view entity_text(Entity entity);
+Result<CsvEntity> read_entity(std::string_view text);
+std::string_view entity_text(CsvEntity entity);
 
 // The fixed columns of an entity in the order the export writes them.
-std::span<const std::string_view> columns_of(Entity entity);
+std::span<const std::string_view> columns_of(CsvEntity entity);
 
 // The header prefix of a contact-variable column.
 inline constexpr std::string_view variable_column_prefix = "custom.";
@@ -92,7 +100,7 @@ struct CsvInput {
   using I = CsvInput;
   static constexpr std::string_view record_name = "CsvInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity), field("csv_text", &I::csv_text),
+      field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity).texts_of<CsvEntity>(), field("csv_text", &I::csv_text),
       field("skip_invalid", &I::skip_invalid).or_default(),
       field("duplicate_strategy", &I::duplicate_strategy).or_default().texts_of<DuplicateStrategy>());
 };
@@ -144,7 +152,7 @@ struct InvalidCsvRow {
 using CsvRowOutcome = std::variant<InvalidCsvRow, CustomerCsvRow, ItemCsvRow>;
 
 struct ParsedCsv {
-  Entity entity = Entity::Customers;
+  CsvEntity entity = CsvEntity::Customers;
   std::vector<std::string> headers;            // trimmed, ASCII lower-cased, in file order
   std::vector<std::vector<std::string>> rows;  // non-blank data rows, trimmed fields
   std::vector<CsvRowOutcome> outcomes;         // one per row
@@ -179,7 +187,7 @@ struct CsvPreview {
 
   using R = CsvPreview;
   static constexpr auto fields =
-      std::make_tuple(field("entity", &R::entity), field("headers", &R::headers), field("row_count", &R::row_count),
+      std::make_tuple(field("entity", &R::entity).texts_of<CsvEntity>(), field("headers", &R::headers), field("row_count", &R::row_count),
                       field("valid_count", &R::valid_count), field("invalid_count", &R::invalid_count),
                       field("recoverable_count", &R::recoverable_count), field("rows", &R::rows));
 };
@@ -200,7 +208,7 @@ struct CsvImportResult {
 
   using R = CsvImportResult;
   static constexpr auto fields =
-      std::make_tuple(field("entity", &R::entity), field("imported_count", &R::imported_count),
+      std::make_tuple(field("entity", &R::entity).texts_of<CsvEntity>(), field("imported_count", &R::imported_count),
                       field("skipped_count", &R::skipped_count), field("incomplete_count", &R::incomplete_count));
 };
 
@@ -299,7 +307,7 @@ struct CsvExportInput {
 
   using I = CsvExportInput;
   static constexpr std::string_view record_name = "CsvExportInput";
-  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity),
+  static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("entity", &I::entity).texts_of<CsvEntity>(),
                                                  field("format", &I::format).or_default().texts_of<CsvFormat>());
 };
 

@@ -80,14 +80,14 @@ constexpr std::string_view item_export_sql =
     "WHERE i.company_id = ? AND i.deleted_at IS NULL AND NOT EXISTS(SELECT 1 FROM product_variants pv "
     "WHERE pv.company_id = ? AND pv.item_id = i.id) ORDER BY lower(i.name)";
 
-void write_header(csv::RecordWriter& writer, Entity entity, const std::vector<VariableColumn>& variables) {
+void write_header(csv::RecordWriter& writer, CsvEntity entity, const std::vector<VariableColumn>& variables) {
   for (auto column : columns_of(entity)) writer.field(column);
   for (const auto& v : variables) writer.field(std::string(variable_column_prefix) + v.variable_key);
   writer.end_record();
 }
 
 Result<std::int64_t> write_items(db::Connection& conn, const std::string& company_id, csv::RecordWriter& writer) {
-  write_header(writer, Entity::Items, {});
+  write_header(writer, CsvEntity::Items, {});
   const auto items = TRY(db::query_all<ItemExportRecord>(conn, item_export_sql, company_id, company_id));
   for (const auto& i : items) {
     writer.field(guard_round_trip_csv_cell(i.item_type));
@@ -108,7 +108,7 @@ Result<std::int64_t> write_items(db::Connection& conn, const std::string& compan
 Result<std::int64_t> write_customers(db::Connection& conn, const std::string& company_id,
                                      csv::RecordWriter& writer) {
   const auto variables = TRY(db::query_all<VariableColumn>(conn, export_sql::variable_columns, company_id));
-  write_header(writer, Entity::Customers, variables);
+  write_header(writer, CsvEntity::Customers, variables);
   const auto customers = TRY(db::query_all<CustomerExportRecord>(conn, export_sql::customers, company_id));
 
   // Every stored value of the company's customers, read at once.
@@ -149,13 +149,13 @@ Result<CsvExport> csv_export(db::Pool& pool, CsvExportInput input) {
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
   const auto format = fields::enum_from_text<CsvFormat>(input.format);
   if (!format) return fail(AppError::validation("format", "Choose CSV or TXT."));
-  const Entity entity = TRY(read_entity(input.entity));
+  const CsvEntity entity = TRY(read_entity(input.entity));
 
   csv::RecordWriter writer(*format == CsvFormat::Csv ? ',' : '\t');
   writer.append_raw(csv::byte_order_mark);
   auto conn = TRY(pool.acquire());
   CsvExport out;
-  out.row_count = entity == Entity::Items ? TRY(write_items(*conn, company_id, writer))
+  out.row_count = entity == CsvEntity::Items ? TRY(write_items(*conn, company_id, writer))
                                           : TRY(write_customers(*conn, company_id, writer));
   out.file_name = "tallowen-" + input.entity + "." + input.format;
   out.content = writer.take();

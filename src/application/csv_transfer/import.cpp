@@ -313,7 +313,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
   const std::optional<DuplicateStrategy> strategy = fields::enum_from_text<DuplicateStrategy>(input.duplicate_strategy);
 
   // An item whose SKU a live item holds cannot be added a second time.
-  if (parsed.entity == Entity::Items && strategy == DuplicateStrategy::Duplicate) {
+  if (parsed.entity == CsvEntity::Items && strategy == DuplicateStrategy::Duplicate) {
     for (auto& outcome : parsed.outcomes) {
       const auto* item = std::get_if<ItemCsvRow>(&outcome);
       if (item && item->existing_item_id) outcome = InvalidCsvRow{{"SKU " + *item->sku + " already exists"}};
@@ -379,7 +379,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
 
 Result<CsvImportResult> csv_import(db::Pool& pool, CsvInput input) {
   auto result = TRY(import_csv_rows(pool, input));
-  if (result.entity == "customers") financial_common::run_contact_change_hooks(pool, validation::trim_white_space(input.company_id));
+  if (result.entity == entity_text(CsvEntity::Customers)) financial_common::run_contact_change_hooks(pool, validation::trim_white_space(input.company_id));
   return result;
 }
 

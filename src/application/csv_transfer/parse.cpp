@@ -81,7 +81,7 @@ struct FileRows {
   std::vector<std::vector<std::string>> rows;
 };
 
-Result<FileRows> read_file(std::string_view text, std::string_view entity_name, Entity& entity) {
+Result<FileRows> read_file(std::string_view text, std::string_view entity_name, CsvEntity& entity) {
   if (text.size() > max_text_bytes) return fail(csv_error("CSV files must be 2 MB or smaller."));
   text = csv::strip_byte_order_marks(text);
   csv::RecordReader reader(text, csv::detect_delimiter(text));
@@ -91,7 +91,7 @@ Result<FileRows> read_file(std::string_view text, std::string_view entity_name, 
     return fail(csv_error("The CSV header could not be read."));
   for (const auto& f : fields) file.headers.push_back(ascii_lower(text::trim_white_space(f)));
   entity = TRY(read_entity(entity_name));
-  if (entity == Entity::Items) {
+  if (entity == CsvEntity::Items) {
     std::string missing;
     for (auto column : item_columns) {
       if (std::find(file.headers.begin(), file.headers.end(), column) != file.headers.end()) continue;
@@ -545,16 +545,15 @@ CsvRowOutcome item_row(const std::vector<std::string>& row, const std::vector<in
 
 }  // namespace
 
-Result<Entity> read_entity(std::string_view text) {
-  if (text == "customers") return Entity::Customers;
-  if (text == "items") return Entity::Items;
+Result<CsvEntity> read_entity(std::string_view text) {
+  if (const auto entity = fields::enum_from_text<CsvEntity>(text)) return *entity;
   return fail(AppError::validation("entity", "Choose customers or items."));
 }
 
-std::string_view entity_text(Entity entity) { return entity == Entity::Customers ? "customers" : "items"; }
+std::string_view entity_text(CsvEntity entity) { return fields::enum_text(entity); }
 
-std::span<const std::string_view> columns_of(Entity entity) {
-  if (entity == Entity::Customers) return customer_columns;
+std::span<const std::string_view> columns_of(CsvEntity entity) {
+  if (entity == CsvEntity::Customers) return customer_columns;
   return item_columns;
 }
 
@@ -575,7 +574,7 @@ Result<ParsedCsv> parse_csv_transfer(db::Pool& pool, const CsvInput& input) {
   const auto positions = positions_of(columns_of(parsed.entity), parsed.headers);
   parsed.outcomes.reserve(parsed.rows.size());
 
-  if (parsed.entity == Entity::Customers) {
+  if (parsed.entity == CsvEntity::Customers) {
     const auto variables = TRY(load_variables(*conn, company_id));
     const CustomerContext ctx{*currency, variables, customers::local_today()};
     for (const auto& row : parsed.rows) {

@@ -162,7 +162,7 @@ struct ListCustomersInput {
   static constexpr std::string_view record_name = "ListCustomersInput";
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()), field("search", &I::search),
-      field("customer_type", &I::customer_type),
+      field("customer_type", &I::customer_type).texts_of<CustomerType>(),
       field("currency_code", &I::currency_code), field("include_archived", &I::include_archived),
       field("archived_only", &I::archived_only).or_default(), field("limit", &I::limit),
       field("offset", &I::offset), field("field_filters", &I::field_filters).or_default());

@@ -13,17 +13,19 @@ namespace {
 // The six orderings: (sortBy, sortDirection) to the ORDER BY text. Every one
 // ends on the creation time.
 struct Ordering {
-  std::string_view sort_by;
-  std::string_view direction;
+  PaymentSort sort;
+  SortDirection direction;
   std::string_view sql;
 };
 constexpr std::array<Ordering, 6> orderings = {{
-    {"payment_date", "desc", "payment_date DESC, created_at DESC"},
-    {"payment_date", "asc", "payment_date ASC, created_at ASC"},
-    {"amount", "desc", "amount_minor DESC, payment_date DESC, created_at DESC"},
-    {"amount", "asc", "amount_minor ASC, payment_date ASC, created_at ASC"},
-    {"unallocated", "desc", "(amount_minor - allocated_minor) DESC, payment_date DESC, created_at DESC"},
-    {"unallocated", "asc", "(amount_minor - allocated_minor) ASC, payment_date ASC, created_at ASC"},
+    {PaymentSort::PaymentDate, SortDirection::Descending, "payment_date DESC, created_at DESC"},
+    {PaymentSort::PaymentDate, SortDirection::Ascending, "payment_date ASC, created_at ASC"},
+    {PaymentSort::Amount, SortDirection::Descending, "amount_minor DESC, payment_date DESC, created_at DESC"},
+    {PaymentSort::Amount, SortDirection::Ascending, "amount_minor ASC, payment_date ASC, created_at ASC"},
+    {PaymentSort::Unallocated, SortDirection::Descending,
+     "(amount_minor - allocated_minor) DESC, payment_date DESC, created_at DESC"},
+    {PaymentSort::Unallocated, SortDirection::Ascending,
+     "(amount_minor - allocated_minor) ASC, payment_date ASC, created_at ASC"},
 }};
 
 // The filter's fixed pieces; a piece is added only when its filter is in
@@ -79,14 +81,14 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
     return fail(AppError::validation("status", "Choose a supported payment status."));
   const std::string method =
       TRY(validation::optional_text("method", std::move(input.method), fields::method_rule.max)).value_or(std::string());
-  const std::string sort_by = input.sort_by.value_or("payment_date");
-  if (sort_by != "payment_date" && sort_by != "amount" && sort_by != "unallocated")
-    return fail(AppError::validation("sortBy", "Choose a supported payment sort field."));
-  const std::string direction = input.sort_direction.value_or("desc");
-  if (direction != "asc" && direction != "desc")
-    return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
+  const std::optional<PaymentSort> sort =
+      input.sort_by ? fields::enum_from_text<PaymentSort>(*input.sort_by) : PaymentSort::PaymentDate;
+  if (!sort) return fail(AppError::validation("sortBy", "Choose a supported payment sort field."));
+  const std::optional<SortDirection> direction =
+      input.sort_direction ? fields::enum_from_text<SortDirection>(*input.sort_direction) : SortDirection::Descending;
+  if (!direction) return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
   const auto ordering = std::find_if(orderings.begin(), orderings.end(), [&](const Ordering& o) {
-    return o.sort_by == sort_by && o.direction == direction;
+    return o.sort == *sort && o.direction == *direction;
   });
 
   auto page = page_window<PaymentListRecord>(input.limit, input.offset, 20);

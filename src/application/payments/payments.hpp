@@ -50,6 +50,9 @@ namespace tallowen::payments {
 // Whether a payment still counts, as stored and answered.
 enum class PaymentStatus { Posted, Reversed };
 
+// The columns the payment list can be ordered by.
+enum class PaymentSort { PaymentDate, Amount, Unallocated };
+
 }  // namespace tallowen::payments
 
 template <>
@@ -57,6 +60,13 @@ struct tallowen::fields::EnumTexts<tallowen::payments::PaymentStatus> {
   using S = tallowen::payments::PaymentStatus;
   static constexpr std::array<std::pair<std::string_view, S>, 2> values = {
       {{"posted", S::Posted}, {"reversed", S::Reversed}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::payments::PaymentSort> {
+  using S = tallowen::payments::PaymentSort;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"payment_date", S::PaymentDate}, {"amount", S::Amount}, {"unallocated", S::Unallocated}}};
 };
 
 namespace tallowen::payments {
@@ -450,9 +460,10 @@ struct ListPaymentsInput {
   static constexpr std::string_view record_name = "ListPaymentsInput";
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()),
-      field("search", &I::search).as(fields::single_line(160)), field("status", &I::status),
-      field("limit", &I::limit), field("offset", &I::offset), field("method", &I::method).as(fields::method_rule),
-      field("sort_by", &I::sort_by), field("sort_direction", &I::sort_direction), field("archived", &I::archived));
+      field("search", &I::search).as(fields::single_line(160)),
+      field("status", &I::status).texts_of<PaymentStatus>(), field("limit", &I::limit), field("offset", &I::offset),
+      field("method", &I::method).as(fields::method_rule), field("sort_by", &I::sort_by).texts_of<PaymentSort>(),
+      field("sort_direction", &I::sort_direction).texts_of<SortDirection>(), field("archived", &I::archived));
 };
 
 struct PaymentListRecord {

@@ -27,7 +27,7 @@ struct ListPieces {
   // matches, which the LIKE then narrows.
   std::string_view search_candidates;
   int searched_columns;
-  std::array<std::string_view, 6> statuses;
+  std::array<financial_common::DocumentStatus, 6> statuses;  // the statuses this kind can be filtered by
 };
 
 constexpr ListPieces invoice_pieces = {
@@ -45,7 +45,9 @@ constexpr ListPieces invoice_pieces = {
     " AND id IN (SELECT r.invoice_id FROM invoice_search s JOIN invoice_search_rows r ON r.row_number = s.rowid "
     "WHERE invoice_search MATCH ?)",
     3,
-    {"draft", "issued", "partially_paid", "paid", "overdue", "void"}};
+    {financial_common::DocumentStatus::Draft, financial_common::DocumentStatus::Issued,
+     financial_common::DocumentStatus::PartiallyPaid, financial_common::DocumentStatus::Paid,
+     financial_common::DocumentStatus::Overdue, financial_common::DocumentStatus::Void}};
 
 constexpr ListPieces quote_pieces = {
     "SELECT id, quote_number AS number, CASE WHEN status = 'issued' AND expiry_date < date('now') THEN 'expired' "
@@ -62,20 +64,22 @@ constexpr ListPieces quote_pieces = {
     " AND id IN (SELECT r.quote_id FROM quote_search s JOIN quote_search_rows r ON r.row_number = s.rowid WHERE "
     "quote_search MATCH ?)",
     2,
-    {"draft", "issued", "accepted", "rejected", "expired", "converted"}};
+    {financial_common::DocumentStatus::Draft, financial_common::DocumentStatus::Issued,
+     financial_common::DocumentStatus::Accepted, financial_common::DocumentStatus::Rejected,
+     financial_common::DocumentStatus::Expired, financial_common::DocumentStatus::Converted}};
 
 constexpr std::string_view stored_status_filter = " AND status = ?";
 
 struct SortChoice {
-  std::string_view key;
+  DocumentSort key;
   std::string_view invoice_asc, invoice_desc, quote_asc, quote_desc;
 };
 
 constexpr SortChoice sort_choices[] = {
-    {"issue_date", "issue_date ASC", "issue_date DESC", "issue_date ASC", "issue_date DESC"},
-    {"due_date", "due_date ASC", "due_date DESC", "expiry_date ASC", "expiry_date DESC"},
-    {"total", "total_minor ASC", "total_minor DESC", "total_minor ASC", "total_minor DESC"},
-    {"balance", "balance_minor ASC", "balance_minor DESC", "total_minor ASC", "total_minor DESC"},
+    {DocumentSort::IssueDate, "issue_date ASC", "issue_date DESC", "issue_date ASC", "issue_date DESC"},
+    {DocumentSort::DueDate, "due_date ASC", "due_date DESC", "expiry_date ASC", "expiry_date DESC"},
+    {DocumentSort::Total, "total_minor ASC", "total_minor DESC", "total_minor ASC", "total_minor DESC"},
+    {DocumentSort::Balance, "balance_minor ASC", "balance_minor DESC", "total_minor ASC", "total_minor DESC"},
 };
 
 constexpr std::string_view default_order = "updated_at DESC";
@@ -96,19 +100,26 @@ Result<DocumentListPlan> plan_document_list(ListDocumentsInput input) {
   const std::string company = TRY(validation::required_id("companyId", input.company_id));
   const std::string search = TRY(validation::search_text("search", input.search));
   const std::string status(validation::trim_white_space(input.status.value_or("")));
-  if (!status.empty() && std::find(pieces.statuses.begin(), pieces.statuses.end(), status) == pieces.statuses.end())
+  // No status (absent, null or "") lists every status; a status of the
+  // other kind is refused like an unknown one.
+  const std::optional<financial_common::DocumentStatus> chosen =
+      fields::enum_from_text<financial_common::DocumentStatus>(status);
+  if (!status.empty() &&
+      (!chosen || std::find(pieces.statuses.begin(), pieces.statuses.end(), *chosen) == pieces.statuses.end()))
     return fail(AppError::validation("status", "Choose a supported document status."));
   const bool archived = input.archived.value_or(false);
-  const std::string direction = input.sort_direction.value_or("asc");
-  if (direction != "asc" && direction != "desc")
-    return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
+  const std::optional<SortDirection> direction =
+      input.sort_direction ? fields::enum_from_text<SortDirection>(*input.sort_direction) : SortDirection::Ascending;
+  if (!direction) return fail(AppError::validation("sortDirection", "Choose ascending or descending order."));
   std::string_view order = default_order;
+  // No column (absent, null or "") keeps the latest changed first.
   if (input.sort_by && !input.sort_by->empty()) {
+    const std::optional<DocumentSort> sort = fields::enum_from_text<DocumentSort>(*input.sort_by);
     const SortChoice* choice = nullptr;
     for (const auto& c : sort_choices)
-      if (c.key == *input.sort_by) choice = &c;
+      if (sort && c.key == *sort) choice = &c;
     if (choice == nullptr) return fail(AppError::validation("sortBy", "Choose an available document column."));
-    const bool ascending = direction == "asc";
+    const bool ascending = *direction == SortDirection::Ascending;
     order = invoice ? (ascending ? choice->invoice_asc : choice->invoice_desc)
                     : (ascending ? choice->quote_asc : choice->quote_desc);
   }

@@ -4,6 +4,7 @@
 // switch, a fixed choice of sort orders and paging. Reads only, without a
 // transaction.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,21 @@
 #include "domain/page.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
+
+namespace tallowen::sales_documents {
+
+// The columns the document list can be ordered by (no column: the latest
+// changed first).
+enum class DocumentSort { IssueDate, DueDate, Total, Balance };
+
+}  // namespace tallowen::sales_documents
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::sales_documents::DocumentSort> {
+  using S = tallowen::sales_documents::DocumentSort;
+  static constexpr std::array<std::pair<std::string_view, S>, 4> values = {
+      {{"issue_date", S::IssueDate}, {"due_date", S::DueDate}, {"total", S::Total}, {"balance", S::Balance}}};
+};
 
 namespace tallowen::sales_documents {
 
@@ -32,8 +48,9 @@ struct ListDocumentsInput {
   static constexpr std::string_view record_name = "ListDocumentsInput";
   static constexpr auto fields = std::make_tuple(
       db::field("company_id", &I::company_id), db::field("kind", &I::kind), db::field("search", &I::search),
-      db::field("status", &I::status), db::field("archived", &I::archived), db::field("sort_by", &I::sort_by),
-      db::field("sort_direction", &I::sort_direction), db::field("limit", &I::limit),
+      db::field("status", &I::status).texts_of<financial_common::DocumentStatus>(),
+      db::field("archived", &I::archived), db::field("sort_by", &I::sort_by).texts_of<DocumentSort>(),
+      db::field("sort_direction", &I::sort_direction).texts_of<SortDirection>(), db::field("limit", &I::limit),
       db::field("offset", &I::offset));
 };
 

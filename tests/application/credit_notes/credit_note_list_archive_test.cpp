@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "application/credit_notes/credit_notes.hpp"
+#include "domain/page.hpp"
 #include "application/credit_notes/credit_note_test_support.hpp"
 
 namespace tallowen::testing::credit_notes {
@@ -103,6 +105,9 @@ TEST_F(CreditNoteListTest, FiltersSortsAndPagesTheCompanysCreditNotes) {
        "sortBy: Choose a supported credit-note sort field."},
       {"sort direction", {{"sortDirection", "DESC"}}, {}, 0, 20, 0,
        "sortDirection: Choose ascending or descending order."},
+      {"empty sort key", {{"sortBy", ""}}, {}, 0, 20, 0, "sortBy: Choose a supported credit-note sort field."},
+      {"empty sort direction", {{"sortDirection", ""}}, {}, 0, 20, 0,
+       "sortDirection: Choose ascending or descending order."},
       {"long search", {{"search", std::string(161, 's')}}, {}, 0, 20, 0, "search: Use 160 characters or fewer."},
       {"blank company", {{"companyId", " "}}, {}, 0, 20, 0, "companyId: This field is required."},
   };
@@ -137,6 +142,30 @@ TEST_F(CreditNoteListTest, FiltersSortsAndPagesTheCompanysCreditNotes) {
   EXPECT_EQ(list({{"archived", true}}).json["items"][0]["isArchived"], true);
   // The reader refuses a number where a boolean belongs.
   EXPECT_TRUE(list({{"archived", 0}}).rejected());
+}
+
+// Every status, sort field and direction the contract names is answered; no
+// status (absent, null or "") lists every credit note.
+TEST_F(CreditNoteListTest, AnswersEveryListedChoice) {
+  add_note("n1", "CN-0001", "issued", "2025-03-01", "Bright Buyer", nullptr, 1000, 1000, "2025-03-01 10:00:00", nullptr);
+  add_note("n2", nullptr, "draft", "2025-03-02", "Bright Buyer", nullptr, 2000, 2000, "2025-03-02 10:00:00", nullptr);
+  for (const auto& [text, status] : fields::EnumTexts<tallowen::credit_notes::CreditNoteStatus>::values) {
+    auto r = list({{"status", text}});
+    EXPECT_TRUE(r.ok()) << text << r.text;
+  }
+  for (const auto& [sort, s] : fields::EnumTexts<tallowen::credit_notes::CreditNoteSort>::values)
+    for (const auto& [direction, d] : fields::EnumTexts<SortDirection>::values) {
+      auto r = list({{"sortBy", sort}, {"sortDirection", direction}});
+      ASSERT_TRUE(r.ok()) << sort << " " << direction << r.text;
+      EXPECT_EQ(r.json["total"], 2);
+    }
+  for (const Json& every : {Json::object(), Json{{"status", ""}}, Json{{"status", nullptr}},
+                            Json{{"status", nullptr}, {"sortBy", nullptr}, {"sortDirection", nullptr}}}) {
+    auto r = list(every);
+    ASSERT_TRUE(r.ok()) << every.dump() << r.text;
+    ASSERT_EQ(r.json["items"].size(), 2u) << every.dump();
+    EXPECT_EQ(r.json["items"][0]["id"], "n2");
+  }
 }
 
 class CreditNoteArchiveTest : public CreditNotesTest {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "application/csv_transfer/csv_transfer.hpp"
 #include "application/csv_transfer/csv_transfer_test_support.hpp"
 #include "application/customers/customer_test_support.hpp"
 
@@ -46,6 +47,20 @@ TEST_F(CsvExportTest, RefusalsInTheirOrder) {
   EXPECT_EQ(r.json["fileName"], "tallowen-items.csv");
   EXPECT_EQ(r.json["content"], bom + item_header + "\n");
   EXPECT_EQ(r.json["rowCount"], 0);
+}
+
+// Every entity the contract names is exported under its own file name;
+// any other text, its letter case included, is refused.
+TEST_F(CsvExportTest, AnswersEveryListedEntity) {
+  for (const auto& [text, entity] : fields::EnumTexts<tallowen::csv_transfer::CsvEntity>::values) {
+    auto r = h.call("csv_export", {{"input", {{"companyId", company}, {"entity", text}}}});
+    ASSERT_TRUE(r.ok()) << text << r.text;
+    EXPECT_EQ(r.json["fileName"], "tallowen-" + std::string(text) + ".csv");
+  }
+  for (const char* unknown : {"", "Customers", "contacts", " items"})
+    EXPECT_EQ(outcome_of(h.call("csv_export", {{"input", {{"companyId", company}, {"entity", unknown}}}})),
+              "entity: Choose customers or items.")
+        << unknown;
 }
 
 TEST_F(CsvExportTest, CustomersWithGuardsQuotesAndVariableColumns) {

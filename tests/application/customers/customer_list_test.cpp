@@ -109,6 +109,21 @@ TEST_F(CustomerList, TheArchiveSwitchesChooseTheContacts) {
   EXPECT_EQ(list(Json::object()).json["currencies"], OJson({"MYR", "SGD"}));
 }
 
+// Every customer type the contract names filters to its own contacts; no
+// type (absent, null or "") lists every contact.
+TEST_F(CustomerList, AnswersEveryListedCustomerType) {
+  add("Person", {{"customerType", "individual"}});
+  add("Firm", {{"customerType", "company"}});
+  using S = std::set<std::string>;
+  for (const auto& [text, type] : fields::EnumTexts<tallowen::customers::CustomerType>::values)
+    EXPECT_EQ(name_set({{"customerType", text}}), S{type == tallowen::customers::CustomerType::Company ? "Firm" : "Person"})
+        << text;
+  for (const Json& every : {Json::object(), Json{{"customerType", ""}}, Json{{"customerType", nullptr}}})
+    EXPECT_EQ(name_set(every), (S{"Person", "Firm"})) << every.dump();
+  for (const char* unknown : {"Company", "all", "person"})
+    EXPECT_EQ(failure_of(list({{"customerType", unknown}})), "customerType: Choose company or individual.") << unknown;
+}
+
 TEST_F(CustomerList, TypeAndCurrencyFilters) {
   add("Person");
   add("Firm", {{"customerType", "company"}, {"currencyCode", "USD"}});

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "application/payments/payments.hpp"
+#include "domain/page.hpp"
 #include "application/payments/payment_test_support.hpp"
 
 namespace tallowen::testing::payments {
@@ -107,6 +109,24 @@ TEST_F(PaymentListTest, FiltersAndSorts) {
   for (const auto& c : cases) EXPECT_EQ(ids(c.input), c.expected) << c.name;
   EXPECT_EQ(list({{"offset", 10}}).json["total"], 4);
   EXPECT_EQ(list({{"search", "zed"}}).json["total"], 2);
+}
+
+// Every status, sort field and direction the contract names is answered; no
+// status (absent, null or "") lists every payment, no sort the newest first.
+TEST_F(PaymentListTest, AnswersEveryListedChoice) {
+  for (const auto& [text, status] : fields::EnumTexts<tallowen::payments::PaymentStatus>::values) {
+    auto r = list({{"status", text}});
+    EXPECT_TRUE(r.ok()) << text << r.text;
+  }
+  for (const auto& [sort, s] : fields::EnumTexts<tallowen::payments::PaymentSort>::values)
+    for (const auto& [direction, d] : fields::EnumTexts<SortDirection>::values) {
+      auto r = list({{"sortBy", sort}, {"sortDirection", direction}});
+      EXPECT_TRUE(r.ok()) << sort << " " << direction << r.text;
+      EXPECT_EQ(r.json["total"], 4);
+    }
+  for (const Json& every : {Json::object(), Json{{"status", ""}}, Json{{"status", nullptr}},
+                            Json{{"status", nullptr}, {"sortBy", nullptr}, {"sortDirection", nullptr}}})
+    EXPECT_EQ(ids(every), (Ids{"p4", "p3", "p2", "p1"})) << every.dump();
 }
 
 TEST_F(PaymentListTest, ArchivedPaymentsAreListedOnlyInTheArchive) {
@@ -256,6 +276,8 @@ TEST_F(PaymentListTest, BoundsAndChecks) {
       {{{"sortBy", "amount "}}, "sortBy: Choose a supported payment sort field."},
       {{{"sortBy", "customer"}}, "sortBy: Choose a supported payment sort field."},
       {{{"sortDirection", "DESC"}}, "sortDirection: Choose ascending or descending order."},
+      {{{"sortBy", ""}}, "sortBy: Choose a supported payment sort field."},
+      {{{"sortDirection", ""}}, "sortDirection: Choose ascending or descending order."},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_of(list(c.input)), c.expected) << c.input.dump();
   // An identifier of no company answers an empty page.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "application/sales_documents/document_list.hpp"
+#include "domain/page.hpp"
 #include "application/sales_documents/document_test_support.hpp"
 
 namespace tallowen::testing::documents {
@@ -206,6 +208,36 @@ TEST_F(DocumentListTest, ChoicesOutsideTheFixedTablesAreRefused) {
   auto empty = list("invoice", {{"companyId", "no-such-company"}, {"archived", nullptr}});
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty.text, R"({"items":[],"total":0,"limit":25,"offset":0})");
+}
+
+// Each kind answers every status it takes, every sort column and direction
+// the contract names; no status or column (absent, null or "") lists every
+// document in the list's own order.
+TEST_F(DocumentListTest, AnswersEveryListedChoice) {
+  add_invoice({.id = "a", .updated_at = "2025-01-11 00:00:00"});
+  add_invoice({.id = "b", .status = "draft", .updated_at = "2025-01-12 00:00:00"});
+  add_quote({.id = "a", .updated_at = "2025-01-11 00:00:00"});
+  add_quote({.id = "b", .status = "draft", .updated_at = "2025-01-12 00:00:00"});
+  struct Kind {
+    const char* kind;
+    std::vector<std::string> statuses;
+  };
+  for (const Kind& k : {Kind{"invoice", {"draft", "issued", "partially_paid", "paid", "overdue", "void"}},
+                        Kind{"quote", {"draft", "issued", "accepted", "rejected", "expired", "converted"}}}) {
+    SCOPED_TRACE(k.kind);
+    for (const auto& [text, status] : fields::EnumTexts<financial_common::DocumentStatus>::values) {
+      const bool taken = std::find(k.statuses.begin(), k.statuses.end(), text) != k.statuses.end();
+      auto r = list(k.kind, {{"status", text}});
+      EXPECT_EQ(r.ok(), taken) << text << r.text;
+    }
+    for (const auto& [sort, s] : fields::EnumTexts<sales_documents::DocumentSort>::values)
+      for (const auto& [direction, d] : fields::EnumTexts<SortDirection>::values)
+        EXPECT_EQ(ids(list(k.kind, {{"sortBy", sort}, {"sortDirection", direction}})).size(), 2u)
+            << sort << " " << direction;
+    for (const Json& every : {Json::object(), Json{{"status", ""}, {"sortBy", ""}},
+                              Json{{"status", nullptr}, {"sortBy", nullptr}, {"sortDirection", nullptr}}})
+      EXPECT_EQ(ids(list(k.kind, every)), (std::vector<std::string>{"b", "a"})) << every.dump();
+  }
 }
 
 TEST_F(DocumentListTest, PagingIsBoundedAndEchoed) {

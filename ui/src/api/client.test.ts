@@ -81,11 +81,11 @@ describe('inside the program', () => {
     await sending(() => api.listItems('c1'));
     await sending(() => api.listCreditNotes('c1', { archived: true }));
     expect(sent.map((entry) => entry.args.input)).toEqual([
-      { companyId: 'c1', search: '', status: '', method: '', sortBy: 'payment_date', sortDirection: 'desc', archived: false, limit: 20, offset: 0 },
+      { companyId: 'c1', search: '', status: null, method: '', sortBy: 'payment_date', sortDirection: 'desc', archived: false, limit: 20, offset: 0 },
       { companyId: 'c1', search: 'ana', customerType: null, currencyCode: null, includeArchived: false, archivedOnly: false, limit: 25, offset: 0, fieldFilters: {} },
-      { companyId: 'c1', kind: 'quote', search: '', status: '', archived: false, sortBy: '', sortDirection: 'asc', limit: 10, offset: 10 },
+      { companyId: 'c1', kind: 'quote', search: '', status: null, archived: false, sortBy: null, sortDirection: 'asc', limit: 10, offset: 10 },
       { companyId: 'c1', search: '', itemType: null, status: 'active', categoryId: '', sort: 'newest', limit: 25, offset: 0 },
-      { companyId: 'c1', search: '', status: '', archived: true, sortBy: 'credit_date', sortDirection: 'desc', limit: 20, offset: 0 },
+      { companyId: 'c1', search: '', status: null, archived: true, sortBy: 'credit_date', sortDirection: 'desc', limit: 20, offset: 0 },
     ]);
   });
 

@@ -8,6 +8,7 @@ import type {
   CommandName,
   ContactSyncMode,
   CreateCompanyInput,
+  CsvEntity,
   CsvFormat,
   DocumentKind,
   DuplicateStrategy,
@@ -142,16 +143,16 @@ export const updateContactSync = (
   appId: string | null = null,
   enabled: boolean | null = null,
 ) => call('contact_sync_update', { input: { companyId, mode, appId, enabled } });
-export const previewCsv = (companyId: string, entity: string, csvText: string) =>
+export const previewCsv = (companyId: string, entity: CsvEntity, csvText: string) =>
   call('csv_preview', { input: { companyId, entity, csvText } });
 export const importCsv = (
   companyId: string,
-  entity: string,
+  entity: CsvEntity,
   csvText: string,
   skipInvalid = false,
   duplicateStrategy: DuplicateStrategy = 'skip',
 ) => call('csv_import', { input: { companyId, entity, csvText, skipInvalid, duplicateStrategy } });
-export const exportCsv = (companyId: string, entity: string, format: CsvFormat = 'csv') =>
+export const exportCsv = (companyId: string, entity: CsvEntity, format: CsvFormat = 'csv') =>
   call('csv_export', { input: { companyId, entity, format } });
 
 // 6. Other plain arguments.
@@ -247,16 +248,16 @@ export const ITEM_LIST_DEFAULTS = {
 } as const;
 export const DOCUMENT_LIST_DEFAULTS = {
   search: '',
-  status: '',
+  status: null,
   archived: false,
-  sortBy: '',
+  sortBy: null,
   sortDirection: 'asc',
   limit: 10,
   offset: 0,
 } as const;
 export const PAYMENT_LIST_DEFAULTS = {
   search: '',
-  status: '',
+  status: null,
   method: '',
   sortBy: 'payment_date',
   sortDirection: 'desc',
@@ -266,7 +267,7 @@ export const PAYMENT_LIST_DEFAULTS = {
 } as const;
 export const CREDIT_NOTE_LIST_DEFAULTS = {
   search: '',
-  status: '',
+  status: null,
   archived: false,
   sortBy: 'credit_date',
   sortDirection: 'desc',

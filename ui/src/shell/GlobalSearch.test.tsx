@@ -137,7 +137,7 @@ describe('GlobalSearch', () => {
     expect(client.listDocuments).not.toHaveBeenCalled();
     await wait(1);
     expect(client.listDocuments).toHaveBeenCalledTimes(2);
-    const documentInput = { search: 'sit', limit: 4, offset: 0, status: '', archived: false, sortBy: '', sortDirection: 'asc' };
+    const documentInput = { search: 'sit', limit: 4, offset: 0, status: null, archived: false, sortBy: null, sortDirection: 'asc' };
     expect(client.listDocuments).toHaveBeenCalledWith('c1', 'invoice', documentInput);
     expect(client.listDocuments).toHaveBeenCalledWith('c1', 'quote', documentInput);
     expect(client.listCustomers).toHaveBeenCalledWith('c1', {

@@ -89,7 +89,7 @@ export async function searchRecords(
   draftLabel: string,
 ): Promise<SearchResult[]> {
   const page = { search, limit: SEARCH_LIMIT_PER_KIND, offset: 0 };
-  const documentFilters = { ...page, status: '', archived: false, sortBy: '', sortDirection: 'asc' };
+  const documentFilters = { ...page, status: null, archived: false, sortBy: null, sortDirection: 'asc' } as const;
   const [invoices, quotes, customers, items] = await Promise.all([
     listDocuments(companyId, 'invoice', documentFilters),
     listDocuments(companyId, 'quote', documentFilters),

@@ -10,13 +10,16 @@ export type ColorTheme = 'light' | 'dark';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
 export type ContactSyncMode = 'manual' | 'live';
 export type ConversionRounding = 'up' | 'down' | 'exact' | 'half_up';
+export type CreditNoteSort = 'credit_date' | 'total' | 'available';
 export type CreditNoteStatus = 'draft' | 'issued' | 'partially_applied' | 'applied' | 'void';
+export type CsvEntity = 'customers' | 'items';
 export type CsvFormat = 'csv' | 'txt';
 export type CustomerType = 'company' | 'individual';
 export type DeliveryAction = 'export' | 'print' | 'share' | 'email';
 export type DimensionUnit = 'cm' | 'mm' | 'inches';
 export type DiscountType = 'none' | 'fixed' | 'percentage';
 export type DocumentKind = 'quote' | 'invoice';
+export type DocumentSort = 'issue_date' | 'due_date' | 'total' | 'balance';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
 export type DuplicateStrategy = 'update' | 'skip' | 'duplicate';
 export type ItemListStatus = 'active' | 'archived' | 'all';
@@ -26,6 +29,7 @@ export type Locale = 'en' | 'zh-CN' | 'ms-MY';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
 export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return';
 export type PaperSize = 'a4' | 'letter';
+export type PaymentSort = 'payment_date' | 'amount' | 'unallocated';
 export type PaymentStatus = 'posted' | 'reversed';
 export type PrintableKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type ProductCodeSource = 'alias' | 'generated' | 'supplied' | 'imported' | 'supplier';
@@ -45,6 +49,7 @@ export type ReminderDeliveryType = 'local_notification' | 'manual_share';
 export type ReminderStatus = 'pending' | 'delivered' | 'dismissed' | 'failed';
 export type ReportFormat = 'csv' | 'pdf';
 export type ReportKind = 'sales' | 'payments' | 'outstanding' | 'aging' | 'tax' | 'expenses' | 'profit' | 'customers' | 'items' | 'discounts' | 'credit_notes' | 'payment_methods';
+export type SortDirection = 'asc' | 'desc';
 export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
 export type TaxCalculationType = 'exclusive' | 'inclusive';
 export type TaxCategory = 'standard' | 'zero_rated' | 'exempt';
@@ -570,12 +575,12 @@ export interface CsvExport {
 
 export interface CsvExportInput {
   companyId: string;
-  entity: string;
+  entity: CsvEntity;
   format?: CsvFormat;
 }
 
 export interface CsvImportResult {
-  entity: string;
+  entity: CsvEntity;
   importedCount: number;
   skippedCount: number;
   incompleteCount: number;
@@ -583,14 +588,14 @@ export interface CsvImportResult {
 
 export interface CsvInput {
   companyId: string;
-  entity: string;
+  entity: CsvEntity;
   csvText: string;
   skipInvalid?: boolean;
   duplicateStrategy?: DuplicateStrategy;
 }
 
 export interface CsvPreview {
-  entity: string;
+  entity: CsvEntity;
   headers: string[];
   rowCount: number;
   validCount: number;
@@ -927,18 +932,18 @@ export interface LineAmounts {
 export interface ListCreditNotesInput {
   companyId: string;
   search?: string | null;
-  status?: string | null;
+  status?: CreditNoteStatus | null;
   limit?: number | null;
   offset?: number | null;
   archived?: boolean | null;
-  sortBy?: string | null;
-  sortDirection?: string | null;
+  sortBy?: CreditNoteSort | null;
+  sortDirection?: SortDirection | null;
 }
 
 export interface ListCustomersInput {
   companyId: string;
   search?: string | null;
-  customerType?: string | null;
+  customerType?: CustomerType | null;
   currencyCode?: string | null;
   includeArchived: boolean;
   archivedOnly?: boolean;
@@ -951,10 +956,10 @@ export interface ListDocumentsInput {
   companyId: string;
   kind: DocumentKind;
   search?: string | null;
-  status?: string | null;
+  status?: DocumentStatus | null;
   archived?: boolean | null;
-  sortBy?: string | null;
-  sortDirection?: string | null;
+  sortBy?: DocumentSort | null;
+  sortDirection?: SortDirection | null;
   limit?: number | null;
   offset?: number | null;
 }
@@ -982,12 +987,12 @@ export interface ListItemsInput {
 export interface ListPaymentsInput {
   companyId: string;
   search?: string | null;
-  status?: string | null;
+  status?: PaymentStatus | null;
   limit?: number | null;
   offset?: number | null;
   method?: string | null;
-  sortBy?: string | null;
-  sortDirection?: string | null;
+  sortBy?: PaymentSort | null;
+  sortDirection?: SortDirection | null;
   archived?: boolean | null;
 }
 
@@ -2953,13 +2958,16 @@ export const enumTexts = {
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
   ContactSyncMode: ['manual', 'live'],
   ConversionRounding: ['up', 'down', 'exact', 'half_up'],
+  CreditNoteSort: ['credit_date', 'total', 'available'],
   CreditNoteStatus: ['draft', 'issued', 'partially_applied', 'applied', 'void'],
+  CsvEntity: ['customers', 'items'],
   CsvFormat: ['csv', 'txt'],
   CustomerType: ['company', 'individual'],
   DeliveryAction: ['export', 'print', 'share', 'email'],
   DimensionUnit: ['cm', 'mm', 'inches'],
   DiscountType: ['none', 'fixed', 'percentage'],
   DocumentKind: ['quote', 'invoice'],
+  DocumentSort: ['issue_date', 'due_date', 'total', 'balance'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
   DuplicateStrategy: ['update', 'skip', 'duplicate'],
   ItemListStatus: ['active', 'archived', 'all'],
@@ -2969,6 +2977,7 @@ export const enumTexts = {
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
   MovementType: ['opening', 'adjustment', 'invoice', 'credit_return'],
   PaperSize: ['a4', 'letter'],
+  PaymentSort: ['payment_date', 'amount', 'unallocated'],
   PaymentStatus: ['posted', 'reversed'],
   PrintableKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
   ProductCodeSource: ['alias', 'generated', 'supplied', 'imported', 'supplier'],
@@ -2988,6 +2997,7 @@ export const enumTexts = {
   ReminderStatus: ['pending', 'delivered', 'dismissed', 'failed'],
   ReportFormat: ['csv', 'pdf'],
   ReportKind: ['sales', 'payments', 'outstanding', 'aging', 'tax', 'expenses', 'profit', 'customers', 'items', 'discounts', 'credit_notes', 'payment_methods'],
+  SortDirection: ['asc', 'desc'],
   SourceKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
   TaxCalculationType: ['exclusive', 'inclusive'],
   TaxCategory: ['standard', 'zero_rated', 'exempt'],
@@ -3024,8 +3034,8 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   CreditNoteLineRecord: { id: 'text', invoiceItemId: { optional: 'text' }, description: 'text', unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', discountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   CreditNoteListRecord: { id: 'text', creditNoteNumber: { optional: 'text' }, status: { enum: 'CreditNoteStatus' }, issueDate: 'text', customerName: 'text', invoiceNumber: { optional: 'text' }, currencyCode: 'text', totalMinor: 'integer', availableMinor: 'integer', revision: 'integer', updatedAt: 'text', isArchived: 'boolean' },
   CsvExport: { fileName: 'text', content: 'text', rowCount: 'integer' },
-  CsvImportResult: { entity: 'text', importedCount: 'integer', skippedCount: 'integer', incompleteCount: 'integer' },
-  CsvPreview: { entity: 'text', headers: { list: 'text' }, rowCount: 'integer', validCount: 'integer', invalidCount: 'integer', recoverableCount: 'integer', rows: { list: { record: 'CsvPreviewRow' } } },
+  CsvImportResult: { entity: { enum: 'CsvEntity' }, importedCount: 'integer', skippedCount: 'integer', incompleteCount: 'integer' },
+  CsvPreview: { entity: { enum: 'CsvEntity' }, headers: { list: 'text' }, rowCount: 'integer', validCount: 'integer', invalidCount: 'integer', recoverableCount: 'integer', rows: { list: { record: 'CsvPreviewRow' } } },
   CsvPreviewRow: { rowNumber: 'integer', values: { list: 'text' }, errors: { list: 'text' }, recoverable: 'boolean' },
   CurrencyTotal: { currencyCode: 'text', totalMinor: 'integer' },
   CustomerCreditSummary: { unallocatedPaymentMinor: 'integer', availableCreditNoteMinor: 'integer', totalCreditMinor: 'integer', currencyCode: 'text' },

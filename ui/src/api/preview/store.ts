@@ -17,6 +17,7 @@ import type {
   CalculateInvoiceInput,
   CalculateLineInput,
   CommandName,
+  CsvEntity,
   InventoryLevelRecord,
   InventoryMovementRecord,
   ListExpensesInput,
@@ -56,6 +57,10 @@ const reject = (error: AppErrorPayload): never => {
 const notFound = () => reject({ code: 'not_found', message: 'The requested record was not found.' });
 const conflict = () => reject({ code: 'conflict', message: 'That change conflicts with the current record state.' });
 const validation = (field: string, message: string) => reject({ code: 'validation', message, field });
+
+/** The file's entity as the program reads it: one of the contract's texts exactly, else refused. */
+const csvEntity = (entity: unknown): CsvEntity =>
+  enumTexts.CsvEntity.find((known) => known === entity) ?? validation('entity', 'Choose customers or items.');
 
 function newId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
@@ -1062,9 +1067,9 @@ const HANDLERS: Handlers = {
   contact_sync_status: () => CONTACT_SYNC_ABSENT,
   contact_sync_update: () => CONTACT_SYNC_ABSENT,
   contact_sync_run: () => ({ published: 0, applied: 0, archived: 0, deleted: 0, skipped: 0, completedAt: Date.now() }),
-  csv_preview: (args) => ({ entity: text(input(args).entity), headers: [], rowCount: 0, validCount: 0, invalidCount: 0, recoverableCount: 0, rows: [] }),
-  csv_import: (args) => ({ entity: text(input(args).entity), importedCount: 0, skippedCount: 0, incompleteCount: 0 }),
-  csv_export: (args) => ({ fileName: `tallowen-${text(input(args).entity)}.${text(input(args).format) || 'csv'}`, content: '\uFEFF', rowCount: 0 }),
+  csv_preview: (args) => ({ entity: csvEntity(input(args).entity), headers: [], rowCount: 0, validCount: 0, invalidCount: 0, recoverableCount: 0, rows: [] }),
+  csv_import: (args) => ({ entity: csvEntity(input(args).entity), importedCount: 0, skippedCount: 0, incompleteCount: 0 }),
+  csv_export: (args) => ({ fileName: `tallowen-${csvEntity(input(args).entity)}.${text(input(args).format) || 'csv'}`, content: '\uFEFF', rowCount: 0 }),
 
   // Operations.
   expense_list: (args) => expenseList(input(args)),

@@ -18,7 +18,8 @@ export function pageRange(offset: number, rows: number, total: number): PageRang
 export const previousOffset = (offset: number, size: number) => Math.max(0, offset - size);
 export const nextOffset = (offset: number, size: number) => offset + size;
 
-export type SortDirection = 'asc' | 'desc';
+export type { SortDirection } from '../../api/generated/contract';
+import type { SortDirection } from '../../api/generated/contract';
 
 /** The sort part of a list's filters. */
 export interface ListSorting<K extends string> {

@@ -6,7 +6,7 @@ import { useLanguage } from '../../i18n/useLanguage';
 import { ENTRY_DATE_MAX, ENTRY_DATE_MIN, isEntryDate, useEntryDateRefusal } from '../../lib/entryDate';
 import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
-import { listDocuments, type DocumentPage, type DocumentRow } from '../documents/documentCommands';
+import { listDocuments, type DocumentListQuery, type DocumentPage, type DocumentRow } from '../documents/documentCommands';
 import { createCreditNoteFromInvoice } from './creditNoteCommands';
 import { validationField } from './creditNoteForm';
 import { CREDITABLE_STATUSES, INVOICE_SEARCH_LIMIT } from './creditNoteList';
@@ -39,7 +39,7 @@ export function CreateCreditNoteDialog({ companyId, onClose, onCreated }: Create
   const [failure, setFailure] = useState<{ field: string | null; message: string } | null>(null);
   const [missing, setMissing] = useState<'invoiceId' | 'issueDate' | null>(null);
 
-  const query = { search: deferredSearch.trim(), status: '', archived: false, sortBy: '', sortDirection: 'asc' as const, limit: INVOICE_SEARCH_LIMIT, offset: 0 };
+  const query: DocumentListQuery = { search: deferredSearch.trim(), status: '', archived: false, sortBy: '', sortDirection: 'asc', limit: INVOICE_SEARCH_LIMIT, offset: 0 };
   const found = useCommandQuery<DocumentPage>(JSON.stringify([companyId, query]), () => listDocuments(companyId, 'invoice', query));
   const offered = (found.data?.items ?? []).filter((row) => CREDITABLE_STATUSES.has(row.status));
   const options = chosen !== null && !offered.some((row) => row.id === chosen.id) ? [chosen, ...offered] : offered;

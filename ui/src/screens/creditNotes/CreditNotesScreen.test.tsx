@@ -73,7 +73,7 @@ describe('CreditNotesScreen', () => {
   it('lists twenty at a time by credit date, sorts, pages and clears the selection', async () => {
     const { user } = show();
     expect(await screen.findByText('CN-0001')).toBeTruthy();
-    expect(lastListQuery()).toEqual({ search: '', status: '', archived: false, sortBy: 'credit_date', sortDirection: 'desc', limit: 20, offset: 0 });
+    expect(lastListQuery()).toEqual({ search: '', status: null, archived: false, sortBy: 'credit_date', sortDirection: 'desc', limit: 20, offset: 0 });
     expect(screen.getAllByText('KWD 12.500')).toHaveLength(4);
     expect(screen.getByText('Showing 1–2 of 45')).toBeTruthy();
 

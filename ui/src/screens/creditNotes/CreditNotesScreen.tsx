@@ -1,5 +1,6 @@
 import { Archive, ArchiveRestore, ArrowLeft, FileCheck, Pencil, Plus } from 'lucide-react';
 import { useState } from 'react';
+import { enumChoice } from '../../api/enumChoice';
 import type { CreditNoteStatus } from '../../api/generated/contract';
 import { useApp } from '../../app/appContext';
 import { StatusBadge } from '../../components/StatusBadge';
@@ -106,7 +107,7 @@ export function CreditNotesScreen({ archived = false, onNavigate }: CreditNotesS
       </PageHeading>
 
       <ListToolbar className="documents-toolbar" searchLabel={t('credits.search')} search={filters.search} onSearch={(search) => setFilter({ search })}>
-        <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: event.target.value })}>
+        <select name="status" aria-label={t('table.status')} value={filters.status} onChange={(event) => setFilter({ status: enumChoice('CreditNoteStatus', event.target.value) ?? '' })}>
           <option value="">{t('common.allStatuses')}</option>
           {creditNoteStatuses.map((status) => (
             <option key={status} value={status}>

@@ -2,6 +2,7 @@
 // Argument objects are built by the API module and the forms; the API module
 // reads the answers strictly.
 import * as api from '../../api/client';
+import type { CreditNoteSort, CreditNoteStatus, SortDirection } from '../../api/generated/contract';
 import type { PdfArtifact } from '../preview';
 import type { CreditNoteDetail, CreditNotePage, CreditNoteRow } from './creditNoteRecords';
 import type { ApplyCreditInput, RefundCreditInput, SaveCreditDraftInput } from './creditNoteForm';
@@ -9,16 +10,17 @@ import type { ApplyCreditInput, RefundCreditInput, SaveCreditDraftInput } from '
 /** What the list screen asks for. */
 export interface CreditNoteListQuery {
   search: string;
-  status: string;
+  /** "" for every status. */
+  status: CreditNoteStatus | '';
   archived: boolean;
-  sortBy: 'credit_date' | 'total' | 'available';
-  sortDirection: 'asc' | 'desc';
+  sortBy: CreditNoteSort;
+  sortDirection: SortDirection;
   limit: number;
   offset: number;
 }
 
 export async function listCreditNotes(companyId: string, query: CreditNoteListQuery): Promise<CreditNotePage> {
-  return api.listCreditNotes(companyId, { ...query });
+  return api.listCreditNotes(companyId, { ...query, status: query.status || null });
 }
 
 export async function getCreditNote(companyId: string, creditNoteId: string): Promise<CreditNoteDetail> {

@@ -11,7 +11,7 @@ export type SortDirection = CreditNoteListQuery['sortDirection'];
 
 export interface CreditNoteFilters {
   search: string;
-  status: string;
+  status: CreditNoteListQuery['status'];
   sortBy: CreditSortKey;
   sortDirection: SortDirection;
   offset: number;

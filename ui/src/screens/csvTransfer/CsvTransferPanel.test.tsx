@@ -26,7 +26,7 @@ function preview(rows: { values: string[]; errors?: string[]; recoverable?: bool
   const recoverable = rows.filter((row) => row.recoverable === true).length;
   const invalid = rows.filter((row) => (row.errors ?? []).length > 0).length;
   return {
-    entity: 'customers',
+    entity: 'customers' as const,
     headers,
     rowCount: rows.length,
     validCount: rows.length - invalid,

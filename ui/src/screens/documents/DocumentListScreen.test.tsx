@@ -91,7 +91,7 @@ describe('the documents list', () => {
   it('pages through 23 documents ten at a time; a new search returns to the first page', async () => {
     const user = renderScreen();
     await screen.findByRole('row', { name: /INV-0001/ });
-    expect(mocked.listDocuments).toHaveBeenLastCalledWith('c1', 'invoice', expect.objectContaining({ archived: false, limit: 10, offset: 0, sortBy: '', sortDirection: 'asc' }));
+    expect(mocked.listDocuments).toHaveBeenLastCalledWith('c1', 'invoice', expect.objectContaining({ archived: false, limit: 10, offset: 0, sortBy: null, sortDirection: 'asc' }));
     expect(screen.getByText('Showing 1–10 of 23')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Previous page' })).toBeDisabled();
     await user.click(screen.getByRole('button', { name: 'Next page' }));

@@ -16,6 +16,8 @@ import {
   X,
 } from 'lucide-react';
 import { useEffect, useId, useState, type FormEvent } from 'react';
+import { enumChoice } from '../../api/enumChoice';
+import type { DocumentStatus } from '../../api/generated/contract';
 import { useApp } from '../../app/appContext';
 import { InvoiceBalance } from '../../components/InvoiceBalance';
 import { recordStatusKey } from '../../components/statusLabels';
@@ -665,10 +667,10 @@ function DocumentHeadingActions({
 }
 
 /** The list's filter by the statuses documents of the kind take. */
-function DocumentStatusFilter({ kind, status, onChange }: { kind: DocumentKind; status: string; onChange: (status: string) => void }) {
+function DocumentStatusFilter({ kind, status, onChange }: { kind: DocumentKind; status: DocumentStatus | ''; onChange: (status: DocumentStatus | '') => void }) {
   const { t } = useLanguage();
   return (
-    <select name="status" aria-label={t('table.status')} value={status} onChange={(event) => onChange(event.target.value)}>
+    <select name="status" aria-label={t('table.status')} value={status} onChange={(event) => onChange(enumChoice('DocumentStatus', event.target.value) ?? '')}>
       <option value="">{t('common.allStatuses')}</option>
       {KIND_STATUSES[kind].map((entry) => (
         <option key={entry} value={entry}>

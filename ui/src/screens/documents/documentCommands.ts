@@ -1,7 +1,15 @@
 // The documents list's commands, answering the records the screen holds.
 // Argument objects are built by the API module; answers are read here.
 import * as api from '../../api/client';
-import type { CatalogItemRecord, CustomerPage, DocumentKind, PageDocumentListRecord } from '../../api/generated/contract';
+import type {
+  CatalogItemRecord,
+  CustomerPage,
+  DocumentKind,
+  DocumentSort,
+  DocumentStatus,
+  PageDocumentListRecord,
+  SortDirection,
+} from '../../api/generated/contract';
 import { taxesOf, type TaxRecord } from '../settings/taxRates';
 import type { DocumentCalculation, SalesDocument } from './documentRecords';
 import type { CalculateInvoiceInput, SaveDocumentDraftInput } from './editorForm';
@@ -14,11 +22,12 @@ export type { DocumentListRecord as DocumentRow, PageDocumentListRecord as Docum
 /** What the screen asks the list for. */
 export interface DocumentListQuery {
   search: string;
-  status: string;
+  /** "" for every status. */
+  status: DocumentStatus | '';
   archived: boolean;
   /** "" for the list's own order. */
-  sortBy: string;
-  sortDirection: 'asc' | 'desc';
+  sortBy: DocumentSort | '';
+  sortDirection: SortDirection;
   limit: number;
   offset: number;
 }
@@ -43,7 +52,7 @@ const batch = (companyId: string, kind: DocumentKind, documents: readonly Docume
 });
 
 export async function listDocuments(companyId: string, kind: DocumentKind, query: DocumentListQuery): Promise<PageDocumentListRecord> {
-  return api.listDocuments(companyId, kind, { ...query });
+  return api.listDocuments(companyId, kind, { ...query, status: query.status || null, sortBy: query.sortBy || null });
 }
 
 /** Answers the new draft. */

@@ -1,7 +1,7 @@
 // The documents list's rules that need no screen: the statuses each kind can
 // be filtered by, the sortable columns and how a click changes the order, the
 // query of a load, and which row actions a document's status allows.
-import type { DocumentStatus } from '../../api/generated/contract';
+import type { DocumentSort, DocumentStatus } from '../../api/generated/contract';
 import type { SortDirection } from '../common/listOrder';
 import type { DocumentKind, DocumentListQuery, DocumentRow } from './documentCommands';
 
@@ -13,11 +13,12 @@ export const KIND_STATUSES: Readonly<Record<DocumentKind, readonly DocumentStatu
   invoice: ['draft', 'issued', 'partially_paid', 'paid', 'overdue', 'void'],
 };
 
-export type SortKey = 'issue_date' | 'due_date' | 'total' | 'balance';
+export type SortKey = DocumentSort;
 
 export interface DocumentFilters {
   search: string;
-  status: string;
+  /** "" for every status. */
+  status: DocumentStatus | '';
   sortBy: SortKey | '';
   sortDirection: SortDirection;
   offset: number;

@@ -73,7 +73,7 @@ describe('the payments list', () => {
     await screen.findByRole('row', { name: /RCPT-0001/ });
     expect(mocked.listPayments).toHaveBeenLastCalledWith('c1', {
       search: '',
-      status: '',
+      status: null,
       method: '',
       sortBy: 'payment_date',
       sortDirection: 'desc',
@@ -115,7 +115,7 @@ describe('the payments list', () => {
     await waitFor(() => expect(lastQuery()).toMatchObject({ search: 'RCPT', status: 'posted', method: 'cheque' }));
 
     await user.click(screen.getByRole('button', { name: 'Archived payments' }));
-    await waitFor(() => expect(lastQuery()).toMatchObject({ search: 'RCPT', status: '', method: '', archived: true, offset: 0 }));
+    await waitFor(() => expect(lastQuery()).toMatchObject({ search: 'RCPT', status: null, method: '', archived: true, offset: 0 }));
     expect(screen.getByRole('heading', { level: 1, name: 'Archived payments' })).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Record payment' })).toBeNull();
     await screen.findByRole('row', { name: /RCPT-0001/ });

@@ -1,7 +1,7 @@
 // The payments screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import type { PaymentStatus } from '../../api/generated/contract';
+import type { PaymentSort, PaymentStatus, SortDirection } from '../../api/generated/contract';
 import type { CustomerCredit, OpenInvoice, PaymentDetail, PaymentPage } from './paymentRecords';
 import type { RecordGroupPaymentsInput, RecordPaymentInput } from './paymentForm';
 
@@ -11,8 +11,8 @@ export interface PaymentListQuery {
   /** "" for every status. */
   status: PaymentStatus | '';
   method: string;
-  sortBy: 'payment_date' | 'amount' | 'unallocated';
-  sortDirection: 'asc' | 'desc';
+  sortBy: PaymentSort;
+  sortDirection: SortDirection;
   archived: boolean;
   limit: number;
   offset: number;
@@ -25,7 +25,7 @@ export interface PaymentRef {
 }
 
 export async function listPayments(companyId: string, query: PaymentListQuery): Promise<PaymentPage> {
-  return api.listPayments(companyId, { ...query });
+  return api.listPayments(companyId, { ...query, status: query.status || null });
 }
 
 export async function recordPayment(input: RecordPaymentInput): Promise<PaymentDetail> {
