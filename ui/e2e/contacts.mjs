@@ -179,6 +179,8 @@ async function bulkEdit(page, companyId) {
   await page.getByText('2 contacts updated successfully.').waitFor();
   const stored = await storedContacts(page, companyId);
   check(stored.every((contact) => contact.currencyCode === 'SGD'), 'the bulk edit did not store SGD for both');
+  // The list is read again after the message shows; the selection ends with it.
+  await bar.waitFor({ state: 'detached' }).catch(() => {});
   check((await bar.count()) === 0, 'the selection outlived the reload');
 }
 
