@@ -1,5 +1,7 @@
 #include "infrastructure/json/records.hpp"
 
+#include "domain/products/writer.hpp"
+
 #include <charconv>
 #include <limits>
 
@@ -116,30 +118,7 @@ void append_json_string(std::string& out, std::string_view text) {
     out += OJson(std::string(text)).dump();
     return;
   }
-  constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t plain = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + plain, i - plain);
-    plain = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        out.append(escaped, sizeof escaped);
-      }
-    }
-  }
-  out.append(text.data() + plain, text.size() - plain);
-  out += '"';
+  products::write_json_string(text, out);
 }
 
 void append_json_integer(std::string& out, std::int64_t value) {
