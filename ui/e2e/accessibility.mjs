@@ -1,11 +1,12 @@
 /* global document, window, axe, getComputedStyle */
-// Accessibility check of the built screens with axe-core: every screen of the
-// page in both application themes and both colour modes, wide and narrow,
-// checked against WCAG 2.x A and AA; the CSV transfer panel, the Integrations
-// tab and the product and backup screens again in Chinese, and the product
-// and backup screens in Malay. Serious and critical findings fail the test,
-// and on the backup screen any finding does; the summary line counts every
-// finding and the text that fails the contrast rule, for the record.
+// Accessibility check of the built screens with axe-core, in parts that can
+// run side by side: every screen of the page in both application themes and
+// both colour modes, wide and narrow, checked against WCAG 2.x A and AA; the
+// CSV transfer panel, the Integrations tab and the product and backup screens
+// again in Chinese, and the product and backup screens in Malay. Serious and
+// critical findings fail the test, and on the backup screen any finding does;
+// the summary line counts every finding and the text that fails the contrast
+// rule, for the record.
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { command as answeredCommand, issue, saveDraft } from './documents.mjs';
@@ -830,8 +831,15 @@ function requireNone(totals, where, violations) {
   }
 }
 
-/** Shows a screen of the table; `labels` are those of the page's language. */
+/**
+ * Shows a screen of the table; `labels` are those of the page's language.
+ * The toasts the last screen left are dismissed first: one can lie over the
+ * button the next screen's step clicks.
+ */
 async function showShellScreen(page, screen, labels = LABELS.en) {
+  await page.evaluate(() => {
+    for (const dismiss of document.querySelectorAll('.app-toast button')) dismiss.click();
+  });
   await page.evaluate((hash) => {
     window.location.hash = hash === '#dashboard' ? '#companies' : '#dashboard';
   }, screen.hash);
@@ -869,11 +877,113 @@ async function auditLockScreen(page) {
   return violations;
 }
 
+/** Each look's own pass: every screen of the table, wide and narrow, and the lock screen. */
+async function auditShellLook(page, totals, look, postlark) {
+  await command(page, 'preferences_update', { input: look });
+  for (const width of [1440, 390]) {
+    await page.setViewportSize({ width, height: 900 });
+    await page.reload();
+    await page.waitForSelector('html[data-app-stage="shell"] #main-content');
+    check((await page.getAttribute('html', 'data-theme')) === look.theme, `the ${look.theme} theme did not apply`);
+    for (const screen of SHELL_SCREENS) {
+      if (screen.narrowOnly && width > 820) continue;
+      if (screen.postlark && postlark === null) continue;
+      await showShellScreen(page, screen);
+      const violations = await audit(page);
+      record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, violations);
+      if (BACKUP_SCREENS.includes(screen)) requireNone(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, violations);
+      // Every screen of the table in a 390 px window: nothing scrolls sideways.
+      if (width === 390) {
+        for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${screen.name} ${look.appTheme} ${look.theme}: ${found}`);
+      }
+      await page.keyboard.press('Escape');
+    }
+    record(totals, `lock screen ${look.appTheme} ${look.theme} ${width}`, await auditLockScreen(page));
+  }
+}
+
+/** Both steps of the onboarding in every look, wide and narrow; the page has no company yet. */
+async function auditOnboarding(page, totals) {
+  for (const look of LOOKS) {
+    await command(page, 'preferences_update', { input: look });
+    for (const width of [1440, 390]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.reload();
+      await page.waitForSelector('.onboarding input[name="name"]');
+      const where = `onboarding ${look.appTheme} ${look.theme} ${width}`;
+      record(totals, `${where} step 1`, await audit(page));
+      await page.fill('.onboarding input[name="name"]', 'Contrast Check Trading');
+      await page.click('.onboarding button[type="submit"]');
+      await page.waitForSelector('.onboarding select[name="taxMode"]');
+      record(totals, `${where} step 2`, await audit(page));
+    }
+  }
+}
+
 /**
- * The whole check on a fresh program. `startProgram` starts `tallowen
+ * The CSV transfer panel and the Integrations tab with the contact-sync card
+ * again in Chinese, and the product and backup screens in Chinese and in
+ * Malay, whose labels are longer or shorter than the English ones; in the
+ * narrow window nothing scrolls sideways.
+ */
+async function auditLanguages(page, totals) {
+  const integrations = SHELL_SCREENS.find((screen) => screen.name === 'settings integrations');
+  await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
+  for (const look of [LOOKS[0], LOOKS[3]]) {
+    await command(page, 'preferences_update', { input: look });
+    for (const width of [1440, 390]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.reload();
+      await page.waitForSelector('html[data-app-stage="shell"] #main-content');
+      check((await page.getAttribute('html', 'lang')) === 'zh-CN', 'the Chinese language did not apply');
+      for (const screen of CSV_SCREENS) {
+        await showShellScreen(page, screen);
+        record(totals, `${screen.name} zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+        await page.keyboard.press('Escape');
+      }
+      await showShellScreen(page, integrations);
+      record(totals, `settings integrations zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
+    }
+  }
+  for (const language of ['zh-CN', 'ms-MY']) {
+    await command(page, 'preferences_update', { input: { locale: language } });
+    for (const look of [LOOKS[0], LOOKS[3]]) {
+      await command(page, 'preferences_update', { input: look });
+      for (const width of [1440, 390]) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.reload();
+        await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"] #main-content`);
+        for (const screen of [...PRODUCT_SCREENS, ...BACKUP_SCREENS]) {
+          await showShellScreen(page, screen, LABELS[language]);
+          const where = `${screen.name} ${language} ${look.appTheme} ${look.theme}`;
+          const violations = await audit(page);
+          record(totals, `${where} ${width}`, violations);
+          if (BACKUP_SCREENS.includes(screen)) requireNone(totals, `${where} ${width}`, violations);
+          if (width === 390) {
+            for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${where}: ${found}`);
+          }
+          await page.keyboard.press('Escape');
+        }
+      }
+    }
+  }
+}
+
+/**
+ * The check's parts, each on a program of its own so that they can run side
+ * by side: one per look (every screen of the table, wide and narrow, and the
+ * lock screen), and one for the onboarding in every look and the screens
+ * again in Chinese and Malay. Together they are the whole check.
+ */
+export const ACCESSIBILITY_PARTS = ['office-light', 'office-dark', 'classic-light', 'classic-dark', 'onboarding-languages'];
+
+/**
+ * One part of the check on a fresh program. `startProgram` starts `tallowen
  * --headless` on an empty data folder and answers { address, stop }.
  */
-export async function runAccessibilityChecks({ browser, startProgram }) {
+export async function runAccessibilityChecks({ browser, startProgram, part }) {
+  const look = LOOKS.find((candidate) => `${candidate.appTheme}-${candidate.theme}` === part);
+  check(look !== undefined || part === 'onboarding-languages', `no part named ${part}`);
   // Postlark (its test stand-in) installed, so that the e-mail dialog opens.
   const postlark = postlarkHome();
   const program = await startProgram(postlark?.env);
@@ -884,21 +994,7 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
   try {
     await page.goto(await program.address);
     await page.waitForSelector('html[data-app-stage="onboarding"]', { timeout: 20_000 });
-
-    for (const look of LOOKS) {
-      await command(page, 'preferences_update', { input: look });
-      for (const width of [1440, 390]) {
-        await page.setViewportSize({ width, height: 900 });
-        await page.reload();
-        await page.waitForSelector('.onboarding input[name="name"]');
-        const where = `onboarding ${look.appTheme} ${look.theme} ${width}`;
-        record(totals, `${where} step 1`, await audit(page));
-        await page.fill('.onboarding input[name="name"]', 'Contrast Check Trading');
-        await page.click('.onboarding button[type="submit"]');
-        await page.waitForSelector('.onboarding select[name="taxMode"]');
-        record(totals, `${where} step 2`, await audit(page));
-      }
-    }
+    if (look === undefined) await auditOnboarding(page, totals);
 
     await command(page, 'company_create', { input: { name: 'Contrast Check Trading', currencyCode: 'MYR', locale: 'en-MY' } });
     await addContacts(page);
@@ -909,87 +1005,22 @@ export async function runAccessibilityChecks({ browser, startProgram }) {
       });
       await command(page, 'postlark_integration_update', { input: { companyId, enabled: true, smtpAccountId: null } });
     }
-    for (const look of LOOKS) {
-      await command(page, 'preferences_update', { input: look });
-      for (const width of [1440, 390]) {
-        await page.setViewportSize({ width, height: 900 });
-        await page.reload();
-        await page.waitForSelector('html[data-app-stage="shell"] #main-content');
-        check((await page.getAttribute('html', 'data-theme')) === look.theme, `the ${look.theme} theme did not apply`);
-        for (const screen of SHELL_SCREENS) {
-          if (screen.narrowOnly && width > 820) continue;
-          if (screen.postlark && postlark === null) continue;
-          await showShellScreen(page, screen);
-          const violations = await audit(page);
-          record(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, violations);
-          if (BACKUP_SCREENS.includes(screen)) requireNone(totals, `${screen.name} ${look.appTheme} ${look.theme} ${width}`, violations);
-          // Every screen of the table in a 390 px window: nothing scrolls sideways.
-          if (width === 390) {
-            for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${screen.name} ${look.appTheme} ${look.theme}: ${found}`);
-          }
-          await page.keyboard.press('Escape');
-        }
-        record(totals, `lock screen ${look.appTheme} ${look.theme} ${width}`, await auditLockScreen(page));
-      }
-    }
-    // The CSV transfer panel and the Integrations tab with the contact-sync card again in Chinese, whose labels and
-    // messages are longer or shorter than the English ones.
-    const integrations = SHELL_SCREENS.find((screen) => screen.name === 'settings integrations');
-    await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
-    for (const look of [LOOKS[0], LOOKS[3]]) {
-      await command(page, 'preferences_update', { input: look });
-      for (const width of [1440, 390]) {
-        await page.setViewportSize({ width, height: 900 });
-        await page.reload();
-        await page.waitForSelector('html[data-app-stage="shell"] #main-content');
-        check((await page.getAttribute('html', 'lang')) === 'zh-CN', 'the Chinese language did not apply');
-        for (const screen of CSV_SCREENS) {
-          await showShellScreen(page, screen);
-          record(totals, `${screen.name} zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
-          await page.keyboard.press('Escape');
-        }
-        await showShellScreen(page, integrations);
-        record(totals, `settings integrations zh-CN ${look.appTheme} ${look.theme} ${width}`, await audit(page));
-      }
-    }
-    // The product and backup screens again in Chinese and in Malay, whose labels are shorter or longer than the
-    // English ones; in the narrow window nothing scrolls sideways.
-    for (const language of ['zh-CN', 'ms-MY']) {
-      await command(page, 'preferences_update', { input: { locale: language } });
-      for (const look of [LOOKS[0], LOOKS[3]]) {
-        await command(page, 'preferences_update', { input: look });
-        for (const width of [1440, 390]) {
-          await page.setViewportSize({ width, height: 900 });
-          await page.reload();
-          await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"] #main-content`);
-          for (const screen of [...PRODUCT_SCREENS, ...BACKUP_SCREENS]) {
-            await showShellScreen(page, screen, LABELS[language]);
-            const where = `${screen.name} ${language} ${look.appTheme} ${look.theme}`;
-            const violations = await audit(page);
-            record(totals, `${where} ${width}`, violations);
-            if (BACKUP_SCREENS.includes(screen)) requireNone(totals, `${where} ${width}`, violations);
-            if (width === 390) {
-              for (const found of await sidewaysScrolling(page)) totals.sideways.push(`${where}: ${found}`);
-            }
-            await page.keyboard.press('Escape');
-          }
-        }
-      }
-    }
+    if (look === undefined) await auditLanguages(page, totals);
+    else await auditShellLook(page, totals, look, postlark);
   } finally {
     await context.close();
     await program.stop();
     postlark?.remove();
   }
   console.log(
-    `accessibility: ${totals.screens} screens checked, ${totals.findings} findings, ` +
+    `accessibility (${part}): ${totals.screens} screens checked, ${totals.findings} findings, ` +
       `${totals.contrastNodes} text nodes below AA contrast, ${totals.failures.length} serious or critical`,
   );
   if (totals.sideways.length > 0) {
-    throw new Error(`accessibility: sideways scrolling at 390 px:\n  ${totals.sideways.slice(0, 40).join('\n  ')}`);
+    throw new Error(`accessibility (${part}): sideways scrolling at 390 px:\n  ${totals.sideways.slice(0, 40).join('\n  ')}`);
   }
   if (totals.failures.length > 0) {
     const shown = totals.failures.slice(0, 40);
-    throw new Error(`accessibility: serious or critical findings:\n  ${shown.join('\n  ')}${totals.failures.length > 40 ? `\n  … and ${totals.failures.length - 40} more` : ''}`);
+    throw new Error(`accessibility (${part}): serious or critical findings:\n  ${shown.join('\n  ')}${totals.failures.length > 40 ? `\n  … and ${totals.failures.length - 40} more` : ''}`);
   }
 }

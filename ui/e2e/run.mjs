@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { runAccessibilityChecks } from './accessibility.mjs';
+import { ACCESSIBILITY_PARTS, runAccessibilityChecks } from './accessibility.mjs';
 import { runAppLockChecks } from './appLock.mjs';
 import { runBackupChecks } from './backup.mjs';
 import { runCompanyChecks } from './company.mjs';
@@ -48,7 +48,8 @@ const uiRoot = resolve(new URL('..', import.meta.url).pathname);
 const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const resultsDir = join(uiRoot, 'test-results');
 const only = (process.env.E2E_ONLY ?? '').split(',').filter(Boolean);
-const picked = (name) => only.length === 0 || only.includes(name);
+// A walk in parts is picked by its own name ("accessibility") or a part's ("accessibility:office-dark").
+const picked = (name) => only.length === 0 || only.includes(name) || only.includes(name.split(':')[0]);
 
 /**
  * A program on a fresh data folder of its own, for checks that start from
@@ -117,7 +118,7 @@ const WALKS = [
   ['backup', (browser) => runBackupChecks({ browser, resultsDir })],
   ['products', (browser) => runProductChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['productTransfer', (browser) => runProductTransferChecks({ browser, resultsDir })],
-  ['accessibility', (browser) => runAccessibilityChecks({ browser, startProgram: freshProgram })],
+  ...ACCESSIBILITY_PARTS.map((part) => [`accessibility:${part}`, (browser) => runAccessibilityChecks({ browser, startProgram: freshProgram, part })]),
   ['designs', (browser) => runDesignChecks({ browser, resultsDir })],
 ];
 const WALK_NAMES = WALKS.map(([name]) => name);
@@ -187,7 +188,12 @@ async function runInParallel(jobs) {
   // Longest first, each to the least loaded program (the weights are the
   // walks' durations in seconds, one program on two cores).
   const weights = {
-    accessibility: 534,
+    // The accessibility check, 534 s whole, in its five parts of about equal length.
+    'accessibility:office-light': 107,
+    'accessibility:office-dark': 107,
+    'accessibility:classic-light': 107,
+    'accessibility:classic-dark': 107,
+    'accessibility:onboarding-languages': 107,
     preview: 67,
     documentEditor: 61,
     productTransfer: 55,
@@ -202,7 +208,7 @@ async function runInParallel(jobs) {
     backup: 26,
     payments: 25,
   };
-  const chosen = only.length === 0 ? WALK_NAMES : WALK_NAMES.filter((name) => only.includes(name));
+  const chosen = WALK_NAMES.filter(picked);
   const names = [...chosen].sort((a, b) => (weights[b] ?? 20) - (weights[a] ?? 20));
   for (const name of names) {
     const target = loads.indexOf(Math.min(...loads));
