@@ -168,7 +168,7 @@ export interface BulkCustomerIdsInput {
 export interface BulkCustomerUpdateInput {
   companyId: string;
   customerIds: string[];
-  customerType?: string | null;
+  customerType?: CustomerType | null;
   currencyCode?: string | null;
 }
 
