@@ -22,6 +22,7 @@ export type DocumentKind = 'quote' | 'invoice';
 export type DocumentSort = 'issue_date' | 'due_date' | 'total' | 'balance';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
 export type DuplicateStrategy = 'update' | 'skip' | 'duplicate';
+export type EmailSourceKind = 'quote' | 'invoice' | 'payment_receipt';
 export type ItemListStatus = 'active' | 'archived' | 'all';
 export type ItemSort = 'newest' | 'oldest' | 'name' | 'price_asc' | 'price_desc';
 export type ItemType = 'product' | 'service';
@@ -1860,7 +1861,7 @@ export interface SendPostlarkInput {
 }
 
 export interface SendPostlarkMessageInput {
-  sourceKind: string;
+  sourceKind: EmailSourceKind;
   sourceId: string;
   displayNumber: string;
   toEmail: string;
@@ -2970,6 +2971,7 @@ export const enumTexts = {
   DocumentSort: ['issue_date', 'due_date', 'total', 'balance'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
   DuplicateStrategy: ['update', 'skip', 'duplicate'],
+  EmailSourceKind: ['quote', 'invoice', 'payment_receipt'],
   ItemListStatus: ['active', 'archived', 'all'],
   ItemSort: ['newest', 'oldest', 'name', 'price_asc', 'price_desc'],
   ItemType: ['product', 'service'],
