@@ -29,6 +29,7 @@ export type ItemType = 'product' | 'service';
 export type Locale = 'en' | 'zh-CN' | 'ms-MY';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
 export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return';
+export type NumberedDocument = 'invoice' | 'quote' | 'credit_note' | 'receipt';
 export type PaperSize = 'a4' | 'letter';
 export type PaymentSort = 'payment_date' | 'amount' | 'unallocated';
 export type PaymentStatus = 'posted' | 'reversed';
@@ -1048,7 +1049,7 @@ export interface NotificationSettings {
 
 export interface NumberSequenceRecord {
   id: string;
-  documentType: string;
+  documentType: NumberedDocument;
   prefix: string;
   suffix: string;
   padding: number;
@@ -2978,6 +2979,7 @@ export const enumTexts = {
   Locale: ['en', 'zh-CN', 'ms-MY'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
   MovementType: ['opening', 'adjustment', 'invoice', 'credit_return'],
+  NumberedDocument: ['invoice', 'quote', 'credit_note', 'receipt'],
   PaperSize: ['a4', 'letter'],
   PaymentSort: ['payment_date', 'amount', 'unallocated'],
   PaymentStatus: ['posted', 'reversed'],
@@ -3069,7 +3071,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   MasterTax: { name: 'text', rateBasisPoints: 'integer', calculationMode: { enum: 'TaxCalculationType' } },
   Money: { minorUnits: 'integer', currencyCode: 'text' },
   NotificationSettings: { companyId: 'text', enabled: 'boolean', invoiceDueSoon: 'boolean', invoiceOverdue: 'boolean', quoteExpiring: 'boolean', paymentReminders: 'boolean', recurringActivity: 'boolean', lowStock: 'boolean', backupReminders: 'boolean', timerReminders: 'boolean', dueSoonDays: 'integer', quoteExpiryDays: 'integer', timerHours: 'integer', revision: 'integer', permissionState: 'text' },
-  NumberSequenceRecord: { id: 'text', documentType: 'text', prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
+  NumberSequenceRecord: { id: 'text', documentType: { enum: 'NumberedDocument' }, prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
   OpenInvoiceRecord: { id: 'text', invoiceNumber: 'text', customerId: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer' },
   PageCreditNoteListRecord: { items: { list: { record: 'CreditNoteListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PageDocumentListRecord: { items: { list: { record: 'DocumentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
