@@ -15,6 +15,7 @@
 
 #include "application/bootstrap/payload.hpp"
 #include "application/catalog/catalog.hpp"
+#include "application/financial_common/document_numbers.hpp"
 #include "domain/invoice/calculator.hpp"
 #include "domain/printing/chop_style.hpp"
 #include "domain/record_fields.hpp"
@@ -258,7 +259,8 @@ struct NumberSequenceRecord {
   std::int64_t revision = 0;
   using R = NumberSequenceRecord;
   static constexpr auto fields = std::make_tuple(
-      field("id", &R::id), field("document_type", &R::document_type), field("prefix", &R::prefix),
+      field("id", &R::id), field("document_type", &R::document_type).texts_of<financial_common::NumberedDocument>(),
+      field("prefix", &R::prefix),
       field("suffix", &R::suffix), field("padding", &R::padding), field("next_value", &R::next_value),
       field("randomize_value", &R::randomize_value), field("reset_yearly", &R::reset_yearly),
       field("current_year", &R::current_year), field("revision", &R::revision));

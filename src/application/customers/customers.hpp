@@ -245,7 +245,8 @@ struct BulkCustomerUpdateInput {
   static constexpr std::string_view record_name = "BulkCustomerUpdateInput";
   static constexpr auto fields =
       std::make_tuple(field("company_id", &I::company_id).as(fields::id()),
-                      field("customer_ids", &I::customer_ids), field("customer_type", &I::customer_type),
+                      field("customer_ids", &I::customer_ids),
+                      field("customer_type", &I::customer_type).texts_of<CustomerType>(),
                       field("currency_code", &I::currency_code));
 };
 

@@ -141,6 +141,13 @@ Result<std::string> allocate_in_transaction(db::Connection& conn, std::string_vi
 
 }  // namespace
 
+// Each kind's sequence row is the one its text names.
+static_assert([] {
+  for (const auto& [text, document] : fields::EnumTexts<NumberedDocument>::values)
+    if (register_of(document).sequence_type != text) return false;
+  return true;
+}());
+
 std::string_view sequence_document_type(NumberedDocument document) { return register_of(document).sequence_type; }
 
 std::string format_document_number(std::string_view prefix, std::string_view suffix, int padding,

@@ -19,11 +19,14 @@
 // Allocation changes the sequence row inside the caller's transaction, so a
 // document that is rolled back gives its number back.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "domain/app_error.hpp"
+#include "domain/record_fields.hpp"
 #include "infrastructure/database/connection.hpp"
 
 namespace tallowen::financial_common {
@@ -36,6 +39,18 @@ enum class NumberedDocument {
   credit_note,  // sequence 'credit_note', credit_notes.credit_note_number
   receipt,      // sequence 'receipt', payments.payment_number
 };
+
+}  // namespace tallowen::financial_common
+
+// The texts are the document_type keys of the sequence rows.
+template <>
+struct tallowen::fields::EnumTexts<tallowen::financial_common::NumberedDocument> {
+  using D = tallowen::financial_common::NumberedDocument;
+  static constexpr std::array<std::pair<std::string_view, D>, 4> values = {
+      {{"invoice", D::invoice}, {"quote", D::quote}, {"credit_note", D::credit_note}, {"receipt", D::receipt}}};
+};
+
+namespace tallowen::financial_common {
 
 // The document_type key of the kind's sequence row.
 std::string_view sequence_document_type(NumberedDocument document);

@@ -39,6 +39,7 @@
 // is read from an injectable clock. Any thread; no shared state besides the
 // test override of the bridge folder.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
@@ -138,11 +140,27 @@ struct BridgeResponse {
       field("message", &R::message));
 };
 
+// What kind of document a message sends: the ones that may be e-mailed.
+enum class EmailSourceKind { Quote, Invoice, PaymentReceipt };
+
+}  // namespace tallowen::integrations
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::integrations::EmailSourceKind> {
+  static constexpr std::array<std::pair<std::string_view, tallowen::integrations::EmailSourceKind>, 3> values = {
+      {{"quote", tallowen::integrations::EmailSourceKind::Quote},
+       {"invoice", tallowen::integrations::EmailSourceKind::Invoice},
+       {"payment_receipt", tallowen::integrations::EmailSourceKind::PaymentReceipt}}};
+};
+
+namespace tallowen::integrations {
+
 // The subject of an e-mail the bridge sends.
 inline constexpr fields::FieldRule email_subject_rule = fields::single_line(200);
 
 // The page's message as the send command reads it: every key required, the
-// reader checks presence and types only.
+// reader checks presence and types only. The source kind stays text: a kind
+// that may not be e-mailed is refused by the send command's own check.
 struct SendPostlarkMessageInput {
   std::string source_kind;
   std::string source_id;
@@ -157,7 +175,8 @@ struct SendPostlarkMessageInput {
   using R = SendPostlarkMessageInput;
   static constexpr std::string_view record_name = "SendPostlarkMessageInput";
   static constexpr auto fields = std::make_tuple(
-      field("source_kind", &R::source_kind), field("source_id", &R::source_id).as(fields::id()),
+      field("source_kind", &R::source_kind).texts_of<EmailSourceKind>(),
+      field("source_id", &R::source_id).as(fields::id()),
       field("display_number", &R::display_number), field("to_email", &R::to_email),
       field("subject", &R::subject).as(email_subject_rule), field("text_body", &R::text_body),
       field("html_body", &R::html_body), field("attachment_base64", &R::attachment_base64),

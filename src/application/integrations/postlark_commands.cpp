@@ -39,15 +39,19 @@ constexpr std::string_view upsert_sql =
     "revision = company_integrations.revision + 1, updated_at = CURRENT_TIMESTAMP";
 
 // The documents that may be e-mailed, by kind; none for a credit note.
-std::optional<std::string_view> emailable_sql(std::string_view kind) {
-  if (kind == "quote")
-    return "SELECT 1 FROM quotes WHERE id = ? AND company_id = ? AND status IN ('issued', 'accepted', 'rejected', "
-           "'expired', 'converted') AND deleted_at IS NULL";
-  if (kind == "invoice")
-    return "SELECT 1 FROM invoices WHERE id = ? AND company_id = ? AND status IN ('issued', 'partially_paid', "
-           "'paid') AND deleted_at IS NULL";
-  if (kind == "payment_receipt")
-    return "SELECT 1 FROM payments WHERE id = ? AND company_id = ? AND status = 'posted' AND deleted_at IS NULL";
+std::optional<std::string_view> emailable_sql(std::string_view kind_text) {
+  const auto kind = fields::enum_from_text<EmailSourceKind>(kind_text);
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case EmailSourceKind::Quote:
+      return "SELECT 1 FROM quotes WHERE id = ? AND company_id = ? AND status IN ('issued', 'accepted', 'rejected', "
+             "'expired', 'converted') AND deleted_at IS NULL";
+    case EmailSourceKind::Invoice:
+      return "SELECT 1 FROM invoices WHERE id = ? AND company_id = ? AND status IN ('issued', 'partially_paid', "
+             "'paid') AND deleted_at IS NULL";
+    case EmailSourceKind::PaymentReceipt:
+      return "SELECT 1 FROM payments WHERE id = ? AND company_id = ? AND status = 'posted' AND deleted_at IS NULL";
+  }
   return std::nullopt;
 }
 

@@ -213,6 +213,18 @@ TEST_F(CustomerLifecycle, BulkUpdateSetsTypeOrCurrencyOnEveryNamedCustomer) {
     SCOPED_TRACE(c.change.dump());
     EXPECT_EQ(failure_of(bulk(c.change)), c.expected);
   }
+  // Every customer type the contract names is set as it is sent; any other
+  // text is refused with the same sentence and changes nothing.
+  for (const auto& [text, type] : fields::EnumTexts<tallowen::customers::CustomerType>::values) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(bulk({{"customerType", std::string(text)}}).ok());
+    EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM customers WHERE customer_type = ?", std::string(text)), 2);
+  }
+  for (const char* unknown : {"Company", "all", "person", "individuals"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ(failure_of(bulk({{"customerType", unknown}})), "customerType: Choose company or individual.");
+  }
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM customers WHERE customer_type = 'individual'"), 2);
   Json missing = {{"companyId", company}, {"customerIds", {a, "missing"}}, {"currencyCode", "EUR"}};
   EXPECT_EQ(h.call("customer_bulk_update", {{"input", missing}}).json, not_found_error());
   EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM customers WHERE currency_code = 'EUR'"), 0);

@@ -192,6 +192,8 @@ TEST_F(PostlarkCommands, SendChecksInOrderAndWritesNothingOnARefusal) {
        "sourceId: Only issued invoices, issued quotes, and posted payment receipts can be emailed."},
       {"a reversed payment", Json::array({message("payment_receipt", "pay-rev", "REC-1")}),
        "sourceId: Only issued invoices, issued quotes, and posted payment receipts can be emailed."},
+      {"an unknown kind", Json::array({message("Invoice", inv, "INV-1")}),
+       "sourceId: Only issued invoices, issued quotes, and posted payment receipts can be emailed."},
       {"no at sign", with("toEmail", "ann.client.test"), "toEmail: INV-1 does not have a valid contact email address."},
       {"address too long", with("toEmail", std::string(316, 'a') + "@x.test"),
        "toEmail: INV-1 does not have a valid contact email address."},

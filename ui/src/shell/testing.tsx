@@ -2,6 +2,7 @@
 // fixed application context instead of the real provider.
 import { render, type RenderResult } from '@testing-library/react';
 import type { ReactElement, ReactNode } from 'react';
+import { enumTexts } from '../api/generated/contract';
 import type { BootstrapPayload } from '../api/types';
 import { AppContext, type AppContextValue } from '../app/appContext';
 
@@ -14,7 +15,7 @@ export function testPayload(changes: Partial<BootstrapPayload> = {}): BootstrapP
     ],
     // An active company always comes with its dashboard figures.
     dashboard: {
-      metrics: (['invoiced', 'outstanding', 'collected', 'expenses'] as const).map((key) => ({
+      metrics: enumTexts.MetricKey.map((key) => ({
         key,
         label: key,
         value: { minorUnits: 0, currencyCode: 'MYR' },

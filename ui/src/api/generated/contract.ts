@@ -22,12 +22,14 @@ export type DocumentKind = 'quote' | 'invoice';
 export type DocumentSort = 'issue_date' | 'due_date' | 'total' | 'balance';
 export type DocumentStatus = 'draft' | 'issued' | 'accepted' | 'rejected' | 'expired' | 'converted' | 'partially_paid' | 'paid' | 'overdue' | 'void';
 export type DuplicateStrategy = 'update' | 'skip' | 'duplicate';
+export type EmailSourceKind = 'quote' | 'invoice' | 'payment_receipt';
 export type ItemListStatus = 'active' | 'archived' | 'all';
 export type ItemSort = 'newest' | 'oldest' | 'name' | 'price_asc' | 'price_desc';
 export type ItemType = 'product' | 'service';
 export type Locale = 'en' | 'zh-CN' | 'ms-MY';
 export type MetricKey = 'invoiced' | 'outstanding' | 'collected' | 'expenses';
 export type MovementType = 'opening' | 'adjustment' | 'invoice' | 'credit_return';
+export type NumberedDocument = 'invoice' | 'quote' | 'credit_note' | 'receipt';
 export type PaperSize = 'a4' | 'letter';
 export type PaymentSort = 'payment_date' | 'amount' | 'unallocated';
 export type PaymentStatus = 'posted' | 'reversed';
@@ -168,7 +170,7 @@ export interface BulkCustomerIdsInput {
 export interface BulkCustomerUpdateInput {
   companyId: string;
   customerIds: string[];
-  customerType?: string | null;
+  customerType?: CustomerType | null;
   currencyCode?: string | null;
 }
 
@@ -1047,7 +1049,7 @@ export interface NotificationSettings {
 
 export interface NumberSequenceRecord {
   id: string;
-  documentType: string;
+  documentType: NumberedDocument;
   prefix: string;
   suffix: string;
   padding: number;
@@ -1860,7 +1862,7 @@ export interface SendPostlarkInput {
 }
 
 export interface SendPostlarkMessageInput {
-  sourceKind: string;
+  sourceKind: EmailSourceKind;
   sourceId: string;
   displayNumber: string;
   toEmail: string;
@@ -2970,12 +2972,14 @@ export const enumTexts = {
   DocumentSort: ['issue_date', 'due_date', 'total', 'balance'],
   DocumentStatus: ['draft', 'issued', 'accepted', 'rejected', 'expired', 'converted', 'partially_paid', 'paid', 'overdue', 'void'],
   DuplicateStrategy: ['update', 'skip', 'duplicate'],
+  EmailSourceKind: ['quote', 'invoice', 'payment_receipt'],
   ItemListStatus: ['active', 'archived', 'all'],
   ItemSort: ['newest', 'oldest', 'name', 'price_asc', 'price_desc'],
   ItemType: ['product', 'service'],
   Locale: ['en', 'zh-CN', 'ms-MY'],
   MetricKey: ['invoiced', 'outstanding', 'collected', 'expenses'],
   MovementType: ['opening', 'adjustment', 'invoice', 'credit_return'],
+  NumberedDocument: ['invoice', 'quote', 'credit_note', 'receipt'],
   PaperSize: ['a4', 'letter'],
   PaymentSort: ['payment_date', 'amount', 'unallocated'],
   PaymentStatus: ['posted', 'reversed'],
@@ -3067,7 +3071,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   MasterTax: { name: 'text', rateBasisPoints: 'integer', calculationMode: { enum: 'TaxCalculationType' } },
   Money: { minorUnits: 'integer', currencyCode: 'text' },
   NotificationSettings: { companyId: 'text', enabled: 'boolean', invoiceDueSoon: 'boolean', invoiceOverdue: 'boolean', quoteExpiring: 'boolean', paymentReminders: 'boolean', recurringActivity: 'boolean', lowStock: 'boolean', backupReminders: 'boolean', timerReminders: 'boolean', dueSoonDays: 'integer', quoteExpiryDays: 'integer', timerHours: 'integer', revision: 'integer', permissionState: 'text' },
-  NumberSequenceRecord: { id: 'text', documentType: 'text', prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
+  NumberSequenceRecord: { id: 'text', documentType: { enum: 'NumberedDocument' }, prefix: 'text', suffix: 'text', padding: 'integer', nextValue: 'integer', randomizeValue: 'boolean', resetYearly: 'boolean', currentYear: { optional: 'integer' }, revision: 'integer' },
   OpenInvoiceRecord: { id: 'text', invoiceNumber: 'text', customerId: 'text', customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer' },
   PageCreditNoteListRecord: { items: { list: { record: 'CreditNoteListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },
   PageDocumentListRecord: { items: { list: { record: 'DocumentListRecord' } }, total: 'integer', limit: 'integer', offset: 'integer' },

@@ -99,7 +99,7 @@ export const catalogLookups = (units: Rec[], categories: Rec[], taxes: Rec[]): C
 
 export const numberSequence = (row: Rec): NumberSequenceRecord => ({
   id: row.id,
-  documentType: text(row, 'documentType'),
+  documentType: choice(row, 'documentType', 'NumberedDocument', 'invoice'),
   prefix: text(row, 'prefix'),
   suffix: text(row, 'suffix'),
   padding: whole(row, 'padding', 5),

@@ -22,6 +22,7 @@ import type {
   InventoryMovementRecord,
   ListExpensesInput,
   NotificationSettings,
+  NumberedDocument,
   ReportValue,
   RunReportInput,
   SaveDocumentLineInput,
@@ -213,6 +214,9 @@ function rec(values: Record<string, unknown> & { id: string }): Rec {
   return { revision: 1, createdAt: now(), updatedAt: now(), ...values };
 }
 
+/** The prefix of each demonstration number sequence. */
+const SEQUENCE_PREFIXES: Readonly<Record<NumberedDocument, string>> = { invoice: 'INV', quote: 'QUO', credit_note: 'CN', receipt: 'REC' };
+
 function demoState(): PreviewState {
   const issue = addDays(today(), -12);
   const customers = [
@@ -244,8 +248,8 @@ function demoState(): PreviewState {
     categories: [],
     taxes: [rec({ id: 'preview-tax-1', name: 'SST', rateBasisPoints: 600, calculationType: 'exclusive', taxCategory: 'standard', isDefault: true, isActive: true })],
     templates: [],
-    sequences: ['invoice', 'quote', 'credit_note', 'receipt'].map((documentType, index) =>
-      rec({ id: `preview-sequence-${index + 1}`, documentType, prefix: ['INV', 'QUO', 'CN', 'REC'][index], suffix: '', padding: 5, nextValue: 2, randomizeValue: false, resetYearly: true, currentYear: null }),
+    sequences: enumTexts.NumberedDocument.map((documentType, index) =>
+      rec({ id: `preview-sequence-${index + 1}`, documentType, prefix: SEQUENCE_PREFIXES[documentType], suffix: '', padding: 5, nextValue: 2, randomizeValue: false, resetYearly: true, currentYear: null }),
     ),
     expenses: [],
     expenseVendors: [],

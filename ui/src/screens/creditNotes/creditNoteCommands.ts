@@ -3,7 +3,7 @@
 // reads the answers strictly.
 import * as api from '../../api/client';
 import type { CreditNoteSort, CreditNoteStatus, SortDirection } from '../../api/generated/contract';
-import type { PdfArtifact } from '../preview';
+import type { PdfFile } from '../preview';
 import type { CreditNoteDetail, CreditNotePage, CreditNoteRow } from './creditNoteRecords';
 import type { ApplyCreditInput, RefundCreditInput, SaveCreditDraftInput } from './creditNoteForm';
 
@@ -66,7 +66,7 @@ export async function setCreditNotesArchived(companyId: string, rows: readonly C
 }
 
 /** The program's PDF of the credit note (its number, or a draft's kind and id, as the file name). */
-export async function generateCreditNotePdf(companyId: string, creditNoteId: string, locale: string): Promise<PdfArtifact> {
+export async function generateCreditNotePdf(companyId: string, creditNoteId: string, locale: string): Promise<PdfFile> {
   return api.generateDocumentPdf({
     companyId,
     sourceKind: 'credit_note',

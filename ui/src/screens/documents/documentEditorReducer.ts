@@ -11,7 +11,7 @@ import type { PriceOffer } from '../productEditor/productEditorCommands';
 import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
 import type { ContactGroup } from '../customers/customerRecords';
-import type { DocumentPresentation } from '../templates/salesTemplateData';
+import type { PresentationChoices } from '../templates/salesTemplateData';
 import type { CustomerChoice, ItemChoice } from './documentCommands';
 import type { DiscountType, DocumentCalculation, SalesDocument } from './documentRecords';
 import { changeCurrency, followCustomer, withoutCustomer, type EditorAction, type EditorCustomer, type EditorForm, type EditorLine, type TemplateChoice } from './editorForm';
@@ -35,7 +35,7 @@ export type FormEdit =
   | { type: 'clearCustomer' }
   | { type: 'chooseItem'; key: string; item: ItemChoice; currency: string; taxes: readonly TaxRecord[] }
   | { type: 'applyPrice'; key: string; offer: PriceOffer }
-  | { type: 'presentation'; change: Partial<DocumentPresentation> }
+  | { type: 'presentation'; change: Partial<PresentationChoices> }
   | { type: 'currency'; typed: string }
   | { type: 'discountType'; value: DiscountType }
   | { type: 'template'; id: string };

@@ -9,7 +9,7 @@ import { isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parsePercentToBasisPoints, parseQuantity } from '../../lib/money';
 import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
-import { DEFAULT_PRESENTATION, parsePresentation, type DocumentPresentation } from '../templates/salesTemplateData';
+import { DEFAULT_PRESENTATION, parsePresentation, type PresentationChoices } from '../templates/salesTemplateData';
 import type { DocumentKind } from './documentCommands';
 import type { DiscountType, SalesDocument } from './documentRecords';
 
@@ -75,7 +75,7 @@ export interface EditorForm {
   internalNotes: string;
   terms: string;
   templateId: string | null;
-  presentation: DocumentPresentation;
+  presentation: PresentationChoices;
   lines: EditorLine[];
 }
 

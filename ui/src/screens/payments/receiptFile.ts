@@ -3,7 +3,7 @@
 // dialog take it from here.
 import * as api from '../../api/client';
 import type { LanguageCode } from '../../i18n/types';
-import { safePdfFileName, type PdfArtifact } from '../preview/pdfPaging';
+import { safePdfFileName, type PdfFile } from '../preview/pdfPaging';
 
 /** The built-in style and paper of an exported receipt. */
 export const RECEIPT_TEMPLATE = 'modern';
@@ -15,7 +15,7 @@ export const RECEIPT_PAGE_SIZE = 'a4';
  * by the receipt number. Rejects with the command's failure, or with an
  * error object when the answered PDF is empty.
  */
-export async function generateReceipt(companyId: string, payment: { id: string; paymentNumber: string }, locale: LanguageCode): Promise<PdfArtifact> {
+export async function generateReceipt(companyId: string, payment: { id: string; paymentNumber: string }, locale: LanguageCode): Promise<PdfFile> {
   const answer = await api.generateDocumentPdf({
     companyId,
     sourceKind: 'payment_receipt',

@@ -15,7 +15,7 @@ import { toast } from '../../lib/toast';
 import { ModalDialog } from '../common/ModalDialog';
 import { DocumentFrame } from '../templates/DocumentFrame';
 import { loadPdfEngine } from './documentRenderer';
-import { base64ToBytes, type PaperSize, type PdfArtifact } from './pdfPaging';
+import { base64ToBytes, type PaperSize, type PdfFile } from './pdfPaging';
 import { deliverPdf, failureText, pageDeliveryServices, type PreviewAction } from './previewActions';
 import { PaperField } from './PaperField';
 import { TemplateField } from './TemplateField';
@@ -65,7 +65,7 @@ interface Keyed {
 type Rendered = Keyed & RenderedPreview;
 
 interface Made extends Keyed {
-  artifact: PdfArtifact;
+  artifact: PdfFile;
   /** The program made it, not the page's engine. */
   fromProgram: boolean;
   /** An object address of the program's PDF, for the embedded view. */

@@ -11,7 +11,7 @@ import { sendWithPostlark } from '../integrations/postlarkCommands';
 import { generateReceipt } from '../payments/receiptFile';
 import { DEFAULT_TEMPLATE_ID, createDocumentRenderer } from './documentRenderer';
 import { SUBJECT_TOKENS, buildMessage, hasAddress, startingMessage, startingSubject, type EmailCandidate } from './emailMessages';
-import type { PdfArtifact } from './pdfPaging';
+import type { PdfFile } from './pdfPaging';
 import './preview.css';
 import { PageError } from '../common/Alerts';
 import { ModalDialog } from '../common/ModalDialog';
@@ -87,7 +87,7 @@ export function EmailDialog({ companyId, documents, payment, selectedTemplateId,
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const pdfOf = (candidate: EmailCandidate): Promise<PdfArtifact> => {
+  const pdfOf = (candidate: EmailCandidate): Promise<PdfFile> => {
     if (payment !== undefined) return generateReceipt(companyId, payment, locale);
     const render = createDocumentRenderer(companyId);
     return render({

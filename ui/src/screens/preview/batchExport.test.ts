@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { runBatchPdfExport, type BatchDocument, type BatchServices } from './batchExport';
 import type { RenderRequest } from './documentRenderer';
 import type { FolderChoice } from './pdfDelivery';
-import { safePdfFileName, type PdfArtifact } from './pdfPaging';
+import { safePdfFileName, type PdfFile } from './pdfPaging';
 
 interface Options {
   folder?: FolderChoice;
@@ -22,7 +22,7 @@ function services({ folder = { kind: 'folder', path: '/out' }, renderFails = {},
     makeRenderer: () => async (request) => {
       rendered.push(request);
       if (request.documentId in renderFails) throw renderFails[request.documentId];
-      return { fileName: safePdfFileName(request.displayNumber), mediaType: 'application/pdf', dataBase64: 'JVBERi0=', pageCount: 1 } satisfies PdfArtifact;
+      return { fileName: safePdfFileName(request.displayNumber), mediaType: 'application/pdf', dataBase64: 'JVBERi0=', pageCount: 1 } satisfies PdfFile;
     },
     write: async (target, artifact) => {
       const id = rendered.at(-1)?.documentId ?? '';

@@ -13,7 +13,7 @@ import type { DeliveryAction } from '../../api/types';
 import type { LanguageCode } from '../../i18n/types';
 import type { DocumentRenderer, SalesKind } from './documentRenderer';
 import type { FolderChoice } from './pdfDelivery';
-import { FileNameAllocator, type PaperSize, type PdfArtifact } from './pdfPaging';
+import { FileNameAllocator, type PaperSize, type PdfFile } from './pdfPaging';
 import { failureText } from './previewActions';
 
 export interface BatchDocument {
@@ -55,7 +55,7 @@ export interface BatchServices {
   chooseFolder(): Promise<FolderChoice>;
   makeFolder(folder: string, kind: SalesKind): Promise<string>;
   makeRenderer(companyId: string): DocumentRenderer;
-  write(target: FolderChoice, artifact: PdfArtifact): Promise<void>;
+  write(target: FolderChoice, artifact: PdfFile): Promise<void>;
   record(companyId: string, kind: SalesKind, documentId: string, action: DeliveryAction): Promise<void>;
 }
 

@@ -12,7 +12,7 @@ import type { InvoiceTemplateRecord, SalesDocument } from '../../api/types';
 import type { LanguageCode } from '../../i18n/types';
 import { loadTemplates } from '../templates/templateCommands';
 import type { TemplateEntry } from '../templates/salesCatalog';
-import type { PaperSize, PdfArtifact } from './pdfPaging';
+import type { PaperSize, PdfFile } from './pdfPaging';
 
 export type SalesKind = DocumentKind;
 
@@ -89,7 +89,7 @@ export interface RenderRequest {
   templateId: string;
 }
 
-export type DocumentRenderer = (request: RenderRequest) => Promise<PdfArtifact>;
+export type DocumentRenderer = (request: RenderRequest) => Promise<PdfFile>;
 
 /** The file name of a document's PDF before it is made safe: its display number, else kind and id. */
 export function documentFileName(displayNumber: string, kind: SalesKind, documentId: string): string {

@@ -1,6 +1,6 @@
 // The messages of the e-mail dialog: who receives what, the starting subject
 // and text, and each message's bodies with its tokens filled.
-import type { PostlarkMessage, EmailSourceKind } from '../integrations/postlarkCommands';
+import type { EmailSourceKind, SendPostlarkMessageInput } from '../integrations/postlarkCommands';
 
 /** One document the dialog may send. */
 export interface EmailCandidate {
@@ -54,7 +54,7 @@ export function buildMessage(
   subject: string,
   message: string,
   pdf: { fileName: string; dataBase64: string },
-): PostlarkMessage {
+): SendPostlarkMessageInput {
   const text = fillTokens(message, candidate);
   return {
     sourceKind: candidate.sourceKind,

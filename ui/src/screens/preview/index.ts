@@ -2,4 +2,4 @@
 export { BatchPdfDialog, type BatchPdfDialogProps } from './BatchPdfDialog';
 export { DocumentPreviewDialog, type DocumentPreviewDialogProps } from './DocumentPreviewDialog';
 export { EmailDialog, type EmailDialogProps, type EmailDocument } from './EmailDialog';
-export type { PdfArtifact, PaperSize } from './pdfPaging';
+export type { PdfFile, PaperSize } from './pdfPaging';

@@ -11,10 +11,10 @@ import {
   sharePdf,
   writePdfIntoFolder,
 } from './pdfDelivery';
-import type { PdfArtifact } from './pdfPaging';
+import type { PdfFile } from './pdfPaging';
 import { catchDownloads } from './testing';
 
-const ARTIFACT: PdfArtifact = { fileName: 'INV-1.pdf', mediaType: 'application/pdf', dataBase64: btoa('%PDF-1.4 x'), pageCount: 1 };
+const ARTIFACT: PdfFile = { fileName: 'INV-1.pdf', mediaType: 'application/pdf', dataBase64: btoa('%PDF-1.4 x'), pageCount: 1 };
 
 type Route = (body: BodyInit | null | undefined, headers: Record<string, string>) => Response;
 

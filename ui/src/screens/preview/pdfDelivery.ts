@@ -10,7 +10,7 @@
 // each writes only the file it names.
 import type { DocumentKind } from '../../api/generated/contract';
 import { invokeCommand, invokeWithBytes, isDesktopRuntime } from '../../api/invoke';
-import { base64ToBytes, type PdfArtifact } from './pdfPaging';
+import { base64ToBytes, type PdfFile } from './pdfPaging';
 
 export const EXPORT_DIALOG_TITLE = 'Export PDF';
 export const FOLDER_DIALOG_TITLE = 'Choose a folder for the PDF files';
@@ -39,7 +39,7 @@ async function dialog<T>(command: 'save' | 'open', options: Record<string, unkno
   }
 }
 
-function pdfBlob(artifact: PdfArtifact): Blob {
+function pdfBlob(artifact: PdfFile): Blob {
   return new Blob([base64ToBytes(artifact.dataBase64) as BlobPart], { type: 'application/pdf' });
 }
 
@@ -58,7 +58,7 @@ export function downloadBytes(dataBase64: string, fileName: string, mediaType: s
 }
 
 /** A browser download of the file under its name. */
-export function downloadPdf(artifact: PdfArtifact): void {
+export function downloadPdf(artifact: PdfFile): void {
   downloadBytes(artifact.dataBase64, artifact.fileName, 'application/pdf');
 }
 
@@ -67,7 +67,7 @@ export async function writeFileBytes(path: string, dataBase64: string): Promise<
   await invokeWithBytes('plugin:fs|write_file', base64ToBytes(dataBase64), { path: encodeURIComponent(path) });
 }
 
-async function writeBytes(path: string, artifact: PdfArtifact): Promise<void> {
+async function writeBytes(path: string, artifact: PdfFile): Promise<void> {
   await writeFileBytes(path, artifact.dataBase64);
 }
 
@@ -89,7 +89,7 @@ export async function chooseSaveTarget(options: {
 const joinPaths = (...paths: string[]) => plugin<string>('path', 'join', { paths });
 
 /** The save dialog, then the bytes written to the chosen path; false when cancelled. A download where there are no dialogs. */
-export async function exportPdf(artifact: PdfArtifact): Promise<boolean> {
+export async function exportPdf(artifact: PdfFile): Promise<boolean> {
   const target = await chooseSaveTarget({ title: EXPORT_DIALOG_TITLE, defaultPath: artifact.fileName, filter: PDF_FILTER });
   if (target.kind === 'download') {
     downloadPdf(artifact);
@@ -101,7 +101,7 @@ export async function exportPdf(artifact: PdfArtifact): Promise<boolean> {
 }
 
 /** The system's file sharing when it takes the file, else an export. */
-export async function sharePdf(artifact: PdfArtifact): Promise<ShareOutcome> {
+export async function sharePdf(artifact: PdfFile): Promise<ShareOutcome> {
   const share = typeof navigator === 'undefined' ? undefined : navigator.share?.bind(navigator);
   if (share !== undefined && typeof File !== 'undefined') {
     const file = new File([pdfBlob(artifact)], artifact.fileName, { type: 'application/pdf' });
@@ -115,7 +115,7 @@ export async function sharePdf(artifact: PdfArtifact): Promise<ShareOutcome> {
 }
 
 /** Shows the PDF in a hidden frame and calls the browser's print once it has loaded. */
-function printInBrowser(artifact: PdfArtifact): void {
+function printInBrowser(artifact: PdfFile): void {
   const address = URL.createObjectURL(pdfBlob(artifact));
   const frame = document.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
@@ -141,7 +141,7 @@ function printInBrowser(artifact: PdfArtifact): void {
  * name (an earlier one of that name is replaced) and opened with the default
  * application. On Android and iOS: shared.
  */
-export async function printPdf(artifact: PdfArtifact, platform: string): Promise<PrintOutcome> {
+export async function printPdf(artifact: PdfFile, platform: string): Promise<PrintOutcome> {
   if (MOBILE_PLATFORMS.has(platform)) return sharePdf(artifact);
   if (!isDesktopRuntime()) {
     printInBrowser(artifact);
@@ -184,7 +184,7 @@ export async function makeBatchFolder(folder: string, kind: DocumentKind, now: D
 }
 
 /** Writes the file into the folder under its name; downloads it when the batch goes to downloads. */
-export async function writePdfIntoFolder(target: FolderChoice, artifact: PdfArtifact): Promise<void> {
+export async function writePdfIntoFolder(target: FolderChoice, artifact: PdfFile): Promise<void> {
   if (target.kind === 'downloads') {
     downloadPdf(artifact);
     return;

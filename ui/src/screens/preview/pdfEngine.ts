@@ -9,7 +9,7 @@
 // Input: the document's HTML (from the design renderers), a file name, the
 // paper and the template's identifier; optionally a signal that stops it and
 // a progress callback (pages written of pages expected). Answers a
-// PdfArtifact. Failures (rejected Error objects): the frame did not load
+// PdfFile. Failures (rejected Error objects): the frame did not load
 // within 15 s ("The selected template took too long to render."); it has no
 // body ("The selected template could not be rendered."); no 2-D canvas for a
 // slice ("The selected template could not be converted to PDF."); the
@@ -32,7 +32,7 @@ import {
   replaceUnsupportedColorFunctions,
   safePdfFileName,
   type PaperSize,
-  type PdfArtifact,
+  type PdfFile,
 } from './pdfPaging';
 import { pageImageDecodeParameters } from './pageImage';
 import { encodePageImageAway } from './pageImageEncoder';
@@ -216,7 +216,7 @@ interface PendingPage {
 }
 
 /** The PDF of a rendered document; see the file's opening comment. */
-export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Promise<PdfArtifact> {
+export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Promise<PdfFile> {
   const [{ nextTurn, prepareDocumentPainter }, { jsPDF }] = await Promise.all([import('./documentPainter'), import('jspdf')]);
   installPageImageFormat(jsPDF);
   const frame = hiddenFrame();

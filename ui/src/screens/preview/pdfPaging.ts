@@ -5,11 +5,11 @@
 import { enumTexts, type PaperSize } from '../../api/generated/contract';
 
 /**
- * A finished PDF as the page passes it around: made by the page's engine, or
- * the program's own (document_pdf_generate answers one as the contract's
+ * A finished PDF file as the page passes it around: made by the page's engine,
+ * or the program's own (document_pdf_generate answers one as the contract's
  * PdfArtifact, which fits this shape as it is).
  */
-export interface PdfArtifact {
+export interface PdfFile {
   fileName: string;
   mediaType: string;
   /** The PDF bytes in standard Base64. */

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { PdfArtifact } from './pdfPaging';
+import type { PdfFile } from './pdfPaging';
 import { deliverPdf, failureText, type DeliveryServices } from './previewActions';
 
-const ARTIFACT: PdfArtifact = { fileName: 'INV-1.pdf', mediaType: 'application/pdf', dataBase64: '', pageCount: 1 };
+const ARTIFACT: PdfFile = { fileName: 'INV-1.pdf', mediaType: 'application/pdf', dataBase64: '', pageCount: 1 };
 const SOURCE = { kind: 'invoice' as const, id: 'doc-1', platform: 'linux' };
 
 function services(answers: { saved?: boolean; share?: 'shared' | 'exported' | 'cancelled'; print?: 'opened' | 'cancelled' }): DeliveryServices {

@@ -7,15 +7,15 @@ import type { DeliveryAction, DeliverySourceKind } from '../../api/types';
 import type { MessageKey } from '../../i18n/catalog';
 import { toastMessageFrom } from '../../lib/toast';
 import { recordDelivery } from '../templates/templateCommands';
-import type { PdfArtifact } from './pdfPaging';
+import type { PdfFile } from './pdfPaging';
 import { exportPdf, printPdf, sharePdf, type PrintOutcome, type ShareOutcome } from './pdfDelivery';
 
 export type PreviewAction = Exclude<DeliveryAction, 'email'>;
 
 export interface DeliveryServices {
-  exportPdf(artifact: PdfArtifact): Promise<boolean>;
-  sharePdf(artifact: PdfArtifact): Promise<ShareOutcome>;
-  printPdf(artifact: PdfArtifact, platform: string): Promise<PrintOutcome>;
+  exportPdf(artifact: PdfFile): Promise<boolean>;
+  sharePdf(artifact: PdfFile): Promise<ShareOutcome>;
+  printPdf(artifact: PdfFile, platform: string): Promise<PrintOutcome>;
   /** Records the delivery; absent where nothing is recorded (the page outside the program). */
   record?: (sourceKind: DeliverySourceKind, sourceId: string, action: DeliveryAction) => Promise<void>;
 }
@@ -42,7 +42,7 @@ export function pageDeliveryServices(companyId: string): DeliveryServices {
 export async function deliverPdf(
   services: DeliveryServices,
   action: PreviewAction,
-  artifact: PdfArtifact,
+  artifact: PdfFile,
   source: { kind: DeliverySourceKind; id: string; platform: string },
 ): Promise<DeliveryDone | null> {
   let done: DeliveryDone | null = null;

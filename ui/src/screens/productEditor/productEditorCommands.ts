@@ -7,12 +7,13 @@ import type { DescribedPriceOffer, ProductMasters } from '../../api/generated/co
 import { productWorkspace, type WorkspaceAnswer } from '../../api/productWorkspace';
 import { editedProduct, type EditedProduct, type Product, type Variable, type VariableEntry } from './productDocument';
 
-export interface LoadedProduct {
+/** A product as the editor opens it: the workspace's product made editable, and its revision. */
+export interface LoadedEditedProduct {
   product: EditedProduct;
   revision: number;
 }
 
-export async function getProduct(companyId: string, itemId: string, currencyCode: string): Promise<LoadedProduct> {
+export async function getProduct(companyId: string, itemId: string, currencyCode: string): Promise<LoadedEditedProduct> {
   const answer = await productWorkspace(companyId, { action: 'get', itemId });
   return { product: editedProduct(answer.product, currencyCode), revision: answer.revision };
 }

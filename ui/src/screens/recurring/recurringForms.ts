@@ -13,7 +13,7 @@ import {
   type ItemChoice,
   type RecurringFrequency,
   type RecurringProfile,
-  type RecurringTemplate,
+  type RecurringTemplateForm,
   type ReminderRule,
   type TemplateLine,
 } from './recurringRecords';
@@ -96,7 +96,7 @@ export interface ProfileContext {
 export const utcToday = (now: Date = new Date()): string => now.toISOString().slice(0, 10);
 
 /** The currency a profile's amounts are typed in: its template's, else the company's. */
-export function profileCurrency(template: RecurringTemplate | null, companyCurrency: string): string {
+export function profileCurrency(template: RecurringTemplateForm | null, companyCurrency: string): string {
   const code = template?.currencyCode.trim() ?? '';
   return code.length === 3 ? code : companyCurrency;
 }
@@ -216,7 +216,7 @@ export function profileInput(draft: ProfileDraft, profile: RecurringProfile | nu
   });
   if (Object.keys(problems).length > 0 || interval === null) return { ok: false, problems };
 
-  const template: RecurringTemplate = stored ?? {
+  const template: RecurringTemplateForm = stored ?? {
     currencyCode: currency,
     dueDays: NEW_PROFILE_DUE_DAYS,
     customerReference: null,

@@ -54,8 +54,12 @@ export interface TemplateLine {
   taxId: string | null;
 }
 
-/** The invoice a profile generates, as stored with it. */
-export interface RecurringTemplate {
+/**
+ * The invoice a profile generates, as the profile form reads it from the
+ * stored JSON and writes it back: every member present (null for none) and
+ * the page's own line shape.
+ */
+export interface RecurringTemplateForm {
   currencyCode: string;
   dueDays: number;
   customerReference: string | null;
@@ -84,7 +88,7 @@ function readLine(entry: Raw): TemplateLine {
  * A profile's stored template, or null when it is not valid: it must parse
  * as JSON and hold a non-empty `lines` list.
  */
-export function parseTemplate(templateJson: string): RecurringTemplate | null {
+export function parseTemplate(templateJson: string): RecurringTemplateForm | null {
   let parsed: unknown;
   try {
     parsed = JSON.parse(templateJson);

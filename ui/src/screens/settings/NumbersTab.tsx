@@ -1,5 +1,6 @@
 import { useId, useState, type FormEvent } from 'react';
 import type { NumberSequenceRecord } from '../../api/client';
+import type { NumberedDocument } from '../../api/generated/contract';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { describedBy } from './fieldIds';
 import { useTexts } from '../../i18n/texts';
@@ -8,8 +9,8 @@ import { FieldFrame } from './fields';
 import { saveNumberSequence } from './settingsCommands';
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
 
-/** The title of each document type's sequence; another type shows its name with spaces. */
-const SEQUENCE_TITLES: Readonly<Partial<Record<string, SettingsTextKey>>> = {
+/** The title of each document type's sequence. */
+const SEQUENCE_TITLES: Readonly<Record<NumberedDocument, SettingsTextKey>> = {
   invoice: 'seq_invoice',
   quote: 'seq_quote',
   credit_note: 'seq_credit_note',
@@ -104,8 +105,7 @@ function SequenceBlock({ companyId, sequence, t, onSaved, onError, onStale }: Se
   const set = <Key extends keyof SequenceDraft>(key: Key, value: SequenceDraft[Key]) =>
     setDraft((current) => ({ ...current, [key]: value }));
 
-  const typeKey = SEQUENCE_TITLES[sequence.documentType];
-  const title = typeKey === undefined ? sequence.documentType.replace(/_/g, ' ') : t(typeKey);
+  const title = t(SEQUENCE_TITLES[sequence.documentType]);
 
   const save = async (event: FormEvent) => {
     event.preventDefault();

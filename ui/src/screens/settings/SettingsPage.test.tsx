@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { companyProfile } from '../../test/records';
 import userEvent from '@testing-library/user-event';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { NumberedDocument } from '../../api/generated/contract';
 import type { BootstrapPayload } from '../../api/types';
 import { TOAST_EVENT } from '../../lib/events';
 import type { ToastDetail } from '../../lib/toast';
@@ -33,7 +34,7 @@ function profile(changes: Partial<CompanyProfile> = {}): CompanyProfile {
   });
 }
 
-const sequence = (documentType: string, index: number, changes: Record<string, unknown> = {}) => ({
+const sequence = (documentType: NumberedDocument, index: number, changes: Record<string, unknown> = {}) => ({
   id: `s${index}`,
   documentType,
   prefix: ['INV', 'QUO', 'CN', 'REC'][index],

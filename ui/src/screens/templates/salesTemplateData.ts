@@ -12,7 +12,8 @@ import { escapeHtml } from './documentHtml';
 /** The logo of a company without one: none (the program's own mark is never printed for it). */
 export const NO_LOGO = '';
 
-export interface DocumentPresentation {
+/** What a document shows, every choice filled (the stored presentation with its defaults). */
+export interface PresentationChoices {
   showLineDiscount: boolean;
   showDocumentDiscount: boolean;
   showShipping: boolean;
@@ -22,7 +23,7 @@ export interface DocumentPresentation {
   chopStyle: ChopStyle;
 }
 
-export const DEFAULT_PRESENTATION: Readonly<DocumentPresentation> = Object.freeze({
+export const DEFAULT_PRESENTATION: Readonly<PresentationChoices> = Object.freeze({
   showLineDiscount: true,
   showDocumentDiscount: true,
   showShipping: true,
@@ -104,7 +105,7 @@ export interface TemplateData {
   companyChopImage: string;
   showQr: boolean;
   verificationCode: string;
-  presentation: DocumentPresentation;
+  presentation: PresentationChoices;
 }
 
 // --- rich text -----------------------------------------------------------------------
@@ -157,8 +158,8 @@ export function parseCustomFields(text: string | null | undefined): CustomField[
 }
 
 /** The defaults with the stored presentation's values of the right type laid over them. */
-export function parsePresentation(text: string | null | undefined): DocumentPresentation {
-  const presentation: DocumentPresentation = { ...DEFAULT_PRESENTATION };
+export function parsePresentation(text: string | null | undefined): PresentationChoices {
+  const presentation: PresentationChoices = { ...DEFAULT_PRESENTATION };
   const parsed = parseJson(text);
   if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return presentation;
   const source = parsed as Record<string, unknown>;

@@ -6,7 +6,7 @@ import { useLanguage } from '../../../i18n/useLanguage';
 import { TemplateField } from '../../preview/TemplateField';
 import type { CompanyProfile } from '../../settings/profile';
 import { CHOP_STYLES, SETTINGS_TEXTS } from '../../settings/settingsTexts';
-import type { DocumentPresentation } from '../../templates/salesTemplateData';
+import type { PresentationChoices } from '../../templates/salesTemplateData';
 import type { CustomerChoice } from '../documentCommands';
 import type { DiscountType } from '../documentRecords';
 import { CHOP_LABEL_SUGGESTIONS, isCurrencyCode, type EditorAction, type TemplateChoice } from '../editorForm';
@@ -47,7 +47,7 @@ export function PresentationPanel({ view, profile, templates, customerCurrency, 
   const own = useTexts(EDITOR_TEXTS);
   const settingsText = useTexts(SETTINGS_TEXTS);
   const { form, editable, fieldId, edit } = view;
-  const editPresentation = (change: Partial<DocumentPresentation>) => edit({ type: 'presentation', change });
+  const editPresentation = (change: Partial<PresentationChoices>) => edit({ type: 'presentation', change });
   return (
     <aside className="module-surface editor-settings" aria-labelledby={fieldId('settings')}>
       <h2 id={fieldId('settings')}>{t('invoice.settings')}</h2>
@@ -131,7 +131,7 @@ export function PresentationPanel({ view, profile, templates, customerCurrency, 
           name="chopStyle"
           value={form.presentation.chopStyle}
           disabled={!editable}
-          onChange={(event) => editPresentation({ chopStyle: event.target.value as DocumentPresentation['chopStyle'] })}
+          onChange={(event) => editPresentation({ chopStyle: event.target.value as PresentationChoices['chopStyle'] })}
         >
           {CHOP_STYLES.filter(
             (style) => style.value !== 'company' || form.presentation.chopStyle === 'company' || (profile?.companyChopDataUrl ?? null) !== null,
