@@ -48,6 +48,16 @@ constexpr std::string_view search_candidates =
 // plus), so that the planner starts from the search's set.
 constexpr std::string_view company_from_set = " WHERE +company_id = ?";
 
+// Without a search the page is read straight from the index of its order,
+// with the creation time (the ordering's last column, which the record does
+// not carry) and the row's stored place beside each row.
+constexpr std::string_view ordered_head =
+    "SELECT p.id, COALESCE(p.payment_number, '') AS payment_number, p.payment_date, "
+    "COALESCE(p.customer_name_snapshot, (SELECT display_name FROM customers WHERE id = p.customer_id)) AS "
+    "customer_name, p.method, p.amount_minor, p.allocated_minor, p.amount_minor - p.allocated_minor AS "
+    "unallocated_minor, p.currency_code, p.reference, p.status, p.revision, p.updated_at, (p.archived_at IS NOT "
+    "NULL) AS is_archived, p.created_at AS created_at, p.rowid AS stored_place FROM payments p";
+
 // The page's rows are picked first (by rowid, through the filter and the
 // ordering alone); only those rows are then read whole, with the customer
 // name's fall-back, and put in the same order.
@@ -69,6 +79,50 @@ constexpr std::string_view kept_count_sql =
     "SELECT coalesce(sum(count), 0) FROM payment_list_counts WHERE company_id = ? AND archived = ?";
 constexpr std::string_view kept_status_filter = " AND status = ?";
 constexpr std::string_view kept_method_filter = " AND method = ?";
+
+// Whether two listed payments are equal on every column of the ordering.
+bool tied_in_order(PaymentSort sort, const PaymentListRecord& a, std::string_view a_created,
+                   const PaymentListRecord& b, std::string_view b_created) {
+  if (sort == PaymentSort::Amount && a.amount_minor != b.amount_minor) return false;
+  if (sort == PaymentSort::Unallocated && a.unallocated_minor != b.unallocated_minor) return false;
+  return a.payment_date == b.payment_date && a_created == b_created;
+}
+
+// The page read straight from the index of its order. The page holds the
+// payments the order puts there; payments equal on every ordered column are
+// shown within the page in the order they were stored, as the list has
+// always shown them (the index may give them the other way round).
+Result<std::vector<PaymentListRecord>> read_ordered_page(db::Statement& stmt, PaymentSort sort) {
+  struct Listed {
+    PaymentListRecord record;
+    std::string created_at;
+    std::int64_t stored_place = 0;
+  };
+  std::vector<Listed> rows;
+  if (TRY(stmt.step())) {
+    const auto places = db::column_places<PaymentListRecord>(stmt);
+    const int created_place = stmt.column_index("created_at");
+    const int stored_place = stmt.column_index("stored_place");
+    do {
+      rows.push_back({.record = TRY(db::read_record<PaymentListRecord>(stmt, places)),
+                      .created_at = TRY(db::read_value<std::string>(stmt, created_place, "created_at")),
+                      .stored_place = TRY(db::read_value<std::int64_t>(stmt, stored_place, "stored_place"))});
+    } while (TRY(stmt.step()));
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= rows.size(); ++i) {
+    if (i < rows.size() &&
+        tied_in_order(sort, rows[i - 1].record, rows[i - 1].created_at, rows[i].record, rows[i].created_at))
+      continue;
+    std::sort(rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(i),
+              [](const Listed& a, const Listed& b) { return a.stored_place < b.stored_place; });
+    start = i;
+  }
+  std::vector<PaymentListRecord> items;
+  items.reserve(rows.size());
+  for (Listed& row : rows) items.push_back(std::move(row.record));
+  return items;
+}
 
 }  // namespace
 
@@ -148,6 +202,12 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
   page_params.emplace_back(page.limit);
   page_params.emplace_back(page.offset);
   const std::string order(ordering->sql);
+  if (search.empty()) {
+    auto stmt = TRY(db::run_bound(*conn, std::string(ordered_head) + filter + " ORDER BY " + order + " LIMIT ? OFFSET ?",
+                                  page_params));
+    page.items = TRY(read_ordered_page(stmt, *sort));
+    return page;
+  }
   const std::string sql =
       std::string(page_head) + filter + " ORDER BY " + order + " LIMIT ? OFFSET ?) ORDER BY " + order;
   page.items = TRY(db::query_all_bound<PaymentListRecord>(*conn, sql, page_params));
