@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "application/payments/payments.hpp"
 #include "domain/text/trigram_query.hpp"
@@ -80,12 +83,22 @@ constexpr std::string_view kept_count_sql =
 constexpr std::string_view kept_status_filter = " AND status = ?";
 constexpr std::string_view kept_method_filter = " AND method = ?";
 
-// Whether two listed payments are equal on every column of the ordering.
-bool tied_in_order(PaymentSort sort, const PaymentListRecord& a, std::string_view a_created,
-                   const PaymentListRecord& b, std::string_view b_created) {
+// Whether two listed payments are equal on every column of the ordering
+// (the creation times compared apart).
+bool tied_in_order(PaymentSort sort, const PaymentListRecord& a, const PaymentListRecord& b) {
   if (sort == PaymentSort::Amount && a.amount_minor != b.amount_minor) return false;
   if (sort == PaymentSort::Unallocated && a.unallocated_minor != b.unallocated_minor) return false;
-  return a.payment_date == b.payment_date && a_created == b_created;
+  return a.payment_date == b.payment_date;
+}
+
+// Puts items [start, end) in the order of their stored places.
+void order_by_stored_place(std::vector<PaymentListRecord>& items, const std::vector<std::int64_t>& stored,
+                           std::size_t start, std::size_t end) {
+  std::vector<std::pair<std::int64_t, PaymentListRecord>> run;
+  run.reserve(end - start);
+  for (std::size_t i = start; i < end; ++i) run.emplace_back(stored[i], std::move(items[i]));
+  std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = start; i < end; ++i) items[i] = std::move(run[i - start].second);
 }
 
 // The page read straight from the index of its order. The page holds the
@@ -93,34 +106,26 @@ bool tied_in_order(PaymentSort sort, const PaymentListRecord& a, std::string_vie
 // shown within the page in the order they were stored, as the list has
 // always shown them (the index may give them the other way round).
 Result<std::vector<PaymentListRecord>> read_ordered_page(db::Statement& stmt, PaymentSort sort) {
-  struct Listed {
-    PaymentListRecord record;
-    std::string created_at;
-    std::int64_t stored_place = 0;
-  };
-  std::vector<Listed> rows;
-  if (TRY(stmt.step())) {
-    const auto places = db::column_places<PaymentListRecord>(stmt);
-    const int created_place = stmt.column_index("created_at");
-    const int stored_place = stmt.column_index("stored_place");
-    do {
-      rows.push_back({.record = TRY(db::read_record<PaymentListRecord>(stmt, places)),
-                      .created_at = TRY(db::read_value<std::string>(stmt, created_place, "created_at")),
-                      .stored_place = TRY(db::read_value<std::int64_t>(stmt, stored_place, "stored_place"))});
-    } while (TRY(stmt.step()));
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 1; i <= rows.size(); ++i) {
-    if (i < rows.size() &&
-        tied_in_order(sort, rows[i - 1].record, rows[i - 1].created_at, rows[i].record, rows[i].created_at))
-      continue;
-    std::sort(rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(i),
-              [](const Listed& a, const Listed& b) { return a.stored_place < b.stored_place; });
-    start = i;
-  }
   std::vector<PaymentListRecord> items;
-  items.reserve(rows.size());
-  for (Listed& row : rows) items.push_back(std::move(row.record));
+  if (!TRY(stmt.step())) return items;
+  const auto places = db::column_places<PaymentListRecord>(stmt);
+  const int created_place = stmt.column_index("created_at");
+  const int stored_place = stmt.column_index("stored_place");
+  std::vector<std::int64_t> stored;
+  std::string previous_created;
+  std::size_t run_start = 0;
+  do {
+    items.push_back(TRY(db::read_record<PaymentListRecord>(stmt, places)));
+    stored.push_back(TRY(db::read_value<std::int64_t>(stmt, stored_place, "stored_place")));
+    const std::string_view created = stmt.column_text(created_place);
+    const std::size_t last = items.size() - 1;
+    if (last > 0 && !(created == previous_created && tied_in_order(sort, items[last - 1], items[last]))) {
+      if (last - run_start > 1) order_by_stored_place(items, stored, run_start, last);
+      run_start = last;
+    }
+    previous_created.assign(created);
+  } while (TRY(stmt.step()));
+  if (items.size() - run_start > 1) order_by_stored_place(items, stored, run_start, items.size());
   return items;
 }
 
