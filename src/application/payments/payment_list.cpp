@@ -51,8 +51,8 @@ constexpr std::string_view search_candidates =
 // plus), so that the planner starts from the search's set.
 constexpr std::string_view company_from_set = " WHERE +company_id = ?";
 
-// Without a search the page is read straight from the index of its order,
-// with the creation time (the ordering's last column, which the record does
+// The active payments without a search: the page is read straight from the
+// index of its order, with the creation time (the ordering's last column, which the record does
 // not carry) and the row's stored place beside each row.
 constexpr std::string_view ordered_head =
     "SELECT p.id, COALESCE(p.payment_number, '') AS payment_number, p.payment_date, "
@@ -61,9 +61,11 @@ constexpr std::string_view ordered_head =
     "unallocated_minor, p.currency_code, p.reference, p.status, p.revision, p.updated_at, (p.archived_at IS NOT "
     "NULL) AS is_archived, p.created_at AS created_at, p.rowid AS stored_place FROM payments p";
 
-// The page's rows are picked first (by rowid, through the filter and the
-// ordering alone); only those rows are then read whole, with the customer
-// name's fall-back, and put in the same order.
+// A search's page and the archive's (no index gives the archive in its
+// order: every archived payment is sorted): the page's rows are picked first
+// (by rowid, through the filter and the ordering alone); only those rows are
+// then read whole, with the customer name's fall-back, and put in the same
+// order.
 constexpr std::string_view page_head =
     "SELECT p.id, COALESCE(p.payment_number, '') AS payment_number, p.payment_date, "
     "COALESCE(p.customer_name_snapshot, (SELECT display_name FROM customers WHERE id = p.customer_id)) AS "
@@ -207,7 +209,7 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
   page_params.emplace_back(page.limit);
   page_params.emplace_back(page.offset);
   const std::string order(ordering->sql);
-  if (search.empty()) {
+  if (search.empty() && !input.archived.value_or(false)) {
     auto stmt = TRY(db::run_bound(*conn, std::string(ordered_head) + filter + " ORDER BY " + order + " LIMIT ? OFFSET ?",
                                   page_params));
     page.items = TRY(read_ordered_page(stmt, *sort));
