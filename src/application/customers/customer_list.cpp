@@ -227,7 +227,8 @@ Result<CustomerPage> list_customers(db::Pool& pool, ListCustomersInput input) {
   {
     const ListStatement& statement = page_statement_for(plan, page.total);
     auto stmt = TRY(db::run_bound(*conn, statement.sql, statement.params));
-    while (TRY(stmt.step())) page.items.push_back(customer_record_from_row(TRY(db::read_record<CustomerRow>(stmt))));
+    for (CustomerRow& row : TRY(db::read_all_records<CustomerRow>(stmt)))
+      page.items.push_back(customer_record_from_row(std::move(row)));
   }
   {
     auto stmt = TRY(db::run_bound(*conn, plan.currencies.sql, plan.currencies.params));

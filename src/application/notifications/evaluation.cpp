@@ -64,8 +64,10 @@ std::optional<std::chrono::sys_seconds> parse_timestamp(const std::string& text)
 Result<bool> backup_overdue(db::Connection& conn, std::string_view company_id,
                             std::chrono::system_clock::time_point now) {
   auto rows = TRY(db::run_query(conn, backups_sql, company_id));
+  std::optional<db::ColumnPlaces<BackupRow>> places;
   while (TRY(rows.step())) {
-    const auto row = TRY(db::read_record<BackupRow>(rows));
+    if (!places) places = db::column_places<BackupRow>(rows);
+    const auto row = TRY(db::read_record<BackupRow>(rows, *places));
     const auto made = parse_timestamp(row.created_at);
     if (!made) continue;
     if (row.file_path) {

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "application/payments/payments.hpp"
 #include "domain/text/trigram_query.hpp"
@@ -48,9 +51,21 @@ constexpr std::string_view search_candidates =
 // plus), so that the planner starts from the search's set.
 constexpr std::string_view company_from_set = " WHERE +company_id = ?";
 
-// The page's rows are picked first (by rowid, through the filter and the
-// ordering alone); only those rows are then read whole, with the customer
-// name's fall-back, and put in the same order.
+// The active payments without a search: the page is read straight from the
+// index of its order, with the creation time (the ordering's last column, which the record does
+// not carry) and the row's stored place beside each row.
+constexpr std::string_view ordered_head =
+    "SELECT p.id, COALESCE(p.payment_number, '') AS payment_number, p.payment_date, "
+    "COALESCE(p.customer_name_snapshot, (SELECT display_name FROM customers WHERE id = p.customer_id)) AS "
+    "customer_name, p.method, p.amount_minor, p.allocated_minor, p.amount_minor - p.allocated_minor AS "
+    "unallocated_minor, p.currency_code, p.reference, p.status, p.revision, p.updated_at, (p.archived_at IS NOT "
+    "NULL) AS is_archived, p.created_at AS created_at, p.rowid AS stored_place FROM payments p";
+
+// A search's page and the archive's (no index gives the archive in its
+// order: every archived payment is sorted): the page's rows are picked first
+// (by rowid, through the filter and the ordering alone); only those rows are
+// then read whole, with the customer name's fall-back, and put in the same
+// order.
 constexpr std::string_view page_head =
     "SELECT p.id, COALESCE(p.payment_number, '') AS payment_number, p.payment_date, "
     "COALESCE(p.customer_name_snapshot, (SELECT display_name FROM customers WHERE id = p.customer_id)) AS "
@@ -69,6 +84,52 @@ constexpr std::string_view kept_count_sql =
     "SELECT coalesce(sum(count), 0) FROM payment_list_counts WHERE company_id = ? AND archived = ?";
 constexpr std::string_view kept_status_filter = " AND status = ?";
 constexpr std::string_view kept_method_filter = " AND method = ?";
+
+// Whether two listed payments are equal on every column of the ordering
+// (the creation times compared apart).
+bool tied_in_order(PaymentSort sort, const PaymentListRecord& a, const PaymentListRecord& b) {
+  if (sort == PaymentSort::Amount && a.amount_minor != b.amount_minor) return false;
+  if (sort == PaymentSort::Unallocated && a.unallocated_minor != b.unallocated_minor) return false;
+  return a.payment_date == b.payment_date;
+}
+
+// Puts items [start, end) in the order of their stored places.
+void order_by_stored_place(std::vector<PaymentListRecord>& items, const std::vector<std::int64_t>& stored,
+                           std::size_t start, std::size_t end) {
+  std::vector<std::pair<std::int64_t, PaymentListRecord>> run;
+  run.reserve(end - start);
+  for (std::size_t i = start; i < end; ++i) run.emplace_back(stored[i], std::move(items[i]));
+  std::sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = start; i < end; ++i) items[i] = std::move(run[i - start].second);
+}
+
+// The page read straight from the index of its order. The page holds the
+// payments the order puts there; payments equal on every ordered column are
+// shown within the page in the order they were stored, as the list has
+// always shown them (the index may give them the other way round).
+Result<std::vector<PaymentListRecord>> read_ordered_page(db::Statement& stmt, PaymentSort sort) {
+  std::vector<PaymentListRecord> items;
+  if (!TRY(stmt.step())) return items;
+  const auto places = db::column_places<PaymentListRecord>(stmt);
+  const int created_place = stmt.column_index("created_at");
+  const int stored_place = stmt.column_index("stored_place");
+  std::vector<std::int64_t> stored;
+  std::string previous_created;
+  std::size_t run_start = 0;
+  do {
+    items.push_back(TRY(db::read_record<PaymentListRecord>(stmt, places)));
+    stored.push_back(TRY(db::read_value<std::int64_t>(stmt, stored_place, "stored_place")));
+    const std::string_view created = stmt.column_text(created_place);
+    const std::size_t last = items.size() - 1;
+    if (last > 0 && !(created == previous_created && tied_in_order(sort, items[last - 1], items[last]))) {
+      if (last - run_start > 1) order_by_stored_place(items, stored, run_start, last);
+      run_start = last;
+    }
+    previous_created.assign(created);
+  } while (TRY(stmt.step()));
+  if (items.size() - run_start > 1) order_by_stored_place(items, stored, run_start, items.size());
+  return items;
+}
 
 }  // namespace
 
@@ -148,6 +209,12 @@ Result<Page<PaymentListRecord>> payment_list(db::Pool& pool, ListPaymentsInput i
   page_params.emplace_back(page.limit);
   page_params.emplace_back(page.offset);
   const std::string order(ordering->sql);
+  if (search.empty() && !input.archived.value_or(false)) {
+    auto stmt = TRY(db::run_bound(*conn, std::string(ordered_head) + filter + " ORDER BY " + order + " LIMIT ? OFFSET ?",
+                                  page_params));
+    page.items = TRY(read_ordered_page(stmt, *sort));
+    return page;
+  }
   const std::string sql =
       std::string(page_head) + filter + " ORDER BY " + order + " LIMIT ? OFFSET ?) ORDER BY " + order;
   page.items = TRY(db::query_all_bound<PaymentListRecord>(*conn, sql, page_params));

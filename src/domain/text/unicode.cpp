@@ -61,6 +61,11 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // An ASCII byte is a character of its own.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const Decoded c = decode_at(text, pos);
     if (!c.valid) return false;
     pos += c.length;

@@ -2,6 +2,7 @@
 
 #include "domain/products/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -113,6 +114,18 @@ bool is_well_formed_utf8(std::string_view text) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
+  // Printable ASCII without a quote or a backslash (every key, most values)
+  // is written as it is, in one pass.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   // Text that is not UTF-8 is left to the library, which refuses it.
   if (!is_well_formed_utf8(text)) {
     out += OJson(std::string(text)).dump();

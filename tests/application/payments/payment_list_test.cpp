@@ -129,6 +129,39 @@ TEST_F(PaymentListTest, AnswersEveryListedChoice) {
     EXPECT_EQ(ids(every), (Ids{"p4", "p3", "p2", "p1"})) << every.dump();
 }
 
+// Payments equal on every ordered column (amount, date and creation time)
+// keep their pages, and are shown within a page in the order they were
+// stored, whatever the order and the filter.
+TEST_F(PaymentListTest, TiedPaymentsKeepTheirPlacesOnEachPage) {
+  for (int i = 1; i <= 4; ++i)
+    sql_run(h,
+            "INSERT INTO payments (id, company_id, customer_id, payment_number, payment_date, method, amount_minor, "
+            "allocated_minor, currency_code, status, customer_name_snapshot, revision, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, '2025-05-01', 'cash', 9999, 0, 'MYR', 'posted', 'Bright Buyer', 1, "
+            "'2025-05-05 10:00:00', '2025-05-05 10:00:00')",
+            "t" + std::to_string(i), company, customer, "TIE-" + std::to_string(i));
+  struct Case {
+    const char* name;
+    Json input;
+    Ids expected;
+  };
+  const std::vector<Case> cases = {
+      {"newest first", {{"limit", 2}}, {"t1", "t2"}},
+      {"newest first, next page", {{"limit", 3}, {"offset", 2}}, {"t3", "t4", "p4"}},
+      {"amount descending", {{"sortBy", "amount"}, {"limit", 3}}, {"t2", "t3", "t4"}},
+      {"amount descending, next page", {{"sortBy", "amount"}, {"limit", 3}, {"offset", 3}}, {"t1", "p3", "p1"}},
+      {"unallocated descending", {{"sortBy", "unallocated"}, {"limit", 2}}, {"t3", "t4"}},
+      {"unallocated ascending, last page",
+       {{"sortBy", "unallocated"}, {"sortDirection", "asc"}, {"limit", 3}, {"offset", 4}},
+       {"t1", "t2", "t3"}},
+      {"oldest first", {{"sortDirection", "asc"}, {"limit", 2}, {"offset", 5}}, {"t2", "t3"}},
+      {"posted, amount descending", {{"status", "posted"}, {"sortBy", "amount"}, {"limit", 3}}, {"t2", "t3", "t4"}},
+      {"cash, newest first", {{"method", "cash"}, {"limit", 3}}, {"t1", "t2", "t3"}},
+      {"whole list", {{"sortBy", "amount"}}, {"t1", "t2", "t3", "t4", "p3", "p1", "p2", "p4"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(c.input), c.expected) << c.name;
+}
+
 TEST_F(PaymentListTest, ArchivedPaymentsAreListedOnlyInTheArchive) {
   sql_run(h, "UPDATE payments SET archived_at = CURRENT_TIMESTAMP WHERE id IN ('p1', 'p3')");
   EXPECT_EQ(ids({{"archived", true}}), (Ids{"p3", "p1"}));
