@@ -240,11 +240,18 @@ struct UnitNames {
       std::make_tuple(db::field("name", &UnitNames::name), db::field("symbol", &UnitNames::symbol));
 };
 
-// The company's master keys as projecting reads them: the rows, and the
-// names of the local units bound to unit keys.
+// The company's master keys as projecting reads them: the rows, the names of
+// the local units bound to unit keys, and each price list and variable
+// definition read once (nothing for one that does not read).
 struct CompanyMasters {
   std::vector<MasterKeyRow> rows;
   std::unordered_map<std::string, UnitNames> unit_names;  // by the unit row's id
+  std::vector<std::optional<products::PriceList>> price_lists;  // by row, for rows of that kind
+  struct VariableDefinition {
+    std::string key;
+    std::optional<products::Variable> definition;
+  };
+  std::vector<VariableDefinition> variables;  // the variable rows, in row order
   // normalize_search_text of the price list names met so far: a listing
   // meets the same few names in every product.
   mutable std::unordered_map<std::string, std::string> search_names;
@@ -258,6 +265,17 @@ struct CompanyMasters {
 Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::string& company_id) {
   CompanyMasters masters;
   masters.rows = TRY(read_master_key_rows(conn, company_id));
+  masters.price_lists.resize(masters.rows.size());
+  for (std::size_t i = 0; i < masters.rows.size(); ++i) {
+    if (masters.rows[i].kind != "price_list") continue;
+    if (auto definition = products::parse_price_list_json(masters.rows[i].definition_json))
+      masters.price_lists[i] = std::move(*definition);
+  }
+  for (const MasterVariable& row : master_variable_rows(masters.rows)) {
+    auto definition = products::parse_variable_json(row.definition_json);
+    masters.variables.push_back(
+        {row.key, definition ? std::optional<products::Variable>(std::move(*definition)) : std::nullopt});
+  }
   for (const MasterKeyRow& row : masters.rows) {
     if (row.kind != "unit" || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
     const auto local = TRY(db::query_optional<UnitNames>(
@@ -269,7 +287,8 @@ Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::str
 
 Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
   const auto& rows = masters.rows;
-  for (const MasterKeyRow& row : rows) {
+  for (std::size_t row_index = 0; row_index < rows.size(); ++row_index) {
+    const MasterKeyRow& row = rows[row_index];
     if (row.kind == "unit" && row.native_id) {
       const auto local = masters.unit_names.find(*row.native_id);
       if (local == masters.unit_names.end()) continue;
@@ -280,7 +299,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
         }
       }
     } else if (row.kind == "price_list") {
-      auto definition = products::parse_price_list_json(row.definition_json);
+      const auto& definition = masters.price_lists[row_index];
       if (!definition) return fail(failed());
       for (products::PriceList& list : product.price_lists) {
         const std::string name_key = masters.search_name(list.name);
@@ -300,8 +319,8 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
       }
     }
   }
-  for (const MasterVariable& row : master_variable_rows(rows)) {
-    auto definition = products::parse_variable_json(row.definition_json);
+  for (const CompanyMasters::VariableDefinition& row : masters.variables) {
+    const auto& definition = row.definition;
     if (!definition) return fail(failed());
     auto overlay = [&](products::VariableMap& map) -> Status {
       const auto it = map.find(row.key);

@@ -157,7 +157,9 @@ using workspace_answer_t = typename std::tuple_element_t<I, WorkspaceInput::acti
 
 // The command's answer: that of the action its input named, written.
 struct WorkspaceAnswer {
-  std::string text;  // its JSON text, written once (an export's file is not copied into a JSON value)
+  // Its JSON text, written once (an export's file is not copied into a JSON
+  // value), and handed over to the command's answer when that is written.
+  mutable std::string text;
   using answer_of = WorkspaceInput;
 };
 
@@ -210,10 +212,11 @@ Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products
 
 }  // namespace tallowen::product_sync
 
-// The command's answer is its text as written.
+// The command's answer is its text as written, handed over rather than
+// copied (an exported file is large): the answer is written once.
 template <>
 inline std::string tallowen::json::write_text<tallowen::product_sync::WorkspaceAnswer>(
     const tallowen::product_sync::WorkspaceAnswer& answer) {
-  return answer.text;
+  return std::move(answer.text);
 }
 
