@@ -205,7 +205,13 @@ Result<ProductMasters> master_lists(const WorkspaceContext& ctx);
 // Product files: product_transfer.cpp.
 inline constexpr std::size_t max_imported_products = 10000;
 inline constexpr std::size_t max_imported_bytes = 104857600;
-Result<ExportedProducts> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
+// The export answers its record (ExportedProducts) already written as JSON
+// text, {"contents":...,"count":...,"skipped":...}: its file is escaped as it
+// is written, never held as a text of its own.
+struct WrittenExport {
+  std::string text;
+};
+Result<WrittenExport> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
 Result<ProductTemplateFile> product_template(const WorkspaceContext& ctx, const products::TemplateAction& action);
 Result<ProductFilePreview> preview_products(const WorkspaceContext& ctx, const products::PreviewAction& action);
 Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products::ImportAction& action);
