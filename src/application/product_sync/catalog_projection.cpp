@@ -8,7 +8,9 @@
 #include "domain/products/prices.hpp"
 #include "domain/products/reader.hpp"
 #include "domain/products/validate.hpp"
+#include "domain/products/writer.hpp"
 #include "domain/text/text_keys.hpp"
+#include "domain/text/unicode.hpp"
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -226,6 +228,23 @@ void carry_columns(const ItemRow& item, const std::optional<Json>& projection, P
   }
 }
 
+// The recorded projection of a record written for exactly these columns, as
+// the record's writer writes it ({"cost","description","name","price","sku"}
+// in that order, compact). The same text recorded means no column was edited
+// since: nothing to carry, and no need to read the text.
+std::string columns_projection_text(const ItemRow& item) {
+  std::string out = "{\"cost\":";
+  out += item.cost_minor ? std::to_string(*item.cost_minor) : "null";
+  out += ",\"description\":";
+  products::write_json_string(item.description ? std::string_view(*item.description) : "", out);
+  out += ",\"name\":";
+  products::write_json_string(item.name, out);
+  out += ",\"price\":" + std::to_string(item.selling_price_minor);
+  out += ",\"sku\":";
+  products::write_json_string(item.sku ? std::string_view(*item.sku) : "", out);
+  out += "}";
+  return out;
+}
 
 void replace_variable(products::Variable& entry, const products::Variable& definition) {
   std::string value = std::move(entry.value);
@@ -434,6 +453,7 @@ Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_
   const bool trim = exchange_form && !product.standard;
 
   std::optional<Json> projection;
+  bool columns_unchanged = false;
   if (!stored) {
     TRY(fill_from_columns(item, product));
   } else {
@@ -444,11 +464,16 @@ Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_
       image.bytes = TRY(load_stored_image_bytes(conn, data_dir, company_id, item_id, position));
       TRY(products::check_image(image));
     }
-    Json recorded = Json::parse(item.projection_json.value_or(""), nullptr, false);
-    if (recorded.is_discarded()) return fail(failed());
-    projection = std::move(recorded);
+    const std::string_view recorded_text = item.projection_json ? std::string_view(*item.projection_json) : "";
+    if (text::valid_utf8(recorded_text) && recorded_text == columns_projection_text(item)) {
+      columns_unchanged = true;
+    } else {
+      Json recorded = Json::parse(recorded_text, nullptr, false);
+      if (recorded.is_discarded()) return fail(failed());
+      projection = std::move(recorded);
+    }
   }
-  carry_columns(item, projection, product);
+  if (!columns_unchanged) carry_columns(item, projection, product);
   TRY(overlay_master_keys(masters, product));
 
   if (trim) {
