@@ -145,7 +145,6 @@ Status append_product_file_json_string(std::string_view format, std::span<const 
   // quotation mark or a line break; then escaped as a JSON string's body.
   const std::string delimiter_text(1, delimiter);
   const std::string specials = delimiter_text + "\"\r\n";
-  std::string escaped;
   bool first = true;
   const auto cell = [&](std::string_view value) {
     if (!first) products::write_json_string_body(delimiter_text, out);
@@ -154,27 +153,9 @@ Status append_product_file_json_string(std::string_view format, std::span<const 
       products::write_json_string_body(value, out);
       return;
     }
-    // Escaped, each quotation mark comes out as \" (and only it gives a
-    // bare one): a second \" after each doubles it.
-    escaped.clear();
-    products::write_json_string_body(value, escaped);
-    const auto quotes = static_cast<std::size_t>(std::ranges::count(escaped, '"'));
-    const std::size_t at = out.size();
-    out.resize_and_overwrite(at + escaped.size() + 2 * quotes + 4, [&](char* buffer, std::size_t) {
-      char* p = buffer + at;
-      *p++ = '\\';
-      *p++ = '"';
-      for (const char c : escaped) {
-        *p++ = c;
-        if (c == '"') {
-          *p++ = '\\';
-          *p++ = '"';
-        }
-      }
-      *p++ = '\\';
-      *p++ = '"';
-      return static_cast<std::size_t>(p - buffer);
-    });
+    out += "\\\"";
+    products::write_json_string_body(value, out, true);
+    out += "\\\"";
   };
   const auto end_record = [&] {
     out += "\\n";

@@ -166,8 +166,9 @@ std::size_t json_string_size(std::string_view text) {
 
 namespace {
 
-// The escaped bytes of `text` written from `p` on; answers the end.
-char* write_escaped(std::string_view text, bool plain, char* p) {
+// The escaped bytes of `text` written from `p` on (each quotation mark
+// twice with `double_quotes`); answers the end.
+char* write_escaped(std::string_view text, bool plain, bool double_quotes, char* p) {
   if (plain) {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
@@ -180,7 +181,13 @@ char* write_escaped(std::string_view text, bool plain, char* p) {
     }
     *p++ = '\\';
     switch (c) {
-      case '"': *p++ = '"'; break;
+      case '"':
+        *p++ = '"';
+        if (double_quotes) {
+          *p++ = '\\';
+          *p++ = '"';
+        }
+        break;
       case '\\': *p++ = '\\'; break;
       case '\b': *p++ = 'b'; break;
       case '\t': *p++ = 't'; break;
@@ -208,17 +215,18 @@ void write_json_string(std::string_view text, std::string& out) {
   out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
     char* p = buffer + at;
     *p++ = '"';
-    p = write_escaped(text, size == text.size() + 2, p);
+    p = write_escaped(text, size == text.size() + 2, false, p);
     *p++ = '"';
     return static_cast<std::size_t>(p - buffer);
   });
 }
 
-void write_json_string_body(std::string_view text, std::string& out) {
-  const std::size_t size = json_string_size(text) - 2;
+void write_json_string_body(std::string_view text, std::string& out, bool double_quotes) {
+  std::size_t size = 0;
+  for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)] + (double_quotes && c == '"' ? 2 : 0);
   const std::size_t at = out.size();
   out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
-    return static_cast<std::size_t>(write_escaped(text, size == text.size(), buffer + at) - buffer);
+    return static_cast<std::size_t>(write_escaped(text, size == text.size(), double_quotes, buffer + at) - buffer);
   });
 }
 
