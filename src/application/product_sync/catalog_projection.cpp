@@ -534,12 +534,16 @@ Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path
     }
   }
   if (rows.size() > limit) return rows.size();
-  // Ids compare as SQLite's binary collation compares them.
-  std::ranges::sort(rows, {}, &ListedRow::id);
+  // Ids compare as SQLite's binary collation compares them. The rows' places
+  // are sorted, not the rows: swapping whole rows moved every text of them.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return rows[a].id < rows[b].id; });
   if (listed) listed(rows.size());
   const CompanyMasters masters = TRY(read_company_masters(conn, company_id));
   const CompanyStock stock = TRY(read_company_stock(conn, company_id));
-  for (ListedRow& row : rows) {
+  for (const std::size_t place : order) {
+    ListedRow& row = rows[place];
     auto projected = TRY(project_row(conn, data_dir, company_id, row.id, row.item, masters, exchange_form,
                                      [&](Product& product) -> Status {
                                        fill_company_stock(stock, row.id, product);
