@@ -8,7 +8,9 @@
 #include "domain/products/prices.hpp"
 #include "domain/products/reader.hpp"
 #include "domain/products/validate.hpp"
+#include "domain/products/writer.hpp"
 #include "domain/text/text_keys.hpp"
+#include "domain/text/unicode.hpp"
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -226,6 +228,23 @@ void carry_columns(const ItemRow& item, const std::optional<Json>& projection, P
   }
 }
 
+// The recorded projection of a record written for exactly these columns, as
+// the record's writer writes it ({"cost","description","name","price","sku"}
+// in that order, compact). The same text recorded means no column was edited
+// since: nothing to carry, and no need to read the text.
+std::string columns_projection_text(const ItemRow& item) {
+  std::string out = "{\"cost\":";
+  out += item.cost_minor ? std::to_string(*item.cost_minor) : "null";
+  out += ",\"description\":";
+  products::write_json_string(item.description ? std::string_view(*item.description) : "", out);
+  out += ",\"name\":";
+  products::write_json_string(item.name, out);
+  out += ",\"price\":" + std::to_string(item.selling_price_minor);
+  out += ",\"sku\":";
+  products::write_json_string(item.sku ? std::string_view(*item.sku) : "", out);
+  out += "}";
+  return out;
+}
 
 void replace_variable(products::Variable& entry, const products::Variable& definition) {
   std::string value = std::move(entry.value);
@@ -240,11 +259,18 @@ struct UnitNames {
       std::make_tuple(db::field("name", &UnitNames::name), db::field("symbol", &UnitNames::symbol));
 };
 
-// The company's master keys as projecting reads them: the rows, and the
-// names of the local units bound to unit keys.
+// The company's master keys as projecting reads them: the rows, the names of
+// the local units bound to unit keys, and each price list and variable
+// definition read once (nothing for one that does not read).
 struct CompanyMasters {
   std::vector<MasterKeyRow> rows;
   std::unordered_map<std::string, UnitNames> unit_names;  // by the unit row's id
+  std::vector<std::optional<products::PriceList>> price_lists;  // by row, for rows of that kind
+  struct VariableDefinition {
+    std::string key;
+    std::optional<products::Variable> definition;
+  };
+  std::vector<VariableDefinition> variables;  // the variable rows, in row order
   // normalize_search_text of the price list names met so far: a listing
   // meets the same few names in every product.
   mutable std::unordered_map<std::string, std::string> search_names;
@@ -258,6 +284,17 @@ struct CompanyMasters {
 Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::string& company_id) {
   CompanyMasters masters;
   masters.rows = TRY(read_master_key_rows(conn, company_id));
+  masters.price_lists.resize(masters.rows.size());
+  for (std::size_t i = 0; i < masters.rows.size(); ++i) {
+    if (masters.rows[i].kind != "price_list") continue;
+    if (auto definition = products::parse_price_list_json(masters.rows[i].definition_json))
+      masters.price_lists[i] = std::move(*definition);
+  }
+  for (const MasterVariable& row : master_variable_rows(masters.rows)) {
+    auto definition = products::parse_variable_json(row.definition_json);
+    masters.variables.push_back(
+        {row.key, definition ? std::optional<products::Variable>(std::move(*definition)) : std::nullopt});
+  }
   for (const MasterKeyRow& row : masters.rows) {
     if (row.kind != "unit" || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
     const auto local = TRY(db::query_optional<UnitNames>(
@@ -269,7 +306,8 @@ Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::str
 
 Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
   const auto& rows = masters.rows;
-  for (const MasterKeyRow& row : rows) {
+  for (std::size_t row_index = 0; row_index < rows.size(); ++row_index) {
+    const MasterKeyRow& row = rows[row_index];
     if (row.kind == "unit" && row.native_id) {
       const auto local = masters.unit_names.find(*row.native_id);
       if (local == masters.unit_names.end()) continue;
@@ -280,7 +318,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
         }
       }
     } else if (row.kind == "price_list") {
-      auto definition = products::parse_price_list_json(row.definition_json);
+      const auto& definition = masters.price_lists[row_index];
       if (!definition) return fail(failed());
       for (products::PriceList& list : product.price_lists) {
         const std::string name_key = masters.search_name(list.name);
@@ -300,8 +338,8 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
       }
     }
   }
-  for (const MasterVariable& row : master_variable_rows(rows)) {
-    auto definition = products::parse_variable_json(row.definition_json);
+  for (const CompanyMasters::VariableDefinition& row : masters.variables) {
+    const auto& definition = row.definition;
     if (!definition) return fail(failed());
     auto overlay = [&](products::VariableMap& map) -> Status {
       const auto it = map.find(row.key);
@@ -415,6 +453,7 @@ Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_
   const bool trim = exchange_form && !product.standard;
 
   std::optional<Json> projection;
+  bool columns_unchanged = false;
   if (!stored) {
     TRY(fill_from_columns(item, product));
   } else {
@@ -425,11 +464,16 @@ Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_
       image.bytes = TRY(load_stored_image_bytes(conn, data_dir, company_id, item_id, position));
       TRY(products::check_image(image));
     }
-    Json recorded = Json::parse(item.projection_json.value_or(""), nullptr, false);
-    if (recorded.is_discarded()) return fail(failed());
-    projection = std::move(recorded);
+    const std::string_view recorded_text = item.projection_json ? std::string_view(*item.projection_json) : "";
+    if (text::valid_utf8(recorded_text) && recorded_text == columns_projection_text(item)) {
+      columns_unchanged = true;
+    } else {
+      Json recorded = Json::parse(recorded_text, nullptr, false);
+      if (recorded.is_discarded()) return fail(failed());
+      projection = std::move(recorded);
+    }
   }
-  carry_columns(item, projection, product);
+  if (!columns_unchanged) carry_columns(item, projection, product);
   TRY(overlay_master_keys(masters, product));
 
   if (trim) {
@@ -490,12 +534,16 @@ Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path
     }
   }
   if (rows.size() > limit) return rows.size();
-  // Ids compare as SQLite's binary collation compares them.
-  std::ranges::sort(rows, {}, &ListedRow::id);
+  // Ids compare as SQLite's binary collation compares them. The rows' places
+  // are sorted, not the rows: swapping whole rows moved every text of them.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return rows[a].id < rows[b].id; });
   if (listed) listed(rows.size());
   const CompanyMasters masters = TRY(read_company_masters(conn, company_id));
   const CompanyStock stock = TRY(read_company_stock(conn, company_id));
-  for (ListedRow& row : rows) {
+  for (const std::size_t place : order) {
+    ListedRow& row = rows[place];
     auto projected = TRY(project_row(conn, data_dir, company_id, row.id, row.item, masters, exchange_form,
                                      [&](Product& product) -> Status {
                                        fill_company_stock(stock, row.id, product);

@@ -271,6 +271,9 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
           return {};
         }
         std::string product_text;
+        // Room for about the last product's size: grown from nothing, each
+        // text was moved again and again.
+        if (!out.product_texts.empty()) product_text.reserve(out.product_texts.back().size() + 256);
         products::serialize_product(entry.product, product_text);
         wrapper.local_id = entry.local_id;
         wrapper.sync_id = previous ? std::string_view(entry.sync_id) : unmade_sync_id;

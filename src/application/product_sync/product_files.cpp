@@ -122,6 +122,59 @@ Result<std::string> write_product_file_records(std::string_view format, std::spa
   return text;
 }
 
+Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
+                                       std::string& out) {
+  const char delimiter = TRY(product_file_delimiter(format));
+  // Every cell is checked: the file, cells joined by ASCII bytes, is UTF-8
+  // exactly when they all are.
+  for (const ProductFileRecord& record : records) {
+    if (!text::valid_utf8(record.product.name) || !text::valid_utf8(main_sku(record.product)) ||
+        !text::valid_utf8(record.product.product_type) || !text::valid_utf8(record.json))
+      return fail(AppError::product_sync("failed"));
+  }
+  // Room for the whole text at once, as write_product_file_records makes
+  // it, its escapes besides.
+  std::size_t room = out.size() + 66;
+  for (const ProductFileRecord& record : records)
+    room += 2 * (record.json.size() + 2 * static_cast<std::size_t>(std::ranges::count(record.json, '"'))) +
+            4 * record.product.name.size() + 80;
+  out.reserve(room);
+
+  // Each cell as the record writer writes it (csv::RecordWriter): quoted,
+  // with its quotation marks doubled, when it holds the delimiter, a
+  // quotation mark or a line break; then escaped as a JSON string's body.
+  const std::string delimiter_text(1, delimiter);
+  const std::string specials = delimiter_text + "\"\r\n";
+  bool first = true;
+  const auto cell = [&](std::string_view value) {
+    if (!first) products::write_json_string_body(delimiter_text, out);
+    first = false;
+    if (value.find_first_of(specials) == std::string_view::npos) {
+      products::write_json_string_body(value, out);
+      return;
+    }
+    out += "\\\"";
+    products::write_json_string_body(value, out, true);
+    out += "\\\"";
+  };
+  const auto end_record = [&] {
+    out += "\\n";
+    first = true;
+  };
+  out += '"';
+  for (std::string_view column : product_file_columns) cell(column);
+  end_record();
+  for (const ProductFileRecord& record : records) {
+    cell(csv::guard_csv_cell(record.product.name));
+    cell(csv::guard_csv_cell(main_sku(record.product)));
+    cell(record.product.product_type);
+    cell(record.json);
+    end_record();
+  }
+  out += '"';
+  return {};
+}
+
 Result<std::string> write_product_template(std::string_view format) {
   products::Product example;
   products::Details details;

@@ -77,6 +77,12 @@ struct ProductFileRecord {
 };
 Result<std::string> write_product_file_records(std::string_view format, std::span<const ProductFileRecord> records);
 
+// The same file text written as one JSON string at the end of `out`: the
+// bytes products::write_json_string gives for write_product_file_records'
+// text, without that text made first (an exported file is large).
+Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
+                                       std::string& out);
+
 // The file of one example: "Example product", "EXAMPLE-001", physical,
 // priced 1000 MYR, standardised with the default currency "MYR".
 Result<std::string> write_product_template(std::string_view format);

@@ -45,16 +45,19 @@ Result<std::int64_t> clock_revision(db::Pool& pool) {
 
 }  // namespace
 
-Result<ExportedProducts> export_products(const WorkspaceContext& ctx, const products::ExportAction& action) {
+Result<WrittenExport> export_products(const WorkspaceContext& ctx, const products::ExportAction& action) {
   const LocalProductEntries local =
       TRY(build_local_product_entries(ctx.pool(), ctx.state.data_dir, ctx.company_id, LocalListUse::product_file));
   std::vector<ProductFileRecord> kept;
   kept.reserve(local.entries.size());
   for (std::size_t i = 0; i < local.entries.size(); ++i)
     if (local.entries[i].state != "deleted") kept.push_back(ProductFileRecord{local.entries[i].product, local.product_texts[i]});
-  std::string contents = TRY(write_product_file_records(action.format, kept));
-  return ExportedProducts{std::move(contents), static_cast<std::int64_t>(kept.size()),
-                          static_cast<std::int64_t>(local.skipped)};
+  // ExportedProducts' members in their order.
+  WrittenExport written;
+  written.text = "{\"contents\":";
+  TRY(append_product_file_json_string(action.format, kept, written.text));
+  written.text += ",\"count\":" + std::to_string(kept.size()) + ",\"skipped\":" + std::to_string(local.skipped) + "}";
+  return written;
 }
 
 Result<ProductTemplateFile> product_template(const WorkspaceContext&, const products::TemplateAction& action) {

@@ -70,26 +70,20 @@ constexpr std::size_t action_index() {
   else return action_index<A, I + 1>();
 }
 
-// The export's answer, written straight: its file text is escaped once,
-// without a copy into a JSON value first.
-std::string export_answer_text(const ExportedProducts& exported) {
-  const std::string tail =
-      ",\"count\":" + std::to_string(exported.count) + ",\"skipped\":" + std::to_string(exported.skipped) + "}";
-  std::string text;
-  text.reserve(16 + products::json_string_size(exported.contents) + tail.size());
-  text += "{\"contents\":";
-  products::write_json_string(exported.contents, text);
-  text += tail;
-  return text;
-}
-
-// The action's answer written, once checked to be the one declared for it.
+// The action's answer written, once checked to be the one declared for it
+// (the export writes its declared record itself).
 template <class A, class T>
 Result<std::string> written_answer(Result<T> answer) {
-  static_assert(std::is_same_v<T, workspace_answer_t<action_index<A>()>>, "the action answers its declared record");
-  if (!answer) return fail(std::move(answer.error()));
-  if constexpr (std::is_same_v<T, ExportedProducts>) return export_answer_text(*answer);
-  else return json::to_json_value(*answer).dump();
+  using Declared = workspace_answer_t<action_index<A>()>;
+  if constexpr (std::is_same_v<T, WrittenExport>) {
+    static_assert(std::is_same_v<Declared, ExportedProducts>, "the export answers its declared record");
+    if (!answer) return fail(std::move(answer.error()));
+    return std::move(answer->text);
+  } else {
+    static_assert(std::is_same_v<T, Declared>, "the action answers its declared record");
+    if (!answer) return fail(std::move(answer.error()));
+    return json::to_json_value(*answer).dump();
+  }
 }
 
 template <class A>

@@ -157,7 +157,9 @@ using workspace_answer_t = typename std::tuple_element_t<I, WorkspaceInput::acti
 
 // The command's answer: that of the action its input named, written.
 struct WorkspaceAnswer {
-  std::string text;  // its JSON text, written once (an export's file is not copied into a JSON value)
+  // Its JSON text, written once (an export's file is not copied into a JSON
+  // value), and handed over to the command's answer when that is written.
+  mutable std::string text;
   using answer_of = WorkspaceInput;
 };
 
@@ -203,17 +205,24 @@ Result<ProductMasters> master_lists(const WorkspaceContext& ctx);
 // Product files: product_transfer.cpp.
 inline constexpr std::size_t max_imported_products = 10000;
 inline constexpr std::size_t max_imported_bytes = 104857600;
-Result<ExportedProducts> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
+// The export answers its record (ExportedProducts) already written as JSON
+// text, {"contents":...,"count":...,"skipped":...}: its file is escaped as it
+// is written, never held as a text of its own.
+struct WrittenExport {
+  std::string text;
+};
+Result<WrittenExport> export_products(const WorkspaceContext& ctx, const products::ExportAction& action);
 Result<ProductTemplateFile> product_template(const WorkspaceContext& ctx, const products::TemplateAction& action);
 Result<ProductFilePreview> preview_products(const WorkspaceContext& ctx, const products::PreviewAction& action);
 Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products::ImportAction& action);
 
 }  // namespace tallowen::product_sync
 
-// The command's answer is its text as written.
+// The command's answer is its text as written, handed over rather than
+// copied (an exported file is large): the answer is written once.
 template <>
 inline std::string tallowen::json::write_text<tallowen::product_sync::WorkspaceAnswer>(
     const tallowen::product_sync::WorkspaceAnswer& answer) {
-  return answer.text;
+  return std::move(answer.text);
 }
 

@@ -1,5 +1,7 @@
 #include "domain/csv/delimited_text.hpp"
 
+#include <algorithm>
+
 namespace tallowen::csv {
 
 std::string_view strip_byte_order_marks(std::string_view text) {
@@ -85,15 +87,20 @@ void RecordWriter::field(std::string_view value) {
     text_.append(value);
     return;
   }
-  text_.push_back('"');
-  // Each run up to and with a quotation mark, then that mark again.
-  for (auto at = value.find('"'); at != std::string_view::npos; at = value.find('"')) {
-    text_.append(value.substr(0, at + 1));
-    text_.push_back('"');
-    value.remove_prefix(at + 1);
-  }
-  text_.append(value);
-  text_.push_back('"');
+  // Measured, then written in place with each quotation mark doubled: a
+  // long cell full of them (a JSON text) is not appended to run by run.
+  const auto quotes = static_cast<std::size_t>(std::ranges::count(value, '"'));
+  const std::size_t at = text_.size();
+  text_.resize_and_overwrite(at + value.size() + quotes + 2, [&](char* buffer, std::size_t) {
+    char* p = buffer + at;
+    *p++ = '"';
+    for (const char c : value) {
+      *p++ = c;
+      if (c == '"') *p++ = '"';
+    }
+    *p++ = '"';
+    return static_cast<std::size_t>(p - buffer);
+  });
 }
 
 void RecordWriter::end_record() {

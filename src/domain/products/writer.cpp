@@ -164,6 +164,49 @@ std::size_t json_string_size(std::string_view text) {
   return size;
 }
 
+namespace {
+
+// The escaped bytes of `text` written from `p` on (each quotation mark
+// twice with `double_quotes`); answers the end.
+char* write_escaped(std::string_view text, bool plain, bool double_quotes, char* p) {
+  if (plain) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (escaped_sizes[c] == 1) {
+      *p++ = byte;
+      continue;
+    }
+    *p++ = '\\';
+    switch (c) {
+      case '"':
+        *p++ = '"';
+        if (double_quotes) {
+          *p++ = '\\';
+          *p++ = '"';
+        }
+        break;
+      case '\\': *p++ = '\\'; break;
+      case '\b': *p++ = 'b'; break;
+      case '\t': *p++ = 't'; break;
+      case '\n': *p++ = 'n'; break;
+      case '\f': *p++ = 'f'; break;
+      case '\r': *p++ = 'r'; break;
+      default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = hex_digits[c >> 4];
+        *p++ = hex_digits[c & 0xF];
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
 void write_json_string(std::string_view text, std::string& out) {
   // Measured first, then written in place: long texts (a whole file) are
   // neither grown step by step nor appended to escape by escape.
@@ -172,36 +215,18 @@ void write_json_string(std::string_view text, std::string& out) {
   out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
     char* p = buffer + at;
     *p++ = '"';
-    if (size == text.size() + 2) {
-      std::memcpy(p, text.data(), text.size());
-      p += text.size();
-    } else {
-      for (const char byte : text) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (escaped_sizes[c] == 1) {
-          *p++ = byte;
-          continue;
-        }
-        *p++ = '\\';
-        switch (c) {
-          case '"': *p++ = '"'; break;
-          case '\\': *p++ = '\\'; break;
-          case '\b': *p++ = 'b'; break;
-          case '\t': *p++ = 't'; break;
-          case '\n': *p++ = 'n'; break;
-          case '\f': *p++ = 'f'; break;
-          case '\r': *p++ = 'r'; break;
-          default:
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = hex_digits[c >> 4];
-            *p++ = hex_digits[c & 0xF];
-        }
-      }
-    }
+    p = write_escaped(text, size == text.size() + 2, false, p);
     *p++ = '"';
     return static_cast<std::size_t>(p - buffer);
+  });
+}
+
+void write_json_string_body(std::string_view text, std::string& out, bool double_quotes) {
+  std::size_t size = 0;
+  for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)] + (double_quotes && c == '"' ? 2 : 0);
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
+    return static_cast<std::size_t>(write_escaped(text, size == text.size(), double_quotes, buffer + at) - buffer);
   });
 }
 

@@ -48,6 +48,11 @@ Json tax_to_value(const Tax& tax);
 void write_json_value(const Json& value, std::string& out);
 // One text as a JSON string with the rules above.
 void write_json_string(std::string_view text, std::string& out);
+// The same without the quotation marks around it: the escaped bytes only
+// (for a string written piece by piece). With `double_quotes`, each
+// quotation mark of the text is written twice (\"\"), as inside a quoted
+// cell of delimited text.
+void write_json_string_body(std::string_view text, std::string& out, bool double_quotes = false);
 // The size of what write_json_string writes for `text`.
 std::size_t json_string_size(std::string_view text);
 

@@ -1,5 +1,8 @@
 #include "domain/text/unicode.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -61,6 +64,16 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Eight ASCII bytes at a time: a long text (a whole file) is mostly
+    // ASCII.
+    std::uint64_t eight = 0;
+    if (text.size() - pos >= sizeof eight) {
+      std::memcpy(&eight, text.data() + pos, sizeof eight);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        pos += sizeof eight;
+        continue;
+      }
+    }
     // An ASCII byte is a character of its own.
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;

@@ -132,6 +132,52 @@ TEST(ProductFiles, WriterPutsGuardedNameAndMainSkuThenTypeAndJson) {
   }
 }
 
+// The file written straight as a JSON string is the file's text escaped,
+// byte for byte, whatever its cells hold.
+TEST(ProductFiles, FileAsJsonStringIsTheEscapedFileText) {
+  Product quoted = valid_full_product();
+  quoted.name = "Tea, \"loose\"\tleaf\\ \u00e9";
+  quoted.short_description = "line\nbreak \"q\" back\\slash \x01 tab\t";
+  Product formula = valid_standard_product();
+  formula.name = "=SUM(A1)";
+  formula.product_type = "line\r\nbreak";
+  Product bare = valid_full_product();
+  bare.variants.clear();
+  bare.name = "plain";
+  const std::vector<Product> products = {quoted, formula, bare};
+  std::vector<std::string> texts;
+  for (const Product& product : products) texts.push_back(products::product_text(product));
+  const std::vector<ProductFileRecord> records = {{products[0], texts[0]}, {products[1], texts[1]},
+                                                  {products[2], texts[2]}};
+
+  for (const std::string format : {"csv", "txt"}) {
+    std::string expected = "{";
+    products::write_json_string(*write_product_file_records(format, records), expected);
+    std::string written = "{";
+    ASSERT_TRUE(append_product_file_json_string(format, records, written)) << format;
+    EXPECT_EQ(written, expected) << format;
+    std::string none = "[";
+    ASSERT_TRUE(append_product_file_json_string(format, {}, none));
+    EXPECT_EQ(none, "[\"product_name" + std::string(format == "csv" ? "," : "\\t") +
+                        "sku" + (format == "csv" ? "," : "\\t") + "product_type" +
+                        (format == "csv" ? "," : "\\t") + "product_json\\n\"");
+  }
+
+  Product broken = valid_full_product();
+  broken.name = "bad \xff byte";
+  const std::string broken_text = products::product_text(broken);
+  const std::vector<ProductFileRecord> refused = {{broken, broken_text}};
+  std::string out;
+  for (const auto& [format, key] : {std::pair{"csv", "productSync.failed"}, std::pair{"xls", "productSync.invalidImport"}}) {
+    const auto written = append_product_file_json_string(format, refused, out);
+    ASSERT_FALSE(written) << format;
+    EXPECT_EQ(error_key(written.error()), key);
+    const auto whole = write_product_file_records(format, refused);
+    ASSERT_FALSE(whole) << format;
+    EXPECT_EQ(error_key(whole.error()), key);
+  }
+}
+
 TEST(ProductFiles, TemplateIsTheHeaderAndTheStandardisedExample) {
   const std::string text = *write_product_template("csv");
   const std::string header = "product_name,sku,product_type,product_json\n";

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "application/product_sync/catalog_fixtures.hpp"
 #include "application/product_sync/local_entries.hpp"
 #include "domain/products/reader.hpp"
+#include "support/build_paths.hpp"
 
 namespace tallowen::testing::product_sync {
 namespace {
@@ -252,6 +258,57 @@ TEST_F(ProductImportTest, ExportLeavesOutDeletedProductsAndCountsSkippedOnes) {
   const std::int64_t items = live_items();
   EXPECT_EQ(run_import(Json::parse(preview["products"].dump()), operation_a).dump(), R"({"count":2})");
   EXPECT_EQ(live_items(), items);
+}
+
+// The export files of the fixture below as they are written
+// (TALLOWEN_UPDATE_GOLDEN=1 rewrites them).
+void expect_export_golden(const std::string& name, const std::string& text) {
+  const std::filesystem::path file =
+      tallowen::testing::source_dir() / "tests/application/product_sync/golden" / name;
+  if (std::getenv("TALLOWEN_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << "no golden file " << file;
+  std::stringstream golden;
+  golden << in.rdbuf();
+  EXPECT_EQ(text, golden.str()) << "differs from " << file;
+}
+
+// The export's bytes, pinned: stored products of every shape (a standard
+// part with children and a guarded SKU, plain variants, a picture, an
+// archived one, an item edited in the catalogue since its record was
+// written) and items without a record, one with a unit and a tax.
+TEST_F(ProductImportTest, ExportWritesTheCatalogueByteForByte) {
+  Json mug = standard_with_children("Mug, \"tall\"", "=MUG-1", std::nullopt, std::nullopt);
+  mug["shortDescription"] = "Line one\nline two\t\u00e9";
+  Json cup = plain_product("Cup", {"CUP-1", "CUP-2"});
+  cup["images"] = Json::array({picture(red_png), picture(blue_png, "Side", "CUP-2")});
+  save(mug);
+  const std::string cup_id = save(cup);
+  const std::string bowl_id = save(plain_product("Bowl", {"BOWL-1"}));
+  sql_run(h, "UPDATE items SET is_active = 0 WHERE id = ?", cup_id);
+  sql_run(h, "UPDATE items SET name = 'Deep bowl', selling_price_minor = 2500, cost_minor = 900 WHERE id = ?",
+          bowl_id);
+  sql_run(h, "INSERT INTO units (id, company_id, name, symbol, created_at, updated_at) VALUES "
+             "('00000000-0000-4000-8000-0000000000a1', ?, 'Box', 'bx', 't', 't')",
+          company);
+  sql_run(h, "INSERT INTO taxes (id, company_id, name, rate_basis_points, calculation_type, created_at, updated_at) "
+             "VALUES ('00000000-0000-4000-8000-0000000000b1', ?, 'Sales tax', 600, 'exclusive', 't', 't')",
+          company);
+  add_item("00000000-0000-4000-8000-000000000001", "PLAIN-1");
+  sql_run(h, "UPDATE items SET unit_id = '00000000-0000-4000-8000-0000000000a1', default_tax_id = "
+             "'00000000-0000-4000-8000-0000000000b1', selling_price_minor = 1234, description = 'From SQL' WHERE id = "
+             "'00000000-0000-4000-8000-000000000001'");
+  add_item("00000000-0000-4000-8000-000000000002", "+PLAIN-2");
+
+  for (const std::string format : {"csv", "txt"}) {
+    const OJson exported = answer("export", {{"format", format}});
+    EXPECT_EQ(exported["count"], 5) << format;
+    expect_export_golden("export." + format, exported["contents"].get<std::string>());
+  }
 }
 
 }  // namespace
