@@ -157,9 +157,7 @@ using workspace_answer_t = typename std::tuple_element_t<I, WorkspaceInput::acti
 
 // The command's answer: that of the action its input named, written.
 struct WorkspaceAnswer {
-  // Its JSON text, written once (an export's file is not copied into a JSON
-  // value), and handed over to the command's answer when that is written.
-  mutable std::string text;
+  std::string text;  // its JSON text, written once (an export's file is not copied into a JSON value)
   using answer_of = WorkspaceInput;
 };
 
@@ -218,11 +216,10 @@ Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products
 
 }  // namespace tallowen::product_sync
 
-// The command's answer is its text as written, handed over rather than
-// copied (an exported file is large): the answer is written once.
+// The command's answer is its text as written.
 template <>
 inline std::string tallowen::json::write_text<tallowen::product_sync::WorkspaceAnswer>(
     const tallowen::product_sync::WorkspaceAnswer& answer) {
-  return std::move(answer.text);
+  return answer.text;
 }
 
