@@ -292,6 +292,19 @@ inline constexpr std::string_view variable_value_upsert =
     "INSERT INTO contact_variable_values (customer_id, variable_id, value_json, updated_at) "
     "VALUES (?, ?, ?, CURRENT_TIMESTAMP) ON CONFLICT (customer_id, variable_id) DO UPDATE SET "
     "value_json = excluded.value_json, updated_at = excluded.updated_at";
+// The new items of an import, all in one statement, in the order of the
+// array: rows (a JSON array of objects with the keys id, itemType,
+// productType, sku, skuKey, name, description, unitId, categoryId,
+// sellingPriceMinor, costMinor, currencyCode and taxId), company, origin
+// device.
+inline constexpr std::string_view new_items_insert =
+    "INSERT INTO items (id, company_id, item_type, product_type, sku, sku_key, sku_key_source, name, description, "
+    "unit_id, category_id, selling_price_minor, cost_minor, currency_code, default_tax_id, is_active, revision, "
+    "origin_device_id, created_at, updated_at) SELECT r.value ->> 'id', ?2, r.value ->> 'itemType', "
+    "r.value ->> 'productType', r.value ->> 'sku', r.value ->> 'skuKey', r.value ->> 'sku', r.value ->> 'name', "
+    "r.value ->> 'description', r.value ->> 'unitId', r.value ->> 'categoryId', r.value ->> 'sellingPriceMinor', "
+    "r.value ->> 'costMinor', r.value ->> 'currencyCode', r.value ->> 'taxId', TRUE, 1, ?3, CURRENT_TIMESTAMP, "
+    "CURRENT_TIMESTAMP FROM json_each(?1) r ORDER BY r.key";
 }  // namespace import_sql
 
 // Command csv_import: import_csv_rows, then for customers the contact-change

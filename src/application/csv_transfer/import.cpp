@@ -10,6 +10,7 @@
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::csv_transfer {
 
@@ -144,6 +145,27 @@ struct StoredAddress {
 
 bool has_address(const CustomerCsvRow& row) { return row.address || row.postal_code || row.country_name; }
 
+// A new item as the import's one insert of them reads it.
+struct NewItem {
+  std::string id, item_type, product_type;
+  std::optional<std::string> sku, sku_key;
+  std::string name;
+  std::optional<std::string> description, unit_id, category_id;
+  std::int64_t selling_price_minor = 0;
+  std::optional<std::int64_t> cost_minor;
+  std::string currency_code;
+  std::optional<std::string> tax_id;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("id", &NewItem::id), fields::field("itemType", &NewItem::item_type),
+      fields::field("productType", &NewItem::product_type), fields::field("sku", &NewItem::sku),
+      fields::field("skuKey", &NewItem::sku_key), fields::field("name", &NewItem::name),
+      fields::field("description", &NewItem::description), fields::field("unitId", &NewItem::unit_id),
+      fields::field("categoryId", &NewItem::category_id),
+      fields::field("sellingPriceMinor", &NewItem::selling_price_minor),
+      fields::field("costMinor", &NewItem::cost_minor), fields::field("currencyCode", &NewItem::currency_code),
+      fields::field("taxId", &NewItem::tax_id));
+};
+
 class ImportWriter {
  public:
   ImportWriter(db::Connection& conn, std::string company_id, std::optional<std::string> origin)
@@ -167,19 +189,14 @@ class ImportWriter {
     return update_customer(*match, row);
   }
 
+  // A new item waits for write_new_items; an existing one is updated now.
   Status write_item(const ItemCsvRow& row) {
     const std::string_view product_type = row.item_type == "service" ? "service" : "physical";
     if (!row.existing_item_id) {
-      const std::optional<std::string> sku_key =
-          row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt;
-      TRY(db::execute(conn_,
-                      "INSERT INTO items (id, company_id, item_type, product_type, sku, sku_key, sku_key_source, "
-                      "name, description, unit_id, category_id, selling_price_minor, cost_minor, currency_code, "
-                      "default_tax_id, is_active, revision, origin_device_id, created_at, updated_at) VALUES (?, ?, "
-                      "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, 1, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-                      crypto::uuid_v7(), company_id_, row.item_type, product_type, row.sku, sku_key, row.sku,
-                      row.name, row.description, row.unit_id, row.category_id, row.selling_price_minor,
-                      row.cost_minor, row.currency_code, row.tax_id, origin_));
+      new_items_.push_back(NewItem{crypto::uuid_v7(), row.item_type, std::string(product_type), row.sku,
+                                   row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt,
+                                   row.name, row.description, row.unit_id, row.category_id,
+                                   row.selling_price_minor, row.cost_minor, row.currency_code, row.tax_id});
       return {};
     }
     // Only what the file gives changes; the SKU stays as stored.
@@ -193,6 +210,23 @@ class ImportWriter {
         row.item_type, product_type, row.name, row.gives("description"), row.description, row.gives("unit"),
         row.unit_id, row.gives("category"), row.category_id, row.selling_price_minor, row.gives("cost_minor"),
         row.cost_minor, row.currency_code, row.gives("tax"), row.tax_id, *row.existing_item_id, company_id_));
+    return {};
+  }
+
+  // Inserts the new items in file order, all in one statement. Each item
+  // also goes into the items' full-text search index, which flushes what it
+  // holds at the end of every writing statement: one statement per item
+  // made that flush, not the rows, most of an import's time.
+  Status write_new_items() {
+    if (new_items_.empty()) return {};
+    std::string rows;
+    try {
+      rows = json::write_text(new_items_);
+    } catch (const std::exception&) {
+      return fail(AppError::internal());
+    }
+    TRY(db::execute(conn_, import_sql::new_items_insert, rows, company_id_, origin_));
+    new_items_.clear();
     return {};
   }
 
@@ -282,6 +316,7 @@ class ImportWriter {
   db::Connection& conn_;
   std::string company_id_;
   std::optional<std::string> origin_;
+  std::vector<NewItem> new_items_;
   std::unordered_map<std::string, std::optional<std::string>> variable_ids_;
 };
 
@@ -369,6 +404,7 @@ Result<CsvImportResult> import_csv_rows(db::Pool& pool, const CsvInput& input) {
       ++result.imported_count;
     }
   }
+  TRY(writer.write_new_items());
   const std::string count = std::to_string(result.imported_count);
   TRY(financial_common::insert_audit_log(*conn, company_id, result.entity, crypto::uuid_v7(), "imported",
                                          "Imported " + count + " " + result.entity,

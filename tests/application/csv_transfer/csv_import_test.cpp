@@ -269,6 +269,45 @@ TEST_F(CsvImportTest, ItemsInsertAndMatchBySku) {
   EXPECT_EQ(count_rows(h, "items"), 2);
 }
 
+// New items are written together: each keeps every column the file gives,
+// with its type (numbers as integers, blank cells as none), in the file's
+// order, and each is found by the catalogue's search.
+TEST_F(CsvImportTest, NewItemsKeepTheirColumnsTypesAndOrder) {
+  const std::string kotak = unit("Kotak");
+  auto saved = h.call("category_save", {{"input", {{"companyId", company}, {"name", "Fruit"}}}});
+  ASSERT_TRUE(saved.ok()) << saved.text;
+  saved = h.call("tax_save", {{"input",
+                               {{"companyId", company}, {"name", "SST"}, {"rateBasisPoints", 600},
+                                {"calculationType", "exclusive"}, {"taxCategory", "standard"}, {"isDefault", false}}}});
+  ASSERT_TRUE(saved.ok()) << saved.text;
+  const std::string fruit = sql_value<std::string>(h, "SELECT id FROM item_categories WHERE name = 'Fruit'");
+  const std::string tax = sql_value<std::string>(h, "SELECT id FROM taxes WHERE name = 'SST'");
+  auto r = import("items", item_header +
+                               "\nproduct,AB-1,Apple,\"Red \"\"crisp\"\"\",kotak,Fruit,150,90,MYR,SST\n"
+                               "service,,Fix,,,,500,,MYR,\nproduct,zz 9,Zucchini,,,,0,0,MYR,\n");
+  ASSERT_TRUE(r.ok()) << r.text;
+  EXPECT_EQ(r.json, counts(3, 0, 0, "items"));
+  const std::string columns =
+      "item_type || '|' || product_type || '|' || coalesce(sku, '-') || '|' || coalesce(sku_key, '-') || '|' || "
+      "coalesce(sku_key_source, '-') || '|' || name || '|' || coalesce(description, '-') || '|' || "
+      "coalesce(unit_id, '-') || '|' || coalesce(category_id, '-') || '|' || typeof(selling_price_minor) || ' ' || "
+      "selling_price_minor || '|' || typeof(cost_minor) || ' ' || coalesce(cost_minor, '-') || '|' || "
+      "currency_code || '|' || coalesce(default_tax_id, '-') || '|' || is_active || '|' || revision || '|' || "
+      "(origin_device_id IS NOT NULL) || '|' || (created_at IS NOT NULL AND updated_at IS NOT NULL)";
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT group_concat(c, char(10)) FROM (SELECT " + columns +
+                                          " AS c FROM items WHERE company_id = ? AND name IN ('Apple', 'Fix', "
+                                          "'Zucchini') ORDER BY rowid)",
+                                   company),
+            "product|physical|AB-1|AB1|AB-1|Apple|Red \"crisp\"|" + kotak + "|" + fruit + "|integer 150|integer 90|MYR|" +
+                tax + "|1|1|1|1\n"
+                      "service|service|-|-|-|Fix|-|-|-|integer 500|null -|MYR|-|1|1|1|1\n"
+                      "product|physical|zz 9|ZZ9|zz 9|Zucchini|-|-|-|integer 0|integer 0|MYR|-|1|1|1|1");
+  auto found = h.call("item_list", {{"input", {{"companyId", company}, {"search", "crisp"}}}});
+  ASSERT_TRUE(found.ok()) << found.text;
+  ASSERT_EQ(found.json["items"].size(), 1u) << found.text;
+  EXPECT_EQ(found.json["items"][0]["name"], "Apple");
+}
+
 // The catalogue's product type follows the file's item type, on insert and
 // on update: services are 'service', products 'physical'.
 TEST_F(CsvImportTest, ProductTypeFollowsTheItemType) {
