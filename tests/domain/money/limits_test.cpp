@@ -35,10 +35,14 @@ TEST(MoneyLimits, BoundBothSignsOfAmountsAndQuantities) {
     SCOPED_TRACE(c.value);
     const auto amount = check_amount_limit("amountMinor", c.value);
     EXPECT_EQ(amount.has_value(), c.amount_ok);
-    if (!amount) EXPECT_EQ(amount.error(), AppError::validation("amountMinor", "This amount is too large."));
+    if (!amount) {
+      EXPECT_EQ(amount.error(), AppError::validation("amountMinor", "This amount is too large."));
+    }
     const auto quantity = check_quantity_limit("quantity", c.value);
     EXPECT_EQ(quantity.has_value(), c.quantity_ok);
-    if (!quantity) EXPECT_EQ(quantity.error(), AppError::validation("quantity", "This quantity is too large."));
+    if (!quantity) {
+      EXPECT_EQ(quantity.error(), AppError::validation("quantity", "This quantity is too large."));
+    }
   }
 }
 
