@@ -200,7 +200,7 @@ TEST_F(StockTest, ConfigureSetsTrackingAndReorderLevelOfStockItemsOnly) {
     SCOPED_TRACE(c.item + std::string(" ") + std::to_string(c.reorder));
     auto r = configure(c.item, true, c.reorder);
     EXPECT_EQ(failure_of(r), c.outcome);
-    if (r.ok()) EXPECT_EQ(r.text, "null");
+    if (r.ok()) { EXPECT_EQ(r.text, "null"); }
   }
   EXPECT_EQ(sql_value<std::string>(h,
                                    "SELECT group_concat(id || ':' || track_inventory || ':' || reorder_level_scaled || "

@@ -93,7 +93,7 @@ TEST_F(DocumentListTest, RowsCarryTheirKeysAndDerivedStatuses) {
   EXPECT_EQ(statuses["i-draft"], "draft");
   EXPECT_EQ(statuses["i-paid"], "paid");
   for (const auto& row : r.json["items"])
-    if (row["id"] == "i-draft") EXPECT_TRUE(row["number"].is_null());
+    if (row["id"] == "i-draft") { EXPECT_TRUE(row["number"].is_null()); }
 
   struct Case {
     const char* status;
@@ -118,9 +118,9 @@ TEST_F(DocumentListTest, RowsCarryTheirKeysAndDerivedStatuses) {
   auto quotes = list("quote");
   ASSERT_TRUE(quotes.ok());
   for (const auto& row : quotes.json["items"]) {
-    if (row["id"] == "q-expired") EXPECT_EQ(row["status"], "expired");
-    if (row["id"] == "q-today") EXPECT_EQ(row["status"], "issued");
-    if (row["id"] == "q-accepted") EXPECT_EQ(row["status"], "accepted");
+    if (row["id"] == "q-expired") { EXPECT_EQ(row["status"], "expired"); }
+    if (row["id"] == "q-today") { EXPECT_EQ(row["status"], "issued"); }
+    if (row["id"] == "q-accepted") { EXPECT_EQ(row["status"], "accepted"); }
     EXPECT_EQ(row["balanceMinor"], row["totalMinor"]);
   }
   EXPECT_EQ(ids(list("quote", {{"status", "expired"}})), std::vector<std::string>{"q-expired"});
