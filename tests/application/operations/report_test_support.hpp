@@ -53,7 +53,7 @@ class ReportsTest : public ::testing::Test {
     std::int64_t balance = 0;
     bool archived = false;
     bool deleted = false;
-    std::string company_id;  // empty: the fixture's company
+    std::string company_id = {};  // empty: the fixture's company
   };
 
   void invoice(const Invoice& v) {

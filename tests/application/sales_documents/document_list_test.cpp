@@ -20,9 +20,9 @@ class DocumentListTest : public DocumentsTest {
   struct Row {
     std::string id;
     std::string status = "issued";
-    std::optional<std::string> number;
+    std::optional<std::string> number = std::nullopt;
     std::string customer = "Buyer";
-    std::optional<std::string> reference;
+    std::optional<std::string> reference = std::nullopt;
     std::string issue_date = "2025-01-10";
     std::string due_date = "2025-02-10";
     std::int64_t total = 1000;
