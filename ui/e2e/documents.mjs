@@ -91,6 +91,8 @@ async function pagingSearchAndSort(page, issued) {
   await total.getByRole('button').click();
   await page.waitForSelector('.documents-table th[aria-sort="descending"]');
   const first = page.locator('.documents-table tbody tr').first();
+  // The header shows the new order at once; the rows follow when the list has been read again.
+  await first.filter({ hasText: 'MYR 987.65' }).waitFor().catch(() => {});
   check((await first.textContent()).includes('MYR 987.65'), 'the largest total is not first when sorted descending');
 
   await page.getByRole('combobox', { name: 'Status' }).selectOption('issued');
