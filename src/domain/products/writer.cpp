@@ -47,24 +47,38 @@ void write_double(double value, std::string& out) {
 template <class T>
 void write(const T& value, std::string& out);
 
+// What stands before each member of an R: `{"key":` for the first, then
+// `,"key":`.
 template <class R>
-void write_record(const R& record, std::string& out) {
-  out += '{';
-  bool first = true;
-  std::apply(
-      [&](const auto&... f) {
-        auto one = [&](const auto& field) {
-          if (!first) out += ',';
-          first = false;
-          out += '"';
-          out += field.key();
-          out += "\":";
-          write(record.*(field.member), out);
-        };
-        (one(f), ...);
+const auto& member_openings() {
+  static const auto openings = std::apply(
+      [](const auto&... f) {
+        std::size_t index = 0;
+        return std::array<std::string, sizeof...(f)>{
+            (std::string(index++ == 0 ? "{\"" : ",\"") + std::string(f.key()) + "\":")...};
       },
       R::fields);
-  out += '}';
+  return openings;
+}
+
+template <class R>
+void write_record(const R& record, std::string& out) {
+  if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>> == 0) {
+    out += "{}";
+  } else {
+    const auto& openings = member_openings<R>();
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& field) {
+            out += openings[index++];
+            write(record.*(field.member), out);
+          };
+          (one(f), ...);
+        },
+        R::fields);
+    out += '}';
+  }
 }
 
 template <class T>
