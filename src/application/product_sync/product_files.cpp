@@ -1,6 +1,8 @@
 #include "application/product_sync/product_files.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -125,53 +127,69 @@ Result<std::string> write_product_file_records(std::string_view format, std::spa
 Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
                                        std::string& out) {
   const char delimiter = TRY(product_file_delimiter(format));
-  // Every cell is checked: the file, cells joined by ASCII bytes, is UTF-8
-  // exactly when they all are.
-  for (const ProductFileRecord& record : records) {
-    if (!text::valid_utf8(record.product.name) || !text::valid_utf8(main_sku(record.product)) ||
-        !text::valid_utf8(record.product.product_type) || !text::valid_utf8(record.json))
-      return fail(AppError::product_sync("failed"));
-  }
-  // Room for the whole text at once, as write_product_file_records makes
-  // it, its escapes besides.
-  std::size_t room = out.size() + 66;
-  for (const ProductFileRecord& record : records)
-    room += 2 * (record.json.size() + 2 * static_cast<std::size_t>(std::ranges::count(record.json, '"'))) +
-            4 * record.product.name.size() + 80;
-  out.reserve(room);
-
   // Each cell as the record writer writes it (csv::RecordWriter): quoted,
   // with its quotation marks doubled, when it holds the delimiter, a
   // quotation mark or a line break; then escaped as a JSON string's body.
   const std::string delimiter_text(1, delimiter);
   const std::string specials = delimiter_text + "\"\r\n";
-  bool first = true;
-  const auto cell = [&](std::string_view value) {
-    if (!first) products::write_json_string_body(delimiter_text, out);
-    first = false;
-    if (value.find_first_of(specials) == std::string_view::npos) {
-      products::write_json_string_body(value, out);
-      return;
-    }
-    out += "\\\"";
-    products::write_json_string_body(value, out, true);
-    out += "\\\"";
+  const auto quoted = [&](std::string_view value) { return value.find_first_of(specials) != std::string_view::npos; };
+  const auto cell_size = [&](std::string_view value) {
+    return quoted(value) ? 4 + products::json_string_body_size(value, true) : products::json_string_body_size(value);
   };
-  const auto end_record = [&] {
-    out += "\\n";
-    first = true;
+  const std::size_t delimiter_size = products::json_string_body_size(delimiter_text);
+  constexpr std::string_view record_end = "\\n";  // the line break, escaped
+  const auto record_size = [&](std::span<const std::string_view> cells) {
+    std::size_t size = record_end.size() + (cells.size() - 1) * delimiter_size;
+    for (std::string_view value : cells) size += cell_size(value);
+    return size;
   };
-  out += '"';
-  for (std::string_view column : product_file_columns) cell(column);
-  end_record();
+
+  // Every cell is checked: the file, cells joined by ASCII bytes, is UTF-8
+  // exactly when they all are. The whole text is measured on the way and
+  // then written in place at once.
+  std::size_t size = 2 + record_size(product_file_columns);
   for (const ProductFileRecord& record : records) {
-    cell(csv::guard_csv_cell(record.product.name));
-    cell(csv::guard_csv_cell(main_sku(record.product)));
-    cell(record.product.product_type);
-    cell(record.json);
-    end_record();
+    const std::string name = csv::guard_csv_cell(record.product.name);
+    const std::string sku = csv::guard_csv_cell(main_sku(record.product));
+    const std::array<std::string_view, 4> cells = {name, sku, record.product.product_type, record.json};
+    for (std::string_view value : cells)
+      if (!text::valid_utf8(value)) return fail(AppError::product_sync("failed"));
+    size += record_size(cells);
   }
-  out += '"';
+
+  const std::size_t at = out.size();
+  out.reserve(at + size + 64);  // and room for what a caller writes after it
+  out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
+    char* p = buffer + at;
+    const auto put = [&](std::string_view bytes) {
+      std::memcpy(p, bytes.data(), bytes.size());
+      p += bytes.size();
+    };
+    const auto record = [&](std::span<const std::string_view> cells) {
+      bool first = true;
+      for (std::string_view value : cells) {
+        if (!first) p = products::write_json_string_body_at(delimiter_text, false, p);
+        first = false;
+        if (!quoted(value)) {
+          p = products::write_json_string_body_at(value, false, p);
+          continue;
+        }
+        put("\\\"");
+        p = products::write_json_string_body_at(value, true, p);
+        put("\\\"");
+      }
+      put(record_end);
+    };
+    *p++ = '"';
+    record(product_file_columns);
+    for (const ProductFileRecord& each : records) {
+      const std::string name = csv::guard_csv_cell(each.product.name);
+      const std::string sku = csv::guard_csv_cell(main_sku(each.product));
+      record(std::array<std::string_view, 4>{name, sku, each.product.product_type, each.json});
+    }
+    *p++ = '"';
+    return static_cast<std::size_t>(p - buffer);
+  });
   return {};
 }
 

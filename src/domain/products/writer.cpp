@@ -235,9 +235,18 @@ void write_json_string(std::string_view text, std::string& out) {
   });
 }
 
-void write_json_string_body(std::string_view text, std::string& out, bool double_quotes) {
+std::size_t json_string_body_size(std::string_view text, bool double_quotes) {
   std::size_t size = 0;
   for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)] + (double_quotes && c == '"' ? 2 : 0);
+  return size;
+}
+
+char* write_json_string_body_at(std::string_view text, bool double_quotes, char* at) {
+  return write_escaped(text, false, double_quotes, at);
+}
+
+void write_json_string_body(std::string_view text, std::string& out, bool double_quotes) {
+  const std::size_t size = json_string_body_size(text, double_quotes);
   const std::size_t at = out.size();
   out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
     return static_cast<std::size_t>(write_escaped(text, size == text.size(), double_quotes, buffer + at) - buffer);

@@ -53,6 +53,10 @@ void write_json_string(std::string_view text, std::string& out);
 // quotation mark of the text is written twice (\"\"), as inside a quoted
 // cell of delimited text.
 void write_json_string_body(std::string_view text, std::string& out, bool double_quotes = false);
+// The size of those bytes, and the bytes written from `at` on (with room for
+// them); answers their end.
+std::size_t json_string_body_size(std::string_view text, bool double_quotes = false);
+char* write_json_string_body_at(std::string_view text, bool double_quotes, char* at);
 // The size of what write_json_string writes for `text`.
 std::size_t json_string_size(std::string_view text);
 
