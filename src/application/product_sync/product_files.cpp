@@ -124,74 +124,115 @@ Result<std::string> write_product_file_records(std::string_view format, std::spa
   return text;
 }
 
-Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
-                                       std::string& out) {
-  const char delimiter = TRY(product_file_delimiter(format));
-  // Each cell as the record writer writes it (csv::RecordWriter): quoted,
-  // with its quotation marks doubled, when it holds the delimiter, a
-  // quotation mark or a line break; then escaped as a JSON string's body.
-  const std::string delimiter_text(1, delimiter);
-  const std::string specials = delimiter_text + "\"\r\n";
-  const auto quoted = [&](std::string_view value) { return value.find_first_of(specials) != std::string_view::npos; };
-  const auto cell_size = [&](std::string_view value) {
-    return quoted(value) ? 4 + products::json_string_body_size(value, true) : products::json_string_body_size(value);
-  };
-  const std::size_t delimiter_size = products::json_string_body_size(delimiter_text);
-  constexpr std::string_view record_end = "\\n";  // the line break, escaped
-  const auto record_size = [&](std::span<const std::string_view> cells) {
-    std::size_t size = record_end.size() + (cells.size() - 1) * delimiter_size;
-    for (std::string_view value : cells) size += cell_size(value);
-    return size;
-  };
+namespace {
 
-  // Every cell is checked: the file, cells joined by ASCII bytes, is UTF-8
-  // exactly when they all are. The whole text is measured on the way and
-  // then written in place at once.
-  std::size_t size = 2 + record_size(product_file_columns);
-  for (const ProductFileRecord& record : records) {
-    const std::string name = csv::guard_csv_cell(record.product.name);
-    const std::string sku = csv::guard_csv_cell(main_sku(record.product));
-    const std::array<std::string_view, 4> cells = {name, sku, record.product.product_type, record.json};
+// Each cell as the record writer writes it (csv::RecordWriter): quoted,
+// with its quotation marks doubled, when it holds the delimiter, a
+// quotation mark or a line break; then escaped as a JSON string's body.
+// Cells are joined by the escaped delimiter; a record ends with an escaped
+// line break.
+struct EscapedCells {
+  char delimiter;
+
+  bool quoted(std::string_view value) const {
+    const char specials[] = {delimiter, '"', '\r', '\n'};
+    return value.find_first_of(std::string_view(specials, sizeof specials)) != std::string_view::npos;
+  }
+  std::string_view delimiter_text() const { return std::string_view(&delimiter, 1); }
+  static constexpr std::string_view record_end = "\\n";
+
+  std::size_t record_size(std::span<const std::string_view> cells) const {
+    std::size_t size = record_end.size() + (cells.size() - 1) * products::json_string_body_size(delimiter_text());
     for (std::string_view value : cells)
-      if (!text::valid_utf8(value)) return fail(AppError::product_sync("failed"));
-    size += record_size(cells);
+      size += quoted(value) ? 4 + products::json_string_body_size(value, true) : products::json_string_body_size(value);
+    return size;
   }
 
-  const std::size_t at = out.size();
-  out.reserve(at + size + 64);  // and room for what a caller writes after it
-  out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
-    char* p = buffer + at;
+  // Writes the record from `p` on (with room for record_size); answers the end.
+  char* write(std::span<const std::string_view> cells, char* p) const {
     const auto put = [&](std::string_view bytes) {
       std::memcpy(p, bytes.data(), bytes.size());
       p += bytes.size();
     };
-    const auto record = [&](std::span<const std::string_view> cells) {
-      bool first = true;
-      for (std::string_view value : cells) {
-        if (!first) p = products::write_json_string_body_at(delimiter_text, false, p);
-        first = false;
-        if (!quoted(value)) {
-          p = products::write_json_string_body_at(value, false, p);
-          continue;
-        }
-        put("\\\"");
-        p = products::write_json_string_body_at(value, true, p);
-        put("\\\"");
+    bool first = true;
+    for (std::string_view value : cells) {
+      if (!first) p = products::write_json_string_body_at(delimiter_text(), false, p);
+      first = false;
+      if (!quoted(value)) {
+        p = products::write_json_string_body_at(value, false, p);
+        continue;
       }
-      put(record_end);
-    };
-    *p++ = '"';
-    record(product_file_columns);
-    for (const ProductFileRecord& each : records) {
-      const std::string name = csv::guard_csv_cell(each.product.name);
-      const std::string sku = csv::guard_csv_cell(main_sku(each.product));
-      record(std::array<std::string_view, 4>{name, sku, each.product.product_type, each.json});
+      put("\\\"");
+      p = products::write_json_string_body_at(value, true, p);
+      put("\\\"");
     }
-    *p++ = '"';
-    return static_cast<std::size_t>(p - buffer);
-  });
+    put(record_end);
+    return p;
+  }
+};
+
+// A record's cells: its name and main SKU guarded, its type, its text.
+struct RecordCells {
+  std::string name;
+  std::string sku;
+  std::array<std::string_view, 4> cells;
+
+  explicit RecordCells(const ProductFileRecord& record)
+      : name(csv::guard_csv_cell(record.product.name)), sku(csv::guard_csv_cell(main_sku(record.product))),
+        cells{name, sku, record.product.product_type, record.json} {}
+  RecordCells(const RecordCells&) = delete;
+  RecordCells& operator=(const RecordCells&) = delete;
+
+  // Every cell is checked: the file, cells joined by ASCII bytes, is UTF-8
+  // exactly when they all are.
+  bool valid() const {
+    return std::ranges::all_of(cells, [](std::string_view value) { return text::valid_utf8(value); });
+  }
+};
+
+}  // namespace
+
+Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
+                                       std::string& out) {
+  const EscapedCells escaped{TRY(product_file_delimiter(format))};
+  // The whole text is measured first and then written in place at once.
+  std::size_t size = 2 + escaped.record_size(product_file_columns);
+  for (const ProductFileRecord& record : records) {
+    const RecordCells cells(record);
+    if (!cells.valid()) return fail(AppError::product_sync("failed"));
+    size += escaped.record_size(cells.cells);
+  }
+  out.reserve(out.size() + size + 64);  // and room for what a caller writes after it
+  auto writer = TRY(ProductFileJsonWriter::begin(format, out));
+  for (const ProductFileRecord& record : records) TRY(writer.add(record));
+  writer.finish();
   return {};
 }
+
+Result<ProductFileJsonWriter> ProductFileJsonWriter::begin(std::string_view format, std::string& out) {
+  ProductFileJsonWriter writer(TRY(product_file_delimiter(format)), out);
+  out += '"';
+  writer.write_record(product_file_columns);
+  return writer;
+}
+
+Status ProductFileJsonWriter::add(const ProductFileRecord& record) {
+  const RecordCells cells(record);
+  if (!cells.valid()) return fail(AppError::product_sync("failed"));
+  write_record(cells.cells);
+  return {};
+}
+
+void ProductFileJsonWriter::write_record(std::span<const std::string_view> cells) {
+  const EscapedCells escaped{delimiter_};
+  const std::size_t at = out_->size();
+  // Written in place: a string short of room grows to twice its size.
+  out_->resize_and_overwrite(at + escaped.record_size(cells), [&](char* buffer, std::size_t) {
+    return static_cast<std::size_t>(escaped.write(cells, buffer + at) - buffer);
+  });
+}
+
+void ProductFileJsonWriter::finish() { *out_ += '"'; }
 
 Result<std::string> write_product_template(std::string_view format) {
   products::Product example;
