@@ -183,7 +183,8 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
 namespace {
 
 Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& data_dir, const std::string& company_id,
-                                                LocalListUse use, const ProductFileSink* sink) {
+                                                LocalListUse use, const ProductFileSink* sink,
+                                                const std::function<void(std::size_t)>* listed) {
   const bool exchange_form = use == LocalListUse::exchange;
   const bool product_file = use == LocalListUse::product_file;
   auto conn = TRY(pool.acquire());
@@ -308,6 +309,7 @@ Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& 
         return keep(std::move(entry), product_text);
       },
       [&](std::size_t count) {
+        if (listed != nullptr && *listed) (*listed)(count);
         if (handed_on) return;
         out.entries.reserve(count + static_cast<std::size_t>(std::ranges::count_if(
                                         stored, [](const Entry& entry) { return entry.local_id.empty(); })));
@@ -344,12 +346,13 @@ Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& 
 
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
                                                         const std::string& company_id, LocalListUse use) {
-  return build_local_entries(pool, data_dir, company_id, use, nullptr);
+  return build_local_entries(pool, data_dir, company_id, use, nullptr, nullptr);
 }
 
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
-                                                        const std::string& company_id, const ProductFileSink& sink) {
-  return build_local_entries(pool, data_dir, company_id, LocalListUse::product_file, &sink);
+                                                        const std::string& company_id, const ProductFileSink& sink,
+                                                        const std::function<void(std::size_t)>& listed) {
+  return build_local_entries(pool, data_dir, company_id, LocalListUse::product_file, &sink, &listed);
 }
 
 void StoredEntryTexts::read(const Entry& entry, std::string_view text) {

@@ -226,8 +226,12 @@ Status ProductFileJsonWriter::add(const ProductFileRecord& record) {
 void ProductFileJsonWriter::write_record(std::span<const std::string_view> cells) {
   const EscapedCells escaped{delimiter_};
   const std::size_t at = out_->size();
-  // Written in place: a string short of room grows to twice its size.
-  out_->resize_and_overwrite(at + escaped.record_size(cells), [&](char* buffer, std::size_t) {
+  const std::size_t size = escaped.record_size(cells);
+  // Written in place: grown to twice its size each time it is short of
+  // room, a whole file's text was copied again and again.
+  if (at + size > out_->capacity() && expected_ > 1) out_->reserve(at + size * expected_ + 64);
+  if (expected_ > 0) --expected_;
+  out_->resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
     return static_cast<std::size_t>(escaped.write(cells, buffer + at) - buffer);
   });
 }

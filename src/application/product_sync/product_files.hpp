@@ -92,6 +92,10 @@ Status append_product_file_json_string(std::string_view format, std::span<const 
 class ProductFileJsonWriter {
  public:
   static Result<ProductFileJsonWriter> begin(std::string_view format, std::string& out);
+  // About this many records are still to come: when `out` is short of room
+  // for a record, it is given room for them all at about that record's size
+  // (at least twice its room, as a string grows).
+  void expect(std::size_t records) { expected_ = records; }
   Status add(const ProductFileRecord& record);
   void finish();
 
@@ -101,6 +105,7 @@ class ProductFileJsonWriter {
 
   char delimiter_;
   std::string* out_;
+  std::size_t expected_ = 0;
 };
 
 // The file of one example: "Example product", "EXAMPLE-001", physical,

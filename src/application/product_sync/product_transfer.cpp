@@ -61,6 +61,9 @@ Result<WrittenExport> export_products(const WorkspaceContext& ctx, const product
         ++count;
         if (auto added = file->add(ProductFileRecord{entry.product, product_text}); !added) unwritten = added.error();
         return {};
+      },
+      [&](std::size_t listed) {
+        if (file) file->expect(listed);
       }));
   if (!file) return fail(file.error());
   if (unwritten) return fail(*unwritten);

@@ -156,13 +156,17 @@ TEST(ProductFiles, FileAsJsonStringIsTheEscapedFileText) {
     std::string written = "{";
     ASSERT_TRUE(append_product_file_json_string(format, records, written)) << format;
     EXPECT_EQ(written, expected) << format;
-    // Record by record, the same bytes.
-    std::string streamed = "{";
-    auto writer = ProductFileJsonWriter::begin(format, streamed);
-    ASSERT_TRUE(writer) << format;
-    for (const ProductFileRecord& record : records) ASSERT_TRUE(writer->add(record)) << format;
-    writer->finish();
-    EXPECT_EQ(streamed, expected) << format;
+    // Record by record, the same bytes, whatever number of records it was
+    // told to expect.
+    for (const std::size_t expected_records : {std::size_t{0}, records.size(), std::size_t{1000}}) {
+      std::string streamed = "{";
+      auto writer = ProductFileJsonWriter::begin(format, streamed);
+      ASSERT_TRUE(writer) << format;
+      writer->expect(expected_records);
+      for (const ProductFileRecord& record : records) ASSERT_TRUE(writer->add(record)) << format;
+      writer->finish();
+      EXPECT_EQ(streamed, expected) << format << " expecting " << expected_records;
+    }
     std::string none = "[";
     ASSERT_TRUE(append_product_file_json_string(format, {}, none));
     EXPECT_EQ(none, "[\"product_name" + std::string(format == "csv" ? "," : "\\t") +
