@@ -147,23 +147,30 @@ struct EscapedCells {
       size += quoted(value) ? 4 + products::json_string_body_size(value, true) : products::json_string_body_size(value);
     return size;
   }
+  // The most record_size can be, from the cells' sizes alone.
+  static std::size_t record_bound(std::span<const std::string_view> cells) {
+    std::size_t size = record_end.size() + (cells.size() - 1) * products::json_string_body_bound(1);
+    for (std::string_view value : cells) size += 4 + products::json_string_body_bound(value.size());
+    return size;
+  }
 
-  // Writes the record from `p` on (with room for record_size); answers the end.
-  char* write(std::span<const std::string_view> cells, char* p) const {
+  // Writes the record from `p` on, where the room (at least record_size)
+  // ends at `limit`; answers the end.
+  char* write(std::span<const std::string_view> cells, char* p, const char* limit) const {
     const auto put = [&](std::string_view bytes) {
       std::memcpy(p, bytes.data(), bytes.size());
       p += bytes.size();
     };
     bool first = true;
     for (std::string_view value : cells) {
-      if (!first) p = products::write_json_string_body_at(delimiter_text(), false, p);
+      if (!first) p = products::write_json_string_body_at(delimiter_text(), false, p, limit);
       first = false;
       if (!quoted(value)) {
-        p = products::write_json_string_body_at(value, false, p);
+        p = products::write_json_string_body_at(value, false, p, limit);
         continue;
       }
       put("\\\"");
-      p = products::write_json_string_body_at(value, true, p);
+      p = products::write_json_string_body_at(value, true, p, limit);
       put("\\\"");
     }
     put(record_end);
@@ -226,13 +233,18 @@ Status ProductFileJsonWriter::add(const ProductFileRecord& record) {
 void ProductFileJsonWriter::write_record(std::span<const std::string_view> cells) {
   const EscapedCells escaped{delimiter_};
   const std::size_t at = out_->size();
-  const std::size_t size = escaped.record_size(cells);
-  // Written in place: grown to twice its size each time it is short of
-  // room, a whole file's text was copied again and again.
-  if (at + size > out_->capacity() && expected_ > 1) out_->reserve(at + size * expected_ + 64);
+  // Written in place. Where the room left holds the most the record can
+  // take, it is written without being measured first.
+  std::size_t room = EscapedCells::record_bound(cells);
+  if (at + room > out_->capacity()) {
+    room = escaped.record_size(cells);
+    // Grown to twice its size each time it was short of room, a whole
+    // file's text was copied again and again.
+    if (at + room > out_->capacity() && expected_ > 1) out_->reserve(at + room * expected_ + 64);
+  }
   if (expected_ > 0) --expected_;
-  out_->resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
-    return static_cast<std::size_t>(escaped.write(cells, buffer + at) - buffer);
+  out_->resize_and_overwrite(at + room, [&](char* buffer, std::size_t) {
+    return static_cast<std::size_t>(escaped.write(cells, buffer + at, buffer + at + room) - buffer);
   });
 }
 
