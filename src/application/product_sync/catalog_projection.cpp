@@ -252,15 +252,22 @@ void carry_columns(const ItemRow& item, const std::optional<Json>& projection, P
 // in that order, compact). The same text recorded means no column was edited
 // since: nothing to carry, and no need to read the text.
 std::string columns_projection_text(const ItemRow& item) {
-  std::string out = "{\"cost\":";
+  const std::string_view description = item.description ? std::string_view(*item.description) : "";
+  const std::string_view sku = item.sku ? std::string_view(*item.sku) : "";
+  std::string out;
+  // Room for the whole text but its escapes: grown from nothing, it was
+  // moved three or four times.
+  out.reserve(112 + description.size() + item.name.size() + sku.size());
+  out += "{\"cost\":";
   out += item.cost_minor ? std::to_string(*item.cost_minor) : "null";
   out += ",\"description\":";
-  products::write_json_string(item.description ? std::string_view(*item.description) : "", out);
+  products::write_json_string(description, out);
   out += ",\"name\":";
   products::write_json_string(item.name, out);
-  out += ",\"price\":" + std::to_string(item.selling_price_minor);
+  out += ",\"price\":";
+  out += std::to_string(item.selling_price_minor);
   out += ",\"sku\":";
-  products::write_json_string(item.sku ? std::string_view(*item.sku) : "", out);
+  products::write_json_string(sku, out);
   out += "}";
   return out;
 }
