@@ -1,6 +1,7 @@
 #include "application/product_sync/catalog_projection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "application/product_sync/master_keys.hpp"
@@ -82,22 +83,40 @@ constexpr std::string_view listing_query =
     "LEFT JOIN product_catalog p ON p.item_id=i.id WHERE i.company_id=?1 AND i.id NOT IN(SELECT item_id FROM "
     "product_variants WHERE item_id<>product_id) LIMIT ?2";
 
-// An item row of listing_query from its third column on: each field read
-// from its place (its column name checked there, a misplaced column failing
-// as a missing one), without looking the name up among the row's columns.
-Result<ItemRow> read_listed_item(const db::Statement& row) {
+// Where listing_query's statement holds each field of ItemRow: from its
+// third column on, each field at its place (its column name checked there
+// once for the statement, a misplaced column failing as a missing one).
+using ItemColumns = std::array<int, std::tuple_size_v<decltype(ItemRow::fields)>>;
+ItemColumns listed_item_columns(const db::Statement& statement) {
   constexpr int first = 2;
-  ItemRow record{};
-  std::optional<AppError> error;
+  ItemColumns columns{};
   int index = first;
   std::apply(
       [&](const auto&... defs) {
         auto one = [&](const auto& def) {
           const int at = index++;
+          const bool placed = at < statement.column_count() && statement.column_name(at) == def.name;
+          columns[static_cast<std::size_t>(at - first)] = placed ? at : -1;
+        };
+        (one(defs), ...);
+      },
+      ItemRow::fields);
+  return columns;
+}
+
+// An item row of listing_query, each field read from its column without
+// looking the name up among the row's columns.
+Result<ItemRow> read_listed_item(const db::Statement& row, const ItemColumns& columns) {
+  ItemRow record{};
+  std::optional<AppError> error;
+  std::size_t index = 0;
+  std::apply(
+      [&](const auto&... defs) {
+        auto one = [&](const auto& def) {
+          const int at = columns[index++];
           if (error) return;
           using Member = std::remove_cvref_t<decltype(record.*(def.member))>;
-          const bool placed = at < row.column_count() && row.column_name(at) == def.name;
-          auto value = db::read_value<Member>(row, placed ? at : -1, def.name);
+          auto value = db::read_value<Member>(row, at, def.name);
           if (!value) {
             error = value.error();
             return;
@@ -233,15 +252,22 @@ void carry_columns(const ItemRow& item, const std::optional<Json>& projection, P
 // in that order, compact). The same text recorded means no column was edited
 // since: nothing to carry, and no need to read the text.
 std::string columns_projection_text(const ItemRow& item) {
-  std::string out = "{\"cost\":";
+  const std::string_view description = item.description ? std::string_view(*item.description) : "";
+  const std::string_view sku = item.sku ? std::string_view(*item.sku) : "";
+  std::string out;
+  // Room for the whole text but its escapes: grown from nothing, it was
+  // moved three or four times.
+  out.reserve(112 + description.size() + item.name.size() + sku.size());
+  out += "{\"cost\":";
   out += item.cost_minor ? std::to_string(*item.cost_minor) : "null";
   out += ",\"description\":";
-  products::write_json_string(item.description ? std::string_view(*item.description) : "", out);
+  products::write_json_string(description, out);
   out += ",\"name\":";
   products::write_json_string(item.name, out);
-  out += ",\"price\":" + std::to_string(item.selling_price_minor);
+  out += ",\"price\":";
+  out += std::to_string(item.selling_price_minor);
   out += ",\"sku\":";
-  products::write_json_string(item.sku ? std::string_view(*item.sku) : "", out);
+  products::write_json_string(sku, out);
   out += "}";
   return out;
 }
@@ -525,11 +551,12 @@ Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path
                          .value_or(0))));
   {
     auto statement = TRY(db::run_query(conn, std::string(listing_query), company_id, static_cast<std::int64_t>(limit) + 1));
+    const ItemColumns columns = listed_item_columns(statement);
     while (TRY(statement.step())) {
       ListedRow row;
       row.id = TRY(db::read_value<std::string>(statement, 0, "id"));
       row.deleted_at = TRY(db::read_value<std::optional<std::string>>(statement, 1, "deleted_at"));
-      row.item = TRY(read_listed_item(statement));
+      row.item = TRY(read_listed_item(statement, columns));
       rows.push_back(std::move(row));
     }
   }

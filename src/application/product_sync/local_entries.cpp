@@ -180,8 +180,11 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
                                      exchange_form ? LocalListUse::exchange : LocalListUse::catalogue);
 }
 
-Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
-                                                        const std::string& company_id, LocalListUse use) {
+namespace {
+
+Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& data_dir, const std::string& company_id,
+                                                LocalListUse use, const ProductFileSink* sink,
+                                                const std::function<void(std::size_t)>* listed) {
   const bool exchange_form = use == LocalListUse::exchange;
   const bool product_file = use == LocalListUse::product_file;
   auto conn = TRY(pool.acquire());
@@ -205,17 +208,35 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
   std::unordered_map<std::string_view, std::size_t> stored_by_local_id;
   for (std::size_t i = 0; i < stored.size(); ++i)
     if (!stored[i].local_id.empty()) stored_by_local_id.try_emplace(stored[i].local_id, i);
+  const bool unclaimed_stored =
+      std::ranges::any_of(stored, [](const Entry& entry) { return entry.local_id.empty(); });
+  // With a sink, the entries go to it as they are made, unless stored
+  // entries without a local item are to be matched against the whole list:
+  // then they are kept until it is complete.
+  const bool handed_on = sink != nullptr && !unclaimed_stored;
+  std::size_t entry_count = 0;
+  std::string product_text;  // with a sink: the text of the entry being handed on
+  // A product file's entry with its product's text (moved from when kept).
+  const auto keep = [&](Entry&& entry, std::string& text) -> Status {
+    ++entry_count;
+    if (handed_on) return (*sink)(entry, text);
+    out.entries.push_back(std::move(entry));
+    out.product_texts.push_back(std::move(text));
+    return {};
+  };
 
   // 3-5. The listed items.
   std::size_t budget = local_list_base_bytes;
   std::string text;
-  const auto append = [&](Entry entry) {
+  const auto append = [&](Entry entry) -> Status {
     if (product_file) {
-      std::string product_text;
+      product_text.clear();
       products::serialize_product(entry.product, product_text);
-      out.product_texts.push_back(std::move(product_text));
+      return keep(std::move(entry), product_text);
     }
+    ++entry_count;
     out.entries.push_back(std::move(entry));
+    return {};
   };
   // The compact size of an entry whose product has this text: its text
   // without the product (an empty one in its place), and the product's.
@@ -236,7 +257,7 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
         });
         if (without_sku) {
           ++out.skipped;
-          if (previous) append(*previous);
+          if (previous) TRY(append(*previous));
           return {};
         }
 
@@ -248,7 +269,7 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
         entry.local_id = item_id;
         if (previous) entry.sync_id = previous->sync_id;
         else if (!product_file) entry.sync_id = crypto::uuid_v4();
-        else unmade.push_back(out.entries.size());
+        else if (!handed_on) unmade.push_back(out.entries.size());
         entry.state = state;
         if (unchanged) {
           entry.source_app = previous->source_app;
@@ -267,13 +288,15 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
           products::serialize_entry(entry, text);
           budget += text.size();
           if (budget > max_exchange_file_bytes) return fail(limit());
-          append(std::move(entry));
-          return {};
+          return append(std::move(entry));
         }
-        std::string product_text;
         // Room for about the last product's size: grown from nothing, each
         // text was moved again and again.
-        if (!out.product_texts.empty()) product_text.reserve(out.product_texts.back().size() + 256);
+        if (!handed_on) {
+          product_text = std::string();
+          if (!out.product_texts.empty()) product_text.reserve(out.product_texts.back().size() + 256);
+        }
+        product_text.clear();
         products::serialize_product(entry.product, product_text);
         wrapper.local_id = entry.local_id;
         wrapper.sync_id = previous ? std::string_view(entry.sync_id) : unmade_sync_id;
@@ -283,11 +306,11 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
         products::serialize_entry(wrapper, text);
         budget += text.size() - empty_product_size + product_text.size();
         if (budget > max_exchange_file_bytes) return fail(limit());
-        out.entries.push_back(std::move(entry));
-        out.product_texts.push_back(std::move(product_text));
-        return {};
+        return keep(std::move(entry), product_text);
       },
       [&](std::size_t count) {
+        if (listed != nullptr && *listed) (*listed)(count);
+        if (handed_on) return;
         out.entries.reserve(count + static_cast<std::size_t>(std::ranges::count_if(
                                         stored, [](const Entry& entry) { return entry.local_id.empty(); })));
       }));
@@ -295,7 +318,7 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
 
   // 6. Stored entries no local item carries, unless one listed matches (the
   // listed ones indexed only when there is such an entry).
-  if (std::ranges::any_of(stored, [](const Entry& entry) { return entry.local_id.empty(); })) {
+  if (unclaimed_stored) {
     // Their identity is matched against the list's: every listed entry gets
     // its syncId.
     for (const std::size_t position : unmade) out.entries[position].sync_id = crypto::uuid_v4();
@@ -305,13 +328,31 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
       if (!entry.local_id.empty()) continue;
       if (!listed.matches(entry).empty()) continue;
       listed.add(out.entries.size(), entry);
-      append(std::move(entry));
+      TRY(append(std::move(entry)));
     }
   }
 
   // 7.
-  if (out.entries.size() > max_snapshot_entries) return fail(limit());
+  if (entry_count > max_snapshot_entries) return fail(limit());
+  if (sink != nullptr && !handed_on) {
+    for (std::size_t i = 0; i < out.entries.size(); ++i) TRY((*sink)(out.entries[i], out.product_texts[i]));
+    out.entries.clear();
+    out.product_texts.clear();
+  }
   return out;
+}
+
+}  // namespace
+
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
+                                                        const std::string& company_id, LocalListUse use) {
+  return build_local_entries(pool, data_dir, company_id, use, nullptr, nullptr);
+}
+
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
+                                                        const std::string& company_id, const ProductFileSink& sink,
+                                                        const std::function<void(std::size_t)>& listed) {
+  return build_local_entries(pool, data_dir, company_id, LocalListUse::product_file, &sink, &listed);
 }
 
 void StoredEntryTexts::read(const Entry& entry, std::string_view text) {

@@ -58,6 +58,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,18 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const st
                                                         const std::string& company_id, bool exchange_form);
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
                                                         const std::string& company_id, LocalListUse use);
+
+// The product file's list handed to `sink` entry by entry, in the list's
+// order, with each product's text, instead of kept: an entry goes to it as
+// soon as it is made (and is then let go), or, when stored entries without
+// a local item are to be matched against the list, all of them once the
+// list is complete. The answer's entries and texts stay empty; the first
+// failure (the build's or the sink's) ends the build. `listed`, when given,
+// gets the number of listed items before the first entry is made.
+using ProductFileSink = std::function<Status(const products::Entry& entry, std::string_view product_text)>;
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
+                                                        const std::string& company_id, const ProductFileSink& sink,
+                                                        const std::function<void(std::size_t)>& listed = {});
 
 // "deleted" when deleted, else "active" or "archived" by is_active.
 std::string_view catalog_item_state(bool is_active, bool deleted);

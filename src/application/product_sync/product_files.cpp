@@ -1,6 +1,8 @@
 #include "application/product_sync/product_files.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -122,58 +124,131 @@ Result<std::string> write_product_file_records(std::string_view format, std::spa
   return text;
 }
 
-Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
-                                       std::string& out) {
-  const char delimiter = TRY(product_file_delimiter(format));
+namespace {
+
+// Each cell as the record writer writes it (csv::RecordWriter): quoted,
+// with its quotation marks doubled, when it holds the delimiter, a
+// quotation mark or a line break; then escaped as a JSON string's body.
+// Cells are joined by the escaped delimiter; a record ends with an escaped
+// line break.
+struct EscapedCells {
+  char delimiter;
+
+  bool quoted(std::string_view value) const {
+    const char specials[] = {delimiter, '"', '\r', '\n'};
+    return value.find_first_of(std::string_view(specials, sizeof specials)) != std::string_view::npos;
+  }
+  std::string_view delimiter_text() const { return std::string_view(&delimiter, 1); }
+  static constexpr std::string_view record_end = "\\n";
+
+  std::size_t record_size(std::span<const std::string_view> cells) const {
+    std::size_t size = record_end.size() + (cells.size() - 1) * products::json_string_body_size(delimiter_text());
+    for (std::string_view value : cells)
+      size += quoted(value) ? 4 + products::json_string_body_size(value, true) : products::json_string_body_size(value);
+    return size;
+  }
+  // The most record_size can be, from the cells' sizes alone.
+  static std::size_t record_bound(std::span<const std::string_view> cells) {
+    std::size_t size = record_end.size() + (cells.size() - 1) * products::json_string_body_bound(1);
+    for (std::string_view value : cells) size += 4 + products::json_string_body_bound(value.size());
+    return size;
+  }
+
+  // Writes the record from `p` on, where the room (at least record_size)
+  // ends at `limit`; answers the end.
+  char* write(std::span<const std::string_view> cells, char* p, const char* limit) const {
+    const auto put = [&](std::string_view bytes) {
+      std::memcpy(p, bytes.data(), bytes.size());
+      p += bytes.size();
+    };
+    bool first = true;
+    for (std::string_view value : cells) {
+      if (!first) p = products::write_json_string_body_at(delimiter_text(), false, p, limit);
+      first = false;
+      if (!quoted(value)) {
+        p = products::write_json_string_body_at(value, false, p, limit);
+        continue;
+      }
+      put("\\\"");
+      p = products::write_json_string_body_at(value, true, p, limit);
+      put("\\\"");
+    }
+    put(record_end);
+    return p;
+  }
+};
+
+// A record's cells: its name and main SKU guarded, its type, its text.
+struct RecordCells {
+  std::string name;
+  std::string sku;
+  std::array<std::string_view, 4> cells;
+
+  explicit RecordCells(const ProductFileRecord& record)
+      : name(csv::guard_csv_cell(record.product.name)), sku(csv::guard_csv_cell(main_sku(record.product))),
+        cells{name, sku, record.product.product_type, record.json} {}
+  RecordCells(const RecordCells&) = delete;
+  RecordCells& operator=(const RecordCells&) = delete;
+
   // Every cell is checked: the file, cells joined by ASCII bytes, is UTF-8
   // exactly when they all are.
-  for (const ProductFileRecord& record : records) {
-    if (!text::valid_utf8(record.product.name) || !text::valid_utf8(main_sku(record.product)) ||
-        !text::valid_utf8(record.product.product_type) || !text::valid_utf8(record.json))
-      return fail(AppError::product_sync("failed"));
+  bool valid() const {
+    return std::ranges::all_of(cells, [](std::string_view value) { return text::valid_utf8(value); });
   }
-  // Room for the whole text at once, as write_product_file_records makes
-  // it, its escapes besides.
-  std::size_t room = out.size() + 66;
-  for (const ProductFileRecord& record : records)
-    room += 2 * (record.json.size() + 2 * static_cast<std::size_t>(std::ranges::count(record.json, '"'))) +
-            4 * record.product.name.size() + 80;
-  out.reserve(room);
+};
 
-  // Each cell as the record writer writes it (csv::RecordWriter): quoted,
-  // with its quotation marks doubled, when it holds the delimiter, a
-  // quotation mark or a line break; then escaped as a JSON string's body.
-  const std::string delimiter_text(1, delimiter);
-  const std::string specials = delimiter_text + "\"\r\n";
-  bool first = true;
-  const auto cell = [&](std::string_view value) {
-    if (!first) products::write_json_string_body(delimiter_text, out);
-    first = false;
-    if (value.find_first_of(specials) == std::string_view::npos) {
-      products::write_json_string_body(value, out);
-      return;
-    }
-    out += "\\\"";
-    products::write_json_string_body(value, out, true);
-    out += "\\\"";
-  };
-  const auto end_record = [&] {
-    out += "\\n";
-    first = true;
-  };
-  out += '"';
-  for (std::string_view column : product_file_columns) cell(column);
-  end_record();
+}  // namespace
+
+Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
+                                       std::string& out) {
+  const EscapedCells escaped{TRY(product_file_delimiter(format))};
+  // The whole text is measured first and then written in place at once.
+  std::size_t size = 2 + escaped.record_size(product_file_columns);
   for (const ProductFileRecord& record : records) {
-    cell(csv::guard_csv_cell(record.product.name));
-    cell(csv::guard_csv_cell(main_sku(record.product)));
-    cell(record.product.product_type);
-    cell(record.json);
-    end_record();
+    const RecordCells cells(record);
+    if (!cells.valid()) return fail(AppError::product_sync("failed"));
+    size += escaped.record_size(cells.cells);
   }
-  out += '"';
+  out.reserve(out.size() + size + 64);  // and room for what a caller writes after it
+  auto writer = TRY(ProductFileJsonWriter::begin(format, out));
+  for (const ProductFileRecord& record : records) TRY(writer.add(record));
+  writer.finish();
   return {};
 }
+
+Result<ProductFileJsonWriter> ProductFileJsonWriter::begin(std::string_view format, std::string& out) {
+  ProductFileJsonWriter writer(TRY(product_file_delimiter(format)), out);
+  out += '"';
+  writer.write_record(product_file_columns);
+  return writer;
+}
+
+Status ProductFileJsonWriter::add(const ProductFileRecord& record) {
+  const RecordCells cells(record);
+  if (!cells.valid()) return fail(AppError::product_sync("failed"));
+  write_record(cells.cells);
+  return {};
+}
+
+void ProductFileJsonWriter::write_record(std::span<const std::string_view> cells) {
+  const EscapedCells escaped{delimiter_};
+  const std::size_t at = out_->size();
+  // Written in place. Where the room left holds the most the record can
+  // take, it is written without being measured first.
+  std::size_t room = EscapedCells::record_bound(cells);
+  if (at + room > out_->capacity()) {
+    room = escaped.record_size(cells);
+    // Grown to twice its size each time it was short of room, a whole
+    // file's text was copied again and again.
+    if (at + room > out_->capacity() && expected_ > 1) out_->reserve(at + room * expected_ + 64);
+  }
+  if (expected_ > 0) --expected_;
+  out_->resize_and_overwrite(at + room, [&](char* buffer, std::size_t) {
+    return static_cast<std::size_t>(escaped.write(cells, buffer + at, buffer + at + room) - buffer);
+  });
+}
+
+void ProductFileJsonWriter::finish() { *out_ += '"'; }
 
 Result<std::string> write_product_template(std::string_view format) {
   products::Product example;

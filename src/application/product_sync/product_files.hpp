@@ -83,6 +83,31 @@ Result<std::string> write_product_file_records(std::string_view format, std::spa
 Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
                                        std::string& out);
 
+// The same string written record by record, as the records come (none of
+// them kept): begin writes the opening quotation mark and the header at the
+// end of `out` (the format's error, writing nothing), add one record (a
+// cell that is not UTF-8: productSync.failed, writing nothing of it), finish
+// the closing quotation mark. `out` is written only through the writer
+// until finish.
+class ProductFileJsonWriter {
+ public:
+  static Result<ProductFileJsonWriter> begin(std::string_view format, std::string& out);
+  // About this many records are still to come: when `out` is short of room
+  // for a record, it is given room for them all at about that record's size
+  // (at least twice its room, as a string grows).
+  void expect(std::size_t records) { expected_ = records; }
+  Status add(const ProductFileRecord& record);
+  void finish();
+
+ private:
+  ProductFileJsonWriter(char delimiter, std::string& out) : delimiter_(delimiter), out_(&out) {}
+  void write_record(std::span<const std::string_view> cells);
+
+  char delimiter_;
+  std::string* out_;
+  std::size_t expected_ = 0;
+};
+
 // The file of one example: "Example product", "EXAMPLE-001", physical,
 // priced 1000 MYR, standardised with the default currency "MYR".
 Result<std::string> write_product_template(std::string_view format);

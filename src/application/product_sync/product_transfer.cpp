@@ -46,17 +46,29 @@ Result<std::int64_t> clock_revision(db::Pool& pool) {
 }  // namespace
 
 Result<WrittenExport> export_products(const WorkspaceContext& ctx, const products::ExportAction& action) {
-  const LocalProductEntries local =
-      TRY(build_local_product_entries(ctx.pool(), ctx.state.data_dir, ctx.company_id, LocalListUse::product_file));
-  std::vector<ProductFileRecord> kept;
-  kept.reserve(local.entries.size());
-  for (std::size_t i = 0; i < local.entries.size(); ++i)
-    if (local.entries[i].state != "deleted") kept.push_back(ProductFileRecord{local.entries[i].product, local.product_texts[i]});
-  // ExportedProducts' members in their order.
+  // ExportedProducts' members in their order. Each product goes into the
+  // file as the list is built; an unknown format or a product that cannot
+  // be written is answered after the build, whose own failures come first.
   WrittenExport written;
   written.text = "{\"contents\":";
-  TRY(append_product_file_json_string(action.format, kept, written.text));
-  written.text += ",\"count\":" + std::to_string(kept.size()) + ",\"skipped\":" + std::to_string(local.skipped) + "}";
+  auto file = ProductFileJsonWriter::begin(action.format, written.text);
+  std::optional<AppError> unwritten;
+  std::size_t count = 0;
+  const LocalProductEntries local = TRY(build_local_product_entries(
+      ctx.pool(), ctx.state.data_dir, ctx.company_id,
+      [&](const products::Entry& entry, std::string_view product_text) -> Status {
+        if (!file || unwritten || entry.state == "deleted") return {};
+        ++count;
+        if (auto added = file->add(ProductFileRecord{entry.product, product_text}); !added) unwritten = added.error();
+        return {};
+      },
+      [&](std::size_t listed) {
+        if (file) file->expect(listed);
+      }));
+  if (!file) return fail(file.error());
+  if (unwritten) return fail(*unwritten);
+  file->finish();
+  written.text += ",\"count\":" + std::to_string(count) + ",\"skipped\":" + std::to_string(local.skipped) + "}";
   return written;
 }
 

@@ -196,9 +196,19 @@ class TextSource {
       ++p_;
       return fail("key must be a string");
     }
-    o.key_buffer.clear();
-    TRY(read_string_into(o.key_buffer));
-    o.key = o.key_buffer;
+    // A key without escapes and outside ASCII's special bytes (every key of
+    // the records) is looked at where it stands.
+    const char* key = p_ + 1;
+    const char* q = key;
+    while (q != end_ && plain_string_byte(*q)) ++q;
+    if (q != end_ && *q == '"') {
+      o.key = std::string_view(key, static_cast<std::size_t>(q - key));
+      p_ = q + 1;
+    } else {
+      o.key_buffer.clear();
+      TRY(read_string_into(o.key_buffer));
+      o.key = o.key_buffer;
+    }
     skip_space();
     if (p_ == end_) return fail("end of input while parsing an object");
     if (*p_ != ':') {
@@ -385,16 +395,19 @@ class TextSource {
     return {};
   }
 
+  // A byte a string holds as it stands: neither its end, an escape, a
+  // control character nor part of a multi-byte character.
+  static bool plain_string_byte(char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    return c != '"' && c != '\\' && c >= 0x20 && c < 0x80;
+  }
+
   // A string from its opening quote.
   ReadStatus read_string_into(std::string& out) {
     ++p_;
     for (;;) {
       const char* run = p_;
-      while (p_ != end_) {
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
-      }
+      while (p_ != end_ && plain_string_byte(*p_)) ++p_;
       out.append(run, static_cast<std::size_t>(p_ - run));
       if (p_ == end_) return fail("end of input while parsing a string");
       const auto c = static_cast<unsigned char>(*p_);

@@ -21,6 +21,7 @@
 //   bool fast_byte(std::vector<std::uint8_t>&)    optional: takes a plainly
 //                                                 written byte at once
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -248,8 +249,10 @@ class Reader {
       auto object = TRY(src_.begin_object(v));
       std::array<bool, count> seen{};
       Value member{};
+      std::size_t next = 0;  // the field after the last one read: where the writers put the next key
       while (TRY(src_.next_member(object, member))) {
-        const std::size_t index = field_index<R>(object.key);
+        const std::size_t index = field_index<R>(object.key, next);
+        next = index + 1;
         if (index == count) return std::unexpected(src_.error(unknown_field<R>(object.key)));
         if (seen[index])
           return std::unexpected(src_.error("duplicate field `" + std::string(object.key) + "`"));
@@ -291,21 +294,23 @@ class Reader {
     return type_error(v, k, "struct " + std::string(R::record_name));
   }
 
-  // The position of `key` among R's fields; the field count when unknown.
+  // R's JSON keys in field order.
   template <class R>
-  static std::size_t field_index(std::string_view key) {
-    std::size_t index = 0;
-    std::size_t found = kinds::field_count<R>;
-    std::apply(
-        [&](const auto&... f) {
-          auto one = [&](const auto& field) {
-            if (found == kinds::field_count<R> && field.key() == key) found = index;
-            ++index;
-          };
-          (one(f), ...);
-        },
-        R::fields);
-    return found;
+  static const std::array<std::string_view, kinds::field_count<R>>& field_keys() {
+    static const std::array<std::string_view, kinds::field_count<R>> keys =
+        std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key()...}; }, R::fields);
+    return keys;
+  }
+
+  // The position of `key` among R's fields, looked for at `expected` first;
+  // the field count when unknown.
+  template <class R>
+  static std::size_t field_index(std::string_view key, std::size_t expected = 0) {
+    const auto& keys = field_keys<R>();
+    if (expected < keys.size() && keys[expected] == key) return expected;
+    for (std::size_t index = 0; index < keys.size(); ++index)
+      if (keys[index] == key) return index;
+    return keys.size();
   }
 
   template <class R>

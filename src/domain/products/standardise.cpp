@@ -53,6 +53,25 @@ Product normalize_product(const Product& product, std::string_view default_curre
   return out;
 }
 
+bool is_normalized(const Product& product, std::string_view default_currency) {
+  const auto kept = [](const std::string& text, std::string_view filled) { return text == filled || !blank(text); };
+  if (!kept(product.currency_code, default_currency)) return false;
+  if (product.units.empty() &&
+      std::ranges::any_of(product.variants, [](const Variant& variant) { return blank(variant.base_unit_code); }))
+    return false;
+  for (const Unit& unit : product.units)
+    if (!kept(unit.name, unit.code) || !kept(unit.symbol, unit.code)) return false;
+  const std::string_view default_unit = product.units.empty() ? std::string_view() : product.units.front().code;
+  for (const Variant& variant : product.variants) {
+    if (!kept(variant.name, product.name) || !kept(variant.base_unit_code, default_unit) ||
+        !kept(variant.sale_unit_code, variant.base_unit_code) ||
+        !kept(variant.purchase_unit_code, variant.base_unit_code))
+      return false;
+  }
+  if (product.brand && blank(*product.brand)) return false;
+  return std::ranges::none_of(product.category, [](const std::string& category) { return blank(category); });
+}
+
 Result<Product> standardize_product(const Product& product, std::string_view default_currency) {
   TRY(validate_standard_details(product));
   if (!product.standard) return normalize_product(product, default_currency);

@@ -27,6 +27,8 @@
 namespace tallowen::products {
 
 Product normalize_product(const Product& product, std::string_view default_currency);
+// Whether normalize_product would give the product back as it is.
+bool is_normalized(const Product& product, std::string_view default_currency);
 
 // The full product derived from the standard part, or normalize_product of a
 // product without one.

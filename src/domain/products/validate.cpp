@@ -372,7 +372,11 @@ Status validate_standard_details(const Product& product) {
 
 Status validate_product(const Product& product) {
   TRY(validate_standard_details(product));
-  if (!product.standard) return check_full_product(normalize_product(product, ""));
+  if (!product.standard) {
+    // A product its normalisation leaves as it is is checked without a copy.
+    if (is_normalized(product, "")) return check_full_product(product);
+    return check_full_product(normalize_product(product, ""));
+  }
   const std::string currency = product.currency_code.empty() ? "USD" : product.currency_code;
   return check_full_product(TRY(standardize_product(product, currency)));
 }

@@ -47,24 +47,38 @@ void write_double(double value, std::string& out) {
 template <class T>
 void write(const T& value, std::string& out);
 
+// What stands before each member of an R: `{"key":` for the first, then
+// `,"key":`.
 template <class R>
-void write_record(const R& record, std::string& out) {
-  out += '{';
-  bool first = true;
-  std::apply(
-      [&](const auto&... f) {
-        auto one = [&](const auto& field) {
-          if (!first) out += ',';
-          first = false;
-          out += '"';
-          out += field.key();
-          out += "\":";
-          write(record.*(field.member), out);
-        };
-        (one(f), ...);
+const auto& member_openings() {
+  static const auto openings = std::apply(
+      [](const auto&... f) {
+        std::size_t index = 0;
+        return std::array<std::string, sizeof...(f)>{
+            (std::string(index++ == 0 ? "{\"" : ",\"") + std::string(f.key()) + "\":")...};
       },
       R::fields);
-  out += '}';
+  return openings;
+}
+
+template <class R>
+void write_record(const R& record, std::string& out) {
+  if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>> == 0) {
+    out += "{}";
+  } else {
+    const auto& openings = member_openings<R>();
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& field) {
+            out += openings[index++];
+            write(record.*(field.member), out);
+          };
+          (one(f), ...);
+        },
+        R::fields);
+    out += '}';
+  }
 }
 
 template <class T>
@@ -166,41 +180,66 @@ std::size_t json_string_size(std::string_view text) {
 
 namespace {
 
+// What a byte becomes inside a JSON string: its bytes, then their count in
+// the last place (8 bytes in all, copied at once).
+struct Replacement {
+  char bytes[7];
+  std::uint8_t size;
+};
+static_assert(sizeof(Replacement) == 8);
+
+constexpr std::array<Replacement, 256> replacements(bool double_quotes) {
+  std::array<Replacement, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    Replacement& r = table[c];
+    const auto put = [&](std::string_view bytes) {
+      for (const char b : bytes) r.bytes[r.size++] = b;
+    };
+    switch (c) {
+      case '"': put(double_quotes ? "\\\"\\\"" : "\\\""); break;
+      case '\\': put("\\\\"); break;
+      case '\b': put("\\b"); break;
+      case '\t': put("\\t"); break;
+      case '\n': put("\\n"); break;
+      case '\f': put("\\f"); break;
+      case '\r': put("\\r"); break;
+      default:
+        if (c < 0x20) {
+          put("\\u00");
+          r.bytes[r.size++] = hex_digits[c >> 4];
+          r.bytes[r.size++] = hex_digits[c & 0xF];
+        } else {
+          r.bytes[r.size++] = static_cast<char>(c);
+        }
+    }
+  }
+  return table;
+}
+constexpr std::array<Replacement, 256> escapes = replacements(false);
+constexpr std::array<Replacement, 256> doubled_escapes = replacements(true);  // quotation marks twice
+
 // The escaped bytes of `text` written from `p` on (each quotation mark
-// twice with `double_quotes`); answers the end.
-char* write_escaped(std::string_view text, bool plain, bool double_quotes, char* p) {
+// twice with `double_quotes`), where the room ends at `limit`; answers the
+// end. Each byte's replacement is copied whole while there are 8 bytes of
+// room (the bytes past it are written over next), without a branch per
+// byte; the last ones byte by byte.
+char* write_escaped(std::string_view text, bool plain, bool double_quotes, char* p, const char* limit) {
   if (plain) {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
   }
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (escaped_sizes[c] == 1) {
-      *p++ = byte;
-      continue;
-    }
-    *p++ = '\\';
-    switch (c) {
-      case '"':
-        *p++ = '"';
-        if (double_quotes) {
-          *p++ = '\\';
-          *p++ = '"';
-        }
-        break;
-      case '\\': *p++ = '\\'; break;
-      case '\b': *p++ = 'b'; break;
-      case '\t': *p++ = 't'; break;
-      case '\n': *p++ = 'n'; break;
-      case '\f': *p++ = 'f'; break;
-      case '\r': *p++ = 'r'; break;
-      default:
-        *p++ = 'u';
-        *p++ = '0';
-        *p++ = '0';
-        *p++ = hex_digits[c >> 4];
-        *p++ = hex_digits[c & 0xF];
-    }
+  const std::array<Replacement, 256>& table = double_quotes ? doubled_escapes : escapes;
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  for (; s != end && limit - p >= static_cast<std::ptrdiff_t>(sizeof(Replacement)); ++s) {
+    const Replacement& r = table[static_cast<unsigned char>(*s)];
+    std::memcpy(p, &r, sizeof r);
+    p += r.size;
+  }
+  for (; s != end; ++s) {
+    const Replacement& r = table[static_cast<unsigned char>(*s)];
+    std::memcpy(p, r.bytes, r.size);
+    p += r.size;
   }
   return p;
 }
@@ -215,18 +254,28 @@ void write_json_string(std::string_view text, std::string& out) {
   out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
     char* p = buffer + at;
     *p++ = '"';
-    p = write_escaped(text, size == text.size() + 2, false, p);
+    p = write_escaped(text, size == text.size() + 2, false, p, buffer + at + size);
     *p++ = '"';
     return static_cast<std::size_t>(p - buffer);
   });
 }
 
-void write_json_string_body(std::string_view text, std::string& out, bool double_quotes) {
+std::size_t json_string_body_size(std::string_view text, bool double_quotes) {
   std::size_t size = 0;
   for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)] + (double_quotes && c == '"' ? 2 : 0);
+  return size;
+}
+
+char* write_json_string_body_at(std::string_view text, bool double_quotes, char* at, const char* limit) {
+  return write_escaped(text, false, double_quotes, at, limit);
+}
+
+void write_json_string_body(std::string_view text, std::string& out, bool double_quotes) {
+  const std::size_t size = json_string_body_size(text, double_quotes);
   const std::size_t at = out.size();
   out.resize_and_overwrite(at + size, [&](char* buffer, std::size_t) {
-    return static_cast<std::size_t>(write_escaped(text, size == text.size(), double_quotes, buffer + at) - buffer);
+    return static_cast<std::size_t>(
+        write_escaped(text, size == text.size(), double_quotes, buffer + at, buffer + at + size) - buffer);
   });
 }
 

@@ -53,6 +53,13 @@ void write_json_string(std::string_view text, std::string& out);
 // quotation mark of the text is written twice (\"\"), as inside a quoted
 // cell of delimited text.
 void write_json_string_body(std::string_view text, std::string& out, bool double_quotes = false);
+// The size of those bytes, and the bytes written from `at` on, where the
+// room (at least their size) ends at `limit`; answers their end. Bytes up to
+// `limit` past the end may be written over.
+std::size_t json_string_body_size(std::string_view text, bool double_quotes = false);
+char* write_json_string_body_at(std::string_view text, bool double_quotes, char* at, const char* limit);
+// The most bytes write_json_string_body writes for a text of this size.
+constexpr std::size_t json_string_body_bound(std::size_t size) { return 6 * size; }
 // The size of what write_json_string writes for `text`.
 std::size_t json_string_size(std::string_view text);
 

@@ -60,9 +60,29 @@ void for_each_code_point(const icu::UnicodeString& text, F each) {
   }
 }
 
+// ASCII text is its own NFKD decomposition, and the full case mappings of
+// its characters are the ASCII ones: its keys are made byte by byte.
+bool is_ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The White_Space characters of ASCII (text::is_white_space).
+bool is_ascii_white_space(char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
+
 }  // namespace
 
 std::string normalize_sku_key(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string key;
+    key.reserve(text.size());
+    for (const char c : text) {
+      if (c == '-' || is_ascii_white_space(c)) continue;
+      key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return key;
+  }
   icu::UnicodeString key;
   for_each_code_point(decompose(text), [&](UChar32 c) {
     const auto cp = static_cast<char32_t>(c);
@@ -73,6 +93,21 @@ std::string normalize_sku_key(std::string_view text) {
 }
 
 std::string normalize_search_text(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string joined;
+    joined.reserve(text.size());
+    bool pending_space = false;
+    for (const char c : text) {
+      if (is_ascii_white_space(c)) {
+        pending_space = !joined.empty();
+        continue;
+      }
+      if (pending_space) joined.push_back(' ');
+      pending_space = false;
+      joined.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return joined;
+  }
   icu::UnicodeString lowered;
   for_each_code_point(decompose(text), [&](UChar32 c) { append_mapped(lowered, c, Case::Lower); });
   icu::UnicodeString joined;

@@ -64,8 +64,16 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
-    // Eight ASCII bytes at a time: a long text (a whole file) is mostly
-    // ASCII.
+    // Thirty-two, else eight ASCII bytes at a time: a long text (a whole
+    // file) is mostly ASCII.
+    if (text.size() - pos >= 32) {
+      std::uint64_t words[4];
+      std::memcpy(words, text.data() + pos, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+        pos += sizeof words;
+        continue;
+      }
+    }
     std::uint64_t eight = 0;
     if (text.size() - pos >= sizeof eight) {
       std::memcpy(&eight, text.data() + pos, sizeof eight);

@@ -227,6 +227,63 @@ TEST_F(LocalEntriesTest, TheProductFileListCarriesEachProductsText) {
   EXPECT_EQ(file.product_texts[2], products::product_text(file.entries[2].product));
 }
 
+// A sink gets the product file's list as it would be kept, entry by entry:
+// handed on as made, or, with a stored entry of no local item to match, once
+// the list is complete. Its first failure ends the build.
+TEST_F(LocalEntriesTest, TheProductFileSinkGetsTheListEntryByEntry) {
+  add_item("item-a", "A-1");
+  add_item("item-b", "B-1");
+  add_item("item-c", "-");  // skipped; its stored entry is carried
+  store(entry("kept", plain({"B-1"}), "item-b"));
+  store(entry("carried", plain({"C-9"}), "item-c"));
+  struct Handed {
+    Entry entry;
+    std::string text;
+  };
+  for (const bool with_peer_entry : {false, true}) {
+    SCOPED_TRACE(with_peer_entry ? "a stored entry without a local item" : "every stored entry local");
+    if (with_peer_entry) store(entry("peer-only", plain({"Z-1"})));
+    auto kept = ps::build_local_product_entries(h.pool(), h.data_dir(), company, ps::LocalListUse::product_file);
+    ASSERT_TRUE(kept) << kept.error().diagnostic();
+    std::vector<Handed> handed;
+    auto sunk = ps::build_local_product_entries(h.pool(), h.data_dir(), company,
+                                                [&](const Entry& e, std::string_view text) -> Status {
+                                                  handed.push_back(Handed{e, std::string(text)});
+                                                  return {};
+                                                });
+    ASSERT_TRUE(sunk) << sunk.error().diagnostic();
+    EXPECT_TRUE(sunk->entries.empty());
+    EXPECT_TRUE(sunk->product_texts.empty());
+    EXPECT_EQ(sunk->skipped, kept->skipped);
+    EXPECT_EQ(sunk->skipped, 1u);
+    ASSERT_EQ(handed.size(), kept->entries.size());
+    ASSERT_EQ(handed.size(), with_peer_entry ? 4u : 3u);
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+      const Entry& want = kept->entries[i];
+      EXPECT_EQ(handed[i].entry.local_id, want.local_id) << i;
+      EXPECT_EQ(handed[i].entry.state, want.state) << i;
+      EXPECT_EQ(handed[i].entry.product, want.product) << i;
+      EXPECT_EQ(handed[i].text, kept->product_texts[i]) << i;
+      // A syncId made for matching is new on each build.
+      if (want.local_id.empty() || want.sync_id == "kept" || want.sync_id == "carried")
+        EXPECT_EQ(handed[i].entry.sync_id, want.sync_id) << i;
+      else
+        EXPECT_EQ(handed[i].entry.sync_id.size(), want.sync_id.size()) << i;
+    }
+    EXPECT_EQ(handed.back().entry.sync_id, with_peer_entry ? "peer-only" : "carried");
+
+    int calls = 0;
+    auto refused = ps::build_local_product_entries(h.pool(), h.data_dir(), company,
+                                                   [&](const Entry&, std::string_view) -> Status {
+                                                     ++calls;
+                                                     return fail(AppError::product_sync("failed"));
+                                                   });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(error_key(refused.error()), "productSync.failed");
+    EXPECT_EQ(calls, 1);
+  }
+}
+
 TEST_F(LocalEntriesTest, TheExchangeFormKeepsOneStoredPicture) {
   Product product = plain({"P-1"});
   product.images = {products::Image{std::string("P-1"), "bound", "image/png", {1}},

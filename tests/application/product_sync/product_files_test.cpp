@@ -156,6 +156,17 @@ TEST(ProductFiles, FileAsJsonStringIsTheEscapedFileText) {
     std::string written = "{";
     ASSERT_TRUE(append_product_file_json_string(format, records, written)) << format;
     EXPECT_EQ(written, expected) << format;
+    // Record by record, the same bytes, whatever number of records it was
+    // told to expect.
+    for (const std::size_t expected_records : {std::size_t{0}, records.size(), std::size_t{1000}}) {
+      std::string streamed = "{";
+      auto writer = ProductFileJsonWriter::begin(format, streamed);
+      ASSERT_TRUE(writer) << format;
+      writer->expect(expected_records);
+      for (const ProductFileRecord& record : records) ASSERT_TRUE(writer->add(record)) << format;
+      writer->finish();
+      EXPECT_EQ(streamed, expected) << format << " expecting " << expected_records;
+    }
     std::string none = "[";
     ASSERT_TRUE(append_product_file_json_string(format, {}, none));
     EXPECT_EQ(none, "[\"product_name" + std::string(format == "csv" ? "," : "\\t") +
@@ -176,6 +187,20 @@ TEST(ProductFiles, FileAsJsonStringIsTheEscapedFileText) {
     ASSERT_FALSE(whole) << format;
     EXPECT_EQ(error_key(whole.error()), key);
   }
+  // The writer refuses an unknown format, and a record that is not UTF-8,
+  // writing nothing of either.
+  std::string streamed = "{";
+  const auto unknown = ProductFileJsonWriter::begin("xls", streamed);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(error_key(unknown.error()), "productSync.invalidImport");
+  EXPECT_EQ(streamed, "{");
+  auto writer = ProductFileJsonWriter::begin("csv", streamed);
+  ASSERT_TRUE(writer);
+  const std::string header = streamed;
+  const auto added = writer->add(refused.front());
+  ASSERT_FALSE(added);
+  EXPECT_EQ(error_key(added.error()), "productSync.failed");
+  EXPECT_EQ(streamed, header);
 }
 
 TEST(ProductFiles, TemplateIsTheHeaderAndTheStandardisedExample) {

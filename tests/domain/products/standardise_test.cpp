@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "domain/products/valid_products.hpp"
 #include "domain/products/validate.hpp"
 
@@ -59,6 +62,65 @@ TEST(ProductStandardise, NormaliseFillsDefaultsOnly) {
   const Product filled = normalize_product(named, "USD");
   EXPECT_EQ(filled.units.front(), (Unit{"KG", "KG", "KG", 3}));
   EXPECT_EQ(filled.variants.front().base_unit_code, "KG");
+}
+
+// is_normalized holds exactly when normalize_product gives the product back:
+// one normalised product, and each default it may miss or already carry.
+TEST(ProductStandardise, NormalisedProductsAreTheOnesNormalisingKeeps) {
+  Product base;
+  base.name = "Mug";
+  base.currency_code = "MYR";
+  base.brand = "Acme";
+  base.category = {"Cups"};
+  base.units = {Unit{"BOX", "Box", "bx", 0}, Unit{"PCS", "Pieces", "pc", 0}};
+  Variant variant;
+  variant.name = "Mug small";
+  variant.sku = "M1";
+  variant.base_unit_code = "BOX";
+  variant.sale_unit_code = variant.purchase_unit_code = "PCS";
+  base.variants = {variant, variant};
+  struct Case {
+    const char* what;
+    std::function<void(Product&)> edit;
+    bool normalized;
+  };
+  const std::vector<Case> cases = {
+      {"as it is", [](Product&) {}, true},
+      {"blank currency", [](Product& p) { p.currency_code = " "; }, false},
+      {"currency the default", [](Product& p) { p.currency_code = "USD"; }, true},
+      {"no units, variants name theirs", [](Product& p) { p.units.clear(); }, true},
+      {"no units, a variant without", [](Product& p) {
+         p.units.clear();
+         p.variants.back().base_unit_code = "";
+       }, false},
+      {"blank unit name", [](Product& p) { p.units.back().name = "\t"; }, false},
+      {"blank unit symbol", [](Product& p) { p.units.back().symbol = ""; }, false},
+      {"blank name and symbol of a blank code", [](Product& p) { p.units.back() = Unit{"", "", "", 0}; }, true},
+      {"blank variant name", [](Product& p) { p.variants.back().name = " "; }, false},
+      {"variant name blank as the product's", [](Product& p) { p.name = p.variants.back().name = " "; }, true},
+      {"blank base unit", [](Product& p) { p.variants.back().base_unit_code = ""; }, false},
+      {"blank base unit, blank first unit", [](Product& p) {
+         p.units.front().code = "";
+         p.variants.back().base_unit_code = "";
+         p.variants.back().sale_unit_code = p.variants.back().purchase_unit_code = "PCS";
+       }, true},
+      {"blank sale unit", [](Product& p) { p.variants.front().sale_unit_code = " "; }, false},
+      {"blank purchase unit", [](Product& p) { p.variants.front().purchase_unit_code = ""; }, false},
+      {"blank brand", [](Product& p) { p.brand = "  "; }, false},
+      {"no brand", [](Product& p) { p.brand.reset(); }, true},
+      {"a blank category", [](Product& p) { p.category.push_back(""); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Product p = base;
+    c.edit(p);
+    EXPECT_EQ(is_normalized(p, "USD"), c.normalized);
+    EXPECT_EQ(normalize_product(p, "USD") == p, c.normalized);
+  }
+  Product empty_currency = base;
+  empty_currency.currency_code = "";
+  EXPECT_FALSE(is_normalized(empty_currency, "USD"));
+  EXPECT_TRUE(is_normalized(empty_currency, ""));
 }
 
 TEST(ProductStandardise, SingleStandardProductBecomesOneVariant) {

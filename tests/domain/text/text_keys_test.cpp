@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,30 @@ TEST(SearchText, WorkedExamples) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(normalize_search_text(c.input), c.expected);
   }
+}
+
+// ASCII texts take a path of their own; a character outside ASCII after one
+// sends the whole text through the Unicode path, and "\u00E9" only adds its
+// decomposed, mapped self to the key. Every ASCII character alone and every
+// pair of them.
+TEST(TextKeys, AsciiTextsKeyAsTheUnicodePathKeysThem) {
+  const auto white = [](char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; };
+  std::vector<std::string> texts;
+  for (int a = 0; a < 128; ++a) {
+    texts.emplace_back(1, static_cast<char>(a));
+    for (int b = 0; b < 128; ++b) texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  texts.insert(texts.end(), {"", " Box  of\t12 -pcs ", "price-LIST\r\n", "--a--", "\x7F\x1F"});
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_EQ(normalize_sku_key(text + "\u00E9"), normalize_sku_key(text) + "E\u0301");
+    // A space joins the text's last word to the accent when white space ends
+    // the text after something else.
+    const bool joined = !text.empty() && white(text.back()) && !std::ranges::all_of(text, white);
+    EXPECT_EQ(normalize_search_text(text + "\u00E9"), normalize_search_text(text) + (joined ? " " : "") + "e\u0301");
+  }
+  EXPECT_EQ(normalize_sku_key(" Box  of\t12 -pcs "), "BOXOF12PCS");
+  EXPECT_EQ(normalize_search_text(" Box  of\t12 -pcs "), "box of 12 -pcs");
 }
 
 TEST(Gtin, CheckDigitRule) {

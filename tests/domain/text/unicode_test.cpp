@@ -25,11 +25,11 @@ TEST(ValidUtf8, JudgesEveryByteOfLongTexts) {
       {"\xE2\x82", false},             // cut short at the end
       {std::string("\0", 1), true},
   };
-  // Each piece after 0 to 17 ASCII bytes and before 0 or 9 more: inside,
-  // across and after runs of eight.
+  // Each piece after 0 to 70 ASCII bytes and before 0, 9 or 40 more:
+  // inside, across and after runs of eight and of thirty-two.
   for (const auto& piece : pieces) {
-    for (std::size_t before = 0; before <= 17; ++before) {
-      for (const std::size_t after : {0, 9}) {
+    for (std::size_t before = 0; before <= 70; ++before) {
+      for (const std::size_t after : {0, 9, 40}) {
         const std::string text = std::string(before, 'a') + piece.bytes + std::string(after, 'b');
         EXPECT_EQ(valid_utf8(text), piece.valid)
             << before << " " << after << " " << piece.bytes.size();
