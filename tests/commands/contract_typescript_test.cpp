@@ -299,5 +299,43 @@ TEST(TypescriptContract, TheProgramsContractListsTheProductWorkspaceActions) {
             std::string::npos);
 }
 
+TEST(TypescriptContract, TheProgramsContractTypesTheClosedListsTheCommandsTake) {
+  const std::string text = typescript_contract(command_table());
+  struct Case {
+    std::string record;
+    std::string member;  // as the interface writes it: "key: Type;"
+  };
+  const std::vector<Case> cases = {
+      {"UpdateBackupSettingsInput", "frequency: BackupFrequency;"},
+      {"CreateDefaultTaxInput", "calculationType: TaxCalculationType;"},
+      {"SaveTaxInput", "calculationType: TaxCalculationType;"},
+      {"SaveTaxInput", "taxCategory: TaxCategory;"},
+      {"SaveItemInput", "itemType: ItemType;"},
+      {"CreateCustomerInput", "customerType: CustomerType;"},
+      {"CreateCustomerInput", "consentStatus: ConsentStatus;"},
+      {"UpdateCustomerInput", "customerType: CustomerType;"},
+      {"UpdateCustomerInput", "consentStatus: ConsentStatus;"},
+      {"SaveContactVariableInput", "variableType: VariableType;"},
+      {"SaveInvoiceTemplateInput", "documentType: TemplateDocumentType;"},
+      {"SaveProjectInput", "status: ProjectStatus;"},
+      {"SaveProjectTaskInput", "status: ProjectTaskStatus;"},
+      {"SaveRecurringProfileInput", "frequency: RecurringFrequency;"},
+      {"SaveRecurringProfileInput", "status: RecurringStatus;"},
+      {"AddAttachmentInput", "entityType: AttachmentOwner;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record + " " + c.member);
+    const auto start = text.find("export interface " + c.record + " {\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string body = text.substr(start, text.find("\n}\n", start) + 1 - start);
+    EXPECT_NE(body.find("\n  " + c.member + "\n"), std::string::npos) << body;
+  }
+  EXPECT_NE(text.find("export type AttachmentOwner = 'invoice' | 'quote' | 'credit_note' | 'expense';\n"),
+            std::string::npos);
+  // Every command that hands a file over answers the one record of a file.
+  for (const char* command : {"report_export", "backup_create", "attachment_export"})
+    EXPECT_NE(text.find("  " + std::string(command) + ": { record: 'ExportedFile' },\n"), std::string::npos) << command;
+}
+
 }  // namespace
 }  // namespace tallowen::cmd::contract_probe

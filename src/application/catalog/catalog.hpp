@@ -167,8 +167,9 @@ struct SaveTaxInput {
   static constexpr std::string_view record_name = "SaveTaxInput";
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name).as(lookup_name_rule),
-      field("rate_basis_points", &I::rate_basis_points), field("calculation_type", &I::calculation_type),
-      field("tax_category", &I::tax_category), field("is_default", &I::is_default));
+      field("rate_basis_points", &I::rate_basis_points),
+      field("calculation_type", &I::calculation_type).texts_of<invoice::TaxCalculationType>(),
+      field("tax_category", &I::tax_category).texts_of<TaxCategory>(), field("is_default", &I::is_default));
 };
 
 // The writers' pure checks of their own fields (the company id and the
@@ -283,7 +284,7 @@ struct SaveItemInput {
   static constexpr std::string_view record_name = "SaveItemInput";
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("company_id", &I::company_id),
-      field("item_type", &I::item_type).as(fields::single_line(20)), field("sku", &I::sku).as(fields::single_line(80)),
+      field("item_type", &I::item_type).as(fields::single_line(20)).texts_of<ItemType>(), field("sku", &I::sku).as(fields::single_line(80)),
       field("name", &I::name).as(fields::single_line(160)),
       field("description", &I::description).as(fields::multi_line(4000)),
       field("image_data_url", &I::image_data_url).as(fields::image()), field("unit_id", &I::unit_id),

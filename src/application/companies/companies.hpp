@@ -58,7 +58,7 @@ struct CreateDefaultTaxInput {
   static constexpr std::string_view record_name = "CreateDefaultTaxInput";
   static constexpr auto fields =
       std::make_tuple(field("name", &T::name).as(catalog::lookup_name_rule), field("rate_basis_points", &T::rate_basis_points),
-                      field("calculation_type", &T::calculation_type));
+                      field("calculation_type", &T::calculation_type).texts_of<invoice::TaxCalculationType>());
 };
 
 struct CreateCompanyInput {
