@@ -2,14 +2,9 @@
 // document: it names the preview, the source and the settings, and says that
 // the installed application renders the real document.
 
-import type { PaperSize, PdfArtifact, TemplateStyle } from '../generated/contract';
+import type { GeneratePdfInput, PdfArtifact } from '../generated/contract';
 
-export interface PlaceholderPdfRequest {
-  sourceKind: string;
-  sourceId: string;
-  template: TemplateStyle;
-  pageSize: PaperSize;
-}
+export type PlaceholderPdfRequest = Pick<GeneratePdfInput, 'sourceKind' | 'sourceId' | 'template' | 'pageSize'>;
 
 const PAGE_SIZES: Record<string, [number, number]> = { a4: [595, 842], letter: [612, 792] };
 
