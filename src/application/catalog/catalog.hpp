@@ -79,6 +79,19 @@ namespace tallowen::catalog {
 
 using fields::field;
 
+// The product type an item of this type is stored with: a service's is
+// "service", a product's (or an item of a type outside the list) "physical".
+constexpr products::ProductType product_type_of_item(std::string_view item_type) {
+  return fields::enum_from_text<ItemType>(item_type) == ItemType::Service ? products::ProductType::Service
+                                                                          : products::ProductType::Physical;
+}
+
+// The item type of a product of this type: a service is a service, anything
+// else a product.
+constexpr ItemType item_type_of_product(products::ProductType product_type) {
+  return product_type == products::ProductType::Service ? ItemType::Service : ItemType::Product;
+}
+
 // ---------------------------------------------------------------- lookups
 
 struct UnitRecord {

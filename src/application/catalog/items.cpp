@@ -238,7 +238,7 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
     if (TRY(query_flag(*conn, "SELECT EXISTS(SELECT 1 FROM product_catalog WHERE item_id = ? AND company_id = ?)",
                        item_id, company_id)))
       return fail(AppError::product_sync("masterConflict"));
-    const std::string_view product_type = in.item_type == "service" ? "service" : "physical";
+    const products::ProductType product_type = product_type_of_item(in.item_type);
     const auto changed = TRY(db::execute(
         *conn,
         "UPDATE items SET item_type = ?, product_type = ?, sku = ?, sku_key = ?, sku_key_source = ?, name = ?, "

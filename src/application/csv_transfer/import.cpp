@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "application/csv_transfer/csv_transfer.hpp"
+#include "application/catalog/catalog.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/contact_change_hooks.hpp"
 #include "application/financial_common/record_identity.hpp"
@@ -168,7 +169,7 @@ class ImportWriter {
   }
 
   Status write_item(const ItemCsvRow& row) {
-    const std::string_view product_type = row.item_type == "service" ? "service" : "physical";
+    const products::ProductType product_type = catalog::product_type_of_item(row.item_type);
     if (!row.existing_item_id) {
       const std::optional<std::string> sku_key =
           row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt;

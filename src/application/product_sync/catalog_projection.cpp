@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "application/catalog/catalog.hpp"
 #include "application/product_sync/master_keys.hpp"
 #include "application/product_sync/product_images.hpp"
 #include "domain/products/prices.hpp"
@@ -156,7 +157,7 @@ std::optional<std::size_t> cover_position(const Product& product, std::optional<
 }
 
 Status fill_from_columns(const ItemRow& item, Product& product) {
-  product.product_type = item.item_type == "service" ? "service" : "physical";
+  product.product_type = std::string(fields::enum_text(catalog::product_type_of_item(item.item_type)));
   product.currency_code = item.currency_code;
   product.price_lists.front().currency_code = item.currency_code;
   products::Unit& unit = product.units.front();
@@ -486,7 +487,7 @@ Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_
     }
     product.images = std::move(kept);
   }
-  if (product.standard) product.standard->values.status = item.is_active ? "active" : "archived";
+  if (product.standard) product.standard->values.status = products::status_text(item.is_active);
   TRY(fill_product_stock(product));
   return ProjectedProduct{std::move(product), item.revision};
 }

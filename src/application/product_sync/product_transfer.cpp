@@ -51,7 +51,7 @@ Result<WrittenExport> export_products(const WorkspaceContext& ctx, const product
   std::vector<ProductFileRecord> kept;
   kept.reserve(local.entries.size());
   for (std::size_t i = 0; i < local.entries.size(); ++i)
-    if (local.entries[i].state != "deleted") kept.push_back(ProductFileRecord{local.entries[i].product, local.product_texts[i]});
+    if (!products::entry_state_is(local.entries[i].state, products::EntryState::Deleted)) kept.push_back(ProductFileRecord{local.entries[i].product, local.product_texts[i]});
   // ExportedProducts' members in their order.
   WrittenExport written;
   written.text = "{\"contents\":";
@@ -124,7 +124,7 @@ Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products
     // product's own ledger is kept by joining it in.
     const bool carries_events = product.standard && !product.standard->stock_events.empty();
     if (carries_events && matched) TRY(merge_stock_events(product, matched->product));
-    const std::string state = product.standard ? product.standard->values.status : std::string("active");
+    const std::string state(product.standard ? product.standard->values.status : products::status_text(true));
     std::optional<std::string> item_id;
     if (matched) item_id = matched->local_id;
     const std::string applied = TRY(apply_standard_product(
