@@ -214,6 +214,9 @@ struct CompanyProfile : CompanyProfileContent {
                      std::make_tuple(field("custom_fields", &P::custom_fields), field("revision", &P::revision)));
 };
 
+// The most extra fields a company keeps (a count, which no field rule says).
+inline constexpr std::size_t max_company_custom_fields = 20;
+
 struct UpdateCompanyProfileInput : CompanyProfileContent {
   std::string company_id;
   std::int64_t revision = 0;
