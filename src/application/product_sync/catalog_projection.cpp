@@ -287,7 +287,7 @@ Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::str
   masters.rows = TRY(read_master_key_rows(conn, company_id));
   masters.price_lists.resize(masters.rows.size());
   for (std::size_t i = 0; i < masters.rows.size(); ++i) {
-    if (masters.rows[i].kind != "price_list") continue;
+    if (!masters.rows[i].is(MasterKind::price_list)) continue;
     if (auto definition = products::parse_price_list_json(masters.rows[i].definition_json))
       masters.price_lists[i] = std::move(*definition);
   }
@@ -297,7 +297,7 @@ Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::str
         {row.key, definition ? std::optional<products::Variable>(std::move(*definition)) : std::nullopt});
   }
   for (const MasterKeyRow& row : masters.rows) {
-    if (row.kind != "unit" || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
+    if (!row.is(MasterKind::unit) || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
     const auto local = TRY(db::query_optional<UnitNames>(
         conn, "SELECT name,symbol FROM units WHERE id=? AND company_id=?", *row.native_id, company_id));
     if (local) masters.unit_names.emplace(*row.native_id, *local);
@@ -309,7 +309,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
   const auto& rows = masters.rows;
   for (std::size_t row_index = 0; row_index < rows.size(); ++row_index) {
     const MasterKeyRow& row = rows[row_index];
-    if (row.kind == "unit" && row.native_id) {
+    if (row.is(MasterKind::unit) && row.native_id) {
       const auto local = masters.unit_names.find(*row.native_id);
       if (local == masters.unit_names.end()) continue;
       for (products::Unit& unit : product.units) {
@@ -318,7 +318,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
           unit.symbol = local->second.symbol;
         }
       }
-    } else if (row.kind == "price_list") {
+    } else if (row.is(MasterKind::price_list)) {
       const auto& definition = masters.price_lists[row_index];
       if (!definition) return fail(failed());
       for (products::PriceList& list : product.price_lists) {
@@ -327,7 +327,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
         bool matches = full_key == row.key;
         if (!matches && row.key == name_key && list.currency_code == definition->currency_code) {
           matches = std::ranges::none_of(
-              rows, [&](const MasterKeyRow& other) { return other.kind == "price_list" && other.key == full_key; });
+              rows, [&](const MasterKeyRow& other) { return other.is(MasterKind::price_list) && other.key == full_key; });
         }
         if (!matches) continue;
         for (products::Variant& variant : product.variants) {
