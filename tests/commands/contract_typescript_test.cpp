@@ -337,5 +337,22 @@ TEST(TypescriptContract, TheProgramsContractTypesTheClosedListsTheCommandsTake) 
     EXPECT_NE(text.find("  " + std::string(command) + ": { record: 'ExportedFile' },\n"), std::string::npos) << command;
 }
 
+TEST(TypescriptContract, TheProgramsContractCarriesTheSearchRuleOfEveryList) {
+  const std::string text = typescript_contract(command_table());
+  const std::string rules = text.substr(text.find("export const fieldRules"));
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"ListCustomersInput", 500}, {"ListDocumentsInput", 500}, {"ListItemsInput", 500},
+      {"ListCreditNotesInput", 160}, {"ListPaymentsInput", 160},
+  };
+  for (const auto& [record, max] : cases) {
+    SCOPED_TRACE(record);
+    const auto start = rules.find("\n  " + record + ": {");
+    ASSERT_NE(start, std::string::npos);
+    const std::string line = rules.substr(start, rules.find('\n', start + 1) - start);
+    EXPECT_NE(line.find(" search: { kind: 'singleLine', max: " + std::to_string(max) + " }"), std::string::npos)
+        << line;
+  }
+}
+
 }  // namespace
 }  // namespace tallowen::cmd::contract_probe

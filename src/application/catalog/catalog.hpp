@@ -25,6 +25,7 @@
 #include "domain/products/product_type.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -318,7 +319,7 @@ struct ListItemsInput {
   using I = ListItemsInput;
   static constexpr std::string_view record_name = "ListItemsInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("search", &I::search),
+      field("company_id", &I::company_id), field("search", &I::search).as(fields::list_search_rule),
       field("item_type", &I::item_type).texts_of<products::ProductType>(),
       field("status", &I::status).texts_of<ItemListStatus>(), field("category_id", &I::category_id),
       field("sort", &I::sort).texts_of<ItemSort>(),
@@ -398,6 +399,7 @@ struct ItemListPlan {
   db::BoundStatement count;  // one row: the number of matching items
   db::BoundStatement page;   // the page's item rows, read in the list's order
   std::optional<db::BoundStatement> page_from_set;  // the same from the search's set
+  std::string search;                               // the search as checked (empty: none)
   ItemListStatus status = ItemListStatus::Active;   // the items asked for
   std::int64_t limit = 25;
   std::int64_t offset = 0;

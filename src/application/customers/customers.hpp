@@ -161,7 +161,7 @@ struct ListCustomersInput {
   using I = ListCustomersInput;
   static constexpr std::string_view record_name = "ListCustomersInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::id()), field("search", &I::search),
+      field("company_id", &I::company_id).as(fields::id()), field("search", &I::search).as(fields::list_search_rule),
       field("customer_type", &I::customer_type).texts_of<CustomerType>(),
       field("currency_code", &I::currency_code), field("include_archived", &I::include_archived),
       field("archived_only", &I::archived_only).or_default(), field("limit", &I::limit),
