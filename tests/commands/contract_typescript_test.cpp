@@ -213,6 +213,55 @@ TEST(TypescriptContract, TypesATextNamingAnEnumerationAsThatEnumeration) {
   EXPECT_EQ(coat.layers, std::vector<std::string>{"x"});
 }
 
+// Plain arguments holding one of an enumeration's texts, beside a record
+// whose fields hold the same enumeration's.
+Result<std::string> retint(fields::TextOf<Sheen> sheen, std::optional<fields::TextOf<Sheen>> fallback, Coat) {
+  return sheen.text + "/" + (fallback ? fallback->text : "-");
+}
+
+TEST(TypescriptContract, TypesAPlainArgumentHoldingAnEnumerationsTextAsThatEnumeration) {
+  CommandTable table;
+  table.add<&retint>("retint", Mode::Sync, {"sheen", "fallback", "input"});
+  const std::string text = typescript_contract(table);
+  EXPECT_NE(text.find("    arguments: { sheen: Sheen; fallback?: Sheen | null; input: Coat };\n"),
+            std::string::npos)
+      << text;
+  // The one enumeration, named and listed once.
+  EXPECT_EQ(text.find("export type Sheen = 'flat' | 'satin';\n"), text.rfind("export type Sheen"));
+  EXPECT_EQ(text.find("  Sheen: ['flat', 'satin'],\n"), text.rfind("  Sheen: ["));
+  EXPECT_EQ(text.find("ContractProbeSheen"), std::string::npos);
+
+  // Any text is read, for the use case to check with a refusal of its own;
+  // what is not text is refused as a text argument is.
+  const CommandTable::Entry* entry = table.find("retint");
+  ASSERT_NE(entry, nullptr);
+  const auto run = [&](std::string_view arguments) {
+    auto parsed = json::parse_strict(arguments);
+    EXPECT_TRUE(parsed.has_value());
+    return entry->run(nullptr, *parsed);
+  };
+  const std::string coat = R"("input":{"layers":[]})";
+  struct Case {
+    std::string arguments;
+    CommandAnswer::Kind kind;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {R"({"sheen":"flat",)" + coat + "}", CommandAnswer::Kind::Success, R"("flat/-")"},
+      {R"({"sheen":"Gloss","fallback":"",)" + coat + "}", CommandAnswer::Kind::Success, R"("Gloss/")"},
+      {R"({"sheen":"flat","fallback":null,)" + coat + "}", CommandAnswer::Kind::Success, R"("flat/-")"},
+      {R"({"sheen":4,)" + coat + "}", CommandAnswer::Kind::Rejected,
+       malformed_argument("retint", "sheen", json::type_error(json::Json(4), "a string").message)},
+      {"{" + coat + "}", CommandAnswer::Kind::Rejected, missing_argument("retint", "sheen")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CommandAnswer answer = run(c.arguments);
+    EXPECT_EQ(answer.kind, c.kind);
+    EXPECT_EQ(answer.body, c.body);
+  }
+}
+
 // A request keyed by its action: two actions with arguments and answers of
 // their own, one answering either of two records.
 struct PaintAction {
@@ -332,6 +381,12 @@ TEST(TypescriptContract, TheProgramsContractTypesTheClosedListsTheCommandsTake) 
   }
   EXPECT_NE(text.find("export type AttachmentOwner = 'invoice' | 'quote' | 'credit_note' | 'expense';\n"),
             std::string::npos);
+  // Plain arguments over a closed list name their enumeration too.
+  for (const char* command : {
+           "  attachment_missing_list: {\n    arguments: { companyId: string; entityType: AttachmentOwner; entityId: "
+           "string };\n",
+       })
+    EXPECT_NE(text.find(command), std::string::npos) << command;
   // Every command that hands a file over answers the one record of a file.
   for (const char* command : {"report_export", "backup_create", "attachment_export"})
     EXPECT_NE(text.find("  " + std::string(command) + ": { record: 'ExportedFile' },\n"), std::string::npos) << command;

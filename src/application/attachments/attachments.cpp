@@ -270,13 +270,15 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir
 }
 
 Result<std::vector<std::string>> attachment_missing_list(db::Pool& pool, const fs::path& data_dir,
-                                                         std::string_view company_id, std::string_view entity_type,
+                                                         std::string_view company_id,
+                                                         fields::TextOf<AttachmentOwner> entity_type,
                                                          std::string_view entity_id) {
-  if (!owner_kind(entity_type)) return fail(AppError::validation("entityType", owner_message));
+  const std::optional<AttachmentOwner> owner = entity_type.value();
+  if (!owner) return fail(AppError::validation("entityType", owner_message));
   std::vector<StoredPath> rows;
   {
     auto conn = TRY(pool.acquire());
-    rows = TRY(db::query_all<StoredPath>(*conn, entity_paths_sql, company_id, entity_type, entity_id));
+    rows = TRY(db::query_all<StoredPath>(*conn, entity_paths_sql, company_id, fields::enum_text(*owner), entity_id));
   }
   std::vector<std::string> missing;
   for (const auto& row : rows)

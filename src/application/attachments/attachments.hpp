@@ -161,14 +161,15 @@ Result<ExportedFile> attachment_export(db::Pool& pool, const std::filesystem::pa
                                        std::string_view company_id, std::string_view attachment_id);
 
 // Command attachment_missing_list: the ids of the live attachments of one
-// record (companyId, entityType one of the four kinds of attachment_add,
+// record (companyId; entityType exactly one of the AttachmentOwner texts,
 // else entityType "This attachment owner is not supported."; entityId)
 // whose stored file a backup cannot take: a stored path that is not
 // "attachments/" and plain names, or a file that cannot be found, lies
 // outside the data folder or is not a regular file. Newest first, like the
 // record's list. The database error.
 Result<std::vector<std::string>> attachment_missing_list(db::Pool& pool, const std::filesystem::path& data_dir,
-                                                         std::string_view company_id, std::string_view entity_type,
+                                                         std::string_view company_id,
+                                                         fields::TextOf<AttachmentOwner> entity_type,
                                                          std::string_view entity_id);
 
 // Command attachment_remove: the live attachment of the company (ids as

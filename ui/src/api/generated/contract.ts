@@ -2884,7 +2884,7 @@ export interface Commands {
     answer: ExportedFile;
   };
   attachment_missing_list: {
-    arguments: { companyId: string; entityType: string; entityId: string };
+    arguments: { companyId: string; entityType: AttachmentOwner; entityId: string };
     answer: string[];
   };
   attachment_remove: {
