@@ -381,10 +381,12 @@ TEST(TypescriptContract, TheProgramsContractTypesTheClosedListsTheCommandsTake) 
   }
   EXPECT_NE(text.find("export type AttachmentOwner = 'invoice' | 'quote' | 'credit_note' | 'expense';\n"),
             std::string::npos);
+  EXPECT_NE(text.find("export type CatalogEntryKind = 'unit' | 'category' | 'tax';\n"), std::string::npos);
   // Plain arguments over a closed list name their enumeration too.
   for (const char* command : {
            "  attachment_missing_list: {\n    arguments: { companyId: string; entityType: AttachmentOwner; entityId: "
            "string };\n",
+           "  catalog_delete: {\n    arguments: { companyId: string; kind: CatalogEntryKind; id: string };\n",
        })
     EXPECT_NE(text.find(command), std::string::npos) << command;
   // Every command that hands a file over answers the one record of a file.

@@ -43,6 +43,10 @@ enum class ItemSort { Newest, Oldest, Name, PriceAscending, PriceDescending };
 // Which items the item list answers: the active, the archived or all.
 enum class ItemListStatus { Active, Archived, All };
 
+// The kinds of catalogue entry catalog_delete deletes; each text is also the
+// entity type of the entry's audit rows.
+enum class CatalogEntryKind { Unit, Category, Tax };
+
 }  // namespace tallowen::catalog
 
 template <>
@@ -74,6 +78,13 @@ struct tallowen::fields::EnumTexts<tallowen::catalog::ItemListStatus> {
   using S = tallowen::catalog::ItemListStatus;
   static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
       {{"active", S::Active}, {"archived", S::Archived}, {"all", S::All}}};
+};
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::catalog::CatalogEntryKind> {
+  using K = tallowen::catalog::CatalogEntryKind;
+  static constexpr std::array<std::pair<std::string_view, K>, 3> values = {
+      {{"unit", K::Unit}, {"category", K::Category}, {"tax", K::Tax}}};
 };
 
 namespace tallowen::catalog {
@@ -232,10 +243,11 @@ Result<CatalogLookups> clear_default_tax(db::Pool& pool, std::string_view compan
 
 // catalog_delete: marks one live unit ("unit"), category ("category") or
 // tax ("tax": also inactive and not the default) of the company deleted.
-// Another kind: validation error on `kind`. No such live entry, or a system
-// unit: not found. Entries still referenced are deleted all the same.
-Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id, std::string_view kind,
-                                            std::string_view id);
+// The kind is one of the CatalogEntryKind texts exactly, else "Choose unit,
+// category, or tax." on `kind`. No such live entry, or a system unit: not
+// found. Entries still referenced are deleted all the same.
+Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id,
+                                            fields::TextOf<CatalogEntryKind> kind, std::string_view id);
 
 // ---------------------------------------------------------------- items
 

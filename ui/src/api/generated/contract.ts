@@ -6,6 +6,7 @@ export type AppTheme = 'classic' | 'office';
 export type AttachmentOwner = 'invoice' | 'quote' | 'credit_note' | 'expense';
 export type BackupFrequency = 'manual' | 'daily' | 'weekly' | 'monthly';
 export type BackupStatus = 'created' | 'validated' | 'failed' | 'restored';
+export type CatalogEntryKind = 'unit' | 'category' | 'tax';
 export type ChopStyle = 'none' | 'classic' | 'round' | 'minimal' | 'bold' | 'company';
 export type ColorTheme = 'light' | 'dark';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
@@ -2504,7 +2505,7 @@ export interface Commands {
     answer: CatalogLookups;
   };
   catalog_delete: {
-    arguments: { companyId: string; kind: string; id: string };
+    arguments: { companyId: string; kind: CatalogEntryKind; id: string };
     answer: CatalogLookups;
   };
   item_save: {
@@ -2950,6 +2951,7 @@ export const enumTexts = {
   AttachmentOwner: ['invoice', 'quote', 'credit_note', 'expense'],
   BackupFrequency: ['manual', 'daily', 'weekly', 'monthly'],
   BackupStatus: ['created', 'validated', 'failed', 'restored'],
+  CatalogEntryKind: ['unit', 'category', 'tax'],
   ChopStyle: ['none', 'classic', 'round', 'minimal', 'bold', 'company'],
   ColorTheme: ['light', 'dark'],
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
