@@ -10,7 +10,8 @@
 // list (std::vector), map (std::map with text keys) and record (a type with a
 // field list: its fields by JSON key, each required, optional or defaulted,
 // with the rule an input record declares beside it; a text field naming an
-// enumeration with .texts_of<E>() is shown as E).
+// enumeration with .texts_of<E>() is shown as E). A plain argument that is a
+// fields::TextOf<E> is shown as E.
 //
 // A type that reads itself may name the records it carries whose fields
 // declare rules, and a name for them:
@@ -247,10 +248,24 @@ Shape describe() {
   return s;
 }
 
+namespace detail {
+template <class T>
+struct is_text_of : std::false_type {};
+template <class E>
+  requires fields::TextEnum<E>
+struct is_text_of<fields::TextOf<E>> : std::true_type {};
+}  // namespace detail
+
+// A text of an enumeration's (fields::TextOf<E>) has E's own shape, so that
+// the contract names the one enumeration wherever it is met.
 template <class T>
 const Shape& shape_of() {
-  static const Shape shape = describe<T>();
-  return shape;
+  if constexpr (detail::is_text_of<T>::value) {
+    return shape_of<typename T::enumeration>();
+  } else {
+    static const Shape shape = describe<T>();
+    return shape;
+  }
 }
 
 }  // namespace tallowen::cmd::contract

@@ -15,9 +15,12 @@
 // forwarding function is needed. A synchronous command asks for none. The
 // remaining parameters are the arguments, one key each, of these types:
 // std::string (text; also std::string_view), std::optional<std::string>,
-// bool, std::optional<bool>, std::int64_t, an enumeration with EnumTexts, or
-// a record with a field list (domain/record_fields.hpp), all read by the
-// shared JSON reader (infrastructure/json/records.hpp).
+// bool, std::optional<bool>, std::int64_t, an enumeration with EnumTexts
+// (another text is refused as a malformed argument), fields::TextOf<E> (any
+// text, which the use case checks against E's texts with its own refusal;
+// the contract types it as E), or a record with a field list
+// (domain/record_fields.hpp), all read by the shared JSON reader
+// (infrastructure/json/records.hpp).
 //
 // The table also keeps the shape of each argument and of the answer
 // (commands/contract.hpp), from which the page's contract is written.

@@ -33,7 +33,8 @@
 // A text field that holds one of an enumeration's texts but stays text in
 // its record (read and written as it comes, checked by its own use case)
 // names the enumeration with .texts_of<E>(): the command contract then types
-// it as E (std::optional and std::vector of text alike).
+// it as E (std::optional and std::vector of text alike). A plain command
+// argument of that kind is a fields::TextOf<E> (below).
 //
 // An input field also says what it holds and how long it may be, beside its
 // name, with .as(rule):
@@ -50,6 +51,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -81,6 +83,21 @@ constexpr std::optional<E> enum_from_text(std::string_view text) {
     if (candidate == text) return value;
   return std::nullopt;
 }
+
+// A plain command argument (one read by its own key, not a field of an input
+// record) that holds one of E's texts but stays text: any text is read, so
+// that its use case refuses another one with a sentence of its own, and the
+// command contract types it as E. The use case takes it as a parameter:
+//   Status forget_entry(db::Pool& pool, std::string_view company_id, fields::TextOf<EntryKind> kind);
+template <class E>
+  requires TextEnum<E>
+struct TextOf {
+  using enumeration = E;
+  std::string text;
+
+  // The value whose text it is exactly (case counts), if any.
+  constexpr std::optional<E> value() const { return enum_from_text<E>(text); }
+};
 
 template <class T>
 struct is_optional : std::false_type {};

@@ -28,5 +28,8 @@ inline constexpr FieldRule tax_number_rule = single_line(80);
 // A currency code as typed, before validation::normalize_currency_code reads
 // its three letters.
 inline constexpr FieldRule currency_code_rule = single_line(3);
+// The search text of the customer, document and item lists (absent or
+// blank is no search).
+inline constexpr FieldRule list_search_rule = single_line(500);
 
 }  // namespace tallowen::fields

@@ -213,6 +213,55 @@ TEST(TypescriptContract, TypesATextNamingAnEnumerationAsThatEnumeration) {
   EXPECT_EQ(coat.layers, std::vector<std::string>{"x"});
 }
 
+// Plain arguments holding one of an enumeration's texts, beside a record
+// whose fields hold the same enumeration's.
+Result<std::string> retint(fields::TextOf<Sheen> sheen, std::optional<fields::TextOf<Sheen>> fallback, Coat) {
+  return sheen.text + "/" + (fallback ? fallback->text : "-");
+}
+
+TEST(TypescriptContract, TypesAPlainArgumentHoldingAnEnumerationsTextAsThatEnumeration) {
+  CommandTable table;
+  table.add<&retint>("retint", Mode::Sync, {"sheen", "fallback", "input"});
+  const std::string text = typescript_contract(table);
+  EXPECT_NE(text.find("    arguments: { sheen: Sheen; fallback?: Sheen | null; input: Coat };\n"),
+            std::string::npos)
+      << text;
+  // The one enumeration, named and listed once.
+  EXPECT_EQ(text.find("export type Sheen = 'flat' | 'satin';\n"), text.rfind("export type Sheen"));
+  EXPECT_EQ(text.find("  Sheen: ['flat', 'satin'],\n"), text.rfind("  Sheen: ["));
+  EXPECT_EQ(text.find("ContractProbeSheen"), std::string::npos);
+
+  // Any text is read, for the use case to check with a refusal of its own;
+  // what is not text is refused as a text argument is.
+  const CommandTable::Entry* entry = table.find("retint");
+  ASSERT_NE(entry, nullptr);
+  const auto run = [&](std::string_view arguments) {
+    auto parsed = json::parse_strict(arguments);
+    EXPECT_TRUE(parsed.has_value());
+    return entry->run(nullptr, *parsed);
+  };
+  const std::string coat = R"("input":{"layers":[]})";
+  struct Case {
+    std::string arguments;
+    CommandAnswer::Kind kind;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {R"({"sheen":"flat",)" + coat + "}", CommandAnswer::Kind::Success, R"("flat/-")"},
+      {R"({"sheen":"Gloss","fallback":"",)" + coat + "}", CommandAnswer::Kind::Success, R"("Gloss/")"},
+      {R"({"sheen":"flat","fallback":null,)" + coat + "}", CommandAnswer::Kind::Success, R"("flat/-")"},
+      {R"({"sheen":4,)" + coat + "}", CommandAnswer::Kind::Rejected,
+       malformed_argument("retint", "sheen", json::type_error(json::Json(4), "a string").message)},
+      {"{" + coat + "}", CommandAnswer::Kind::Rejected, missing_argument("retint", "sheen")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CommandAnswer answer = run(c.arguments);
+    EXPECT_EQ(answer.kind, c.kind);
+    EXPECT_EQ(answer.body, c.body);
+  }
+}
+
 // A request keyed by its action: two actions with arguments and answers of
 // their own, one answering either of two records.
 struct PaintAction {
@@ -297,6 +346,69 @@ TEST(TypescriptContract, TheProgramsContractListsTheProductWorkspaceActions) {
   EXPECT_NE(actions.find("  get: {\n    arguments: { companyId: string; action: 'get'; itemId: string };\n"
                          "    answer: LoadedProduct;\n"),
             std::string::npos);
+}
+
+TEST(TypescriptContract, TheProgramsContractTypesTheClosedListsTheCommandsTake) {
+  const std::string text = typescript_contract(command_table());
+  struct Case {
+    std::string record;
+    std::string member;  // as the interface writes it: "key: Type;"
+  };
+  const std::vector<Case> cases = {
+      {"UpdateBackupSettingsInput", "frequency: BackupFrequency;"},
+      {"CreateDefaultTaxInput", "calculationType: TaxCalculationType;"},
+      {"SaveTaxInput", "calculationType: TaxCalculationType;"},
+      {"SaveTaxInput", "taxCategory: TaxCategory;"},
+      {"SaveItemInput", "itemType: ItemType;"},
+      {"CreateCustomerInput", "customerType: CustomerType;"},
+      {"CreateCustomerInput", "consentStatus: ConsentStatus;"},
+      {"UpdateCustomerInput", "customerType: CustomerType;"},
+      {"UpdateCustomerInput", "consentStatus: ConsentStatus;"},
+      {"SaveContactVariableInput", "variableType: VariableType;"},
+      {"SaveInvoiceTemplateInput", "documentType: TemplateDocumentType;"},
+      {"SaveProjectInput", "status: ProjectStatus;"},
+      {"SaveProjectTaskInput", "status: ProjectTaskStatus;"},
+      {"SaveRecurringProfileInput", "frequency: RecurringFrequency;"},
+      {"SaveRecurringProfileInput", "status: RecurringStatus;"},
+      {"AddAttachmentInput", "entityType: AttachmentOwner;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record + " " + c.member);
+    const auto start = text.find("export interface " + c.record + " {\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string body = text.substr(start, text.find("\n}\n", start) + 1 - start);
+    EXPECT_NE(body.find("\n  " + c.member + "\n"), std::string::npos) << body;
+  }
+  EXPECT_NE(text.find("export type AttachmentOwner = 'invoice' | 'quote' | 'credit_note' | 'expense';\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("export type CatalogEntryKind = 'unit' | 'category' | 'tax';\n"), std::string::npos);
+  // Plain arguments over a closed list name their enumeration too.
+  for (const char* command : {
+           "  attachment_missing_list: {\n    arguments: { companyId: string; entityType: AttachmentOwner; entityId: "
+           "string };\n",
+           "  catalog_delete: {\n    arguments: { companyId: string; kind: CatalogEntryKind; id: string };\n",
+       })
+    EXPECT_NE(text.find(command), std::string::npos) << command;
+  // Every command that hands a file over answers the one record of a file.
+  for (const char* command : {"report_export", "backup_create", "attachment_export"})
+    EXPECT_NE(text.find("  " + std::string(command) + ": { record: 'ExportedFile' },\n"), std::string::npos) << command;
+}
+
+TEST(TypescriptContract, TheProgramsContractCarriesTheSearchRuleOfEveryList) {
+  const std::string text = typescript_contract(command_table());
+  const std::string rules = text.substr(text.find("export const fieldRules"));
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"ListCustomersInput", 500}, {"ListDocumentsInput", 500}, {"ListItemsInput", 500},
+      {"ListCreditNotesInput", 160}, {"ListPaymentsInput", 160},
+  };
+  for (const auto& [record, max] : cases) {
+    SCOPED_TRACE(record);
+    const auto start = rules.find("\n  " + record + ": {");
+    ASSERT_NE(start, std::string::npos);
+    const std::string line = rules.substr(start, rules.find('\n', start + 1) - start);
+    EXPECT_NE(line.find(" search: { kind: 'singleLine', max: " + std::to_string(max) + " }"), std::string::npos)
+        << line;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // error naming the field, or not found), never as the database error, and a
 // refused argument never repeats a large value back.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "application/catalog/catalog.hpp"
 #include "application/credit_notes/credit_note_test_support.hpp"
+#include "application/customers/customers.hpp"
+#include "application/sales_documents/document_list.hpp"
 
 namespace tallowen::testing::credit_notes {
 namespace {
@@ -42,6 +46,40 @@ TEST_F(OrdinaryMistakesTest, SearchTextsWithControlCharactersOrTooLongAreValidat
   // A search of exactly the longest length is a search.
   auto r = h.call("customer_list", {{"input", customers(std::string(500, 'a'))}});
   EXPECT_TRUE(r.ok()) << r.text;
+}
+
+TEST_F(OrdinaryMistakesTest, EachListSearchIsTakenUpToTheLimitItsFieldDeclares) {
+  struct Case {
+    const char* command;
+    fields::FieldRule rule;  // as the list's input declares it
+    std::function<Json(const std::string&)> input;
+  };
+  const std::vector<Case> cases = {
+      {"customer_list", fields::rule_of<&tallowen::customers::ListCustomersInput::search>,
+       [&](const std::string& search) {
+         return Json{{"companyId", company}, {"search", search}, {"includeArchived", false}};
+       }},
+      {"document_list", fields::rule_of<&tallowen::sales_documents::ListDocumentsInput::search>,
+       [&](const std::string& search) { return Json{{"companyId", company}, {"kind", "quote"}, {"search", search}}; }},
+      {"item_list", fields::rule_of<&tallowen::catalog::ListItemsInput::search>,
+       [&](const std::string& search) { return Json{{"companyId", company}, {"search", search}}; }},
+  };
+  std::string wide;
+  for (int i = 0; i < 500; ++i) wide += "\u00e9";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(c.rule, fields::single_line(500));
+    // At the limit, counted in characters of the trimmed text.
+    for (const std::string& search : {std::string(500, 'a'), "  " + wide + "\t"}) {
+      auto r = h.call(c.command, {{"input", c.input(search)}});
+      EXPECT_TRUE(r.ok()) << r.text;
+    }
+    EXPECT_EQ(failure_of(h.call(c.command, {{"input", c.input(std::string(501, 'a'))}})),
+              "search: Use 500 characters or fewer.");
+    EXPECT_EQ(failure_of(h.call(c.command, {{"input", c.input(wide + "e")}})), "search: Use 500 characters or fewer.");
+    EXPECT_EQ(failure_of(h.call(c.command, {{"input", c.input("Acme\nTrading")}})),
+              "search: Remove control characters from this field.");
+  }
 }
 
 TEST_F(OrdinaryMistakesTest, ACreditLineIdOfAnotherNoteIsRefusedLikeADocumentLine) {

@@ -25,27 +25,20 @@ constexpr std::string_view media_type_message = "Only images, PDF, and text atta
 constexpr std::string_view path_message = "The attachment path is invalid.";
 constexpr std::string_view integrity_message = "The attachment failed its integrity check.";
 
-// The kinds of record a file can be attached to, each with its fixed
-// existence query.
-enum class OwnerKind { invoice, quote, credit_note, expense };
-
-std::optional<OwnerKind> owner_kind(std::string_view text) {
-  if (text == "invoice") return OwnerKind::invoice;
-  if (text == "quote") return OwnerKind::quote;
-  if (text == "credit_note") return OwnerKind::credit_note;
-  if (text == "expense") return OwnerKind::expense;
-  return std::nullopt;
+std::optional<AttachmentOwner> owner_kind(std::string_view text) {
+  return fields::enum_from_text<AttachmentOwner>(text);
 }
 
-std::string_view owner_exists_sql(OwnerKind kind) {
+// The fixed existence query of each kind of owner.
+std::string_view owner_exists_sql(AttachmentOwner kind) {
   switch (kind) {
-    case OwnerKind::invoice:
+    case AttachmentOwner::Invoice:
       return "SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ? AND company_id = ? AND deleted_at IS NULL)";
-    case OwnerKind::quote:
+    case AttachmentOwner::Quote:
       return "SELECT EXISTS(SELECT 1 FROM quotes WHERE id = ? AND company_id = ? AND deleted_at IS NULL)";
-    case OwnerKind::credit_note:
+    case AttachmentOwner::CreditNote:
       return "SELECT EXISTS(SELECT 1 FROM credit_notes WHERE id = ? AND company_id = ? AND deleted_at IS NULL)";
-    case OwnerKind::expense:
+    case AttachmentOwner::Expense:
       return "SELECT EXISTS(SELECT 1 FROM expenses WHERE id = ? AND company_id = ? AND deleted_at IS NULL)";
   }
   return {};
@@ -277,13 +270,15 @@ Result<AttachmentRecord> attachment_add(db::Pool& pool, const fs::path& data_dir
 }
 
 Result<std::vector<std::string>> attachment_missing_list(db::Pool& pool, const fs::path& data_dir,
-                                                         std::string_view company_id, std::string_view entity_type,
+                                                         std::string_view company_id,
+                                                         fields::TextOf<AttachmentOwner> entity_type,
                                                          std::string_view entity_id) {
-  if (!owner_kind(entity_type)) return fail(AppError::validation("entityType", owner_message));
+  const std::optional<AttachmentOwner> owner = entity_type.value();
+  if (!owner) return fail(AppError::validation("entityType", owner_message));
   std::vector<StoredPath> rows;
   {
     auto conn = TRY(pool.acquire());
-    rows = TRY(db::query_all<StoredPath>(*conn, entity_paths_sql, company_id, entity_type, entity_id));
+    rows = TRY(db::query_all<StoredPath>(*conn, entity_paths_sql, company_id, fields::enum_text(*owner), entity_id));
   }
   std::vector<std::string> missing;
   for (const auto& row : rows)

@@ -20,15 +20,18 @@
 // Failures: validation (fields below), not found, file, permission, database.
 // No locks, no audit rows; any thread.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
+#include "domain/exported_file.hpp"
 #include "domain/record_fields.hpp"
 #include "infrastructure/database/connection.hpp"
 #include "infrastructure/database/pool.hpp"
@@ -42,6 +45,20 @@ inline constexpr std::int64_t max_attachment_bytes = 10 * 1024 * 1024;
 
 // The folder of stored files, relative to the data folder.
 inline constexpr std::string_view attachments_folder = "attachments";
+
+// The kinds of record a file can be attached to, as sent and stored.
+enum class AttachmentOwner { Invoice, Quote, CreditNote, Expense };
+
+}  // namespace tallowen::attachments
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::attachments::AttachmentOwner> {
+  using O = tallowen::attachments::AttachmentOwner;
+  static constexpr std::array<std::pair<std::string_view, O>, 4> values = {
+      {{"invoice", O::Invoice}, {"quote", O::Quote}, {"credit_note", O::CreditNote}, {"expense", O::Expense}}};
+};
+
+namespace tallowen::attachments {
 
 struct AttachmentRecord {
   std::string id;
@@ -76,24 +93,14 @@ struct AddAttachmentInput {
   static constexpr std::string_view record_name = "AddAttachmentInput";
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()),
-      field("entity_type", &I::entity_type).as(attachment_entity_type_rule), field("entity_id", &I::entity_id),
+      field("entity_type", &I::entity_type).as(attachment_entity_type_rule).texts_of<AttachmentOwner>(), field("entity_id", &I::entity_id),
       field("file_name", &I::file_name).as(attachment_file_name_rule),
       field("content_type", &I::content_type).as(attachment_content_type_rule),
       field("bytes_base64", &I::bytes_base64));
 };
 
-// A file handed to the page to save.
-struct ExportedFile {
-  std::string file_name;
-  std::string media_type;
-  std::string bytes_base64;  // standard Base64 with "=" padding
-  std::int64_t size_bytes = 0;
-
-  using R = ExportedFile;
-  static constexpr auto fields =
-      std::make_tuple(field("file_name", &R::file_name), field("media_type", &R::media_type),
-                      field("bytes_base64", &R::bytes_base64), field("size_bytes", &R::size_bytes));
-};
+// A file handed to the page to save, as every command hands one over.
+using ExportedFile = tallowen::ExportedFile;
 
 // What replaces an attachment's file: the new file with its name and type,
 // under the rules of attachment_add.
@@ -154,14 +161,15 @@ Result<ExportedFile> attachment_export(db::Pool& pool, const std::filesystem::pa
                                        std::string_view company_id, std::string_view attachment_id);
 
 // Command attachment_missing_list: the ids of the live attachments of one
-// record (companyId, entityType one of the four kinds of attachment_add,
+// record (companyId; entityType exactly one of the AttachmentOwner texts,
 // else entityType "This attachment owner is not supported."; entityId)
 // whose stored file a backup cannot take: a stored path that is not
 // "attachments/" and plain names, or a file that cannot be found, lies
 // outside the data folder or is not a regular file. Newest first, like the
 // record's list. The database error.
 Result<std::vector<std::string>> attachment_missing_list(db::Pool& pool, const std::filesystem::path& data_dir,
-                                                         std::string_view company_id, std::string_view entity_type,
+                                                         std::string_view company_id,
+                                                         fields::TextOf<AttachmentOwner> entity_type,
                                                          std::string_view entity_id);
 
 // Command attachment_remove: the live attachment of the company (ids as

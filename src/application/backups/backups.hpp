@@ -197,7 +197,7 @@ struct UpdateBackupSettingsInput {
   using I = UpdateBackupSettingsInput;
   static constexpr std::string_view record_name = "UpdateBackupSettingsInput";
   static constexpr auto fields =
-      std::make_tuple(field("company_id", &I::company_id), field("frequency", &I::frequency),
+      std::make_tuple(field("company_id", &I::company_id), field("frequency", &I::frequency).texts_of<BackupFrequency>(),
                       field("retention_count", &I::retention_count));
 };
 

@@ -25,6 +25,7 @@
 #include "domain/products/product_type.hpp"
 #include "domain/page.hpp"
 #include "domain/record_fields.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -41,6 +42,10 @@ enum class ItemSort { Newest, Oldest, Name, PriceAscending, PriceDescending };
 
 // Which items the item list answers: the active, the archived or all.
 enum class ItemListStatus { Active, Archived, All };
+
+// The kinds of catalogue entry catalog_delete deletes; each text is also the
+// entity type of the entry's audit rows.
+enum class CatalogEntryKind { Unit, Category, Tax };
 
 }  // namespace tallowen::catalog
 
@@ -75,9 +80,29 @@ struct tallowen::fields::EnumTexts<tallowen::catalog::ItemListStatus> {
       {{"active", S::Active}, {"archived", S::Archived}, {"all", S::All}}};
 };
 
+template <>
+struct tallowen::fields::EnumTexts<tallowen::catalog::CatalogEntryKind> {
+  using K = tallowen::catalog::CatalogEntryKind;
+  static constexpr std::array<std::pair<std::string_view, K>, 3> values = {
+      {{"unit", K::Unit}, {"category", K::Category}, {"tax", K::Tax}}};
+};
+
 namespace tallowen::catalog {
 
 using fields::field;
+
+// The product type an item of this type is stored with: a service's is
+// "service", a product's (or an item of a type outside the list) "physical".
+constexpr products::ProductType product_type_of_item(std::string_view item_type) {
+  return fields::enum_from_text<ItemType>(item_type) == ItemType::Service ? products::ProductType::Service
+                                                                          : products::ProductType::Physical;
+}
+
+// The item type of a product of this type: a service is a service, anything
+// else a product.
+constexpr ItemType item_type_of_product(products::ProductType product_type) {
+  return product_type == products::ProductType::Service ? ItemType::Service : ItemType::Product;
+}
 
 // ---------------------------------------------------------------- lookups
 
@@ -167,8 +192,9 @@ struct SaveTaxInput {
   static constexpr std::string_view record_name = "SaveTaxInput";
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("company_id", &I::company_id), field("name", &I::name).as(lookup_name_rule),
-      field("rate_basis_points", &I::rate_basis_points), field("calculation_type", &I::calculation_type),
-      field("tax_category", &I::tax_category), field("is_default", &I::is_default));
+      field("rate_basis_points", &I::rate_basis_points),
+      field("calculation_type", &I::calculation_type).texts_of<invoice::TaxCalculationType>(),
+      field("tax_category", &I::tax_category).texts_of<TaxCategory>(), field("is_default", &I::is_default));
 };
 
 // The writers' pure checks of their own fields (the company id and the
@@ -217,10 +243,11 @@ Result<CatalogLookups> clear_default_tax(db::Pool& pool, std::string_view compan
 
 // catalog_delete: marks one live unit ("unit"), category ("category") or
 // tax ("tax": also inactive and not the default) of the company deleted.
-// Another kind: validation error on `kind`. No such live entry, or a system
-// unit: not found. Entries still referenced are deleted all the same.
-Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id, std::string_view kind,
-                                            std::string_view id);
+// The kind is one of the CatalogEntryKind texts exactly, else "Choose unit,
+// category, or tax." on `kind`. No such live entry, or a system unit: not
+// found. Entries still referenced are deleted all the same.
+Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id,
+                                            fields::TextOf<CatalogEntryKind> kind, std::string_view id);
 
 // ---------------------------------------------------------------- items
 
@@ -283,7 +310,7 @@ struct SaveItemInput {
   static constexpr std::string_view record_name = "SaveItemInput";
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("company_id", &I::company_id),
-      field("item_type", &I::item_type).as(fields::single_line(20)), field("sku", &I::sku).as(fields::single_line(80)),
+      field("item_type", &I::item_type).as(fields::single_line(20)).texts_of<ItemType>(), field("sku", &I::sku).as(fields::single_line(80)),
       field("name", &I::name).as(fields::single_line(160)),
       field("description", &I::description).as(fields::multi_line(4000)),
       field("image_data_url", &I::image_data_url).as(fields::image()), field("unit_id", &I::unit_id),
@@ -304,7 +331,7 @@ struct ListItemsInput {
   using I = ListItemsInput;
   static constexpr std::string_view record_name = "ListItemsInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id), field("search", &I::search),
+      field("company_id", &I::company_id), field("search", &I::search).as(fields::list_search_rule),
       field("item_type", &I::item_type).texts_of<products::ProductType>(),
       field("status", &I::status).texts_of<ItemListStatus>(), field("category_id", &I::category_id),
       field("sort", &I::sort).texts_of<ItemSort>(),
@@ -384,6 +411,7 @@ struct ItemListPlan {
   db::BoundStatement count;  // one row: the number of matching items
   db::BoundStatement page;   // the page's item rows, read in the list's order
   std::optional<db::BoundStatement> page_from_set;  // the same from the search's set
+  std::string search;                               // the search as checked (empty: none)
   ItemListStatus status = ItemListStatus::Active;   // the items asked for
   std::int64_t limit = 25;
   std::int64_t offset = 0;

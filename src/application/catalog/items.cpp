@@ -8,6 +8,7 @@
 #include "application/financial_common/record_identity.hpp"
 #include "domain/text/text_keys.hpp"
 #include "domain/text/trigram_query.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -238,7 +239,7 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
     if (TRY(query_flag(*conn, "SELECT EXISTS(SELECT 1 FROM product_catalog WHERE item_id = ? AND company_id = ?)",
                        item_id, company_id)))
       return fail(AppError::product_sync("masterConflict"));
-    const std::string_view product_type = in.item_type == "service" ? "service" : "physical";
+    const products::ProductType product_type = product_type_of_item(in.item_type);
     const auto changed = TRY(db::execute(
         *conn,
         "UPDATE items SET item_type = ?, product_type = ?, sku = ?, sku_key = ?, sku_key_source = ?, name = ?, "
@@ -271,7 +272,8 @@ Result<CatalogItemRecord> save_item(db::Pool& pool, SaveItemInput input) {
 
 Result<ItemListPlan> plan_item_list(ListItemsInput input) {
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
-  const std::string search = TRY(validation::search_text("search", input.search));
+  TRY(validation::apply_field_rules(input));
+  const std::string search = input.search.value_or(std::string());
 
   // No type (or the empty text of older callers) lists every type; the
   // older "product" is "physical".
@@ -295,6 +297,7 @@ Result<ItemListPlan> plan_item_list(ListItemsInput input) {
     if (o.sort == *sort) order = &o;
 
   ItemListPlan plan;
+  plan.search = search;
   plan.status = *status;
   plan.limit = std::clamp<std::int64_t>(input.limit.value_or(25), 1, 100);
   plan.offset = std::max<std::int64_t>(input.offset.value_or(0), 0);
@@ -369,7 +372,6 @@ Result<std::optional<VariantMatch>> variant_of_sku(db::Connection& conn, const s
 Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   const ItemListPlan plan = TRY(plan_item_list(input));
   const std::string company_id = TRY(validation::required_id("companyId", input.company_id));
-  const std::string search = TRY(validation::search_text("search", input.search));
   ItemPage page;
   page.limit = plan.limit;
   page.offset = plan.offset;
@@ -377,7 +379,7 @@ Result<ItemPage> list_items(db::Pool& pool, ListItemsInput input) {
   page.total = TRY(db::query_value_bound<std::int64_t>(*conn, plan.count.sql, plan.count.values)).value_or(0);
   const db::BoundStatement& rows = page_statement_for(plan, page.total);
   page.items = TRY(db::query_all_bound<CatalogItemRecord>(*conn, rows.sql, rows.values));
-  if (!search.empty()) page.variant_match = TRY(variant_of_sku(*conn, company_id, search, plan.status));
+  if (!plan.search.empty()) page.variant_match = TRY(variant_of_sku(*conn, company_id, plan.search, plan.status));
   return page;
 }
 

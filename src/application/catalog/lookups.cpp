@@ -177,35 +177,36 @@ Result<CatalogLookups> clear_default_tax(db::Pool& pool, std::string_view compan
 }
 
 Result<CatalogLookups> delete_catalog_entry(db::Pool& pool, std::string_view company_id_argument,
-                                            std::string_view kind, std::string_view id_argument) {
+                                            fields::TextOf<CatalogEntryKind> kind, std::string_view id_argument) {
   // Validated in the order company, id, kind before anything is opened.
   TRY(validation::required_id("companyId", company_id_argument));
   const std::string id = TRY(validation::required_id("id", id_argument));
   struct Deletion {
-    std::string_view kind;
+    CatalogEntryKind kind;
     std::string_view sql;
   };
   static constexpr std::array<Deletion, 3> deletions = {{
-      {"unit",
+      {CatalogEntryKind::Unit,
        "UPDATE units SET deleted_at = CURRENT_TIMESTAMP, revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
        "WHERE id = ? AND company_id = ? AND deleted_at IS NULL AND is_system = FALSE"},
-      {"category",
+      {CatalogEntryKind::Category,
        "UPDATE item_categories SET deleted_at = CURRENT_TIMESTAMP, revision = revision + 1, "
        "updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND deleted_at IS NULL"},
-      {"tax",
+      {CatalogEntryKind::Tax,
        "UPDATE taxes SET deleted_at = CURRENT_TIMESTAMP, is_active = FALSE, is_default = FALSE, "
        "revision = revision + 1, updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ? AND "
        "deleted_at IS NULL"},
   }};
+  const std::optional<CatalogEntryKind> chosen = kind.value();
   const Deletion* deletion = nullptr;
   for (const auto& d : deletions)
-    if (d.kind == kind) deletion = &d;
+    if (chosen == d.kind) deletion = &d;
   if (deletion == nullptr) return fail(AppError::validation("kind", "Choose unit, category, or tax."));
 
   return change_lookups(pool, company_id_argument, [&](db::Connection& conn, const std::string& company_id) -> Status {
     const auto changed = TRY(db::execute(conn, deletion->sql, id, company_id));
     if (changed != 1) return fail(AppError::not_found());
-    return financial_common::insert_audit_log(conn, company_id, deletion->kind, id, "deleted",
+    return financial_common::insert_audit_log(conn, company_id, fields::enum_text(deletion->kind), id, "deleted",
                                               "Catalog entry deleted");
   });
 }

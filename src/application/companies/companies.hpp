@@ -58,7 +58,7 @@ struct CreateDefaultTaxInput {
   static constexpr std::string_view record_name = "CreateDefaultTaxInput";
   static constexpr auto fields =
       std::make_tuple(field("name", &T::name).as(catalog::lookup_name_rule), field("rate_basis_points", &T::rate_basis_points),
-                      field("calculation_type", &T::calculation_type));
+                      field("calculation_type", &T::calculation_type).texts_of<invoice::TaxCalculationType>());
 };
 
 struct CreateCompanyInput {
@@ -213,6 +213,9 @@ struct CompanyProfile : CompanyProfileContent {
       std::tuple_cat(std::make_tuple(field("id", &P::id)), CompanyProfileContent::fields,
                      std::make_tuple(field("custom_fields", &P::custom_fields), field("revision", &P::revision)));
 };
+
+// The most extra fields a company keeps (a count, which no field rule says).
+inline constexpr std::size_t max_company_custom_fields = 20;
 
 struct UpdateCompanyProfileInput : CompanyProfileContent {
   std::string company_id;

@@ -80,7 +80,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
     return fail(AppError::validation("fiscalYearStartMonth", "Choose a month from 1 to 12."));
   if (in.default_payment_terms_days < 0 || in.default_payment_terms_days > 3650)
     return fail(AppError::validation("defaultPaymentTermsDays", "Payment terms must be between 0 and 3650 days."));
-  if (in.custom_fields.size() > 20)
+  if (in.custom_fields.size() > max_company_custom_fields)
     return fail(AppError::validation("customFields", "Add no more than 20 custom company fields."));
   for (auto& f : in.custom_fields) TRY(validation::apply_field_rules_within("customField", f));
   // The extra fields, already clean, pass their rules again here.
@@ -98,9 +98,9 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
                                      "Default shipping or charges must be a valid non-negative amount."));
   if (in.default_rounding_minor < -rounding_limit || in.default_rounding_minor > rounding_limit)
     return fail(AppError::validation("defaultRoundingMinor", rounding_message));
-  if (!fields::enum_from_text<printing::ChopStyle>(in.default_chop_style))
-    return fail(AppError::validation("defaultChopStyle", "Choose a supported chop design."));
-  if (in.default_chop_style == "company" && !in.company_chop_data_url)
+  const auto chop_style = fields::enum_from_text<printing::ChopStyle>(in.default_chop_style);
+  if (!chop_style) return fail(AppError::validation("defaultChopStyle", "Choose a supported chop design."));
+  if (*chop_style == printing::ChopStyle::Company && !in.company_chop_data_url)
     return fail(AppError::validation("defaultChopStyle", "Upload a company chop before selecting Company Chop."));
   // The logo declares no rule: the profile refuses it on "logo", after the
   // other images.

@@ -90,7 +90,8 @@ CleanContact clean(const SnapshotEntry& entry, const std::string& today) {
   if (display.empty()) display = std::string(text::trim_white_space(c.phone));
   if (display.empty()) display = "Unnamed contact";
   out.display_name = trim_to_length(display, 160);
-  out.customer_type = c.contact_type == "company" ? "company" : "individual";
+  using customers::CustomerType;
+  out.customer_type = fields::enum_text(c.contact_type == "company" ? CustomerType::Company : CustomerType::Individual);
   out.company_name = trim_to_length(c.company, 160);
   out.email = trim_to_length(c.email, 320);
   out.phone = trim_to_length(c.phone, 40);
@@ -219,15 +220,16 @@ Status write_billing_address(db::Connection& conn, const std::string& customer_i
 
 std::string normalize_consent_status(std::string_view consent) {
   const std::string value = ascii_lower(std::string(text::trim_white_space(consent)));
-  if (value == "opt_in" || value == "opted_in" || value == "consented") return "opt_in";
-  if (value == "opt_out" || value == "opted_out" || value == "unsubscribed") return "opt_out";
-  return "unknown";
+  using customers::ConsentStatus;
+  ConsentStatus status = ConsentStatus::Unknown;
+  if (value == "opt_in" || value == "opted_in" || value == "consented") status = ConsentStatus::OptIn;
+  if (value == "opt_out" || value == "opted_out" || value == "unsubscribed") status = ConsentStatus::OptOut;
+  return std::string(fields::enum_text(status));
 }
 
 std::string normalize_variable_type(std::string_view type) {
-  for (std::string_view known : {"date", "number", "boolean", "single_select", "multi_select"})
-    if (type == known) return std::string(known);
-  return "text";
+  const auto known = fields::enum_from_text<customers::VariableType>(type);
+  return std::string(fields::enum_text(known.value_or(customers::VariableType::Text)));
 }
 
 std::string normalize_variable_key(std::string_view key) {

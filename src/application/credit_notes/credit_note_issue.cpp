@@ -67,8 +67,8 @@ Result<CreditNoteDetail> credit_note_issue(db::Pool& pool, CreditActionInput inp
     if (draft->total_minor > *invoice_total - others.value_or(0))
       return fail(AppError::validation("total",
                                        "This credit would exceed the source invoice's remaining creditable amount."));
-    const std::string number =
-        TRY(financial_common::allocate_document_number(conn, company, "credit_note", draft->issue_date));
+    const std::string number = TRY(financial_common::allocate_document_number(
+        conn, company, financial_common::NumberedDocument::credit_note, draft->issue_date));
     if (TRY(db::execute(conn, issue_sql, number, credit_note, company, input.revision)) != 1)
       return fail(AppError::conflict());
     TRY(operations::apply_credit_note_stock_movements(conn, company, credit_note, +1));

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "application/csv_transfer/csv_transfer.hpp"
+#include "application/catalog/catalog.hpp"
 #include "application/financial_common/audit_log.hpp"
 #include "application/financial_common/contact_change_hooks.hpp"
 #include "application/financial_common/record_identity.hpp"
@@ -191,7 +192,7 @@ class ImportWriter {
 
   // A new item waits for write_new_items; an existing one is updated now.
   Status write_item(const ItemCsvRow& row) {
-    const std::string_view product_type = row.item_type == "service" ? "service" : "physical";
+    const products::ProductType product_type = catalog::product_type_of_item(row.item_type);
     if (!row.existing_item_id) {
       new_items_.push_back(NewItem{crypto::uuid_v7(), row.item_type, std::string(product_type), row.sku,
                                    row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt,

@@ -183,8 +183,10 @@ struct VariableDefinition {
                       db::field("options_json", &VariableDefinition::options_json));
 };
 
+// A variable's type (none for a stored text outside the list, whose values
+// take no rule of a type) and its options.
 struct VariableRule {
-  std::string type;
+  std::optional<customers::VariableType> type;
   std::vector<std::string> options;
 };
 
@@ -197,7 +199,8 @@ Result<std::unordered_map<std::string, VariableRule>> load_variables(db::Connect
            "WHERE company_id = ? AND is_archived = FALSE AND deleted_at IS NULL",
            company_id)))
     table.try_emplace(std::move(row.variable_key),
-                      VariableRule{std::move(row.variable_type), customers::parse_options_json(row.options_json)});
+                      VariableRule{fields::enum_from_text<customers::VariableType>(row.variable_type),
+                                   customers::parse_options_json(row.options_json)});
   return table;
 }
 
@@ -266,16 +269,17 @@ std::optional<std::string> variable_message(const std::string& key, const Variab
                                             std::string_view value) {
   const std::string prefix = "Variable " + key;
   if (text::count_characters(value) > customers::variable_value_limit) return prefix + " must be 4000 characters or fewer";
-  if (rule.type == "date") {
+  using customers::VariableType;
+  if (rule.type == VariableType::Date) {
     if (!customers::read_calendar_date(value)) return prefix + " must be a valid YYYY-MM-DD date";
-  } else if (rule.type == "number") {
+  } else if (rule.type == VariableType::Number) {
     if (!is_finite_number(value)) return prefix + " must be a valid number";
-  } else if (rule.type == "boolean") {
+  } else if (rule.type == VariableType::Boolean) {
     if (value != "true" && value != "false") return prefix + " must be true or false";
-  } else if (rule.type == "single_select") {
+  } else if (rule.type == VariableType::SingleSelect) {
     if (std::find(rule.options.begin(), rule.options.end(), value) == rule.options.end())
       return prefix + " must use a listed option";
-  } else if (rule.type == "multi_select") {
+  } else if (rule.type == VariableType::MultiSelect) {
     const auto parsed = nlohmann::json::parse(value, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array() ||
         !std::all_of(parsed.begin(), parsed.end(), [](const auto& e) { return e.is_string(); }))

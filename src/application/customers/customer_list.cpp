@@ -160,7 +160,7 @@ Result<CustomerListPlan> plan_customer_list(ListCustomersInput input) {
   ListFilters f;
   TRY(validation::apply_field_rules(input));
   f.company_id = input.company_id;
-  f.search = TRY(validation::search_text("search", input.search));
+  f.search = input.search.value_or(std::string());
   f.customer_type = validation::trim_white_space(input.customer_type.value_or(std::string()));
   if (!f.customer_type.empty()) TRY(customer_type_choice(f.customer_type));
   const std::string currency(validation::trim_white_space(input.currency_code.value_or(std::string())));

@@ -161,7 +161,7 @@ struct ListCustomersInput {
   using I = ListCustomersInput;
   static constexpr std::string_view record_name = "ListCustomersInput";
   static constexpr auto fields = std::make_tuple(
-      field("company_id", &I::company_id).as(fields::id()), field("search", &I::search),
+      field("company_id", &I::company_id).as(fields::id()), field("search", &I::search).as(fields::list_search_rule),
       field("customer_type", &I::customer_type).texts_of<CustomerType>(),
       field("currency_code", &I::currency_code), field("include_archived", &I::include_archived),
       field("archived_only", &I::archived_only).or_default(), field("limit", &I::limit),
@@ -290,7 +290,7 @@ struct SaveContactVariableInput {
   static constexpr auto fields = std::make_tuple(
       field("id", &I::id), field("company_id", &I::company_id).as(fields::id()),
       field("label", &I::label).as(fields::single_line(80)), field("variable_key", &I::variable_key).as(variable_key_rule),
-      field("variable_type", &I::variable_type), field("options", &I::options).as(variable_option_rule).checked_apart());
+      field("variable_type", &I::variable_type).texts_of<VariableType>(), field("options", &I::options).as(variable_option_rule).checked_apart());
 };
 
 // Active definitions by label (ignoring case); with archived ones after them.

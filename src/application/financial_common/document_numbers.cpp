@@ -232,17 +232,21 @@ Result<std::string> preview_sequence_number(db::Connection& conn, std::string_vi
 }
 
 Result<std::string> allocate_document_number(db::Connection& conn, std::string_view company_id,
-                                             std::string_view document_type, std::string_view document_date) {
+                                             NumberedDocument document, std::string_view document_date) {
   const int year = TRY(document_year("date", document_date));
-  NumberedDocument document;
-  if (document_type == "receipt") {
-    document = NumberedDocument::receipt;
-  } else if (document_type == "credit_note") {
-    document = NumberedDocument::credit_note;
-  } else {
+  if (document != NumberedDocument::receipt && document != NumberedDocument::credit_note)
+    return fail(AppError::validation("documentType", "Choose a supported number sequence."));
+  return allocate_sequence_number(conn, company_id, document, year);
+}
+
+Result<std::string> allocate_document_number(db::Connection& conn, std::string_view company_id,
+                                             std::string_view document_type, std::string_view document_date) {
+  const auto document = fields::enum_from_text<NumberedDocument>(document_type);
+  if (!document) {
+    TRY(document_year("date", document_date));
     return fail(AppError::validation("documentType", "Choose a supported number sequence."));
   }
-  return allocate_sequence_number(conn, company_id, document, year);
+  return allocate_document_number(conn, company_id, *document, document_date);
 }
 
 }  // namespace tallowen::financial_common

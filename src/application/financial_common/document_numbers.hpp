@@ -96,11 +96,14 @@ Result<std::string> allocate_sequence_number(db::Connection& conn, std::string_v
 Result<std::string> preview_sequence_number(db::Connection& conn, std::string_view company_id,
                                             NumberedDocument document, int year);
 
-// The number of a receipt (document type "receipt") or credit note
-// ("credit_note") dated `document_date`. A date that is not a valid ISO date
-// is the validation error on `date`; any other document type is "Choose a
-// supported number sequence." on `documentType`. Otherwise as
-// allocate_sequence_number.
+// The number of a receipt or credit note dated `document_date`. A date that
+// is not a valid ISO date is the validation error on `date`; any other kind
+// of document is "Choose a supported number sequence." on `documentType`.
+// Otherwise as allocate_sequence_number.
+Result<std::string> allocate_document_number(db::Connection& conn, std::string_view company_id,
+                                             NumberedDocument document, std::string_view document_date);
+// The same for a kind named by its text ("receipt", "credit_note"); a text
+// that names no kind is refused as any other kind is.
 Result<std::string> allocate_document_number(db::Connection& conn, std::string_view company_id,
                                              std::string_view document_type, std::string_view document_date);
 

@@ -65,7 +65,7 @@ struct SaveInvoiceTemplateInput {
   static constexpr auto id_fields =
       std::make_tuple(field("id", &I::id), field("revision", &I::revision),
                       field("company_id", &I::company_id).as(fields::id()),
-                      field("document_type", &I::document_type).as(templates::document_type_rule));
+                      field("document_type", &I::document_type).as(templates::document_type_rule).texts_of<templates::TemplateDocumentType>());
   static constexpr auto content_fields = std::make_tuple(
       field("name", &I::name).as(fields::single_line(120)),
       field("description", &I::description).as(fields::single_line(500)),

@@ -164,7 +164,8 @@ Result<std::int64_t> evaluate_notifications(db::Pool& pool, Notifier* notifier, 
       // The reminder was shown; a failure to mark it changes nothing of that
       // (and undoes only its own marking).
       TRY(conn.exec_script("SAVEPOINT reminder_delivered"));
-      if (reminders::mark_reminder_delivered(conn, company_id, *c->reminder_id, "local_notification"))
+      if (reminders::mark_reminder_delivered(conn, company_id, *c->reminder_id,
+                                              reminders::ReminderDeliveryType::LocalNotification))
         TRY(conn.exec_script("RELEASE reminder_delivered"));
       else
         TRY(conn.exec_script("ROLLBACK TO reminder_delivered; RELEASE reminder_delivered"));

@@ -39,8 +39,8 @@ Result<GroupPaymentsResult> payment_record_group(db::Pool& pool, RecordGroupPaym
                                          "mixed-currency contacts into separate groups."));
       payment.id = crypto::uuid_v7();
       payment.customer_id = member;
-      payment.payment_number =
-          TRY(financial_common::allocate_document_number(conn, payment.company_id, "receipt", payment.payment_date));
+      payment.payment_number = TRY(financial_common::allocate_document_number(
+          conn, payment.company_id, financial_common::NumberedDocument::receipt, payment.payment_date));
       TRY(insert_payment(conn, payment, snapshots));
       TRY(financial_common::insert_audit_log(conn, payment.company_id, "payment", payment.id, "recorded",
                                              "Group payment recorded as unallocated"));

@@ -188,8 +188,8 @@ Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input) {
           AppError::validation("currencyCode", "The payment currency must match the customer currency."));
     TRY(check_allocation_invoices(conn, payment.company_id, payment.customer_id, payment.currency_code,
                                   input.allocations));
-    payment.payment_number =
-        TRY(financial_common::allocate_document_number(conn, payment.company_id, "receipt", payment.payment_date));
+    payment.payment_number = TRY(financial_common::allocate_document_number(
+        conn, payment.company_id, financial_common::NumberedDocument::receipt, payment.payment_date));
     payment.origin_device_id = TRY(financial_common::load_device_id(conn));
     TRY(insert_payment(conn, payment, snapshots));
     TRY(write_payment_allocations(conn, payment.company_id, payment.id, input.allocations));

@@ -197,13 +197,17 @@ Result<std::string> apply_standard_product(db::Connection& conn, const fs::path&
   TRY(products::validate_product(product));
 
   // 6, 7, 8.
-  const std::string item_product_type = product.product_type == "others" ? "non_stock" : product.product_type;
-  const std::string item_type = product.product_type == "service" ? "service" : "product";
+  const auto product_type = fields::enum_from_text<products::ProductType>(product.product_type);
+  if (!product_type) return fail(sync_error("invalid"));
+  // An item holds no "others": such a product is a non-stock item.
+  const std::string item_product_type(fields::enum_text(
+      *product_type == products::ProductType::Others ? products::ProductType::NonStock : *product_type));
+  const catalog::ItemType item_type = catalog::item_type_of_product(*product_type);
   if (*company_currency != product.currency_code &&
       std::ranges::any_of(product.variants, [](const auto& variant) { return variant.cost_minor_units.has_value(); }))
     return fail(sync_error("currencyConflict"));
   const std::string& state = request.state;
-  if (state != "active" && state != "archived" && state != "deleted") return fail(sync_error("invalid"));
+  if (!fields::enum_from_text<products::EntryState>(state)) return fail(sync_error("invalid"));
 
   // 9, 10.
   const std::string product_id = financial_common::take_or_generate_id(request.item_id);
@@ -302,7 +306,8 @@ Result<std::string> apply_standard_product(db::Connection& conn, const fs::path&
     if (const auto unit = masters.unit_ids.find(text::normalize_sku_key(variant.sale_unit_code));
         unit != masters.unit_ids.end())
       unit_id = unit->second;
-    const bool active = state == "active" && (item_id == product_id || variant.status == "active");
+    const bool active = products::entry_state_is(state, products::EntryState::Active) &&
+                        (item_id == product_id || products::is_active_status(variant.status));
 
     TRY(db::execute(
         conn,

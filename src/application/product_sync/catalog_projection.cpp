@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "application/catalog/catalog.hpp"
 #include "application/product_sync/master_keys.hpp"
 #include "application/product_sync/product_images.hpp"
 #include "domain/products/prices.hpp"
@@ -175,7 +176,7 @@ std::optional<std::size_t> cover_position(const Product& product, std::optional<
 }
 
 Status fill_from_columns(const ItemRow& item, Product& product) {
-  product.product_type = item.item_type == "service" ? "service" : "physical";
+  product.product_type = std::string(fields::enum_text(catalog::product_type_of_item(item.item_type)));
   product.currency_code = item.currency_code;
   product.price_lists.front().currency_code = item.currency_code;
   products::Unit& unit = product.units.front();
@@ -312,7 +313,7 @@ Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::str
   masters.rows = TRY(read_master_key_rows(conn, company_id));
   masters.price_lists.resize(masters.rows.size());
   for (std::size_t i = 0; i < masters.rows.size(); ++i) {
-    if (masters.rows[i].kind != "price_list") continue;
+    if (!masters.rows[i].is(MasterKind::price_list)) continue;
     if (auto definition = products::parse_price_list_json(masters.rows[i].definition_json))
       masters.price_lists[i] = std::move(*definition);
   }
@@ -322,7 +323,7 @@ Result<CompanyMasters> read_company_masters(db::Connection& conn, const std::str
         {row.key, definition ? std::optional<products::Variable>(std::move(*definition)) : std::nullopt});
   }
   for (const MasterKeyRow& row : masters.rows) {
-    if (row.kind != "unit" || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
+    if (!row.is(MasterKind::unit) || !row.native_id || masters.unit_names.contains(*row.native_id)) continue;
     const auto local = TRY(db::query_optional<UnitNames>(
         conn, "SELECT name,symbol FROM units WHERE id=? AND company_id=?", *row.native_id, company_id));
     if (local) masters.unit_names.emplace(*row.native_id, *local);
@@ -334,7 +335,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
   const auto& rows = masters.rows;
   for (std::size_t row_index = 0; row_index < rows.size(); ++row_index) {
     const MasterKeyRow& row = rows[row_index];
-    if (row.kind == "unit" && row.native_id) {
+    if (row.is(MasterKind::unit) && row.native_id) {
       const auto local = masters.unit_names.find(*row.native_id);
       if (local == masters.unit_names.end()) continue;
       for (products::Unit& unit : product.units) {
@@ -343,7 +344,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
           unit.symbol = local->second.symbol;
         }
       }
-    } else if (row.kind == "price_list") {
+    } else if (row.is(MasterKind::price_list)) {
       const auto& definition = masters.price_lists[row_index];
       if (!definition) return fail(failed());
       for (products::PriceList& list : product.price_lists) {
@@ -352,7 +353,7 @@ Status overlay_master_keys(const CompanyMasters& masters, Product& product) {
         bool matches = full_key == row.key;
         if (!matches && row.key == name_key && list.currency_code == definition->currency_code) {
           matches = std::ranges::none_of(
-              rows, [&](const MasterKeyRow& other) { return other.kind == "price_list" && other.key == full_key; });
+              rows, [&](const MasterKeyRow& other) { return other.is(MasterKind::price_list) && other.key == full_key; });
         }
         if (!matches) continue;
         for (products::Variant& variant : product.variants) {
@@ -512,7 +513,7 @@ Result<ProjectedProduct> project_row(db::Connection& conn, const fs::path& data_
     }
     product.images = std::move(kept);
   }
-  if (product.standard) product.standard->values.status = item.is_active ? "active" : "archived";
+  if (product.standard) product.standard->values.status = products::status_text(item.is_active);
   TRY(fill_product_stock(product));
   return ProjectedProduct{std::move(product), item.revision};
 }

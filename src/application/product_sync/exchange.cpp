@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<std::string_view, 3> source_apps = {"tallowen", "crateholm", "scoutfen"};
-constexpr std::array<std::string_view, 3> entry_states = {"active", "archived", "deleted"};
 
 AppError invalid_import() { return AppError::product_sync("invalidImport"); }
 
@@ -198,7 +197,8 @@ Result<products::Snapshot> validate_peer_snapshot(products::Snapshot snapshot, s
       return fail(invalid_import());
     const std::int64_t current = now ? now() : validation::current_time_millis();
     if (entry.updated_at < 0 || entry.updated_at > current + max_clock_skew_ms) return fail(invalid_import());
-    if (!one_of(source_apps, entry.source_app) || !one_of(entry_states, entry.state)) return fail(invalid_import());
+    if (!one_of(source_apps, entry.source_app) || !fields::enum_from_text<products::EntryState>(entry.state))
+      return fail(invalid_import());
     TRY(products::validate_product(entry.product));
     const products::Product standard = TRY(products::standardize_product(entry.product, "USD"));
     for (const products::Variant& variant : standard.variants)

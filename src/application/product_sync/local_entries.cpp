@@ -74,8 +74,8 @@ Result<std::optional<files::ExchangeFileStamp>> append_file_state(std::string& t
 }  // namespace
 
 std::string_view catalog_item_state(bool is_active, bool deleted) {
-  if (deleted) return "deleted";
-  return is_active ? "active" : "archived";
+  using products::EntryState;
+  return fields::enum_text(deleted ? EntryState::Deleted : is_active ? EntryState::Active : EntryState::Archived);
 }
 
 bool same_product_by_sku(const Entry& a, const Entry& b) {

@@ -44,16 +44,7 @@ struct StoredRow {
 
 }  // namespace
 
-std::string_view master_kind_text(MasterKind kind) {
-  switch (kind) {
-    case MasterKind::unit: return "unit";
-    case MasterKind::tax: return "tax";
-    case MasterKind::price_list: return "price_list";
-    case MasterKind::variable: return "variable";
-    case MasterKind::conversion: return "conversion";
-  }
-  return "unit";
-}
+std::string_view master_kind_text(MasterKind kind) { return fields::enum_text(kind); }
 
 std::string price_list_key(const products::PriceList& price_list) {
   return text::normalize_search_text(price_list.name) + "|" + price_list.currency_code;
@@ -162,7 +153,7 @@ Result<std::vector<MasterKeyRow>> read_master_key_rows(db::Connection& conn, con
 std::vector<MasterVariable> master_variable_rows(const std::vector<MasterKeyRow>& rows) {
   std::vector<MasterVariable> out;
   for (const auto& row : rows)
-    if (row.kind == "variable") out.push_back({row.key, row.definition_json});
+    if (row.is(MasterKind::variable)) out.push_back({row.key, row.definition_json});
   return out;
 }
 

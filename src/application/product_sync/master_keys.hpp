@@ -34,9 +34,11 @@
 // Threads: runs on the caller's connection and transaction; the workspace
 // lock keeps two registrations from interleaving.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
@@ -47,6 +49,21 @@
 namespace tallowen::product_sync {
 
 enum class MasterKind { unit, tax, price_list, variable, conversion };
+
+}  // namespace tallowen::product_sync
+
+// The kinds as product_master_keys.kind stores them.
+template <>
+struct tallowen::fields::EnumTexts<tallowen::product_sync::MasterKind> {
+  using K = tallowen::product_sync::MasterKind;
+  static constexpr std::array<std::pair<std::string_view, K>, 5> values = {{{"unit", K::unit},
+                                                                             {"tax", K::tax},
+                                                                             {"price_list", K::price_list},
+                                                                             {"variable", K::variable},
+                                                                             {"conversion", K::conversion}}};
+};
+
+namespace tallowen::product_sync {
 
 // 'unit', 'tax', 'price_list', 'variable', 'conversion'.
 std::string_view master_kind_text(MasterKind kind);
@@ -78,8 +95,11 @@ struct MasterKeyRow {
   std::string key;
   std::string definition_json;
   std::optional<std::string> native_id;
+  // Whether the row is of this kind.
+  bool is(MasterKind of) const { return kind == master_kind_text(of); }
   static constexpr auto fields =
-      std::make_tuple(fields::field("kind", &MasterKeyRow::kind), fields::field("key", &MasterKeyRow::key),
+      std::make_tuple(fields::field("kind", &MasterKeyRow::kind).texts_of<MasterKind>(),
+                      fields::field("key", &MasterKeyRow::key),
                       fields::field("definition_json", &MasterKeyRow::definition_json),
                       fields::field("native_id", &MasterKeyRow::native_id));
 };

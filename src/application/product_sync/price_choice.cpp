@@ -48,7 +48,7 @@ Result<PriceOffers> price_offers(const WorkspaceContext& ctx, const products::Pr
 
   if (!product.standard) {
     for (const products::Variant& variant : product.variants) {
-      if (variant.status != "active") continue;
+      if (!products::is_active_status(variant.status)) continue;
       const auto item = TRY(variant_item(variant.sku));
       const std::string sale_unit = text::normalize_sku_key(variant.sale_unit_code);
       for (const products::Price& price : variant.prices) {
@@ -56,7 +56,7 @@ Result<PriceOffers> price_offers(const WorkspaceContext& ctx, const products::Pr
         const std::string list_key = text::normalize_search_text(price.list);
         const bool listed = std::ranges::any_of(product.price_lists, [&](const products::PriceList& list) {
           return text::normalize_search_text(list.name) == list_key && list.currency_code == action.currency_code &&
-                 list.status == "active" && (!list.valid_from || *list.valid_from <= date) &&
+                 products::is_active_status(list.status) && (!list.valid_from || *list.valid_from <= date) &&
                  (!list.valid_to || *list.valid_to >= date);
         });
         if (!listed) continue;
@@ -99,7 +99,7 @@ Result<PriceOffers> price_offers(const WorkspaceContext& ctx, const products::Pr
     candidates.push_back({product.name, details.sku, details.values});
   }
   for (const Candidate& candidate : candidates) {
-    if (candidate.values.status != "active") continue;
+    if (!products::is_active_status(candidate.values.status)) continue;
     const std::string currency =
         candidate.values.currency_code.empty() ? product.currency_code : candidate.values.currency_code;
     const auto& price = candidate.values.price_minor_units;

@@ -20,8 +20,6 @@ namespace tallowen::product_sync {
 
 namespace {
 
-const char* status_text(bool active) { return active ? "active" : "archived"; }
-
 struct EntryRow {
   std::string sync_id;
   std::string entry_json;
@@ -122,11 +120,11 @@ Result<LoadedProduct> get_product(const WorkspaceContext& ctx, const products::G
                                                   ctx.company_id, action.item_id));
     if (!active) return fail(AppError::database("query returned no rows"));
     products::Details& details = *product.standard;
-    details.values.status = status_text(*active);
+    details.values.status = products::status_text(*active);
     for (products::Child& child : details.variants) {
       const std::string key = text::normalize_sku_key(child.sku);
       const auto row = std::ranges::find(rows, key, &VariantState::sku_key);
-      if (row != rows.end()) child.values.status = status_text(row->is_active);
+      if (row != rows.end()) child.values.status = products::status_text(row->is_active);
     }
   }
   return LoadedProduct{std::move(product), projected.revision};
@@ -137,12 +135,12 @@ Result<SavedProduct> save_product(const WorkspaceContext& ctx, const products::S
   auto conn = TRY(ctx.pool().acquire());
   auto tx = TRY(db::Transaction::begin(*conn));
 
-  std::string item_status = "active";
+  std::string item_status(products::status_text(true));
   if (action.item_id) {
     const auto item = TRY(db::query_optional<ItemState>(
         *conn, "SELECT is_active,deleted_at FROM items WHERE id=? AND company_id=?", *action.item_id, ctx.company_id));
     if (!item || item->deleted_at) return fail(AppError::not_found());
-    item_status = status_text(item->is_active);
+    item_status = products::status_text(item->is_active);
   }
 
   std::optional<std::string> item_id = action.item_id;

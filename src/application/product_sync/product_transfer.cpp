@@ -57,7 +57,7 @@ Result<WrittenExport> export_products(const WorkspaceContext& ctx, const product
   const LocalProductEntries local = TRY(build_local_product_entries(
       ctx.pool(), ctx.state.data_dir, ctx.company_id,
       [&](const products::Entry& entry, std::string_view product_text) -> Status {
-        if (!file || unwritten || entry.state == "deleted") return {};
+        if (!file || unwritten || products::entry_state_is(entry.state, products::EntryState::Deleted)) return {};
         ++count;
         if (auto added = file->add(ProductFileRecord{entry.product, product_text}); !added) unwritten = added.error();
         return {};
@@ -136,7 +136,7 @@ Result<ImportAnswer> import_products(const WorkspaceContext& ctx, const products
     // product's own ledger is kept by joining it in.
     const bool carries_events = product.standard && !product.standard->stock_events.empty();
     if (carries_events && matched) TRY(merge_stock_events(product, matched->product));
-    const std::string state = product.standard ? product.standard->values.status : std::string("active");
+    const std::string state(product.standard ? product.standard->values.status : products::status_text(true));
     std::optional<std::string> item_id;
     if (matched) item_id = matched->local_id;
     const std::string applied = TRY(apply_standard_product(

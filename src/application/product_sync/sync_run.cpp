@@ -247,7 +247,8 @@ Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::
     Entry applied = m;
     std::optional<std::string> target;
     if (found.size() == 1 && !local[found.front()].local_id.empty()) target = local[found.front()].local_id;
-    if (m.state != "deleted" || target) {
+    const bool deleted = products::entry_state_is(m.state, products::EntryState::Deleted);
+    if (!deleted || target) {
       applied.local_id = TRY(apply_standard_product(
           conn, run.data_dir, run.company_id,
           ApplyProduct{m.product, m.state, target, std::nullopt, !m.product.standard.has_value()}));
@@ -255,8 +256,8 @@ Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::
     } else {
       applied.local_id.clear();
     }
-    if (m.state == "deleted") ++counters.deleted;
-    else if (m.state == "archived") ++counters.archived;
+    if (deleted) ++counters.deleted;
+    else if (products::entry_state_is(m.state, products::EntryState::Archived)) ++counters.archived;
     else ++counters.applied;
     if (found.size() == 1) {
       replace(found.front(), std::move(applied));
@@ -322,7 +323,7 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
       TRY(write_product_connection(connection_file, *connection));
       st.wrote[first_connection_file + i] = true;
     }
-    if (!run.automatic || settings.mode == "live") {
+    if (!run.automatic || settings.mode == fields::enum_text(products::ProductSyncMode::Live)) {
       for (const Entry& entry : peer_snapshot.entries) incoming.push_back(&entry);
       peer_snapshots.push_back(std::move(*snapshot));
     }

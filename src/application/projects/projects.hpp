@@ -118,7 +118,7 @@ struct SaveProjectInput {
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()), field("id", &I::id),
       field("revision", &I::revision), field("customer_id", &I::customer_id),
-      field("name", &I::name).as(work_name_rule), field("status", &I::status),
+      field("name", &I::name).as(work_name_rule), field("status", &I::status).texts_of<ProjectStatus>(),
       field("hourly_rate_minor", &I::hourly_rate_minor), field("currency_code", &I::currency_code));
 };
 
@@ -179,7 +179,7 @@ struct SaveProjectTaskInput {
   static constexpr auto fields =
       std::make_tuple(field("company_id", &I::company_id), field("project_id", &I::project_id),
                       field("id", &I::id), field("name", &I::name).as(work_name_rule),
-                      field("status", &I::status));
+                      field("status", &I::status).texts_of<ProjectTaskStatus>());
 };
 
 // Command project_task_save: the rules declared beside the fields (the

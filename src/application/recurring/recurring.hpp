@@ -125,9 +125,9 @@ struct SaveRecurringProfileInput {
   static constexpr auto fields = std::make_tuple(
       field("company_id", &I::company_id).as(fields::id()), field("id", &I::id), field("revision", &I::revision),
       field("customer_id", &I::customer_id), field("name", &I::name).as(profile_name_rule),
-      field("frequency", &I::frequency),
+      field("frequency", &I::frequency).texts_of<RecurringFrequency>(),
       field("interval_value", &I::interval_value), field("start_date", &I::start_date),
-      field("end_date", &I::end_date), field("status", &I::status), field("auto_issue", &I::auto_issue),
+      field("end_date", &I::end_date), field("status", &I::status).texts_of<RecurringStatus>(), field("auto_issue", &I::auto_issue),
       field("template", &I::template_));
 };
 

@@ -106,18 +106,16 @@ Result<std::vector<ReminderHistoryRecord>> reminder_history_list(db::Pool& pool,
 }
 
 Status mark_reminder_delivered(db::Connection& conn, std::string_view company_id, std::string_view history_id,
-                               std::string_view delivery_type) {
-  const auto delivery = fields::enum_from_text<ReminderDeliveryType>(delivery_type);
-  if (!delivery) return fail(AppError::validation("deliveryType", "Choose a supported reminder delivery type."));
+                               ReminderDeliveryType delivery_type) {
   const auto invoice_id = TRY(db::query_value<std::string>(conn, pending_invoice_sql, history_id, company_id));
   if (!invoice_id) return fail(AppError::conflict());
-  if (TRY(db::execute(conn, deliver_sql, *delivery, history_id)) != 1) return fail(AppError::conflict());
+  if (TRY(db::execute(conn, deliver_sql, delivery_type, history_id)) != 1) return fail(AppError::conflict());
   return financial_common::insert_audit_log(conn, company_id, "invoice", *invoice_id, "reminder_delivered",
                                             "Payment reminder delivered");
 }
 
 Status mark_reminder_delivered(db::Pool& pool, std::string_view company_id, std::string_view history_id,
-                               std::string_view delivery_type) {
+                               ReminderDeliveryType delivery_type) {
   return db::in_write_transaction(pool, [&](db::Connection& conn) {
     return mark_reminder_delivered(conn, company_id, history_id, delivery_type);
   });
@@ -136,11 +134,11 @@ Status reminder_notify(db::Pool& pool, notifications::Notifier* notifier, std::s
   // pending, refused as the notification test is refused.
   if (notifier == nullptr || !notifier->available()) return fail(AppError::unsupported_platform());
   notifier->post("Invoice " + reminder->invoice_number, reminder->message_snapshot.value_or("Payment reminder"));
-  return mark_reminder_delivered(pool, company_id, history_id, "local_notification");
+  return mark_reminder_delivered(pool, company_id, history_id, ReminderDeliveryType::LocalNotification);
 }
 
 Status reminder_mark_shared(db::Pool& pool, std::string_view company_id, std::string_view history_id) {
-  return mark_reminder_delivered(pool, company_id, history_id, "manual_share");
+  return mark_reminder_delivered(pool, company_id, history_id, ReminderDeliveryType::ManualShare);
 }
 
 }  // namespace tallowen::reminders

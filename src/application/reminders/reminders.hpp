@@ -257,16 +257,15 @@ Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company
 // reminder_history_list.
 Result<std::vector<ReminderHistoryRecord>> reminder_history_list(db::Pool& pool, std::string_view company_id);
 
-// Marks a pending reminder of the company delivered with the given type
-// ("local_notification" or "manual_share", else "Choose a supported reminder
-// delivery type." on deliveryType), with the audit row "invoice"
-// reminder_delivered, in the caller's open transaction. A reminder that is
-// not there, of another company or no longer pending: the conflict error.
+// Marks a pending reminder of the company delivered with the given type,
+// with the audit row "invoice" reminder_delivered, in the caller's open
+// transaction. A reminder that is not there, of another company or no
+// longer pending: the conflict error.
 Status mark_reminder_delivered(db::Connection& conn, std::string_view company_id, std::string_view history_id,
-                               std::string_view delivery_type);
+                               ReminderDeliveryType delivery_type);
 // The same in a transaction of its own.
 Status mark_reminder_delivered(db::Pool& pool, std::string_view company_id, std::string_view history_id,
-                               std::string_view delivery_type);
+                               ReminderDeliveryType delivery_type);
 
 // Command reminder_notify: posts the company's reminder `historyId` as a
 // desktop notification in English ("Invoice " + number; the message, or

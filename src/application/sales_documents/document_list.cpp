@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "domain/text/trigram_query.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -98,7 +99,8 @@ Result<DocumentListPlan> plan_document_list(ListDocumentsInput input) {
   const ListPieces& pieces = invoice ? invoice_pieces : quote_pieces;
 
   const std::string company = TRY(validation::required_id("companyId", input.company_id));
-  const std::string search = TRY(validation::search_text("search", input.search));
+  TRY(validation::apply_field_rules(input));
+  const std::string search = input.search.value_or(std::string());
   const std::string status(validation::trim_white_space(input.status.value_or("")));
   // No status (absent, null or "") lists every status; a status of the
   // other kind is refused like an unknown one.

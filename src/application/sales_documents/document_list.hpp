@@ -13,6 +13,7 @@
 
 #include "application/sales_documents/document_record.hpp"
 #include "domain/page.hpp"
+#include "domain/shared_field_rules.hpp"
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
 
@@ -47,7 +48,8 @@ struct ListDocumentsInput {
   using I = ListDocumentsInput;
   static constexpr std::string_view record_name = "ListDocumentsInput";
   static constexpr auto fields = std::make_tuple(
-      db::field("company_id", &I::company_id), db::field("kind", &I::kind), db::field("search", &I::search),
+      db::field("company_id", &I::company_id), db::field("kind", &I::kind),
+      db::field("search", &I::search).as(fields::list_search_rule),
       db::field("status", &I::status).texts_of<financial_common::DocumentStatus>(),
       db::field("archived", &I::archived), db::field("sort_by", &I::sort_by).texts_of<DocumentSort>(),
       db::field("sort_direction", &I::sort_direction).texts_of<SortDirection>(), db::field("limit", &I::limit),
@@ -76,9 +78,10 @@ struct DocumentListRecord {
       db::field("revision", &R::revision), db::field("updated_at", &R::updated_at));
 };
 
-// In this order: companyId required_id; the search trimmed (blank:
-// none) and matched as a literal substring (ASCII letters in any case) of
-// the number, the customer name and, for invoices, the customer reference;
+// In this order: companyId required_id; the search by its field's rule
+// (one line of at most 500 characters, trimmed; blank: none) and matched
+// as a literal substring (ASCII letters in any case) of the number, the
+// customer name and, for invoices, the customer reference;
 // the status trimmed (blank: all) and one of the kind's statuses, else
 // "Choose a supported document status." on status ("overdue" and "expired"
 // also match the rows that derive them, and a stored "issued" or

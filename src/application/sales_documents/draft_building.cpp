@@ -100,9 +100,9 @@ Status resolve_presentation(DocumentPresentation presentation, DocumentDraft& dr
   presentation.chop_label = std::string(validation::trim_white_space(presentation.chop_label));
   if (validation::count_characters(presentation.chop_label) > fields::rule_of<&DocumentPresentation::chop_label>.max)
     return fail(AppError::validation("chopLabel", "Use a chop label up to 40 characters."));
-  if (!fields::enum_from_text<printing::ChopStyle>(presentation.chop_style))
-    return fail(AppError::validation("chopStyle", "Choose a supported chop design."));
-  if (presentation.chop_style == "company" && !draft.company.company_chop_data_url)
+  const auto chop_style = fields::enum_from_text<printing::ChopStyle>(presentation.chop_style);
+  if (!chop_style) return fail(AppError::validation("chopStyle", "Choose a supported chop design."));
+  if (*chop_style == printing::ChopStyle::Company && !draft.company.company_chop_data_url)
     return fail(AppError::validation("chopStyle", "Upload a company chop before selecting Company Chop."));
   draft.presentation_json = serialize_document_presentation(presentation);
   draft.presentation = std::move(presentation);

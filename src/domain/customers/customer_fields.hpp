@@ -132,12 +132,13 @@ struct CustomerFieldSet {
   // consent, currency, terms and notes (whose order each record chooses).
   using F = CustomerFieldSet;
   // The type's rule checks it as it is received; a stored type is one of its
-  // enumeration's texts.
+  // enumeration's texts. The type and the consent name their enumerations,
+  // as received texts and as stored values alike.
   static constexpr fields::FieldRule type_rule =
       std::is_same_v<Type, std::string> ? customer_type_rule : fields::FieldRule{};
   // The names' rules are applied together by validate_customer_names.
   static constexpr auto contact_fields = std::make_tuple(
-      fields::field("customer_type", &F::customer_type).as(type_rule),
+      fields::field("customer_type", &F::customer_type).as(type_rule).template texts_of<CustomerType>(),
       fields::field("first_name", &F::first_name).as(name_part_rule).checked_apart(),
       fields::field("last_name", &F::last_name).as(name_part_rule).checked_apart(),
       fields::field("display_name", &F::display_name).as(display_name_rule).checked_apart(),
@@ -154,7 +155,8 @@ struct CustomerFieldSet {
       fields::field("language_code", &F::language_code).as(suggestion_code_rule),
       fields::field("tax_number", &F::tax_number).as(fields::tax_number_rule),
       fields::field("lead_source", &F::lead_source).as(lead_source_rule));
-  static constexpr auto consent_field = fields::field("consent_status", &F::consent_status);
+  static constexpr auto consent_field =
+      fields::field("consent_status", &F::consent_status).template texts_of<ConsentStatus>();
   static constexpr auto currency_field = fields::field("currency_code", &F::currency_code).as(fields::currency_code_rule);
   static constexpr auto terms_field = fields::field("payment_terms_days", &F::payment_terms_days);
   static constexpr auto notes_field = fields::field("notes", &F::notes).as(fields::notes_rule);

@@ -6,7 +6,8 @@
 // document keeps them as text (model.hpp: read and written as they come,
 // refused by validate_product when outside their list); these are the lists.
 // Beside them, two texts of the product workspace's requests (request.hpp):
-// the synchronisation mode and the format of a product file.
+// the synchronisation mode and the format of a product file, and the state
+// of a product as an application publishes it (an Entry's).
 
 #include <array>
 #include <string_view>
@@ -34,6 +35,9 @@ enum class ProductSyncMode { Manual, Live };
 
 // A product file's cells separated by commas ("csv") or by TABs ("txt").
 enum class ProductFileFormat { Csv, Txt };
+
+// A published product: active, archived or deleted.
+enum class EntryState { Active, Archived, Deleted };
 
 }  // namespace tallowen::products
 
@@ -102,3 +106,26 @@ struct tallowen::fields::EnumTexts<tallowen::products::ProductFileFormat> {
   using F = tallowen::products::ProductFileFormat;
   static constexpr std::array<std::pair<std::string_view, F>, 2> values = {{{"csv", F::Csv}, {"txt", F::Txt}}};
 };
+
+template <>
+struct tallowen::fields::EnumTexts<tallowen::products::EntryState> {
+  using S = tallowen::products::EntryState;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"active", S::Active}, {"archived", S::Archived}, {"deleted", S::Deleted}}};
+};
+
+namespace tallowen::products {
+
+// The status text of an active or an archived product, child, variant or
+// price list.
+constexpr std::string_view status_text(bool active) {
+  return fields::enum_text(active ? ProductStatus::Active : ProductStatus::Archived);
+}
+
+// Whether a status text is the active one.
+constexpr bool is_active_status(std::string_view status) { return status == status_text(true); }
+
+// Whether an entry's state text is `state`.
+constexpr bool entry_state_is(std::string_view text, EntryState state) { return text == fields::enum_text(state); }
+
+}  // namespace tallowen::products

@@ -348,7 +348,7 @@ struct Entry {
   static constexpr auto fields =
       std::make_tuple(field("local_id", &Entry::local_id), field("sync_id", &Entry::sync_id),
                       field("source_app", &Entry::source_app), field("updated_at", &Entry::updated_at),
-                      field("state", &Entry::state), field("product", &Entry::product));
+                      field("state", &Entry::state).texts_of<EntryState>(), field("product", &Entry::product));
 };
 
 // The document of one snapshot file.

@@ -20,7 +20,7 @@ bool price_applies_on(const Price& price, const std::vector<PriceList>& lists, s
   if (price.effective_to && *price.effective_to < date) return false;
   const std::string key = text::normalize_search_text(price.list);
   for (const PriceList& list : lists) {
-    if (list.currency_code != currency || list.status != "active") continue;
+    if (list.currency_code != currency || !is_active_status(list.status)) continue;
     if (list.valid_from && *list.valid_from > date) continue;
     if (list.valid_to && *list.valid_to < date) continue;
     if (text::normalize_search_text(list.name) == key) return true;

@@ -163,14 +163,6 @@ Status check_email_address(std::string_view field, const std::optional<std::stri
   return {};
 }
 
-Result<std::string> search_text(std::string_view field, const std::optional<std::string>& value) {
-  if (!value) return std::string();
-  const std::string_view trimmed = trim_white_space(*value);
-  if (trimmed.empty()) return std::string();
-  TRY(check_text(field, trimmed, search_text_limit, Controls::Refused));
-  return std::string(trimmed);
-}
-
 Status check_single_line(std::string_view field, std::string_view text) {
   if (holds_refused_control(text, Controls::Refused))
     return fail(AppError::validation(field, control_character_message));

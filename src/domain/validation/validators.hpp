@@ -81,15 +81,6 @@ Result<std::optional<std::string>> optional_email(std::string_view field, std::o
 // and measured by its field's rule; absent passes.
 Status check_email_address(std::string_view field, const std::optional<std::string>& email);
 
-// The longest search text of a list, in characters.
-inline constexpr std::size_t search_text_limit = 500;
-
-// A list's search text, which may be left out: the trimmed text (absent or
-// blank is the empty text, meaning no search); a control character is the
-// control-character sentence and more than `search_text_limit` characters
-// the length sentence, both on `field`.
-Result<std::string> search_text(std::string_view field, const std::optional<std::string>& value);
-
 // The control-character rule of single-line texts alone, for a text that is
 // trimmed and measured by a rule of its own.
 Status check_single_line(std::string_view field, std::string_view text);

@@ -13,7 +13,7 @@
 // - integers are signed 64-bit JSON integers, never written with a fraction
 //   or an exponent; text is a JSON string; booleans are true and false;
 // - an enumeration (a type with EnumTexts) is its exact text or a one-key
-//   object whose value is null;
+//   object whose value is null; a fields::TextOf<E> is any text;
 // - std::optional is null or absent for no value; std::vector is an array;
 //   std::map<std::string, T> is an object of free keys whose values are all
 //   of type T (a text map; its entries keep no order);
@@ -104,6 +104,10 @@ std::optional<ReadError> read_value(const Json& json, bool& out, const ReadConte
 template <class E>
   requires TextEnum<E>
 std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&, const Path&);
+template <class E>
+  requires TextEnum<E>
+std::optional<ReadError> read_value(const Json& json, fields::TextOf<E>& out, const ReadContext& ctx,
+                                    const Path& path);
 template <class T>
 std::optional<ReadError> read_value(const Json& json, std::optional<T>& out, const ReadContext& ctx,
                                     const Path& path);
@@ -142,6 +146,14 @@ std::optional<ReadError> read_value(const Json& json, E& out, const ReadContext&
     return std::nullopt;
   }
   return type_error(json, "a variant text");
+}
+
+// Any text, as std::string is read: its use case checks it against E's texts.
+template <class E>
+  requires TextEnum<E>
+std::optional<ReadError> read_value(const Json& json, fields::TextOf<E>& out, const ReadContext& ctx,
+                                    const Path& path) {
+  return read_value(json, out.text, ctx, path);
 }
 
 template <class T>

@@ -398,6 +398,9 @@ TEST_F(LostFileTest, TheRecordNamesEachAttachmentWhoseFileABackupCannotTake) {
   (void)kept;
   EXPECT_EQ(missing_list("expense", "no-such-expense").json, OJson::array());
   EXPECT_EQ(failure_of(missing_list("product_image")), "entityType: This attachment owner is not supported.");
+  // Only an owner's exact text names it.
+  for (const char* other : {"Expense", " expense", ""})
+    EXPECT_EQ(failure_of(missing_list(other)), "entityType: This attachment owner is not supported.") << other;
   fs::remove(outside);
 }
 

@@ -75,5 +75,27 @@ TEST(CatalogInputRules, RefuseEachFieldByItsKey) {
   expect_refusals<SaveTaxInput>(good_tax, {{"name on two lines", [](auto& i) { i.name = "a\nb"; }, "name", control}});
 }
 
+TEST(CatalogItemTypes, EachItemTypeHasItsProductTypeAndBack) {
+  using products::ProductType;
+  const struct {
+    const char* item_type;
+    ProductType product_type;
+  } items[] = {
+      {"product", ProductType::Physical}, {"service", ProductType::Service}, {"Service", ProductType::Physical},
+      {"", ProductType::Physical},        {"digital", ProductType::Physical},
+  };
+  for (const auto& c : items) EXPECT_EQ(product_type_of_item(c.item_type), c.product_type) << c.item_type;
+  const struct {
+    ProductType product_type;
+    ItemType item_type;
+  } products_[] = {
+      {ProductType::Physical, ItemType::Product}, {ProductType::Digital, ItemType::Product},
+      {ProductType::Service, ItemType::Service},  {ProductType::NonStock, ItemType::Product},
+      {ProductType::Others, ItemType::Product},
+  };
+  for (const auto& c : products_)
+    EXPECT_EQ(item_type_of_product(c.product_type), c.item_type) << fields::enum_text(c.product_type);
+}
+
 }  // namespace
 }  // namespace tallowen::catalog

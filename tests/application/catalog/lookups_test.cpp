@@ -457,6 +457,8 @@ TEST(CatalogDelete, RefusalsChangeNothing) {
       {"no such entry", "tax", "nothing", company, not_found_error()},
       {"kind with a capital", "Unit", "pcs", company, validation_error("kind", "Choose unit, category, or tax.")},
       {"kind plural", "units", "pcs", company, validation_error("kind", "Choose unit, category, or tax.")},
+      {"kind with spaces", " tax ", "pcs", company, validation_error("kind", "Choose unit, category, or tax.")},
+      {"empty kind", "", "pcs", company, validation_error("kind", "Choose unit, category, or tax.")},
       {"blank id", "unit", "  ", company, validation_error("id", required_sentence)},
       {"long id", "unit", std::string(65, 'i'), company, validation_error("id", length_sentence(64))},
       {"blank company", "unit", "pcs", "", validation_error("companyId", required_sentence)},

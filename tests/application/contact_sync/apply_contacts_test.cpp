@@ -113,5 +113,26 @@ TEST(ContactCleaningTest, VariableKeysAndTypes) {
   EXPECT_EQ(normalize_variable_type("Date"), "text");
 }
 
+TEST(ContactCleaningTest, VariableTypesAndConsentsAreTheirListsTexts) {
+  const struct {
+    const char* received;
+    const char* type;
+  } types[] = {
+      {"text", "text"},       {"number", "number"},           {"boolean", "boolean"},
+      {"date", "date"},       {"single_select", "single_select"}, {"multi_select", "multi_select"},
+      {"select", "text"},     {"", "text"},                   {" date", "text"},
+  };
+  for (const auto& c : types) EXPECT_EQ(normalize_variable_type(c.received), c.type) << c.received;
+  const struct {
+    const char* received;
+    const char* consent;
+  } consents[] = {
+      {"opt_in", "opt_in"},   {"Opted_In", "opt_in"},     {" consented ", "opt_in"},
+      {"opt_out", "opt_out"}, {"opted_out", "opt_out"},   {"Unsubscribed", "opt_out"},
+      {"unknown", "unknown"}, {"", "unknown"},            {"yes", "unknown"},
+  };
+  for (const auto& c : consents) EXPECT_EQ(normalize_consent_status(c.received), c.consent) << c.received;
+}
+
 }  // namespace
 }  // namespace tallowen::testing::contact_sync

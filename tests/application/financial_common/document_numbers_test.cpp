@@ -283,6 +283,33 @@ TEST_F(DocumentNumberAllocation, RefusesBadInput) {
   EXPECT_EQ(sequence_state().revision, 1);
 }
 
+TEST_F(DocumentNumberAllocation, NumbersReceiptsAndCreditNotesNamedByTheirKind) {
+  add_sequence({});
+  add_sequence({.document_type = "credit_note", .prefix = "CN"});
+  add_sequence({.document_type = "invoice", .prefix = "INV"});
+  add_sequence({.document_type = "quote", .prefix = "Q"});
+  const struct {
+    NumberedDocument document;
+    const char* date;
+    Result<std::string> expected;
+  } cases[] = {
+      {NumberedDocument::receipt, "2025-02-01", "REC-00001"},
+      {NumberedDocument::credit_note, "2025-02-01", "CN-00001"},
+      {NumberedDocument::receipt, "2025-02-02", "REC-00002"},
+      {NumberedDocument::invoice, "2025-02-01",
+       fail(AppError::validation("documentType", "Choose a supported number sequence."))},
+      {NumberedDocument::quote, "2025-02-01",
+       fail(AppError::validation("documentType", "Choose a supported number sequence."))},
+      {NumberedDocument::credit_note, "2025-02-30", fail(AppError::validation("date", "Use a valid ISO date."))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(fields::enum_text(c.document)) + " " + c.date);
+    EXPECT_EQ(allocate_document_number(conn(), company, c.document, c.date), c.expected);
+  }
+  EXPECT_EQ(sequence_state("invoice").revision, 1);
+  EXPECT_EQ(sequence_state("quote").revision, 1);
+}
+
 TEST(DocumentYear, ReadsTheFirstFourDigitsOfAValidDate) {
   EXPECT_EQ(document_year("issueDate", "2026-03-01"), 2026);
   EXPECT_EQ(document_year("issueDate", "0099-03-01"), 99);

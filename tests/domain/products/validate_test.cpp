@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,29 @@ TEST(ProductValidate, EachClosedListTakesItsEnumerationsTextsAndNoOther) {
       c.text(product) = text;
       EXPECT_EQ(outcome(validate_product(product)), "productSync.invalid") << c.name << " '" << text << "'";
     }
+  }
+}
+
+TEST(ProductChoices, StatusesAndEntryStatesAreReadAndWrittenByTheirLists) {
+  EXPECT_EQ(status_text(true), "active");
+  EXPECT_EQ(status_text(false), "archived");
+  const struct {
+    const char* text;
+    bool active;
+    std::optional<EntryState> state;
+  } cases[] = {
+      {"active", true, EntryState::Active},
+      {"archived", false, EntryState::Archived},
+      {"deleted", false, EntryState::Deleted},
+      {"Active", false, std::nullopt},
+      {" active", false, std::nullopt},
+      {"", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_active_status(c.text), c.active);
+    for (const auto& [text, state] : fields::EnumTexts<EntryState>::values)
+      EXPECT_EQ(entry_state_is(c.text, state), c.state == state) << text;
   }
 }
 

@@ -133,9 +133,9 @@ describe('inside the program', () => {
       { command: 'customer_archive', args: { companyId: 'c1', customerId: 'cu1' } },
     ],
     [
-      'the disabled backup frequency as manual',
-      () => operationsApi.updateBackupSettings({ companyId: 'c1', frequency: 'disabled', retentionCount: 3 }),
-      { command: 'backup_settings_update', args: { input: { companyId: 'c1', frequency: 'manual', retentionCount: 3 } } },
+      'the backup settings with the frequency as chosen',
+      () => operationsApi.updateBackupSettings({ companyId: 'c1', frequency: 'weekly', retentionCount: 3 }),
+      { command: 'backup_settings_update', args: { input: { companyId: 'c1', frequency: 'weekly', retentionCount: 3 } } },
     ],
     [
       'a new expense with null id and revision',
@@ -143,9 +143,9 @@ describe('inside the program', () => {
       { command: 'expense_save', args: { input: { ...EXPENSE, id: null, revision: null } } },
     ],
     [
-      'an active task as open',
-      () => operationsApi.saveProjectTask({ companyId: 'c1', projectId: 'p1', name: 'Plan', status: 'active' }),
-      { command: 'project_task_save', args: { input: { companyId: 'c1', projectId: 'p1', name: 'Plan', status: 'open' } } },
+      'a task with its status as chosen',
+      () => operationsApi.saveProjectTask({ companyId: 'c1', projectId: 'p1', name: 'Plan', status: 'completed' }),
+      { command: 'project_task_save', args: { input: { companyId: 'c1', projectId: 'p1', name: 'Plan', status: 'completed' } } },
     ],
     [
       'every time entry',

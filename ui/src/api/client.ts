@@ -5,6 +5,7 @@
 import { callCommand } from './call';
 import type {
   ArgumentsOf,
+  CatalogEntryKind,
   CommandName,
   ContactSyncMode,
   CreateCompanyInput,
@@ -164,7 +165,7 @@ export const setContactVariableArchived = (companyId: string, variableId: string
   call('contact_variable_set_archived', { companyId, variableId, archived });
 export const runContactSync = (companyId: string, automatic = false) =>
   call('contact_sync_run', { companyId, automatic });
-export const deleteCatalogEntry = (companyId: string, kind: ArgumentsOf<'catalog_delete'>['kind'], id: string) =>
+export const deleteCatalogEntry = (companyId: string, kind: CatalogEntryKind, id: string) =>
   call('catalog_delete', { companyId, kind, id });
 export const getDocument = (companyId: string, kind: DocumentKind, documentId: string) =>
   call('document_get', { companyId, kind, documentId });

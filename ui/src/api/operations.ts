@@ -70,10 +70,7 @@ export const operationsApi = {
     call('backup_create', { input: { companyId, password: blankToNull(password) } }),
   restoreBackup: (bytesBase64: string, password: string) =>
     call('backup_restore', { input: { bytesBase64, password: blankToNull(password) } }),
-  updateBackupSettings: (settings: UpdateBackupSettingsInput) =>
-    call('backup_settings_update', {
-      input: { ...settings, frequency: settings.frequency === 'disabled' ? 'manual' : settings.frequency },
-    }),
+  updateBackupSettings: (input: UpdateBackupSettingsInput) => call('backup_settings_update', { input }),
   configureSecurity: (secret: string, autoLockMinutes: number, biometricEnabled: boolean) =>
     call('security_configure', { input: { secret, autoLockMinutes, biometricEnabled } }),
   disableSecurity: (secret: string) => call('security_disable', { secret }),
@@ -81,8 +78,7 @@ export const operationsApi = {
   setProjectArchived: (companyId: string, projectId: string, revision: number, archived: boolean) =>
     call('project_set_archived', { companyId, projectId, revision, archived }),
   listProjectTasks: (companyId: string, projectId: string) => call('project_task_list', { companyId, projectId }),
-  saveProjectTask: (task: SaveProjectTaskInput) =>
-    call('project_task_save', { input: { ...task, status: task.status === 'active' ? 'open' : task.status } }),
+  saveProjectTask: (input: SaveProjectTaskInput) => call('project_task_save', { input }),
   listTimeEntries: (companyId: string) => call('time_entry_list', { companyId, projectId: null }),
   stopTimer: (companyId: string, entryId: string) => call('timer_stop', { companyId, entryId }),
   createProjectInvoice: (companyId: string, projectId: string, issueDate: string, dueDate: string) =>

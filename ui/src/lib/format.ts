@@ -1,12 +1,11 @@
 // Display formatting: money in minor units, business dates and contact names,
 // in the locale that toIntlLocale gives for the user's language.
+import type { Money } from '../api/generated/contract';
 import { currencyExponent } from './currency';
 import { formatMinorUnits } from './money';
 
-export interface MoneyValue {
-  minorUnits: number;
-  currencyCode: string;
-}
+/** An amount in minor units of its currency, as the program answers money. */
+export type MoneyValue = Money;
 
 export const DEFAULT_FORMAT_LOCALE = 'en-MY';
 

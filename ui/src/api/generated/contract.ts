@@ -3,8 +3,10 @@
 /* eslint-disable */
 
 export type AppTheme = 'classic' | 'office';
+export type AttachmentOwner = 'invoice' | 'quote' | 'credit_note' | 'expense';
 export type BackupFrequency = 'manual' | 'daily' | 'weekly' | 'monthly';
 export type BackupStatus = 'created' | 'validated' | 'failed' | 'restored';
+export type CatalogEntryKind = 'unit' | 'category' | 'tax';
 export type ChopStyle = 'none' | 'classic' | 'round' | 'minimal' | 'bold' | 'company';
 export type ColorTheme = 'light' | 'dark';
 export type ConsentStatus = 'unknown' | 'opt_in' | 'opt_out';
@@ -62,7 +64,7 @@ export type VariableType = 'text' | 'number' | 'boolean' | 'date' | 'single_sele
 
 export interface AddAttachmentInput {
   companyId: string;
-  entityType: string;
+  entityType: AttachmentOwner;
   entityId: string;
   fileName: string;
   contentType?: string | null;
@@ -112,13 +114,6 @@ export interface AttachmentRecord {
   sizeBytes: number;
   sha256: string;
   createdAt: string;
-}
-
-export interface AttachmentsExportedFile {
-  fileName: string;
-  mediaType: string;
-  bytesBase64: string;
-  sizeBytes: number;
 }
 
 export interface BackupHistoryRecord {
@@ -451,7 +446,7 @@ export interface CreateCompanyInput {
 
 export interface CreateCustomerInput {
   companyId: string;
-  customerType: string;
+  customerType: CustomerType;
   firstName: string;
   lastName: string;
   displayName: string;
@@ -469,7 +464,7 @@ export interface CreateCustomerInput {
   languageCode?: string | null;
   taxNumber?: string | null;
   leadSource?: string | null;
-  consentStatus: string;
+  consentStatus: ConsentStatus;
   currencyCode: string;
   paymentTermsDays: number;
   notes?: string | null;
@@ -479,7 +474,7 @@ export interface CreateCustomerInput {
 export interface CreateDefaultTaxInput {
   name: string;
   rateBasisPoints: number;
-  calculationType: string;
+  calculationType: TaxCalculationType;
 }
 
 export interface CreateGroupDocumentsInput {
@@ -830,6 +825,13 @@ export interface ExpenseRecord {
 export interface ExportReportInput {
   report: RunReportInput;
   format: ReportFormat;
+}
+
+export interface ExportedFile {
+  fileName: string;
+  mediaType: string;
+  bytesBase64: string;
+  sizeBytes: number;
 }
 
 export interface ExportedProducts {
@@ -1654,7 +1656,7 @@ export interface SaveContactVariableInput {
   companyId: string;
   label: string;
   variableKey: string;
-  variableType: string;
+  variableType: VariableType;
   options: string[];
 }
 
@@ -1743,7 +1745,7 @@ export interface SaveInvoiceTemplateInput {
   id?: string | null;
   revision?: number | null;
   companyId: string;
-  documentType: string;
+  documentType: TemplateDocumentType;
   name: string;
   description?: string | null;
   htmlContent: string;
@@ -1753,7 +1755,7 @@ export interface SaveInvoiceTemplateInput {
 export interface SaveItemInput {
   id?: string | null;
   companyId: string;
-  itemType: string;
+  itemType: ItemType;
   sku?: string | null;
   name: string;
   description?: string | null;
@@ -1779,7 +1781,7 @@ export interface SaveProjectInput {
   revision?: number | null;
   customerId?: string | null;
   name: string;
-  status: string;
+  status: ProjectStatus;
   hourlyRateMinor?: number | null;
   currencyCode?: string | null;
 }
@@ -1789,7 +1791,7 @@ export interface SaveProjectTaskInput {
   projectId: string;
   id?: string | null;
   name: string;
-  status: string;
+  status: ProjectTaskStatus;
 }
 
 export interface SaveRecurringProfileInput {
@@ -1798,11 +1800,11 @@ export interface SaveRecurringProfileInput {
   revision?: number | null;
   customerId: string;
   name: string;
-  frequency: string;
+  frequency: RecurringFrequency;
   intervalValue: number;
   startDate: string;
   endDate?: string | null;
-  status: string;
+  status: RecurringStatus;
   autoIssue: boolean;
   template: RecurringTemplate;
 }
@@ -1822,8 +1824,8 @@ export interface SaveTaxInput {
   companyId: string;
   name: string;
   rateBasisPoints: number;
-  calculationType: string;
-  taxCategory: string;
+  calculationType: TaxCalculationType;
+  taxCategory: TaxCategory;
   isDefault: boolean;
 }
 
@@ -1906,13 +1908,6 @@ export interface SystemInfo {
   appVersion: string;
 }
 
-export interface TallowenExportedFile {
-  fileName: string;
-  mediaType: string;
-  bytesBase64: string;
-  sizeBytes: number;
-}
-
 export interface Tax {
   code: string;
   name: string;
@@ -1985,7 +1980,7 @@ export interface UpcomingInvoice {
 
 export interface UpdateBackupSettingsInput {
   companyId: string;
-  frequency: string;
+  frequency: BackupFrequency;
   retentionCount: number;
 }
 
@@ -2041,7 +2036,7 @@ export interface UpdateContactSyncInput {
 export interface UpdateCustomerInput {
   companyId: string;
   customerId: string;
-  customerType: string;
+  customerType: CustomerType;
   firstName: string;
   lastName: string;
   displayName: string;
@@ -2059,7 +2054,7 @@ export interface UpdateCustomerInput {
   languageCode?: string | null;
   taxNumber?: string | null;
   leadSource?: string | null;
-  consentStatus: string;
+  consentStatus: ConsentStatus;
   currencyCode: string;
   paymentTermsDays: number;
   notes?: string | null;
@@ -2510,7 +2505,7 @@ export interface Commands {
     answer: CatalogLookups;
   };
   catalog_delete: {
-    arguments: { companyId: string; kind: string; id: string };
+    arguments: { companyId: string; kind: CatalogEntryKind; id: string };
     answer: CatalogLookups;
   };
   item_save: {
@@ -2719,7 +2714,7 @@ export interface Commands {
   };
   report_export: {
     arguments: { input: ExportReportInput };
-    answer: TallowenExportedFile;
+    answer: ExportedFile;
   };
   security_status: {
     arguments: {};
@@ -2827,7 +2822,7 @@ export interface Commands {
   };
   backup_create: {
     arguments: { input: CreateBackupInput };
-    answer: TallowenExportedFile;
+    answer: ExportedFile;
   };
   backup_restore: {
     arguments: { input: RestoreBackupInput };
@@ -2887,10 +2882,10 @@ export interface Commands {
   };
   attachment_export: {
     arguments: { companyId: string; attachmentId: string };
-    answer: AttachmentsExportedFile;
+    answer: ExportedFile;
   };
   attachment_missing_list: {
-    arguments: { companyId: string; entityType: string; entityId: string };
+    arguments: { companyId: string; entityType: AttachmentOwner; entityId: string };
     answer: string[];
   };
   attachment_remove: {
@@ -2953,8 +2948,10 @@ export type Shape =
 /** The texts of each enumeration, in the program's order. */
 export const enumTexts = {
   AppTheme: ['classic', 'office'],
+  AttachmentOwner: ['invoice', 'quote', 'credit_note', 'expense'],
   BackupFrequency: ['manual', 'daily', 'weekly', 'monthly'],
   BackupStatus: ['created', 'validated', 'failed', 'restored'],
+  CatalogEntryKind: ['unit', 'category', 'tax'],
   ChopStyle: ['none', 'classic', 'round', 'minimal', 'bold', 'company'],
   ColorTheme: ['light', 'dark'],
   ConsentStatus: ['unknown', 'opt_in', 'opt_out'],
@@ -3015,7 +3012,6 @@ export const enumTexts = {
 export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape>>>> = {
   AllocationRecord: { id: 'text', invoiceId: 'text', invoiceNumber: 'text', amountMinor: 'integer', createdAt: 'text' },
   AttachmentRecord: { id: 'text', fileName: 'text', contentType: { optional: 'text' }, sizeBytes: 'integer', sha256: 'text', createdAt: 'text' },
-  AttachmentsExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
   BackupHistoryRecord: { id: 'text', fileName: 'text', backupVersion: 'integer', status: { enum: 'BackupStatus' }, encrypted: 'boolean', sizeBytes: { optional: 'integer' }, sha256: { optional: 'text' }, filePath: { optional: 'text' }, errorCode: { optional: 'text' }, createdAt: 'text' },
   BackupSettingsRecord: { frequency: { enum: 'BackupFrequency' }, retentionCount: 'integer', lastBackupAt: { optional: 'text' } },
   BiometricStatus: { isAvailable: 'boolean', strongBiometric: 'boolean', error: { optional: 'text' } },
@@ -3056,6 +3052,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ExpenseList: { items: { list: { record: 'ExpenseRecord' } }, total: 'integer', totalMinor: 'integer', otherCurrencyTotals: { list: { record: 'CurrencyTotal' } }, limit: 'integer', offset: 'integer' },
   ExpenseLookups: { vendors: { list: { record: 'LookupRecord' } }, categories: { list: { record: 'LookupRecord' } } },
   ExpenseRecord: { id: 'text', vendorId: { optional: 'text' }, vendorName: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, customerId: { optional: 'text' }, projectId: { optional: 'text' }, expenseDate: 'text', description: 'text', amountMinor: 'integer', taxMinor: 'integer', currencyCode: 'text', paymentMethod: { optional: 'text' }, isBillable: 'boolean', revision: 'integer', updatedAt: 'text', attachments: { list: { record: 'AttachmentRecord' } } },
+  ExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
   ExportedProducts: { contents: 'text', count: 'integer', skipped: 'integer' },
   GroupDocumentResult: { ids: { list: 'text' }, count: 'integer' },
   GroupPaymentsResult: { ids: { list: 'text' }, count: 'integer' },
@@ -3117,7 +3114,6 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   SkuSettings: { prefix: 'text', nextSequence: 'integer', variantPrefix: 'text', variantSequence: 'integer' },
   StockEvent: { id: 'text', owner: 'text', deltaScaled: 'integer' },
   SystemInfo: { platform: 'text', architecture: 'text', appVersion: 'text' },
-  TallowenExportedFile: { fileName: 'text', mediaType: 'text', bytesBase64: 'text', sizeBytes: 'integer' },
   Tax: { code: 'text', name: 'text', rateBasisPoints: 'integer', calculationMode: { enum: 'TaxCalculationType' } },
   TaxRecord: { id: 'text', name: 'text', rateBasisPoints: 'integer', calculationType: { enum: 'TaxCalculationType' }, taxCategory: { enum: 'TaxCategory' }, isDefault: 'boolean', isArchived: 'boolean' },
   TimeEntryRecord: { id: 'text', projectId: 'text', projectName: 'text', taskId: { optional: 'text' }, taskName: { optional: 'text' }, startedAt: 'text', endedAt: { optional: 'text' }, durationSeconds: { optional: 'integer' }, notes: { optional: 'text' }, isBillable: 'boolean', invoiceId: { optional: 'text' }, revision: 'integer' },
@@ -3238,7 +3234,7 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   inventory_configure: 'null',
   inventory_adjust: { record: 'InventoryMovementRecord' },
   report_run: { record: 'ReportValue' },
-  report_export: { record: 'TallowenExportedFile' },
+  report_export: { record: 'ExportedFile' },
   security_status: { record: 'SecurityStatus' },
   security_configure: { record: 'SecurityStatus' },
   security_update: { record: 'SecurityStatus' },
@@ -3265,7 +3261,7 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   notification_permission_request: 'text',
   notification_test: 'null',
   notification_evaluate: 'integer',
-  backup_create: { record: 'TallowenExportedFile' },
+  backup_create: { record: 'ExportedFile' },
   backup_restore: { record: 'RestoreBackupResult' },
   backup_settings_get: { record: 'BackupSettingsRecord' },
   backup_settings_update: { record: 'BackupSettingsRecord' },
@@ -3280,7 +3276,7 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   expense_list: { record: 'ExpenseList' },
   expense_archive: 'null',
   attachment_add: { record: 'AttachmentRecord' },
-  attachment_export: { record: 'AttachmentsExportedFile' },
+  attachment_export: { record: 'ExportedFile' },
   attachment_missing_list: { list: 'text' },
   attachment_remove: 'null',
   attachment_replace: { record: 'AttachmentRecord' },
@@ -3353,8 +3349,10 @@ export const fieldRules = {
   DeleteContactGroupInput: { companyId: { kind: 'id', max: 64 }, groupId: { kind: 'id', max: 64 } },
   DocumentPresentation: { chopLabel: { kind: 'singleLine', max: 40 } },
   ListCreditNotesInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 } },
-  ListCustomersInput: { companyId: { kind: 'id', max: 64 } },
+  ListCustomersInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 500 } },
+  ListDocumentsInput: { search: { kind: 'singleLine', max: 500 } },
   ListExpensesInput: { companyId: { kind: 'id', max: 64 } },
+  ListItemsInput: { search: { kind: 'singleLine', max: 500 } },
   ListPaymentsInput: { companyId: { kind: 'id', max: 64 }, search: { kind: 'singleLine', max: 160 }, method: { kind: 'singleLine', max: 80 } },
   ManualTimeInput: { notes: { kind: 'singleLine', max: 500 } },
   PaymentActionInput: { companyId: { kind: 'id', max: 64 }, paymentId: { kind: 'id', max: 64 } },

@@ -2,16 +2,11 @@
 // document: it names the preview, the source and the settings, and says that
 // the installed application renders the real document.
 
-import type { PaperSize, PdfArtifact, TemplateStyle } from '../generated/contract';
+import type { GeneratePdfInput, PaperSize, PdfArtifact } from '../generated/contract';
 
-export interface PlaceholderPdfRequest {
-  sourceKind: string;
-  sourceId: string;
-  template: TemplateStyle;
-  pageSize: PaperSize;
-}
+export type PlaceholderPdfRequest = Pick<GeneratePdfInput, 'sourceKind' | 'sourceId' | 'template' | 'pageSize'>;
 
-const PAGE_SIZES: Record<string, [number, number]> = { a4: [595, 842], letter: [612, 792] };
+const PAGE_SIZES: Readonly<Record<PaperSize, [number, number]>> = { a4: [595, 842], letter: [612, 792] };
 
 /** Source kind and the first 12 characters of the id, made safe for a file name. */
 export function placeholderFileName(sourceKind: string, sourceId: string): string {
@@ -33,7 +28,7 @@ function pdfString(text: string): string {
 
 /** Builds the PDF 1.4 bytes with a correct cross-reference table. */
 export function buildPlaceholderPdf(request: PlaceholderPdfRequest): Uint8Array {
-  const [width, height] = PAGE_SIZES[request.pageSize] ?? PAGE_SIZES.a4!;
+  const [width, height] = PAGE_SIZES[request.pageSize] ?? PAGE_SIZES.a4;
   const lines = [
     'Tallowen browser preview',
     `Source: ${request.sourceKind} ${request.sourceId}`,

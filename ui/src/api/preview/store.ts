@@ -5,8 +5,7 @@
 // error shape, so screens handle both modes alike.
 import { isLanguageCode } from '../../i18n/catalog';
 import { formatCurrency, toIsoDate } from '../../lib/format';
-import type { AppErrorPayload, AppTheme, BootstrapPayload, ColorTheme, CommandArgs } from '../types';
-import type { LanguageCode } from '../../i18n/types';
+import type { AppErrorPayload, BootstrapPayload, CommandArgs } from '../types';
 import type {
   AdjustInventoryInput,
   AnswerOf,
@@ -27,6 +26,7 @@ import type {
   RunReportInput,
   SaveDocumentLineInput,
   SaveRecurringProfileInput,
+  UpdatePreferencesInput,
   CompanyProfile,
   DashboardSummary,
   ExpenseList, ContactSyncStatus, CustomerCreditSummary, DocumentCalculation, OpenInvoiceRecord } from '../generated/contract';
@@ -42,11 +42,8 @@ type Handlers = { [C in CommandName]?: Handler<C> };
 export const PREVIEW_PREFERENCES_KEY = 'tallowen.preferences.v1';
 export const PREVIEW_APP_VERSION = '0.1.0';
 
-interface Preferences {
-  locale: LanguageCode;
-  theme: ColorTheme;
-  appTheme: AppTheme;
-}
+/** The preview's stored preferences: every one the preferences command takes, always set. */
+type Preferences = { [K in keyof UpdatePreferencesInput]-?: NonNullable<UpdatePreferencesInput[K]> };
 
 const DEFAULT_PREFERENCES: Preferences = { locale: 'en', theme: 'light', appTheme: 'office' };
 
@@ -941,7 +938,7 @@ const HANDLERS: Handlers = {
   document_pdf_generate: (args) => {
     const values = input(args);
     return placeholderPdfArtifact({
-      sourceKind: text(values.sourceKind),
+      sourceKind: values.sourceKind,
       sourceId: text(values.sourceId),
       template: values.template,
       pageSize: values.pageSize === 'letter' ? 'letter' : 'a4',

@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BackupHistoryRecord, BackupSettingsRecord, TallowenExportedFile } from '../../api/generated/contract';
+import type { BackupHistoryRecord, BackupSettingsRecord, ExportedFile } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
@@ -159,7 +159,7 @@ describe('the backup screen', () => {
   });
 
   it('disables create and restore while a backup runs', async () => {
-    let finish: (value: TallowenExportedFile) => void = () => {};
+    let finish: (value: ExportedFile) => void = () => {};
     api.createBackup.mockReturnValue(new Promise((resolve) => (finish = resolve)));
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));

@@ -1,14 +1,11 @@
 // The backup screen's commands, answering the records the screen holds, each
 // answer read strictly against the contract by the operations client.
+import type { UpdateBackupSettingsInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { ExportedFile } from '../common/exportedFile';
 import type { BackupHistoryRow, BackupSettings, RestoreResult } from './backupRecords';
 
-export interface BackupSettingsChange {
-  companyId: string;
-  frequency: string;
-  retentionCount: number;
-}
+export type BackupSettingsChange = UpdateBackupSettingsInput;
 
 export async function listBackupHistory(companyId: string): Promise<BackupHistoryRow[]> {
   return operationsApi.listBackupHistory(companyId);

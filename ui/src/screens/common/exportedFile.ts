@@ -5,14 +5,10 @@
 // no failure. The dialog can be shown before the file exists, so that a
 // command with lasting effects runs only once the user has chosen where its
 // file goes.
+import type { ExportedFile } from '../../api/generated/contract';
 import { chooseSaveTarget, downloadBytes, writeFileBytes, type SaveTarget } from '../preview/pdfDelivery';
 
-export interface ExportedFile {
-  fileName: string;
-  mediaType: string;
-  bytesBase64: string;
-  sizeBytes: number;
-}
+export type { ExportedFile };
 
 export const SAVE_DIALOG_TITLE = 'Save file';
 export const SAVE_FILTER_NAME = 'Tallowen file';

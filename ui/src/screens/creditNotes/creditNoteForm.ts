@@ -2,7 +2,7 @@
 // into the commands' inputs. Amounts are read with the credit note's own
 // currency digits (a JPY "5000" is 5000 minor units, a KWD "12.500" is 12500),
 // never a fixed factor of 100. Nothing here calls a command.
-import type { ApplyCreditInput, SaveCreditDraftInput, SaveCreditLineInput } from '../../api/generated/contract';
+import type { ApplyCreditInput, RecordRefundInput, SaveCreditDraftInput, SaveCreditLineInput } from '../../api/generated/contract';
 import { entryDateProblem, isEntryDate } from '../../lib/entryDate';
 import { formatMinorUnits, formatScaledQuantity, parseMinorUnits, parseQuantity, QUANTITY_SCALE } from '../../lib/money';
 import type { CreditNoteDetail, CreditNoteLineRecord, RefundMethod } from './creditNoteRecords';
@@ -42,15 +42,7 @@ export interface RefundFormState {
 
 export type { ApplyCreditInput };
 
-export interface RefundCreditInput {
-  companyId: string;
-  creditNoteId: string;
-  refundDate: string;
-  amountMinor: number;
-  method: string;
-  reference?: string;
-  revision: number;
-}
+export type RefundCreditInput = RecordRefundInput;
 
 /** 'requiredDate': no date; 'date': a date a person may not enter (lib/entryDate), said by the date rule. */
 export type FormProblem = AmountProblem | 'required' | 'requiredDate' | 'date';

@@ -4,34 +4,11 @@
 import type { MessageKey } from '../../i18n/catalog';
 import { fieldRules, ruleLimits } from '../common/fieldRules';
 import type { CustomerPayload } from './customerCommands';
-import type { ConsentStatus, ContactVariable, CustomerRecord, CustomerType } from './customerRecords';
+import type { ContactVariable, CustomerRecord } from './customerRecords';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, optionNamed } from './regions';
 
-export interface ContactFormState {
-  customerType: CustomerType;
-  firstName: string;
-  lastName: string;
-  displayName: string;
-  displayNameCustom: boolean;
-  email: string;
-  phone: string;
-  address: string;
-  postalCode: string;
-  countryName: string;
-  countryCode: string;
-  company: string;
-  jobTitle: string;
-  birthday: string;
-  preferredLanguage: string;
-  languageCode: string;
-  taxNumber: string;
-  leadSource: string;
-  consentStatus: ConsentStatus;
-  currencyCode: string;
-  paymentTermsDays: number;
-  notes: string;
-  customFields: Record<string, string>;
-}
+/** The editor's fields: every one the save commands take but the company, each held as typed ("" for none). */
+export type ContactFormState = { [K in Exclude<keyof CustomerPayload, 'companyId'>]-?: NonNullable<CustomerPayload[K]> };
 
 const CUSTOMER_RULES = fieldRules.CreateCustomerInput;
 

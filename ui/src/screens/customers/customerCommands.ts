@@ -1,63 +1,16 @@
 // The customers screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import type {
-  ConsentStatus,
-  ContactGroup,
-  ContactVariable,
-  CustomerPage,
-  CustomerRecord,
-  CustomerType,
-  VariableType,
-} from './customerRecords';
+import type { CreateCustomerInput, ListCustomersInput, SaveContactGroupInput, SaveContactVariableInput } from '../../api/generated/contract';
+import type { ContactGroup, ContactVariable, CustomerPage, CustomerRecord, CustomerType } from './customerRecords';
 
 /** What the contacts page asks the list for. */
-export interface CustomerListQuery {
-  search?: string;
-  customerType?: CustomerType | null;
-  currencyCode?: string | null;
-  archivedOnly?: boolean;
-  fieldFilters?: Record<string, string>;
-  limit?: number;
-  offset?: number;
-}
+export type CustomerListQuery = Omit<ListCustomersInput, 'companyId' | 'includeArchived'>;
 
 /** The editable fields of a contact as the editor sends them. */
-export interface CustomerPayload {
-  companyId: string;
-  customerType: CustomerType;
-  firstName: string;
-  lastName: string;
-  displayName: string;
-  displayNameCustom: boolean;
-  email?: string;
-  phone?: string;
-  address?: string;
-  postalCode?: string;
-  countryName?: string;
-  countryCode?: string;
-  company?: string;
-  jobTitle?: string;
-  birthday?: string;
-  preferredLanguage?: string;
-  languageCode?: string;
-  taxNumber?: string;
-  leadSource?: string;
-  consentStatus: ConsentStatus;
-  currencyCode: string;
-  paymentTermsDays: number;
-  notes?: string;
-  customFields: Record<string, string>;
-}
+export type CustomerPayload = CreateCustomerInput;
 
-export interface ContactVariableInput {
-  id: string | null;
-  companyId: string;
-  label: string;
-  variableKey: string;
-  variableType: VariableType;
-  options: string[];
-}
+export type ContactVariableInput = SaveContactVariableInput;
 
 export async function loadCustomers(companyId: string, query: CustomerListQuery): Promise<CustomerPage> {
   return api.listCustomers(companyId, { ...query });
@@ -118,15 +71,8 @@ export async function loadContactGroups(companyId: string): Promise<ContactGroup
   return api.listContactGroups(companyId);
 }
 
-export interface ContactGroupInput {
-  /** The group edited, with the revision it was read at; absent for a new group. */
-  id?: string;
-  revision?: number;
-  companyId: string;
-  name: string;
-  description?: string;
-  customerIds: string[];
-}
+/** The group edited, with the revision it was read at; no id and revision for a new group. */
+export type ContactGroupInput = SaveContactGroupInput;
 
 export async function saveContactGroup(input: ContactGroupInput): Promise<ContactGroup> {
   return api.saveContactGroup({ ...input });

@@ -1,6 +1,6 @@
 // The expenses screen's commands, answering the records the screen holds.
 // Arguments and answers are the contract's, read strictly by the operations client.
-import type { ExpenseList, ExpenseLookups, ExpenseRecord, LookupRecord } from '../../api/generated/contract';
+import type { AddAttachmentInput, ExpenseList, ExpenseLookups, ExpenseRecord, LookupRecord, SaveExpenseInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { ExportedFile } from '../common/exportedFile';
 
@@ -38,33 +38,14 @@ export async function listProjectChoices(companyId: string): Promise<ProjectChoi
   return (await operationsApi.listProjects(companyId, false)).map((project) => ({ id: project.id, name: project.name }));
 }
 
-export interface ExpenseSave {
-  companyId: string;
-  id: string;
-  revision: number;
-  vendorId: string | null;
-  categoryId: string | null;
-  customerId: string | null;
-  projectId: string | null;
-  expenseDate: string;
-  description: string;
-  amountMinor: number;
-  taxMinor: number;
-  currencyCode: string;
-  paymentMethod: string;
-  isBillable: boolean;
-}
+export type ExpenseSave = SaveExpenseInput;
 
 /** Creates the expense when its id is empty, else updates it at its revision; answers the stored expense. */
 export async function saveExpense(input: ExpenseSave): Promise<ExpenseRecord> {
   return operationsApi.saveExpense({ ...input });
 }
 
-export interface Receipt {
-  fileName: string;
-  contentType: string;
-  bytesBase64: string;
-}
+export type Receipt = Pick<AddAttachmentInput, 'fileName' | 'contentType' | 'bytesBase64'>;
 
 export async function addReceipt(companyId: string, expenseId: string, receipt: Receipt): Promise<void> {
   await operationsApi.addAttachment({ companyId, entityType: 'expense', entityId: expenseId, ...receipt });

@@ -1,23 +1,13 @@
 // The inventory screen's commands, answering the records the screen holds,
 // each answer read strictly against the contract by the operations client.
+import type { AdjustInventoryInput, ConfigureInventoryInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { InventoryLevel, InventoryMovement } from './inventoryRecords';
 
-export interface InventoryConfiguration {
-  companyId: string;
-  itemId: string;
-  trackInventory: boolean;
-  reorderLevelScaled: number;
-}
+export type InventoryConfiguration = ConfigureInventoryInput;
 
-export interface InventoryAdjustment {
-  companyId: string;
-  itemId: string;
-  /** The signed change in thousandths. */
-  quantityScaled: number;
-  /** The reason, as typed. */
-  notes: string;
-}
+/** The signed change in thousandths and the reason, as typed. */
+export type InventoryAdjustment = AdjustInventoryInput;
 
 export async function listInventory(companyId: string): Promise<InventoryLevel[]> {
   return operationsApi.listInventory(companyId);

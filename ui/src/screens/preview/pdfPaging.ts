@@ -2,23 +2,19 @@
 // apart from the engine so that it loads without the renderer and the PDF
 // writer: safe file names, the colour functions the painter cannot read,
 // where the painted content ends, and how it is cut into page slices.
-import { enumTexts, type PaperSize } from '../../api/generated/contract';
+import { enumTexts, type PaperSize, type PdfArtifact } from '../../api/generated/contract';
 
 /**
- * A finished PDF file as the page passes it around: made by the page's engine,
- * or the program's own (document_pdf_generate answers one as the contract's
- * PdfArtifact, which fits this shape as it is).
+ * A finished PDF file as the page passes it around: made by the page's engine
+ * (which names the template it used by its id), or the program's own
+ * (document_pdf_generate answers one as the contract's PdfArtifact, which fits
+ * this shape as it is). The PDF bytes are in standard Base64.
  */
-export interface PdfFile {
-  fileName: string;
-  mediaType: string;
-  /** The PDF bytes in standard Base64. */
-  dataBase64: string;
-  pageCount: number;
-  template?: string;
-  templateId?: string;
-  pageSize?: PaperSize;
-}
+export type PdfFile = Pick<PdfArtifact, 'fileName' | 'mediaType' | 'dataBase64' | 'pageCount'> &
+  Partial<Pick<PdfArtifact, 'pageSize'>> & {
+    template?: string;
+    templateId?: string;
+  };
 
 export type { PaperSize };
 

@@ -8,6 +8,7 @@ import type {
   Image,
   MasterTax,
   Product as ContractProduct,
+  ProductVariableEntry,
   StockEvent,
   Tax,
   TaxCalculationType,
@@ -368,11 +369,7 @@ export function removeImage(product: EditedProduct, removed: number): EditedProd
 
 // --------------------------------------------------------------- variables
 
-export interface VariableEntry {
-  key: string;
-  variable: Variable;
-  revision: number;
-}
+export type VariableEntry = ProductVariableEntry;
 
 /**
  * The variable fields of the editor: the company's variables that are not

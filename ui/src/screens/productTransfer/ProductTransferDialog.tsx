@@ -63,12 +63,14 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
   const saveFile = async (kind: keyof typeof FILE_NAMES) => {
     if (!begin({ kind: 'saving' })) return;
     try {
-      const answer = kind === 'template' ? await productTemplate(companyId, format) : await exportProducts(companyId, format);
+      // The template leaves no product out; the export says how many it did.
+      const exported = kind === 'template' ? null : await exportProducts(companyId, format);
+      const contents = exported === null ? (await productTemplate(companyId, format)).contents : exported.contents;
       const title = t(kind === 'template' ? 'productStandard.template' : 'productStandard.export');
-      const saved = await saveProductText(title, FILE_NAMES[kind] + format, format, answer.contents);
+      const saved = await saveProductText(title, FILE_NAMES[kind] + format, format, contents);
       if (saved.kind === 'cancelled') return;
       toast.success(t(saved.kind === 'downloaded' ? 'productStandard.downloaded' : 'productStandard.exported', { file: saved.fileName }));
-      const skipped = answer.skipped ?? 0;
+      const skipped = exported === null ? 0 : exported.skipped;
       if (skipped > 0) toast.success(t('productSync.completed', { published: 0, count: 0, skipped, notReady: 0 }));
     } catch (failure) {
       fail(failure);

@@ -5,22 +5,20 @@
 import type { ProductFilePreview, ProductRowError } from '../../api/generated/contract';
 import { productWorkspace, type ProductFileFormat, type WorkspaceAnswer, type WorkspaceProduct } from '../../api/productWorkspace';
 
-/** A file's text: the export's (with the products it left out, without SKU) or the template's. */
-export interface ProductFileText {
-  contents: string;
-  skipped?: number;
-  count?: number;
-}
+/** The export's text, with the products it wrote and those it left out (without SKU). */
+export type ExportedProductFile = WorkspaceAnswer<'export'>;
+/** The template's text. */
+export type ProductTemplateText = WorkspaceAnswer<'template'>;
 
 export type RefusedRow = ProductRowError;
 export type ProductPreview = ProductFilePreview;
 /** The count imported; `replayed` when this operation id had already been imported: nothing was written again. */
 export type ProductImportAnswer = WorkspaceAnswer<'import'>;
 
-export const exportProducts = (companyId: string, format: ProductFileFormat): Promise<ProductFileText> =>
+export const exportProducts = (companyId: string, format: ProductFileFormat): Promise<ExportedProductFile> =>
   productWorkspace(companyId, { action: 'export', format });
 
-export const productTemplate = (companyId: string, format: ProductFileFormat): Promise<ProductFileText> =>
+export const productTemplate = (companyId: string, format: ProductFileFormat): Promise<ProductTemplateText> =>
   productWorkspace(companyId, { action: 'template', format });
 
 export const previewProducts = (companyId: string, format: ProductFileFormat, contents: string): Promise<ProductPreview> =>

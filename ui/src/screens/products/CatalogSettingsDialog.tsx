@@ -5,7 +5,7 @@ import { useTexts } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
-import { deleteCatalogEntry, saveCategory, saveUnit, type CatalogEntryKind } from './productCommands';
+import { deleteCatalogEntry, saveCategory, saveUnit, type DialogEntryKind } from './productCommands';
 import type { CatalogCategory, CatalogLookups, CatalogUnit } from './productRecords';
 import { PRODUCTS_TEXTS } from './productsTexts';
 import { ModalDialog } from '../common/ModalDialog';
@@ -18,7 +18,7 @@ export interface CatalogSettingsDialogProps {
 }
 
 interface PendingDelete {
-  kind: CatalogEntryKind;
+  kind: DialogEntryKind;
   id: string;
   name: string;
 }

@@ -1,7 +1,7 @@
 // The products screens' commands, answering the records the screens hold.
 // Argument objects are built by the API module, which reads the answers strictly.
 import * as api from '../../api/client';
-import type { ItemListStatus, ItemSort, ProductType, SaveCategoryInput, SaveUnitInput } from '../../api/generated/contract';
+import type { CatalogEntryKind, ItemListStatus, ItemSort, ProductType, SaveCategoryInput, SaveUnitInput } from '../../api/generated/contract';
 import type { CatalogItem, CatalogLookups, ItemPage } from './productRecords';
 
 /** What the products list asks the item list for. */
@@ -56,7 +56,8 @@ export async function setItemsArchived(companyId: string, items: readonly Catalo
 
 export type { SaveCategoryInput, SaveUnitInput };
 
-export type CatalogEntryKind = 'unit' | 'category';
+/** The kinds of catalogue entry the catalogue dialog keeps: units and categories (taxes are the tax settings'). */
+export type DialogEntryKind = Exclude<CatalogEntryKind, 'tax'>;
 
 export async function saveUnit(input: SaveUnitInput): Promise<CatalogLookups> {
   return api.saveUnit({ ...input });
@@ -66,6 +67,6 @@ export async function saveCategory(input: SaveCategoryInput): Promise<CatalogLoo
   return api.saveCategory({ ...input });
 }
 
-export async function deleteCatalogEntry(companyId: string, kind: CatalogEntryKind, id: string): Promise<CatalogLookups> {
+export async function deleteCatalogEntry(companyId: string, kind: DialogEntryKind, id: string): Promise<CatalogLookups> {
   return api.deleteCatalogEntry(companyId, kind, id);
 }

@@ -32,7 +32,9 @@ import {
   startTimer,
   stopTimer,
   type CustomerChoice,
+  type ManualTime,
   type ProjectRecord,
+  type ProjectSave,
   type ProjectTaskRecord,
   type TimeEntryRecord,
 } from './projectCommands';
@@ -427,7 +429,7 @@ interface ProjectDialogProps {
   customers: CustomerChoice[];
   currencyCode: string;
   onClose: () => void;
-  onSave: (input: { id?: string; revision?: number; customerId: string | null; name: string; status: string; hourlyRateMinor: number; currencyCode: string }) => Promise<void>;
+  onSave: (input: Omit<ProjectSave, 'companyId'>) => Promise<void>;
   onFailure: (error: unknown) => void;
 }
 
@@ -598,7 +600,7 @@ interface ManualTimeDialogProps {
   project: ProjectRecord;
   tasks: ProjectTaskRecord[];
   onClose: () => void;
-  onSave: (input: { taskId: string | null; startedAt: string; durationSeconds: number; notes: string | null; isBillable: boolean }) => Promise<void>;
+  onSave: (input: Omit<ManualTime, 'companyId' | 'projectId'>) => Promise<void>;
   onFailure: (error: unknown) => void;
 }
 

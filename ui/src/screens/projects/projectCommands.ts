@@ -1,6 +1,13 @@
 // The projects screen's commands, answering the records the screen holds.
 // Arguments and answers are the contract's, read strictly by the operations client.
-import type { ProjectRecord, ProjectTaskRecord, TimeEntryRecord } from '../../api/generated/contract';
+import type {
+  ManualTimeInput,
+  ProjectRecord,
+  ProjectTaskRecord,
+  SaveProjectInput,
+  SaveProjectTaskInput,
+  TimeEntryRecord,
+} from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 export { listCustomerChoices, type CustomerChoice } from '../common/customerChoices';
 
@@ -18,21 +25,12 @@ export async function listProjectTasks(companyId: string, projectId: string): Pr
   return operationsApi.listProjectTasks(companyId, projectId);
 }
 
-export interface ProjectSave {
-  companyId: string;
-  /** Absent for a new project: no id and no revision are sent. */
-  id?: string;
-  revision?: number;
-  customerId: string | null;
-  name: string;
-  status: string;
-  hourlyRateMinor: number | null;
-  currencyCode: string;
-}
+/** A project as saved; a new one has no id, and then neither id nor revision is sent. */
+export type ProjectSave = SaveProjectInput;
 
 export async function saveProject(input: ProjectSave): Promise<void> {
   const { id, revision, ...rest } = input;
-  await operationsApi.saveProject(id === undefined ? rest : { ...rest, id, revision });
+  await operationsApi.saveProject(id === undefined || id === null ? rest : { ...rest, id, revision });
 }
 
 export async function startTimer(companyId: string, project: ProjectRecord): Promise<void> {
@@ -52,19 +50,11 @@ export async function setProjectArchived(companyId: string, project: ProjectReco
   await operationsApi.setProjectArchived(companyId, project.id, project.revision, archived);
 }
 
-export async function saveProjectTask(input: { companyId: string; projectId: string; id?: string; name: string; status: string }): Promise<void> {
+export async function saveProjectTask(input: SaveProjectTaskInput): Promise<void> {
   await operationsApi.saveProjectTask({ ...input });
 }
 
-export interface ManualTime {
-  companyId: string;
-  projectId: string;
-  taskId: string | null;
-  startedAt: string;
-  durationSeconds: number;
-  notes: string | null;
-  isBillable: boolean;
-}
+export type ManualTime = ManualTimeInput;
 
 export async function addTimeEntry(input: ManualTime): Promise<void> {
   await operationsApi.addTimeEntry({ ...input });

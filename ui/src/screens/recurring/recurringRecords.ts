@@ -3,7 +3,14 @@
 // own views of them: the choices its dialogs offer, drawn from the contact,
 // catalogue and item answers, and the invoice template a profile stores as
 // JSON text.
-import type { CatalogItemRecord, CatalogLookups, ItemPage, RecurringFrequency } from '../../api/generated/contract';
+import type {
+  CatalogItemRecord,
+  CatalogLookups,
+  ItemPage,
+  RecurringFrequency,
+  RecurringTemplate,
+  SaveDocumentLineInput,
+} from '../../api/generated/contract';
 import { enumTexts } from '../../api/generated/contract';
 
 export { customerChoices, type CustomerChoice } from '../common/customerChoices';
@@ -41,33 +48,13 @@ export function taxChoices(catalog: CatalogLookups): TaxChoice[] {
 }
 
 /** One line of a stored template, every key the back end stores kept as it came. */
-export interface TemplateLine {
-  id?: string | null;
-  itemId: string | null;
-  description: string;
-  subDescription?: string | null;
-  unit?: string | null;
-  quantityScaled: number;
-  quantityScale: number;
-  unitPriceMinor: number;
-  discountBasisPoints: number;
-  taxId: string | null;
-}
+export type TemplateLine = SaveDocumentLineInput;
 
 /**
  * The invoice a profile generates, as the profile form reads it from the
- * stored JSON and writes it back: every member present (null for none) and
- * the page's own line shape.
+ * stored JSON and writes it back: every member present (null for none).
  */
-export interface RecurringTemplateForm {
-  currencyCode: string;
-  dueDays: number;
-  customerReference: string | null;
-  customerNotes: string | null;
-  internalNotes: string | null;
-  terms: string | null;
-  lines: TemplateLine[];
-}
+export type RecurringTemplateForm = Required<RecurringTemplate>;
 
 function readLine(entry: Raw): TemplateLine {
   const line: TemplateLine = {

@@ -9,7 +9,7 @@ import { formatCurrency, toIsoDate } from '../../lib/format';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { saveExportedFile } from '../common/exportedFile';
 import { isPaymentMethod, methodLabelKey } from '../payments';
-import { exportReport, isReportKind, reportKinds, runReport, type ReportKind, type ReportRequest, type ReportValue } from './reportCommands';
+import { exportReport, isReportKind, reportKinds, runReport, type ReportRequest, type ReportValue } from './reportCommands';
 import { REPORTS_TEXTS } from './reportsTexts';
 import './reports.css';
 import { PageError } from '../common/Alerts';
@@ -26,11 +26,8 @@ interface PageFailure {
   shown: ShownReport | undefined;
 }
 
-interface Choice {
-  kind: ReportKind;
-  startDate: string;
-  endDate: string;
-}
+/** The report chosen on the form: its kind and dates. */
+type Choice = Omit<ReportRequest, 'companyId'>;
 
 /** The request of a choice: "aging" sends its as-of date as both dates. */
 function requestOf(companyId: string, choice: Choice): ReportRequest {

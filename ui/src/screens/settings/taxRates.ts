@@ -1,7 +1,7 @@
 // The company's taxes as the settings screen holds and edits them: the
 // catalogue's tax records as the command client reads them, whose
 // calculation type and category are the contract's closed lists.
-import type { CatalogLookups, TaxCalculationType, TaxCategory, TaxRecord } from '../../api/generated/contract';
+import type { CatalogLookups, SaveTaxInput, TaxCalculationType, TaxCategory, TaxRecord } from '../../api/generated/contract';
 import { enumTexts } from '../../api/generated/contract';
 import { parsePercentBasisPoints, percentInputText } from '../common/amounts';
 
@@ -43,15 +43,7 @@ export const draftOfTax = (tax: TaxRecord): TaxDraft => ({
 });
 
 /** What tax_save is sent for a tax; the back end checks the rest. */
-export interface TaxSaveInput {
-  id?: string;
-  companyId: string;
-  name: string;
-  rateBasisPoints: number;
-  calculationType: TaxCalculationType;
-  taxCategory: TaxCategory;
-  isDefault: boolean;
-}
+export type TaxSaveInput = SaveTaxInput;
 
 /**
  * The save input of a form, or null when the typed rate is no percent from 0

@@ -1,27 +1,19 @@
 // A saved quote or invoice (or the company's current profile) as the flat,
 // display-ready data that the sales designs and stored templates are filled
 // with, and the rich-text rules of the HTML fragments it carries.
-import type { DocumentKind } from '../../api/generated/contract';
+import type { DocumentKind, DocumentPresentation } from '../../api/generated/contract';
 import type { SalesDocument } from '../../api/types';
 import { formatDocumentMoney, formatScaledQuantity } from '../../lib/money';
 import { printedTotals, taxRowLabel } from '../../lib/printedTotals';
 import { rememberTexts } from '../../lib/rememberTexts';
-import { CHOP_STYLES, type ChopStyle, type CompanyProfile } from '../settings/profile';
+import { CHOP_STYLES, type CompanyCustomField, type CompanyProfile } from '../settings/profile';
 import { escapeHtml } from './documentHtml';
 
 /** The logo of a company without one: none (the program's own mark is never printed for it). */
 export const NO_LOGO = '';
 
 /** What a document shows, every choice filled (the stored presentation with its defaults). */
-export interface PresentationChoices {
-  showLineDiscount: boolean;
-  showDocumentDiscount: boolean;
-  showShipping: boolean;
-  showTax: boolean;
-  showSignature: boolean;
-  chopLabel: string;
-  chopStyle: ChopStyle;
-}
+export type PresentationChoices = Required<DocumentPresentation>;
 
 export const DEFAULT_PRESENTATION: Readonly<PresentationChoices> = Object.freeze({
   showLineDiscount: true,
@@ -33,10 +25,7 @@ export const DEFAULT_PRESENTATION: Readonly<PresentationChoices> = Object.freeze
   chopStyle: 'classic',
 });
 
-export interface CustomField {
-  label: string;
-  value: string;
-}
+export type CustomField = CompanyCustomField;
 
 export interface TemplateLine {
   description: string;
