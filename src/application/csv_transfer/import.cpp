@@ -194,8 +194,8 @@ class ImportWriter {
   Status write_item(const ItemCsvRow& row) {
     const products::ProductType product_type = catalog::product_type_of_item(row.item_type);
     if (!row.existing_item_id) {
-      new_items_.push_back(NewItem{crypto::uuid_v7(), row.item_type, std::string(product_type), row.sku,
-                                   row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt,
+      new_items_.push_back(NewItem{crypto::uuid_v7(), row.item_type, std::string(fields::enum_text(product_type)),
+                                   row.sku, row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt,
                                    row.name, row.description, row.unit_id, row.category_id,
                                    row.selling_price_minor, row.cost_minor, row.currency_code, row.tax_id});
       return {};
