@@ -194,6 +194,7 @@ async function runInParallel(jobs) {
     'accessibility:classic-light': 107,
     'accessibility:classic-dark': 107,
     'accessibility:onboarding-languages': 107,
+    designs: 125,
     preview: 67,
     documentEditor: 61,
     productTransfer: 55,
