@@ -3,12 +3,14 @@
 // and ATTACHMENTS attachment files of about 50 KB each.
 //
 // BM_BackupCreate/encrypted:{0,1}: backup_create through the dispatcher
-// (snapshot, archive, envelope, history row, the Base64 answer), against
-// what a user would otherwise run: `sqlite3 DB ".backup SNAPSHOT"` and
-// `zip -6 -q -r` of the snapshot and the attachments folder.
-// BM_BackupRestore/encrypted:{0,1}: backup_restore of that backup (every
-// check, the working folder, the staged items, removed again after each
-// run), against `unzip -q` of the same zip into a fresh folder.
+// (snapshot, archive, envelope, read-back, history row; the file is left
+// for its download), against what a user would otherwise run:
+// `sqlite3 DB ".backup SNAPSHOT"` and `zip -6 -q -r` of the snapshot and the
+// attachments folder.
+// BM_BackupRestore/encrypted:{0,1}: backup_restore of that backup, taken
+// as an upload (every check, the working folder, the staged items, removed
+// again after each run), against `unzip -q` of the same zip into a fresh
+// folder.
 //
 // BM_BackupStartUpPass: the automatic backups of the start-up pass
 // (run_automatic_backups) with three companies due (daily, never backed up,
@@ -18,21 +20,36 @@
 //
 // Counters: raw_ms (the tools), ratio (command / tools), file_mb (the
 // backup file), peak_mb (the program's peak resident growth while the
-// command ran, the page's Base64 text of the argument or answer included),
-// peak_per_file (peak_mb / file_mb), raw_peak_mb (the tools' peak
-// resident size).
+// command ran), peak_per_file (peak_mb / file_mb), raw_peak_mb (the tools'
+// peak resident size).
 //
 // BM_BackupCompany/invoices:{100000,1000000}: a generated company of that
 // many invoices (bench/support's data, cached under build/bench-data; the
-// 1M data takes long to make once): backup_create and backup_restore of its
-// unencrypted backup through the dispatcher, each once. Counters: create_s
-// and restore_s, database_mb (the database entry, the backup's largest),
-// file_mb, create_peak_mb and restore_peak_mb (peak resident growth, the
-// Base64 argument and answer included), and peak_per_entry (the larger peak
-// over database_mb; the goal is under 3).
+// 1M data takes long to make once), each step once, as the page drives it:
+// - create: backup_create through the dispatcher, then the save: the
+//   finished file copied from its download to the place the user chose (as
+//   the file plug-in writes it; the browser's download reads it the same
+//   way);
+// - restore: the saved file written to an upload of the working folder (as
+//   the bridge writes the body it receives), then backup_restore of that
+//   upload through the dispatcher.
+// Against the tools doing the same work for the same file: for create,
+// `sqlite3 DB "VACUUM INTO SNAPSHOT"`, `sha256sum` of the snapshot, `zip -6`
+// of it, `sha256sum` of the archive and `base64 -w0` of it into the file;
+// for restore, `sha256sum` of the file, `base64 -d` of it, `unzip` of the
+// database, `sha256sum` of it and `sqlite3 DB "PRAGMA integrity_check"`
+// (which the restore's checks include; tools_restore_unchecked_s leaves it
+// out). Counters: create_s, save_s, restore_s (the upload's writing
+// included), tools_create_s, tools_restore_s, create_ratio ((create + save)
+// / tools), restore_ratio, database_mb, file_mb, create_peak_mb and
+// restore_peak_mb (the peak resident size of the process while the step
+// ran, the data's own pool included), create_peak_per_file and
+// restore_peak_per_file (over file_mb; the goal is under 2), tools_peak_mb
+// (the largest resident size of a tool).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +57,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +70,7 @@
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/database/records.hpp"
+#include "infrastructure/files/private_files.hpp"
 #include "support/command_runner.hpp"
 
 namespace {
@@ -77,9 +96,58 @@ double status_mb(const char* key) {
 // Starts a new peak: the kernel's high-water mark of resident memory is reset.
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-int run(const std::string& command) { return std::system(command.c_str()); }
+
+// The download a backup_create answer offers, taken (its file goes with it).
+std::optional<files::TransferFiles::Download> take_download(cmd::AppState& app, const std::string& answer) {
+  return app.transfers.take_download(nlohmann::json::parse(answer)["downloadId"].get<std::string>());
+}
+
+// Copies the file in pieces to `to`, as the file plug-in and the bridge write
+// a file; false when it cannot.
+bool copy_file_as_written(const fs::path& from, const fs::path& to) {
+  const files::Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  const files::Descriptor folder(::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return source.get() >= 0 && folder.get() >= 0 &&
+         files::copy_file_in(folder.get(), to.filename().string(), source.get()).has_value();
+}
+
+// The file written as the bridge writes an upload, offered under its id.
+std::string upload_copy(cmd::AppState& app, const fs::path& file) {
+  const fs::path tmp = app.data_dir / "tmp";
+  fs::create_directories(tmp);
+  auto place = files::TransferFiles::upload_place(tmp);
+  if (!copy_file_as_written(file, place.path)) return {};
+  app.transfers.add_upload(place.id, place.path);
+  return place.id;
+}
+
+std::string restore_arguments(const std::string& upload_id, bool encrypted) {
+  nlohmann::json input{{"uploadId", upload_id}};
+  if (encrypted) input["password"] = password;
+  return nlohmann::json{{"input", input}}.dump();
+}
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The largest resident size of a tool so far, in MB: GNU time's figure for
+// the tool and its children (the benchmark's own children would count the
+// benchmark's size, which a forked child starts with).
+double tools_peak = 0;
+
+// Runs a tool's shell command; its exit status.
+int run(const std::string& command) {
+  std::string text = "'";
+  for (const char c : command) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  text += "'";
+  const fs::path report = fs::temp_directory_path() / ("tallowen-bench-time-" + std::to_string(::getpid()));
+  const int status = std::system(("/usr/bin/time -f %M -o " + quoted(report) + " sh -c " + text).c_str());
+  std::ifstream in(report);
+  double kib = 0;
+  if (in >> kib) tools_peak = std::max(tools_peak, kib / 1024.0);
+  std::error_code ignored;
+  fs::remove(report, ignored);
+  return status;
+}
 
 // A data folder of the size above, made once per process.
 struct BackupData {
@@ -161,12 +229,6 @@ bool raw_backup(const fs::path& work) {
              quoted(work) + " && zip -6 -q " + quoted(work / "backup.zip") + " tallowen.sqlite") == 0;
 }
 
-double children_peak_mb() {
-  struct rusage usage {};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void set_counters(benchmark::State& state, double command_s, double raw_s, double file_mb, double peak) {
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw_s / n * 1000;
@@ -174,7 +236,7 @@ void set_counters(benchmark::State& state, double command_s, double raw_s, doubl
   state.counters["file_mb"] = file_mb;
   state.counters["peak_mb"] = peak;
   state.counters["peak_per_file"] = peak / file_mb;
-  state.counters["raw_peak_mb"] = children_peak_mb();
+  state.counters["raw_peak_mb"] = tools_peak;
 }
 
 std::string create_arguments(bool encrypted) {
@@ -194,12 +256,11 @@ void BM_BackupCreate(benchmark::State& state) {
     reset_peak();
     const double base = status_mb("VmRSS:");
     auto t0 = Clock::now();
-    std::string answer = bench::call(*d.dispatcher, "backup_create", args);
+    const std::string answer = bench::call(*d.dispatcher, "backup_create", args);
     const double took = seconds_since(t0);
     peak = std::max(peak, status_mb("VmHWM:") - base);
     file_mb = static_cast<double>(nlohmann::json::parse(answer)["sizeBytes"].get<std::int64_t>()) / (1024.0 * 1024.0);
-    answer.clear();
-    answer.shrink_to_fit();
+    take_download(d.app, answer);
     command_s += took;
     state.SetIterationTime(took);
     t0 = Clock::now();
@@ -214,19 +275,21 @@ void BM_BackupRestore(benchmark::State& state) {
   auto& d = data();
   if (!d.error.empty()) return state.SkipWithError(d.error.c_str());
   const bool encrypted = state.range(0) != 0;
-  std::string args;
+  const fs::path made = d.folder.path / "made.tallowen";
   double file_mb = 0;
   {
-    auto answer = nlohmann::json::parse(bench::call(*d.dispatcher, "backup_create", create_arguments(encrypted)));
-    file_mb = static_cast<double>(answer["sizeBytes"].get<std::int64_t>()) / (1024.0 * 1024.0);
-    nlohmann::json input{{"bytesBase64", std::move(answer["bytesBase64"])}};
-    if (encrypted) input["password"] = password;
-    args = nlohmann::json{{"input", std::move(input)}}.dump();
+    const std::string answer = bench::call(*d.dispatcher, "backup_create", create_arguments(encrypted));
+    file_mb = static_cast<double>(nlohmann::json::parse(answer)["sizeBytes"].get<std::int64_t>()) / (1024.0 * 1024.0);
+    const auto download = take_download(d.app, answer);
+    fs::remove(made);
+    if (!download || !copy_file_as_written(download->file->path(), made))
+      return state.SkipWithError("the backup could not be saved");
   }
   const fs::path raw_work = d.folder.path / "raw";
   if (!raw_backup(raw_work)) return state.SkipWithError("sqlite3 or zip failed");
   double command_s = 0, raw_s = 0, peak = 0;
   for (auto _ : state) {
+    const std::string args = restore_arguments(upload_copy(d.app, made), encrypted);
     reset_peak();
     const double base = status_mb("VmRSS:");
     auto t0 = Clock::now();
@@ -311,6 +374,33 @@ void BM_BackupStartUpPass(benchmark::State& state) {
 }
 BENCHMARK(BM_BackupStartUpPass)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The tools' create of the same file: the snapshot, its digest, the archive,
+// its digest and the Base64 text that is the file's bulk.
+bool tools_create(const fs::path& database, const fs::path& work) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  return run("sqlite3 " + quoted(database) + " \"VACUUM INTO '" + (work / "database.sqlite").string() + "'\"") == 0 &&
+         run("sha256sum " + quoted(work / "database.sqlite") + " > /dev/null") == 0 &&
+         run("cd " + quoted(work) + " && zip -6 -q archive.zip database.sqlite && rm database.sqlite") == 0 &&
+         run("sha256sum " + quoted(work / "archive.zip") + " > /dev/null") == 0 &&
+         run("base64 -w0 " + quoted(work / "archive.zip") + " > " + quoted(work / "backup.b64")) == 0;
+}
+
+// The tools' restore of it: the file's digest, the archive decoded, the
+// database unpacked and its digest, and (when `checked`) SQLite's own check.
+bool tools_restore(const fs::path& work, bool checked) {
+  fs::remove(work / "archive.zip");
+  fs::remove(work / "database.sqlite");
+  return run("sha256sum " + quoted(work / "backup.b64") + " > /dev/null") == 0 &&
+         run("base64 -d " + quoted(work / "backup.b64") + " > " + quoted(work / "archive.zip")) == 0 &&
+         run("cd " + quoted(work) + " && unzip -q archive.zip && rm archive.zip") == 0 &&
+         run("sha256sum " + quoted(work / "database.sqlite") + " > /dev/null") == 0 &&
+         (!checked || run("sqlite3 " + quoted(work / "database.sqlite") + " 'PRAGMA integrity_check' > /dev/null") == 0);
+}
+
+// The process's peak resident size since reset_peak(), in MB.
+double peak_mb() { return status_mb("VmHWM:"); }
+
 void BM_BackupCompany(benchmark::State& state) {
   const int invoices = static_cast<int>(state.range(0));
   bench::BenchFolder folder;
@@ -320,50 +410,70 @@ void BM_BackupCompany(benchmark::State& state) {
   if (!data) return;
   cmd::Dispatcher dispatcher(cmd::command_table(), &app, 2);
   const std::string company = data->company_ids.front();
-  double create_s = 0, restore_s = 0, create_peak = 0, restore_peak = 0, file_mb = 0, database_mb = 0;
+  const fs::path chosen = folder.path / "chosen";  // where the user saves the backup
+  const fs::path tools = folder.path / "tools";
+  fs::create_directories(chosen);
+  double create_s = 0, save_s = 0, restore_s = 0, tools_create_s = 0, tools_restore_s = 0, tools_unchecked_s = 0;
+  double create_peak = 0, restore_peak = 0, file_mb = 0, database_mb = 0;
   for (auto _ : state) {
-    // The database entry is the live database as VACUUM INTO copies it.
-    {
-      const fs::path probe = folder.path / "probe.sqlite";
-      auto conn = app.pool->acquire();
-      if (!conn || !db::execute(**conn, "VACUUM INTO ?", probe.string()))
-        return state.SkipWithError("the database could not be copied");
-      database_mb = static_cast<double>(fs::file_size(probe)) / (1024.0 * 1024.0);
-      fs::remove(probe);
-    }
-    std::string args;
+    const fs::path saved = chosen / "backup.tallowen";
     {
       reset_peak();
-      const double base = status_mb("VmRSS:");
       auto t0 = Clock::now();
-      std::string answer =
+      const std::string answer =
           bench::call(dispatcher, "backup_create", nlohmann::json{{"input", {{"companyId", company}}}}.dump());
       create_s = seconds_since(t0);
-      create_peak = status_mb("VmHWM:") - base;
-      auto parsed = nlohmann::json::parse(answer);
-      std::string().swap(answer);
-      file_mb = static_cast<double>(parsed["sizeBytes"].get<std::int64_t>()) / (1024.0 * 1024.0);
-      args = nlohmann::json{{"input", {{"bytesBase64", std::move(parsed["bytesBase64"])}}}}.dump();
+      file_mb = static_cast<double>(nlohmann::json::parse(answer)["sizeBytes"].get<std::int64_t>()) / (1024.0 * 1024.0);
+      t0 = Clock::now();
+      const auto download = take_download(app, answer);
+      if (!download || !copy_file_as_written(download->file->path(), saved))
+        return state.SkipWithError("the backup could not be saved");
+      save_s = seconds_since(t0);
+      create_peak = peak_mb();
     }
     {
       reset_peak();
-      const double base = status_mb("VmRSS:");
       auto t0 = Clock::now();
-      bench::call(dispatcher, "backup_restore", args);
+      const std::string id = upload_copy(app, saved);
+      if (id.empty()) return state.SkipWithError("the upload could not be written");
+      fs::remove(saved);  // the disk holds one copy less
+      bench::call(dispatcher, "backup_restore", restore_arguments(id, false));
       restore_s = seconds_since(t0);
-      restore_peak = status_mb("VmHWM:") - base;
+      restore_peak = peak_mb();
     }
-    state.SetIterationTime(create_s + restore_s);
-    fs::remove_all(folder.path / "restore.pending.attachments");
-    fs::remove(folder.path / "restore.pending.sqlite");
+    {
+      // The database entry is the staged database.
+      database_mb = static_cast<double>(fs::file_size(folder.path / "restore.pending.sqlite")) / (1024.0 * 1024.0);
+      fs::remove_all(folder.path / "restore.pending.attachments");
+      fs::remove(folder.path / "restore.pending.sqlite");
+    }
+    auto t0 = Clock::now();
+    if (!tools_create(folder.path / "tallowen.sqlite", tools)) return state.SkipWithError("the tools' create failed");
+    tools_create_s = seconds_since(t0);
+    t0 = Clock::now();
+    if (!tools_restore(tools, false)) return state.SkipWithError("the tools' restore failed");
+    tools_unchecked_s = seconds_since(t0);
+    t0 = Clock::now();
+    if (!tools_restore(tools, true)) return state.SkipWithError("the tools' restore failed");
+    tools_restore_s = seconds_since(t0);
+    fs::remove_all(tools);
+    state.SetIterationTime(create_s + save_s + restore_s);
   }
   state.counters["create_s"] = create_s;
+  state.counters["save_s"] = save_s;
   state.counters["restore_s"] = restore_s;
+  state.counters["tools_create_s"] = tools_create_s;
+  state.counters["tools_restore_s"] = tools_restore_s;
+  state.counters["tools_restore_unchecked_s"] = tools_unchecked_s;
+  state.counters["create_ratio"] = (create_s + save_s) / tools_create_s;
+  state.counters["restore_ratio"] = restore_s / tools_restore_s;
   state.counters["database_mb"] = database_mb;
   state.counters["file_mb"] = file_mb;
   state.counters["create_peak_mb"] = create_peak;
   state.counters["restore_peak_mb"] = restore_peak;
-  state.counters["peak_per_entry"] = std::max(create_peak, restore_peak) / database_mb;
+  state.counters["create_peak_per_file"] = create_peak / file_mb;
+  state.counters["restore_peak_per_file"] = restore_peak / file_mb;
+  state.counters["tools_peak_mb"] = tools_peak;
 }
 BENCHMARK(BM_BackupCompany)
     ->ArgName("invoices")

@@ -1,7 +1,8 @@
 #pragma once
 // The one application state, handed to every asynchronous command (and to
 // the synchronous ones that ask for it): the data folder, the database, the
-// desktop's services and the process-wide locks.
+// desktop's services, the process-wide locks and the files on their way
+// between the program and the page.
 
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "application/notifications/notifier.hpp"
 #include "commands/fair_lock.hpp"
 #include "infrastructure/database/pool.hpp"
+#include "infrastructure/files/transfer_files.hpp"
 
 namespace tallowen::cmd {
 
@@ -31,6 +33,9 @@ struct AppState {
   // The desktop's notification service (the shell's); none: nothing is
   // posted and the permission state is "unsupported".
   notifications::Notifier* notifier = nullptr;
+  // Files uploaded for a command to read, and files a command made for the
+  // page to download (the bridge and the file plug-in take them by id).
+  files::TransferFiles transfers;
 };
 
 }  // namespace tallowen::cmd

@@ -1,8 +1,12 @@
 #include "shell/bridge_server.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 
+#include "infrastructure/files/app_paths.hpp"
 #include "shell/app_config.hpp"
 #include "shell/page_serving.hpp"
 #include "shell/secrets.hpp"
@@ -28,7 +32,31 @@ HttpAnswer refusal(int status, const std::string& text) {
   return a;
 }
 
-HttpAdmission refuse(int status, const std::string& text) { return {refusal(status, text), 0, false}; }
+HttpAdmission refuse(int status, const std::string& text) { return {refusal(status, text), 0, false, {}}; }
+
+HttpAnswer locked_answer() {
+  HttpAnswer locked;
+  locked.status = locked_status;
+  locked.headers = {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}};
+  locked.body = locked_error_json;
+  return locked;
+}
+
+// The locked error from the header alone: a body sent with it is never read.
+HttpAdmission refuse_locked() {
+  HttpAnswer locked = locked_answer();
+  locked.close = true;
+  return {std::move(locked), 0, true, {}};
+}
+
+// "attachment" with the name as plain ASCII (other characters as "_") and
+// in full as UTF-8.
+std::string attachment_disposition(std::string_view name) {
+  std::string plain;
+  for (const unsigned char c : name)
+    plain += (c < 0x20 || c >= 0x7F || c == '"' || c == '\\' || c == '%') ? '_' : static_cast<char>(c);
+  return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + percent_encode(name);
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -141,16 +169,74 @@ HttpAdmission BridgeServer::admit(const HttpRequest& req) const {
     if (auto sent = req.header("Origin"); sent && *sent != origin) return refuse(403, "Forbidden: foreign origin");
     if (req.header(invoke_header) != "1") return refuse(403, "Forbidden: not a command call");
     if (!session_valid(req)) return refuse(401, "Unauthorized: sign in with the address that Tallowen printed");
-    return {std::nullopt, options_.max_body, true};  // the command reads the body
+    if (req.path.substr(std::string_view("/ipc/").size()) == upload_request) return admit_upload(req);
+    return {std::nullopt, options_.max_body, true, {}};  // the command reads the body
+  }
+  if (req.path.starts_with(download_path)) {
+    if (req.method != "GET") return refuse(405, "Downloads are fetched with GET");
+    if (!session_valid(req)) return refuse(401, "Unauthorized: sign in with the address that Tallowen printed");
+    if (options_.app_lock != nullptr && options_.app_lock->locked()) return refuse_locked();
+    return {std::nullopt, 0, true, {}};
   }
   if (req.method != "GET" && req.method != "HEAD") return refuse(405, "Method not allowed");
   // Files need no session; a signed-in page's connection is trusted all the same.
-  return {std::nullopt, 0, session_valid(req)};
+  return {std::nullopt, 0, session_valid(req), {}};
+}
+
+HttpAdmission BridgeServer::admit_upload(const HttpRequest& req) const {
+  if (options_.transfers == nullptr) return refuse(404, "Uploads are not available");
+  if (!req.header("Content-Type").value_or("").starts_with("application/octet-stream"))
+    return refuse(415, "Uploads are sent as application/octet-stream");
+  if (options_.app_lock != nullptr && options_.app_lock->locked()) return refuse_locked();
+  if (!files::ensure_private_dir(options_.upload_folder)) return refuse(500, "The upload could not be stored");
+  return {std::nullopt, static_cast<std::size_t>(options_.max_upload), true,
+          files::TransferFiles::upload_place(options_.upload_folder).path};
+}
+
+HttpAnswer BridgeServer::finish_upload(const HttpRequest& req) {
+  if (!req.body_file) return plain(500, "The upload could not be stored");
+  files::RemovedOnExit file(*req.body_file);  // unless offered
+  if (options_.app_lock != nullptr && !options_.app_lock->admits(upload_request)) return locked_answer();
+  const std::string id = req.body_file->filename().string().substr(files::upload_file_prefix.size());
+  file.keep();
+  options_.transfers->add_upload(id, *req.body_file);
+  HttpAnswer answer;
+  answer.headers = {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}};
+  answer.body = R"({"uploadId":")" + id + "\"}";
+  return answer;
+}
+
+HttpAnswer BridgeServer::serve_download(const HttpRequest& req) {
+  if (options_.app_lock != nullptr && !options_.app_lock->admits("shell:download")) return locked_answer();
+  const std::string_view id = std::string_view(req.path).substr(download_path.size());
+  auto download = options_.transfers != nullptr && files::TransferFiles::is_id(id)
+                      ? options_.transfers->take_download(id)
+                      : std::nullopt;
+  if (!download) return plain(404, "This download is not available any more.");
+  auto body = std::make_shared<HttpFileBody>();
+  body->file = files::Descriptor(::open(download->file->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (body->file.get() < 0 || ::fstat(body->file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return plain(404, "This download is not available any more.");
+  body->size_bytes = static_cast<std::uint64_t>(st.st_size);
+  body->owner = std::shared_ptr<files::RemovedOnExit>(std::move(download->file));
+  HttpAnswer answer;
+  answer.headers = {{"Cache-Control", "no-store"},
+                    {"Content-Type", download->media_type},
+                    {"Content-Disposition", attachment_disposition(download->file_name)},
+                    {"X-Content-Type-Options", "nosniff"},
+                    {"Referrer-Policy", "no-referrer"}};
+  answer.file_body = std::move(body);
+  return answer;
 }
 
 void BridgeServer::run(HttpRequest req, const HttpServer::Reply& reply) {
   if (req.path.starts_with("/ipc/")) {
     run_command(std::move(req), reply);
+    return;
+  }
+  if (req.path.starts_with(download_path)) {
+    reply(serve_download(req));
     return;
   }
   if (req.path == "/" && !req.query_values("token").empty()) {
@@ -206,6 +292,10 @@ HttpAnswer BridgeServer::serve_asset(const HttpRequest& req, const std::string& 
 
 void BridgeServer::run_command(HttpRequest req, const HttpServer::Reply& reply) {
   const std::string name = req.path.substr(std::string_view("/ipc/").size());
+  if (name == upload_request && req.body_file) {
+    reply(finish_upload(req));
+    return;
+  }
   auto respond = [reply](cmd::CommandAnswer answer) {
     HttpAnswer out;
     out.headers.emplace_back("Cache-Control", "no-store");
@@ -233,11 +323,7 @@ void BridgeServer::run_command(HttpRequest req, const HttpServer::Reply& reply) 
     return;
   }
   if (gate != nullptr && !gate->admits(name)) {
-    HttpAnswer locked;
-    locked.status = locked_status;
-    locked.headers = {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}};
-    locked.body = locked_error_json;
-    reply(std::move(locked));
+    reply(locked_answer());
     return;
   }
   if (name.starts_with("plugin:")) {

@@ -3,6 +3,9 @@
 #define BOOST_BEAST_USE_STD_STRING_VIEW 1
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -50,6 +53,8 @@ namespace {
 constexpr std::size_t large_body = std::size_t{1} << 20;
 // The read buffer of a connection never grows beyond this.
 constexpr std::size_t read_buffer_limit = 64 * 1024;
+// An answer's body file is sent in pieces of this size.
+constexpr std::size_t file_piece_bytes = 256 * 1024;
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -81,13 +86,16 @@ HttpAnswer plain_answer(int status, std::string text) {
 }
 
 // Collects one request: its line, at most `max_fields` header fields, and
-// (once admitted) its body, in a buffer reserved to the announced length.
+// (once admitted) its body, in a buffer reserved to the announced length or
+// written to the body file.
 class RequestReader final : public http::basic_parser<true> {
  public:
   explicit RequestReader(std::size_t max_fields) : max_fields_(max_fields) {}
 
   HttpRequest request;
   int version = 11;
+  std::optional<files::NewFile> body_file;
+  bool body_failed = false;  // the body file could not be written
 
  private:
   void on_request_impl(http::verb, std::string_view method, std::string_view target, int v,
@@ -106,15 +114,23 @@ class RequestReader final : public http::basic_parser<true> {
   }
   void on_header_impl(beast::error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
-    if (length) request.body.reserve(static_cast<std::size_t>(*length));
+    if (length && !body_file) request.body.reserve(static_cast<std::size_t>(*length));
   }
-  std::size_t on_body_impl(std::string_view data, beast::error_code&) override {
-    request.body.append(data);
-    return data.size();
-  }
+  std::size_t on_body_impl(std::string_view data, beast::error_code& ec) override { return take(data, ec); }
   void on_chunk_header_impl(std::uint64_t, std::string_view, beast::error_code&) override {}
-  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view data, beast::error_code&) override {
-    request.body.append(data);
+  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view data, beast::error_code& ec) override {
+    return take(data, ec);
+  }
+  std::size_t take(std::string_view data, beast::error_code& ec) {
+    if (!body_file) {
+      request.body.append(data);
+      return data.size();
+    }
+    if (!body_file->write(data)) {
+      body_failed = true;
+      ec = beast::errc::make_error_code(beast::errc::io_error);
+      return 0;
+    }
     return data.size();
   }
   void on_finish_impl(beast::error_code&) override {}
@@ -324,6 +340,16 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         continue;
       }
 
+      if (admission.body_file) {
+        // Made before any of the body is read; it goes with the reader
+        // unless finished below.
+        auto made = files::NewFile::create(*admission.body_file);
+        if (!made) {
+          co_await finish(stream, plain_answer(500, "The request body could not be stored"), head);
+          co_return;
+        }
+        reader.body_file.emplace(std::move(*made));
+      }
       if (announced_body) {
         if (reader.content_length().value_or(0) > admission.body_limit) {
           const HttpAnswer too_large = plain_answer(413, "Request body too large");
@@ -346,9 +372,22 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             co_await finish(stream, too_large, head);
             co_return;
           }
-          if (ec) co_return;
+          if (ec) {
+            if (reader.body_failed)
+              co_await finish(stream, plain_answer(500, "The request body could not be stored"), head);
+            co_return;
+          }
         }
         request.body = std::move(reader.request.body);
+      }
+      if (reader.body_file) {
+        if (!reader.body_file->finish_unflushed()) {
+          reader.body_file.reset();
+          co_await finish(stream, plain_answer(500, "The request body could not be stored"), head);
+          co_return;
+        }
+        reader.body_file.reset();
+        request.body_file = admission.body_file;
       }
       const bool large = request.body.size() >= large_body;
 
@@ -378,22 +417,40 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
   }
 
-  // Writes the answer; false when the connection failed.
+  // Writes the answer; false when the connection failed (or a body file
+  // could not be read to its end).
   asio::awaitable<bool> write(beast::tcp_stream& stream, const HttpAnswer& answer, bool head, bool keep_alive,
                               int version) {
+    const HttpFileBody* file = answer.file_body.get();
+    const std::uint64_t length = file != nullptr ? file->size_bytes : answer.body.size();
     std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " " +
                        std::string(http::obsolete_reason(static_cast<http::status>(answer.status))) + "\r\n";
     for (const auto& [name, value] : answer.headers) text += one_line(name) + ": " + one_line(value) + "\r\n";
-    text += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    text += "Content-Length: " + std::to_string(length) + "\r\n";
     if (!keep_alive) text += "Connection: close\r\n";
     else if (version < 11) text += "Connection: keep-alive\r\n";
     text += "\r\n";
+    const bool inline_body = !head && file == nullptr;
     std::array<asio::const_buffer, 2> buffers{asio::buffer(text),
-                                              head ? asio::const_buffer() : asio::buffer(answer.body)};
+                                              inline_body ? asio::buffer(answer.body) : asio::const_buffer()};
     beast::error_code ec;
     stream.expires_after(limits.transfer_timeout);
     co_await asio::async_write(stream, buffers, asio::redirect_error(asio::use_awaitable, ec));
-    co_return !ec;
+    if (ec || head || file == nullptr) co_return !ec;
+    // The file goes out a piece at a time.
+    std::vector<char> piece(file_piece_bytes);
+    for (std::uint64_t sent = 0; sent < length;) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - sent));
+      const ssize_t n = ::pread(file->file.get(), piece.data(), want, static_cast<off_t>(sent));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) co_return false;
+      stream.expires_after(limits.transfer_timeout);
+      co_await asio::async_write(stream, asio::buffer(piece.data(), static_cast<std::size_t>(n)),
+                                 asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return false;
+      sent += static_cast<std::uint64_t>(n);
+    }
+    co_return true;
   }
 
   // Answers and closes.

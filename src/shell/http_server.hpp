@@ -22,8 +22,13 @@
 //   whatever the client still sends is discarded, at most `linger_bytes`
 //   during `linger_time`, so that it sees the answer rather than a reset), or
 //   admits the body up to a limit (over it: 413, connection closed).
-// - `run` gets the admitted request with its body on a work thread and
-//   answers through its reply, exactly once, from any thread.
+//   An admission may ask for the body in a new file instead of memory
+//   (created 0600 before the body is read, so an empty body gives an empty
+//   file; removed when the body is refused, cut off or cannot be written).
+// - `run` gets the admitted request with its body (or its finished body
+//   file, which is then the handler's) on a work thread and answers through
+//   its reply, exactly once, from any thread. An answer's body may be read
+//   from an open file in pieces instead of memory.
 // - stop() closes every connection and always returns once the I/O thread
 //   and the work threads have ended (work already running finishes first);
 //   replies that come later are dropped.
@@ -32,7 +37,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +47,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "infrastructure/files/private_files.hpp"
 
 namespace tallowen::shell {
 
@@ -64,6 +73,8 @@ struct HttpRequest {
   std::string path;    // its path, percent-decoded ("/a b")
   std::vector<std::pair<std::string, std::string>> fields;  // header fields in the order sent
   std::string body;
+  // The body's file, when the admission asked for one (`body` is then empty).
+  std::optional<std::filesystem::path> body_file;
 
   // Header fields by name, compared without regard to case.
   std::size_t header_count(std::string_view name) const;
@@ -73,10 +84,18 @@ struct HttpRequest {
   std::vector<std::string> query_values(std::string_view key) const;
 };
 
+// An answer's body read from an open file, from its start, in pieces.
+struct HttpFileBody {
+  files::Descriptor file;
+  std::uint64_t size_bytes = 0;
+  std::shared_ptr<void> owner;  // let go once the answer is sent or given up (a file it removes)
+};
+
 struct HttpAnswer {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Length and Connection are added
   std::string body;
+  std::shared_ptr<HttpFileBody> file_body;  // instead of `body`
   bool close = false;  // close the connection after this answer
 };
 
@@ -84,6 +103,7 @@ struct HttpAdmission {
   std::optional<HttpAnswer> answer;  // answered at once; the body is never read
   std::size_t body_limit = 0;        // otherwise: the largest body that is read
   bool trusted = false;              // the request carried the credentials of a signed-in client
+  std::optional<std::filesystem::path> body_file;  // the body goes into this new file
 };
 
 class HttpServer {

@@ -165,11 +165,19 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
   if (command == "write_file") {
     std::string path_text;
     std::string_view bytes;
+    std::optional<std::string> download;
     if (request.raw_body) {
       auto header = request.header ? request.header("path") : std::nullopt;
       if (!header) return refuse(cmd::missing_argument(command, "path"));
       path_text = percent_decode_lossy(*header);
       bytes = request.body;
+    } else if (args.value.contains("download")) {
+      // A file the program made, taken by its download id.
+      std::optional<std::string> refusal;
+      std::string id;
+      if (!read(command, "path", args, path_text, refusal) || !read(command, "download", args, id, refusal))
+        return refuse(*refusal);
+      download = std::move(id);
     } else {
       return refuse(cmd::malformed_argument(command, "data", "the file's bytes travel as the request body"));
     }
@@ -183,7 +191,19 @@ CommandAnswer PluginHost::run_fs(const std::string& key, const std::string& comm
     };
     auto folder = files::open_folder_beneath(where->root, where->below.parent_path(), false);
     if (!folder) return folder.error() == ELOOP ? refuse(forbidden) : failed(files::os_error_text(folder.error()));
-    if (auto written = files::write_file_in(folder->get(), where->below.filename().string(), bytes); !written)
+    const std::string name = where->below.filename().string();
+    if (download) {
+      auto taken = services_.transfers != nullptr && files::TransferFiles::is_id(*download)
+                       ? services_.transfers->take_download(*download)
+                       : std::nullopt;
+      if (!taken) return failed("the file to write is not available any more");
+      const Descriptor source(::open(taken->file->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      if (source.get() < 0) return failed(files::os_error_text(errno));
+      if (auto written = files::copy_file_in(folder->get(), name, source.get()); !written)
+        return failed(files::os_error_text(written.error()));
+      return ok(nullptr);
+    }
+    if (auto written = files::write_file_in(folder->get(), name, bytes); !written)
       return failed(files::os_error_text(written.error()));
     return ok(nullptr);
   }

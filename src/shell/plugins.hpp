@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
+#include "infrastructure/files/transfer_files.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/notifications.hpp"
 #include "shell/permissions.hpp"
@@ -30,8 +31,11 @@ struct PluginRequest {
 // each path is reached from the descriptor of the scope's folder one name at
 // a time, never through a symbolic link (so that a link swapped in while a
 // command runs cannot lead outside), and a scope's own folder is never
-// written as a file. The opener opens only regular files below
-// $APPCACHE/generated that start as a PDF does ("%PDF-").
+// written as a file. write_file takes the file's bytes as the request body,
+// or {"path", "download"}: the file a command offered under that download
+// id (files::TransferFiles), copied in pieces and then removed. The opener
+// opens only regular files below $APPCACHE/generated that start as a PDF
+// does ("%PDF-").
 class PluginHost {
  public:
   struct Services {
@@ -39,6 +43,7 @@ class PluginHost {
     DialogService* dialogs = nullptr;      // none: the dialog plug-in is not there
     Notifier* notifier = nullptr;
     std::function<std::expected<void, std::string>(const std::string&)> open_path;  // default application
+    files::TransferFiles* transfers = nullptr;  // the downloads write_file can take
   };
 
   PluginHost(const Capability& capability, Services services);

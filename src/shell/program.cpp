@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include "application/backups/backup_format.hpp"
+#include "application/backups/working_files.hpp"
 #include "application/security/security.hpp"
 #include "commands/command_list.hpp"
 #include "infrastructure/files/private_files.hpp"
@@ -194,6 +196,7 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
   services.notifier = &desktop_notifier();
   services.open_path = [](const std::string& path) { return open_with_default_application(path); };
   if (window) services.dialogs = window.get();
+  services.transfers = &(*state)->transfers;
   PluginHost plugins(context.capability, std::move(services));
 
   // The program starts locked when a PIN or password is set.
@@ -203,6 +206,11 @@ int run_program(ProgramOptions options, const AssetStore& assets, int& argc, cha
   BridgeOptions bridge_options;
   bridge_options.port = options.port;
   bridge_options.app_lock = &app_lock;
+  // Backups travel as files: an upload may be as large as a backup a
+  // restore takes.
+  bridge_options.transfers = &(*state)->transfers;
+  bridge_options.upload_folder = (*state)->data_dir / backups::working_folder_name;
+  bridge_options.max_upload = backups::max_backup_bytes;
   BridgeServer server(*context.assets, dispatcher, plugins, token, bridge_options);
   if (auto started = server.start(); !started) fatal("failed to run Tallowen: " + started.error());
 

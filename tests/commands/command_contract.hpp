@@ -174,7 +174,7 @@ inline constexpr std::array<ContractCommand, 158> command_contract = {{
     {"time_entry_list", false, {{{"companyId", ArgType::Text, ""}, {"projectId", ArgType::OptionalText, ""}, {}, {}}}, 2, "list of TimeEntryRecord", "11"},
     {"timer_start", false, {{{"input", ArgType::Input, "StartTimerInput"}, {}, {}, {}}}, 1, "TimeEntryRecord", "11"},
     {"timer_stop", false, {{{"companyId", ArgType::Text, ""}, {"entryId", ArgType::Text, ""}, {}, {}}}, 2, "TimeEntryRecord", "11"},
-    {"backup_create", false, {{{"input", ArgType::Input, "CreateBackupInput"}, {}, {}, {}}}, 1, "ExportedFile", "12"},
+    {"backup_create", false, {{{"input", ArgType::Input, "CreateBackupInput"}, {}, {}, {}}}, 1, "DownloadableFile", "12"},
     {"backup_history_list", false, {{{"companyId", ArgType::Text, ""}, {}, {}, {}}}, 1, "list of BackupHistoryRecord", "12"},
     {"backup_restore", false, {{{"input", ArgType::Input, "RestoreBackupInput"}, {}, {}, {}}}, 1, "restartRequired, safetyBackupCreated, manifestCreatedAt, attachmentCount", "12"},
     {"backup_settings_get", false, {{{"companyId", ArgType::Text, ""}, {}, {}, {}}}, 1, "frequency, retentionCount, lastBackupAt", "12"},

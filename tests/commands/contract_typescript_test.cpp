@@ -389,9 +389,11 @@ TEST(TypescriptContract, TheProgramsContractTypesTheClosedListsTheCommandsTake) 
            "  catalog_delete: {\n    arguments: { companyId: string; kind: CatalogEntryKind; id: string };\n",
        })
     EXPECT_NE(text.find(command), std::string::npos) << command;
-  // Every command that hands a file over answers the one record of a file.
-  for (const char* command : {"report_export", "backup_create", "attachment_export"})
+  // Every command that hands a file over answers the one record of a file:
+  // its bytes, or (a backup, of any size) its download.
+  for (const char* command : {"report_export", "attachment_export"})
     EXPECT_NE(text.find("  " + std::string(command) + ": { record: 'ExportedFile' },\n"), std::string::npos) << command;
+  EXPECT_NE(text.find("  backup_create: { record: 'DownloadableFile' },\n"), std::string::npos);
 }
 
 TEST(TypescriptContract, TheProgramsContractCarriesTheSearchRuleOfEveryList) {

@@ -3,8 +3,10 @@
 // across a restart: a user finds its three cards, sets the app lock on the
 // third (which locks the page at once), unlocks and removes the lock again,
 // sets the automatic schedule, makes an encrypted
-// backup and saves it (a download, since the served page has no file
-// dialogs), adds a customer, then in Chinese restores the backup (each time
+// backup and saves it (a download from the program, since the served page
+// has no file dialogs), adds a customer, then in Chinese restores the backup
+// (the file goes to the program as an upload, never as Base64 in a command;
+// each time
 // after confirming the restore's warning; first without its password, which
 // is refused, and once cancelled), restarts the program and finds
 // the customer gone, the backup's data back (its English language included)
@@ -152,6 +154,13 @@ export async function runBackupChecks({ browser, resultsDir }) {
   try {
     session = await signIn(browser, program);
     let { page } = session;
+    // How backups travel: the download and upload routes, never Base64 in a command.
+    const transfers = [];
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (url.pathname === '/ipc/shell%3Aupload') transfers.push(url.pathname);
+      if (url.pathname === '/ipc/backup_restore' && (request.postData() ?? '').includes('bytesBase64')) transfers.push('restore with Base64');
+    });
     await command(page, 'company_create', { input: { name: 'Harbour Backup Trading', currencyCode: 'MYR', locale: 'en-MY' } });
     const companyId = (await command(page, 'bootstrap_get')).activeCompanyId;
     await addCustomer(page, companyId, 'Kept Customer Sdn Bhd');
@@ -186,6 +195,7 @@ export async function runBackupChecks({ browser, resultsDir }) {
     await page.getByRole('button', { name: en.create }).click();
     const download = await downloading;
     check(/^tallowen-backup-\d{8}-\d{6}\.tallowen$/.test(download.suggestedFilename()), `the file is named ${download.suggestedFilename()}`);
+    check(new URL(download.url()).pathname.startsWith('/download/'), `the file came from ${download.url()}`);
     const saved = join(dataDir, '..', `${download.suggestedFilename()}-${process.pid}`);
     await download.saveAs(saved);
     await page.getByText(en.created).waitFor();
@@ -222,6 +232,10 @@ export async function runBackupChecks({ browser, resultsDir }) {
     check((await page.locator('.backup-row').count()) === historyBefore, 'a cancelled restore changed the history');
     await chooseAndConfirmRestore(page, zh, saved);
     await page.getByText(zh.restart).waitFor();
+    check(
+      JSON.stringify(transfers) === JSON.stringify(['/ipc/shell%3Aupload', '/ipc/shell%3Aupload']),
+      `the backup travelled as ${JSON.stringify(transfers)}`,
+    );
     await page.screenshot({ path: join(resultsDir, 'backup-restored-zh.png'), fullPage: true });
     if (session.problems.length > 0) throw new Error(session.problems.join('\n'));
     await session.context.close();

@@ -1,14 +1,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <span>
 #include <system_error>
 
 #include "application/backups/backup_format.hpp"
 #include "application/backups/backups.hpp"
 #include "application/backups/working_files.hpp"
 #include "domain/rfc3339.hpp"
-#include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/crypto/sha256_stream.hpp"
 #include "infrastructure/database/records.hpp"
@@ -199,12 +197,12 @@ Result<BackupFile> build_backup_file(db::Pool& pool, const fs::path& data_dir,
   return built;
 }
 
-Result<ExportedFile> backup_create(cmd::AppState& state, const CreateBackupInput& input) {
+Result<DownloadableFile> backup_create(cmd::AppState& state, const CreateBackupInput& input) {
   return create_backup_file(state, input, {});
 }
 
-Result<ExportedFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
-                                        const std::function<void(const fs::path&)>& after_build) {
+Result<DownloadableFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
+                                            const std::function<void(const fs::path&)>& after_build) {
   {
     auto conn = TRY(state.pool->acquire());
     const auto exists = TRY(db::query_value<std::int64_t>(*conn, company_exists_sql, input.company_id));
@@ -212,34 +210,29 @@ Result<ExportedFile> create_backup_file(cmd::AppState& state, const CreateBackup
   }
   const auto password = TRY(checked_password(input.password));
   auto built = TRY(build_backup_file(state, password));
-  if (after_build) after_build(built.file->path());
+  if (after_build) {
+    after_build(built.file->path());
+    // What is offered is what the file now holds.
+    built.sha256 = TRY(sha256_of_file(built.file->path(), max_backup_bytes));
+    std::error_code ec;
+    built.size_bytes = fs::file_size(built.file->path(), ec);
+    if (ec) return fail(AppError::file("cannot read the size of the backup file: " + ec.message()));
+  }
   TRY(read_back(built.file->path(), state.data_dir / working_folder_name, password));
 
-  ExportedFile out;
+  DownloadableFile out;
   out.file_name = "tallowen-backup-" + utc_file_stamp(std::chrono::system_clock::now()) + ".tallowen";
   out.media_type = std::string(backup_media_type);
-  // The answer's Base64 is made from the file in pieces, and the digest
-  // recorded is that of the bytes answered.
-  {
-    const auto source = TRY(FileSource::open(built.file->path(), max_backup_bytes));
-    out.size_bytes = static_cast<std::int64_t>(source.size());
-    out.bytes_base64.reserve(static_cast<std::size_t>((source.size() + 2) / 3 * 4));
-    crypto::Sha256 digest;
-    std::string piece(3 * 256 * 1024, '\0');
-    for (std::uint64_t at = 0; at < source.size(); at += piece.size()) {
-      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), source.size() - at));
-      TRY(source.read_at(at, std::span<char>(piece.data(), length)));
-      digest.update(std::string_view(piece.data(), length));
-      crypto::base64_append(out.bytes_base64, std::string_view(piece.data(), length));
-    }
-    built.sha256 = digest.hex();
-  }
-  built.file.reset();
+  out.size_bytes = static_cast<std::int64_t>(built.size_bytes);
+  out.sha256 = built.sha256;
   {
     auto conn = TRY(state.pool->acquire());
     TRY(db::execute(*conn, history_insert_sql, crypto::uuid_v7(), input.company_id, out.file_name,
-                    std::int64_t{format_version}, built.encrypted, out.size_bytes, built.sha256));
+                    std::int64_t{format_version}, built.encrypted, out.size_bytes, out.sha256));
   }
+  // The file stays where it was made until the page fetches it.
+  out.download_id = state.transfers.add_download(
+      {std::move(built.file), out.file_name, out.media_type, static_cast<std::uint64_t>(out.size_bytes)});
   return out;
 }
 

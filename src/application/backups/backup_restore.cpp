@@ -200,6 +200,14 @@ Status insert_history(db::Connection& conn, const HistoryValues& h) {
 }  // namespace
 
 Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBackupInput& input) {
+  // An uploaded file is this request's from here on, and goes with it
+  // whatever the outcome.
+  std::unique_ptr<files::RemovedOnExit> upload;
+  if (input.upload_id) {
+    upload = state.transfers.take_upload(*input.upload_id);
+    if (!upload) return fail(file_refusal(upload_gone_refusal));
+    if (input.bytes_base64 && !input.bytes_base64->empty()) return fail(file_refusal("The backup file is not valid."));
+  }
   const std::lock_guard guard(state.locks.backup_restore);
   const fs::path& dir = state.data_dir;
   const fs::path staged_db = dir / files::staged_database_name;
@@ -228,16 +236,26 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   const fs::path work_db = work.path() / std::string(database_entry);
   const fs::path work_files = work.path() / files::attachments_folder_name;
 
-  // 2-3. The file, decoded into the working folder in pieces; past the size
-  // limit the rest is only checked as Base64.
+  // 2-3. The file in the working folder: the upload moved there, or the
+  // Base64 text decoded into it in pieces (past the size limit the rest is
+  // only checked as Base64).
   HistoryValues history;
-  {
+  if (upload) {
+    std::error_code ec;
+    const auto size = fs::file_size(upload->path(), ec);
+    if (ec) return fail(AppError::file("cannot read the size of the uploaded file: " + ec.message()));
+    if (size == 0 || size > max_backup_bytes) return fail(file_refusal(backup_size_refusal));
+    fs::rename(upload->path(), work_file, ec);
+    if (ec) return fail(AppError::file("cannot move the uploaded file: " + ec.message()));
+    history.size_bytes = static_cast<std::int64_t>(size);
+    history.sha256 = TRY(sha256_of_file(work_file, max_backup_bytes));
+  } else {
     auto out = TRY(files::NewFile::create(work_file));
     crypto::Base64Decoder decoder;
     crypto::Sha256 digest;
     std::string bytes;
     constexpr std::size_t piece = 4 * 256 * 1024;
-    const std::string_view text = input.bytes_base64;
+    const std::string_view text = input.bytes_base64 ? std::string_view(*input.bytes_base64) : std::string_view();
     for (std::size_t at = 0; at < text.size(); at += piece) {
       bytes.clear();
       if (!decoder.feed(text.substr(at, piece), bytes)) return fail(file_refusal("The backup file is not valid."));

@@ -29,18 +29,24 @@
 // restore reads it (it opens with its password, its manifest reads, the
 // database entry matches the manifest's SHA-256; the internal error when
 // not); a backup_history row 'created' (outside any transaction); answers
-// an ExportedFile named "tallowen-backup-<UTC %Y%m%d-%H%M%S>.tallowen",
-// whose Base64 is the one copy of the file held in memory. No row and no
-// file on any failure.
+// a DownloadableFile named "tallowen-backup-<UTC %Y%m%d-%H%M%S>.tallowen":
+// the finished file stays in the working folder, offered to the page under
+// its download id (state.transfers), and is never read into memory. No row
+// and no file on any failure.
 //
-// backup_restore(state, RestoreBackupInput): refuses while a restore is
-// pending (the conflict error), checks the whole file (Base64, envelope,
+// backup_restore(state, RestoreBackupInput): takes the file the page
+// uploaded under `uploadId` (state.transfers; removed whatever the outcome;
+// an id that is unknown, used or expired: the validation error on "file",
+// "The chosen backup file is no longer available. Choose it again."), or
+// else decodes `bytesBase64` (giving both refuses the file as not valid);
+// refuses while a restore is pending (the conflict error), checks the
+// whole file (Base64, envelope,
 // password, digests, manifest, database integrity and schema, every entry
 // name, attachment limits and duplicates, the snapshot's attachment rows
 // against the unpacked files one for one) in a working folder
-// "tmp/restore-<uuid>", into which the file is decoded, decrypted and
-// unpacked piece by piece (the argument's Base64 text is the one copy held
-// in memory), records the restore in the restored database's own history,
+// "tmp/restore-<uuid>", into which the file is moved or decoded, then
+// decrypted and unpacked piece by piece (nothing of it is held whole in
+// memory but a Base64 argument's text), records the restore in the restored database's own history,
 // and then stages "restore.pending.attachments" and "restore.pending.sqlite"
 // (in that order, each flushed) for the next start. The snapshot's schema
 // is checked read-only against this build's schema steps, since a start
@@ -106,20 +112,24 @@ struct CreateBackupInput {
   static constexpr auto fields = std::make_tuple(field("company_id", &I::company_id), field("password", &I::password));
 };
 
-Result<ExportedFile> backup_create(cmd::AppState& state, const CreateBackupInput& input);
+Result<DownloadableFile> backup_create(cmd::AppState& state, const CreateBackupInput& input);
 // The same, with `after_build` run on the finished file before it is read
 // back (tests damage it there).
-Result<ExportedFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
-                                        const std::function<void(const std::filesystem::path&)>& after_build);
+Result<DownloadableFile> create_backup_file(cmd::AppState& state, const CreateBackupInput& input,
+                                            const std::function<void(const std::filesystem::path&)>& after_build);
 
+inline constexpr std::string_view upload_gone_refusal = "The chosen backup file is no longer available. Choose it again.";
+
+// The backup file: uploaded (its id), or its bytes in Base64 (small files).
 struct RestoreBackupInput {
-  std::string bytes_base64;
+  std::optional<std::string> bytes_base64;
+  std::optional<std::string> upload_id;
   std::optional<std::string> password;
 
   using I = RestoreBackupInput;
   static constexpr std::string_view record_name = "RestoreBackupInput";
-  static constexpr auto fields =
-      std::make_tuple(field("bytes_base64", &I::bytes_base64), field("password", &I::password));
+  static constexpr auto fields = std::make_tuple(field("bytes_base64", &I::bytes_base64),
+                                                 field("upload_id", &I::upload_id), field("password", &I::password));
 };
 
 struct RestoreBackupResult {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "infrastructure/files/private_files.hpp"
+#include "infrastructure/files/transfer_files.hpp"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -34,7 +35,8 @@ void remove_stale_working_files(const std::filesystem::path& data_dir) {
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with("backup-") || name.starts_with("restore-")) stale.emplace_back(name);
+    if (name.starts_with("backup-") || name.starts_with("restore-") || name.starts_with(files::upload_file_prefix))
+      stale.emplace_back(name);
   }
   ::closedir(listing);
   for (const auto& name : stale) (void)files::remove_tree_in(folder->get(), name);

@@ -27,7 +27,8 @@ inline constexpr const char* working_folder_name = "tmp";
 // Removes what a backup or restore that was stopped (killed, or the power
 // lost) left in the working folder: every entry whose name begins
 // "backup-" or "restore-" (database snapshots, archives, backup files,
-// decrypted copies, unpacked folders), through descriptors, never following
+// decrypted copies, unpacked folders) or "upload-" (files sent by the page
+// for a restore), through descriptors, never following
 // a link. Run by the start before anything is served, when no backup or
 // restore can be running. A missing folder is nothing to do; failures are
 // passed over (the next start tries again).

@@ -44,7 +44,12 @@ std::expected<Descriptor, int> open_folder_beneath(const fs::path& root, const f
   return current;
 }
 
-std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes) {
+namespace {
+
+// Writes what `fill` puts into the descriptor as the file `name` of the
+// folder, by way of a flushed temporary sibling renamed over the name.
+template <class Fill>
+std::expected<void, int> replace_file_in(int folder, const std::string& name, Fill fill) {
   std::array<std::uint8_t, 6> tag{};
   crypto::random_bytes(tag);
   const std::string temp = "." + name + ".tmp-" + crypto::to_hex(tag);
@@ -55,20 +60,48 @@ std::expected<void, int> write_file_in(int folder, const std::string& name, std:
     ::unlinkat(folder, temp.c_str(), 0);
     return std::unexpected(err);
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return give_up(errno, true);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (const int err = fill(fd); err != 0) return give_up(err, true);
   if (::fsync(fd) != 0) return give_up(errno, true);
   if (::close(fd) != 0) return give_up(errno, false);
   if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return give_up(errno, false);
   ::fsync(folder);
   return {};
+}
+
+// Writes all of the bytes; 0 or the error number.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes) {
+  return replace_file_in(folder, name, [&](int fd) { return write_all(fd, bytes); });
+}
+
+std::expected<void, int> copy_file_in(int folder, const std::string& name, int source) {
+  return replace_file_in(folder, name, [&](int fd) {
+    std::string buffer(1 << 20, '\0');
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(source, buffer.data(), buffer.size(), at);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return 0;
+      if (const int err = write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n))); err != 0)
+        return err;
+      at += n;
+    }
+  });
 }
 
 std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {

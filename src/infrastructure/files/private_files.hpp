@@ -51,7 +51,11 @@ std::expected<Descriptor, int> open_folder_beneath(const std::filesystem::path& 
 // folder flushed. The temporary file is removed on failure.
 std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes);
 
-// The same for a path, in its parent folder (opened as it is).
+// The same with the content of the open file `source`, read from its start
+// in pieces (never held whole).
+std::expected<void, int> copy_file_in(int folder, const std::string& name, int source);
+
+// The same as write_file_in for a path, in its parent folder (opened as it is).
 std::expected<void, int> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole file `name` of the open folder, read from the descriptor it was

@@ -22,9 +22,7 @@ struct BackupCreateTest : ::testing::Test {
     if (!password.is_null()) input["password"] = password;
     return h.call("backup_create", {{"input", input}});
   }
-  static std::string file_of(const Reply& r) {
-    return *crypto::base64_decode(r.json["bytesBase64"].get<std::string>());
-  }
+  std::string file_of(const Reply& r) { return downloaded_file(h, r.json); }
   std::string outcome(const Reply& r) {
     if (r.ok()) return "ok";
     if (r.json.contains("field")) return r.json["field"].get<std::string>() + ": " + r.json["message"].get<std::string>();
@@ -35,12 +33,17 @@ struct BackupCreateTest : ::testing::Test {
 TEST_F(BackupCreateTest, ABackupWithoutAttachmentsHoldsTheManifestAndTheDatabaseAndIsRecorded) {
   auto r = create();
   ASSERT_TRUE(r.ok()) << r.text;
-  EXPECT_EQ(keys_of(r.json), (std::vector<std::string>{"fileName", "mediaType", "bytesBase64", "sizeBytes"}));
+  EXPECT_EQ(keys_of(r.json),
+            (std::vector<std::string>{"fileName", "mediaType", "sizeBytes", "sha256", "downloadId"}));
   EXPECT_TRUE(std::regex_match(r.json["fileName"].get<std::string>(),
                                std::regex(R"(tallowen-backup-\d{8}-\d{6}\.tallowen)")));
   EXPECT_EQ(r.json["mediaType"], "application/vnd.tallowen.backup");
+  // The file waits in the working folder for its one download.
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.data_dir() / "tmp"), fs::directory_iterator()), 1);
   const std::string file = file_of(r);
   EXPECT_EQ(r.json["sizeBytes"], file.size());
+  EXPECT_EQ(r.json["sha256"], crypto::sha256_hex(file));
+  EXPECT_FALSE(h.state().transfers.take_download(r.json["downloadId"].get<std::string>()));
 
   const std::string archive = archive_of(file);
   EXPECT_EQ(entry_names(archive), (std::vector<std::string>{"manifest.json", "database.sqlite"}));
@@ -119,8 +122,9 @@ TEST_F(BackupCreateTest, PasswordRule) {
   // Spaces around a password are part of it.
   auto spaced = create("  spaced out  ");
   ASSERT_TRUE(spaced.ok());
-  EXPECT_FALSE(open_backup_file(file_of(spaced), std::string("spaced out")));
-  EXPECT_TRUE(open_backup_file(file_of(spaced), std::string("  spaced out  ")));
+  const std::string spaced_file = file_of(spaced);
+  EXPECT_FALSE(open_backup_file(spaced_file, std::string("spaced out")));
+  EXPECT_TRUE(open_backup_file(spaced_file, std::string("  spaced out  ")));
 }
 
 TEST_F(BackupCreateTest, AMissingOrDeletedCompanyIsNotFoundAndNothingIsRecorded) {

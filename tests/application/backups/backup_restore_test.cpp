@@ -69,7 +69,7 @@ TEST(BackupRestore, ABackupMadeHereRestoresElsewhereWithItsAttachmentsAfterTheNe
     const Json password = encrypted ? Json("密码 with spaces") : Json(nullptr);
     auto made = source.call("backup_create", {{"input", {{"companyId", company}, {"password", password}}}});
     ASSERT_TRUE(made.ok()) << made.text;
-    const std::string file = *crypto::base64_decode(made.json["bytesBase64"].get<std::string>());
+    const std::string file = downloaded_file(source, made.json);
 
     CommandHarness target;
     write_file(target.data_dir() / "attachments/old.pdf", "old bytes");
@@ -124,7 +124,7 @@ TEST(BackupRestore, ABackupOfALiveDatabaseHoldsWhatIsStillInItsWriteAheadLog) {
 
   CommandHarness target;
   const fs::path dir = target.data_dir();
-  auto r = restore(target, *crypto::base64_decode(made.json["bytesBase64"].get<std::string>()));
+  auto r = restore(target, downloaded_file(source, made.json));
   ASSERT_TRUE(r.ok()) << r.text;
   // The live database's log goes with it to its safety copy.
   sql_run(target, "UPDATE app_settings SET updated_at = updated_at");

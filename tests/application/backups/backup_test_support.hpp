@@ -138,6 +138,14 @@ inline void store_attachment(CommandHarness& h, const std::string& company_id, c
           crypto::sha256_hex(bytes));
 }
 
+// The bytes of the backup file that a backup_create answer offers for
+// download (taken, so the working file goes).
+inline std::string downloaded_file(CommandHarness& h, const nlohmann::json& answer) {
+  auto download = h.state().transfers.take_download(answer["downloadId"].get<std::string>());
+  EXPECT_TRUE(download);
+  return download ? read_file(download->file->path()) : std::string();
+}
+
 // A copy of the harness's database as VACUUM INTO makes it.
 inline std::string database_snapshot(CommandHarness& h) {
   const fs::path file = h.data_dir() / ("snapshot-" + crypto::uuid_v7() + ".sqlite");

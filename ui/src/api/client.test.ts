@@ -3,18 +3,21 @@ import { answer, setDesktopRuntime } from '../test/runtime';
 import { UnreadableAnswer } from './answers';
 import * as api from './client';
 import type { SaveDocumentDraftInput } from './generated/contract';
+import { UPLOAD_REQUEST } from './invoke';
 import { operationsApi } from './operations';
 import { PREVIEW_PREFERENCES_KEY, hasPreviewAnswer, resetPreviewStore } from './preview/store';
 
 type Sent = { command: string; args: Record<string, unknown> };
 
-/** Stubs the bridge; every call answers `null` and is recorded. */
+/** Stubs the bridge; every call answers `null` and is recorded (an upload, which is no command, answers its id). */
 function recordBridge(): Sent[] {
   const sent: Sent[] = [];
   vi.stubGlobal(
     'fetch',
     vi.fn((url: string, init: RequestInit) => {
-      sent.push({ command: decodeURIComponent(url.replace('/ipc/', '')), args: JSON.parse(String(init.body)) });
+      const command = decodeURIComponent(url.replace('/ipc/', ''));
+      if (command === UPLOAD_REQUEST) return Promise.resolve(answer(200, '{"uploadId":"u1"}', 'application/json'));
+      sent.push({ command, args: JSON.parse(String(init.body)) });
       return Promise.resolve(answer(200, 'null', 'application/json'));
     }),
   );

@@ -53,16 +53,37 @@ export async function invokeCommand<T = unknown>(
 
 /**
  * Invokes a command whose argument is raw bytes (the file plug-in's
- * write_file): the bytes are the request body, the other arguments travel as
- * headers. Answers and failures as invokeCommand.
+ * write_file, an upload): the bytes are the request body, the other
+ * arguments travel as headers. A Blob (a chosen File) is sent by the browser
+ * from its own storage, never read into the page. Answers and failures as
+ * invokeCommand.
  */
 export async function invokeWithBytes<T = unknown>(
   name: string,
-  bytes: Uint8Array,
+  bytes: Uint8Array | Blob,
   headers: Record<string, string>,
   options: InvokeOptions = {},
 ): Promise<T> {
   return post<T>(name, { ...headers, 'Content-Type': 'application/octet-stream' }, bytes as BodyInit, options);
+}
+
+/** The name under which the program takes an upload. */
+export const UPLOAD_REQUEST = 'shell:upload';
+
+/**
+ * Sends a file to the program as it is, of any size, for a command that
+ * takes it by the answered id (a backup to restore). The program writes it
+ * to a working file; neither side holds it whole in memory.
+ */
+export async function uploadFile(file: Blob, options: InvokeOptions = {}): Promise<string> {
+  const answer = await invokeWithBytes<{ uploadId?: unknown } | null>(UPLOAD_REQUEST, file, {}, options);
+  if (typeof answer?.uploadId !== 'string') throw { ...UNREACHABLE } satisfies AppErrorPayload;
+  return answer.uploadId;
+}
+
+/** The address at which the browser fetches, once, a file the program made (a download id it answered). */
+export function downloadAddress(downloadId: string): string {
+  return `/download/${encodeURIComponent(downloadId)}`;
 }
 
 async function post<T>(name: string, headers: Record<string, string>, body: BodyInit, options: InvokeOptions): Promise<T> {

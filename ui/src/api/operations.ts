@@ -4,6 +4,7 @@
 // the program the preview store answers, except for the commands that only the
 // program can carry out (attachments, reminder notices, biometrics).
 import { callCommand, invokeInProgram } from './call';
+import { isDesktopRuntime, uploadFile } from './invoke';
 import type {
   AddAttachmentInput,
   ConfigureInventoryInput,
@@ -68,8 +69,12 @@ export const operationsApi = {
   listProjects: (companyId: string, archived = false) => call('project_list', { companyId, archived }),
   createBackup: (companyId: string, password: string) =>
     call('backup_create', { input: { companyId, password: blankToNull(password) } }),
-  restoreBackup: (bytesBase64: string, password: string) =>
-    call('backup_restore', { input: { bytesBase64, password: blankToNull(password) } }),
+  // The chosen file goes to the program as an upload, whatever its size;
+  // outside the program the preview store answers.
+  restoreBackup: async (file: Blob, password: string) =>
+    call('backup_restore', {
+      input: { uploadId: isDesktopRuntime() ? await uploadFile(file) : null, password: blankToNull(password) },
+    }),
   updateBackupSettings: (input: UpdateBackupSettingsInput) => call('backup_settings_update', { input }),
   configureSecurity: (secret: string, autoLockMinutes: number, biometricEnabled: boolean) =>
     call('security_configure', { input: { secret, autoLockMinutes, biometricEnabled } }),

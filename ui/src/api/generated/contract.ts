@@ -788,6 +788,14 @@ export interface DocumentRevisionInput {
   revision: number;
 }
 
+export interface DownloadableFile {
+  fileName: string;
+  mediaType: string;
+  sizeBytes: number;
+  sha256: string;
+  downloadId: string;
+}
+
 export interface ExpenseList {
   items: ExpenseRecord[];
   total: number;
@@ -1556,7 +1564,8 @@ export interface ReportValue {
 }
 
 export interface RestoreBackupInput {
-  bytesBase64: string;
+  bytesBase64?: string | null;
+  uploadId?: string | null;
   password?: string | null;
 }
 
@@ -2822,7 +2831,7 @@ export interface Commands {
   };
   backup_create: {
     arguments: { input: CreateBackupInput };
-    answer: ExportedFile;
+    answer: DownloadableFile;
   };
   backup_restore: {
     arguments: { input: RestoreBackupInput };
@@ -3049,6 +3058,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   DocumentLineRecord: { id: 'text', itemId: { optional: 'text' }, description: 'text', subDescription: { optional: 'text' }, unit: { optional: 'text' }, quantityScaled: 'integer', quantityScale: 'integer', unitPriceMinor: 'integer', discountBasisPoints: 'integer', taxId: { optional: 'text' }, taxName: { optional: 'text' }, taxRateBasisPoints: 'integer', taxCalculationType: { enum: 'TaxCalculationType' }, subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxableMinor: 'integer', taxMinor: 'integer', totalMinor: 'integer' },
   DocumentListRecord: { id: 'text', number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, customerName: 'text', issueDate: 'text', dueDate: 'text', currencyCode: 'text', totalMinor: 'integer', balanceMinor: 'integer', revision: 'integer', updatedAt: 'text' },
   DocumentNumberPreview: { kind: { enum: 'DocumentKind' }, value: 'text' },
+  DownloadableFile: { fileName: 'text', mediaType: 'text', sizeBytes: 'integer', sha256: 'text', downloadId: 'text' },
   ExpenseList: { items: { list: { record: 'ExpenseRecord' } }, total: 'integer', totalMinor: 'integer', otherCurrencyTotals: { list: { record: 'CurrencyTotal' } }, limit: 'integer', offset: 'integer' },
   ExpenseLookups: { vendors: { list: { record: 'LookupRecord' } }, categories: { list: { record: 'LookupRecord' } } },
   ExpenseRecord: { id: 'text', vendorId: { optional: 'text' }, vendorName: { optional: 'text' }, categoryId: { optional: 'text' }, categoryName: { optional: 'text' }, customerId: { optional: 'text' }, projectId: { optional: 'text' }, expenseDate: 'text', description: 'text', amountMinor: 'integer', taxMinor: 'integer', currencyCode: 'text', paymentMethod: { optional: 'text' }, isBillable: 'boolean', revision: 'integer', updatedAt: 'text', attachments: { list: { record: 'AttachmentRecord' } } },
@@ -3261,7 +3271,7 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   notification_permission_request: 'text',
   notification_test: 'null',
   notification_evaluate: 'integer',
-  backup_create: { record: 'ExportedFile' },
+  backup_create: { record: 'DownloadableFile' },
   backup_restore: { record: 'RestoreBackupResult' },
   backup_settings_get: { record: 'BackupSettingsRecord' },
   backup_settings_update: { record: 'BackupSettingsRecord' },

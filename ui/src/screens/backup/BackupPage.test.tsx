@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BackupHistoryRecord, BackupSettingsRecord, ExportedFile } from '../../api/generated/contract';
+import type { BackupHistoryRecord, BackupSettingsRecord, DownloadableFile } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { LanguageCode } from '../../i18n/types';
 import { TOAST_EVENT } from '../../lib/events';
@@ -38,7 +38,13 @@ const HISTORY: BackupHistoryRecord[] = [
   { id: 'h1', fileName: 'staged-restore.tallowen', backupVersion: 1, status: 'restored', encrypted: true, sizeBytes: null, sha256: null, filePath: null, errorCode: null, createdAt: '2026-03-01 08:00:00' },
 ];
 const SETTINGS: BackupSettingsRecord = { frequency: 'weekly', retentionCount: 7, lastBackupAt: null };
-const FILE = { fileName: 'tallowen-backup-20260303-101500.tallowen', mediaType: 'application/vnd.tallowen.backup', bytesBase64: 'e30=', sizeBytes: 2 };
+const FILE: DownloadableFile = {
+  fileName: 'tallowen-backup-20260303-101500.tallowen',
+  mediaType: 'application/vnd.tallowen.backup',
+  sizeBytes: 2,
+  sha256: '44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a',
+  downloadId: '0123456789abcdef0123456789abcdef',
+};
 
 const LOCK_OFF = { enabled: false, autoLockMinutes: 15, biometricEnabled: false, failedAttempts: 0, lockedUntil: null };
 const LOCK_ON = { ...LOCK_OFF, enabled: true, autoLockMinutes: 5 };
@@ -159,7 +165,7 @@ describe('the backup screen', () => {
   });
 
   it('disables create and restore while a backup runs', async () => {
-    let finish: (value: ExportedFile) => void = () => {};
+    let finish: (value: DownloadableFile) => void = () => {};
     api.createBackup.mockReturnValue(new Promise((resolve) => (finish = resolve)));
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
@@ -175,9 +181,11 @@ describe('the backup screen', () => {
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
     await user.type(screen.getByLabelText('Encryption password'), 'correct horse');
-    await chooseAndConfirm(user);
+    const file = backupFile();
+    await chooseAndConfirm(user, file);
     await waitFor(() => expect(toasts.map((t) => t.message)).toContain('Restore validated. Restart Tallowen to apply it.'));
-    expect(api.restoreBackup).toHaveBeenCalledWith(btoa('{"format":"tallowen-envelope"}'), 'correct horse');
+    // The chosen file itself goes to the program, never its text.
+    expect(api.restoreBackup).toHaveBeenCalledWith(file, 'correct horse');
     // The password stays after a restore.
     expect(screen.getByLabelText('Encryption password')).toHaveValue('correct horse');
     await waitFor(() => expect(api.listBackupHistory).toHaveBeenCalledTimes(2));
@@ -208,7 +216,7 @@ describe('the backup screen', () => {
     await chooseAndConfirm(user);
     expect(await screen.findByRole('alert')).toHaveTextContent('Enter the password for this encrypted backup.');
     expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'Enter the password for this encrypted backup.' })]);
-    expect(api.restoreBackup).toHaveBeenCalledWith(expect.any(String), '');
+    expect(api.restoreBackup).toHaveBeenCalledWith(expect.any(File), '');
     expect(api.listBackupHistory).toHaveBeenCalledTimes(1);
     expect(rows()).toHaveLength(2);
   });

@@ -15,7 +15,6 @@ import {
   backupFileName,
   formatBackupSize,
   frequencies,
-  readFileAsBase64,
   type BackupFrequency,
   type BackupHistoryRow,
   type BackupSettings,
@@ -116,7 +115,7 @@ export function BackupPage() {
     if (busy) return;
     setBusy(true);
     try {
-      const result = await restoreBackup(await readFileAsBase64(file), password);
+      const result = await restoreBackup(file, password);
       toast.success(result.restartRequired ? own('restart') : own('save'));
       data.reload();
     } catch (error) {

@@ -2,7 +2,7 @@
 // answer read strictly against the contract by the operations client.
 import type { UpdateBackupSettingsInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
-import type { ExportedFile } from '../common/exportedFile';
+import type { DownloadableFile } from '../common/exportedFile';
 import type { BackupHistoryRow, BackupSettings, RestoreResult } from './backupRecords';
 
 export type BackupSettingsChange = UpdateBackupSettingsInput;
@@ -20,12 +20,12 @@ export async function updateBackupSettings(change: BackupSettingsChange): Promis
   return operationsApi.updateBackupSettings({ ...change });
 }
 
-/** Makes a backup of the whole database (encrypted when a password is typed) and answers its file. */
-export async function createBackup(companyId: string, password: string): Promise<ExportedFile> {
+/** Makes a backup of the whole database (encrypted when a password is typed) and answers its download. */
+export async function createBackup(companyId: string, password: string): Promise<DownloadableFile> {
   return operationsApi.createBackup(companyId, password);
 }
 
-/** Checks a backup file (its bytes in Base64) and stages it for the next start. */
-export async function restoreBackup(bytesBase64: string, password: string): Promise<RestoreResult> {
-  return operationsApi.restoreBackup(bytesBase64, password);
+/** Sends the chosen backup file to the program, which checks it and stages it for the next start. */
+export async function restoreBackup(file: Blob, password: string): Promise<RestoreResult> {
+  return operationsApi.restoreBackup(file, password);
 }

@@ -1,8 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { answer, setDesktopRuntime } from '../../test/runtime';
 import { catchDownloads } from '../preview/testing';
-import { extensionOf, saveExportedFile, type ExportedFile } from './exportedFile';
+import { extensionOf, saveExportedFile, type DownloadableFile, type ExportedFile } from './exportedFile';
 
+const DOWNLOAD: DownloadableFile = {
+  fileName: 'tallowen-backup-20260303-101500.tallowen',
+  mediaType: 'application/vnd.tallowen.backup',
+  sizeBytes: 3_000_000_000,
+  sha256: 'ab'.repeat(32),
+  downloadId: '0123456789abcdef0123456789abcdef',
+};
 const FILE: ExportedFile = { fileName: 'tallowen-backup-20260303-101500.tallowen', mediaType: 'application/vnd.tallowen.backup', bytesBase64: btoa('{"a":1}'), sizeBytes: 7 };
 
 /** The program's bridge answering the save dialog with `chosen` (or "no dialogs"); records the calls. */
@@ -56,6 +63,24 @@ describe('saving an exported file', () => {
     bridge('no dialogs');
     expect(await saveExportedFile(FILE)).toBe(true);
     expect(downloads).toEqual([FILE.fileName]);
+  });
+
+  it('has the program write a file it keeps to the chosen path, or the browser download it from the program', async () => {
+    const calls = bridge('/home/a/copy.tallowen');
+    expect(await saveExportedFile(DOWNLOAD)).toBe(true);
+    expect(calls[1]).toMatchObject({
+      command: 'plugin:fs|write_file',
+      headers: { 'Content-Type': 'application/json' },
+      body: { path: '/home/a/copy.tallowen', download: DOWNLOAD.downloadId },
+    });
+
+    bridge('no dialogs');
+    const addresses: string[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      addresses.push(`${this.getAttribute('href')} as ${this.download}`);
+    });
+    expect(await saveExportedFile(DOWNLOAD)).toBe(true);
+    expect(addresses).toEqual([`/download/${DOWNLOAD.downloadId} as ${DOWNLOAD.fileName}`]);
   });
 
   it.each([

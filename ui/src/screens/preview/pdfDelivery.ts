@@ -43,9 +43,8 @@ function pdfBlob(artifact: PdfFile): Blob {
   return new Blob([base64ToBytes(artifact.dataBase64) as BlobPart], { type: 'application/pdf' });
 }
 
-/** A browser download of the bytes (Base64) under the name, with their media type. */
-export function downloadBytes(dataBase64: string, fileName: string, mediaType: string): void {
-  const address = URL.createObjectURL(new Blob([base64ToBytes(dataBase64) as BlobPart], { type: mediaType }));
+/** A browser download of what the address holds, under the name. */
+export function downloadAddressAs(address: string, fileName: string): void {
   const link = document.createElement('a');
   link.href = address;
   link.download = fileName;
@@ -54,6 +53,12 @@ export function downloadBytes(dataBase64: string, fileName: string, mediaType: s
   document.body.append(link);
   link.click();
   link.remove();
+}
+
+/** A browser download of the bytes (Base64) under the name, with their media type. */
+export function downloadBytes(dataBase64: string, fileName: string, mediaType: string): void {
+  const address = URL.createObjectURL(new Blob([base64ToBytes(dataBase64) as BlobPart], { type: mediaType }));
+  downloadAddressAs(address, fileName);
   setTimeout(() => URL.revokeObjectURL(address), 60_000);
 }
 
