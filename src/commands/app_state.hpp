@@ -26,6 +26,11 @@ struct ProcessLocks {
   std::mutex backup_restore;
 };
 
+// What the start of this run did with a restore that the run before it
+// staged: nothing was staged, it was applied, or its database could not be
+// started and the data from before it was put back.
+enum class StartRestore { None, Applied, Reverted };
+
 struct AppState {
   std::filesystem::path data_dir;
   std::shared_ptr<db::Pool> pool;
@@ -36,6 +41,7 @@ struct AppState {
   // Files uploaded for a command to read, and files a command made for the
   // page to download (the bridge and the file plug-in take them by id).
   files::TransferFiles transfers;
+  StartRestore restore_at_start = StartRestore::None;
 };
 
 }  // namespace tallowen::cmd

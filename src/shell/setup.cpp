@@ -63,6 +63,7 @@ std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
   make_database_files_private(*dir);
   const std::string live = (*dir / files::database_file_name).string();
   auto pool = db::initialize_database(live);
+  auto restore_at_start = applied->database ? cmd::StartRestore::Applied : cmd::StartRestore::None;
   if (!pool && applied->database) {
     // The restored database cannot be set up: the data from before the
     // restore comes back, the restored copy is kept aside, and both the
@@ -74,6 +75,7 @@ std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
     pool = db::initialize_database(live);
     if (!pool) return std::unexpected(pool.error().text());
     (void)backups::record_unapplied_restore(**pool);
+    restore_at_start = cmd::StartRestore::Reverted;
     std::fprintf(stderr,
                  "Tallowen could not open the restored backup and went back to the data from before the restore; "
                  "the restored copy is kept as %s.\n",
@@ -83,6 +85,7 @@ std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
   auto state = std::make_unique<cmd::AppState>();
   state->data_dir = *dir;
   state->pool = std::move(*pool);
+  state->restore_at_start = restore_at_start;
   return state;
 }
 

@@ -37,7 +37,7 @@ struct ContractCommand {
 };
 
 // clang-format off
-inline constexpr std::array<ContractCommand, 158> command_contract = {{
+inline constexpr std::array<ContractCommand, 159> command_contract = {{
     {"about_open_url", true, {{{"url", ArgType::Text, ""}, {}, {}, {}}}, 1, "null", "1"},
     {"system_info_get", true, {{{}, {}, {}, {}}}, 0, "platform, architecture, appVersion", "1"},
     {"update_check", false, {{{"manual", ArgType::Boolean, ""}, {}, {}, {}}}, 1, "configured, currentVersion, latestVersion, available, ignored, notes, publishedAt, downloadUrl, message, lastCheckedAt, lastSuccessAt, ignoredVersion, lastError", "1"},
@@ -177,6 +177,7 @@ inline constexpr std::array<ContractCommand, 158> command_contract = {{
     {"backup_create", false, {{{"input", ArgType::Input, "CreateBackupInput"}, {}, {}, {}}}, 1, "DownloadableFile", "12"},
     {"backup_history_list", false, {{{"companyId", ArgType::Text, ""}, {}, {}, {}}}, 1, "list of BackupHistoryRecord", "12"},
     {"backup_restore", false, {{{"input", ArgType::Input, "RestoreBackupInput"}, {}, {}, {}}}, 1, "restartRequired, safetyBackupCreated, manifestCreatedAt, attachmentCount", "12"},
+    {"backup_restore_status", false, {{{}, {}, {}, {}}}, 0, "atStart", "12"},
     {"backup_settings_get", false, {{{"companyId", ArgType::Text, ""}, {}, {}, {}}}, 1, "frequency, retentionCount, lastBackupAt", "12"},
     {"backup_settings_update", false, {{{"input", ArgType::Input, "UpdateBackupSettingsInput"}, {}, {}, {}}}, 1, "frequency, retentionCount, lastBackupAt", "12"},
     {"biometric_authenticate", true, {{{}, {}, {}, {}}}, 0, "error unsupported_platform", "12"},

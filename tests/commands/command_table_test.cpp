@@ -28,7 +28,7 @@ TEST(CommandTable, EveryRegisteredCommandKeepsTheContract) {
 TEST(CommandTable, ContractNamesAreUniqueAndComplete) {
   std::set<std::string_view> names;
   for (const auto& c : command_contract) names.insert(c.name);
-  EXPECT_EQ(names.size(), 158u);
+  EXPECT_EQ(names.size(), 159u);
 }
 
 }  // namespace

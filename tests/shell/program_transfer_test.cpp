@@ -1,7 +1,7 @@
 // A backup through the running program as the page moves it: made, fetched
 // from the download route, sent back on the upload route, restored from the
-// upload and swapped in at the next start, the program growing by a small
-// part of the file while it comes and goes.
+// upload and applied at the next start, the program growing by a small part
+// of the file while it comes and goes.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -68,7 +68,7 @@ struct SignedIn {
   }
 };
 
-TEST(ShellProgramTransfer, ABackupLeavesAndComesBackAsAFileAndIsSwappedInAtTheNextStart) {
+TEST(ShellProgramTransfer, ABackupLeavesAndComesBackAsAFileAndIsAppliedAtTheNextStart) {
   TempDir tmp;
   const fs::path data = tmp.path();
   fs::copy_file(testing::migrated_template(), data / "tallowen.sqlite");
@@ -111,10 +111,12 @@ TEST(ShellProgramTransfer, ABackupLeavesAndComesBackAsAFileAndIsSwappedInAtTheNe
         run.call("backup_restore", {{"input", {{"uploadId", Json::parse(sent->body)["uploadId"]}}}});
     EXPECT_EQ(restored["restartRequired"], true);
     EXPECT_TRUE(fs::exists(data / "restore.pending.sqlite"));
+    EXPECT_EQ(run.call("backup_restore_status", Json::object())["atStart"], "none");
   }
   // Nothing of the transfer is left in the working folder.
   EXPECT_TRUE(fs::is_empty(data / "tmp"));
   SignedIn next(data);
+  EXPECT_EQ(next.call("backup_restore_status", Json::object())["atStart"], "applied");
   EXPECT_EQ(next.call("bootstrap_get", Json::object())["companies"][0]["name"], "Harbour Trading");
 }
 

@@ -79,6 +79,29 @@ async function chooseBackupFile(page) {
   await page.waitForSelector('.confirmation-dialog #confirmation-message');
 }
 
+/** An encrypted backup's envelope (its payload no real one): the program asks for its password. */
+const SEALED_ENVELOPE = JSON.stringify({
+  format: 'tallowen-envelope',
+  formatVersion: 1,
+  encrypted: true,
+  kdf: 'argon2id',
+  kdfMemoryKib: 19456,
+  kdfIterations: 2,
+  kdfParallelism: 1,
+  saltBase64: 'AAAAAAAAAAAAAAAAAAAAAA==',
+  nonceBase64: 'AAAAAAAAAAAAAAAA',
+  payloadSha256: '0'.repeat(64),
+  payloadBase64: 'AAAA',
+});
+
+/** Chooses an encrypted backup and confirms it without its password: the dialog asks again. */
+async function refuseBackupPassword(page) {
+  await page.setInputFiles('.backup-page input[type="file"]', { name: 'sealed.tallowen', mimeType: 'application/json', buffer: Buffer.from(SEALED_ENVELOPE) });
+  await page.waitForSelector('.confirmation-dialog input[name="restorePassword"]');
+  await page.click('.confirmation-dialog .button--danger');
+  await page.waitForSelector('.confirmation-dialog .backup-restore-password .form-error');
+}
+
 /** The CSV transfer panel of the customers page: as it opens, a preview with row problems, and unknown variable columns. */
 const CSV_SCREENS = [
   { name: 'csv transfer', hash: '#customers', ready: '.contacts-page .contacts-table', open: openCsvTransfer },
@@ -304,6 +327,7 @@ const SHELL_SCREENS = [
     },
   },
   { name: 'backup restore confirmation', hash: '#backup', ready: '.backup-page .backup-row', open: chooseBackupFile },
+  { name: 'backup restore asking for a password', hash: '#backup', ready: '.backup-page .backup-row', open: refuseBackupPassword },
   { name: 'companies', hash: '#companies', ready: '.company-cards' },
   {
     name: 'create company dialog',

@@ -5,12 +5,12 @@
 // sets the automatic schedule, makes an encrypted
 // backup and saves it (a download from the program, since the served page
 // has no file dialogs), adds a customer, then in Chinese restores the backup
-// (the file goes to the program as an upload, never as Base64 in a command;
-// each time
-// after confirming the restore's warning; first without its password, which
-// is refused, and once cancelled), restarts the program and finds
-// the customer gone, the backup's data back (its English language included)
-// and the restore in the history; in Malay the screen shows its three cards.
+// through its own dialog, which asks for the file's password (confirmed once
+// without it, which the dialog shows refused, and once cancelled); the file
+// goes to the program as an upload, never as Base64 in a command. After a
+// restart the customer is gone, the backup's data is back (its English
+// language included), the screen says the restore was applied and the
+// history holds it; in Malay the screen shows its three cards.
 // The Settings page's Data & privacy tab leads to the screen. Screenshots go
 // to test-results/.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -49,6 +49,7 @@ const LABELS = {
     created: 'Backup created and verified.',
     settingsSaved: 'Backup settings saved successfully.',
     encrypted: 'Encrypted',
+    restoreApplied: 'The restored backup is in use: Tallowen applied it when it started.',
   },
   'zh-CN': {
     heading: '备份与安全',
@@ -56,6 +57,7 @@ const LABELS = {
     password: '加密密码',
     restore: /^恢复备份/,
     restoreTitle: '恢复备份',
+    restorePassword: '备份密码',
     restoreWarning: '恢复会先经过验证并暂存。重新启动 Tallowen 后生效；当前数据库会保留一份安全副本。',
     cancel: '取消',
     restart: '恢复已验证。请重新启动 Tallowen 以应用。',
@@ -67,13 +69,12 @@ const LABELS = {
   },
 };
 
-/** Chooses the backup file to restore and confirms the restore's warning. */
-async function chooseAndConfirmRestore(page, labels, file) {
+/** Chooses the backup file to restore; the restore's confirmation, showing its warning. */
+async function chooseRestore(page, labels, file) {
   await page.getByLabel(labels.restore).setInputFiles(file);
   const confirmation = page.getByRole('dialog', { name: labels.restoreTitle });
   await confirmation.getByText(labels.restoreWarning).waitFor();
-  await confirmation.getByRole('button', { name: labels.restoreTitle }).click();
-  await confirmation.waitFor({ state: 'detached' });
+  return confirmation;
 }
 
 /** The headings of the screen's cards, in their order. */
@@ -218,19 +219,25 @@ export async function runBackupChecks({ browser, resultsDir }) {
     await openBackup(page, zh);
     await cardTitles(page, zh);
     const historyBefore = await page.locator('.backup-row').count();
-    await chooseAndConfirmRestore(page, zh, saved);
-    const refusal = await page.getByRole('alert').filter({ hasText: 'password' }).first();
-    await refusal.waitFor();
-    check((await page.locator('.backup-row').count()) === historyBefore, 'a refused restore changed the history');
-    await page.getByLabel(zh.password).fill(PASSWORD);
-    // Cancelling the confirmation restores nothing; confirming it restores.
-    await page.getByLabel(zh.restore).setInputFiles(saved);
-    const confirmation = page.getByRole('dialog', { name: zh.restoreTitle });
-    await confirmation.getByText(zh.restoreWarning).waitFor();
+    // Cancelling the confirmation restores nothing.
+    let confirmation = await chooseRestore(page, zh, saved);
     await confirmation.getByRole('button', { name: zh.cancel }).click();
     await confirmation.waitFor({ state: 'detached' });
     check((await page.locator('.backup-row').count()) === historyBefore, 'a cancelled restore changed the history');
-    await chooseAndConfirmRestore(page, zh, saved);
+    // The encrypted file's own dialog asks for its password; without it the
+    // refusal is shown there, and the typed password restores.
+    confirmation = await chooseRestore(page, zh, saved);
+    const restorePassword = confirmation.getByLabel(zh.restorePassword);
+    await restorePassword.waitFor();
+    check((await page.getByLabel(zh.password).inputValue()) === '', 'the create card holds a password');
+    await confirmation.getByRole('button', { name: zh.restoreTitle }).click();
+    await confirmation.getByRole('alert').filter({ hasText: 'password' }).waitFor();
+    check((await restorePassword.getAttribute('aria-invalid')) === 'true', 'the refused password is not marked');
+    check((await page.locator('.backup-row').count()) === historyBefore, 'a refused restore changed the history');
+    await page.screenshot({ path: join(resultsDir, 'backup-restore-password-zh.png'), fullPage: true });
+    await restorePassword.fill(PASSWORD);
+    await restorePassword.press('Enter');
+    await confirmation.waitFor({ state: 'detached' });
     await page.getByText(zh.restart).waitFor();
     check(
       JSON.stringify(transfers) === JSON.stringify(['/ipc/shell%3Aupload', '/ipc/shell%3Aupload']),
@@ -252,6 +259,7 @@ export async function runBackupChecks({ browser, resultsDir }) {
     // The language was English when the backup was made, so it is again.
     check((await command(page, 'bootstrap_get')).locale === 'en', 'the restored data does not hold its own language');
     await openBackup(page, en);
+    await page.getByRole('status').filter({ hasText: en.restoreApplied }).waitFor();
     const restoredRow = page.locator('.backup-row', { hasText: 'staged-restore.tallowen' });
     await restoredRow.getByText('restored', { exact: true }).waitFor();
     await restoredRow.getByText(`${en.encrypted} · `).waitFor();

@@ -383,6 +383,10 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   return result;
 }
 
+Result<RestoreStatusRecord> backup_restore_status(cmd::AppState& state) {
+  return RestoreStatusRecord{state.restore_at_start};
+}
+
 Status record_unapplied_restore(db::Pool& pool) {
   auto conn = TRY(pool.acquire());
   TRY(db::execute(*conn, unapplied_insert_sql, crypto::uuid_v7(), staged_file_name, std::int64_t{format_version},

@@ -173,6 +173,13 @@ enum class BackupStatus { Created, Validated, Failed, Restored };
 }  // namespace tallowen::backups
 
 template <>
+struct tallowen::fields::EnumTexts<tallowen::cmd::StartRestore> {
+  using S = tallowen::cmd::StartRestore;
+  static constexpr std::array<std::pair<std::string_view, S>, 3> values = {
+      {{"none", S::None}, {"applied", S::Applied}, {"reverted", S::Reverted}}};
+};
+
+template <>
 struct tallowen::fields::EnumTexts<tallowen::backups::BackupFrequency> {
   using F = tallowen::backups::BackupFrequency;
   static constexpr std::array<std::pair<std::string_view, F>, 4> values = {
@@ -187,6 +194,18 @@ struct tallowen::fields::EnumTexts<tallowen::backups::BackupStatus> {
 };
 
 namespace tallowen::backups {
+
+// Command backup_restore_status: what this run's start did with a staged
+// restore, so that the page can say that a restore was applied, or that it
+// could not be and the data from before it came back. Any thread.
+struct RestoreStatusRecord {
+  cmd::StartRestore at_start = cmd::StartRestore::None;
+
+  using R = RestoreStatusRecord;
+  static constexpr auto fields = std::make_tuple(field("at_start", &R::at_start));
+};
+
+Result<RestoreStatusRecord> backup_restore_status(cmd::AppState& state);
 
 struct BackupSettingsRecord {
   BackupFrequency frequency = BackupFrequency::Manual;

@@ -75,6 +75,7 @@ export const operationsApi = {
     call('backup_restore', {
       input: { uploadId: isDesktopRuntime() ? await uploadFile(file) : null, password: blankToNull(password) },
     }),
+  getRestoreStatus: () => call('backup_restore_status', {}),
   updateBackupSettings: (input: UpdateBackupSettingsInput) => call('backup_settings_update', { input }),
   configureSecurity: (secret: string, autoLockMinutes: number, biometricEnabled: boolean) =>
     call('security_configure', { input: { secret, autoLockMinutes, biometricEnabled } }),

@@ -1,4 +1,5 @@
 import { TriangleAlert } from 'lucide-react';
+import type { ReactNode } from 'react';
 
 export interface ConfirmDialogProps {
   title: string;
@@ -7,6 +8,8 @@ export interface ConfirmDialogProps {
   cancelLabel: string;
   /** Both buttons are disabled while the confirmed action runs. */
   busy?: boolean;
+  /** What the action needs besides the confirmation (a field), below the message; it takes the first focus. */
+  children?: ReactNode;
   onCancel: () => void;
   onConfirm: () => void;
 }
@@ -23,6 +26,7 @@ export function ConfirmDialog({
   confirmLabel,
   cancelLabel,
   busy = false,
+  children,
   onCancel,
   onConfirm,
 }: ConfirmDialogProps) {
@@ -42,12 +46,13 @@ export function ConfirmDialog({
         <div className="confirmation-copy">
           <h2 id="confirmation-title">{title}</h2>
           <p id="confirmation-message">{message}</p>
+          {children}
         </div>
         <div className="dialog-actions">
           <button type="button" className="button button--secondary" disabled={busy} onClick={onCancel}>
             {cancelLabel}
           </button>
-          <button type="button" className="button button--danger" disabled={busy} onClick={onConfirm} autoFocus>
+          <button type="button" className="button button--danger" disabled={busy} onClick={onConfirm} autoFocus={children === undefined}>
             {confirmLabel}
           </button>
         </div>

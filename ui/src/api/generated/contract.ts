@@ -55,6 +55,7 @@ export type ReportFormat = 'csv' | 'pdf';
 export type ReportKind = 'sales' | 'payments' | 'outstanding' | 'aging' | 'tax' | 'expenses' | 'profit' | 'customers' | 'items' | 'discounts' | 'credit_notes' | 'payment_methods';
 export type SortDirection = 'asc' | 'desc';
 export type SourceKind = 'quote' | 'invoice' | 'payment_receipt' | 'credit_note';
+export type StartRestore = 'none' | 'applied' | 'reverted';
 export type TaxCalculationType = 'exclusive' | 'inclusive';
 export type TaxCategory = 'standard' | 'zero_rated' | 'exempt';
 export type TemplateContentScope = 'new_only' | 'all_templates';
@@ -1576,6 +1577,10 @@ export interface RestoreBackupResult {
   attachmentCount: number;
 }
 
+export interface RestoreStatusRecord {
+  atStart: StartRestore;
+}
+
 export interface RunReportInput {
   companyId: string;
   kind: ReportKind;
@@ -2837,6 +2842,10 @@ export interface Commands {
     arguments: { input: RestoreBackupInput };
     answer: RestoreBackupResult;
   };
+  backup_restore_status: {
+    arguments: {};
+    answer: RestoreStatusRecord;
+  };
   backup_settings_get: {
     arguments: { companyId: string };
     answer: BackupSettingsRecord;
@@ -3009,6 +3018,7 @@ export const enumTexts = {
   ReportKind: ['sales', 'payments', 'outstanding', 'aging', 'tax', 'expenses', 'profit', 'customers', 'items', 'discounts', 'credit_notes', 'payment_methods'],
   SortDirection: ['asc', 'desc'],
   SourceKind: ['quote', 'invoice', 'payment_receipt', 'credit_note'],
+  StartRestore: ['none', 'applied', 'reverted'],
   TaxCalculationType: ['exclusive', 'inclusive'],
   TaxCategory: ['standard', 'zero_rated', 'exempt'],
   TemplateContentScope: ['new_only', 'all_templates'],
@@ -3116,6 +3126,7 @@ export const recordShapes: Readonly<Record<string, Readonly<Record<string, Shape
   ReportCurrencyTotal: { currencyCode: 'text', totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' } },
   ReportValue: { kind: { enum: 'ReportKind' }, title: 'text', startDate: 'text', endDate: 'text', currencyCode: 'text', columns: { list: 'text' }, rows: { list: { list: 'text' } }, totalMinor: 'integer', secondaryTotalMinor: { optional: 'integer' }, series: { list: 'integer' }, currencyTotals: { list: { record: 'ReportCurrencyTotal' } } },
   RestoreBackupResult: { restartRequired: 'boolean', safetyBackupCreated: 'boolean', manifestCreatedAt: 'text', attachmentCount: 'integer' },
+  RestoreStatusRecord: { atStart: { enum: 'StartRestore' } },
   SalesDocument: { id: 'text', kind: { enum: 'DocumentKind' }, number: { optional: 'text' }, status: { enum: 'DocumentStatus' }, companyId: 'text', customerId: 'text', sourceQuoteId: { optional: 'text' }, convertedInvoiceId: { optional: 'text' }, issueDate: 'text', dueDate: 'text', customerReference: { optional: 'text' }, currencyCode: 'text', customerName: 'text', customerAddress: { optional: 'text' }, customerTaxNumber: { optional: 'text' }, customerEmail: { optional: 'text' }, customerPhone: { optional: 'text' }, companyName: 'text', companyAddress: { optional: 'text' }, companyAddressHtml: { optional: 'text' }, companyTaxNumber: { optional: 'text' }, companyEmail: { optional: 'text' }, companyPhone: { optional: 'text' }, companyWebsite: { optional: 'text' }, companyRegistrationNumber: { optional: 'text' }, companyLogo: { optional: 'text' }, companyInvoiceFooterHtml: { optional: 'text' }, companyTermsHtml: { optional: 'text' }, companyBankDetailsHtml: { optional: 'text' }, companySignature: { optional: 'text' }, companyChop: { optional: 'text' }, showInvoiceQr: 'boolean', presentationJson: 'text', verificationCode: { optional: 'text' }, companyCustomFieldsJson: 'text', invoiceTemplateId: { optional: 'text' }, invoiceTemplateHtml: { optional: 'text' }, invoiceTemplateCss: { optional: 'text' }, documentDiscountType: { enum: 'DiscountType' }, documentDiscountValue: 'integer', subtotalMinor: 'integer', lineDiscountMinor: 'integer', documentDiscountMinor: 'integer', taxMinor: 'integer', shippingMinor: 'integer', roundingMinor: 'integer', totalMinor: 'integer', paidMinor: 'integer', creditMinor: 'integer', balanceMinor: 'integer', customerNotes: { optional: 'text' }, internalNotes: { optional: 'text' }, terms: { optional: 'text' }, revision: 'integer', issuedAt: { optional: 'text' }, voidedAt: { optional: 'text' }, createdAt: 'text', updatedAt: 'text', lines: { list: { record: 'DocumentLineRecord' } } },
   SavedProduct: { itemId: 'text' },
   SavedVariable: { saved: 'boolean' },
@@ -3273,6 +3284,7 @@ export const answerShapes: { readonly [C in CommandName]: Shape } = {
   notification_evaluate: 'integer',
   backup_create: { record: 'DownloadableFile' },
   backup_restore: { record: 'RestoreBackupResult' },
+  backup_restore_status: { record: 'RestoreStatusRecord' },
   backup_settings_get: { record: 'BackupSettingsRecord' },
   backup_settings_update: { record: 'BackupSettingsRecord' },
   backup_history_list: { list: { record: 'BackupHistoryRecord' } },

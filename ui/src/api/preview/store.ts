@@ -1125,6 +1125,7 @@ const HANDLERS: Handlers = {
   },
   backup_create: () => reject({ code: 'unsupported_platform', message: 'Backups are created by the desktop app.' }),
   backup_restore: () => reject({ code: 'unsupported_platform', message: 'Backups are restored by the desktop app.' }),
+  backup_restore_status: () => ({ atStart: 'none' }),
   security_status: () => securityStatus(),
   biometric_status: () => ({ isAvailable: false, strongBiometric: false, error: 'Available on Android and iOS.' }),
   security_configure: (args) => {

@@ -19,6 +19,7 @@ vi.mock('../../api/operations', () => ({
     updateBackupSettings: vi.fn(),
     createBackup: vi.fn(),
     restoreBackup: vi.fn(),
+    getRestoreStatus: vi.fn(),
     getSecurityStatus: vi.fn(),
     getBiometricStatus: vi.fn(),
     configureSecurity: vi.fn(),
@@ -45,6 +46,7 @@ const FILE: DownloadableFile = {
   sha256: '44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a',
   downloadId: '0123456789abcdef0123456789abcdef',
 };
+const RESTORED = { restartRequired: true, safetyBackupCreated: true, manifestCreatedAt: 'x', attachmentCount: 0 };
 
 const LOCK_OFF = { enabled: false, autoLockMinutes: 15, biometricEnabled: false, failedAttempts: 0, lockedUntil: null };
 const LOCK_ON = { ...LOCK_OFF, enabled: true, autoLockMinutes: 5 };
@@ -70,6 +72,7 @@ beforeEach(() => {
   api.getBackupSettings.mockResolvedValue(SETTINGS);
   api.getSecurityStatus.mockResolvedValue(LOCK_OFF);
   api.getBiometricStatus.mockResolvedValue(NO_BIOMETRICS);
+  api.getRestoreStatus.mockResolvedValue({ atStart: 'none' });
   choose.mockResolvedValue({ kind: 'download' });
   write.mockResolvedValue(undefined);
 });
@@ -81,13 +84,20 @@ afterEach(() => {
 });
 
 const rows = () => Array.from(document.querySelectorAll('.backup-row')) as HTMLElement[];
-const backupFile = (name = 'old.tallowen') => new File(['{"format":"tallowen-envelope"}'], name, { type: 'application/json' });
+const backupFile = (name = 'old.tallowen') =>
+  new File(['{"format":"tallowen-envelope","formatVersion":1,"encrypted":false,"payloadBase64":"UEs="}'], name, { type: 'application/json' });
+/** An encrypted backup's envelope: its members before the payload say so. */
+const sealedFile = () =>
+  new File(
+    ['{"format":"tallowen-envelope","formatVersion":1,"encrypted":true,"kdf":"argon2id","saltBase64":"c2FsdA==","payloadBase64":"ZW5jcnlwdGVk"}'],
+    'sealed.tallowen',
+  );
 const RESTORE_WARNING = 'Restore is validated and staged. Restart Tallowen to apply it; the current database receives a safety copy.';
 
 /** Chooses a backup file and confirms the restore's warning. */
 async function chooseAndConfirm(user: ReturnType<typeof userEvent.setup>, file = backupFile()) {
   await user.upload(screen.getByLabelText(/^Restore backup/), file);
-  const confirmation = screen.getByRole('dialog', { name: 'Restore backup' });
+  const confirmation = await screen.findByRole('dialog', { name: 'Restore backup' });
   await user.click(within(confirmation).getByRole('button', { name: 'Restore backup' }));
 }
 
@@ -176,27 +186,84 @@ describe('the backup screen', () => {
     await waitFor(() => expect(screen.getByRole('button', { name: 'Create backup' })).toBeEnabled());
   });
 
-  it('restores the chosen file with the typed password and tells the user to restart', async () => {
-    api.restoreBackup.mockResolvedValue({ restartRequired: true, safetyBackupCreated: true, manifestCreatedAt: 'x', attachmentCount: 0 });
+  it('restores the chosen file itself, unencrypted without a password whatever the card holds, and tells the user to restart', async () => {
+    api.restoreBackup.mockResolvedValue(RESTORED);
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
     await user.type(screen.getByLabelText('Encryption password'), 'correct horse');
     const file = backupFile();
-    await chooseAndConfirm(user, file);
+    await user.upload(screen.getByLabelText(/^Restore backup/), file);
+    const confirmation = await screen.findByRole('dialog', { name: 'Restore backup' });
+    // A plain backup needs no password: the dialog asks for none.
+    expect(within(confirmation).queryByLabelText('Backup password')).not.toBeInTheDocument();
+    await user.click(within(confirmation).getByRole('button', { name: 'Restore backup' }));
     await waitFor(() => expect(toasts.map((t) => t.message)).toContain('Restore validated. Restart Tallowen to apply it.'));
-    // The chosen file itself goes to the program, never its text.
-    expect(api.restoreBackup).toHaveBeenCalledWith(file, 'correct horse');
-    // The password stays after a restore.
+    expect(api.restoreBackup).toHaveBeenCalledWith(file, '');
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    // The card's password stays after a restore.
     expect(screen.getByLabelText('Encryption password')).toHaveValue('correct horse');
     await waitFor(() => expect(api.listBackupHistory).toHaveBeenCalledTimes(2));
   });
 
+  it('asks for the password of an encrypted file in the restore dialog and restores with it', async () => {
+    api.restoreBackup.mockResolvedValue(RESTORED);
+    const user = renderPage();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    const file = sealedFile();
+    await user.upload(screen.getByLabelText(/^Restore backup/), file);
+    const confirmation = await screen.findByRole('dialog', { name: 'Restore backup' });
+    const field = within(confirmation).getByLabelText('Backup password');
+    expect(field).toHaveAttribute('type', 'password');
+    expect(field).toHaveFocus();
+    // The card's field is not the restore's.
+    expect(screen.getByLabelText('Encryption password')).toHaveValue('');
+    await user.type(field, 'harbour lights');
+    await user.click(within(confirmation).getByRole('button', { name: 'Restore backup' }));
+    await waitFor(() => expect(toasts.map((t) => t.message)).toContain('Restore validated. Restart Tallowen to apply it.'));
+    expect(api.restoreBackup).toHaveBeenCalledWith(file, 'harbour lights');
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ['a wrong password of an encrypted file', sealedFile, 'wrong horse', 'The backup password is incorrect or the file is corrupted.'],
+    ['an encrypted file whose beginning did not say so', backupFile, '', 'Enter the password for this encrypted backup.'],
+  ])('keeps the dialog open on the refusal of %s and asks for the password again', async (_case, file, first, refusal) => {
+    api.restoreBackup.mockRejectedValueOnce({ code: 'validation', field: 'password', message: refusal }).mockResolvedValueOnce(RESTORED);
+    const user = renderPage();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    await user.upload(screen.getByLabelText(/^Restore backup/), file());
+    const confirmation = await screen.findByRole('dialog', { name: 'Restore backup' });
+    if (first !== '') await user.type(within(confirmation).getByLabelText('Backup password'), first);
+    await user.click(within(confirmation).getByRole('button', { name: 'Restore backup' }));
+    const field = await within(confirmation).findByLabelText('Backup password');
+    expect(within(confirmation).getByRole('alert')).toHaveTextContent(refusal);
+    expect(field).toHaveAttribute('aria-invalid', 'true');
+    expect(field).toHaveAccessibleDescription(refusal);
+    // Shown where the password is typed, not as the page's error.
+    expect(document.querySelector('.page-error')).toBeNull();
+    expect(toasts).toEqual([]);
+    await user.clear(field);
+    await user.type(field, 'harbour lights{Enter}');
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(api.restoreBackup).toHaveBeenLastCalledWith(expect.any(File), 'harbour lights');
+    expect(toasts.map((t) => t.message)).toEqual(['Restore validated. Restart Tallowen to apply it.']);
+  });
+
+  it.each([
+    ['applied', 'status', 'The restored backup is in use: Tallowen applied it when it started.'],
+    ['reverted', 'alert', 'Tallowen could not open the restored backup when it started and kept the data from before the restore.'],
+  ] as const)('says after a start that %s a staged restore what became of it', async (atStart, role, text) => {
+    api.getRestoreStatus.mockResolvedValue({ atStart });
+    renderPage();
+    expect(await screen.findByRole(role)).toHaveTextContent(text);
+  });
+
   it('asks before restoring, with the restore warning; cancelling restores nothing and the same file can be chosen again', async () => {
-    api.restoreBackup.mockResolvedValue({ restartRequired: true, safetyBackupCreated: true, manifestCreatedAt: 'x', attachmentCount: 0 });
+    api.restoreBackup.mockResolvedValue(RESTORED);
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
     await user.upload(screen.getByLabelText(/^Restore backup/), backupFile());
-    const confirmation = screen.getByRole('dialog', { name: 'Restore backup' });
+    const confirmation = await screen.findByRole('dialog', { name: 'Restore backup' });
     expect(confirmation).toHaveAccessibleDescription(RESTORE_WARNING);
     expect(api.restoreBackup).not.toHaveBeenCalled();
     await user.click(within(confirmation).getByRole('button', { name: 'Cancel' }));
@@ -210,12 +277,13 @@ describe('the backup screen', () => {
   });
 
   it('shows a refused restore as the page error and a toast and leaves the history as it was', async () => {
-    api.restoreBackup.mockRejectedValue({ code: 'validation', field: 'password', message: 'Enter the password for this encrypted backup.' });
+    api.restoreBackup.mockRejectedValue({ code: 'validation', field: 'file', message: 'The backup envelope is not valid.' });
     const user = renderPage();
     await waitFor(() => expect(rows()).toHaveLength(2));
     await chooseAndConfirm(user);
-    expect(await screen.findByRole('alert')).toHaveTextContent('Enter the password for this encrypted backup.');
-    expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'Enter the password for this encrypted backup.' })]);
+    expect(await screen.findByRole('alert')).toHaveTextContent('The backup envelope is not valid.');
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(toasts).toEqual([expect.objectContaining({ kind: 'error', message: 'The backup envelope is not valid.' })]);
     expect(api.restoreBackup).toHaveBeenCalledWith(expect.any(File), '');
     expect(api.listBackupHistory).toHaveBeenCalledTimes(1);
     expect(rows()).toHaveLength(2);

@@ -10,14 +10,23 @@ import { toast, toastMessageFrom } from '../../lib/toast';
 import { ConfirmDialog } from '../../shell/ConfirmDialog';
 import { chooseExportTarget, writeExportedFile } from '../common/exportedFile';
 import { AppLockCard, loadBiometricStatus, loadSecurityStatus, type BiometricStatus, type SecurityStatus } from '../security';
-import { createBackup, getBackupSettings, listBackupHistory, restoreBackup, updateBackupSettings } from './backupCommands';
+import {
+  createBackup,
+  getBackupSettings,
+  getRestoreStatus,
+  listBackupHistory,
+  restoreBackup,
+  updateBackupSettings,
+} from './backupCommands';
 import {
   backupFileName,
   formatBackupSize,
   frequencies,
+  isEncryptedBackup,
   type BackupFrequency,
   type BackupHistoryRow,
   type BackupSettings,
+  type RestoreStatus,
 } from './backupRecords';
 import { BACKUP_TEXTS } from './backupTexts';
 import './backup.css';
@@ -30,6 +39,24 @@ interface BackupData {
   /** The application lock's state and the device's biometrics, for the app-lock card. */
   security: SecurityStatus;
   biometric: BiometricStatus;
+  /** What this run's start did with a restore staged before it. */
+  restoreStatus: RestoreStatus;
+}
+
+/** A chosen backup file waiting for the user's confirmation (and its password, when it is encrypted). */
+interface PendingRestore {
+  file: File;
+  encrypted: boolean;
+  password: string;
+  /** Why the program refused the password, shown beside it. */
+  passwordError: string | null;
+}
+
+/** The program's refusal of a restore's password (its field is "password"). */
+function passwordRefusal(error: unknown): string | null {
+  if (typeof error !== 'object' || error === null) return null;
+  const { field, message } = error as { field?: unknown; message?: unknown };
+  return field === 'password' && typeof message === 'string' ? message : null;
 }
 
 /** A failure of the page, shown until the data is loaded anew. */
@@ -53,19 +80,20 @@ export function BackupPage() {
   const ids = useId();
 
   const data = useCommandQuery<BackupData>(companyId === '' ? null : companyId, async () => {
-    const [history, settings, security, biometric] = await Promise.all([
+    const [history, settings, security, biometric, restoreStatus] = await Promise.all([
       listBackupHistory(companyId),
       getBackupSettings(companyId),
       loadSecurityStatus(),
       loadBiometricStatus(),
+      getRestoreStatus(),
     ]);
-    return { history, settings, security, biometric };
+    return { history, settings, security, biometric, restoreStatus };
   });
   const [failure, setFailure] = useState<PageFailure | null>(null);
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
   // A chosen backup file waits here until the user confirms the restore.
-  const [pendingRestore, setPendingRestore] = useState<File | null>(null);
+  const [pendingRestore, setPendingRestore] = useState<PendingRestore | null>(null);
 
   let banner: string | null = null;
   if (failure !== null && failure.data === data.data) banner = failure.message;
@@ -102,30 +130,40 @@ export function BackupPage() {
     }
   };
 
-  const chooseRestore = (event: ChangeEvent<HTMLInputElement>) => {
+  const chooseRestore = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
     // The same file can be chosen again after a refusal or a cancel.
     event.target.value = '';
     if (file === undefined || busy) return;
-    setPendingRestore(file);
+    // An unreadable beginning asks for no password; the program's refusal asks then.
+    const encrypted = await isEncryptedBackup(file).catch(() => false);
+    setPendingRestore({ file, encrypted, password: '', passwordError: null });
   };
 
-  const restore = async (file: File) => {
-    setPendingRestore(null);
+  /** Restores the file with the dialog's password; a refused password keeps the dialog open to ask again. */
+  const restore = async (pending: PendingRestore) => {
     if (busy) return;
     setBusy(true);
     try {
-      const result = await restoreBackup(file, password);
+      const result = await restoreBackup(pending.file, pending.encrypted ? pending.password : '');
+      setPendingRestore(null);
       toast.success(result.restartRequired ? own('restart') : own('save'));
       data.reload();
     } catch (error) {
-      fail(error);
+      const refusal = passwordRefusal(error);
+      if (refusal !== null) {
+        setPendingRestore({ ...pending, encrypted: true, passwordError: refusal });
+      } else {
+        setPendingRestore(null);
+        fail(error);
+      }
     } finally {
       setBusy(false);
     }
   };
 
   const settings = data.data?.settings;
+  const restoredAtStart = data.data?.restoreStatus.atStart ?? 'none';
   const history = data.data?.history ?? [];
   const lastBackup = settings?.lastBackupAt ?? null;
 
@@ -134,6 +172,12 @@ export function BackupPage() {
       <PageHeading module title={own('title')} subtitle={own('subtitle')} />
 
       <PageError message={banner} />
+      {restoredAtStart === 'applied' && (
+        <p className="notice backup-restore-status" role="status">
+          {own('restoreApplied')}
+        </p>
+      )}
+      {restoredAtStart === 'reverted' && <PageError message={own('restoreReverted')} />}
 
       <div className="backup-grid">
         <section className="module-surface backup-card" aria-labelledby={`${ids}-manual`} aria-busy={busy}>
@@ -162,7 +206,7 @@ export function BackupPage() {
             accept=".tallowen,application/json"
             name="backupFile"
             disabled={busy}
-            onChange={chooseRestore}
+            onChange={(event) => void chooseRestore(event)}
           />
           <p className="notice backup-warning">{own('restoreWarning')}</p>
         </section>
@@ -204,9 +248,19 @@ export function BackupPage() {
           message={own('restoreWarning')}
           confirmLabel={own('restore')}
           cancelLabel={t('common.cancel')}
+          busy={busy}
           onCancel={() => setPendingRestore(null)}
           onConfirm={() => void restore(pendingRestore)}
-        />
+        >
+          {pendingRestore.encrypted ? (
+            <RestorePasswordField
+              pending={pendingRestore}
+              disabled={busy}
+              onChange={(value) => setPendingRestore({ ...pendingRestore, password: value, passwordError: null })}
+              onSubmit={() => void restore(pendingRestore)}
+            />
+          ) : undefined}
+        </ConfirmDialog>
       )}
 
       <section className="module-surface backup-history" aria-labelledby={`${ids}-history`}>
@@ -234,6 +288,47 @@ export function BackupPage() {
           </ul>
         )}
       </section>
+    </div>
+  );
+}
+
+interface RestorePasswordFieldProps {
+  pending: PendingRestore;
+  disabled: boolean;
+  onChange: (password: string) => void;
+  onSubmit: () => void;
+}
+
+/** The password of an encrypted backup, asked in the restore's confirmation; Enter confirms. */
+function RestorePasswordField({ pending, disabled, onChange, onSubmit }: RestorePasswordFieldProps) {
+  const own = useTexts(BACKUP_TEXTS);
+  const ids = useId();
+  const invalid = pending.passwordError !== null;
+  return (
+    <div className="backup-field backup-restore-password">
+      <label htmlFor={`${ids}-password`}>{own('restorePassword')}</label>
+      <input
+        id={`${ids}-password`}
+        name="restorePassword"
+        type="password"
+        autoComplete="off"
+        autoFocus
+        value={pending.password}
+        readOnly={disabled}
+        aria-invalid={invalid || undefined}
+        aria-describedby={invalid ? `${ids}-error` : undefined}
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key !== 'Enter') return;
+          event.preventDefault();
+          onSubmit();
+        }}
+      />
+      {invalid && (
+        <p id={`${ids}-error`} className="form-error" role="alert">
+          {pending.passwordError}
+        </p>
+      )}
     </div>
   );
 }

@@ -3,7 +3,7 @@
 import type { UpdateBackupSettingsInput } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
 import type { DownloadableFile } from '../common/exportedFile';
-import type { BackupHistoryRow, BackupSettings, RestoreResult } from './backupRecords';
+import type { BackupHistoryRow, BackupSettings, RestoreResult, RestoreStatus } from './backupRecords';
 
 export type BackupSettingsChange = UpdateBackupSettingsInput;
 
@@ -28,4 +28,9 @@ export async function createBackup(companyId: string, password: string): Promise
 /** Sends the chosen backup file to the program, which checks it and stages it for the next start. */
 export async function restoreBackup(file: Blob, password: string): Promise<RestoreResult> {
   return operationsApi.restoreBackup(file, password);
+}
+
+/** What this run's start did with a restore staged before it. */
+export async function getRestoreStatus(): Promise<RestoreStatus> {
+  return operationsApi.getRestoreStatus();
 }

@@ -8,6 +8,7 @@ export type {
   BackupHistoryRecord as BackupHistoryRow,
   BackupSettingsRecord as BackupSettings,
   RestoreBackupResult as RestoreResult,
+  RestoreStatusRecord as RestoreStatus,
 } from '../../api/generated/contract';
 
 /** The size as whole kilobytes rounded up ("3 KB"); "—" when unknown or 0. */
@@ -34,5 +35,28 @@ export function readFileAsBase64(file: Blob): Promise<string> {
     };
     reader.onerror = () => reject(reader.error ?? new Error('The file could not be read.'));
     reader.readAsDataURL(file);
+  });
+}
+
+/** How much of a backup file's beginning tells whether it is encrypted: its envelope's members before the payload. */
+const ENVELOPE_HEAD_BYTES = 4096;
+
+/**
+ * Whether a chosen backup file says it is encrypted: the envelope, whose
+ * members come before its payload, carries "encrypted": true near its start.
+ * Only the beginning of the file is read.
+ */
+export async function isEncryptedBackup(file: Blob): Promise<boolean> {
+  const head = await readText(file.slice(0, ENVELOPE_HEAD_BYTES));
+  const cut = head.indexOf('"payloadBase64"');
+  return /"encrypted"\s*:\s*true\b/.test(cut < 0 ? head : head.slice(0, cut));
+}
+
+function readText(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : '');
+    reader.onerror = () => reject(reader.error ?? new Error('The file could not be read.'));
+    reader.readAsText(blob);
   });
 }
