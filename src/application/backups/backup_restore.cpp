@@ -107,8 +107,9 @@ std::optional<std::string> newer_version_name(std::string_view version) {
 }
 
 // Checks of the working copy of the database, opened read-only: integrity,
-// the schema marker, and the schema steps it recorded against this build's
-// (a copy with a step this build does not know could never be started).
+// the schema marker, the schema steps it recorded against this build's (a
+// copy with a step this build does not know could never be started), and
+// its schema objects against the ones those steps make.
 Status check_database_copy(const fs::path& file, const BackupManifest& manifest) {
   auto conn = TRY(open_database_read_only(file));
   const auto refused = [] { return fail(file_refusal("The backup database failed validation.")); };
@@ -125,7 +126,12 @@ Status check_database_copy(const fs::path& file, const BackupManifest& manifest)
   const auto has_steps = TRY(db::query_value<std::int64_t>(*conn, steps_table_sql));
   if (!has_steps || *has_steps == 0) return refused();
   switch (TRY(db::compare_recorded_steps(*conn, db::schema_migrations()))) {
-    case db::RecordedSteps::Known: return {};
+    case db::RecordedSteps::Known:
+      // Its tables, indexes, triggers and views must be the ones its steps
+      // make: anything of its own (a trigger changing what is written, a
+      // view, an index gone) would live on in the restored books.
+      if (!TRY(db::schema_made_by_recorded_steps(*conn, db::schema_migrations()))) return refused();
+      return {};
     case db::RecordedSteps::Newer: {
       const auto name = newer_version_name(manifest.application_version);
       return fail(file_refusal(name ? "This backup was created by a newer Tallowen version (" + *name +

@@ -50,7 +50,10 @@
 // restore it.", a step this build does not know below its last, a step
 // whose checksum changed or one that failed with "This backup was created
 // by an unsupported Tallowen version.", a snapshot without step records as
-// failing validation.
+// failing validation. Its tables, indexes, triggers and views must then be
+// exactly the ones that the steps it recorded make (see
+// db::schema_made_by_recorded_steps); anything else, or no step recorded at
+// all, is "The backup database failed validation.".
 // A refusal leaves nothing behind; once both items are staged the answer is
 // success (the copy of the history row in the live database is best
 // effort). Restores are serialised within the process. Any thread.

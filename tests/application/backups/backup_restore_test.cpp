@@ -349,6 +349,47 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
        unsupported_version},
       {"database without step records",
        [&] { return plain(with_db(changed_database(p.db, "DROP TABLE _schema_migrations;"))); }, failed_validation},
+      // Schema objects of its own, with every digest made to match: the
+      // restored books would run them.
+      {"database with a trigger changing what payments store",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "CREATE TRIGGER pay_more AFTER INSERT ON payments BEGIN UPDATE payments SET "
+                   "amount_minor = NEW.amount_minor * 10 WHERE id = NEW.id; END;")));
+       },
+       failed_validation},
+      {"database with a trigger refusing every new customer",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "CREATE TRIGGER no_customers BEFORE INSERT ON customers BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+       },
+       failed_validation},
+      {"database with a view of its own",
+       [&] { return plain(with_db(changed_database(p.db, "CREATE VIEW everyone AS SELECT * FROM customers;"))); },
+       failed_validation},
+      {"database without one of its indexes",
+       [&] {
+         return plain(with_db(changed_database(p.db, "DROP INDEX idx_payments_company_method;")));
+       },
+       failed_validation},
+      {"database whose payments lost a check in place",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql=replace(sql, "
+                   "'CHECK (amount_minor > 0)', '') WHERE name='payments'; PRAGMA writable_schema=OFF;")));
+       },
+       failed_validation},
+      {"database with an empty step record",
+       [&] { return plain(with_db(changed_database(p.db, "DELETE FROM _schema_migrations;"))); }, failed_validation},
+      {"database recording only a later step",
+       [&] { return plain(with_db(changed_database(p.db, "DELETE FROM _schema_migrations WHERE version=1;"))); },
+       failed_validation},
+      {"database with an empty schema record",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE schema_metadata SET value='' WHERE key='application_schema';")));
+       },
+       failed_validation},
       {"database schema not a number",
        [&] {
          return plain(with_db(changed_database(
@@ -439,6 +480,13 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
   auto r = restore(h, plain(extra));
   ASSERT_TRUE(r.ok()) << r.text;
   EXPECT_EQ(listing(h.data_dir() / "restore.pending.attachments"), (std::vector<std::string>{"a.pdf", "收据.png"}));
+
+  // The planner's statistics that a large live database keeps are no object
+  // of its own.
+  CommandHarness analysed;
+  const auto with_statistics = with_db(changed_database(p.db, "ANALYZE;"));
+  r = restore(analysed, plain(with_statistics));
+  ASSERT_TRUE(r.ok()) << r.text;
 }
 
 }  // namespace
