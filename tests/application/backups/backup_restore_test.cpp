@@ -190,6 +190,46 @@ TEST(BackupRestore, ABackupOfAnOlderSchemaStepIsStagedAndBroughtUpToDateAtTheNex
   EXPECT_EQ(value_of<std::string>(*pool, "SELECT group_concat(status) FROM backup_history"), "restored");
 }
 
+// Staging flushes the data folder after each rename; a rename or a flush
+// that fails leaves nothing staged that the disk may not keep.
+TEST(BackupRestore, StagingThatCannotBeRenamedOrFlushedLeavesNothingStaged) {
+  struct Case {
+    std::string name;
+    int failing_rename = -1;
+    int failing_flush = -1;
+  };
+  for (const Case& c : {Case{"nothing fails"}, Case{"the attachments cannot be moved", 0},
+                        Case{"the moved attachments cannot be flushed", -1, 0},
+                        Case{"the database cannot be moved", 1}, Case{"the moved database cannot be flushed", -1, 1}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path work = dir.path() / "tmp" / "restore-0193";
+    write_file(work / "database.sqlite", "checked database");
+    write_file(work / "attachments" / "a.pdf", "checked attachment");
+    int renames = 0;
+    int flushes = 0;
+    auto steps = files::FileSteps::real();
+    const auto real = files::FileSteps::real();
+    const auto io = std::make_error_code(std::errc::io_error);
+    steps.rename = [&](const fs::path& a, const fs::path& b) {
+      return renames++ == c.failing_rename ? io : real.rename(a, b);
+    };
+    steps.sync_folder = [&](const fs::path& p) { return flushes++ == c.failing_flush ? io : real.sync_folder(p); };
+
+    const auto staged = stage_restore(dir.path(), work / "database.sqlite", work / "attachments", steps);
+    if (c.failing_rename < 0 && c.failing_flush < 0) {
+      ASSERT_TRUE(staged) << staged.error().diagnostic();
+      EXPECT_EQ(read_file(dir.path() / "restore.pending.sqlite"), "checked database");
+      EXPECT_EQ(read_file(dir.path() / "restore.pending.attachments/a.pdf"), "checked attachment");
+      continue;
+    }
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().code(), AppError::file().code());
+    EXPECT_FALSE(fs::exists(dir.path() / "restore.pending.sqlite"));
+    EXPECT_FALSE(fs::exists(dir.path() / "restore.pending.attachments"));
+  }
+}
+
 // --- hostile and damaged files --------------------------------------------------------------
 
 struct Pieces {
