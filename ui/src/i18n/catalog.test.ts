@@ -20,8 +20,8 @@ const englishKeys = Object.keys(MESSAGE_CATALOG.en).sort() as MessageKey[];
 const sortedPlaceholders = (text: string) => placeholdersOf(text).sort();
 
 describe('the message catalogue', () => {
-  it('holds the same 977 keys in every language', () => {
-    expect(englishKeys).toHaveLength(977);
+  it('holds the same 984 keys in every language', () => {
+    expect(englishKeys).toHaveLength(984);
     for (const language of LANGUAGES) expect(Object.keys(MESSAGE_CATALOG[language]).sort(), language).toEqual(englishKeys);
   });
 
@@ -35,7 +35,7 @@ describe('the message catalogue', () => {
       }
     }
     expect(mismatches).toEqual([]);
-    expect(englishKeys.filter((key) => placeholdersOf(MESSAGE_CATALOG.en[key]!).length > 0)).toHaveLength(119);
+    expect(englishKeys.filter((key) => placeholdersOf(MESSAGE_CATALOG.en[key]!).length > 0)).toHaveLength(125);
   });
 
   it('has a non-empty plain text for every key: no markup, no line break, no stray braces', () => {
