@@ -298,10 +298,13 @@ describe('the backup screen', () => {
     expect(rows()[0]).toHaveTextContent('未加密 · 3 KB');
     expect(screen.getByRole('option', { name: '每周' })).toBeInTheDocument();
     expect(within(screen.getByRole('region', { name: '应用锁' })).getByRole('button', { name: '启用应用锁' })).toBeInTheDocument();
+    const minutes = (name: string) => within(screen.getByLabelText(name)).getAllByRole('option').map((option) => option.textContent);
+    expect(minutes('自动锁定时间')).toEqual(['1 分钟', '5 分钟', '15 分钟', '60 分钟']);
     document.body.innerHTML = '';
     renderPage('ms-MY');
     expect(await screen.findByRole('button', { name: 'Cipta sandaran' })).toBeInTheDocument();
     expect(await screen.findByRole('button', { name: 'Dayakan kunci aplikasi' })).toBeInTheDocument();
+    expect(minutes('Kunci automatik selepas')).toEqual(['1 minit', '5 minit', '15 minit', '60 minit']);
     expect(screen.getByRole('region', { name: 'Kunci aplikasi' })).toHaveTextContent('Biometrik hanya tersedia pada peranti Android dan iOS yang disokong.');
   });
 });

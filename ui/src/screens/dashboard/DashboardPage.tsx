@@ -211,7 +211,8 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
                 {dashboard.recentInvoices.map((invoice) => (
                   <tr key={invoice.id}>
                     <td>
-                      <strong>{invoice.invoiceNumber}</strong>
+                      {/* An unnumbered draft comes as "Draft": the status's own word in the user's language. */}
+                      <strong>{invoice.status === 'draft' && invoice.invoiceNumber === 'Draft' ? t('status.draft') : invoice.invoiceNumber}</strong>
                       <small>{formatDate(invoice.issueDate, intlLocale)}</small>
                     </td>
                     <td>{invoice.customerName}</td>

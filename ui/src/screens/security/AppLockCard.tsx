@@ -15,6 +15,7 @@ export type AppLockCardTextKey =
   | 'appLock'
   | 'pin'
   | 'autoLock'
+  | 'minutes'
   | 'biometric'
   | 'enable'
   | 'disable'
@@ -95,7 +96,7 @@ export function AppLockCard({ status, biometric, t, className, onSaved, onError 
                 <select id={`${ids}-minutes`} name="autoLockMinutes" value={minutes} onChange={(event) => setMinutes(Number(event.target.value))}>
                   {AUTO_LOCK_CHOICES.map((choice) => (
                     <option key={choice} value={choice}>
-                      {`${choice} min`}
+                      {t('minutes', { count: choice })}
                     </option>
                   ))}
                 </select>
