@@ -170,7 +170,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         return t('feedback.archived', { item: numberOf(only) });
       }
       const count = await archiveDocuments(companyId, kind, rows);
-      return completed(t('documents.archivedCount', { count }));
+      return t('documents.archivedCount', { count });
     });
 
   const restoreRows = (rows: DocumentRow[], bulk: boolean) =>
@@ -181,7 +181,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         return t('documents.restoreSuccess', { number: numberOf(only) });
       }
       const count = await restoreDocuments(companyId, kind, rows);
-      return completed(t('documents.restoredCount', { count }));
+      return t('documents.restoredCount', { count });
     });
 
   const deleteRows = (rows: DocumentRow[]) =>
@@ -189,7 +189,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
       const [only] = rows;
       if (rows.length === 1 && only !== undefined) await deleteDocument(companyId, kind, only);
       else await deleteDocuments(companyId, kind, rows);
-      return completed(t('documents.deletedCount', { count: rows.length }));
+      return t('documents.deletedCount', { count: rows.length });
     });
 
   /** A row's status action: issue, accept and reject run at once; void and convert ask first. */
