@@ -111,6 +111,27 @@ describe('editing the document form', () => {
     expect(editDocumentForm(typed, { type: 'chooseCustomer', customer: undefined })).toMatchObject({ customerPending: false, customer: { id: null, name: 'New one' } });
   });
 
+  it.each<[string, EditorForm, FormEdit[], string, string]>([
+    ['an invoice’s own 30 days', form(), [], '2026-04-10', '2026-05-10'],
+    ['a quote’s own 14 days', newDocumentForm('quote', '2026-03-01', null, TAXES), [], '2026-04-10', '2026-04-24'],
+    ['the 7 days of the customer chosen', form(), [{ type: 'chooseCustomer', customer: BUYER }], '2026-04-10', '2026-04-17'],
+    ['nothing: a due date typed by hand stays', form(), [{ type: 'text', name: 'dueDate', value: '2026-03-20' }, { type: 'chooseCustomer', customer: BUYER }], '2026-04-10', '2026-03-20'],
+    ['nothing while the year is still being typed', form(), [], '0020-04-10', '2026-03-31'],
+  ])('a new issue date moves the due date by %s', (_case, start, edits, issueDate, due) => {
+    const before = edits.reduce(editDocumentForm, start);
+    const typed = editDocumentForm(before, { type: 'text', name: 'issueDate', value: issueDate });
+    expect(typed).toMatchObject({ issueDate, dueDate: due });
+  });
+
+  it('moves a due date of the customer’s terms with every issue date a person may enter, years back included', () => {
+    const chosen = editDocumentForm(form(), { type: 'chooseCustomer', customer: BUYER });
+    const dated = ['1925-12-18', '2999-12-31'].map((issueDate) => editDocumentForm(chosen, { type: 'text', name: 'issueDate', value: issueDate }));
+    expect(dated.map((entry) => [entry.issueDate, entry.dueDate])).toEqual([
+      ['1925-12-18', '1925-12-25'],
+      ['2999-12-31', '3000-01-07'],
+    ]);
+  });
+
   it('clears the customer when the document is made for a group', () => {
     const chosen = editDocumentForm(form(), { type: 'chooseCustomer', customer: BUYER });
     expect(editDocumentForm(chosen, { type: 'clearCustomer' }).customer).toEqual({ id: null, name: '', email: '', phone: '', address: '', taxNumber: '' });

@@ -14,7 +14,7 @@ import type { ContactGroup } from '../customers/customerRecords';
 import type { PresentationChoices } from '../templates/salesTemplateData';
 import type { CustomerChoice, ItemChoice } from './documentCommands';
 import type { DiscountType, DocumentCalculation, SalesDocument } from './documentRecords';
-import { changeCurrency, followCustomer, withoutCustomer, type EditorAction, type EditorCustomer, type EditorForm, type EditorLine, type TemplateChoice } from './editorForm';
+import { changeCurrency, followCustomer, withIssueDate, withoutCustomer, type EditorAction, type EditorCustomer, type EditorForm, type EditorLine, type TemplateChoice } from './editorForm';
 
 /** The plain texts of the form that a field edits. */
 export type FormText = 'issueDate' | 'dueDate' | 'reference' | 'customerNotes' | 'terms' | 'internalNotes' | 'discountValue' | 'shipping' | 'rounding';
@@ -94,6 +94,7 @@ export function lineFromOffer(offer: PriceOffer): Partial<EditorLine> {
 export function editDocumentForm(form: EditorForm, edit: FormEdit): EditorForm {
   switch (edit.type) {
     case 'text':
+      if (edit.name === 'issueDate') return withIssueDate(form, edit.value);
       return { ...form, [edit.name]: edit.value, ...(edit.name === 'dueDate' ? { dueDateSet: true } : {}) };
     case 'lineText':
       return withLine(form, edit.key, { [edit.name]: edit.value, ...(edit.name === 'unitPrice' ? { priceCurrency: null } : {}) });
