@@ -10,6 +10,7 @@ import { focusIfLost } from '../../lib/focus';
 import { formatCurrency } from '../../lib/format';
 import { toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
+import { useNewInvoiceGuard } from '../../shell/newInvoiceGuard';
 import { PageError } from '../common/Alerts';
 import { useEmailReadiness } from '../integrations/useEmailReadiness';
 import {
@@ -151,9 +152,11 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     };
   }, [flush]);
 
-  const { headingActionsRef, close, act, runStatusAction, createForGroup, saveNow, openPreview } = useDocumentActions({
+  const { headingActionsRef, leave, close, leaveAnyway, act, runStatusAction, createForGroup, saveNow, openPreview } = useDocumentActions({
     companyId, kind, state, form, editable, taxes, emailReady: email.ready, autosave, edit, dispatch, onClose, onOpenDocument,
   });
+  // A new invoice asked for from the shell takes this document's place as closing would.
+  useNewInvoiceGuard((proceed) => void leave(proceed));
 
   // The editor shown in place of the list (or of another document) takes the
   // focus that the list's button had, never leaving it on the page body: its
@@ -325,6 +328,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         dispatch={dispatch}
         edit={edit}
         onClose={onClose}
+        onLeave={leaveAnyway}
         onVoid={() => void act(t('documents.void'), (target) => voidInvoice(companyId, target))}
       />
     </div>
