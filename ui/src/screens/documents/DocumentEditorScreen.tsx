@@ -13,6 +13,7 @@ import { useAutosave } from '../../lib/useAutosave';
 import { useNewInvoiceGuard } from '../../shell/newInvoiceGuard';
 import { PageError } from '../common/Alerts';
 import { useEmailReadiness } from '../integrations/useEmailReadiness';
+import { listPriceOffers } from '../productEditor/productEditorCommands';
 import {
   duplicateDocument,
   findCustomerByName,
@@ -226,8 +227,16 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
 
   const chooseItem = (key: string, item: ItemChoice) => {
     edit({ type: 'chooseItem', key, item, currency, taxes });
-    // In the program the item's product offers its prices in force for the document.
-    if (editable && isDesktopRuntime()) dispatch({ type: 'choosePrice', choice: { lineKey: key, itemId: item.id } });
+    if (!editable || !isDesktopRuntime()) return;
+    // In the program the item's product offers its prices in force for the
+    // document: a single one goes on the line at once; among several, or
+    // when none is found, the user chooses (the chooser says why).
+    const choose = () => dispatch({ type: 'choosePrice', choice: { lineKey: key, itemId: item.id } });
+    listPriceOffers(companyId, item.id, form.currencyCode, form.issueDate).then((offers) => {
+      const [only] = offers;
+      if (offers.length === 1 && only !== undefined) edit({ type: 'applyPrice', key, offer: only, forItem: item.id });
+      else choose();
+    }, choose);
   };
 
   const chooseCustomer = (customer: CustomerChoice | undefined) => {

@@ -34,7 +34,8 @@ export type FormEdit =
   | { type: 'confirmCustomer' }
   | { type: 'clearCustomer' }
   | { type: 'chooseItem'; key: string; item: ItemChoice; currency: string; taxes: readonly TaxRecord[] }
-  | { type: 'applyPrice'; key: string; offer: PriceOffer }
+  /** A price for the line; with `forItem`, only while the line is still linked to that catalogue item (an answer that came late). */
+  | { type: 'applyPrice'; key: string; offer: PriceOffer; forItem?: string }
   | { type: 'presentation'; change: Partial<PresentationChoices> }
   | { type: 'currency'; typed: string }
   | { type: 'discountType'; value: DiscountType }
@@ -125,6 +126,7 @@ export function editDocumentForm(form: EditorForm, edit: FormEdit): EditorForm {
     case 'chooseItem':
       return withLine(form, edit.key, lineFromItem(edit.item, edit.currency, form.currencyCode, edit.taxes));
     case 'applyPrice':
+      if (edit.forItem !== undefined && form.lines.find((line) => line.key === edit.key)?.itemId !== edit.forItem) return form;
       return withLine(form, edit.key, lineFromOffer(edit.offer));
     case 'presentation':
       return { ...form, presentation: { ...form.presentation, ...edit.change } };
