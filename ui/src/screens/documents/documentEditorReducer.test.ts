@@ -99,6 +99,18 @@ describe('editing the document form', () => {
     });
   });
 
+  it.each<[string, string, Partial<EditorLine>]>([
+    ['the item’s own price keeps what the item gave the line', 'i1', { itemId: 'i1', description: 'Widget', unit: 'pc', subDescription: 'Blue', unitPrice: '9.90', taxId: 'sst' }],
+    ['a variant’s price fills the line as choosing it would', 'i1-large', { itemId: 'i1-large', description: 'Widget — Large', unit: 'box', subDescription: '', unitPrice: '9.90', taxId: 'sst' }],
+  ])('the one price of a chosen item: %s', (_case, offerItem, expected) => {
+    const chosen = editDocumentForm(form(), { type: 'chooseItem', key: 'k1', item: ITEM, currency: 'MYR', taxes: TAXES });
+    const offer = { itemId: offerItem, name: 'Widget', variant: offerItem === 'i1' ? 'Default' : 'Large', description: '', sku: 'W-1', list: 'Retail', unit: 'box', amountMinorUnits: 990, taxId: 'sst', currencyCode: 'MYR' };
+    expect(editDocumentForm(chosen, { type: 'applyPrice', key: 'k1', offer, forItem: 'i1' }).lines[0]).toMatchObject(expected);
+    // An answer for an item the line no longer holds changes nothing.
+    const retyped = editDocumentForm(chosen, { type: 'line', key: 'k1', change: { itemId: null, description: 'Typed' } });
+    expect(editDocumentForm(retyped, { type: 'applyPrice', key: 'k1', offer, forItem: 'i1' })).toBe(retyped);
+  });
+
   it('fills a chosen customer and follows their currency and terms; none confirms the typed name', () => {
     const chosen = editDocumentForm(form({ customerPending: true }), { type: 'chooseCustomer', customer: BUYER });
     expect(chosen).toMatchObject({

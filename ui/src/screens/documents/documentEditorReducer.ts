@@ -34,7 +34,11 @@ export type FormEdit =
   | { type: 'confirmCustomer' }
   | { type: 'clearCustomer' }
   | { type: 'chooseItem'; key: string; item: ItemChoice; currency: string; taxes: readonly TaxRecord[] }
-  /** A price for the line; with `forItem`, only while the line is still linked to that catalogue item (an answer that came late). */
+  /**
+   * A price for the line. With `forItem`, the one price of the catalogue item
+   * just chosen, taken only while the line is still linked to that item (the
+   * answer may come late).
+   */
   | { type: 'applyPrice'; key: string; offer: PriceOffer; forItem?: string }
   | { type: 'presentation'; change: Partial<PresentationChoices> }
   | { type: 'currency'; typed: string }
@@ -125,9 +129,13 @@ export function editDocumentForm(form: EditorForm, edit: FormEdit): EditorForm {
       return withoutCustomer(form);
     case 'chooseItem':
       return withLine(form, edit.key, lineFromItem(edit.item, edit.currency, form.currencyCode, edit.taxes));
-    case 'applyPrice':
-      if (edit.forItem !== undefined && form.lines.find((line) => line.key === edit.key)?.itemId !== edit.forItem) return form;
-      return withLine(form, edit.key, lineFromOffer(edit.offer));
+    case 'applyPrice': {
+      if (edit.forItem === undefined) return withLine(form, edit.key, lineFromOffer(edit.offer));
+      if (form.lines.find((line) => line.key === edit.key)?.itemId !== edit.forItem) return form;
+      // The item's own price, not one of its variants': the line keeps what the item gave it, with this price and tax.
+      const { unitPrice, priceCurrency, taxId } = lineFromOffer(edit.offer);
+      return withLine(form, edit.key, edit.offer.itemId === edit.forItem ? { unitPrice, priceCurrency, taxId } : lineFromOffer(edit.offer));
+    }
     case 'presentation':
       return { ...form, presentation: { ...form.presentation, ...edit.change } };
     case 'currency':
