@@ -505,7 +505,7 @@ function DocumentListRow({ kind, row, number, archived, busy, selected, onSelect
           </button>
         )}
       </td>
-      <td>{row.customerName}</td>
+      <td className="document-customer">{row.customerName}</td>
       <td data-label={t('table.issueDate')}>{formatDate(row.issueDate, intlLocale)}</td>
       <td data-label={t('table.dueDate')}>{formatDate(row.dueDate, intlLocale)}</td>
       <td>

@@ -248,7 +248,8 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
         <div className="payment-terms">
           <div className="payment-field">
             <label>
-              <span>{own('amount', { currency })}</span>
+              {/* The currency is named once it is known: the chosen customer's, or the company's for a group. */}
+              <span>{currency === '' ? own('amountWithoutCurrency') : own('amount', { currency })}</span>
               <input
                 name="amount"
                 inputMode="decimal"
