@@ -69,6 +69,7 @@ import { DocumentEditorScreen } from './DocumentEditorScreen';
 import { DOCUMENTS_TEXTS } from './documentsTexts';
 import './documents.css';
 import { PageHeading } from '../common/PageHeading';
+import { DateInput } from '../../components/DateInput';
 
 export interface DocumentListScreenProps {
   kind: DocumentKind;
@@ -439,8 +440,7 @@ function ConvertDialog({ number, busy, defaultDueDate, onCancel, onConvert }: Co
         <p id={`${ids}-hint`}>{own('convertHint')}</p>
         <label className="field">
           <span>{own('invoiceDueDate')}</span>
-          <input
-            type="date"
+          <DateInput
             name="dueDate"
             required
             min={ENTRY_DATE_MIN}

@@ -15,6 +15,7 @@ import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
 import { fieldRules } from '../../api/generated/contract';
 import { ModalDialog } from '../common/ModalDialog';
+import { DateInput } from '../../components/DateInput';
 
 export interface PaymentCustomer {
   id: string;
@@ -270,8 +271,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
           <div className="payment-field">
             <label>
               <span>{t('payments.date')}</span>
-              <input
-                type="date"
+              <DateInput
                 name="paymentDate"
                 min={ENTRY_DATE_MIN}
                 max={ENTRY_DATE_MAX}
