@@ -116,6 +116,56 @@ TEST_F(OrdinaryMistakesTest, AnUnknownCompanyIsNotFound) {
   EXPECT_EQ(saved_template.json["code"], "not_found") << saved_template.text;
 }
 
+TEST_F(OrdinaryMistakesTest, ACreateUnderATakenIdIsAConflictAndWritesNothing) {
+  const std::string invoice = issued_invoice();
+  const Json note = {{"id", "note-1"},
+                     {"companyId", company},
+                     {"invoiceId", invoice},
+                     {"issueDate", "2025-04-02"},
+                     {"lines", Json::array({documents::line_input("Refund", 1000, 500)})}};
+  const Json rule = {{"companyId", company}, {"id", "rule-1"},    {"name", "Overdue"},
+                     {"offsetDays", 3},      {"isActive", true}, {"messageTemplate", "Invoice {invoice_number} is due."}};
+  const Json settings = {{"companyId", company},     {"enabled", true},        {"invoiceDueSoon", true},
+                         {"invoiceOverdue", true},   {"quoteExpiring", true},  {"paymentReminders", true},
+                         {"recurringActivity", true}, {"lowStock", true},      {"backupReminders", true},
+                         {"timerReminders", true},   {"dueSoonDays", 3},       {"quoteExpiryDays", 3},
+                         {"timerHours", 8},          {"revision", 0}};
+  const Json expense = {{"companyId", company},      {"id", "expense-1"},         {"expenseDate", "2025-03-04"},
+                        {"description", "Paper"},    {"amountMinor", 1890},       {"taxMinor", 0},
+                        {"currencyCode", "MYR"},     {"paymentMethod", "cash"},   {"isBillable", false}};
+  const Json project = {{"companyId", company}, {"id", "project-1"}, {"name", "Rebuild"}, {"status", "active"}};
+  const auto variable = [&](const char* label, const char* key) {
+    return Json{{"companyId", company}, {"label", label}, {"variableKey", key}, {"variableType", "text"},
+                {"options", Json::array()}};
+  };
+  struct Case {
+    const char* command;
+    Json first;
+    Json again;  // a second create that names what the first one took
+    const char* table;
+  };
+  const std::vector<Case> cases = {
+      {"reminder_rule_save", rule, rule, "reminder_rules"},
+      // The key is stored lower-cased: "Tier" is the key "tier" again.
+      {"contact_variable_save", variable("Tier", "tier"), variable("Level", "Tier"), "contact_variable_definitions"},
+      {"credit_note_save_draft", note, note, "credit_notes"},
+      {"notification_settings_update", settings, settings, "company_notification_settings"},
+      {"expense_save", expense, expense, "expenses"},
+      {"project_save", project, project, "projects"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto first = h.call(c.command, {{"input", c.first}});
+    ASSERT_TRUE(first.ok()) << first.text;
+    const auto rows = count_rows(h, c.table);
+    const auto audit = count_rows(h, "audit_logs");
+    auto again = h.call(c.command, {{"input", c.again}});
+    EXPECT_EQ(again.json, conflict_error()) << again.text;
+    EXPECT_EQ(count_rows(h, c.table), rows);
+    EXPECT_EQ(count_rows(h, "audit_logs"), audit);
+  }
+}
+
 TEST_F(OrdinaryMistakesTest, ARefusedArgumentRepeatsOnlyTheStartOfItsValue) {
   const std::string huge(1 << 20, 'x');
   for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{

@@ -113,7 +113,7 @@ constexpr std::string_view insert_note_sql =
     "company_address_snapshot, company_tax_number_snapshot, reason, notes, internal_notes, subtotal_minor, "
     "tax_minor, total_minor, applied_minor, refunded_minor, available_minor, revision, origin_device_id, "
     "created_at, updated_at) VALUES (?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1, ?, "
-    "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+    "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) ON CONFLICT(id) DO NOTHING";
 
 constexpr std::string_view update_note_sql =
     "UPDATE credit_notes SET issue_date = ?, reason = ?, notes = ?, internal_notes = ?, subtotal_minor = ?, "
@@ -161,10 +161,13 @@ Status insert_note(db::Connection& conn, const std::string& id, const std::strin
                    const std::optional<std::string>& internal_notes, std::int64_t subtotal, std::int64_t tax,
                    std::int64_t total) {
   const auto device = TRY(financial_common::load_device_id(conn));
-  TRY(db::execute(conn, insert_note_sql, id, company, source.customer_id, invoice_id, issue_date,
-                  source.currency_code, source.customer_name, source.customer_address, source.customer_tax_number,
-                  source.company_name, source.company_address, source.company_tax_number, reason, notes,
-                  internal_notes, subtotal, tax, total, total, device));
+  const auto inserted =
+      TRY(db::execute(conn, insert_note_sql, id, company, source.customer_id, invoice_id, issue_date,
+                      source.currency_code, source.customer_name, source.customer_address, source.customer_tax_number,
+                      source.company_name, source.company_address, source.company_tax_number, reason, notes,
+                      internal_notes, subtotal, tax, total, total, device));
+  // An id already taken, by any note of any company.
+  if (inserted != 1) return fail(AppError::conflict());
   return {};
 }
 

@@ -275,9 +275,10 @@ struct SaveCreditDraftInput {
 Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::string_view company_id,
                                                          std::string_view invoice_id, std::string_view issue_date);
 
-// Command credit_note_save_draft: inserts a new draft (no revision) or
-// rewrites the draft at that revision (same company and invoice, unarchived;
-// otherwise conflict) with fresh lines. A line that names an invoice line
+// Command credit_note_save_draft: inserts a new draft (no revision; an id
+// already taken is the conflict error) or rewrites the draft at that
+// revision (same company and invoice, unarchived; otherwise conflict) with
+// fresh lines. A line that names an invoice line
 // and keeps its price, discount and tax credits what that line charged, in
 // proportion to the quantity (so a line kept whole carries the invoice line's
 // own amounts, its share of a document discount included); any other line is

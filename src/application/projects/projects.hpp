@@ -138,7 +138,8 @@ Result<ProjectRecord> load_project(db::Connection& conn, std::string_view compan
 // leave "active" while its timer runs ("status", "Stop the running timer
 // before changing this project status."). Absent optional values are
 // stored as NULL. An update that misses (stale revision, no such project,
-// archived project) is the conflict error. Writes no audit row.
+// archived project), or a new project under an id already taken, is the
+// conflict error. Writes no audit row.
 Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input);
 
 // Command project_list: the company's live projects, only the archived ones

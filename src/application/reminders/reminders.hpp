@@ -126,8 +126,9 @@ Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::
 // "Reminder offset must be within one year of the due date." on offsetDays.
 // With a revision: updates that live rule of the company at that revision
 // (else the conflict error); without: creates it (under `id` when given,
-// else a new version 7 id; an id already used, or a company that does not
-// exist, is the database error). Answers the stored rule. No audit row.
+// else a new version 7 id; an id already used is the conflict error, a
+// company that does not exist not found). Answers the stored rule. No audit
+// row.
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input);
 
 // Commands reminder_rule_archive and reminder_rule_restore. companyId and

@@ -30,9 +30,10 @@ constexpr std::string_view update_sql =
     "revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
     "WHERE id = ? AND company_id = ? AND revision = ? AND deleted_at IS NULL";
 
+// A taken id changes nothing (and is the conflict error).
 constexpr std::string_view insert_sql =
     "INSERT INTO reminder_rules (id, company_id, name, offset_days, is_active, message_template, created_at, "
-    "updated_at) VALUES (?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+    "updated_at) VALUES (?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) ON CONFLICT(id) DO NOTHING";
 
 // Parameters: id, company, revision.
 constexpr std::string_view archive_sql =

@@ -95,7 +95,7 @@ TEST_F(ReminderRules, SaveRefusals) {
 
   Json same_id = rule_input("Rule", 3);
   same_id["id"] = id;
-  EXPECT_EQ(failure_of(save_rule(same_id)), "database") << "an id already used";
+  EXPECT_EQ(save_rule(same_id).json, conflict_error()) << "an id already used";
 
   Json no_company = rule_input("Rule", 3);
   no_company["companyId"] = "no-such-company";
