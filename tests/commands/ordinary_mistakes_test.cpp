@@ -116,6 +116,46 @@ TEST_F(OrdinaryMistakesTest, AnUnknownCompanyIsNotFound) {
   EXPECT_EQ(saved_template.json["code"], "not_found") << saved_template.text;
 }
 
+TEST_F(OrdinaryMistakesTest, TextsWrittenInABoxOfSeveralLinesKeepTheirLineBreaks) {
+  const std::string two_lines = "Maybank 5140 1234 5678\r\nSwift MBBEMYKL\tKuala Lumpur";
+  auto project = h.call("project_save", {{"input", {{"companyId", company}, {"name", "Rebuild"}, {"status", "active"}}}});
+  ASSERT_TRUE(project.ok()) << project.text;
+  const std::string project_id = project.json["id"];
+  auto profile = h.call("company_profile_get", {{"companyId", company}});
+  ASSERT_TRUE(profile.ok()) << profile.text;
+  Json held = profile.json;
+  held["companyId"] = held["id"];
+  held["customFields"] = Json::array({{{"label", "Bank"}, {"value", two_lines}}});
+  struct Case {
+    const char* command;
+    Json input;
+    Json::json_pointer answered;
+  };
+  const std::vector<Case> cases = {
+      {"reminder_rule_save",
+       {{"companyId", company}, {"name", "Overdue"}, {"offsetDays", 3}, {"isActive", true},
+        {"messageTemplate", two_lines}},
+       Json::json_pointer("/messageTemplate")},
+      {"contact_group_save",
+       {{"companyId", company}, {"name", "Wholesale"}, {"description", two_lines}, {"customerIds", {customer}}},
+       Json::json_pointer("/description")},
+      {"time_entry_add",
+       {{"companyId", company}, {"projectId", project_id}, {"startedAt", "2025-03-02T09:00:00+08:00"},
+        {"durationSeconds", 60}, {"notes", two_lines}, {"isBillable", true}},
+       Json::json_pointer("/notes")},
+      {"timer_start", {{"companyId", company}, {"projectId", project_id}, {"notes", two_lines}, {"isBillable", true}},
+       Json::json_pointer("/notes")},
+      // A stored value with a line break no longer stops every autosave of the profile.
+      {"company_profile_update", held, Json::json_pointer("/customFields/0/value")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto r = h.call(c.command, {{"input", c.input}});
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(Json(r.json)[c.answered], two_lines);
+  }
+}
+
 TEST_F(OrdinaryMistakesTest, ACreateUnderATakenIdIsAConflictAndWritesNothing) {
   const std::string invoice = issued_invoice();
   const Json note = {{"id", "note-1"},

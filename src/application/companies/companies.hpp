@@ -120,7 +120,8 @@ struct CompanyCustomField {
   static constexpr std::string_view record_name = "CompanyCustomField";
   static constexpr auto fields =
       std::make_tuple(field("label", &CompanyCustomField::label).as(fields::single_line(80)),
-                      field("value", &CompanyCustomField::value).as(fields::single_line(500)));
+                      // A value may run over several lines (an address, bank details).
+                      field("value", &CompanyCustomField::value).as(fields::multi_line(500)));
 };
 
 // What the company prints and what its new documents start from: the

@@ -70,8 +70,8 @@ using fields::field;
 
 // The name of a project or of one of its tasks.
 inline constexpr fields::FieldRule work_name_rule = fields::single_line(160);
-// The notes of a time entry: one line.
-inline constexpr fields::FieldRule time_notes_rule = fields::single_line(500);
+// The notes of a time entry, written in a box of several lines.
+inline constexpr fields::FieldRule time_notes_rule = fields::multi_line(500);
 
 // --- projects -------------------------------------------------------------------
 

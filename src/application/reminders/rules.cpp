@@ -2,6 +2,7 @@
 #include "application/financial_common/company_exists.hpp"
 #include "application/reminders/reminders.hpp"
 #include "infrastructure/database/write_transaction.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -70,9 +71,10 @@ Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::
 }
 
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input) {
-  const std::string name = TRY(validation::required_text("name", input.name, rule_name_rule.max));
-  const std::string message = TRY(validation::required_text("messageTemplate", input.message_template,
-                                                            message_template_rule.max));
+  std::string name = std::move(input.name);
+  TRY(validation::apply_text_rule(rule_name_rule, "name", name));
+  std::string message = std::move(input.message_template);
+  TRY(validation::apply_text_rule(message_template_rule, "messageTemplate", message));
   if (input.offset_days < -offset_limit_days || input.offset_days > offset_limit_days)
     return fail(AppError::validation("offsetDays", offset_message));
   const std::string id = input.id ? *input.id : crypto::uuid_v7();
