@@ -244,7 +244,11 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
 }
 
 Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input) {
-  TRY(validation::apply_field_rules(input));
+  using I = SaveCreditDraftInput;
+  using L = SaveCreditLineInput;
+  // Each line's own rules are applied at its turn, after the invoice is read.
+  TRY(validation::apply_rules_of<&I::company_id, &I::invoice_id, &I::issue_date, &I::reason, &I::notes,
+                                 &I::internal_notes>(input));
   const std::string& company = input.company_id;
   const std::string& invoice = input.invoice_id;
   const std::string& date = input.issue_date;
@@ -252,8 +256,6 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
   const auto& notes = input.notes;
   const auto& internal_notes = input.internal_notes;
   if (input.lines.empty()) return fail(AppError::validation("lines", "Add at least one credit-note line."));
-  // The quantity bound of every document line, whichever way the line is worked out.
-  for (const auto& line : input.lines) TRY(money::check_quantity_limit("quantity", line.quantity_scaled));
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));
@@ -269,7 +271,9 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
     invoice::CalculateInvoiceInput calculation_input{source.currency_code, {}};
     for (auto& given : input.lines) {
       CreditNoteLineRecord line;
+      TRY(validation::apply_rules_of<&L::description>(given));
       line.description = std::move(given.description);
+      TRY(validation::apply_rules_of<&L::invoice_item_id>(given));
       line.invoice_item_id = std::move(given.invoice_item_id);
       std::optional<CreditableInvoiceLine> invoice_line;
       if (line.invoice_item_id) {
@@ -277,6 +281,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
                                                                       invoice));
         if (!invoice_line) return fail(AppError::not_found());
       }
+      TRY(validation::apply_rules_of<&L::tax_id>(given));
       line.tax_id = std::move(given.tax_id);
       line.tax_calculation_type = invoice::TaxCalculationType::Exclusive;
       if (line.tax_id) {
@@ -286,8 +291,11 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         line.tax_rate_basis_points = tax->second.rate_basis_points;
         line.tax_calculation_type = tax->second.calculation_type;
       }
+      // The quantity bound of every document line, whichever way the line is worked out.
+      TRY(money::check_quantity_limit("quantity", given.quantity_scaled));
       if (given.id) sent_line_ids.push_back(*given.id);
       line.id = financial_common::take_or_generate_id(std::move(given.id));
+      TRY(validation::apply_rules_of<&L::unit>(given));
       line.unit = std::move(given.unit);
       line.quantity_scaled = given.quantity_scaled;
       line.quantity_scale = given.quantity_scale;

@@ -256,13 +256,13 @@ struct StartTimerInput {
                       field("is_billable", &I::is_billable));
 };
 
-// Command time_entry_add: a finished entry. Checks, in order: the rules
-// declared beside the fields (notes: one line, blank: none); duration 1 to
+// Command time_entry_add: a finished entry. Checks, in order: duration 1 to
 // 31,536,000 seconds ("duration", "Enter a duration between one second and
 // one year."); startedAt an offset date-time whose end is still a four-digit
 // year ("startedAt", "Use a valid timestamp."); the project of the company,
 // live and not archived (not found); the task, when given, a live task of
-// that project (not found). The end is the start plus the duration at the
+// that project (not found); the notes by the rule declared beside them
+// (several lines; blank: none). The end is the start plus the duration at the
 // start's offset.
 Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input);
 
