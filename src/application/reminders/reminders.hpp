@@ -67,9 +67,10 @@ using fields::field;
 
 // --- rules -----------------------------------------------------------------------------
 
-// A rule's name and the message its reminders are written from.
+// A rule's name and the message its reminders are written from (a text of
+// several lines).
 inline constexpr fields::FieldRule rule_name_rule = fields::single_line(120);
-inline constexpr fields::FieldRule message_template_rule = fields::single_line(500);
+inline constexpr fields::FieldRule message_template_rule = fields::multi_line(500);
 inline constexpr std::int64_t offset_limit_days = 365;
 inline constexpr std::string_view offset_message = "Reminder offset must be within one year of the due date.";
 
@@ -121,13 +122,15 @@ Result<std::vector<ReminderRuleRecord>> load_reminder_rules(db::Connection& conn
 Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::string_view company_id,
                                                            std::optional<bool> archived);
 
-// Command reminder_rule_save. name and messageTemplate: required_text (120
-// and 500 characters), stored trimmed; offsetDays: -365 to 365, else
+// Command reminder_rule_save. name and messageTemplate: their declared rules
+// (a line of 120 characters; 500 characters, line breaks kept), stored
+// trimmed; offsetDays: -365 to 365, else
 // "Reminder offset must be within one year of the due date." on offsetDays.
 // With a revision: updates that live rule of the company at that revision
 // (else the conflict error); without: creates it (under `id` when given,
-// else a new version 7 id; an id already used, or a company that does not
-// exist, is the database error). Answers the stored rule. No audit row.
+// else a new version 7 id; an id already used is the conflict error, a
+// company that does not exist not found). Answers the stored rule. No audit
+// row.
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input);
 
 // Commands reminder_rule_archive and reminder_rule_restore. companyId and

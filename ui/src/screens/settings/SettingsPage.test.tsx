@@ -235,6 +235,19 @@ describe('the company tab’s autosave', () => {
     await waitFor(() => expect(sentProfiles().at(-1)!.customFields).toHaveLength(2));
     expect(sentProfiles().at(-1)!.customFields[1]).toEqual({ label: 'Bank', value: 'Maybank' });
   });
+
+  it('shows and keeps a custom field value of several lines', async () => {
+    const value = 'Maybank 5140 1234 5678\nSwift MBBEMYKL';
+    client.getCompanyProfile.mockResolvedValue(profile({ customFields: [{ label: 'Bank', value }] }));
+    const { user } = await renderSettings();
+    const box = screen.getByRole('textbox', { name: 'Value' });
+    expect(box).toHaveValue(value);
+    await user.click(box);
+    await user.keyboard('{End}{Enter}Kuala Lumpur');
+    await user.tab();
+    await waitFor(() => expect(sentProfiles()).toHaveLength(1));
+    expect(sentProfiles()[0]!.customFields).toEqual([{ label: 'Bank', value: `${value}\nKuala Lumpur` }]);
+  });
 });
 
 describe('values a field cannot take', () => {
