@@ -326,7 +326,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
                   <Timer aria-hidden="true" />
                   <div className="recent-time__text">
                     <strong>{entry.projectName}</strong>
-                    <span>{entryNotes(entry, own) ?? '—'}</span>
+                    <span className="recent-time__notes">{entryNotes(entry, own) ?? '—'}</span>
                     <span>
                       {own('startTime')}: {formatTime(entry.startedAt)} → {own('endTime')}: {entry.endedAt === null ? own('running') : formatTime(entry.endedAt)}
                     </span>
