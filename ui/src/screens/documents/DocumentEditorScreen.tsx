@@ -13,7 +13,7 @@ import { useAutosave } from '../../lib/useAutosave';
 import { useNewInvoiceGuard } from '../../shell/newInvoiceGuard';
 import { PageError } from '../common/Alerts';
 import { useEmailReadiness } from '../integrations/useEmailReadiness';
-import { listPriceOffers } from '../productEditor/productEditorCommands';
+import { listPriceOffers } from '../productEditor';
 import {
   duplicateDocument,
   findCustomerByName,

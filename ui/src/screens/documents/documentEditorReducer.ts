@@ -7,7 +7,7 @@ import { productPriceLabel } from '../../api/productWorkspace';
 import { formatMinorUnits } from '../../lib/money';
 import { printedTotals, type PrintedLineInput, type PrintedTotals } from '../../lib/printedTotals';
 import type { EmailDocument } from '../preview';
-import type { PriceOffer } from '../productEditor/productEditorCommands';
+import type { PriceOffer } from '../productEditor';
 import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
 import type { ContactGroup } from '../customers/customerRecords';
