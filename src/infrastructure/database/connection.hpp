@@ -141,20 +141,31 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+struct WriteTurns;
+
 // A write transaction: BEGIN IMMEDIATE on construction through begin(),
-// ROLLBACK on destruction unless committed.
+// ROLLBACK on destruction unless committed. The process's write
+// transactions on one database file begin in the order they were asked
+// for: each waits for those asked before it to end, then for the lock, all
+// within the busy wait (5 s), after which it is the database error "database
+// is locked". So a writer is never passed over by writers that came after
+// it, whose transactions each hold the lock for a moment only.
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& conn);
-  Transaction(Transaction&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+  Transaction(Transaction&& other) noexcept : conn_(other.conn_), turns_(other.turns_) {
+    other.conn_ = nullptr;
+    other.turns_ = nullptr;
+  }
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();
   Status commit();
   Connection& connection() { return *conn_; }
 
  private:
-  explicit Transaction(Connection* conn) : conn_(conn) {}
+  Transaction(Connection* conn, WriteTurns* turns) : conn_(conn), turns_(turns) {}
   Connection* conn_;
+  WriteTurns* turns_;  // the turn it holds, none for a private database
 };
 
 }  // namespace tallowen::db
