@@ -8,7 +8,9 @@
 // - write-ahead logging with synchronous=NORMAL (a power loss may take back
 //   the last commits, never corrupt the file).
 // Counters: failed transactions (the database error after the busy wait,
-// per thousand, and their number), the longest wait for a write lock and
+// per thousand, and their number), failed reads (the same for the reads
+// between them, which wait for writers under the rollback journal only),
+// the longest wait for a write lock and
 // the longest hold of one (from its begin to the end of its commit) in ms,
 // commits per second, and the ratio of the wall time to the same writes run
 // raw on one connection in one thread (no pool, no contention). Run it on
@@ -100,6 +102,7 @@ void BM_BusyWriters(benchmark::State& state) {
   const auto journal = static_cast<Journal>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
   std::int64_t failed = 0;
+  std::int64_t failed_reads = 0;
   std::int64_t committed = 0;
   double longest_wait_ms = 0;
   double longest_hold_ms = 0;
@@ -116,6 +119,7 @@ void BM_BusyWriters(benchmark::State& state) {
       return;
     }
     std::atomic<std::int64_t> failures{0};
+    std::atomic<std::int64_t> read_failures{0};
     std::atomic<std::int64_t> commits{0};
     std::vector<double> waits(static_cast<std::size_t>(threads), 0);
     std::vector<double> holds(static_cast<std::size_t>(threads), 0);
@@ -137,7 +141,7 @@ void BM_BusyWriters(benchmark::State& state) {
           {
             // A read outside any transaction, as the list commands do.
             auto read = (*conn)->prepare(kRead);
-            if (!read || !read->bind_all(static_cast<std::int64_t>(t)) || !read->step()) ++failures;
+            if (!read || !read->bind_all(static_cast<std::int64_t>(t)) || !read->step()) ++read_failures;
           }
           double waited = 0, held = 0;
           if (write_one(**conn, t, payload, waited, held)) ++commits;
@@ -150,6 +154,7 @@ void BM_BusyWriters(benchmark::State& state) {
     for (auto& worker : workers) worker.join();
     wall += std::chrono::duration<double>(Clock::now() - start).count();
     failed += failures.load();
+    failed_reads += read_failures.load();
     committed += commits.load();
     longest_wait_ms = std::max(longest_wait_ms, *std::max_element(waits.begin(), waits.end()));
     longest_hold_ms = std::max(longest_hold_ms, *std::max_element(holds.begin(), holds.end()));
@@ -157,6 +162,7 @@ void BM_BusyWriters(benchmark::State& state) {
   const double raw = raw_seconds(journal, threads * kWritesPerThread) * static_cast<double>(state.iterations());
   state.counters["failed_per_1000"] = 1000.0 * static_cast<double>(failed) / static_cast<double>(failed + committed);
   state.counters["failed"] = static_cast<double>(failed);
+  state.counters["failed_reads"] = static_cast<double>(failed_reads);
   state.counters["longest_lock_wait_ms"] = longest_wait_ms;
   state.counters["longest_lock_hold_ms"] = longest_hold_ms;
   state.counters["commits_per_s"] = static_cast<double>(committed) / wall;
