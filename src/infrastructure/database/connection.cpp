@@ -63,6 +63,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path, Op
   }
   std::unique_ptr<Connection> conn(new Connection(raw));
   sqlite3_busy_timeout(raw, busy_timeout_ms);
+  sqlite3_wal_hook(raw, &Connection::after_commit, conn.get());
   if (register_checked_sum(raw) != SQLITE_OK) return fail(sqlite_error(raw, "checked_sum"));
   TRY(conn->exec_script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"));
   // The pragma silently does nothing inside a transaction or when the
@@ -323,7 +324,14 @@ Result<Transaction> Transaction::begin(Connection& conn) {
     ++line.left;
   }
   line.moved.notify_all();
-  return Transaction(&conn, TRY(begun));
+  conn.held_turn_ = TRY(begun);
+  return Transaction(&conn);
+}
+
+int Connection::after_commit(void* connection, sqlite3* db, const char* name, int pages) {
+  give_turn_back(std::exchange(static_cast<Connection*>(connection)->held_turn_, nullptr));
+  if (pages >= 1000) (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
 }
 
 void let_waiting_writers_in() {
@@ -343,14 +351,16 @@ Status Transaction::commit() {
   if (!conn_) return fail(AppError::database("transaction already finished"));
   auto s = conn_->exec_script("COMMIT");
   if (!s) return s;  // the destructor rolls back
+  // Given back after the commit already when it wrote to the log.
+  give_turn_back(std::exchange(conn_->held_turn_, nullptr));
   conn_ = nullptr;
-  give_turn_back(std::exchange(turns_, nullptr));
   return {};
 }
 
 Transaction::~Transaction() {
-  if (conn_ && !conn_->autocommit()) conn_->exec_script("ROLLBACK");
-  give_turn_back(turns_);
+  if (!conn_) return;
+  if (!conn_->autocommit()) conn_->exec_script("ROLLBACK");
+  give_turn_back(std::exchange(conn_->held_turn_, nullptr));
 }
 
 }  // namespace tallowen::db
