@@ -9,8 +9,9 @@
 // answered, against the payload's statements and the reminder pass's
 // statements raw (each rule's pairs read from the due dates whose day came
 // since, with the rule's values bound). The notification evaluation follows
-// the answer: its time is the counter evaluation_ms. load_1m is the
-// machine's load average. The file is analysed before the program opens it;
+// the answer: its time is the counter evaluation_ms; use_case_ms is the
+// pass up to the payload called directly. load_1m is the machine's load
+// average. The file is analysed before the program opens it;
 // with rule_stats 0 the statistics of reminder_rules are then removed again,
 // as a database is whose large tables were analysed before its first rule
 // existed.
@@ -43,6 +44,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/bootstrap/maintenance.hpp"
 #include "application/bootstrap/payload.hpp"
 #include "application/payments/payments.hpp"
 #include "application/projects/project_queries.hpp"
@@ -220,7 +222,12 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
     state.counters["evaluation_ms"] = evaluation_seconds / n * 1e3;
     state.counters["first_pass_ms"] = first_pass * 1e3;
   }
-  state.counters["load_1m"] = bench::load_average();
+  // The pass up to the payload called directly: the command without the
+  // dispatcher's hop and the JSON answer.
+  const bootstrap::MaintenanceSteps up_to_payload{bootstrap::maintenance_steps().before_payload, {}};
+  time_use_case(state, [&] {
+    return bootstrap::run_maintenance_pass(*w.app.pool, w.app.data_dir, up_to_payload, &notifier).has_value();
+  });
 }
 BENCHMARK(BM_StartUpWithNotifications)
     ->ArgNames({"invoices", "rule_stats"})
