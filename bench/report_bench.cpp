@@ -280,9 +280,11 @@ void BM_ReportRunAtScale(benchmark::State& state) {
   const bench::DataSize size = bench::history_size(static_cast<int>(state.range(1)));
   run_against_raw(state, size, "report_run", static_cast<int>(state.range(0)), range_of(0, size.years), nullptr);
 }
+// Several runs each, so that a burst of other load does not decide a ratio.
 BENCHMARK(BM_ReportRunAtScale)
     ->ArgNames({"kind", "invoices"})
     ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {100'000, 1'000'000}})
+    ->MinTime(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
