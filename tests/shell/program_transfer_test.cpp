@@ -73,12 +73,13 @@ TEST(ShellProgramTransfer, ABackupLeavesAndComesBackAsAFileAndIsAppliedAtTheNext
   const fs::path data = tmp.path();
   fs::copy_file(testing::migrated_template(), data / "tallowen.sqlite");
   {
-    // Rows that do not compress, so that the backup file is tens of megabytes.
+    // Settings rows that do not compress, so that the backup file is tens of
+    // megabytes (in a table of the schema: a restore refuses tables of its own).
     auto conn = db::Connection::open((data / "tallowen.sqlite").string());
     ASSERT_TRUE(conn);
     ASSERT_TRUE((*conn)->exec_script(
-        "CREATE TABLE ballast(b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<512) "
-        "INSERT INTO ballast SELECT randomblob(65536) FROM n;"));
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<512) "
+        "INSERT INTO app_settings(key, value) SELECT 'ballast.' || i, randomblob(65536) FROM n;"));
   }
   std::string file;
   {
