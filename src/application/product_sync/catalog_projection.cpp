@@ -1,7 +1,6 @@
 #include "application/product_sync/catalog_projection.hpp"
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 
 #include "application/catalog/catalog.hpp"
@@ -83,53 +82,6 @@ constexpr std::string_view listing_query =
     "LEFT JOIN item_categories c ON c.id=i.category_id LEFT JOIN taxes t ON t.id=i.default_tax_id "
     "LEFT JOIN product_catalog p ON p.item_id=i.id WHERE i.company_id=?1 AND i.id NOT IN(SELECT item_id FROM "
     "product_variants WHERE item_id<>product_id) LIMIT ?2";
-
-// Where listing_query's statement holds each field of ItemRow: from its
-// third column on, each field at its place (its column name checked there
-// once for the statement, a misplaced column failing as a missing one).
-using ItemColumns = std::array<int, std::tuple_size_v<decltype(ItemRow::fields)>>;
-ItemColumns listed_item_columns(const db::Statement& statement) {
-  constexpr int first = 2;
-  ItemColumns columns{};
-  int index = first;
-  std::apply(
-      [&](const auto&... defs) {
-        auto one = [&](const auto& def) {
-          const int at = index++;
-          const bool placed = at < statement.column_count() && statement.column_name(at) == def.name;
-          columns[static_cast<std::size_t>(at - first)] = placed ? at : -1;
-        };
-        (one(defs), ...);
-      },
-      ItemRow::fields);
-  return columns;
-}
-
-// An item row of listing_query, each field read from its column without
-// looking the name up among the row's columns.
-Result<ItemRow> read_listed_item(const db::Statement& row, const ItemColumns& columns) {
-  ItemRow record{};
-  std::optional<AppError> error;
-  std::size_t index = 0;
-  std::apply(
-      [&](const auto&... defs) {
-        auto one = [&](const auto& def) {
-          const int at = columns[index++];
-          if (error) return;
-          using Member = std::remove_cvref_t<decltype(record.*(def.member))>;
-          auto value = db::read_value<Member>(row, at, def.name);
-          if (!value) {
-            error = value.error();
-            return;
-          }
-          record.*(def.member) = std::move(*value);
-        };
-        (one(defs), ...);
-      },
-      ItemRow::fields);
-  if (error) return fail(*error);
-  return record;
-}
 
 // "U" or "T" and the first 20 characters of the id without hyphens.
 std::string short_code(char letter, std::string_view id) {
@@ -552,12 +504,12 @@ Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path
                          .value_or(0))));
   {
     auto statement = TRY(db::run_query(conn, std::string(listing_query), company_id, static_cast<std::int64_t>(limit) + 1));
-    const ItemColumns columns = listed_item_columns(statement);
+    const auto places = db::column_places<ItemRow>(statement);
     while (TRY(statement.step())) {
       ListedRow row;
       row.id = TRY(db::read_value<std::string>(statement, 0, "id"));
       row.deleted_at = TRY(db::read_value<std::optional<std::string>>(statement, 1, "deleted_at"));
-      row.item = TRY(read_listed_item(statement, columns));
+      row.item = TRY(db::read_record<ItemRow>(statement, places));
       rows.push_back(std::move(row));
     }
   }
