@@ -141,11 +141,28 @@ ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file) {
 }
 
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes) {
+  return replace_exchange_file(file, [&](const std::function<bool(std::string_view)>& write) -> Status {
+    write(bytes);
+    return {};
+  });
+}
+
+Status replace_exchange_file(const ExchangeFile& file,
+                             const std::function<Status(const std::function<bool(std::string_view)>&)>& produce) {
   TRY(ensure_private_dir(file.anchor));
   auto folder = open_folder_beneath(file.anchor, file.folder, true);
   if (!folder) return fail(AppError::file("cannot open " + (file.anchor / file.folder).string() + ": " +
                                           os_error_text(folder.error())));
-  if (auto written = write_file_in(folder->get(), file.name, bytes); !written)
+  std::optional<AppError> refused;
+  const auto written = write_file_in_pieces(folder->get(), file.name, [&](const PieceSink& write) {
+    if (auto produced = produce(write); !produced) {
+      refused = produced.error();
+      return false;
+    }
+    return true;
+  });
+  if (refused) return fail(*refused);
+  if (!written)
     return fail(AppError::file("cannot write " + file.path().string() + ": " + os_error_text(written.error())));
   return {};
 }

@@ -101,6 +101,12 @@ std::expected<ExchangeEntryKind, int> exchange_entry_kind(const ExchangeFile& fi
 // Replaces the file by the bytes (see above). The file error when a folder
 // cannot be made or the file cannot be written; the old file then stays.
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes);
+// The same with the bytes handed over piece by piece, so that a large file is
+// never held whole: `produce` calls the sink with each piece in order (the
+// sink answers false once writing failed) and answers its own failure, if
+// any, which is then the answer; the old file stays on any failure.
+Status replace_exchange_file(const ExchangeFile& file,
+                             const std::function<Status(const std::function<bool(std::string_view)>&)>& produce);
 
 // The pretty form of the exchange files: members one a line, indented by two
 // spaces a level, ": " after keys, "{}" and "[]" when empty, no line break at

@@ -45,6 +45,11 @@ std::expected<Descriptor, int> open_folder_beneath(const fs::path& root, const f
 }
 
 std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes) {
+  return write_file_in_pieces(folder, name, [&](const PieceSink& write) { return write(bytes); });
+}
+
+std::expected<void, int> write_file_in_pieces(int folder, const std::string& name,
+                                              const std::function<bool(const PieceSink&)>& produce) {
   std::array<std::uint8_t, 6> tag{};
   crypto::random_bytes(tag);
   const std::string temp = "." + name + ".tmp-" + crypto::to_hex(tag);
@@ -55,15 +60,24 @@ std::expected<void, int> write_file_in(int folder, const std::string& name, std:
     ::unlinkat(folder, temp.c_str(), 0);
     return std::unexpected(err);
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return give_up(errno, true);
+  int write_error = 0;
+  const PieceSink write = [&](std::string_view bytes) {
+    if (write_error != 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        write_error = errno;
+        return false;
+      }
+      written += static_cast<std::size_t>(n);
     }
-    written += static_cast<std::size_t>(n);
-  }
+    return true;
+  };
+  const bool produced = produce(write);
+  if (write_error != 0) return give_up(write_error, true);
+  if (!produced) return give_up(ECANCELED, true);
   if (::fsync(fd) != 0) return give_up(errno, true);
   if (::close(fd) != 0) return give_up(errno, false);
   if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return give_up(errno, false);
@@ -85,11 +99,13 @@ std::expected<std::string, int> read_regular_file_in(int folder, const std::stri
   if (::fstat(file.get(), &st) != 0) return std::unexpected(errno);
   if (!S_ISREG(st.st_mode)) return std::unexpected(EPERM);
   if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return std::unexpected(EFBIG);
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  // One byte of room beyond the stated size tells a file that grew while
+  // read (made at once: grown only when it is filled, the text of a large
+  // file was copied into twice its room); one byte beyond the cap is enough
+  // to refuse it.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t filled = 0;
   for (;;) {
-    // Room beyond the stated size tells a file that grew while read; one
-    // byte beyond the cap is enough to refuse it.
     if (filled == bytes.size()) {
       if (bytes.size() > max_bytes) return std::unexpected(EFBIG);
       const std::size_t left = max_bytes - bytes.size();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,15 @@ std::expected<Descriptor, int> open_folder_beneath(const std::filesystem::path& 
 // flushed, renamed over the name (never following a link there), then the
 // folder flushed. The temporary file is removed on failure.
 std::expected<void, int> write_file_in(int folder, const std::string& name, std::string_view bytes);
+
+// The same with the bytes handed over piece by piece: `produce` calls the
+// sink with each piece in order (the sink answers false when writing failed,
+// after which nothing more is written) and answers whether it wrote them
+// all. A failed write gives its error number; giving up without one,
+// ECANCELED. Nothing is renamed over the name then.
+using PieceSink = std::function<bool(std::string_view piece)>;
+std::expected<void, int> write_file_in_pieces(int folder, const std::string& name,
+                                              const std::function<bool(const PieceSink&)>& produce);
 
 // The same for a path, in its parent folder (opened as it is).
 std::expected<void, int> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
