@@ -342,19 +342,26 @@ struct StockHolder {
 
 // Fills a standard part's ledger and figures from the product's events (in
 // id order) and holders.
-void fill_stock(Product& product, std::vector<products::StockEvent> events, const std::vector<StockHolder>& holders) {
-  if (!product.standard) return;
+// Answers whether the product's stock events or figures changed.
+bool fill_stock(Product& product, std::vector<products::StockEvent> events, const std::vector<StockHolder>& holders) {
+  if (!product.standard) return false;
   products::Details& details = *product.standard;
-  details.stock_events = std::move(events);
+  bool changed = details.stock_events != events;
+  if (changed) details.stock_events = std::move(events);
+  const auto put = [&](std::optional<std::int64_t>& stocks, std::optional<std::int64_t> figure) {
+    changed = changed || stocks != figure;
+    stocks = figure;
+  };
   for (const StockHolder& holder : holders) {
     const std::optional<std::int64_t> figure = holder.tracked ? std::optional(holder.level) : std::nullopt;
     if (holder.owner == products::parent_owner_name) {
-      details.values.stocks_scaled = figure;
+      put(details.values.stocks_scaled, figure);
       continue;
     }
     const auto child = std::ranges::find(details.variants, holder.owner, &products::Child::id);
-    if (child != details.variants.end()) child->values.stocks_scaled = figure;
+    if (child != details.variants.end()) put(child->values.stocks_scaled, figure);
   }
+  return changed;
 }
 
 struct StockEventRow {
@@ -403,13 +410,13 @@ Result<CompanyStock> read_company_stock(db::Connection& conn, const std::string&
   return stock;
 }
 
-void fill_company_stock(const CompanyStock& stock, const std::string& item_id, Product& product) {
-  if (!product.standard) return;
+bool fill_company_stock(const CompanyStock& stock, const std::string& item_id, Product& product) {
+  if (!product.standard) return false;
   static const std::vector<StockHolder> no_holders;
   const auto events = stock.events.find(item_id);
   const auto holders = stock.holders.find(item_id);
-  fill_stock(product, events == stock.events.end() ? std::vector<products::StockEvent>{} : events->second,
-             holders == stock.holders.end() ? no_holders : holders->second);
+  return fill_stock(product, events == stock.events.end() ? std::vector<products::StockEvent>{} : events->second,
+                    holders == stock.holders.end() ? no_holders : holders->second);
 }
 
 // The projection of one item from its row, the company's master keys and
@@ -555,11 +562,15 @@ Status load_product_stock(db::Connection& conn, const std::string& company_id, c
 }
 
 Status load_products_stock(db::Connection& conn, const std::string& company_id,
-                           const std::vector<std::pair<std::string, Product*>>& products) {
+                           const std::vector<std::pair<std::string, Product*>>& products, std::vector<bool>* changed) {
+  if (changed) changed->assign(products.size(), false);
   const bool any = std::ranges::any_of(products, [](const auto& p) { return p.second->standard.has_value(); });
   if (!any) return {};
   const CompanyStock stock = TRY(read_company_stock(conn, company_id));
-  for (const auto& [item_id, product] : products) fill_company_stock(stock, item_id, *product);
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const bool moved = fill_company_stock(stock, products[i].first, *products[i].second);
+    if (changed) (*changed)[i] = moved;
+  }
   return {};
 }
 

@@ -500,5 +500,57 @@ TEST_F(ProductSyncRunTest, ChangedBytesOfTheOwnSnapshotAreCheckedAgain) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE company_id = ? AND name = 'Cap'"), 1);
 }
 
+// A run that finds nothing to take from the peers changes nothing of the
+// catalogue: the stock it applies again is already there, so the product
+// sync clock stays where it was and the next automatic run is idle.
+TEST_F(ProductSyncRunTest, ARunWithNothingToApplyLeavesTheClock) {
+  bind_both();
+  mode("live");
+  save(standard_with_children("Mug", "MUG", 5000, 7000));
+  save(plain_product("Shirt", {"SH-1"}));
+  crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  sync();
+  const auto clock = [&] { return sql_value<std::int64_t>(h, "SELECT revision FROM product_sync_clock WHERE id = 1"); };
+  const std::int64_t before = clock();
+  EXPECT_EQ(report(sync()), "applied 0 archived 0 deleted 0 notReady 1");
+  EXPECT_EQ(clock(), before);
+  EXPECT_EQ(report(sync(true)), "idle");
+}
+
+// A manual run after one that applied a peer's products takes the listing
+// and the stored entries its predecessor left, and answers, writes and
+// stores what a run that reads and projects everything anew does.
+TEST_F(ProductSyncRunTest, ARunTakingWhatTheLastOneLeftDoesWhatAFreshOneDoes) {
+  bind_both();
+  const std::string shirt = save(plain_product("Shirt", {"SH-1"}));
+  save(standard_with_children("Mug", "MUG", 5000, 7000));
+  sync();
+  crateholm.publish({crateholm.entry("peer-shirt", product(plain_product("Shirt v2", {"SH-1"})), now_ms() + 60'000),
+                     crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  EXPECT_EQ(report(sync()), "applied 2 archived 0 deleted 0 notReady 1");
+  sql_run(h, "UPDATE items SET description = 'Cotton' WHERE id = ?", shirt);
+  sync();  // the listing projected anew after the change, the stored entries read anew
+
+  const auto stored_rows = [&] {
+    return sql_value<std::string>(h,
+                                  "SELECT group_concat(sync_id || '=' || entry_json, char(10)) FROM (SELECT * FROM "
+                                  "product_sync_entries WHERE company_id = ? ORDER BY sync_id)",
+                                  company);
+  };
+  const files::ExchangeFile own = ps::product_snapshot_path(sandbox.folder(), ps::own_app_id);
+  const auto own_text = [&] { return product_sync_testing::slurp(own.path()); };
+  const std::string with_memo = sync().dump();
+  const std::string rows = stored_rows();
+  const std::string text = own_text();
+  cmd::AppState& state = h.state();
+  const ps::ExchangeFolder folder = sandbox.folder();
+  ps::ProductChangeToken fresh;
+  auto anew = ps::run_product_sync(ps::ProductSyncRun{*state.pool, state.data_dir, folder, company, false}, fresh);
+  ASSERT_TRUE(anew) << anew.error().message;
+  EXPECT_EQ(json::to_json_value(*anew).dump(), with_memo);
+  EXPECT_EQ(stored_rows(), rows);
+  EXPECT_EQ(own_text(), text);
+}
+
 }  // namespace
 }  // namespace tallowen::testing::product_sync
