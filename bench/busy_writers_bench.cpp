@@ -8,9 +8,14 @@
 // - write-ahead logging with synchronous=NORMAL (a power loss may take back
 //   the last commits, never corrupt the file).
 // Counters: failed transactions (the database error after the busy wait,
-// per thousand), the longest wait for a write lock in ms, commits per
-// second, and the ratio of the wall time to the same writes run raw on one
-// connection in one thread (no pool, no contention).
+// per thousand, and their number), failed reads (the same for the reads
+// between them, which wait for writers under the rollback journal only),
+// the longest wait for a write lock and
+// the longest hold of one (from its begin to the end of its commit) in ms,
+// commits per second, and the ratio of the wall time to the same writes run
+// raw on one connection in one thread (no pool, no contention). Run it on
+// two cores as CI has them: taskset -c 0,1 tallowen_bench
+// --benchmark_filter=BM_BusyWriters.
 
 #include <benchmark/benchmark.h>
 
@@ -62,15 +67,22 @@ bool prepare_file(const std::filesystem::path& file, Journal journal) {
   return true;
 }
 
-// One write transaction on a connection; false when it failed.
-bool write_one(db::Connection& conn, std::int64_t writer, const std::string& payload, double& waited_ms) {
+// One write transaction on a connection; false when it failed. `waited_ms`
+// is the wait for its begin, `held_ms` the time from its begin to the end of
+// its commit.
+bool write_one(db::Connection& conn, std::int64_t writer, const std::string& payload, double& waited_ms,
+               double& held_ms) {
   const auto asked = Clock::now();
   auto tx = db::Transaction::begin(conn);
-  waited_ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+  const auto begun = Clock::now();
+  waited_ms = std::chrono::duration<double, std::milli>(begun - asked).count();
+  held_ms = 0;
   if (!tx) return false;
   auto stmt = conn.prepare(kInsert);
   if (!stmt || !stmt->bind_all(writer, payload) || !stmt->run()) return false;
-  return static_cast<bool>(tx->commit());
+  const bool committed = static_cast<bool>(tx->commit());
+  held_ms = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+  return committed;
 }
 
 // The same writes in one thread on one connection: the raw figure.
@@ -81,8 +93,8 @@ double raw_seconds(Journal journal, int writes) {
   if (!conn || !(*conn)->exec_script(pragmas_of(journal))) return 0;
   const std::string payload(200, 'p');
   const auto start = Clock::now();
-  double waited = 0;
-  for (int i = 0; i < writes; ++i) write_one(**conn, i % 50, payload, waited);
+  double waited = 0, held = 0;
+  for (int i = 0; i < writes; ++i) write_one(**conn, i % 50, payload, waited, held);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -90,8 +102,10 @@ void BM_BusyWriters(benchmark::State& state) {
   const auto journal = static_cast<Journal>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
   std::int64_t failed = 0;
+  std::int64_t failed_reads = 0;
   std::int64_t committed = 0;
   double longest_wait_ms = 0;
+  double longest_hold_ms = 0;
   double wall = 0;
   for (auto _ : state) {
     const auto file = fresh_file("shared.sqlite");
@@ -105,8 +119,10 @@ void BM_BusyWriters(benchmark::State& state) {
       return;
     }
     std::atomic<std::int64_t> failures{0};
+    std::atomic<std::int64_t> read_failures{0};
     std::atomic<std::int64_t> commits{0};
     std::vector<double> waits(static_cast<std::size_t>(threads), 0);
+    std::vector<double> holds(static_cast<std::size_t>(threads), 0);
     const auto start = Clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
@@ -125,25 +141,30 @@ void BM_BusyWriters(benchmark::State& state) {
           {
             // A read outside any transaction, as the list commands do.
             auto read = (*conn)->prepare(kRead);
-            if (!read || !read->bind_all(static_cast<std::int64_t>(t)) || !read->step()) ++failures;
+            if (!read || !read->bind_all(static_cast<std::int64_t>(t)) || !read->step()) ++read_failures;
           }
-          double waited = 0;
-          if (write_one(**conn, t, payload, waited)) ++commits;
+          double waited = 0, held = 0;
+          if (write_one(**conn, t, payload, waited, held)) ++commits;
           else ++failures;
           waits[static_cast<std::size_t>(t)] = std::max(waits[static_cast<std::size_t>(t)], waited);
+          holds[static_cast<std::size_t>(t)] = std::max(holds[static_cast<std::size_t>(t)], held);
         }
       });
     }
     for (auto& worker : workers) worker.join();
     wall += std::chrono::duration<double>(Clock::now() - start).count();
     failed += failures.load();
+    failed_reads += read_failures.load();
     committed += commits.load();
     longest_wait_ms = std::max(longest_wait_ms, *std::max_element(waits.begin(), waits.end()));
+    longest_hold_ms = std::max(longest_hold_ms, *std::max_element(holds.begin(), holds.end()));
   }
   const double raw = raw_seconds(journal, threads * kWritesPerThread) * static_cast<double>(state.iterations());
   state.counters["failed_per_1000"] = 1000.0 * static_cast<double>(failed) / static_cast<double>(failed + committed);
   state.counters["failed"] = static_cast<double>(failed);
+  state.counters["failed_reads"] = static_cast<double>(failed_reads);
   state.counters["longest_lock_wait_ms"] = longest_wait_ms;
+  state.counters["longest_lock_hold_ms"] = longest_hold_ms;
   state.counters["commits_per_s"] = static_cast<double>(committed) / wall;
   state.counters["raw_ms"] = 1000.0 * raw / static_cast<double>(state.iterations());
   state.counters["ratio"] = raw > 0 ? wall / raw : 0;

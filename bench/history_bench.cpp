@@ -7,8 +7,14 @@
 // BM_StartUpWithNotifications: bootstrap_get once the day's first pass has
 // run, every notification category on: the time until the payload is
 // answered, against the payload's statements and the reminder pass's
-// statements raw. The notification evaluation follows the answer: its time
-// is the counter evaluation_ms. load_1m is the machine's load average.
+// statements raw (each rule's pairs read from the due dates whose day came
+// since, with the rule's values bound). The notification evaluation follows
+// the answer: its time is the counter evaluation_ms; use_case_ms is the
+// pass up to the payload called directly. load_1m is the machine's load
+// average. The file is analysed before the program opens it;
+// with rule_stats 0 the statistics of reminder_rules are then removed again,
+// as a database is whose large tables were analysed before its first rule
+// existed.
 // BM_ReminderHistoryList: reminder_history_list (the latest 250 reminders)
 // against its statement raw, read from the top of the index in its order.
 // BM_ProjectList: project_list of the working projects (about 630 of 700)
@@ -31,12 +37,14 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "application/bootstrap/maintenance.hpp"
 #include "application/bootstrap/payload.hpp"
 #include "application/payments/payments.hpp"
 #include "application/projects/project_queries.hpp"
@@ -79,18 +87,39 @@ void time_use_case(benchmark::State& state, UseCase&& use_case) {
   state.counters["sqlite_heap_MB"] = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);
 }
 
+// A rule of the company as the reminder pass binds it.
+struct RuleValues {
+  std::string id;
+  std::int64_t offset_days = 0;
+};
+
+// The company's active rules.
+std::vector<RuleValues> active_rules(sqlite3* db, const std::string& company) {
+  std::vector<RuleValues> rules;
+  sqlite3_stmt* stmt = bench::prepare_persistent(db, reminders::reminder_sql::active_rules);
+  if (stmt == nullptr) return rules;
+  sqlite3_bind_text(stmt, 1, company.data(), static_cast<int>(company.size()), SQLITE_STATIC);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    rules.push_back({reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_int64(stmt, 1)});
+  sqlite3_finalize(stmt);
+  return rules;
+}
+
 // The start-up payload's statements and the reminder pass's, raw.
 bool raw_start_up(sqlite3* db, bench::PreparedSlots& raw, const std::string& company, const std::string& currency,
-                  const std::string& today, const std::string& oldest_month) {
+                  const std::string& today, const std::string& oldest_month, const std::vector<RuleValues>& rules) {
   namespace p = bootstrap::payload_sql;
   namespace r = reminders::reminder_sql;
   std::size_t slot = 0;
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   std::int64_t ignored = 0;
-  const bool reminders = raw.run(slot++, r::evaluated_through, Values{company}, &ignored) &&
-                         raw.run(slot++, r::candidates_since, Values{company, today, today}) &&
-                         raw.run(slot++, r::forget_changes, Values{company}) &&
-                         raw.run(slot++, r::record_through, Values{company, today});
+  bool reminders = raw.run(slot++, r::evaluated_through, Values{company}, &ignored) &&
+                   raw.run(slot++, r::active_rules, Values{company});
+  const std::size_t per_rule = slot++;
+  for (const auto& rule : rules)
+    reminders = reminders && raw.run(per_rule, r::candidates_since, Values{company, today, rule.id, rule.offset_days, today});
+  reminders = reminders && raw.run(slot++, r::forget_changes, Values{company}) &&
+              raw.run(slot++, r::record_through, Values{company, today});
   if (sqlite3_exec(db, reminders ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK || !reminders)
     return false;
   for (const char* key : {"locale", "theme", "app_theme", "active_company_id"})
@@ -108,9 +137,24 @@ class CountingNotifier final : public notifications::Notifier {
   void post(const std::string&, const std::string&) override {}
 };
 
+// Analyses the file as the program's statistics pass does, and removes the
+// statistics of reminder_rules again unless `keep_rules` is set.
+bool analyse(const std::filesystem::path& file, bool keep_rules) {
+  sqlite3* db = nullptr;
+  bool done = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA analysis_limit = 400; ANALYZE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              (keep_rules || sqlite3_exec(db, "DELETE FROM sqlite_stat1 WHERE tbl = 'reminder_rules'", nullptr,
+                                          nullptr, nullptr) == SQLITE_OK);
+  sqlite3_close_v2(db);
+  return done;
+}
+
 void BM_StartUpWithNotifications(benchmark::State& state) {
   bench::WritableCompany w;
-  if (!w.open(state, bench::history_size(static_cast<int>(state.range(0))))) return;
+  const bool rule_statistics = state.range(1) != 0;
+  if (!w.open(state, bench::history_size(static_cast<int>(state.range(0))),
+              [&](const std::filesystem::path& file) { return analyse(file, rule_statistics); }))
+    return;
   CountingNotifier notifier;
   w.app.notifier = &notifier;
   sqlite3* db = (*w.raw_conn)->handle();
@@ -154,15 +198,17 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
   bench::PreparedSlots raw(db);
   const std::string today = local_date();
   const std::string oldest_month = local_date(11);
+  const auto rules = active_rules(db, w.company_id);
+  if (rules.empty()) return state.SkipWithError("the company has no active reminder rule");
   for (int i = 0; i < 3; ++i) {
-    if (!start_up() || !raw_start_up(db, raw, w.company_id, **currency, today, oldest_month))
+    if (!start_up() || !raw_start_up(db, raw, w.company_id, **currency, today, oldest_month, rules))
       return state.SkipWithError("the command or its statements failed while warming up");
   }
   double command_seconds = 0, raw_seconds = 0, evaluation_seconds = 0;
   for (auto _ : state) {
     if (!start_up()) return state.SkipWithError("bootstrap_get failed");
     const auto t0 = Clock::now();
-    if (!raw_start_up(db, raw, w.company_id, **currency, today, oldest_month))
+    if (!raw_start_up(db, raw, w.company_id, **currency, today, oldest_month, rules))
       return state.SkipWithError("the raw statements failed");
     raw_seconds += seconds_since(t0);
     command_seconds += answered_after;
@@ -176,12 +222,16 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
     state.counters["evaluation_ms"] = evaluation_seconds / n * 1e3;
     state.counters["first_pass_ms"] = first_pass * 1e3;
   }
-  state.counters["load_1m"] = bench::load_average();
+  // The pass up to the payload called directly: the command without the
+  // dispatcher's hop and the JSON answer.
+  const bootstrap::MaintenanceSteps up_to_payload{bootstrap::maintenance_steps().before_payload, {}};
+  time_use_case(state, [&] {
+    return bootstrap::run_maintenance_pass(*w.app.pool, w.app.data_dir, up_to_payload, &notifier).has_value();
+  });
 }
 BENCHMARK(BM_StartUpWithNotifications)
-    ->ArgName("invoices")
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->ArgNames({"invoices", "rule_stats"})
+    ->ArgsProduct({{100'000, 1'000'000}, {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

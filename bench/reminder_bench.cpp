@@ -128,6 +128,7 @@ std::string utc_today() {
 // The evaluation's statements, prepared once.
 struct RawStatements {
   sqlite3_stmt* evaluated = nullptr;
+  sqlite3_stmt* rules = nullptr;
   sqlite3_stmt* candidates = nullptr;
   sqlite3_stmt* candidates_since = nullptr;
   sqlite3_stmt* forget = nullptr;
@@ -137,15 +138,16 @@ struct RawStatements {
   bool prepare(sqlite3* db) {
     namespace q = reminders::reminder_sql;
     evaluated = bench::prepare_persistent(db, q::evaluated_through);
+    rules = bench::prepare_persistent(db, q::active_rules);
     candidates = bench::prepare_persistent(db, q::candidates);
     candidates_since = bench::prepare_persistent(db, q::candidates_since);
     forget = bench::prepare_persistent(db, q::forget_changes);
     record = bench::prepare_persistent(db, q::record_through);
     insert = bench::prepare_persistent(db, q::insert);
-    return evaluated && candidates && candidates_since && forget && record && insert;
+    return evaluated && rules && candidates && candidates_since && forget && record && insert;
   }
   ~RawStatements() {
-    for (auto* s : {evaluated, candidates, candidates_since, forget, record, insert}) sqlite3_finalize(s);
+    for (auto* s : {evaluated, rules, candidates, candidates_since, forget, record, insert}) sqlite3_finalize(s);
   }
 };
 
@@ -165,21 +167,36 @@ std::int64_t raw_reminder_pass(sqlite3* db, const RawStatements& s, const std::s
   sqlite3_reset(s.evaluated);
   const bool onwards = !evaluated || *evaluated <= through;
   sqlite3_stmt* candidates = evaluated && onwards ? s.candidates_since : s.candidates;
-  bind(candidates, 1, company);
-  bind(candidates, 2, through);
-  if (candidates == s.candidates_since) bind(candidates, 3, *evaluated);
+  struct Rule {
+    std::string id, message_template;
+    std::int64_t offset = 0;
+  };
+  std::vector<Rule> rules;
+  auto text_of = [](sqlite3_stmt* stmt, int column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+  };
+  bind(s.rules, 1, company);
+  while (sqlite3_step(s.rules) == SQLITE_ROW)
+    rules.push_back({text_of(s.rules, 0), text_of(s.rules, 2), sqlite3_column_int64(s.rules, 1)});
+  sqlite3_reset(s.rules);
   struct Pair {
     std::string rule, invoice, scheduled, message;
   };
   std::vector<Pair> pairs;
-  int rc;
-  auto text = [&](int column) {
-    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(candidates, column)));
-  };
-  while ((rc = sqlite3_step(candidates)) == SQLITE_ROW)
-    pairs.push_back({text(0), text(1), text(6),
-                     reminders::fill_reminder_message(text(5), text(2), text(3), text(4))});
-  sqlite3_reset(candidates);
+  int rc = SQLITE_DONE;
+  for (const auto& rule : rules) {
+    bind(candidates, 1, company);
+    bind(candidates, 2, through);
+    bind(candidates, 3, rule.id);
+    sqlite3_bind_int64(candidates, 4, rule.offset);
+    if (candidates == s.candidates_since) bind(candidates, 5, *evaluated);
+    while ((rc = sqlite3_step(candidates)) == SQLITE_ROW)
+      pairs.push_back({rule.id, text_of(candidates, 0), text_of(candidates, 4),
+                       reminders::fill_reminder_message(rule.message_template, text_of(candidates, 1),
+                                                        text_of(candidates, 2), text_of(candidates, 3))});
+    sqlite3_reset(candidates);
+    if (rc != SQLITE_DONE) break;
+  }
   if (onwards) {
     bind(s.forget, 1, company);
     bind(s.record, 1, company);

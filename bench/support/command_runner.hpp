@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -42,11 +43,18 @@ struct BenchFolder {
   BenchFolder& operator=(const BenchFolder&) = delete;
 };
 
-// A writable copy of the generated database of `size` in `folder`, opened
-// into `app` (its data folder and pool); the generated database it copied,
-// or nothing once the run is stopped with the reason.
+// What a benchmark does to its copy of the generated database before the
+// program opens it (a change of its planner statistics, say); answers
+// whether it worked.
+using BeforeOpen = std::function<bool(const std::filesystem::path& file)>;
+
+// A writable copy of the generated database of `size` in `folder`, given to
+// `before_open` when there is one, then opened into `app` (its data folder
+// and pool); the generated database it copied, or nothing once the run is
+// stopped with the reason.
 inline std::optional<GeneratedDatabase> open_writable_copy(benchmark::State& state, const DataSize& size,
-                                                           const BenchFolder& folder, cmd::AppState& app) {
+                                                           const BenchFolder& folder, cmd::AppState& app,
+                                                           const BeforeOpen& before_open = {}) {
   auto data = generated_database(size);
   if (!data) {
     state.SkipWithError(data.error().diagnostic().c_str());
@@ -54,6 +62,10 @@ inline std::optional<GeneratedDatabase> open_writable_copy(benchmark::State& sta
   }
   const auto file = folder.path / "tallowen.sqlite";
   std::filesystem::copy_file(data->path, file);
+  if (before_open && !before_open(file)) {
+    state.SkipWithError("the copy of the generated database could not be prepared");
+    return std::nullopt;
+  }
   auto pool = db::initialize_database(file.string());
   if (!pool) {
     state.SkipWithError(pool.error().diagnostic().c_str());
@@ -124,8 +136,8 @@ struct WritableCompany {
   std::optional<db::PooledConnection> raw_conn;
   std::string company_id;  // the active company
 
-  bool open(benchmark::State& state, const DataSize& size) {
-    auto data = open_writable_copy(state, size, folder, app);
+  bool open(benchmark::State& state, const DataSize& size, const BeforeOpen& before_open = {}) {
+    auto data = open_writable_copy(state, size, folder, app, before_open);
     if (!data) return false;
     auto conn = app.pool->acquire();
     if (!conn) {

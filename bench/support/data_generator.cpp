@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +27,7 @@
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/database.hpp"
 #include "infrastructure/database/migrations.hpp"
+#include "support/generated_files.hpp"
 
 #ifndef TALLOWEN_BENCH_DATA_DIR
 #define TALLOWEN_BENCH_DATA_DIR "bench-data"
@@ -1085,10 +1088,12 @@ Result<GeneratedDatabase> generated_database(const DataSize& size) {
   const auto path = dir / name;
   if (!std::filesystem::exists(path)) {
     // Files of the same size made another month, by another generator or for
-    // other schema steps are of no more use.
+    // other schema steps are of no more use, nor scratch files of processes
+    // that are gone; another process's scratch file is its own.
+    const auto process_alive = [](int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; };
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-      const auto other = entry.path().filename().string();
-      if (other.find("-" + key + "-") != std::string::npos) std::filesystem::remove(entry.path(), ec);
+      if (replaced_by_generation(entry.path().filename().string(), key, name, process_alive))
+        std::filesystem::remove(entry.path(), ec);
     }
     const auto scratch = dir / fmt::format("{}.tmp-{}", name, ::getpid());
     std::filesystem::remove(scratch, ec);

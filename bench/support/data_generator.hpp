@@ -49,6 +49,8 @@
 // another generator version, in another month or by a build with other
 // schema steps is replaced. A generation is written to a temporary file and
 // renamed when complete, so an interrupted run leaves no half database.
+// Processes generating at once each write a temporary file of their own,
+// which no other one removes (support/generated_files.hpp).
 //
 // Threads: safe to call from several threads (a process-wide lock serialises
 // generation). Every failure is answered as the application error; nothing

@@ -64,6 +64,24 @@ if(TALLOWEN_WITH_WEBKIT AND TALLOWEN_WEBKIT_FOUND)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(tallowen_shell PUBLIC TALLOWEN_HAS_WEBKIT=1)
+
+  # The shell's sources that differ without the window are compiled once more
+  # as they would be in a build without it, so that such a build keeps
+  # compiling (warnings as errors) while only the window's build is made.
+  set(TALLOWEN_SHELL_WINDOW_DEPENDENT_SOURCES "")
+  foreach(source IN LISTS TALLOWEN_SHELL_LIBRARY_SOURCES)
+    file(STRINGS ${source} window_lines REGEX "TALLOWEN_HAS_WEBKIT")
+    if(window_lines)
+      list(APPEND TALLOWEN_SHELL_WINDOW_DEPENDENT_SOURCES ${source})
+    endif()
+  endforeach()
+  if(TALLOWEN_SHELL_WINDOW_DEPENDENT_SOURCES)
+    add_library(tallowen_shell_without_window OBJECT ${TALLOWEN_SHELL_WINDOW_DEPENDENT_SOURCES})
+    target_include_directories(tallowen_shell_without_window PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(tallowen_shell_without_window PRIVATE
+      tallowen_core Boost::headers PkgConfig::TALLOWEN_BROTLI PkgConfig::TALLOWEN_NOTIFY OpenSSL::Crypto)
+    target_compile_definitions(tallowen_shell_without_window PRIVATE TALLOWEN_VERSION="${PROJECT_VERSION}")
+  endif()
 endif()
 target_link_libraries(tallowen_shell PUBLIC ${CMAKE_DL_LIBS})
 

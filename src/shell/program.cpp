@@ -107,6 +107,10 @@ std::optional<fs::path> write_redirect_file(const std::string& address) {
   return file;
 }
 
+// The window module, opened and set up on a display, when the window is to
+// be shown; nothing otherwise (the page is then shown in the browser). A
+// build with the window whose module cannot be opened ends here.
+#ifdef TALLOWEN_HAS_WEBKIT
 // Whether the environment names a display to open a window on.
 bool display_named() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -115,10 +119,8 @@ bool display_named() {
   }
   return false;
 }
+#endif
 
-// The window module, opened and set up on a display, when the window is to
-// be shown; nothing otherwise (the page is then shown in the browser). A
-// build with the window whose module cannot be opened ends here.
 const WindowModule* window_module_on_display(ShowMode mode, int& argc, char**& argv) {
 #ifdef TALLOWEN_HAS_WEBKIT
   if (mode != ShowMode::Default || !display_named()) return nullptr;

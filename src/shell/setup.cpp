@@ -53,33 +53,40 @@ std::string setup_failure_message(const std::string& text) {
 }
 
 std::expected<std::unique_ptr<cmd::AppState>, std::string> setup_application(
-    const std::optional<std::string>& data_dir) {
+    const std::optional<std::string>& data_dir, const RestoreFileOps& ops) {
   auto dir = files::resolve_data_dir(data_dir);
   if (!dir) return std::unexpected(std::string("unable to resolve the data folder: no home folder is known"));
   TRY(create_private_folder(*dir));
   backups::remove_stale_working_files(*dir);
-  const auto applied = apply_pending_restore(*dir);
+  const auto applied = apply_pending_restore(*dir, ops);
   if (!applied) return std::unexpected(applied.error().text());
   make_database_files_private(*dir);
   const std::string live = (*dir / files::database_file_name).string();
   auto pool = db::initialize_database(live);
+  // Where the restored database went when the data from before the restore
+  // came back (at this start, or finished now after a start that stopped).
+  std::optional<fs::path> set_aside = applied->undone;
   if (!pool && applied->database) {
     // The restored database cannot be set up: the data from before the
-    // restore comes back, the restored copy is kept aside, and both the
-    // history and the program's own output say so.
+    // restore comes back and the restored copy is kept aside.
     const auto failure = pool.error();
-    const auto rejected = undo_applied_restore(*dir, *applied);
+    const auto rejected = undo_applied_restore(*dir, *applied, ops);
     if (!rejected) return std::unexpected(failure.text());
+    set_aside = *rejected;
     make_database_files_private(*dir);
     pool = db::initialize_database(live);
-    if (!pool) return std::unexpected(pool.error().text());
+  } else if (pool && applied->database) {
+    if (auto finished = finish_applied_restore(*dir, ops); !finished) return std::unexpected(finished.error().text());
+  }
+  if (!pool) return std::unexpected(pool.error().text());
+  if (set_aside) {
+    // Both the history and the program's own output say so.
     (void)backups::record_unapplied_restore(**pool);
     std::fprintf(stderr,
                  "Tallowen could not open the restored backup and went back to the data from before the restore; "
                  "the restored copy is kept as %s.\n",
-                 rejected->filename().c_str());
+                 set_aside->filename().c_str());
   }
-  if (!pool) return std::unexpected(pool.error().text());
   auto state = std::make_unique<cmd::AppState>();
   state->data_dir = *dir;
   state->pool = std::move(*pool);

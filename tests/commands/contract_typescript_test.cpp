@@ -2,6 +2,8 @@
 
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -11,6 +13,7 @@
 #include "infrastructure/json/self_reading.hpp"
 #include "commands/command_list.hpp"
 #include "commands/contract_typescript.hpp"
+#include "domain/validation/field_rules.hpp"
 
 namespace tallowen::cmd::contract_probe {
 
@@ -409,6 +412,93 @@ TEST(TypescriptContract, TheProgramsContractCarriesTheSearchRuleOfEveryList) {
     EXPECT_NE(line.find(" search: { kind: 'singleLine', max: " + std::to_string(max) + " }"), std::string::npos)
         << line;
   }
+}
+
+// Which of the contract's text fields keep a line break: the texts the page
+// edits in a box of several lines (notes, addresses, descriptions, footers,
+// a reminder's message, a custom field's value), each by the rule the
+// contract gives the page and the program applies. Every other declared text
+// is one line.
+TEST(TypescriptContract, TheProgramsContractKeepsLineBreaksInTheTextsWrittenOnSeveralLines) {
+  const std::set<std::string> several_lines = {
+      "AdjustInventoryInput.notes",
+      "CompanyCustomFieldArguments.value",
+      "CreateCompanyInput.address",
+      "CreateCustomerInput.address",
+      "CreateCustomerInput.notes",
+      "ManualTimeInput.notes",
+      "Product.longDescription",
+      "Product.notes",
+      "Product.shortDescription",
+      "ProductValues.description",
+      "RecordGroupPaymentsInput.notes",
+      "RecordPaymentInput.notes",
+      "RecordRefundInput.notes",
+      "SaveContactGroupInput.description",
+      "SaveCreditDraftInput.internalNotes",
+      "SaveCreditDraftInput.notes",
+      "SaveCreditLineInput.description",
+      "SaveDocumentDraftInput.customerAddress",
+      "SaveDocumentDraftInput.customerNotes",
+      "SaveDocumentDraftInput.internalNotes",
+      "SaveDocumentDraftInput.terms",
+      "SaveDocumentLineInput.description",
+      "SaveDocumentLineInput.subDescription",
+      "SaveInvoiceTemplateInput.htmlContent",
+      "SaveItemInput.description",
+      "SaveReminderRuleInput.messageTemplate",
+      "StartTimerInput.notes",
+      "UpdateCompanyProfileInput.bankDetails",
+      "UpdateCompanyProfileInput.bankDetailsHtml",
+      "UpdateCompanyProfileInput.businessAddress",
+      "UpdateCompanyProfileInput.businessAddressHtml",
+      "UpdateCompanyProfileInput.invoiceFooter",
+      "UpdateCompanyProfileInput.invoiceFooterHtml",
+      "UpdateCompanyProfileInput.termsAndConditions",
+      "UpdateCompanyProfileInput.termsAndConditionsHtml",
+      "UpdateCustomerInput.address",
+      "UpdateCustomerInput.notes",
+      "UpdatePaymentInput.notes",
+  };
+  const std::map<std::string, fields::FieldKind> kinds = {
+      {"singleLine", fields::FieldKind::SingleLine}, {"multiLine", fields::FieldKind::MultiLine},
+      {"richText", fields::FieldKind::RichText},     {"image", fields::FieldKind::Image},
+      {"date", fields::FieldKind::Date},             {"id", fields::FieldKind::Id},
+      {"amount", fields::FieldKind::Amount},
+  };
+  const std::string text = typescript_contract(command_table());
+  const auto start = text.find("export const fieldRules = {\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string block = text.substr(start, text.find("\n} as const", start) - start);
+  const std::regex record_line(R"(\n  (\w+): \{ (.*) \},)");
+  const std::regex rule(R"((\w+): \{ kind: '(\w+)', max: (\d+) \})");
+  std::set<std::string> keeping;
+  std::size_t texts = 0;
+  for (std::sregex_iterator r(block.begin(), block.end(), record_line), end; r != end; ++r) {
+    const std::string record = (*r)[1];
+    const std::string rules = (*r)[2];
+    for (std::sregex_iterator f(rules.begin(), rules.end(), rule); f != end; ++f) {
+      const std::string name = record + "." + std::string((*f)[1]);
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(kinds.contains((*f)[2])) << (*f)[2];
+      const fields::FieldKind kind = kinds.at((*f)[2]);
+      if (kind == fields::FieldKind::Amount) continue;
+      ++texts;
+      // Two lines as the page's box sends them, as a required and as an
+      // optional text.
+      std::string value = "Lot 5, Jalan Ampang\r\nKuala Lumpur";
+      std::optional<std::string> optional = value;
+      const fields::FieldRule declared{kind, static_cast<std::size_t>(std::stoul((*f)[3]))};
+      const bool kept = validation::apply_text_rule(declared, "field", value).has_value() &&
+                        value == "Lot 5, Jalan Ampang\r\nKuala Lumpur";
+      const bool kept_optional = validation::apply_text_rule(declared, "field", optional).has_value() &&
+                                 optional == "Lot 5, Jalan Ampang\r\nKuala Lumpur";
+      EXPECT_EQ(kept || kept_optional, several_lines.contains(name));
+      if (kept || kept_optional) keeping.insert(name);
+    }
+  }
+  EXPECT_GT(texts, 150u) << "the contract's rules were not all read";
+  EXPECT_EQ(keeping, several_lines);
 }
 
 }  // namespace

@@ -116,6 +116,96 @@ TEST_F(OrdinaryMistakesTest, AnUnknownCompanyIsNotFound) {
   EXPECT_EQ(saved_template.json["code"], "not_found") << saved_template.text;
 }
 
+TEST_F(OrdinaryMistakesTest, TextsWrittenInABoxOfSeveralLinesKeepTheirLineBreaks) {
+  const std::string two_lines = "Maybank 5140 1234 5678\r\nSwift MBBEMYKL\tKuala Lumpur";
+  auto project = h.call("project_save", {{"input", {{"companyId", company}, {"name", "Rebuild"}, {"status", "active"}}}});
+  ASSERT_TRUE(project.ok()) << project.text;
+  const std::string project_id = project.json["id"];
+  auto profile = h.call("company_profile_get", {{"companyId", company}});
+  ASSERT_TRUE(profile.ok()) << profile.text;
+  Json held = profile.json;
+  held["companyId"] = held["id"];
+  held["customFields"] = Json::array({{{"label", "Bank"}, {"value", two_lines}}});
+  struct Case {
+    const char* command;
+    Json input;
+    Json::json_pointer answered;
+  };
+  const std::vector<Case> cases = {
+      {"reminder_rule_save",
+       {{"companyId", company}, {"name", "Overdue"}, {"offsetDays", 3}, {"isActive", true},
+        {"messageTemplate", two_lines}},
+       Json::json_pointer("/messageTemplate")},
+      {"contact_group_save",
+       {{"companyId", company}, {"name", "Wholesale"}, {"description", two_lines}, {"customerIds", {customer}}},
+       Json::json_pointer("/description")},
+      {"time_entry_add",
+       {{"companyId", company}, {"projectId", project_id}, {"startedAt", "2025-03-02T09:00:00+08:00"},
+        {"durationSeconds", 60}, {"notes", two_lines}, {"isBillable", true}},
+       Json::json_pointer("/notes")},
+      {"timer_start", {{"companyId", company}, {"projectId", project_id}, {"notes", two_lines}, {"isBillable", true}},
+       Json::json_pointer("/notes")},
+      // A stored value with a line break no longer stops every autosave of the profile.
+      {"company_profile_update", held, Json::json_pointer("/customFields/0/value")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto r = h.call(c.command, {{"input", c.input}});
+    ASSERT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(Json(r.json)[c.answered], two_lines);
+  }
+}
+
+TEST_F(OrdinaryMistakesTest, ACreateUnderATakenIdIsAConflictAndWritesNothing) {
+  const std::string invoice = issued_invoice();
+  const Json note = {{"id", "note-1"},
+                     {"companyId", company},
+                     {"invoiceId", invoice},
+                     {"issueDate", "2025-04-02"},
+                     {"lines", Json::array({documents::line_input("Refund", 1000, 500)})}};
+  const Json rule = {{"companyId", company}, {"id", "rule-1"},    {"name", "Overdue"},
+                     {"offsetDays", 3},      {"isActive", true}, {"messageTemplate", "Invoice {invoice_number} is due."}};
+  const Json settings = {{"companyId", company},     {"enabled", true},        {"invoiceDueSoon", true},
+                         {"invoiceOverdue", true},   {"quoteExpiring", true},  {"paymentReminders", true},
+                         {"recurringActivity", true}, {"lowStock", true},      {"backupReminders", true},
+                         {"timerReminders", true},   {"dueSoonDays", 3},       {"quoteExpiryDays", 3},
+                         {"timerHours", 8},          {"revision", 0}};
+  const Json expense = {{"companyId", company},      {"id", "expense-1"},         {"expenseDate", "2025-03-04"},
+                        {"description", "Paper"},    {"amountMinor", 1890},       {"taxMinor", 0},
+                        {"currencyCode", "MYR"},     {"paymentMethod", "cash"},   {"isBillable", false}};
+  const Json project = {{"companyId", company}, {"id", "project-1"}, {"name", "Rebuild"}, {"status", "active"}};
+  const auto variable = [&](const char* label, const char* key) {
+    return Json{{"companyId", company}, {"label", label}, {"variableKey", key}, {"variableType", "text"},
+                {"options", Json::array()}};
+  };
+  struct Case {
+    const char* command;
+    Json first;
+    Json again;  // a second create that names what the first one took
+    const char* table;
+  };
+  const std::vector<Case> cases = {
+      {"reminder_rule_save", rule, rule, "reminder_rules"},
+      // The key is stored lower-cased: "Tier" is the key "tier" again.
+      {"contact_variable_save", variable("Tier", "tier"), variable("Level", "Tier"), "contact_variable_definitions"},
+      {"credit_note_save_draft", note, note, "credit_notes"},
+      {"notification_settings_update", settings, settings, "company_notification_settings"},
+      {"expense_save", expense, expense, "expenses"},
+      {"project_save", project, project, "projects"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto first = h.call(c.command, {{"input", c.first}});
+    ASSERT_TRUE(first.ok()) << first.text;
+    const auto rows = count_rows(h, c.table);
+    const auto audit = count_rows(h, "audit_logs");
+    auto again = h.call(c.command, {{"input", c.again}});
+    EXPECT_EQ(again.json, conflict_error()) << again.text;
+    EXPECT_EQ(count_rows(h, c.table), rows);
+    EXPECT_EQ(count_rows(h, "audit_logs"), audit);
+  }
+}
+
 TEST_F(OrdinaryMistakesTest, ARefusedArgumentRepeatsOnlyTheStartOfItsValue) {
   const std::string huge(1 << 20, 'x');
   for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{

@@ -49,6 +49,10 @@ const LABELS = {
   },
 };
 
+// The widths every screen is audited at: a common laptop window, narrower
+// than the program's own, and a phone.
+const AUDITED_WIDTHS = [1280, 390];
+
 const LOOKS = [
   { appTheme: 'office', theme: 'light' },
   { appTheme: 'office', theme: 'dark' },
@@ -880,7 +884,7 @@ async function auditLockScreen(page) {
 /** Each look's own pass: every screen of the table, wide and narrow, and the lock screen. */
 async function auditShellLook(page, totals, look, postlark) {
   await command(page, 'preferences_update', { input: look });
-  for (const width of [1440, 390]) {
+  for (const width of AUDITED_WIDTHS) {
     await page.setViewportSize({ width, height: 900 });
     await page.reload();
     await page.waitForSelector('html[data-app-stage="shell"] #main-content');
@@ -906,7 +910,7 @@ async function auditShellLook(page, totals, look, postlark) {
 async function auditOnboarding(page, totals) {
   for (const look of LOOKS) {
     await command(page, 'preferences_update', { input: look });
-    for (const width of [1440, 390]) {
+    for (const width of AUDITED_WIDTHS) {
       await page.setViewportSize({ width, height: 900 });
       await page.reload();
       await page.waitForSelector('.onboarding input[name="name"]');
@@ -931,7 +935,7 @@ async function auditLanguages(page, totals) {
   await command(page, 'preferences_update', { input: { locale: 'zh-CN' } });
   for (const look of [LOOKS[0], LOOKS[3]]) {
     await command(page, 'preferences_update', { input: look });
-    for (const width of [1440, 390]) {
+    for (const width of AUDITED_WIDTHS) {
       await page.setViewportSize({ width, height: 900 });
       await page.reload();
       await page.waitForSelector('html[data-app-stage="shell"] #main-content');
@@ -949,7 +953,7 @@ async function auditLanguages(page, totals) {
     await command(page, 'preferences_update', { input: { locale: language } });
     for (const look of [LOOKS[0], LOOKS[3]]) {
       await command(page, 'preferences_update', { input: look });
-      for (const width of [1440, 390]) {
+      for (const width of AUDITED_WIDTHS) {
         await page.setViewportSize({ width, height: 900 });
         await page.reload();
         await page.waitForSelector(`html[lang="${language}"][data-app-stage="shell"] #main-content`);

@@ -2,9 +2,10 @@
 // The application lock in the browser, on a fresh data folder, in English,
 // Malay and Chinese: the user sets a PIN with one minute of auto-lock on the
 // Security tab of the settings screen, which speaks the user's language; the
-// next start of the page is locked and the PIN opens it; then the page's clock
-// (faked) moves past the idle time and the lock screen covers the application
-// while the program refuses business commands; a wrong PIN is refused on the
+// page locks at once and, once opened, again after its idle minute on the
+// page's (faked) clock; the next start of the page is locked and the PIN
+// opens it; then the clock moves past the idle time again and the lock screen
+// covers the application while the program refuses business commands; a wrong PIN is refused on the
 // screen in the language and the right one opens the application again. Last,
 // five wrong PINs hold the lock, and the next try says for how long.
 // Screenshots go to test-results/.
@@ -80,23 +81,44 @@ async function unlock(page, language, secret) {
   await page.getByRole('button', { name: language.unlock }).click();
 }
 
+/** Waits for the lock screen, in the language, with nothing of the application under it. */
+async function lockScreenShown(page, language) {
+  await page.waitForSelector('html[data-app-lock="locked"] .lock-screen');
+  check((await page.getByRole('heading', { level: 1 }).textContent()) === language.title, 'the lock screen is not in the language');
+  check((await page.locator('#main-content').count()) === 0, 'the application is still rendered under the lock screen');
+}
+
 async function walk(page, language, resultsDir) {
-  // A PIN with one minute of auto-lock, set on the Security tab.
+  // A PIN with one minute of auto-lock, set on the Security tab: the lock
+  // holds at once, without a restart.
   await page.evaluate(() => {
     window.location.hash = '#settings';
   });
-  await page.getByRole('tab', { name: language.security, exact: true }).click();
+  const securityTab = page.getByRole('tab', { name: language.security, exact: true });
+  await securityTab.click();
   const form = page.getByRole('form', { name: language.configure });
   await form.getByLabel(language.secret).fill('2468');
   await form.getByRole('spinbutton', { name: language.minutes }).fill('1');
   await form.getByRole('button', { name: language.configure }).click();
-  await page.waitForFunction((enabled) => document.querySelector('.security-state')?.textContent === enabled, language.enabled);
+  await lockScreenShown(page, language);
   const stored = await command(page, 'security_status');
   check(stored.enabled && stored.autoLockMinutes === 1, `the lock was stored as ${JSON.stringify(stored)}`);
-  check((await lockState(page)) === 'open', 'setting the lock in settings locked the page');
+  await unlock(page, language, '2468');
+  await page.waitForSelector(`html[data-app-lock="open"][data-app-stage="shell"] #main-content`);
+  await securityTab.click();
+  await page.waitForFunction((enabled) => document.querySelector('.security-state')?.textContent === enabled, language.enabled);
   await page.screenshot({ path: join(resultsDir, `app-lock-${language.code}-settings.png`), fullPage: true });
 
-  // A lock set in settings reaches the lock screen when the page next starts.
+  // The idle timer follows the lock set in settings: less than its minute
+  // keeps the page open, past it the next 30-second tick locks.
+  await page.clock.fastForward('00:45');
+  check((await lockState(page)) === 'open', 'the lock set in settings locked before its idle minute');
+  await page.clock.fastForward('00:46');
+  await lockScreenShown(page, language);
+  await unlock(page, language, '2468');
+  await page.waitForSelector(`html[data-app-lock="open"][data-app-stage="shell"] #main-content`);
+
+  // The lock also holds when the page next starts.
   await page.reload();
   await page.waitForSelector('html[data-app-lock="locked"] .lock-screen');
   check((await commandStatus(page, 'bootstrap_get')) === 423, 'the program answers while the reloaded page is locked');
@@ -109,9 +131,7 @@ async function walk(page, language, resultsDir) {
   await page.clock.fastForward('00:45');
   check((await lockState(page)) === 'open', 'the page locked before its idle minute');
   await page.clock.fastForward('00:46');
-  await page.waitForSelector('html[data-app-lock="locked"] .lock-screen');
-  check((await page.getByRole('heading', { level: 1 }).textContent()) === language.title, 'the lock screen is not in the language');
-  check((await page.locator('#main-content').count()) === 0, 'the application is still rendered under the lock screen');
+  await lockScreenShown(page, language);
   check(await page.evaluate(() => document.activeElement?.getAttribute('name') === 'secret'), 'the secret field has no focus');
   // The page told the program, which now refuses business commands.
   await page.waitForFunction(async () => {

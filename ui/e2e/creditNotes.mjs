@@ -142,7 +142,7 @@ async function creditInFullAndApply(page, companyId, invoice) {
   await page.getByRole('checkbox', { name: `Select ${note.creditNoteNumber}` }).check();
   await page.getByRole('region', { name: 'Bulk credit-note actions' }).getByRole('button', { name: 'Archive selected' }).click();
   await page.getByRole('dialog', { name: 'Archive selected' }).getByRole('button', { name: 'Archive' }).click();
-  await page.locator('.app-toast-region').getByText('1 credit notes archived.').waitFor();
+  await page.locator('.app-toast-region').getByText('1 credit note archived.').waitFor();
   const archived = (await command(page, 'credit_note_list', { input: { companyId, archived: true } })).items;
   check(archived.length === 1 && archived[0].id === note.id && archived[0].status === 'applied', `the archive holds ${JSON.stringify(archived)}`);
   await page.getByRole('button', { name: 'Archived credit notes' }).click();

@@ -87,14 +87,16 @@ async function writeInvoice(page, companyId) {
   const price2 = page.getByLabel('Unit price, line 2', { exact: true });
   await price2.waitFor();
   check(await price2.evaluate((element) => element === window.document.activeElement), 'Enter did not move to the new line');
-  // A catalogue item found by typing fills the line's description, price and tax.
+  // A catalogue item found by typing fills the line's description, price and
+  // tax: its one price in ringgit goes on the line without a choice.
   const itemBox = page.getByRole('combobox', { name: 'Catalog item, line 2' });
   await itemBox.fill('hosting');
   await page.getByRole('option', { name: /Managed hosting/ }).waitFor();
   await itemBox.press('ArrowDown');
   await itemBox.press('Enter');
-  await dismissPriceChoice(page);
-  check((await page.getByLabel('Description, line 2', { exact: true }).inputValue()) === 'Managed hosting', 'the item did not fill the description');
+  await page.waitForFunction(() => window.document.querySelector('[data-line="1"][data-column="price"]')?.value === '40.00');
+  check((await page.getByRole('dialog', { name: 'Choose product / variant price' }).count()) === 0, 'the price chooser opened for an item with one price');
+  check((await page.getByLabel('Description, line 2', { exact: true }).inputValue()) === 'Managed hosting', `the item filled the description as ${await page.getByLabel('Description, line 2', { exact: true }).inputValue()}`);
   check((await page.getByLabel('Unit price, line 2', { exact: true }).inputValue()) === '40.00', 'the item did not fill the price');
   check((await page.getByLabel('Tax, line 2', { exact: true }).inputValue()) !== '', 'the item did not fill its tax');
   await page.getByLabel('Qty, line 2', { exact: true }).fill('1.5');

@@ -162,7 +162,7 @@ async function archiveRestoreDelete(page, companyId) {
   const bar = page.getByRole('region', { name: 'Bulk document actions' });
   await bar.getByText('2 selected').waitFor();
   await bar.getByRole('button', { name: 'Archive selected' }).click();
-  await page.locator('.app-toast-region').getByText('Archived 2 document(s) completed successfully.').waitFor();
+  await page.locator('.app-toast-region').getByText('Archived 2 documents.').waitFor();
   check((await stored(page, companyId, 'invoice', true)).length === 2, 'two drafts are not in the archive');
 
   await page.getByRole('button', { name: 'Open archive' }).click();
@@ -171,7 +171,7 @@ async function archiveRestoreDelete(page, companyId) {
   await page.getByRole('button', { name: 'Restore Draft' }).first().click();
   await page.getByText('Showing 1–1 of 1').waitFor();
   await page.getByRole('button', { name: 'Delete Draft' }).click();
-  const confirm = page.getByRole('dialog', { name: 'Delete 1 document(s)?' });
+  const confirm = page.getByRole('dialog', { name: 'Delete 1 document?' });
   await confirm.getByRole('button', { name: 'Confirm delete' }).click();
   await page.getByText('No archived documents').waitFor();
   await page.screenshot({ path: join(page.resultsDir, 'documents-archive.png'), fullPage: true });

@@ -207,7 +207,7 @@ async function reopen(page, texts, name, stored) {
 
 /**
  * A new invoice whose first line, given the first variant's SKU, is offered
- * that variant and takes its price through the price choice.
+ * that variant, whose one price in MYR goes on the line without a choice.
  */
 async function invoiceLine(page, texts, stored, resultsDir, shot) {
   const variant = stored.product.standard.variants[0];
@@ -223,18 +223,13 @@ async function invoiceLine(page, texts, stored, resultsDir, shot) {
   const offered = (await option.textContent()) ?? '';
   check(offered.includes(`— ${variant.name}`), `the SKU ${variant.sku} offers ${offered} instead of its variant`);
   await option.click();
-  const chooser = page.getByRole('dialog', { name: texts.chooser });
-  await chooser.waitFor();
-  const cards = chooser.getByRole('listitem');
-  await cards.first().waitFor();
-  check((await cards.count()) === 1, `the price choice offers ${await cards.count()} prices in MYR instead of the one MYR variant`);
+  const price = page.getByLabel(texts.unitPrice, { exact: true });
+  await page.waitForFunction(() => window.document.querySelector('[data-line="0"][data-column="price"]')?.value === '12.50');
+  check((await page.getByRole('dialog', { name: texts.chooser }).count()) === 0, 'the price choice opened for the one MYR price of the variant');
   await page.screenshot({ path: join(resultsDir, `product-price-choice-${shot}.png`), fullPage: true });
-  await cards.first().getByRole('button', { name: texts.usePrice }).click();
-  await chooser.waitFor({ state: 'detached' });
   const description = await page.getByLabel(texts.description, { exact: true }).inputValue();
-  check(description.endsWith(' — Green'), `the chosen price gave the line the description ${description}`);
-  const price = await page.getByLabel(texts.unitPrice, { exact: true }).inputValue();
-  check(price === '12.50', `the chosen price gave the line the price ${price}`);
+  check(description.endsWith(' — Green'), `the variant's price gave the line the description ${description}`);
+  check((await price.inputValue()) === '12.50', `the variant's price gave the line the price ${await price.inputValue()}`);
 }
 
 export async function runProductEditorChecks({ browser, startProgram, resultsDir }) {

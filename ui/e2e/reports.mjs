@@ -2,10 +2,13 @@
 // The reports screen in the browser, on a fresh program: two invoices (MYR
 // and USD) are issued through the program's commands; the screen runs this
 // year's sales by itself, then a user runs customer sales and the aging as of
-// today, and exports the shown report as CSV and PDF; then in Malay the
+// today, and exports the shown report as CSV and PDF (whose text names each
+// currency's section); then in Malay the
 // profit summary with its secondary total, exported both ways. Downloads are
 // read back; what the page shows is checked against what the program
 // answers. Screenshots go to test-results/.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { command, issue, saveDraft } from './documents.mjs';
@@ -140,6 +143,11 @@ export async function runReportChecks({ browser, startProgram, resultsDir }) {
     check(csv.startsWith('Age,Invoices,Balance\n') && csv.includes('"MYR 1,234.50"') && csv.includes('USD 80.00'), `the CSV holds ${JSON.stringify(csv)}`);
     file = await exportShown(page, en, en.pdf);
     check(file.name === `accounts-receivable-aging-${today}-${today}.pdf` && file.bytes.subarray(0, 5).toString('latin1') === '%PDF-', `the PDF ${file.name} is not one`);
+    // The PDF names both currencies in its header and heads each currency's rows with it.
+    const agingPdf = join(resultsDir, file.name);
+    writeFileSync(agingPdf, file.bytes);
+    const agingText = execFileSync('pdftotext', ['-layout', agingPdf, '-'], { encoding: 'utf8' });
+    check(/Currency\s+MYR, USD/.test(agingText) && /^\s*Currency MYR\s*$/m.test(agingText) && /^\s*Currency USD\s*$/m.test(agingText), `the aging PDF reads ${agingText}`);
 
     // Malay: the profit summary with its secondary total, exported both ways.
     const ms = LABELS['ms-MY'];

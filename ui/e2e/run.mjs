@@ -24,6 +24,7 @@ import { runCreditNoteChecks } from './creditNotes.mjs';
 import { runCsvTransferChecks } from './csvTransfer.mjs';
 import { runDesignChecks } from './designs.mjs';
 import { runDocumentEditorChecks } from './documentEditor.mjs';
+import { runEditorEntryChecks } from './editorEntry.mjs';
 import { runDocumentChecks } from './documents.mjs';
 import { runExpenseChecks } from './expenses.mjs';
 import { runFaultChecks } from './faults.mjs';
@@ -106,6 +107,7 @@ const WALKS = [
   ['recurring', (browser) => runRecurringChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['notifications', (browser) => runNotificationChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['documentEditor', (browser) => runDocumentEditorChecks({ browser, startProgram: freshProgram, resultsDir })],
+  ['editorEntry', (browser) => runEditorEntryChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['creditNotes', (browser) => runCreditNoteChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['projects', (browser) => runProjectChecks({ browser, startProgram: freshProgram, resultsDir })],
   ['expenses', (browser) => runExpenseChecks({ browser, startProgram: freshProgram, resultsDir })],
@@ -194,6 +196,7 @@ async function runInParallel(jobs) {
     'accessibility:classic-light': 107,
     'accessibility:classic-dark': 107,
     'accessibility:onboarding-languages': 107,
+    designs: 125,
     preview: 67,
     documentEditor: 61,
     productTransfer: 55,

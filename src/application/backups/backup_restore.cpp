@@ -107,8 +107,9 @@ std::optional<std::string> newer_version_name(std::string_view version) {
 }
 
 // Checks of the working copy of the database, opened read-only: integrity,
-// the schema marker, and the schema steps it recorded against this build's
-// (a copy with a step this build does not know could never be started).
+// the schema marker, the schema steps it recorded against this build's (a
+// copy with a step this build does not know could never be started), and
+// its schema objects against the ones those steps make.
 Status check_database_copy(const fs::path& file, const BackupManifest& manifest) {
   auto conn = TRY(open_database_read_only(file));
   const auto refused = [] { return fail(file_refusal("The backup database failed validation.")); };
@@ -125,7 +126,12 @@ Status check_database_copy(const fs::path& file, const BackupManifest& manifest)
   const auto has_steps = TRY(db::query_value<std::int64_t>(*conn, steps_table_sql));
   if (!has_steps || *has_steps == 0) return refused();
   switch (TRY(db::compare_recorded_steps(*conn, db::schema_migrations()))) {
-    case db::RecordedSteps::Known: return {};
+    case db::RecordedSteps::Known:
+      // Its tables, indexes, triggers and views must be the ones its steps
+      // make: anything of its own (a trigger changing what is written, a
+      // view, an index gone) would live on in the restored books.
+      if (!TRY(db::schema_made_by_recorded_steps(*conn, db::schema_migrations()))) return refused();
+      return {};
     case db::RecordedSteps::Newer: {
       const auto name = newer_version_name(manifest.application_version);
       return fail(file_refusal(name ? "This backup was created by a newer Tallowen version (" + *name +
@@ -342,19 +348,7 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   // 19. Staging: everything flushed, then the folder, then the database
   // (the next start acts on the database only, so a lone folder is inert).
   TRY(files::sync_file_system(work.path()));
-  {
-    std::error_code ec;
-    fs::rename(work_files, staged_files, ec);
-    if (ec) return fail(AppError::file("cannot stage the attachments: " + ec.message()));
-    (void)files::sync_folder(dir);
-    fs::rename(work_db, staged_db, ec);
-    if (ec) {
-      std::error_code ignored;
-      fs::remove_all(staged_files, ignored);
-      return fail(AppError::file("cannot stage the database: " + ec.message()));
-    }
-    (void)files::sync_folder(dir);
-  }
+  TRY(stage_restore(dir, work_db, work_files));
 
   // 21-23. Staged: the answer is success from here on.
   RestoreBackupResult result;
@@ -363,6 +357,24 @@ Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBa
   result.attachment_count = static_cast<std::int64_t>(unpacked);
   if (auto conn = state.pool->acquire()) (void)insert_history(**conn, history);
   return result;
+}
+
+Status stage_restore(const fs::path& dir, const fs::path& work_db, const fs::path& work_files,
+                     const files::FileSteps& steps) {
+  const fs::path staged_db = dir / files::staged_database_name;
+  const fs::path staged_files = dir / files::staged_attachments_name;
+  bool moved = false;
+  if (auto ec = files::flushed_rename(steps, dir, work_files, staged_files, &moved)) {
+    if (moved) (void)files::flushed_remove(steps, dir, staged_files);
+    return fail(AppError::file("cannot stage the attachments: " + ec.message()));
+  }
+  moved = false;
+  if (auto ec = files::flushed_rename(steps, dir, work_db, staged_db, &moved)) {
+    if (moved) (void)files::flushed_remove(steps, dir, staged_db);
+    (void)files::flushed_remove(steps, dir, staged_files);
+    return fail(AppError::file("cannot stage the database: " + ec.message()));
+  }
+  return {};
 }
 
 Status record_unapplied_restore(db::Pool& pool) {

@@ -42,7 +42,7 @@
 // unpacked piece by piece (the argument's Base64 text is the one copy held
 // in memory), records the restore in the restored database's own history,
 // and then stages "restore.pending.attachments" and "restore.pending.sqlite"
-// (in that order, each flushed) for the next start. The snapshot's schema
+// (in that order, each flushed; see stage_restore) for the next start. The snapshot's schema
 // is checked read-only against this build's schema steps, since a start
 // could never set up a database that recorded a step this build lacks:
 // steps of a later release are refused with "This backup was created by a
@@ -50,7 +50,10 @@
 // restore it.", a step this build does not know below its last, a step
 // whose checksum changed or one that failed with "This backup was created
 // by an unsupported Tallowen version.", a snapshot without step records as
-// failing validation.
+// failing validation. Its tables, indexes, triggers and views must then be
+// exactly the ones that the steps it recorded make (see
+// db::schema_made_by_recorded_steps); anything else, or no step recorded at
+// all, is "The backup database failed validation.".
 // A refusal leaves nothing behind; once both items are staged the answer is
 // success (the copy of the history row in the live database is best
 // effort). Restores are serialised within the process. Any thread.
@@ -71,6 +74,7 @@
 #include "domain/app_error.hpp"
 #include "domain/exported_file.hpp"
 #include "domain/record_fields.hpp"
+#include "infrastructure/files/file_steps.hpp"
 #include "infrastructure/files/safe_files.hpp"
 
 namespace tallowen::backups {
@@ -137,6 +141,17 @@ struct RestoreBackupResult {
 };
 
 Result<RestoreBackupResult> backup_restore(cmd::AppState& state, const RestoreBackupInput& input);
+
+// The staging that ends a restore: the checked working folder `work_files`
+// becomes "restore.pending.attachments" of the data folder, then the
+// working database `work_db` becomes "restore.pending.sqlite", each rename
+// and the data folder's flush after it taken through `steps`. A failing
+// rename or flush takes back what was staged (the database first, since the
+// next start acts on it alone) and answers the file error, so that nothing
+// is left staged that the disk may not keep.
+Status stage_restore(const std::filesystem::path& data_dir, const std::filesystem::path& work_db,
+                     const std::filesystem::path& work_files,
+                     const files::FileSteps& steps = files::FileSteps::real());
 
 // The error code of the history row of a staged restore that the next
 // start could not set up, and so put the data from before it back.

@@ -64,8 +64,8 @@ Status evaluate_reminders_of_every_company(const MaintenanceContext& context) {
 }
 
 Status evaluate_notifications_of_active_company(const MaintenanceContext& context) {
-  (void)notifications::evaluate_notifications(context.pool, context.notifier, *context.active_company_id,
-                                              std::chrono::system_clock::now());
+  TRY(notifications::evaluate_notifications(context.pool, context.notifier, *context.active_company_id,
+                                            std::chrono::system_clock::now()));
   return {};
 }
 

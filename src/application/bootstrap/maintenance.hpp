@@ -38,9 +38,10 @@ struct MaintenanceSteps {
   std::vector<MaintenanceStep> after_payload;   // in order, given the active company
 };
 
-// The steps every pass runs: before the payload, the recurring invoices and
-// then the payment reminders of every company through today; after it, the notification evaluation of the
-// active company (its failure is not recorded: the page runs it again).
+// The steps every pass runs: before the payload, the recurring invoices,
+// the payment reminders of every company through today and the automatic
+// backups that are due; after it, the notification evaluation of the active
+// company. A failure of any of them is recorded as the others' are.
 const MaintenanceSteps& maintenance_steps();
 
 // The steps that failed in the last pass, as "name: error code" (those after

@@ -43,11 +43,14 @@ Result<SaveTaxInput> validate_tax_input(SaveTaxInput in) {
 }
 
 Result<SaveItemInput> validate_item_input(SaveItemInput in) {
-  TRY(validation::apply_field_rules(in));
+  using I = SaveItemInput;
+  TRY(validation::apply_rules_of<&I::item_type>(in));
   if (!fields::enum_from_text<ItemType>(in.item_type))
     return fail(AppError::validation("itemType", "Choose product or service."));
+  TRY(validation::apply_rules_of<&I::name>(in));
   // Optional in the record but required here: absent, null or blank is refused.
   in.sku = TRY(validation::required_text("sku", in.sku.value_or(std::string()), fields::rule_of<&SaveItemInput::sku>.max));
+  TRY(validation::apply_rules_of<&I::description, &I::image_data_url>(in));
   in.currency_code = TRY(validation::require_currency_code(in.currency_code));
   if (in.selling_price_minor < 0 || (in.cost_minor && *in.cost_minor < 0))
     return fail(AppError::validation("price", "Prices cannot be negative."));

@@ -100,12 +100,14 @@ struct CreateCompanyInput {
       field("default_rounding_minor", &I::default_rounding_minor), field("default_tax", &I::default_tax));
 };
 
-// The checks of company_create, in this order: the rules declared beside the
-// fields (validation::apply_field_rules), the e-mail address's form, the
-// currency code's letters, the four built-in template choices (blank takes
-// the default design), the rounding adjustment (-100,000,000 to
-// 100,000,000), and, when documents show tax, the default tax (its name's
-// rule on defaultTaxName, the rate, exclusive or inclusive). Answers the
+// The checks of company_create, in this order, each field by the rule
+// declared beside it: the name, the currency code (its length, then its
+// three letters), the locale, the logo, the registration and tax numbers,
+// the e-mail address (its length, then its form), the phone and the
+// address; the four built-in template choices, each whole before the next
+// (blank takes the default design); the rounding adjustment (-100,000,000
+// to 100,000,000); and, when documents show tax, the default tax (its
+// name's rule on defaultTaxName, the rate, exclusive or inclusive). Answers the
 // input cleaned, with every default filled in (show flags true, rounding 0,
 // no tax when tax is not shown).
 Result<CreateCompanyInput> validate_new_company(CreateCompanyInput input);
@@ -120,7 +122,8 @@ struct CompanyCustomField {
   static constexpr std::string_view record_name = "CompanyCustomField";
   static constexpr auto fields =
       std::make_tuple(field("label", &CompanyCustomField::label).as(fields::single_line(80)),
-                      field("value", &CompanyCustomField::value).as(fields::single_line(500)));
+                      // A value may run over several lines (an address, bank details).
+                      field("value", &CompanyCustomField::value).as(fields::multi_line(500)));
 };
 
 // What the company prints and what its new documents start from: the
@@ -233,12 +236,17 @@ struct UpdateCompanyProfileInput : CompanyProfileContent {
 // A company id as a command gives it: trimmed, 1 to 64 characters, one line.
 Result<std::string> validate_company_id(std::string_view company_id);
 
-// The checks of company_profile_update, in this order: the fiscal month and
-// payment terms' ranges, the number of extra fields and their rules (labels
-// refused on customFieldLabel, values on customFieldValue), the rules
-// declared beside the other fields, the e-mail address's form, the currency
-// code's letters, the fixed choices, the shipping and rounding amounts, and
-// the logo last (its image checked here, refused on "logo"). Answers the
+// The checks of company_profile_update, in this order, each field by the
+// rule declared beside it: companyId, the name, the currency code (its
+// length, then its letters), the fiscal month and payment terms' ranges,
+// the locale, the registration and tax numbers, the address and its HTML,
+// the phone, the e-mail address (its length, then its form), the website,
+// the footer, terms and bank details with their HTML, the signature and
+// chop images, the content scope, the four template choices, the discount
+// type, the shipping and rounding amounts, the chop style, the logo (its
+// image checked here, refused on "logo"), and last the number of extra
+// fields and their rules (labels refused on customFieldLabel, values on
+// customFieldValue). Answers the
 // input cleaned: texts trimmed, blank optional texts absent, the currency
 // code upper-cased. Whether a chosen template exists is checked when
 // storing.

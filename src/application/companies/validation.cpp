@@ -43,19 +43,28 @@ Result<std::string> validate_company_id(std::string_view company_id) {
 }
 
 Result<CreateCompanyInput> validate_new_company(CreateCompanyInput in) {
-  TRY(validation::apply_field_rules(in));
-  TRY(validation::check_email_address("email", in.email));
+  using I = CreateCompanyInput;
+  TRY(validation::apply_rules_of<&I::name, &I::currency_code>(in));
   in.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
+  TRY(validation::apply_rules_of<&I::locale, &I::logo_data_url, &I::registration_number, &I::tax_number, &I::email>(in));
+  TRY(validation::check_email_address("email", in.email));
+  TRY(validation::apply_rules_of<&I::phone, &I::address>(in));
 
+  // Each choice whole (its rule, then its prefix) before the next.
   static constexpr BuiltinChoice choices[] = {
       {"defaultInvoiceTemplateId", {"builtin:", ""}, "builtin:default"},
       {"defaultQuoteTemplateId", {"builtin:", "quote:"}, "builtin:default"},
       {"defaultReceiptTemplateId", {"receipt:", ""}, "receipt:classic"},
       {"defaultCreditNoteTemplateId", {"credit:", ""}, "credit:classic"},
   };
-  std::optional<std::string>* chosen[] = {&in.default_invoice_template_id, &in.default_quote_template_id,
-                                          &in.default_receipt_template_id, &in.default_credit_note_template_id};
-  for (std::size_t i = 0; i < 4; ++i) *chosen[i] = TRY(builtin_template_choice(choices[i], *chosen[i]));
+  TRY(validation::apply_rules_of<&I::default_invoice_template_id>(in));
+  in.default_invoice_template_id = TRY(builtin_template_choice(choices[0], in.default_invoice_template_id));
+  TRY(validation::apply_rules_of<&I::default_quote_template_id>(in));
+  in.default_quote_template_id = TRY(builtin_template_choice(choices[1], in.default_quote_template_id));
+  TRY(validation::apply_rules_of<&I::default_receipt_template_id>(in));
+  in.default_receipt_template_id = TRY(builtin_template_choice(choices[2], in.default_receipt_template_id));
+  TRY(validation::apply_rules_of<&I::default_credit_note_template_id>(in));
+  in.default_credit_note_template_id = TRY(builtin_template_choice(choices[3], in.default_credit_note_template_id));
 
   for (auto* shown : {&in.default_show_line_discount, &in.default_show_document_discount, &in.default_show_shipping,
                       &in.default_show_tax})
@@ -76,20 +85,24 @@ Result<CreateCompanyInput> validate_new_company(CreateCompanyInput in) {
 }
 
 Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileInput in) {
+  using I = UpdateCompanyProfileInput;
+  TRY(validation::apply_rules_of<&I::company_id, &I::name, &I::currency_code>(in));
+  in.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
   if (in.fiscal_year_start_month < 1 || in.fiscal_year_start_month > 12)
     return fail(AppError::validation("fiscalYearStartMonth", "Choose a month from 1 to 12."));
   if (in.default_payment_terms_days < 0 || in.default_payment_terms_days > 3650)
     return fail(AppError::validation("defaultPaymentTermsDays", "Payment terms must be between 0 and 3650 days."));
-  if (in.custom_fields.size() > max_company_custom_fields)
-    return fail(AppError::validation("customFields", "Add no more than 20 custom company fields."));
-  for (auto& f : in.custom_fields) TRY(validation::apply_field_rules_within("customField", f));
-  // The extra fields, already clean, pass their rules again here.
-  TRY(validation::apply_field_rules(in));
+  TRY(validation::apply_rules_of<&I::locale, &I::registration_number, &I::tax_number, &I::business_address,
+                                 &I::business_address_html, &I::phone, &I::email>(in));
   TRY(validation::check_email_address("email", in.email));
-  in.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
-
+  TRY(validation::apply_rules_of<&I::website, &I::invoice_footer, &I::invoice_footer_html, &I::terms_and_conditions,
+                                 &I::terms_and_conditions_html, &I::bank_details, &I::bank_details_html,
+                                 &I::signature_data_url, &I::company_chop_data_url, &I::template_content_scope>(in));
   if (!fields::enum_from_text<TemplateContentScope>(in.template_content_scope))
     return fail(AppError::validation("templateContentScope", "Choose new templates only or all templates."));
+  TRY(validation::apply_rules_of<&I::default_invoice_template_id, &I::default_quote_template_id,
+                                 &I::default_receipt_template_id, &I::default_credit_note_template_id,
+                                 &I::default_document_discount_type>(in));
   if (!fields::enum_from_text<invoice::DiscountType>(in.default_document_discount_type))
     return fail(
         AppError::validation("defaultDocumentDiscountType", "Choose no discount, fixed amount, or percentage."));
@@ -98,6 +111,7 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
                                      "Default shipping or charges must be a valid non-negative amount."));
   if (in.default_rounding_minor < -rounding_limit || in.default_rounding_minor > rounding_limit)
     return fail(AppError::validation("defaultRoundingMinor", rounding_message));
+  TRY(validation::apply_rules_of<&I::default_chop_style>(in));
   const auto chop_style = fields::enum_from_text<printing::ChopStyle>(in.default_chop_style);
   if (!chop_style) return fail(AppError::validation("defaultChopStyle", "Choose a supported chop design."));
   if (*chop_style == printing::ChopStyle::Company && !in.company_chop_data_url)
@@ -105,6 +119,10 @@ Result<UpdateCompanyProfileInput> validate_profile_update(UpdateCompanyProfileIn
   // The logo declares no rule: the profile refuses it on "logo", after the
   // other images.
   in.logo_data_url = TRY(validation::validate_image_data_url("logo", std::move(in.logo_data_url)));
+  // The extra fields last, their number before any of them.
+  if (in.custom_fields.size() > max_company_custom_fields)
+    return fail(AppError::validation("customFields", "Add no more than 20 custom company fields."));
+  for (auto& f : in.custom_fields) TRY(validation::apply_field_rules_within("customField", f));
   return in;
 }
 

@@ -31,15 +31,17 @@ constexpr std::size_t selection_limit = 100;
 }  // namespace
 
 Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, BulkCreditArchiveInput input, bool archived) {
+  // Each selection's id is checked at its turn, inside the transaction.
   TRY(validation::apply_field_rules(input));
   const std::string& company = input.company_id;
-  const std::vector<CreditSelectionInput>& credits = input.credits;
+  std::vector<CreditSelectionInput>& credits = input.credits;
   if (credits.empty() || credits.size() > selection_limit)
     return fail(AppError::validation("credits", "Select between 1 and 100 credit notes."));
 
   const ArchiveDirection& direction = archived ? archive_direction : restore_direction;
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
-    for (const auto& selection : credits) {
+    for (auto& selection : credits) {
+      TRY(validation::apply_rules_of<&CreditSelectionInput::credit_note_id>(selection));
       if (TRY(db::execute(conn, direction.sql, selection.credit_note_id, company, selection.revision)) != 1)
         return fail(AppError::conflict());
       TRY(financial_common::insert_audit_log(conn, company, "credit_note", selection.credit_note_id,

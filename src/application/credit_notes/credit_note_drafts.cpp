@@ -113,7 +113,7 @@ constexpr std::string_view insert_note_sql =
     "company_address_snapshot, company_tax_number_snapshot, reason, notes, internal_notes, subtotal_minor, "
     "tax_minor, total_minor, applied_minor, refunded_minor, available_minor, revision, origin_device_id, "
     "created_at, updated_at) VALUES (?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1, ?, "
-    "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+    "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) ON CONFLICT(id) DO NOTHING";
 
 constexpr std::string_view update_note_sql =
     "UPDATE credit_notes SET issue_date = ?, reason = ?, notes = ?, internal_notes = ?, subtotal_minor = ?, "
@@ -161,10 +161,13 @@ Status insert_note(db::Connection& conn, const std::string& id, const std::strin
                    const std::optional<std::string>& internal_notes, std::int64_t subtotal, std::int64_t tax,
                    std::int64_t total) {
   const auto device = TRY(financial_common::load_device_id(conn));
-  TRY(db::execute(conn, insert_note_sql, id, company, source.customer_id, invoice_id, issue_date,
-                  source.currency_code, source.customer_name, source.customer_address, source.customer_tax_number,
-                  source.company_name, source.company_address, source.company_tax_number, reason, notes,
-                  internal_notes, subtotal, tax, total, total, device));
+  const auto inserted =
+      TRY(db::execute(conn, insert_note_sql, id, company, source.customer_id, invoice_id, issue_date,
+                      source.currency_code, source.customer_name, source.customer_address, source.customer_tax_number,
+                      source.company_name, source.company_address, source.company_tax_number, reason, notes,
+                      internal_notes, subtotal, tax, total, total, device));
+  // An id already taken, by any note of any company.
+  if (inserted != 1) return fail(AppError::conflict());
   return {};
 }
 
@@ -241,7 +244,11 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
 }
 
 Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input) {
-  TRY(validation::apply_field_rules(input));
+  using I = SaveCreditDraftInput;
+  using L = SaveCreditLineInput;
+  // Each line's own rules are applied at its turn, after the invoice is read.
+  TRY(validation::apply_rules_of<&I::company_id, &I::invoice_id, &I::issue_date, &I::reason, &I::notes,
+                                 &I::internal_notes>(input));
   const std::string& company = input.company_id;
   const std::string& invoice = input.invoice_id;
   const std::string& date = input.issue_date;
@@ -249,8 +256,6 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
   const auto& notes = input.notes;
   const auto& internal_notes = input.internal_notes;
   if (input.lines.empty()) return fail(AppError::validation("lines", "Add at least one credit-note line."));
-  // The quantity bound of every document line, whichever way the line is worked out.
-  for (const auto& line : input.lines) TRY(money::check_quantity_limit("quantity", line.quantity_scaled));
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<CreditNoteDetail> {
     const auto source = TRY(load_credit_source_invoice(conn, invoice, company));
@@ -266,7 +271,9 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
     invoice::CalculateInvoiceInput calculation_input{source.currency_code, {}};
     for (auto& given : input.lines) {
       CreditNoteLineRecord line;
+      TRY(validation::apply_rules_of<&L::description>(given));
       line.description = std::move(given.description);
+      TRY(validation::apply_rules_of<&L::invoice_item_id>(given));
       line.invoice_item_id = std::move(given.invoice_item_id);
       std::optional<CreditableInvoiceLine> invoice_line;
       if (line.invoice_item_id) {
@@ -274,6 +281,7 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
                                                                       invoice));
         if (!invoice_line) return fail(AppError::not_found());
       }
+      TRY(validation::apply_rules_of<&L::tax_id>(given));
       line.tax_id = std::move(given.tax_id);
       line.tax_calculation_type = invoice::TaxCalculationType::Exclusive;
       if (line.tax_id) {
@@ -283,8 +291,11 @@ Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftI
         line.tax_rate_basis_points = tax->second.rate_basis_points;
         line.tax_calculation_type = tax->second.calculation_type;
       }
+      // The quantity bound of every document line, whichever way the line is worked out.
+      TRY(money::check_quantity_limit("quantity", given.quantity_scaled));
       if (given.id) sent_line_ids.push_back(*given.id);
       line.id = financial_common::take_or_generate_id(std::move(given.id));
+      TRY(validation::apply_rules_of<&L::unit>(given));
       line.unit = std::move(given.unit);
       line.quantity_scaled = given.quantity_scaled;
       line.quantity_scale = given.quantity_scale;

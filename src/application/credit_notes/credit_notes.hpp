@@ -275,9 +275,10 @@ struct SaveCreditDraftInput {
 Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::string_view company_id,
                                                          std::string_view invoice_id, std::string_view issue_date);
 
-// Command credit_note_save_draft: inserts a new draft (no revision) or
-// rewrites the draft at that revision (same company and invoice, unarchived;
-// otherwise conflict) with fresh lines. A line that names an invoice line
+// Command credit_note_save_draft: inserts a new draft (no revision; an id
+// already taken is the conflict error) or rewrites the draft at that
+// revision (same company and invoice, unarchived; otherwise conflict) with
+// fresh lines. A line that names an invoice line
 // and keeps its price, discount and tax credits what that line charged, in
 // proportion to the quantity (so a line kept whole carries the invoice line's
 // own amounts, its share of a document discount included); any other line is
@@ -286,7 +287,13 @@ Result<CreditNoteDetail> credit_note_create_from_invoice(db::Pool& pool, std::st
 // charges-and-rounding line of a negative rounding). The total must be above
 // zero and at most the invoice total ("total"). The notes, internal notes
 // and line descriptions keep their lines (only NUL is refused); the other
-// texts refuse control characters.
+// texts refuse control characters. Checks in order, each text by the rule
+// declared beside it: companyId, invoiceId, issueDate, reason, notes,
+// internalNotes; at least one line ("lines"); the source invoice (not found;
+// a draft or void one: conflict); then each line at its turn: description,
+// invoiceItemId (an invoice line of the invoice, else not found), taxId (a
+// tax of the company or the invoice, else not found), the quantity within
+// its limit, unit; then the calculator's own refusals.
 Result<CreditNoteDetail> credit_note_save_draft(db::Pool& pool, SaveCreditDraftInput input);
 
 // --- issue and void ------------------------------------------------------------
@@ -394,11 +401,11 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
 // Command credit_note_refund: a "posted" refund row (revision 1, the local
 // device as its origin) and the amount moved from the note's available to
 // its refunded amount; audit row "refunded". Checks in order, before
-// anything is read: an amount of 0 or less ("amount"); then the rules
-// declared beside the input's fields, in field order: companyId,
-// creditNoteId (64), refundDate (10, ISO date), method (80; any text, not
-// checked against a list), reference (160) and notes (4000, several lines;
-// only NUL is refused), trimmed, blank optional texts stored as NULL. A note that is
+// anything is read, each text by the rule declared beside it: companyId,
+// creditNoteId (64), refundDate (10, ISO date); an amount of 0 or less
+// ("amount"); method (80; any text, not checked against a list), reference
+// (160) and notes (4000, several lines; only NUL is refused), trimmed,
+// blank optional texts stored as NULL. A note that is
 // not live at that revision, not "issued" or "partially_applied", archived,
 // or with less available than the amount: conflict.
 Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput input);
@@ -424,8 +431,9 @@ struct CreditSelectionInput {
 
   using I = CreditSelectionInput;
   static constexpr std::string_view record_name = "CreditSelectionInput";
-  static constexpr auto fields =
-      std::make_tuple(field("credit_note_id", &I::credit_note_id).as(fields::id()), field("revision", &I::revision));
+  // The id is checked when its selection's turn comes, inside the transaction.
+  static constexpr auto fields = std::make_tuple(
+      field("credit_note_id", &I::credit_note_id).as(fields::id()).checked_apart(), field("revision", &I::revision));
 };
 
 struct BulkCreditArchiveInput {
@@ -441,12 +449,12 @@ struct BulkCreditArchiveInput {
 // Archives (or restores) every selected credit note at its revision, in the
 // order given, in one transaction, with one audit row each ("archived" /
 // "restored"); answers the number changed. Checks before the transaction, in
-// order: the rules declared beside the fields (companyId and each
-// creditNoteId, trimmed); 1 to 100 selections ("credits": "Select between 1
-// and 100 credit notes."). Then a selection
-// that is not a live note of the company at that revision, archiving an
-// archived note or restoring an active one (so also a note selected twice):
-// conflict, and nothing of the request is kept.
+// order: companyId by its rule (trimmed); 1 to 100 selections ("credits":
+// "Select between 1 and 100 credit notes."). Then each selection at its
+// turn: its creditNoteId by its rule (trimmed); a selection that is not a
+// live note of the company at that revision, archiving an archived note or
+// restoring an active one (so also a note selected twice): conflict, and
+// nothing of the request is kept.
 Result<std::int64_t> set_credit_notes_archived(db::Pool& pool, BulkCreditArchiveInput input, bool archived);
 // The same for one note (CreditActionInput), answering nothing.
 Status set_credit_note_archived(db::Pool& pool, const CreditActionInput& input, bool archived);

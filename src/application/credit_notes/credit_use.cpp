@@ -126,10 +126,12 @@ Result<CreditNoteDetail> credit_note_apply(db::Pool& pool, ApplyCreditInput inpu
 }
 
 Result<CreditNoteDetail> credit_note_refund(db::Pool& pool, RecordRefundInput input) {
+  using I = RecordRefundInput;
+  TRY(validation::apply_rules_of<&I::company_id, &I::credit_note_id, &I::refund_date>(input));
   const std::int64_t amount = input.amount_minor;
   if (amount <= 0) return fail(AppError::validation("amount", "Enter a refund amount greater than zero."));
   TRY(money::check_amount_limit("amount", amount));
-  TRY(validation::apply_field_rules(input));
+  TRY(validation::apply_rules_of<&I::method, &I::reference, &I::notes>(input));
   const std::string& company = input.company_id;
   const std::string& credit_note = input.credit_note_id;
   const std::string& date = input.refund_date;

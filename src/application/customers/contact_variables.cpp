@@ -72,11 +72,16 @@ Result<ContactVariableRecord> save_contact_variable(db::Pool& pool, SaveContactV
                     "deleted_at IS NULL",
                     label, type, options, id, company_id));
   } else {
-    TRY(db::execute(*conn,
-                    "INSERT INTO contact_variable_definitions (id, company_id, label, variable_key, variable_type, "
-                    "options_json, is_archived, revision, created_at, updated_at) "
-                    "VALUES (?, ?, ?, ?, ?, ?, FALSE, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-                    id, company_id, label, key, type, options));
+    // An id another company's definition holds, or a key the company
+    // already uses (archived definitions included), writes nothing.
+    const auto inserted =
+        TRY(db::execute(*conn,
+                        "INSERT INTO contact_variable_definitions (id, company_id, label, variable_key, variable_type, "
+                        "options_json, is_archived, revision, created_at, updated_at) "
+                        "VALUES (?, ?, ?, ?, ?, ?, FALSE, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) "
+                        "ON CONFLICT DO NOTHING",
+                        id, company_id, label, key, type, options));
+    if (inserted != 1) return fail(AppError::conflict());
   }
   auto row = TRY(db::query_optional<VariableRow>(*conn, one_sql, id, company_id));
   if (!row) return fail(AppError::database("the saved contact variable was not found"));

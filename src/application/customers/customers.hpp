@@ -296,8 +296,9 @@ struct SaveContactVariableInput {
 // Active definitions by label (ignoring case); with archived ones after them.
 Result<std::vector<ContactVariableRecord>> list_contact_variables(db::Pool& pool, std::string_view company_id,
                                                                   bool include_archived);
-// Creates or updates one definition (its key never changes); a key the
-// company already uses fails with the database error.
+// Creates or updates one definition (its key never changes); a new
+// definition under a key the company already uses, or under an id another
+// company's definition holds, is the conflict error.
 Result<ContactVariableRecord> save_contact_variable(db::Pool& pool, SaveContactVariableInput input);
 Status set_contact_variable_archived(db::Pool& pool, std::string_view company_id, std::string_view variable_id,
                                      bool archived);

@@ -51,7 +51,7 @@ constexpr std::string_view insert_sql =
     "INSERT INTO expenses (id, company_id, vendor_id, category_id, customer_id, project_id, expense_date, "
     "description, amount_minor, tax_minor, currency_code, payment_method, is_billable, origin_device_id, "
     "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, "
-    "CURRENT_TIMESTAMP)";
+    "CURRENT_TIMESTAMP) ON CONFLICT(id) DO NOTHING";
 
 constexpr std::string_view archive_sql =
     "UPDATE expenses SET deleted_at = CURRENT_TIMESTAMP, updated_at = CURRENT_TIMESTAMP, revision = revision + 1 "

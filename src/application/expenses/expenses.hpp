@@ -160,8 +160,8 @@ struct ExpenseList {
 // ("customerId") and currency ("currencyCode"); paymentMethod, the shared
 // method rule (80, optional). With a revision, the live, unbilled expense at
 // that revision is updated; without one, a new expense is made under the
-// given id or a new one (an id already taken is the database error). Answers
-// the saved expense.
+// given id or a new one (an id already taken is the conflict error).
+// Answers the saved expense.
 Result<ExpenseRecord> expense_save(db::Pool& pool, SaveExpenseInput input);
 
 // Command expense_list: the company's live expenses, newest expense date

@@ -17,8 +17,10 @@
 //   the integration must be on, installed and ready (field "integration",
 //   the status's message); each message names an issued quote or invoice or a
 //   posted payment of the company once (fields "sourceId", "messages"), an
-//   address (field "toEmail") and a subject of 1 to 200 characters (field
-//   "subject"); then the PDFs are written and Postlark is asked to send (up to
+//   address without a control character or line break (field "toEmail") and
+//   a subject of 1 to 200 characters on one line (field "subject"), which
+//   the mail program would otherwise take for more header lines; then the
+//   PDFs are written and Postlark is asked to send (up to
 //   600 s). A delivery is recorded for every message Postlark did not report
 //   as failed (a failure names the message by id, and by kind when Postlark
 //   gives one); a failed record does not stop the others, and the first such

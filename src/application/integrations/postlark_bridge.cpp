@@ -180,21 +180,6 @@ std::optional<fs::path> locate_postlark_executable(const std::optional<std::stri
 
 // --- messages ---------------------------------------------------------------
 
-namespace {
-
-// Whether a name holds a control character (U+0000-U+001F, U+007F-U+009F),
-// which no file name given to an attachment may hold.
-bool holds_control(std::string_view name) {
-  for (std::size_t pos = 0; pos < name.size();) {
-    const text::Decoded c = text::decode_at(name, pos);
-    if (c.valid && text::is_control(c.code_point)) return true;
-    pos += c.length;
-  }
-  return false;
-}
-
-}  // namespace
-
 Result<BridgeMessage> prepare_bridge_message(const SendPostlarkMessageInput& input, std::size_t position,
                                              const RequestFolder& folder) {
   const auto pdf = crypto::base64_decode(text::trim_white_space(input.attachment_base64));
@@ -203,8 +188,10 @@ Result<BridgeMessage> prepare_bridge_message(const SendPostlarkMessageInput& inp
     return fail(AppError::validation("attachment",
                                      "The generated PDF attachment must be a valid PDF smaller than 20 MB."));
   const auto component = last_component(input.attachment_file_name);
-  if (!component || !ends_with_pdf(*component) || holds_control(*component))
+  if (!component || !ends_with_pdf(*component) || text::holds_any(*component, text::is_control))
     return fail(AppError::validation("attachmentFileName", "The PDF filename is invalid."));
+  if (text::holds_any(*component, text::is_direction_control))
+    return fail(AppError::validation("attachmentFileName", direction_control_message));
   const std::string name = first_characters(*component, max_name_characters);
 
   char prefix[32];

@@ -157,6 +157,8 @@ namespace tallowen::integrations {
 
 // The subject of an e-mail the bridge sends.
 inline constexpr fields::FieldRule email_subject_rule = fields::single_line(200);
+// The refusal of a subject that holds a line break.
+inline constexpr std::string_view one_line_subject_message = "Use an email subject on a single line.";
 
 // The page's message as the send command reads it: every key required, the
 // reader checks presence and types only. The source kind stays text: a kind
@@ -247,13 +249,18 @@ std::optional<std::filesystem::path> locate_postlark_executable(const std::optio
 // 20 MiB or not beginning "%PDF-"), takes the last component of its file name
 // (field "attachmentFileName", "The PDF filename is invalid." without one,
 // when it does not end with ".pdf" in any ASCII case, or holds a control
-// character, as a file name given to an attachment may not), keeps
+// character, as a file name given to an attachment may not; then
+// direction_control_message when it holds a control of the direction of
+// text, which could show the name as another one), keeps
 // its first 120 characters as the attached name and writes the PDF as
 // "<position, 3 digits or more>-<name>" in the folder, the name cut on a
 // character boundary so that the file name fits the file system (255
 // bytes). The request keeps the attached name whole.
 Result<BridgeMessage> prepare_bridge_message(const SendPostlarkMessageInput& input, std::size_t position,
                                              const RequestFolder& folder);
+
+inline constexpr std::string_view direction_control_message =
+    "The PDF filename must not contain characters that change the direction of text.";
 
 // prepare_bridge_message for each message, positions 0, 1, 2 ...; the first
 // failure is answered.

@@ -135,12 +135,17 @@ Result<std::string> check_message(db::Pool& pool, std::string_view company_id, c
   if (!found)
     return fail(AppError::validation("sourceId",
                                      "Only issued invoices, issued quotes, and posted payment receipts can be emailed."));
+  // A line break would end the mail program's header line and start another
+  // one ("a@example.com\r\nBcc: ..."); no address holds a control character.
   const std::string_view to_email = validation::trim_white_space(message.to_email);
-  if (to_email.empty() || to_email.size() > 320 || to_email.find('@') == std::string::npos)
+  if (to_email.empty() || to_email.size() > 320 || to_email.find('@') == std::string::npos ||
+      text::holds_any(to_email, text::is_control) || text::holds_any(to_email, text::is_line_break))
     return fail(AppError::validation("toEmail",
                                      message.display_number + " does not have a valid contact email address."));
   if (validation::trim_white_space(message.subject).empty() || validation::count_characters(message.subject) > email_subject_rule.max)
     return fail(AppError::validation("subject", "Use an email subject between 1 and 200 characters."));
+  if (text::holds_any(validation::trim_white_space(message.subject), text::is_line_break))
+    return fail(AppError::validation("subject", one_line_subject_message));
   return source_id;
 }
 

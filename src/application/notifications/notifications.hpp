@@ -110,9 +110,9 @@ Result<NotificationSettings> notification_settings_get(db::Pool& pool, Notifier*
 // Command notification_settings_update. The windows first: dueSoonDays and
 // quoteExpiryDays 0 to 30, timerHours 1 to 72, else "Choose reminder
 // windows within the supported range." on notificationSettings. Revision 0
-// creates the row (revision 1; a row already there or an unknown company is
-// the database error); another revision updates the row at that revision
-// (else the conflict error). The company must exist and not be deleted
+// creates the row (revision 1; a row already there is the conflict error, as
+// a stale revision is, and an unknown company the database error); another
+// revision updates the row at that revision (else the conflict error). The company must exist and not be deleted
 // (else not found, nothing stored). No audit row.
 Result<NotificationSettings> notification_settings_update(db::Pool& pool, Notifier* notifier,
                                                           UpdateNotificationSettingsInput input);

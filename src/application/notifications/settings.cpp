@@ -16,7 +16,8 @@ constexpr std::string_view insert_sql =
     "INSERT INTO company_notification_settings (company_id, enabled, invoice_due_soon, invoice_overdue, "
     "quote_expiring, payment_reminders, recurring_activity, low_stock, backup_reminders, timer_reminders, "
     "due_soon_days, quote_expiry_days, timer_hours, revision, created_at, updated_at) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) "
+    "ON CONFLICT(company_id) DO NOTHING";
 
 // The stored row, or the defaults; without the permission state.
 Result<NotificationSettings> load_stored(db::Connection& conn, std::string_view company_id) {

@@ -2,6 +2,7 @@
 #include "application/financial_common/invoice_status.hpp"
 
 #include <array>
+#include <initializer_list>
 #include <map>
 
 #include "domain/money/limits.hpp"
@@ -43,16 +44,36 @@ constexpr std::string_view payments_sql =
     "payments p WHERE" TALLOWEN_POSTED_PAYMENTS "GROUP BY p.currency_code, p.payment_date" TALLOWEN_CURRENCY_ORDER(
         "p") "p.payment_date";
 
-// The tax, item and aging reports group by "+i.currency_code": the same
-// value, but not an index column, so that the invoices are read through the
-// report indexes that carry what the report reads (idx_invoices_report_sales,
-// idx_invoices_report_open) rather than through the dashboard's, ordered by
-// currency, which would read every invoice's row.
+// The kinds whose groups follow no index (by tax, customer, item, discount,
+// credit note and payment method, and the profit's figures by currency) add
+// each record into a keyed table of the connection's own instead of sorting
+// every record for a GROUP BY: the work grows with the records and the
+// memory with the groups. Each statement below inserts one row per record
+// (currency, label, count 1, amount) and adds it into the row of its key
+// when there is one; the amounts are kept as checked_sum's partial sums.
+// The groups are then read in the report's order.
+constexpr std::string_view groups_table_sql =
+    "CREATE TEMP TABLE IF NOT EXISTS report_groups (currency_code TEXT NOT NULL, label TEXT NOT NULL, count INTEGER "
+    "NOT NULL, partial_sum, last_document TEXT, PRIMARY KEY (currency_code, label)) WITHOUT ROWID";
+constexpr std::string_view groups_clear_sql = "DELETE FROM temp.report_groups";
+#define TALLOWEN_INTO_GROUPS \
+  "INSERT INTO temp.report_groups (currency_code, label, count, partial_sum, last_document) SELECT "
+#define TALLOWEN_ADD_TO_GROUPS                                                          \
+  " ON CONFLICT (currency_code, label) DO UPDATE SET count = count + 1, partial_sum = " \
+  "checked_sum_add(partial_sum, excluded.partial_sum)"
+
+// The tax report counts the invoices of each group rather than its lines:
+// a line adds one only when the group's last line came from another
+// invoice. The lines are read invoice by invoice (the order below, which
+// the report index gives without sorting), so an invoice's lines come
+// together and each invoice counts once per group.
 constexpr std::string_view tax_sql =
-    "SELECT i.currency_code, coalesce(nullif(l.tax_name_snapshot, ''), 'No tax') AS label, count(DISTINCT i.id) AS "
-    "count, checked_sum(l.line_tax_minor) AS amount FROM invoices i JOIN invoice_items l ON l.invoice_id = i.id "
-    "WHERE" TALLOWEN_SALES_DOCUMENTS "GROUP BY +i.currency_code, label" TALLOWEN_CURRENCY_ORDER("i")
-    "amount DESC, label";
+    TALLOWEN_INTO_GROUPS
+    "i.currency_code, coalesce(nullif(l.tax_name_snapshot, ''), 'No tax'), 1, l.line_tax_minor, i.id FROM invoices "
+    "i JOIN invoice_items l ON l.invoice_id = i.id WHERE" TALLOWEN_SALES_DOCUMENTS
+    "ORDER BY i.issue_date, i.currency_code, i.customer_name_snapshot, i.id ON CONFLICT (currency_code, label) DO "
+    "UPDATE SET count = count + (last_document IS NOT excluded.last_document), partial_sum = "
+    "checked_sum_add(partial_sum, excluded.partial_sum), last_document = excluded.last_document";
 
 constexpr std::string_view expenses_sql =
     "SELECT e.currency_code, e.expense_date AS label, count(*) AS count, checked_sum(e.amount_minor + e.tax_minor) AS amount "
@@ -60,37 +81,54 @@ constexpr std::string_view expenses_sql =
         "e") "e.expense_date";
 
 constexpr std::string_view customers_sql =
-    "SELECT i.currency_code, i.customer_name_snapshot AS label, count(*) AS count, checked_sum(i.total_minor) AS amount "
-    "FROM invoices i WHERE" TALLOWEN_SALES_DOCUMENTS "GROUP BY i.currency_code, i.customer_name_snapshot"
-    TALLOWEN_CURRENCY_ORDER("i") "amount DESC, label";
+    TALLOWEN_INTO_GROUPS "i.currency_code, i.customer_name_snapshot, 1, i.total_minor, NULL FROM invoices i "
+    "WHERE" TALLOWEN_SALES_DOCUMENTS TALLOWEN_ADD_TO_GROUPS;
 
 constexpr std::string_view items_sql =
-    "SELECT i.currency_code, l.description_snapshot AS label, count(*) AS count, checked_sum(l.line_total_minor) AS amount "
-    "FROM invoices i JOIN invoice_items l ON l.invoice_id = i.id WHERE" TALLOWEN_SALES_DOCUMENTS
-    "GROUP BY +i.currency_code, l.description_snapshot" TALLOWEN_CURRENCY_ORDER("i") "amount DESC, label";
+    TALLOWEN_INTO_GROUPS "i.currency_code, l.description_snapshot, 1, l.line_total_minor, NULL FROM invoices i JOIN "
+    "invoice_items l ON l.invoice_id = i.id WHERE" TALLOWEN_SALES_DOCUMENTS TALLOWEN_ADD_TO_GROUPS;
 
 // Lines without a discount add nothing; leaving them out lets the sum read
 // only the discounted lines' index.
 constexpr std::string_view discounts_sql =
-    "SELECT i.currency_code, i.customer_name_snapshot AS label, count(*) AS count, checked_sum(i.discount_minor + "
-    "(SELECT coalesce(checked_sum(l.line_discount_minor), 0) FROM invoice_items l WHERE l.invoice_id = i.id AND "
-    "l.line_discount_minor <> 0)) AS amount "
-    "FROM invoices i WHERE" TALLOWEN_SALES_DOCUMENTS "GROUP BY i.currency_code, i.customer_name_snapshot"
-    TALLOWEN_CURRENCY_ORDER("i") "amount DESC, label";
+    TALLOWEN_INTO_GROUPS "i.currency_code, i.customer_name_snapshot, 1, i.discount_minor + (SELECT "
+    "coalesce(checked_sum(l.line_discount_minor), 0) FROM invoice_items l WHERE l.invoice_id = i.id AND "
+    "l.line_discount_minor <> 0), NULL FROM invoices i WHERE" TALLOWEN_SALES_DOCUMENTS TALLOWEN_ADD_TO_GROUPS;
 
 constexpr std::string_view credit_notes_sql =
-    "SELECT c.currency_code, c.customer_name_snapshot AS label, count(*) AS count, checked_sum(c.total_minor) AS amount "
-    "FROM credit_notes c WHERE c.company_id = ?1 AND c.deleted_at IS NULL AND c.status NOT IN ('draft', 'void') "
-    "AND c.issue_date BETWEEN ?2 AND ?3 GROUP BY c.currency_code, c.customer_name_snapshot" TALLOWEN_CURRENCY_ORDER(
-        "c") "amount DESC, label";
+    TALLOWEN_INTO_GROUPS "c.currency_code, c.customer_name_snapshot, 1, c.total_minor, NULL FROM credit_notes c "
+    "WHERE c.company_id = ?1 AND c.deleted_at IS NULL AND c.status NOT IN ('draft', 'void') AND c.issue_date BETWEEN "
+    "?2 AND ?3" TALLOWEN_ADD_TO_GROUPS;
 
 constexpr std::string_view payment_methods_sql =
-    "SELECT p.currency_code, p.method AS label, count(*) AS count, checked_sum(p.amount_minor) AS amount FROM payments p "
-    "WHERE" TALLOWEN_POSTED_PAYMENTS "GROUP BY p.currency_code, p.method" TALLOWEN_CURRENCY_ORDER("p")
-    "amount DESC, label";
+    TALLOWEN_INTO_GROUPS "p.currency_code, p.method, 1, p.amount_minor, NULL FROM payments p "
+    "WHERE" TALLOWEN_POSTED_PAYMENTS TALLOWEN_ADD_TO_GROUPS;
+
+// Profit: sales and expenses of the range per currency, under the labels
+// "sales" and "expenses".
+constexpr std::string_view profit_sales_sql =
+    TALLOWEN_INTO_GROUPS "i.currency_code, 'sales', 1, i.total_minor, NULL FROM invoices i "
+    "WHERE" TALLOWEN_SALES_DOCUMENTS TALLOWEN_ADD_TO_GROUPS;
+constexpr std::string_view profit_expenses_sql =
+    TALLOWEN_INTO_GROUPS "e.currency_code, 'expenses', 1, e.amount_minor + e.tax_minor, NULL FROM expenses e "
+    "WHERE" TALLOWEN_LIVE_EXPENSES TALLOWEN_ADD_TO_GROUPS;
+
+// The groups in the report's order: the company's currency (?1) first,
+// then the others by code; within a currency by amount, largest first, then
+// label.
+constexpr std::string_view groups_in_order_sql =
+    "SELECT currency_code, label, count, checked_sum_total(partial_sum) AS amount FROM temp.report_groups "
+    "ORDER BY currency_code <> ?1, currency_code, amount DESC, label";
+
+#undef TALLOWEN_INTO_GROUPS
+#undef TALLOWEN_ADD_TO_GROUPS
 
 // Aging: every open invoice by its days past due on the as-of date ?3,
-// buckets ranked 0 ("Current") to 4 ("90+ days").
+// buckets ranked 0 ("Current") to 4 ("90+ days"), grouped by
+// "+b.currency_code": the same value, but not an index column, so that the
+// invoices are read through the report index that carries what the report
+// reads (idx_invoices_report_open) rather than through the dashboard's,
+// ordered by currency, which would read every invoice's row.
 constexpr std::string_view aging_sql =
     "SELECT b.currency_code, CASE b.bucket WHEN 0 THEN 'Current' WHEN 1 THEN '1-30 days' WHEN 2 THEN '31-60 days' "
     "WHEN 3 THEN '61-90 days' ELSE '90+ days' END AS label, count(*) AS count, checked_sum(b.balance_minor) AS amount FROM "
@@ -105,14 +143,6 @@ constexpr std::string_view outstanding_sql =
     "i.customer_name_snapshot, i.due_date, i.balance_minor FROM invoices i WHERE" TALLOWEN_OPEN_INVOICES
     "AND i.issue_date BETWEEN ?2 AND ?3" TALLOWEN_CURRENCY_ORDER("i") "i.due_date, i.invoice_number, i.id";
 
-// Profit: sales and expenses of the range per currency.
-constexpr std::string_view profit_sales_sql =
-    "SELECT i.currency_code, checked_sum(i.total_minor) AS amount FROM invoices i WHERE" TALLOWEN_SALES_DOCUMENTS
-    "GROUP BY i.currency_code";
-constexpr std::string_view profit_expenses_sql =
-    "SELECT e.currency_code, checked_sum(e.amount_minor + e.tax_minor) AS amount FROM expenses e "
-    "WHERE" TALLOWEN_LIVE_EXPENSES "GROUP BY e.currency_code";
-
 #undef TALLOWEN_SALES_DOCUMENTS
 #undef TALLOWEN_POSTED_PAYMENTS
 #undef TALLOWEN_LIVE_EXPENSES
@@ -122,11 +152,17 @@ constexpr std::string_view profit_expenses_sql =
 constexpr std::string_view company_currency_sql =
     "SELECT currency_code FROM companies WHERE id = ? AND deleted_at IS NULL";
 
+// How a grouped kind forms its groups: by its own GROUP BY query (the kinds
+// by day, whose groups follow the date indexes, and aging, whose few
+// buckets group the open invoices alone), or through the table of groups.
+enum class Grouping { Query, Table };
+
 struct KindSpec {
   ReportKind kind;
   std::string_view title;
   std::array<std::string_view, 4> columns;  // unused slots empty
   std::string_view grouped_sql;             // empty for the kinds built otherwise
+  Grouping grouping = Grouping::Query;
 };
 
 constexpr std::array<KindSpec, 12> kind_specs = {{
@@ -134,14 +170,18 @@ constexpr std::array<KindSpec, 12> kind_specs = {{
     {ReportKind::Payments, "Payments", {"Date", "Payments", "Collected", ""}, payments_sql},
     {ReportKind::Outstanding, "Outstanding invoices", {"Invoice", "Customer", "Due date", "Balance"}, ""},
     {ReportKind::Aging, "Accounts receivable aging", {"Age", "Invoices", "Balance", ""}, aging_sql},
-    {ReportKind::Tax, "Tax summary", {"Tax", "Documents", "Tax amount", ""}, tax_sql},
+    {ReportKind::Tax, "Tax summary", {"Tax", "Documents", "Tax amount", ""}, tax_sql, Grouping::Table},
     {ReportKind::Expenses, "Expenses", {"Date", "Expenses", "Total", ""}, expenses_sql},
     {ReportKind::Profit, "Profit summary", {"Measure", "Amount", "", ""}, ""},
-    {ReportKind::Customers, "Customer sales", {"Customer", "Invoices", "Sales", ""}, customers_sql},
-    {ReportKind::Items, "Item sales", {"Item", "Lines", "Sales", ""}, items_sql},
-    {ReportKind::Discounts, "Discounts", {"Customer", "Invoices", "Discounts", ""}, discounts_sql},
-    {ReportKind::CreditNotes, "Credit notes", {"Customer", "Credits", "Credited", ""}, credit_notes_sql},
-    {ReportKind::PaymentMethods, "Payment methods", {"Method", "Payments", "Collected", ""}, payment_methods_sql},
+    {ReportKind::Customers, "Customer sales", {"Customer", "Invoices", "Sales", ""}, customers_sql,
+     Grouping::Table},
+    {ReportKind::Items, "Item sales", {"Item", "Lines", "Sales", ""}, items_sql, Grouping::Table},
+    {ReportKind::Discounts, "Discounts", {"Customer", "Invoices", "Discounts", ""}, discounts_sql,
+     Grouping::Table},
+    {ReportKind::CreditNotes, "Credit notes", {"Customer", "Credits", "Credited", ""}, credit_notes_sql,
+     Grouping::Table},
+    {ReportKind::PaymentMethods, "Payment methods", {"Method", "Payments", "Collected", ""}, payment_methods_sql,
+     Grouping::Table},
 }};
 
 const KindSpec& spec_of(ReportKind kind) {
@@ -175,14 +215,6 @@ struct OutstandingRow {
       field("balance_minor", &R::balance_minor));
 };
 
-struct CurrencyAmount {
-  std::string currency_code;
-  std::int64_t amount = 0;
-
-  using R = CurrencyAmount;
-  static constexpr auto fields = std::make_tuple(field("currency_code", &R::currency_code), field("amount", &R::amount));
-};
-
 // Adds an amount to the running total of its currency. Rows arrive grouped
 // by currency, the company's first, so a new currency is always the last.
 void add_to_totals(ReportValue& report, std::string_view currency, std::int64_t amount) {
@@ -192,23 +224,47 @@ void add_to_totals(ReportValue& report, std::string_view currency, std::int64_t 
   total.total_minor = money::held_add(total.total_minor, amount);
 }
 
-Status fill_grouped(db::Connection& conn, std::string_view sql, const RunReportInput& input, ReportValue& report) {
-  const auto groups =
-      TRY(db::query_all<GroupRow>(conn, sql, input.company_id, input.start_date, input.end_date, report.currency_code));
-  for (const auto& group : groups) {
-    report.rows.push_back(
-        {group.label, std::to_string(group.count), printing::format_money(group.amount, group.currency_code)});
+Status add_groups(ReportValue& report, std::vector<GroupRow> groups) {
+  report.rows.reserve(groups.size());
+  report.series.reserve(groups.size());
+  for (auto& group : groups) {
+    report.rows.push_back({std::move(group.label), std::to_string(group.count),
+                           printing::format_money(group.amount, group.currency_code)});
     report.series.push_back(group.amount);
     add_to_totals(report, group.currency_code, group.amount);
   }
   return {};
 }
 
+// The groups that the statements add into the connection's table of
+// groups, in the report's order; the table is left empty whatever happens.
+Result<std::vector<GroupRow>> groups_through_table(db::Connection& conn,
+                                                   std::initializer_list<std::string_view> statements,
+                                                   const RunReportInput& input, const std::string& currency) {
+  TRY(db::execute(conn, groups_table_sql));
+  TRY(db::execute(conn, groups_clear_sql));
+  auto groups = [&]() -> Result<std::vector<GroupRow>> {
+    for (const auto sql : statements) TRY(db::execute(conn, sql, input.company_id, input.start_date, input.end_date));
+    return db::query_all<GroupRow>(conn, groups_in_order_sql, currency);
+  }();
+  TRY(db::execute(conn, groups_clear_sql));
+  return groups;
+}
+
+Status fill_grouped(db::Connection& conn, const KindSpec& spec, const RunReportInput& input, ReportValue& report) {
+  if (spec.grouping == Grouping::Query)
+    return add_groups(report, TRY(db::query_all<GroupRow>(conn, spec.grouped_sql, input.company_id, input.start_date,
+                                                          input.end_date, report.currency_code)));
+  return add_groups(report, TRY(groups_through_table(conn, {spec.grouped_sql}, input, report.currency_code)));
+}
+
 Status fill_outstanding(db::Connection& conn, const RunReportInput& input, ReportValue& report) {
-  const auto invoices = TRY(db::query_all<OutstandingRow>(conn, outstanding_sql, input.company_id, input.start_date,
-                                                          input.end_date, report.currency_code));
-  for (const auto& invoice : invoices) {
-    report.rows.push_back({invoice.invoice_number, invoice.customer_name_snapshot, invoice.due_date,
+  auto invoices = TRY(db::query_all<OutstandingRow>(conn, outstanding_sql, input.company_id, input.start_date,
+                                                    input.end_date, report.currency_code));
+  report.rows.reserve(invoices.size());
+  for (auto& invoice : invoices) {
+    report.rows.push_back({std::move(invoice.invoice_number), std::move(invoice.customer_name_snapshot),
+                           std::move(invoice.due_date),
                            printing::format_money(invoice.balance_minor, invoice.currency_code)});
     add_to_totals(report, invoice.currency_code, invoice.balance_minor);
   }
@@ -226,12 +282,11 @@ Status fill_profit(db::Connection& conn, const RunReportInput& input, ReportValu
   auto figures_of = [&](const std::string& currency) -> Figures& {
     return currency == report.currency_code ? own : others[currency];
   };
-  for (const auto& sales : TRY(db::query_all<CurrencyAmount>(conn, profit_sales_sql, input.company_id,
-                                                             input.start_date, input.end_date)))
-    figures_of(sales.currency_code).sales = sales.amount;
-  for (const auto& expenses : TRY(db::query_all<CurrencyAmount>(
-           conn, profit_expenses_sql, input.company_id, input.start_date, input.end_date)))
-    figures_of(expenses.currency_code).expenses = expenses.amount;
+  for (const auto& group :
+       TRY(groups_through_table(conn, {profit_sales_sql, profit_expenses_sql}, input, report.currency_code))) {
+    Figures& figures = figures_of(group.currency_code);
+    (group.label == "sales" ? figures.sales : figures.expenses) = group.amount;
+  }
 
   report.currency_totals.clear();
   auto add_currency = [&](const std::string& currency, const Figures& f) {
@@ -278,7 +333,7 @@ Result<ReportValue> build_report(db::Pool& pool, const RunReportInput& input) {
   } else if (input.kind == ReportKind::Outstanding) {
     TRY(fill_outstanding(*conn, input, report));
   } else {
-    TRY(fill_grouped(*conn, spec.grouped_sql, input, report));
+    TRY(fill_grouped(*conn, spec, input, report));
   }
   report.total_minor = report.currency_totals.front().total_minor;
   report.secondary_total_minor = report.currency_totals.front().secondary_total_minor;

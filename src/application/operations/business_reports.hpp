@@ -29,6 +29,9 @@
 // integer the page holds exactly) instead of overflowing.
 //
 // Threads: any thread; reads on one pooled connection without a transaction.
+// The kinds grouped by tax, customer, item or method and the profit gather
+// their groups in a temporary table of that connection (nothing written to
+// the file), emptied again before the answer.
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "domain/csv/cell_guards.hpp"
 #include "domain/csv/delimited_text.hpp"
+#include "domain/printing/document_labels.hpp"
 #include "infrastructure/crypto/base64.hpp"
 #include "infrastructure/database/records.hpp"
 #include "infrastructure/pdf/pdf_layout.hpp"
@@ -42,6 +43,32 @@ std::string report_csv(const ReportValue& report) {
   return writer.take();
 }
 
+// The currency a row's amount is written in: every report's last column is
+// an amount, which format_money writes as the code, a blank and the figure.
+std::string_view row_currency(const std::vector<std::string>& row) {
+  if (row.empty()) return {};
+  const std::string_view amount = row.back();
+  return amount.substr(0, amount.find(' '));
+}
+
+// The report's currencies, the company's first: "MYR" or "MYR, USD".
+std::string currencies_of(const ReportValue& report) {
+  std::string out;
+  for (const auto& total : report.currency_totals) {
+    if (!out.empty()) out += ", ";
+    out += total.currency_code;
+  }
+  return out.empty() ? report.currency_code : out;
+}
+
+// A row's first cell as the PDF prints it: a payment method by its English
+// label ("Bank transfer"), as the rest of the report is English.
+std::string first_cell(const ReportValue& report, const std::vector<std::string>& row) {
+  std::string first = cell_at(row, 0);
+  if (report.kind == ReportKind::PaymentMethods) return printing::payment_method_label("en", first);
+  return first;
+}
+
 pdf::PdfLayout report_layout(const ReportValue& report, std::string company_name) {
   pdf::PdfLayout layout;
   layout.company_name = std::move(company_name);
@@ -50,7 +77,7 @@ pdf::PdfLayout report_layout(const ReportValue& report, std::string company_name
   layout.status_label = "BUSINESS REPORT";
   layout.party_label = "Period";
   layout.party_name = report.start_date + " \u2014 " + report.end_date;
-  layout.meta_rows.push_back({"Currency", report.currency_code});
+  layout.meta_rows.push_back({"Currency", currencies_of(report)});
 
   // The first column, the last (the amount) and up to two columns between
   // them, each shown once: a two- or three-column report leaves the middle
@@ -64,9 +91,17 @@ pdf::PdfLayout report_layout(const ReportValue& report, std::string company_name
   layout.quantity_heading = middle(columns, 1);
   layout.rate_heading = middle(columns, 2);
   layout.amount_heading = count == 0 ? "Amount" : count == 1 ? std::string() : columns.back();
+  // With more than one currency, each currency's rows (which come together,
+  // the company's first) are headed by a row naming it.
+  const bool several_currencies = report.currency_totals.size() > 1;
+  std::string_view section;
   for (const auto& row : report.rows) {
+    if (several_currencies && row_currency(row) != section) {
+      section = row_currency(row);
+      layout.rows.push_back({"Currency " + std::string(section), "", "", "", ""});
+    }
     const std::string last = count < 2 ? std::string() : cell_at(row, count - 1);
-    layout.rows.push_back({cell_at(row, 0), "", middle(row, 1), middle(row, 2), last});
+    layout.rows.push_back({first_cell(report, row), "", middle(row, 1), middle(row, 2), last});
   }
 
   // One total per currency, the company's first: amounts of different

@@ -17,10 +17,15 @@
 //
 // PDF: A4 in the writer's "minimal" layout: the company's name, the title
 // with "<start> to <end>" and "BUSINESS REPORT" under it, the period, the
-// currency, the report's columns and rows, one emphasised "Report total"
-// line per currency (the company's first; amounts of different currencies
-// are never added together) and a note that the report is no statutory
-// statement.
+// report's currencies (the company's first: "MYR" or "MYR, USD"), the
+// report's columns and rows, one emphasised "Report total" line per currency
+// (the company's first; amounts of different currencies are never added
+// together) and a note that the report is no statutory statement. With more
+// than one currency, each currency's rows are headed by a row "Currency
+// <code>". The payment-methods report prints each method by its English
+// label (printing::payment_method_label: "Bank transfer"), as every other
+// text of the PDF is English; the CSV keeps the stored codes
+// ("bank_transfer"), as the report's rows hold them.
 //
 // Failures: first the report's own, unchanged and in its order; then the
 // database error (the company's name), and the PDF writer's internal error.

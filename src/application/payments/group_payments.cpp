@@ -10,11 +10,7 @@
 namespace tallowen::payments {
 
 Result<GroupPaymentsResult> payment_record_group(db::Pool& pool, RecordGroupPaymentsInput input) {
-  TRY(validation::apply_field_rules(input));
-  const PaymentTerms terms =
-      TRY(validate_payment_terms(input.company_id, input.group_id, input.payment_date, input.method,
-                                 input.amount_minor, input.currency_code, std::move(input.reference),
-                                 std::move(input.notes)));
+  const PaymentTerms terms = TRY(validate_payment_terms(input));
   const auto members = TRY(contact_groups::load_contact_group_member_ids(pool, terms.company_id, terms.party_id));
 
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<GroupPaymentsResult> {

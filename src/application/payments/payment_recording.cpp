@@ -79,22 +79,36 @@ Result<std::string> validate_payment_date(std::string_view payment_date) {
   return validation::required_entry_date("paymentDate", payment_date);
 }
 
-Result<PaymentTerms> validate_payment_terms(std::string company_id, std::string party_id, std::string payment_date,
-                                            std::string method, std::int64_t amount_minor,
-                                            std::string_view currency_code, std::optional<std::string> reference,
-                                            std::optional<std::string> notes) {
+namespace {
+
+// The checks of validate_payment_terms, `Party` naming the customer or the
+// group.
+template <auto Party, class Input>
+Result<PaymentTerms> checked_terms(Input& input) {
+  TRY(validation::apply_rules_of<&Input::company_id, Party, &Input::payment_date, &Input::method>(input));
   PaymentTerms terms;
-  terms.currency_code = TRY(validation::require_currency_code(currency_code));
-  if (amount_minor <= 0)
+  terms.currency_code = TRY(validation::require_currency_code(input.currency_code));
+  if (input.amount_minor <= 0)
     return fail(AppError::validation("amount", "Enter a payment amount greater than zero."));
-  TRY(money::check_amount_limit("amount", amount_minor));
-  terms.company_id = std::move(company_id);
-  terms.party_id = std::move(party_id);
-  terms.payment_date = std::move(payment_date);
-  terms.method = std::move(method);
-  terms.reference = std::move(reference);
-  terms.notes = std::move(notes);
+  TRY(money::check_amount_limit("amount", input.amount_minor));
+  TRY(validation::apply_rules_of<&Input::reference, &Input::notes>(input));
+  terms.company_id = input.company_id;
+  terms.party_id = input.*Party;
+  terms.payment_date = input.payment_date;
+  terms.method = input.method;
+  terms.reference = std::move(input.reference);
+  terms.notes = std::move(input.notes);
   return terms;
+}
+
+}  // namespace
+
+Result<PaymentTerms> validate_payment_terms(RecordPaymentInput& input) {
+  return checked_terms<&RecordPaymentInput::customer_id>(input);
+}
+
+Result<PaymentTerms> validate_payment_terms(RecordGroupPaymentsInput& input) {
+  return checked_terms<&RecordGroupPaymentsInput::group_id>(input);
 }
 
 Result<PaymentSnapshots> load_payment_snapshots(db::Connection& conn, std::string_view company_id,
@@ -104,10 +118,11 @@ Result<PaymentSnapshots> load_payment_snapshots(db::Connection& conn, std::strin
   return std::move(*snapshots);
 }
 
-Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& allocations, std::int64_t limit) {
+Status validate_payment_allocations(std::vector<PaymentAllocationInput>& allocations, std::int64_t limit) {
   std::unordered_set<std::string_view> seen;
   std::int64_t total = 0;
-  for (const auto& allocation : allocations) {
+  for (auto& allocation : allocations) {
+    TRY(validation::apply_rules_of<&PaymentAllocationInput::invoice_id>(allocation));
     if (allocation.amount_minor <= 0)
       return fail(AppError::validation("allocation", "Allocation amounts must be greater than zero."));
     TRY(money::check_amount_limit("allocation", allocation.amount_minor));
@@ -162,11 +177,7 @@ Status insert_payment(db::Connection& conn, const NewPayment& p, const PaymentSn
 }
 
 Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input) {
-  TRY(validation::apply_field_rules(input));
-  const PaymentTerms terms =
-      TRY(validate_payment_terms(input.company_id, input.customer_id, input.payment_date, input.method,
-                                 input.amount_minor, input.currency_code, std::move(input.reference),
-                                 std::move(input.notes)));
+  const PaymentTerms terms = TRY(validate_payment_terms(input));
   TRY(validate_payment_allocations(input.allocations, input.amount_minor));
 
   NewPayment payment;
@@ -200,6 +211,7 @@ Result<PaymentDetail> payment_record(db::Pool& pool, RecordPaymentInput input) {
 }
 
 Result<PaymentDetail> payment_allocate(db::Pool& pool, AllocatePaymentInput input) {
+  // The allocations' own rules come with the payment's (validate_payment_allocations).
   TRY(validation::apply_field_rules(input));
   const std::string& company = input.company_id;
   const std::string& payment_id = input.payment_id;

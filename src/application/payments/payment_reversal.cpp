@@ -33,11 +33,12 @@ constexpr std::string_view unpay_invoice_sql =
 
 }  // namespace
 
-Status validate_payment_selection(const std::vector<PaymentSelectionInput>& payments) {
+Status validate_payment_selection(std::vector<PaymentSelectionInput>& payments) {
   if (payments.empty() || payments.size() > 100)
     return fail(AppError::validation("payments", "Choose between 1 and 100 payments."));
   std::unordered_set<std::string_view> seen;
-  for (const auto& selection : payments) {
+  for (auto& selection : payments) {
+    TRY(validation::apply_rules_of<&PaymentSelectionInput::payment_id>(selection));
     if (!seen.insert(selection.payment_id).second)
       return fail(AppError::validation("payments", "Each payment can only be selected once."));
   }

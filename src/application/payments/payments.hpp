@@ -173,8 +173,9 @@ struct PaymentAllocationInput {
 
   using I = PaymentAllocationInput;
   static constexpr std::string_view record_name = "PaymentAllocationInput";
-  static constexpr auto fields =
-      std::make_tuple(field("invoice_id", &I::invoice_id).as(fields::id()), field("amount_minor", &I::amount_minor));
+  // The id is checked with the rest of its element (validate_payment_allocations).
+  static constexpr auto fields = std::make_tuple(field("invoice_id", &I::invoice_id).as(fields::id()).checked_apart(),
+                                                 field("amount_minor", &I::amount_minor));
 };
 
 struct RecordPaymentInput {
@@ -223,14 +224,12 @@ struct PaymentTerms {
   std::optional<std::string> notes;
 };
 
-// The checks of a new payment after its input's field rules
-// (validation::apply_field_rules: ids, paymentDate, method, reference,
-// notes): the three-letter currencyCode, then an amount above zero and within
-// the amount limit ("amount"). Answers the terms from the cleaned input.
-Result<PaymentTerms> validate_payment_terms(std::string company_id, std::string party_id, std::string payment_date,
-                                            std::string method, std::int64_t amount_minor,
-                                            std::string_view currency_code, std::optional<std::string> reference,
-                                            std::optional<std::string> notes);
+// The checks of a new payment, in order: the ids, paymentDate and method by
+// their declared rules; the three-letter currencyCode; an amount above zero
+// and within the amount limit ("amount"); the reference and notes by their
+// declared rules. Answers the terms from the cleaned input (of a payment
+// here, of a group payment below).
+Result<PaymentTerms> validate_payment_terms(RecordPaymentInput& input);
 
 // A payment date: required_entry_date on "paymentDate".
 Result<std::string> validate_payment_date(std::string_view payment_date);
@@ -260,11 +259,11 @@ Result<PaymentSnapshots> load_payment_snapshots(db::Connection& conn, std::strin
                                                 std::string_view customer_id);
 
 // Pure checks of a list of allocations, in order, each element whole before
-// the next: invoiceId required_text (64; only the check trims); amount above
-// zero ("allocation"); no invoice twice, compared as received
-// ("allocations"); the total within the signed 64-bit range (else internal)
-// and at most `limit` ("Allocations exceed the available payment amount.").
-Status validate_payment_allocations(const std::vector<PaymentAllocationInput>& allocations, std::int64_t limit);
+// the next: invoiceId by its rule (an id, trimmed in place); amount above
+// zero ("allocation"); no invoice twice ("allocations"); the total within
+// the signed 64-bit range (else internal) and at most `limit`
+// ("Allocations exceed the available payment amount.").
+Status validate_payment_allocations(std::vector<PaymentAllocationInput>& allocations, std::int64_t limit);
 
 // Inside the caller's transaction: every invoice fits its share
 // (financial_common::invoice_fit; another customer or currency and a closed
@@ -325,6 +324,10 @@ struct RecordGroupPaymentsInput {
       field("reference", &I::reference).as(payment_reference_rule), field("notes", &I::notes).as(payment_notes_rule));
 };
 
+// The terms of a group payment, checked as a payment's (the group in the
+// customer's place).
+Result<PaymentTerms> validate_payment_terms(RecordGroupPaymentsInput& input);
+
 // The new payments of a group, in member order.
 struct GroupPaymentsResult {
   std::vector<std::string> ids;
@@ -361,8 +364,9 @@ struct PaymentSelectionInput {
 
   using I = PaymentSelectionInput;
   static constexpr std::string_view record_name = "PaymentSelectionInput";
-  static constexpr auto fields =
-      std::make_tuple(field("payment_id", &I::payment_id).as(fields::id()), field("revision", &I::revision));
+  // The id is checked with the rest of the selection (validate_payment_selection).
+  static constexpr auto fields = std::make_tuple(field("payment_id", &I::payment_id).as(fields::id()).checked_apart(),
+                                                 field("revision", &I::revision));
 };
 
 struct BulkPaymentActionInput {
@@ -375,9 +379,10 @@ struct BulkPaymentActionInput {
       std::make_tuple(field("company_id", &I::company_id).as(fields::id()), field("payments", &I::payments));
 };
 
-// After the input's field rules (each paymentId an id): 1 to 100 entries
-// ("payments"), none named twice ("payments"); the first failure in order.
-Status validate_payment_selection(const std::vector<PaymentSelectionInput>& payments);
+// 1 to 100 entries ("payments"), then each entry in order: its paymentId by
+// its rule (an id, trimmed in place), not named by an earlier entry
+// ("payments"). The first failure is answered.
+Status validate_payment_selection(std::vector<PaymentSelectionInput>& payments);
 
 // Inside the caller's transaction: marks the posted, active payment at that
 // revision "reversed" and gives each allocation back to its invoice (guarded

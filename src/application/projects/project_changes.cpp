@@ -23,7 +23,7 @@ constexpr std::string_view update_sql =
 
 constexpr std::string_view insert_sql =
     "INSERT INTO projects (id, company_id, customer_id, name, status, hourly_rate_minor, currency_code, created_at, "
-    "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+    "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) ON CONFLICT(id) DO NOTHING";
 
 constexpr std::string_view archive_sql =
     "UPDATE projects SET status = 'archived', revision = revision + 1, updated_at = CURRENT_TIMESTAMP WHERE id = ? "

@@ -70,8 +70,8 @@ using fields::field;
 
 // The name of a project or of one of its tasks.
 inline constexpr fields::FieldRule work_name_rule = fields::single_line(160);
-// The notes of a time entry: one line.
-inline constexpr fields::FieldRule time_notes_rule = fields::single_line(500);
+// The notes of a time entry, written in a box of several lines.
+inline constexpr fields::FieldRule time_notes_rule = fields::multi_line(500);
 
 // --- projects -------------------------------------------------------------------
 
@@ -138,7 +138,8 @@ Result<ProjectRecord> load_project(db::Connection& conn, std::string_view compan
 // leave "active" while its timer runs ("status", "Stop the running timer
 // before changing this project status."). Absent optional values are
 // stored as NULL. An update that misses (stale revision, no such project,
-// archived project) is the conflict error. Writes no audit row.
+// archived project), or a new project under an id already taken, is the
+// conflict error. Writes no audit row.
 Result<ProjectRecord> project_save(db::Pool& pool, SaveProjectInput input);
 
 // Command project_list: the company's live projects, only the archived ones
@@ -255,13 +256,13 @@ struct StartTimerInput {
                       field("is_billable", &I::is_billable));
 };
 
-// Command time_entry_add: a finished entry. Checks, in order: the rules
-// declared beside the fields (notes: one line, blank: none); duration 1 to
+// Command time_entry_add: a finished entry. Checks, in order: duration 1 to
 // 31,536,000 seconds ("duration", "Enter a duration between one second and
 // one year."); startedAt an offset date-time whose end is still a four-digit
 // year ("startedAt", "Use a valid timestamp."); the project of the company,
 // live and not archived (not found); the task, when given, a live task of
-// that project (not found). The end is the start plus the duration at the
+// that project (not found); the notes by the rule declared beside them
+// (several lines; blank: none). The end is the start plus the duration at the
 // start's offset.
 Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input);
 

@@ -82,7 +82,6 @@ Result<TimeEntryRecord> load_entry(db::Connection& conn, std::string_view compan
 }  // namespace
 
 Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
-  TRY(validation::apply_field_rules(input));
   if (input.duration_seconds < 1 || input.duration_seconds > longest_entry_seconds)
     return fail(AppError::validation("duration", "Enter a duration between one second and one year."));
   auto end = rfc3339::parse_offset_date_time(input.started_at);
@@ -95,6 +94,8 @@ Result<TimeEntryRecord> time_entry_add(db::Pool& pool, ManualTimeInput input) {
   const std::string ended_at = rfc3339::format_offset_date_time(*end);
   return db::in_write_transaction(pool, [&](db::Connection& conn) -> Result<TimeEntryRecord> {
     TRY(check_entry_target(conn, input.company_id, input.project_id, input.task_id, false));
+    // The notes come last, after the entry's project and task.
+    TRY(validation::apply_rules_of<&ManualTimeInput::notes>(input));
     const std::string id = crypto::uuid_v7();
     TRY(db::execute(conn, manual_insert_sql, id, input.company_id, input.project_id, input.task_id,
                     input.started_at, ended_at, input.duration_seconds, input.notes, input.is_billable));

@@ -33,20 +33,28 @@ constexpr std::string_view deliver_sql =
     "UPDATE reminder_history SET status = 'delivered', delivery_type = ?, delivered_at = CURRENT_TIMESTAMP "
     "WHERE id = ? AND status = 'pending'";
 
+struct ActiveRule {
+  std::string id;
+  std::int64_t offset_days = 0;
+  std::string message_template;
+
+  using R = ActiveRule;
+  static constexpr auto fields = std::make_tuple(field("id", &R::id), field("offset_days", &R::offset_days),
+                                                 field("message_template", &R::message_template));
+};
+
 struct Candidate {
-  std::string rule_id;
   std::string invoice_id;
   std::string invoice_number;
   std::string customer_name;
   std::string due_date;
-  std::string message_template;
   std::string scheduled_date;
 
   using R = Candidate;
   static constexpr auto fields = std::make_tuple(
-      field("rule_id", &R::rule_id), field("invoice_id", &R::invoice_id), field("invoice_number", &R::invoice_number),
+      field("invoice_id", &R::invoice_id), field("invoice_number", &R::invoice_number),
       field("customer_name", &R::customer_name), field("due_date", &R::due_date),
-      field("message_template", &R::message_template), field("scheduled_date", &R::scheduled_date));
+      field("scheduled_date", &R::scheduled_date));
 };
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
@@ -78,10 +86,15 @@ Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company
     // looks into.
     const auto evaluated = TRY(db::query_value<std::string>(conn, reminder_sql::evaluated_through, company_id));
     const bool onwards = !evaluated || *evaluated <= through_date;
-    const auto pairs =
-        TRY(evaluated && onwards
-                ? db::query_all<Candidate>(conn, reminder_sql::candidates_since, company_id, through_date, *evaluated)
-                : db::query_all<Candidate>(conn, reminder_sql::candidates, company_id, through_date));
+    const auto rules = TRY(db::query_all<ActiveRule>(conn, reminder_sql::active_rules, company_id));
+    std::vector<std::pair<const ActiveRule*, std::vector<Candidate>>> pairs;
+    pairs.reserve(rules.size());
+    for (const auto& rule : rules)
+      pairs.emplace_back(&rule, TRY(evaluated && onwards
+                                        ? db::query_all<Candidate>(conn, reminder_sql::candidates_since, company_id,
+                                                                   through_date, rule.id, rule.offset_days, *evaluated)
+                                        : db::query_all<Candidate>(conn, reminder_sql::candidates, company_id,
+                                                                   through_date, rule.id, rule.offset_days)));
     // An earlier date leaves the marks alone: the changed invoices may still
     // have days to come up to the recorded one.
     if (onwards) {
@@ -89,12 +102,14 @@ Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company
       TRY(db::execute(conn, reminder_sql::record_through, company_id, through_date));
     }
     std::int64_t written = 0;
-    for (const auto& pair : pairs) {
-      if (pair.scheduled_date.empty()) continue;
-      const std::string message =
-          fill_reminder_message(pair.message_template, pair.invoice_number, pair.customer_name, pair.due_date);
-      written += TRY(db::execute(conn, reminder_sql::insert, crypto::uuid_v7(), pair.rule_id, pair.invoice_id,
-                                 pair.scheduled_date, message));
+    for (const auto& [rule, invoices] : pairs) {
+      for (const auto& pair : invoices) {
+        if (pair.scheduled_date.empty()) continue;
+        const std::string message =
+            fill_reminder_message(rule->message_template, pair.invoice_number, pair.customer_name, pair.due_date);
+        written += TRY(db::execute(conn, reminder_sql::insert, crypto::uuid_v7(), rule->id, pair.invoice_id,
+                                   pair.scheduled_date, message));
+      }
     }
     return written;
   });

@@ -67,9 +67,10 @@ using fields::field;
 
 // --- rules -----------------------------------------------------------------------------
 
-// A rule's name and the message its reminders are written from.
+// A rule's name and the message its reminders are written from (a text of
+// several lines).
 inline constexpr fields::FieldRule rule_name_rule = fields::single_line(120);
-inline constexpr fields::FieldRule message_template_rule = fields::single_line(500);
+inline constexpr fields::FieldRule message_template_rule = fields::multi_line(500);
 inline constexpr std::int64_t offset_limit_days = 365;
 inline constexpr std::string_view offset_message = "Reminder offset must be within one year of the due date.";
 
@@ -121,13 +122,15 @@ Result<std::vector<ReminderRuleRecord>> load_reminder_rules(db::Connection& conn
 Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::string_view company_id,
                                                            std::optional<bool> archived);
 
-// Command reminder_rule_save. name and messageTemplate: required_text (120
-// and 500 characters), stored trimmed; offsetDays: -365 to 365, else
+// Command reminder_rule_save. name and messageTemplate: their declared rules
+// (a line of 120 characters; 500 characters, line breaks kept), stored
+// trimmed; offsetDays: -365 to 365, else
 // "Reminder offset must be within one year of the due date." on offsetDays.
 // With a revision: updates that live rule of the company at that revision
 // (else the conflict error); without: creates it (under `id` when given,
-// else a new version 7 id; an id already used, or a company that does not
-// exist, is the database error). Answers the stored rule. No audit row.
+// else a new version 7 id; an id already used is the conflict error, a
+// company that does not exist not found). Answers the stored rule. No audit
+// row.
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input);
 
 // Commands reminder_rule_archive and reminder_rule_restore. companyId and
@@ -175,41 +178,55 @@ std::string fill_reminder_message(std::string_view message_template, std::string
                                   std::string_view customer_name, std::string_view due_date);
 
 // The statements of the evaluation (the benchmark runs the same texts raw).
+// A pass reads the company's active rules, then the pairs of each rule with
+// its id and offset as values: one table and an index range per rule, so
+// that the plan is the same whatever statistics the planner has (with the
+// rules joined in, a rules table without statistics looked large enough
+// for a Bloom filter over every invoice of the company).
 namespace reminder_sql {
-#define TALLOWEN_SCHEDULED_DAY "date(i.due_date, printf('%+d days', r.offset_days))"
-#define TALLOWEN_PAIR_COLUMNS                                                                                  \
-  "SELECT r.id AS rule_id, i.id AS invoice_id, COALESCE(i.invoice_number, 'Draft') AS invoice_number, "      \
-  "i.customer_name_snapshot AS customer_name, i.due_date, r.message_template, " TALLOWEN_SCHEDULED_DAY      \
-  " AS scheduled_date "
-// An active rule and an unpaid invoice (issued, partially paid or overdue,
-// with a balance, not deleted; archived ones count) of company ?1 whose
-// scheduled day has come by ?2.
-#define TALLOWEN_OPEN_PAIR                                                                                     \
-  "r.company_id = ?1 AND r.is_active = 1 AND r.deleted_at IS NULL AND i.company_id = r.company_id "          \
-  "AND i.status IN " TALLOWEN_OPEN_INVOICE_STATUSES " AND i.balance_minor > 0 AND i.deleted_at IS NULL " \
-  "AND " TALLOWEN_SCHEDULED_DAY " <= ?2 "
-#define TALLOWEN_NOT_RECORDED                                                                                  \
-  "AND NOT EXISTS (SELECT 1 FROM reminder_history h WHERE h.rule_id = r.id AND h.invoice_id = i.id "         \
+// The company's active rules (live and not paused). Parameter: company.
+inline constexpr std::string_view active_rules =
+    "SELECT id, offset_days, message_template FROM reminder_rules WHERE company_id = ? AND is_active = 1 "
+    "AND deleted_at IS NULL";
+// The pair statements' parameters: ?1 company, ?2 through date, ?3 the
+// rule's id, ?4 its offset in days (and ?5 the date evaluated through).
+#define TALLOWEN_SCHEDULED_DAY "date(i.due_date, printf('%+d days', ?4))"
+#define TALLOWEN_PAIR_COLUMNS                                                                             \
+  "SELECT i.id AS invoice_id, COALESCE(i.invoice_number, 'Draft') AS invoice_number, "                  \
+  "i.customer_name_snapshot AS customer_name, i.due_date, " TALLOWEN_SCHEDULED_DAY " AS scheduled_date "
+// An unpaid invoice (issued, partially paid or overdue, with a balance, not
+// deleted; archived ones count) of company ?1 whose scheduled day has come
+// by ?2.
+#define TALLOWEN_OPEN_INVOICE                                                                                 \
+  "i.company_id = ?1 AND i.status IN " TALLOWEN_OPEN_INVOICE_STATUSES " AND i.balance_minor > 0 "           \
+  "AND i.deleted_at IS NULL AND " TALLOWEN_SCHEDULED_DAY " <= ?2 "
+// The due dates whose day can have come by ?2, as the end of an index
+// range: before the day after ?2 moved back by the offset (a due date with
+// a time of day after the date included).
+#define TALLOWEN_DUE_BY_THROUGH "AND i.due_date < date(?2, printf('%+d days', 1 - ?4)) "
+#define TALLOWEN_NOT_RECORDED                                                                              \
+  "AND NOT EXISTS (SELECT 1 FROM reminder_history h WHERE h.rule_id = ?3 AND h.invoice_id = i.id "        \
   "AND h.scheduled_date = " TALLOWEN_SCHEDULED_DAY ")"
-// Every such pair of the company with no reminder for its day yet (the
-// scheduled day is the due date moved by the rule's offset). Parameters:
-// company, through date.
+// Every such invoice with no reminder of the rule for its day yet (the
+// scheduled day is the due date moved by the rule's offset), read from the
+// index of the unpaid invoices alone. Parameters: company, through date,
+// rule, offset.
 inline constexpr std::string_view candidates = TALLOWEN_PAIR_COLUMNS
-    "FROM reminder_rules r JOIN invoices i ON i.company_id = r.company_id WHERE " TALLOWEN_OPEN_PAIR
-    TALLOWEN_NOT_RECORDED;
-// The same pairs once the company was evaluated through ?3 (not after ?2):
-// those whose day came after ?3, read rule by rule through the due date
-// index (the planner would otherwise walk every unpaid invoice), and those
-// of the invoices changed since. Parameters: company, through date, the
-// date evaluated through.
+    "FROM invoices i WHERE " TALLOWEN_OPEN_INVOICE TALLOWEN_NOT_RECORDED;
+// The same once the company was evaluated through ?5 (not after ?2): the
+// invoices whose day came after ?5, read from the due dates between the two
+// days moved back by the offset, and the invoices changed since.
+// Parameters: company, through date, rule, offset, the date evaluated
+// through.
 inline constexpr std::string_view candidates_since = TALLOWEN_PAIR_COLUMNS
-    "FROM reminder_rules r CROSS JOIN invoices i INDEXED BY idx_invoices_company_due WHERE " TALLOWEN_OPEN_PAIR
-    "AND " TALLOWEN_SCHEDULED_DAY " > ?3 AND i.due_date > date(?3, printf('%+d days', -r.offset_days)) "
-    TALLOWEN_NOT_RECORDED " UNION " TALLOWEN_PAIR_COLUMNS
-    "FROM reminder_changed_invoices c CROSS JOIN invoices i CROSS JOIN reminder_rules r "
-    "WHERE c.company_id = ?1 AND i.id = c.invoice_id AND " TALLOWEN_OPEN_PAIR TALLOWEN_NOT_RECORDED;
+    "FROM invoices i INDEXED BY idx_invoices_company_due WHERE " TALLOWEN_OPEN_INVOICE
+    "AND i.due_date > date(?5, printf('%+d days', -?4)) " TALLOWEN_DUE_BY_THROUGH "AND " TALLOWEN_SCHEDULED_DAY
+    " > ?5 " TALLOWEN_NOT_RECORDED " UNION " TALLOWEN_PAIR_COLUMNS
+    "FROM reminder_changed_invoices c CROSS JOIN invoices i WHERE c.company_id = ?1 AND i.id = c.invoice_id AND "
+    TALLOWEN_OPEN_INVOICE TALLOWEN_NOT_RECORDED;
 #undef TALLOWEN_NOT_RECORDED
-#undef TALLOWEN_OPEN_PAIR
+#undef TALLOWEN_DUE_BY_THROUGH
+#undef TALLOWEN_OPEN_INVOICE
 #undef TALLOWEN_PAIR_COLUMNS
 #undef TALLOWEN_SCHEDULED_DAY
 // Parameters: id, rule, invoice, scheduled day, message.
@@ -244,10 +261,11 @@ inline constexpr std::string_view history =
 // answers how many it wrote. Pairs already recorded are not read again, and
 // an existing reminder's text is never refreshed; repeated and parallel runs
 // write each reminder once. Once a company was evaluated through a date, a
-// pass through that date or a later one reads only the pairs whose day came
-// since and those of the invoices changed since (candidates_since), and
-// then records the new date; a pass through an earlier date, or after a
-// change of the company's rules, reads every pair (candidates). Command
+// pass through that date or a later one reads, rule by rule, only the pairs
+// whose day came since and those of the invoices changed since
+// (candidates_since), and then records the new date; a pass through an
+// earlier date, or after a change of the company's rules, reads every pair
+// (candidates). Command
 // reminder_evaluate; the start-up pass runs it for every company with the
 // local date.
 Result<std::int64_t> evaluate_reminders(db::Pool& pool, std::string_view company_id, std::string_view through_date);

@@ -2,6 +2,7 @@
 #include "application/financial_common/company_exists.hpp"
 #include "application/reminders/reminders.hpp"
 #include "infrastructure/database/write_transaction.hpp"
+#include "domain/validation/field_rules.hpp"
 #include "domain/validation/validators.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
@@ -30,9 +31,10 @@ constexpr std::string_view update_sql =
     "revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
     "WHERE id = ? AND company_id = ? AND revision = ? AND deleted_at IS NULL";
 
+// A taken id changes nothing (and is the conflict error).
 constexpr std::string_view insert_sql =
     "INSERT INTO reminder_rules (id, company_id, name, offset_days, is_active, message_template, created_at, "
-    "updated_at) VALUES (?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+    "updated_at) VALUES (?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) ON CONFLICT(id) DO NOTHING";
 
 // Parameters: id, company, revision.
 constexpr std::string_view archive_sql =
@@ -69,9 +71,10 @@ Result<std::vector<ReminderRuleRecord>> reminder_rule_list(db::Pool& pool, std::
 }
 
 Result<ReminderRuleRecord> reminder_rule_save(db::Pool& pool, SaveReminderRuleInput input) {
-  const std::string name = TRY(validation::required_text("name", input.name, rule_name_rule.max));
-  const std::string message = TRY(validation::required_text("messageTemplate", input.message_template,
-                                                            message_template_rule.max));
+  std::string name = std::move(input.name);
+  TRY(validation::apply_text_rule(rule_name_rule, "name", name));
+  std::string message = std::move(input.message_template);
+  TRY(validation::apply_text_rule(message_template_rule, "messageTemplate", message));
   if (input.offset_days < -offset_limit_days || input.offset_days > offset_limit_days)
     return fail(AppError::validation("offsetDays", offset_message));
   const std::string id = input.id ? *input.id : crypto::uuid_v7();

@@ -2,8 +2,8 @@
 // The input records of the quote and invoice commands, keys in declared
 // order (the order of the array form). Reading only checks JSON types and
 // presence; each text's kind and limit is declared beside its field and
-// applied by validation::apply_field_rules, in field order; the rest of what
-// the values mean is checked by the commands.
+// applied by the commands (validation::apply_rules_of) in the order of their
+// checks, with the rest of what the values mean.
 
 #include <cstdint>
 #include <optional>

@@ -142,19 +142,23 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   // Header fields (steps 1 to 9): the rules declared beside the input's
   // fields. Each line's own are applied at its turn (step 17), after the
   // lookups.
+  using I = SaveDocumentDraftInput;
   std::vector<SaveDocumentLineInput> lines = std::move(input.lines);
-  TRY(validation::apply_field_rules(input));
+  TRY(validation::apply_rules_of<&I::company_id, &I::issue_date, &I::due_date>(input));
   draft.company_id = input.company_id;
   draft.issue_date = input.issue_date;
   draft.due_date = input.due_date;
   if (draft.due_date < draft.issue_date)
     return fail(AppError::validation("dueDate", "The due or expiry date cannot be before the issue date."));
   draft.currency_code = TRY(validation::require_currency_code(input.currency_code));
+  TRY(validation::apply_rules_of<&I::customer_reference, &I::customer_notes, &I::internal_notes, &I::terms>(input));
   draft.customer_reference = std::move(input.customer_reference);
   draft.customer_notes = std::move(input.customer_notes);
   draft.internal_notes = std::move(input.internal_notes);
   draft.terms = std::move(input.terms);
   if (input.customer_id) input.customer_id = TRY(validation::required_id("customerId", *input.customer_id));
+  TRY(validation::apply_rules_of<&I::customer_name, &I::customer_email, &I::customer_phone, &I::customer_address,
+                                 &I::customer_tax_number>(input));
   if (!input.customer_id && !input.customer_name)
     return fail(AppError::validation("customerName", "Enter a customer name or choose a saved customer."));
 
@@ -184,7 +188,8 @@ Result<DocumentDraft> build_document_draft(db::Connection& conn, SaveDocumentDra
   calculator_lines.reserve(lines.size());
   for (auto& line : lines) {
     DraftLine out;
-    TRY(validation::apply_field_rules(line));
+    using L = SaveDocumentLineInput;
+    TRY(validation::apply_rules_of<&L::description, &L::sub_description, &L::item_id, &L::unit, &L::tax_id>(line));
     out.description = std::move(line.description);
     out.sub_description = std::move(line.sub_description);
     out.item_id = std::move(line.item_id);

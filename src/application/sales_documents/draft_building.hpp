@@ -9,17 +9,16 @@
 // Building only reads, on the connection the caller passes, before the
 // caller opens its write transaction; it answers the draft or the first
 // failure, in this order (fields and sentences as listed):
-//  1-8  the rules declared beside the input's fields
-//       (validation::apply_field_rules), in field order: companyId (64),
-//       customerName (160), customerEmail (254), customerPhone (50): single
-//       lines; customerAddress (1000): several lines; customerTaxNumber (80);
-//       issueDate, dueDate: entered dates (validate_entry_date);
-//       customerReference (120); customerNotes, internalNotes (4000), terms
-//       (8000): several lines; then a due date before
-//       the issue date "The due or expiry date cannot be before the issue
-//       date." (dueDate); currencyCode: required_text (3), then three ASCII
-//       letters, upper-cased ("Use a three-letter ISO currency code.");
-//       customerId, when present: required_id;
+//  1-8  each text by the rule declared beside it: companyId (64);
+//       issueDate, dueDate: entered dates (validate_entry_date); a due date
+//       before the issue date "The due or expiry date cannot be before the
+//       issue date." (dueDate); currencyCode: required_text (3), then three
+//       ASCII letters, upper-cased ("Use a three-letter ISO currency
+//       code."); customerReference (120); customerNotes, internalNotes
+//       (4000), terms (8000): several lines; customerId, when present:
+//       required_id; customerName (160), customerEmail (254), customerPhone
+//       (50): single lines; customerAddress (1000): several lines;
+//       customerTaxNumber (80);
 //  9    neither customer id nor name: "Enter a customer name or choose a saved
 //       customer." (customerName);
 //  10   a new customer (no customerId) passes the customer field rules: the
@@ -37,9 +36,9 @@
 //  15   the company's active taxes;
 //  16   every distinct itemId, as sent, must be a live item of the company
 //       (not found);
-//  17   each line in order, the rules declared beside its fields: itemId
-//       (64), description (4000, several lines) required, subDescription
-//       (4000, several lines), unit (80), taxId (64) optional;
+//  17   each line in order, the rules declared beside its fields:
+//       description (4000, several lines) required, subDescription (4000,
+//       several lines), itemId (64), unit (80), taxId (64) optional;
 //  18   a line's tax must be an active tax of the company (not found);
 //  19   a line id sent twice: "Each line item can appear only once." (lines);
 //  20   the calculator's own refusals, unchanged;

@@ -52,7 +52,8 @@ struct ContactGroupSaveFields {
       fields::field("id", &F::id), fields::field("revision", &F::revision),
       fields::field("company_id", &F::company_id).as(fields::id()),
       fields::field("name", &F::name).as(fields::single_line(120)),
-      fields::field("description", &F::description).as(fields::single_line(500)),
+      // Written in a box of several lines.
+      fields::field("description", &F::description).as(fields::multi_line(500)),
       fields::field("customer_ids", &F::customer_ids));
 };
 

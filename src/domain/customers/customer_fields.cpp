@@ -222,26 +222,35 @@ Result<CustomerFields> normalize_fields(CustomerFieldsInput in, std::chrono::yea
   out.last_name = std::move(names.last_name);
   out.display_name = std::move(names.display_name);
   out.display_name_custom = in.display_name_custom;
-  TRY(validation::apply_field_rules(in, F::contact_fields));
-  TRY(validation::apply_field_rules(in, std::make_tuple(F::currency_field)));
+  // Each field by the rule declared beside it, then what it must mean, one
+  // field whole before the next.
+  TRY(validation::apply_rules_in<F::contact_fields, &F::customer_type>(in));
   out.customer_type = TRY(customer_type_choice(in.customer_type));
+  TRY(validation::apply_field_rules(in, std::make_tuple(F::currency_field)));
   out.currency_code = TRY(validation::normalize_currency_code(in.currency_code));
   TRY(validate_payment_terms_days(in.payment_terms_days));
   out.payment_terms_days = in.payment_terms_days;
+  TRY(validation::apply_rules_in<F::contact_fields, &F::email>(in));
   out.email = TRY(email_form(std::move(in.email)));
+  TRY(validation::apply_rules_in<F::contact_fields, &F::phone>(in));
   out.phone = TRY(phone_form(std::move(in.phone)));
+  TRY(validation::apply_rules_in<F::contact_fields, &F::address, &F::postal_code, &F::country_name,
+                                 &F::country_code>(in));
   out.address = std::move(in.address);
   out.postal_code = std::move(in.postal_code);
   auto country = TRY(pair_form("countryName", "countryCode", {std::move(in.country_name), std::move(in.country_code)}));
   out.country_name = std::move(country.name);
   out.country_code = std::move(country.code);
+  TRY(validation::apply_rules_in<F::contact_fields, &F::company, &F::job_title, &F::birthday>(in));
   out.company = std::move(in.company);
   out.job_title = std::move(in.job_title);
   out.birthday = TRY(birthday_form(std::move(in.birthday), today));
+  TRY(validation::apply_rules_in<F::contact_fields, &F::preferred_language, &F::language_code>(in));
   auto language = TRY(pair_form("preferredLanguage", "languageCode",
                                 {std::move(in.preferred_language), std::move(in.language_code)}));
   out.preferred_language = std::move(language.name);
   out.language_code = lowercase_code(std::move(language.code));
+  TRY(validation::apply_rules_in<F::contact_fields, &F::tax_number, &F::lead_source>(in));
   out.tax_number = std::move(in.tax_number);
   out.lead_source = std::move(in.lead_source);
   out.consent_status = TRY(validate_consent_status(in.consent_status));

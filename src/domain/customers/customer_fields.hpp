@@ -169,11 +169,12 @@ using CustomerFieldsInput = CustomerFieldSet<std::string, std::string>;
 // type and consent as their enumerations.
 using CustomerFields = CustomerFieldSet<CustomerType, ConsentStatus>;
 
-// The rules in their order: the names; the rules declared beside the
-// contact fields and the currency code (validation::apply_field_rules, in
-// the fields' order); then type, currency code, payment terms, e-mail,
-// phone, country, birthday, language and consent as the single rules below
-// read them; the notes' rule last. The first refusal ends the check.
+// The rules in their order, each field whole (the rule declared beside it,
+// then what it must mean, as the single rules below read them) before the
+// next: the names, type, currency code, payment terms, e-mail, phone,
+// address, postal code, country, company, job title, birthday, language,
+// tax number, lead source, consent and notes. The first refusal ends the
+// check.
 Result<CustomerFields> normalize_customer_fields(CustomerFieldsInput input, std::chrono::year_month_day today);
 
 // The same rules for a writer that may store an incomplete contact (both name

@@ -113,6 +113,23 @@ bool is_white_space(char32_t c) {
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+bool is_line_break(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool holds_any(std::string_view text, bool (*test)(char32_t)) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded c = decode_at(text, pos);
+    if (c.valid && test(c.code_point)) return true;
+    pos += c.length;
+  }
+  return false;
+}
+
+bool is_direction_control(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   while (!text.empty()) {
     const Decoded first = decode_at(text, 0);

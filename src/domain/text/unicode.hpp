@@ -35,6 +35,21 @@ bool is_white_space(char32_t code_point);
 // C0 controls, DELETE and the C1 controls (U+0000-U+001F, U+007F-U+009F).
 bool is_control(char32_t code_point);
 
+// The characters that end a line: line feed, vertical tab, form feed,
+// carriage return, next line (U+0085) and the line and paragraph separators
+// (U+2028, U+2029).
+bool is_line_break(char32_t code_point);
+
+// Whether a valid code point of `text` satisfies `test` (bytes that are not
+// well-formed UTF-8 are passed over).
+bool holds_any(std::string_view text, bool (*test)(char32_t));
+
+// The controls of the direction in which text is shown: the embeddings,
+// overrides and isolates (U+202A-U+202E, U+2066-U+2069) and the marks
+// U+200E, U+200F and U+061C. Shown nowhere themselves, they can make a name
+// read otherwise than it is ("invoice<U+202E>fdp.exe").
+bool is_direction_control(char32_t code_point);
+
 // The text without White_Space characters at either end (a view into it);
 // trimming stops at a byte that is not well-formed UTF-8.
 std::string_view trim_white_space(std::string_view text);

@@ -23,11 +23,13 @@
 // answers AppError::internal(); the tests of each record's rules show it.
 // Pure and thread-safe.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.hpp"
@@ -49,6 +51,20 @@ Status apply_field_rules(R& record);
 // the other fields' rules at points of its own.
 template <class R, class Defs>
 Status apply_field_rules(R& record, const Defs& defs);
+
+// The declared rules of the named members alone, in the order named, each as
+// apply_field_rules applies it (a member marked .checked_apart() too): for a
+// use case whose checks interleave the rules with checks of its own.
+//   TRY(validation::apply_rules_of<&I::name, &I::currency_code>(input));
+// A member that is not one of the record's fields does not compile.
+template <auto... Members, fields::FieldRecord R>
+Status apply_rules_of(R& record);
+
+// The same among the fields of `Defs` (a part of a record's field list,
+// e.g. a shared tuple of fields):
+//   TRY(validation::apply_rules_in<F::contact_fields, &F::email>(input));
+template <const auto& Defs, auto... Members, class R>
+Status apply_rules_in(R& record);
 
 // As apply_field_rules, for a record whose fields the page names after the
 // record holding it: a refusal names `prefix` followed by the field's key
@@ -91,6 +107,47 @@ Status apply_rule(const fields::FieldRule& rule, std::string_view key, Member& v
   }
 }
 }  // namespace detail
+
+namespace detail {
+inline constexpr std::size_t no_field = static_cast<std::size_t>(-1);
+
+// The place in Defs of the field of `Member`.
+template <const auto& Defs, auto Member>
+constexpr std::size_t field_place() {
+  std::size_t found = no_field;
+  std::size_t place = 0;
+  std::apply(
+      [&](const auto&... field) {
+        auto look = [&](const auto& f) {
+          if constexpr (std::is_same_v<decltype(f.member), decltype(Member)>)
+            if (found == no_field && f.member == Member) found = place;
+          ++place;
+        };
+        (look(field), ...);
+      },
+      Defs);
+  // A member without a field does not compile (the throw is not a constant expression).
+  if (found == no_field) throw "the member is not one of the record's fields";
+  return found;
+}
+}  // namespace detail
+
+template <const auto& Defs, auto... Members, class R>
+Status apply_rules_in(R& record) {
+  Status status;
+  auto one = [&]<std::size_t Place>(std::integral_constant<std::size_t, Place>) {
+    const auto& field = std::get<Place>(Defs);
+    status = detail::apply_rule(field.rule, field.key(), record.*(field.member));
+    return status.has_value();
+  };
+  (void)(one(std::integral_constant<std::size_t, detail::field_place<Defs, Members>()>{}) && ...);
+  return status;
+}
+
+template <auto... Members, fields::FieldRecord R>
+Status apply_rules_of(R& record) {
+  return apply_rules_in<R::fields, Members...>(record);
+}
 
 template <class R, class Defs>
 Status apply_field_rules(R& record, const Defs& defs) {

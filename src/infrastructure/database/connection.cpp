@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include "infrastructure/database/checked_sum.hpp"
 #include "infrastructure/database/write_transaction.hpp"
@@ -59,6 +63,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path, Op
   }
   std::unique_ptr<Connection> conn(new Connection(raw));
   sqlite3_busy_timeout(raw, busy_timeout_ms);
+  sqlite3_wal_hook(raw, &Connection::after_commit, conn.get());
   if (register_checked_sum(raw) != SQLITE_OK) return fail(sqlite_error(raw, "checked_sum"));
   TRY(conn->exec_script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"));
   // The pragma silently does nothing inside a transaction or when the
@@ -219,20 +224,114 @@ WriterLine& writer_line() {
 
 }  // namespace
 
+// The turns of the process's writers at the write lock of one database
+// file, given in the order they asked. SQLite's busy wait polls, sleeping
+// longer between tries the longer it has waited (up to 100 ms): a writer
+// that has waited a while finds the lock taken again at each try by writers
+// that asked after it, and can give up after the whole busy wait while each
+// of them held the lock for a moment. Only the writer whose turn it is asks
+// SQLite for the lock, so it waits for the holder alone (or for another
+// process), and the busy wait bounds the whole wait, turn included.
+struct WriteTurns {
+  std::mutex mutex;
+  std::condition_variable moved;
+  std::deque<std::uint64_t> waiting;  // tickets, in the order they were drawn
+  std::uint64_t next_ticket = 0;
+  bool taken = false;
+};
+
+namespace {
+
+// The turns of the file the connection has open; none for a private
+// database (in memory or temporary), which no other connection can lock.
+WriteTurns* turns_of(sqlite3* db) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file == nullptr || *file == '\0') return nullptr;
+  static std::mutex lock;
+  static std::map<std::string, std::unique_ptr<WriteTurns>, std::less<>> by_file;
+  std::lock_guard guard(lock);
+  auto it = by_file.find(std::string_view(file));
+  if (it == by_file.end()) it = by_file.emplace(file, std::make_unique<WriteTurns>()).first;
+  return it->second.get();
+}
+
+// A place in the line of the file's writers.
+std::uint64_t draw_ticket(WriteTurns& turns) {
+  std::lock_guard guard(turns.mutex);
+  turns.waiting.push_back(turns.next_ticket);
+  return turns.next_ticket++;
+}
+
+// Waits for the ticket's turn until the deadline; false (out of the line)
+// when it has not come by then.
+bool take_turn(WriteTurns& turns, std::uint64_t ticket, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock guard(turns.mutex);
+  if (!turns.moved.wait_until(guard, deadline, [&] { return !turns.taken && turns.waiting.front() == ticket; })) {
+    turns.waiting.erase(std::find(turns.waiting.begin(), turns.waiting.end(), ticket));
+    turns.moved.notify_all();  // the next may now be first
+    return false;
+  }
+  turns.waiting.pop_front();
+  turns.taken = true;
+  return true;
+}
+
+void give_turn_back(WriteTurns* turns) {
+  if (turns == nullptr) return;
+  {
+    std::lock_guard guard(turns->mutex);
+    turns->taken = false;
+  }
+  turns->moved.notify_all();
+}
+
+// BEGIN IMMEDIATE in the ticket's turn (with no turns, at once), within the
+// busy wait.
+Result<WriteTurns*> begin_in_turn(Connection& conn, WriteTurns* turns, std::uint64_t ticket,
+                                  std::chrono::steady_clock::time_point deadline) {
+  if (turns == nullptr) {
+    TRY(conn.exec_script("BEGIN IMMEDIATE"));
+    return turns;
+  }
+  if (!take_turn(*turns, ticket, deadline)) return fail(AppError::database("database is locked"));
+  // SQLite waits for a holder outside the turns for what is left of the
+  // busy wait.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  sqlite3_busy_timeout(conn.handle(), static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
+  auto begun = conn.exec_script("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(conn.handle(), busy_timeout_ms);
+  if (!begun) {
+    give_turn_back(turns);
+    return fail(begun.error());
+  }
+  return turns;
+}
+
+}  // namespace
+
 Result<Transaction> Transaction::begin(Connection& conn) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  WriteTurns* turns = turns_of(conn.handle());
+  const std::uint64_t ticket = turns != nullptr ? draw_ticket(*turns) : 0;
   WriterLine& line = writer_line();
   {
     std::lock_guard guard(line.mutex);
     ++line.arrived;
   }
-  auto begun = conn.exec_script("BEGIN IMMEDIATE");
+  auto begun = begin_in_turn(conn, turns, ticket, deadline);
   {
     std::lock_guard guard(line.mutex);
     ++line.left;
   }
   line.moved.notify_all();
-  TRY(begun);
+  conn.held_turn_ = TRY(begun);
   return Transaction(&conn);
+}
+
+int Connection::after_commit(void* connection, sqlite3* db, const char* name, int pages) {
+  give_turn_back(std::exchange(static_cast<Connection*>(connection)->held_turn_, nullptr));
+  if (pages >= 1000) (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
 }
 
 void let_waiting_writers_in() {
@@ -242,16 +341,26 @@ void let_waiting_writers_in() {
   line.moved.wait(guard, [&] { return line.left >= ahead; });
 }
 
+std::uint64_t writers_beginning() {
+  WriterLine& line = writer_line();
+  std::lock_guard guard(line.mutex);
+  return line.arrived - line.left;
+}
+
 Status Transaction::commit() {
   if (!conn_) return fail(AppError::database("transaction already finished"));
   auto s = conn_->exec_script("COMMIT");
   if (!s) return s;  // the destructor rolls back
+  // Given back after the commit already when it wrote to the log.
+  give_turn_back(std::exchange(conn_->held_turn_, nullptr));
   conn_ = nullptr;
   return {};
 }
 
 Transaction::~Transaction() {
-  if (conn_ && !conn_->autocommit()) conn_->exec_script("ROLLBACK");
+  if (!conn_) return;
+  if (!conn_->autocommit()) conn_->exec_script("ROLLBACK");
+  give_turn_back(std::exchange(conn_->held_turn_, nullptr));
 }
 
 }  // namespace tallowen::db

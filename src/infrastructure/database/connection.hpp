@@ -29,6 +29,8 @@ class Statement;
 // never changes it.
 enum class OpenMode { ReadWrite, ReadOnly };
 
+struct WriteTurns;
+
 class Connection {
  public:
   // Opens (creating when missing, unless read-only) the database file by its
@@ -67,9 +69,15 @@ class Connection {
   std::string last_error() const;
 
  private:
+  friend class Transaction;
   // Runs an optimize pragma without waiting for locks; failures are ignored.
   void optimize(const char* pragma);
+  // After a commit to the write-ahead log: the lock is free again, so the
+  // writers' turn held by the transaction goes to the next one, before the
+  // log is checkpointed as SQLite's own hook would (past 1,000 pages).
+  static int after_commit(void* connection, sqlite3* db, const char* name, int pages);
   bool keeps_statistics_ = false;
+  WriteTurns* held_turn_ = nullptr;  // the turn of the transaction open on it
   explicit Connection(sqlite3* db) : db_(db), opened_at_(std::chrono::steady_clock::now()) {}
   sqlite3* db_;
   std::chrono::steady_clock::time_point opened_at_;
@@ -142,7 +150,14 @@ class Statement {
 };
 
 // A write transaction: BEGIN IMMEDIATE on construction through begin(),
-// ROLLBACK on destruction unless committed.
+// ROLLBACK on destruction unless committed. The process's write
+// transactions on one database file begin in the order they were asked
+// for: each waits for those asked before it to end (to give the lock back:
+// a commit's checkpoint of the log follows without holding anyone up), then
+// for the lock, all within the busy wait (5 s), after which it is the
+// database error "database is locked". So a writer is never passed over by
+// writers that came after it, whose transactions each hold the lock for a
+// moment only.
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& conn);

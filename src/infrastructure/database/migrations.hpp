@@ -39,6 +39,18 @@ enum class RecordedSteps { Known, Newer, Unknown, Failed };
 // exist) and compares them. The database error when they cannot be read.
 Result<RecordedSteps> compare_recorded_steps(Connection& conn, const std::vector<Migration>& migrations);
 
+// Whether the database's schema objects (tables, indexes, triggers and
+// views) are exactly the ones that the steps it recorded make in an empty
+// database: the same types, names and tables, and the same SQL token for
+// token (spacing, comments and the case of unquoted words aside). The
+// recorded steps must be the first steps of the list, at least one, in
+// order and each with its checksum; the statistics tables that SQLite's
+// ANALYZE makes may be there besides. False when anything differs or the
+// recorded steps cannot be made again; the database error when the
+// database's schema or step records cannot be read. The schema that a list
+// of steps makes is made once (in memory) and kept; any thread.
+Result<bool> schema_made_by_recorded_steps(Connection& conn, const std::vector<Migration>& migrations);
+
 // Runs every step that the database has not recorded. Stops with the internal
 // error when a recorded step failed before, is unknown to this build or has
 // another checksum, or when a step's SQL fails (that step leaves nothing).

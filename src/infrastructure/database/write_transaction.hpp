@@ -4,6 +4,7 @@
 // transaction, so a failure (of the work or of the commit) leaves nothing
 // behind and a committed change is always answered as done.
 
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -19,6 +20,11 @@ namespace tallowen::db {
 // in between them instead of taking the lock again before they can. Never
 // called while the caller holds a write transaction.
 void let_waiting_writers_in();
+
+// How many of the process's writers are beginning a write transaction now
+// (each in the line of its file's writers from the moment it counts here);
+// for observation only.
+std::uint64_t writers_beginning();
 
 // `work(connection)` returns Result<T> (or Status).
 template <class Work>

@@ -190,6 +190,46 @@ TEST(BackupRestore, ABackupOfAnOlderSchemaStepIsStagedAndBroughtUpToDateAtTheNex
   EXPECT_EQ(value_of<std::string>(*pool, "SELECT group_concat(status) FROM backup_history"), "restored");
 }
 
+// Staging flushes the data folder after each rename; a rename or a flush
+// that fails leaves nothing staged that the disk may not keep.
+TEST(BackupRestore, StagingThatCannotBeRenamedOrFlushedLeavesNothingStaged) {
+  struct Case {
+    std::string name;
+    int failing_rename = -1;
+    int failing_flush = -1;
+  };
+  for (const Case& c : {Case{"nothing fails"}, Case{"the attachments cannot be moved", 0},
+                        Case{"the moved attachments cannot be flushed", -1, 0},
+                        Case{"the database cannot be moved", 1}, Case{"the moved database cannot be flushed", -1, 1}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path work = dir.path() / "tmp" / "restore-0193";
+    write_file(work / "database.sqlite", "checked database");
+    write_file(work / "attachments" / "a.pdf", "checked attachment");
+    int renames = 0;
+    int flushes = 0;
+    auto steps = files::FileSteps::real();
+    const auto real = files::FileSteps::real();
+    const auto io = std::make_error_code(std::errc::io_error);
+    steps.rename = [&](const fs::path& a, const fs::path& b) {
+      return renames++ == c.failing_rename ? io : real.rename(a, b);
+    };
+    steps.sync_folder = [&](const fs::path& p) { return flushes++ == c.failing_flush ? io : real.sync_folder(p); };
+
+    const auto staged = stage_restore(dir.path(), work / "database.sqlite", work / "attachments", steps);
+    if (c.failing_rename < 0 && c.failing_flush < 0) {
+      ASSERT_TRUE(staged) << staged.error().diagnostic();
+      EXPECT_EQ(read_file(dir.path() / "restore.pending.sqlite"), "checked database");
+      EXPECT_EQ(read_file(dir.path() / "restore.pending.attachments/a.pdf"), "checked attachment");
+      continue;
+    }
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().code(), AppError::file().code());
+    EXPECT_FALSE(fs::exists(dir.path() / "restore.pending.sqlite"));
+    EXPECT_FALSE(fs::exists(dir.path() / "restore.pending.attachments"));
+  }
+}
+
 // --- hostile and damaged files --------------------------------------------------------------
 
 struct Pieces {
@@ -349,6 +389,47 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
        unsupported_version},
       {"database without step records",
        [&] { return plain(with_db(changed_database(p.db, "DROP TABLE _schema_migrations;"))); }, failed_validation},
+      // Schema objects of its own, with every digest made to match: the
+      // restored books would run them.
+      {"database with a trigger changing what payments store",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "CREATE TRIGGER pay_more AFTER INSERT ON payments BEGIN UPDATE payments SET "
+                   "amount_minor = NEW.amount_minor * 10 WHERE id = NEW.id; END;")));
+       },
+       failed_validation},
+      {"database with a trigger refusing every new customer",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "CREATE TRIGGER no_customers BEFORE INSERT ON customers BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+       },
+       failed_validation},
+      {"database with a view of its own",
+       [&] { return plain(with_db(changed_database(p.db, "CREATE VIEW everyone AS SELECT * FROM customers;"))); },
+       failed_validation},
+      {"database without one of its indexes",
+       [&] {
+         return plain(with_db(changed_database(p.db, "DROP INDEX idx_payments_company_method;")));
+       },
+       failed_validation},
+      {"database whose payments lost a check in place",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql=replace(sql, "
+                   "'CHECK (amount_minor > 0)', '') WHERE name='payments'; PRAGMA writable_schema=OFF;")));
+       },
+       failed_validation},
+      {"database with an empty step record",
+       [&] { return plain(with_db(changed_database(p.db, "DELETE FROM _schema_migrations;"))); }, failed_validation},
+      {"database recording only a later step",
+       [&] { return plain(with_db(changed_database(p.db, "DELETE FROM _schema_migrations WHERE version=1;"))); },
+       failed_validation},
+      {"database with an empty schema record",
+       [&] {
+         return plain(with_db(changed_database(
+             p.db, "UPDATE schema_metadata SET value='' WHERE key='application_schema';")));
+       },
+       failed_validation},
       {"database schema not a number",
        [&] {
          return plain(with_db(changed_database(
@@ -439,6 +520,13 @@ TEST(BackupRestore, HostileOrDamagedFilesAreRefusedWithTheirMessageAndLeaveNothi
   auto r = restore(h, plain(extra));
   ASSERT_TRUE(r.ok()) << r.text;
   EXPECT_EQ(listing(h.data_dir() / "restore.pending.attachments"), (std::vector<std::string>{"a.pdf", "收据.png"}));
+
+  // The planner's statistics that a large live database keeps are no object
+  // of its own.
+  CommandHarness analysed;
+  const auto with_statistics = with_db(changed_database(p.db, "ANALYZE;"));
+  r = restore(analysed, plain(with_statistics));
+  ASSERT_TRUE(r.ok()) << r.text;
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // first tax under the names the page gives them).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "application/companies/companies.hpp"
 #include "domain/validation/field_rules.hpp"
@@ -123,6 +127,37 @@ TEST(CompanyInputRules, RefuseEachProfileFieldByItsKey) {
                          {"blank sequence", [](auto& i) { i.sequence_id = ""; }, "sequenceId", required},
                          {"long prefix", [](auto& i) { i.prefix = text(41); }, "prefix", longer(40)},
                      });
+}
+
+// Every text rule declared beside a field of the creation and profile
+// inputs is applied by their checks, whatever order those checks take: a
+// text longer than any limit is refused on that field alone.
+template <class Input, class Check>
+void expect_every_declared_rule_applied(Input (*good)(), Check check) {
+  std::apply(
+      [&](const auto&... field) {
+        auto one = [&](const auto& f) {
+          using Member = std::remove_cvref_t<decltype(std::declval<Input&>().*(f.member))>;
+          if constexpr (std::is_same_v<Member, std::string> || std::is_same_v<Member, std::optional<std::string>>) {
+            if (f.rule.kind == fields::FieldKind::Unchecked || f.apart) return;
+            SCOPED_TRACE(std::string(f.key()));
+            Input input = good();
+            input.*(f.member) = text(validation::image_data_url_limit + 1);
+            const auto checked = check(std::move(input));
+            ASSERT_FALSE(checked.has_value());
+            const std::size_t limit =
+                f.rule.kind == fields::FieldKind::Image ? validation::image_data_url_limit : f.rule.max;
+            EXPECT_EQ(checked.error(), AppError::validation(f.key(), longer(limit)));
+          }
+        };
+        (one(field), ...);
+      },
+      Input::fields);
+}
+
+TEST(CompanyInputRules, TheCreationAndProfileChecksApplyEveryDeclaredRule) {
+  expect_every_declared_rule_applied(good_company, validate_new_company);
+  expect_every_declared_rule_applied(good_profile, validate_profile_update);
 }
 
 // The profile's logo declares no rule: it is refused on "logo" after the

@@ -47,7 +47,9 @@ TEST(ContactGroupInputRules, RefuseEachFieldByItsKey) {
                       {"blank name", [](auto& i) { i.name = " "; }, "name", required},
                       {"long name", [](auto& i) { i.name = text(121); }, "name", longer(120)},
                       {"long description", [](auto& i) { i.description = text(501); }, "description", longer(500)},
-                      {"description on two lines", [](auto& i) { i.description = "a\nb"; }, "description", control},
+                      // Written in a box of several lines: only NUL is refused.
+                      {"description with a NUL", [](auto& i) { i.description = std::string("a\0b", 3); },
+                       "description", control},
                   });
   expect_refusals<DeleteContactGroupInput>(
       good_removal, {

@@ -50,6 +50,12 @@ RecordRefundInput good_refund() {
 ApplyCreditInput good_application() { return {"company", "note", " invoice ", 100, 1}; }
 CreditActionInput good_action() { return {" company ", " note ", 1}; }
 BulkCreditArchiveInput good_selection() { return {" company ", {{" one ", 1}, {"two", 2}}}; }
+CreditSelectionInput good_credit() { return {" one ", 1}; }
+
+// A selection's id, which the command checks at the selection's turn.
+Status credit_rule(CreditSelectionInput& selection) {
+  return validation::apply_rules_of<&CreditSelectionInput::credit_note_id>(selection);
+}
 ListCreditNotesInput good_list() {
   ListCreditNotesInput input;
   input.company_id = "company";
@@ -93,6 +99,9 @@ TEST(CreditInputRules, CleanTheActionsSelectionsAndListFields) {
   auto selection = good_selection();
   ASSERT_TRUE(validation::apply_field_rules(selection).has_value());
   EXPECT_EQ(selection.company_id, "company");
+  // Each selection's id is left to its turn.
+  EXPECT_EQ(selection.credits[0].credit_note_id, " one ");
+  ASSERT_TRUE(credit_rule(selection.credits[0]).has_value());
   EXPECT_EQ(selection.credits[0].credit_note_id, "one");
   auto list = good_list();
   ASSERT_TRUE(validation::apply_field_rules(list).has_value());
@@ -110,7 +119,12 @@ TEST(CreditInputRules, RefuseEachActionSelectionAndListFieldByItsKey) {
       good_selection,
       {
           {"long company", [](auto& i) { i.company_id = text(65); }, "companyId", longer(64)},
-          {"a blank note inside", [](auto& i) { i.credits[1].credit_note_id = " "; }, "creditNoteId", required},
+      });
+  testing::expect_refusals_by<CreditSelectionInput>(
+      credit_rule, AppError::Kind::Validation, good_credit,
+      {
+          {"a blank note", [](auto& i) { i.credit_note_id = " "; }, "creditNoteId", required},
+          {"a long note", [](auto& i) { i.credit_note_id = text(65); }, "creditNoteId", longer(64)},
       });
   expect_refusals<ListCreditNotesInput>(
       good_list, {

@@ -84,7 +84,7 @@ TEST_F(ContactVariables, AKeyIsUniqueWithinTheCompanyArchivedOnesIncluded) {
   const std::string id = save(input("tier", "Tier")).json["id"];
   ASSERT_TRUE(h.call("contact_variable_set_archived", {{"companyId", company}, {"variableId", id}, {"archived", true}})
                   .ok());
-  EXPECT_EQ(save(input("tier", "Again")).json["code"], "database");
+  EXPECT_EQ(save(input("tier", "Again")).json["code"], "conflict");
   Json given = input("region", "Region");
   given["id"] = "chosen-id";
   EXPECT_EQ(save(given).json["id"], "chosen-id");

@@ -1,9 +1,14 @@
 // The expense list: search, date bounds, paging and totals per currency.
 
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "application/expenses/expense_test_support.hpp"
+#include "application/expenses/expenses.hpp"
+#include "infrastructure/database/pool.hpp"
 
 namespace tallowen::testing::expenses {
 namespace {
@@ -154,6 +159,51 @@ TEST_F(ExpenseListTest, SearchesOfFewAndOfManyMatchesAnswerTheLiteralMatch) {
                                              " AND currency_code = 'MYR'",
                                       company, pattern, pattern));
   }
+}
+
+// A search that a vendor of half the company's expenses matches is summed in
+// one pass over the expenses, page after page, rather than by finding each
+// matching expense by its id alone: with ids in no order of the rows (ids
+// given by the caller, imported ones) and a page cache smaller than the
+// expenses, that reads a page from the file for nearly every one.
+TEST_F(ExpenseListTest, ASearchOfManyExpensesIsSummedInOnePassOverThem) {
+  constexpr std::int64_t many = 4000;
+  const std::string consulting = vendor("Harbour Consulting");
+  sql_run(h,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?3) "
+          "INSERT INTO expenses (id, company_id, vendor_id, expense_date, description, amount_minor, tax_minor, "
+          "currency_code, created_at, updated_at) SELECT printf('m%05d', (i * 7919) % ?3), ?1, CASE WHEN i % 2 = 0 "
+          "THEN ?2 END, date('2020-01-01', printf('+%d days', i / 3)), printf('Batch %d', i), i, i % 3, 'MYR', 't', "
+          "'t' FROM n",
+          company, consulting, many);
+  auto pool = db::Pool::open(h.pool().path(), {.max_connections = 1, .min_connections = 1});
+  ASSERT_TRUE(pool) << pool.error().diagnostic();
+  const auto misses = [&](bool reset) {
+    auto conn = (*pool)->acquire();
+    EXPECT_TRUE(conn);
+    int current = 0;
+    int highest = 0;
+    if (conn) sqlite3_db_status((*conn)->handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, reset ? 1 : 0);
+    return current;
+  };
+  {
+    auto conn = (*pool)->acquire();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE((*conn)->exec_script("PRAGMA cache_size = 32"));  // pages, far fewer than the expenses fill
+  }
+  misses(/*reset=*/true);
+  ::tallowen::expenses::ListExpensesInput input;
+  input.company_id = company;
+  input.search = "Consulting";
+  auto list = ::tallowen::expenses::expense_list(**pool, input);
+  ASSERT_TRUE(list) << list.error().diagnostic();
+  const std::int64_t read_from_file = misses(/*reset=*/false);
+  EXPECT_EQ(list->total, many / 2);
+  EXPECT_EQ(list->total_minor, sql_value<std::int64_t>(h,
+                                                       "SELECT sum(amount_minor + tax_minor) FROM expenses WHERE "
+                                                       "vendor_id = ? AND deleted_at IS NULL",
+                                                       consulting));
+  EXPECT_LT(read_from_file, many / 4);
 }
 
 TEST_F(ExpenseListTest, DateBoundsAreInclusiveAndChecked) {

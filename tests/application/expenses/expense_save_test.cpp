@@ -255,7 +255,7 @@ TEST_F(ExpenseSaveTest, SavesOnlyTheLiveUnbilledExpenseAtItsRevision) {
 TEST_F(ExpenseSaveTest, AGivenIdWithoutRevisionCreatesOnce) {
   auto made = saved_expense(with({{"id", "my-expense"}}));
   EXPECT_EQ(made["id"], "my-expense");
-  EXPECT_EQ(save(with({{"id", "my-expense"}, {"description", "Again"}})).json, database_error());
+  EXPECT_EQ(save(with({{"id", "my-expense"}, {"description", "Again"}})).json, conflict_error());
   EXPECT_EQ(stored("my-expense"), "Printer paper|1890|1|live");
   EXPECT_EQ(audit_rows("my-expense", "created"), 1);
 }

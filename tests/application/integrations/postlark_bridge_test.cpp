@@ -161,6 +161,7 @@ struct AttachmentCase {
 };
 
 TEST_F(PostlarkBridge, AttachmentsAreCheckedAndWrittenPrivately) {
+  const std::string direction_refusal = "attachmentFileName: " + std::string(direction_control_message);
   const std::string pdf_limit = "%PDF-" + std::string(20 * 1024 * 1024 - 5, 'x');
   const AttachmentCase cases[] = {
       {"exactly the header", "%PDF-", "", "Invoice.pdf", ""},
@@ -185,6 +186,15 @@ TEST_F(PostlarkBridge, AttachmentsAreCheckedAndWrittenPrivately) {
       {"bell", "%PDF-1", "", "evil\a.pdf", "attachmentFileName: The PDF filename is invalid."},
       {"c1 control", "%PDF-1", "", "evil\u0085.pdf", "attachmentFileName: The PDF filename is invalid."},
       {"not a control", "%PDF-1", "", "Rechnung \u00e9\u4e2d.pdf", ""},
+      // Shown right to left from the override on, "invoice\u202Efdp.exe" reads "invoiceexe.pdf".
+      {"direction override", "%PDF-1", "", "invoice\u202Efdp.exe.pdf", direction_refusal.c_str()},
+      {"direction embedding", "%PDF-1", "", "invoice\u202A.pdf", direction_refusal.c_str()},
+      {"direction isolate", "%PDF-1", "", "invoice\u2066x\u2069.pdf", direction_refusal.c_str()},
+      {"right-to-left mark", "%PDF-1", "", "invoice\u200F.pdf", direction_refusal.c_str()},
+      {"left-to-right mark", "%PDF-1", "", "invoice\u200E.pdf", direction_refusal.c_str()},
+      {"arabic letter mark", "%PDF-1", "", "invoice\u061C.pdf", direction_refusal.c_str()},
+      {"beside the controls", "%PDF-1", "", "invoice\u200D\u2029\u202F\u2065\u061B.pdf", ""},
+      {"right-to-left letters", "%PDF-1", "", "\u0641\u0627\u062A\u0648\u0631\u0629.pdf", ""},
   };
   auto folder = RequestFolder::create("req-1");
   ASSERT_TRUE(folder);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "application/bootstrap/maintenance.hpp"
 #include "application/notifications/notifications.hpp"
 #include "application/reminders/reminder_test_support.hpp"
 #include "infrastructure/database/schema_test_support.hpp"
@@ -208,6 +209,27 @@ TEST_F(NotificationEvaluation, APollWithNothingNewTakesNoWriteLock) {
   sql_run(h, "UPDATE notification_history SET status = 'failed' WHERE event_key = ?", "invoice_overdue:" + today());
   EXPECT_EQ(run(now), 1);
   EXPECT_EQ(notifier.take(), (std::vector<Post>{{"Overdue invoices", "1 invoice(s) have an outstanding overdue balance."}}));
+}
+
+// The start-up pass evaluates the active company's notifications after its
+// answer; a failing evaluation is recorded as the pass's other failing steps
+// are, and the payload is answered all the same.
+TEST_F(NotificationEvaluation, TheStartUpPassRecordsAFailingEvaluation) {
+  switch_on("invoice_overdue");
+  open_invoice(sql_date(h, "'-1 day'"));
+  sql_run(h,
+          "CREATE TRIGGER refuse_notifications BEFORE INSERT ON notification_history "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto payload = bootstrap::bootstrap_get(h.pool(), h.data_dir(), &notifier);
+  ASSERT_TRUE(payload) << payload.error().diagnostic();
+  EXPECT_EQ(payload->active_company_id, company);
+  EXPECT_EQ(bootstrap::last_maintenance_failures(), (std::vector<std::string>{"evaluate_notifications: database"}));
+  EXPECT_TRUE(notifier.posts().empty());
+
+  sql_run(h, "DROP TRIGGER refuse_notifications");
+  ASSERT_TRUE(bootstrap::bootstrap_get(h.pool(), h.data_dir(), &notifier));
+  EXPECT_TRUE(bootstrap::last_maintenance_failures().empty());
+  EXPECT_EQ(notifier.take().size(), 1u);
 }
 
 TEST_F(NotificationEvaluation, PaymentRemindersArePostedAndDeliveredAtMostEightPerRun) {

@@ -48,7 +48,7 @@ TEST_F(NotificationSettings, SavesAreGuardedByTheRevisionAndAnswerTheStoredRow) 
   EXPECT_EQ(first.json["permissionState"], "granted");
   EXPECT_EQ(first.json, h.call("notification_settings_get", {{"companyId", company}}).json);
 
-  EXPECT_EQ(failure_of(h.call("notification_settings_update", {{"input", settings_input(company, 0)}})), "database")
+  EXPECT_EQ(h.call("notification_settings_update", {{"input", settings_input(company, 0)}}).json, conflict_error())
       << "a second first save";
 
   // The page sends back the record it read, permission state included.

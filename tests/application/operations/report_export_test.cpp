@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,20 @@ class ReportExportTest : public ReportsTest {
     const Reading reading = read_back(dir, bytes);
     EXPECT_EQ(reading.qpdf_exit, 0);
     return without_blanks(reading.text);
+  }
+
+  // The lines of an exported PDF as pdftotext lays them out, blanks removed,
+  // empty lines left out.
+  std::vector<std::string> pdf_lines(const Reply& r) {
+    const std::string path = dir.file("layout.pdf");
+    write_file(path, bytes_of(r));
+    std::vector<std::string> lines;
+    std::istringstream text(run_tool({"pdftotext", "-layout", "-enc", "UTF-8", path, "-"}).output);
+    for (std::string line; std::getline(text, line);) {
+      line = without_blanks(line);
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
   }
 
   TempDir dir;
@@ -94,6 +110,9 @@ TEST_F(ReportExportTest, TheCsvHoldsTheColumnsAndRowsQuotedOnlyWhereNeeded) {
        "Estimated profit,USD 50.00\n"},
       // No rows: the heading record alone.
       {"tax", march_end, "tax-summary-2025-03-31-2025-03-31.csv", "Tax,Documents,Tax amount\n"},
+      // The rows as the report holds them: payment methods by their stored codes.
+      {"payment_methods", march_start, "payment-methods-2025-03-01-2025-03-31.csv",
+       "Method,Payments,Collected\nbank_transfer,1,MYR 200.00\ncash,1,MYR 20.00\ncard,1,USD 15.00\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -150,6 +169,52 @@ TEST_F(ReportExportTest, ThePdfCarriesTheReportWithOneTotalPerCurrency) {
   // figure adds the two (356.00 + 80.00).
   EXPECT_EQ(occurrences(text, "Reporttotal"), 2u) << text;
   EXPECT_EQ(text.find("436.00"), std::string::npos) << text;
+}
+
+// The header names every currency of the report; with more than one, each
+// currency's rows are headed by a row naming it; a payment method is printed
+// by its label, as the screen shows it, not by its stored code.
+TEST_F(ReportExportTest, ThePdfNamesTheCurrencyOfEachSectionAndPrintsPaymentMethodsByTheirLabels) {
+  seed_march();
+  struct Case {
+    std::string kind;
+    std::string header;                // the period and the currencies, as one line
+    std::string headings;              // the table's heading line
+    std::vector<std::string> table;    // the lines between the headings and the first total
+  };
+  const std::vector<Case> cases = {
+      {"payment_methods",
+       "PeriodCurrencyMYR,USD",
+       "MethodPaymentsCollected",
+       {"CurrencyMYR", "Banktransfer1MYR200.00", "Cash1MYR20.00", "CurrencyUSD", "Credit/debitcard1USD15.00"}},
+      {"expenses",
+       "PeriodCurrencyMYR,JPY,USD",
+       "DateExpensesTotal",
+       {"CurrencyMYR", "2025-03-052MYR126.00", "CurrencyJPY", "2025-03-201JPY1,500", "CurrencyUSD",
+        "2025-03-201USD30.00"}},
+      // One currency: the header names it and no row heads a section.
+      {"payment_methods_in_myr",
+       "PeriodCurrencyMYR",
+       "MethodPaymentsCollected",
+       {"Banktransfer1MYR200.00", "Cash1MYR20.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const bool myr_only = c.kind == "payment_methods_in_myr";
+    if (myr_only) sql_run(h, "DELETE FROM payments WHERE currency_code <> 'MYR'");
+    auto r = export_report(myr_only ? "payment_methods" : c.kind, "pdf");
+    ASSERT_TRUE(r.ok()) << r.text;
+    const std::vector<std::string> lines = pdf_lines(r);
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.header), lines.end()) << all;
+    const auto headings = std::find(lines.begin(), lines.end(), c.headings);
+    ASSERT_NE(headings, lines.end()) << all;
+    const auto totals = std::find_if(headings, lines.end(), [](const std::string& line) {
+      return line.starts_with("Reporttotal");
+    });
+    EXPECT_EQ(std::vector<std::string>(headings + 1, totals), c.table) << all;
+  }
 }
 
 TEST_F(ReportExportTest, AReportWithoutRowsExportsItsHeadingsAndAZeroTotal) {

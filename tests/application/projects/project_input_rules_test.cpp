@@ -72,7 +72,9 @@ TEST(ProjectInputRules, RefuseEachFieldByItsKey) {
   expect_refusals<ManualTimeInput>(good_entry,
                                    {
                                        {"long notes", [](auto& i) { i.notes = text(501); }, "notes", longer(500)},
-                                       {"notes on two lines", [](auto& i) { i.notes = "a\nb"; }, "notes", control},
+                                       // Written in a box of several lines: only NUL is refused.
+                                       {"notes with a NUL", [](auto& i) { i.notes = std::string("a\0b", 3); },
+                                        "notes", control},
                                    });
   expect_refusals<StartTimerInput>(good_timer,
                                    {{"long notes", [](auto& i) { i.notes = text(501); }, "notes", longer(500)}});

@@ -107,8 +107,8 @@ TEST_F(ProjectSave, AnIdWithoutARevisionCreatesTheProjectUnderThatId) {
   Json input = project_input();
   input["id"] = "project-given";
   EXPECT_EQ(saved(input)["id"], "project-given");
-  // The same id again is a second insert, which the database refuses.
-  EXPECT_EQ(outcome(save(input)), "database");
+  // The same id again is a second insert, which is refused as a conflict.
+  EXPECT_EQ(outcome(save(input)), "conflict");
   EXPECT_EQ(count_rows(h, "projects"), 1);
 }
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "application/bootstrap/maintenance.hpp"
 #include "application/reminders/reminder_test_support.hpp"
@@ -21,6 +26,18 @@ std::int64_t count_of(const Reply& r) {
   EXPECT_TRUE(r.ok()) << r.text;
   return r.ok() ? r.json.get<std::int64_t>() : -1;
 }
+
+// Every pair of an active rule and an unpaid invoice of company ?1 whose day
+// has come by ?2 and has no reminder yet, read at once over the rules and
+// the invoices: what the evaluation's reads must find between them.
+constexpr std::string_view every_new_pair_sql =
+    "SELECT r.id AS rule_id, i.id AS invoice_id, date(i.due_date, printf('%+d days', r.offset_days)) AS day "
+    "FROM reminder_rules r JOIN invoices i ON i.company_id = r.company_id WHERE r.company_id = ?1 "
+    "AND r.is_active = 1 AND r.deleted_at IS NULL AND i.status IN ('issued', 'partially_paid', 'overdue') "
+    "AND i.balance_minor > 0 AND i.deleted_at IS NULL AND date(i.due_date, printf('%+d days', r.offset_days)) <= ?2 "
+    "AND NOT EXISTS (SELECT 1 FROM reminder_history h WHERE h.rule_id = r.id AND h.invoice_id = i.id "
+    "AND h.scheduled_date = date(i.due_date, printf('%+d days', r.offset_days)))";
+const std::string count_new_pairs_sql = "SELECT COUNT(*) FROM (" + std::string(every_new_pair_sql) + ")";
 
 TEST(ReminderMessage, PlaceholdersAreFilledInOrder) {
   struct Case {
@@ -128,10 +145,7 @@ TEST_F(PaymentReminders, APassReadsNoRecordedPairAgainAndWritesAllOrNothing) {
 
   EXPECT_EQ(count_of(evaluate("2025-03-31")), 6);
   // Recorded pairs are not even read again.
-  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM (" +
-                                           std::string(tallowen::reminders::reminder_sql::candidates) + ")",
-                                    company, std::string("2025-03-31")),
-            0);
+  EXPECT_EQ(sql_value<std::int64_t>(h, count_new_pairs_sql, company, std::string("2025-03-31")), 0);
 }
 
 // After a first pass a company is evaluated through its date; later passes
@@ -168,11 +182,126 @@ TEST_F(PaymentReminders, LaterPassesFindEverythingThatChangedSince) {
     step.change();
     EXPECT_EQ(count_of(evaluate(step.through)), step.written);
   }
-  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM (" +
-                                           std::string(tallowen::reminders::reminder_sql::candidates) + ")",
-                                    company, std::string("2025-03-20")),
-            0)
+  EXPECT_EQ(sql_value<std::int64_t>(h, count_new_pairs_sql, company, std::string("2025-03-20")), 0)
       << "a pass over every pair finds nothing left";
+}
+
+// The statistics the planner can have when the pairs are read: none, those
+// of a long history, and those without the rules' (a database whose large
+// tables were analysed before its first rule existed).
+std::vector<std::pair<std::string, std::vector<db::schema_test::StatisticsRow>>> statistics_cases() {
+  auto without_rules = long_history_statistics();
+  std::erase_if(without_rules, [](const auto& row) { return std::string_view(row.table) == "reminder_rules"; });
+  return {{"no statistics", {}},
+          {"a long history", long_history_statistics()},
+          {"a long history without the rules'", without_rules}};
+}
+
+// A rule's pairs are read from one table whatever the statistics: every
+// pair from the index of the unpaid invoices, the pairs since a date from
+// the due dates between two days (with the rules joined in, rules without
+// statistics had the planner build a Bloom filter over every invoice of the
+// company, and the due dates were read to the end of the company's).
+TEST(ReminderPairReads, EachRuleReadsItsInvoicesThroughOneIndexWhateverTheStatistics) {
+  const std::vector<std::string> not_recorded{
+      "CORRELATED SCALAR SUBQUERY 1",
+      "SEARCH h USING COVERING INDEX sqlite_autoindex_reminder_history_2 (rule_id=? AND invoice_id=? AND "
+      "scheduled_date=?)"};
+  std::vector<std::string> every_pair{"SEARCH i USING COVERING INDEX idx_invoices_report_open (company_id=?)"};
+  every_pair.insert(every_pair.end(), not_recorded.begin(), not_recorded.end());
+  const std::vector<std::string> since{
+      "COMPOUND QUERY", "LEFT-MOST SUBQUERY",
+      "SEARCH i USING INDEX idx_invoices_company_due (company_id=? AND due_date>? AND due_date<?)",
+      not_recorded[0], not_recorded[1], "UNION USING TEMP B-TREE", "SEARCH c USING PRIMARY KEY (company_id=?)",
+      "SEARCH i USING INDEX sqlite_autoindex_invoices_1 (id=?)", "CORRELATED SCALAR SUBQUERY 3", not_recorded[1]};
+  for (const auto& [name, rows] : statistics_cases()) {
+    SCOPED_TRACE(name);
+    auto conn = db::schema_test::new_database();
+    ASSERT_TRUE(conn);
+    db::schema_test::use_statistics(*conn, rows);
+    EXPECT_EQ(db::schema_test::plan_of(*conn, tallowen::reminders::reminder_sql::candidates), every_pair);
+    EXPECT_EQ(db::schema_test::plan_of(*conn, tallowen::reminders::reminder_sql::candidates_since), since);
+  }
+}
+
+// The pairs the evaluation's reads find, rule by rule, on a connection of
+// their own (which loads the statistics the file holds), as "rule invoice
+// day" texts: those of every pair through `through`, or those since
+// `evaluated`.
+std::set<std::string> pairs_read(const std::filesystem::path& file, const std::string& company,
+                                 const std::string& through, const std::optional<std::string>& evaluated) {
+  namespace sql = tallowen::reminders::reminder_sql;
+  std::set<std::string> pairs;
+  auto conn = db::Connection::open(file.string());
+  if (!conn) {
+    ADD_FAILURE() << conn.error().diagnostic();
+    return pairs;
+  }
+  auto rules = db::run_query(**conn, sql::active_rules, company);
+  std::vector<std::pair<std::string, std::int64_t>> active;
+  while (rules && *rules->step()) active.emplace_back(std::string(rules->column_text(0)), rules->column_int(1));
+  for (const auto& [rule, offset] : active) {
+    auto read = evaluated ? db::run_query(**conn, sql::candidates_since, company, through, rule, offset, *evaluated)
+                          : db::run_query(**conn, sql::candidates, company, through, rule, offset);
+    if (!read) {
+      ADD_FAILURE() << read.error().diagnostic();
+      continue;
+    }
+    for (auto row = read->step(); row && *row; row = read->step())
+      pairs.insert(rule + " " + std::string(read->column_text(0)) + " " + std::string(read->column_text(4)));
+  }
+  return pairs;
+}
+
+TEST_F(PaymentReminders, EachRulesPairsAreTheSameWhateverTheStatistics) {
+  for (std::int64_t offset : {-3, 0, 30}) rule(offset);
+  ASSERT_TRUE(save_rule(rule_input("Paused", 0, "m", false)).ok());
+  for (const char* due : {"2025-01-15", "2025-02-10", "2025-03-05", "2025-03-08", "2025-03-10", "2025-03-12",
+                          "2025-03-13", "2025-03-20", "2025-03-23", "2025-04-01", "2025-03-14T09:30:00"})
+    open_invoice(due);
+  const std::string paid = open_invoice("2025-03-06");
+  sql_run(h, "UPDATE invoices SET status = 'paid', balance_minor = 0 WHERE id = ?", paid);
+  const std::string moved = open_invoice("2025-04-20");
+  ASSERT_GT(count_of(evaluate("2025-03-10")), 0);
+  // Changed since: an invoice unpaid again and a due date moved back, both
+  // with days before the date evaluated through. And a reminder of an
+  // earlier day removed, which a pass over every pair finds missing and the
+  // pairs since that date do not.
+  sql_run(h, "UPDATE invoices SET status = 'issued', balance_minor = 10000 WHERE id = ?", paid);
+  sql_run(h, "UPDATE invoices SET due_date = '2025-03-01' WHERE id = ?", moved);
+  sql_run(h, "DELETE FROM reminder_history WHERE id = (SELECT id FROM reminder_history ORDER BY scheduled_date LIMIT 1)");
+
+  const std::string through = "2025-03-20", evaluated = "2025-03-10";
+  auto oracle = [&](const std::string& sql, auto... args) {
+    std::set<std::string> pairs;
+    auto conn = h.pool().acquire();
+    auto rows = db::run_query(**conn, sql, args...);
+    while (rows && *rows->step())
+      pairs.insert(std::string(rows->column_text(0)) + " " + std::string(rows->column_text(1)) + " " +
+                   std::string(rows->column_text(2)));
+    return pairs;
+  };
+  const auto every = oracle(std::string(every_new_pair_sql), company, through);
+  const auto since = oracle("SELECT * FROM (" + std::string(every_new_pair_sql) +
+                                ") WHERE day > ?3 OR invoice_id IN (SELECT invoice_id FROM reminder_changed_invoices "
+                                "WHERE company_id = ?1)",
+                            company, through, evaluated);
+  ASSERT_GT(since.size(), 2u);
+  ASSERT_EQ(since.size() + 1, every.size());
+
+  const auto file = h.data_dir() / "tallowen.sqlite";
+  for (const auto& [name, rows] : statistics_cases()) {
+    SCOPED_TRACE(name);
+    sql_run(h, "ANALYZE");
+    sql_run(h, "DELETE FROM sqlite_stat1");
+    for (const auto& row : rows)
+      sql_run(h, "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)", std::string(row.table),
+              std::string(row.index), std::string(row.stat));
+    EXPECT_EQ(pairs_read(file, company, through, std::nullopt), every);
+    EXPECT_EQ(pairs_read(file, company, through, evaluated), since);
+  }
+  EXPECT_EQ(count_of(evaluate(through)), static_cast<std::int64_t>(since.size()));
+  EXPECT_EQ(sql_value<std::int64_t>(h, count_new_pairs_sql, company, through), 1) << "the removed one";
 }
 
 TEST_F(PaymentReminders, AChangedOffsetAddsRemindersForTheNewDayAndKeepsTheOld) {

@@ -39,13 +39,42 @@ TEST_F(ReminderRules, SaveChecksRangesAndTexts) {
       {"message of 500", "messageTemplate", std::string(500, 'm'), "ok"},
       {"message of 501", "messageTemplate", std::string(501, 'm'), "messageTemplate: " + length_sentence(500)},
       {"empty message", "messageTemplate", "", "messageTemplate: " + required_sentence},
+      // The message is written in a box of several lines; the name on one.
+      {"message of two lines", "messageTemplate", "Dear customer,\r\nplease pay {invoice}.", "ok"},
+      {"message with a tab", "messageTemplate", "Invoice:\t{invoice}", "ok"},
+      {"message with a NUL", "messageTemplate", std::string("Pay\0now", 7), "messageTemplate: " + control_sentence},
+      {"name of two lines", "name", "Before\ndue", "name: " + control_sentence},
   };
   for (const auto& c : cases) {
     Json input = rule_input("Rule", 7);
     input[c.key] = c.value;
     EXPECT_EQ(failure_of(save_rule(input)), c.failure) << c.label;
   }
-  EXPECT_EQ(count_rows(h, "reminder_rules"), 6);
+  EXPECT_EQ(count_rows(h, "reminder_rules"), 8);
+}
+
+TEST_F(ReminderRules, ARuleWhoseMessageRunsOverSeveralLinesIsPausedAndResumedAsItStands) {
+  const std::string message = "Dear customer,\n\nInvoice {invoice_number} was due on {due_date}.\nThank you.";
+  auto created = save_rule(rule_input("Overdue", 3, "  " + message + "\n"));
+  ASSERT_TRUE(created.ok()) << created.text;
+  EXPECT_EQ(created.json["messageTemplate"], message);
+  // The screen pauses and resumes a rule by saving it back with its stored
+  // texts and the other switch.
+  Json change = rule_input("Overdue", 3, created.json["messageTemplate"].get<std::string>(), false);
+  change["id"] = created.json["id"];
+  change["revision"] = 1;
+  auto paused = save_rule(change);
+  ASSERT_TRUE(paused.ok()) << paused.text;
+  EXPECT_EQ(paused.json["isActive"], false);
+  change["isActive"] = true;
+  change["revision"] = 2;
+  auto resumed = save_rule(change);
+  ASSERT_TRUE(resumed.ok()) << resumed.text;
+  EXPECT_EQ(resumed.json["isActive"], true);
+  EXPECT_EQ(resumed.json["revision"], 3);
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT message_template FROM reminder_rules WHERE id = ?",
+                                   created.json["id"].get<std::string>()),
+            message);
 }
 
 TEST_F(ReminderRules, SaveAnswersTheStoredTrimmedRule) {
@@ -95,7 +124,7 @@ TEST_F(ReminderRules, SaveRefusals) {
 
   Json same_id = rule_input("Rule", 3);
   same_id["id"] = id;
-  EXPECT_EQ(failure_of(save_rule(same_id)), "database") << "an id already used";
+  EXPECT_EQ(save_rule(same_id).json, conflict_error()) << "an id already used";
 
   Json no_company = rule_input("Rule", 3);
   no_company["companyId"] = "no-such-company";

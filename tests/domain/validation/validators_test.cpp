@@ -275,6 +275,7 @@ TEST(EntryDates, RefuseYearsOutside1900To2999WithOneSentence) {
     std::string expected;  // empty: accepted
   } cases[] = {
       {"2000-01-01", ""},           {"2999-12-31", ""},          {"2024-02-29", ""},
+      {"1900-01-01", ""},           {"1900-12-31", ""},          {"2999-01-01", ""},
       {"1899-12-31", bad_year},     {"3000-01-01", bad_year},    {"1899-03-14", bad_year},
       {"0055-03-14", bad_year},     {"0000-02-29", bad_year},    {"20255-03-14", bad_year},
       {"020255-03-14", bad_year},   {"2023-02-29", bad_date},    {"1925-02-30", bad_date},

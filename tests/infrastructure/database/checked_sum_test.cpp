@@ -1,5 +1,6 @@
 // The checked_sum aggregate of every connection: exact sums, SUM's NULL
-// rules, and sums past the 64-bit range that answer instead of failing.
+// rules, and sums past the 64-bit range that answer instead of failing; and
+// the same sums kept as running totals by checked_sum_add.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,20 @@ TEST(CheckedSum, SumsExactlyAndHoldsAtThePagesLargestInteger) {
     ASSERT_TRUE(sum && sum->has_value()) << (sum ? "no row" : sum.error().diagnostic());
     EXPECT_EQ(**sum, c.sum);
   }
+  // The same sums kept a value at a time, as a running total per group.
+  ASSERT_TRUE((*conn)->exec_script(
+      "CREATE TEMP TABLE partials (grp TEXT PRIMARY KEY, partial) WITHOUT ROWID; "
+      "INSERT INTO partials SELECT grp, value FROM amounts WHERE true ORDER BY rowid ON CONFLICT (grp) DO UPDATE "
+      "SET partial = checked_sum_add(partial, excluded.partial)"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("kept: ") + c.group);
+    auto sum = query_value<std::optional<std::int64_t>>(
+        **conn, "SELECT checked_sum_total(partial) FROM partials WHERE grp = ?", std::string(c.group));
+    ASSERT_TRUE(sum && sum->has_value()) << (sum ? "no row" : sum.error().diagnostic());
+    EXPECT_EQ(**sum, c.sum);
+  }
+  EXPECT_FALSE(query_value<std::int64_t>(**conn, "SELECT checked_sum_total(x'00')"));
+  EXPECT_FALSE(query_value<std::int64_t>(**conn, "SELECT checked_sum_add(1, x'0102')"));
   // SQLite's own SUM fails the statement where checked_sum answers.
   auto plain = query_value<std::int64_t>(**conn, "SELECT SUM(value) FROM amounts WHERE grp = 'past the 64-bit range'");
   EXPECT_FALSE(plain);

@@ -215,5 +215,31 @@ TEST(DatabaseStart, ForeignKeysAreEnforcedOnEveryPooledConnection) {
   }
 }
 
+
+// What every connection of a started pool is set to: the pragmas a commit's
+// safety and a writer's wait depend on, on a new file and on one reopened.
+TEST(DatabaseStart, EveryPooledConnectionIsDurableWriteAheadAndWaitsForWriters) {
+  TempDir dir;
+  for (const char* start : {"first", "second"}) {
+    SCOPED_TRACE(start);
+    auto pool = initialize_database(dir.file("tallowen.sqlite"));
+    ASSERT_TRUE(pool) << pool.error().diagnostic();
+    std::vector<PooledConnection> held;
+    for (int i = 0; i < 5; ++i) {
+      auto conn = (*pool)->acquire();
+      ASSERT_TRUE(conn);
+      held.push_back(std::move(*conn));
+    }
+    for (auto& conn : held) {
+      EXPECT_EQ(count(*conn, "PRAGMA synchronous"), 2);  // FULL
+      EXPECT_EQ(count(*conn, "PRAGMA foreign_keys"), 1);
+      EXPECT_EQ(count(*conn, "PRAGMA busy_timeout"), 5000);
+      auto mode = query_value<std::string>(*conn, "PRAGMA journal_mode");
+      ASSERT_TRUE(mode && *mode);
+      EXPECT_EQ(**mode, "wal");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tallowen::db

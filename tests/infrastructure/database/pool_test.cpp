@@ -1,6 +1,7 @@
 // The connection pool under load and at its limits: concurrent writers,
-// the acquire timeout, the order in which waiters are served, and what
-// happens to a connection given back with a transaction still open.
+// the acquire timeout, the order in which waiters are served (for a
+// connection and for the write lock), and what happens to a connection
+// given back with a transaction still open.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "infrastructure/database/pool.hpp"
 #include "infrastructure/database/records.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallowen::db {
@@ -190,6 +192,40 @@ TEST(Pool, AConnectionGivenBackInsideATransactionIsNotHandedOutWithIt) {
     EXPECT_LT(Clock::now() - started, 4s);
   }
   EXPECT_LE(pool->open_connections(), 2u);
+}
+
+// A writer that waits for the write lock begins before a writer that asks
+// for it later, even one that asks the moment the lock is free again: had
+// the waiter waited by SQLite's busy wait alone, it would be asleep between
+// two tries then, and the later writer would take the lock first (again and
+// again, under a steady stream of writers, until the waiter gave up).
+TEST(WriteTransactions, AWaitingWriterBeginsBeforeOneThatAsksAfterIt) {
+  TempDir dir;
+  auto pool = pool_with_table(dir, PoolOptions{});
+  ASSERT_TRUE(pool);
+  auto holder = pool->acquire();
+  auto other = pool->acquire();
+  ASSERT_TRUE(holder && other);
+  auto write = [](Connection& conn, std::int64_t writer) {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx) << tx.error().diagnostic();
+    ASSERT_TRUE(execute(conn, "INSERT INTO entries (writer) VALUES (?)", writer));
+    ASSERT_TRUE(tx->commit());
+  };
+
+  auto held = Transaction::begin(**holder);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(execute(**holder, "INSERT INTO entries (writer) VALUES (1)"));
+  std::thread waiter([&] { write(**other, 2); });
+  while (writers_beginning() == 0) std::this_thread::yield();
+  ASSERT_TRUE(held->commit());
+  write(**holder, 3);
+  waiter.join();
+
+  std::vector<std::int64_t> order;
+  auto rows = run_query(**holder, "SELECT writer FROM entries ORDER BY id");
+  while (rows && *rows->step()) order.push_back(rows->column_int(0));
+  EXPECT_EQ(order, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
 // A handle that is overwritten by another (plain move assignment, or

@@ -240,6 +240,18 @@ describe('actions', () => {
   });
 
   it.each([
+    ['a colour mode', { theme: 'dark' }, ['Preferences savedApplication preferences updated.']],
+    ['a language', { locale: 'ms-MY' }, []],
+    ['a language with a look', { locale: 'zh-CN', appTheme: 'classic' }, []],
+  ] as const)('a change of %s is confirmed by a toast unless it changes the language, which the whole page then shows', async (_, input, toasts) => {
+    const app = await renderProbe();
+    client.updatePreferences.mockResolvedValueOnce(payload(input));
+    await act(() => app().setPreferences(input));
+    expect(client.updatePreferences).toHaveBeenLastCalledWith(input);
+    expect(screen.queryAllByRole('status').map((toast) => toast.textContent)).toEqual(toasts);
+  });
+
+  it.each([
     ['addCompany', 'createCompany', 'Company could not be created.'],
     ['setPreferences', 'updatePreferences', 'Application preferences could not be saved.'],
   ] as const)('%s passes a failure on to its caller with the fallback toast', async (action, command, fallback) => {

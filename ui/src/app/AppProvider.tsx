@@ -98,10 +98,11 @@ export function AppProvider({ children }: { children: ReactNode }) {
     }
   }, []);
 
+  /** Runs an action that answers the payload; `success` is its toast (none when null). */
   const runAction = useCallback(
     async (
       action: () => Promise<BootstrapPayload>,
-      success: { message: string; title: string },
+      success: { message: string; title: string } | null,
       fallback: string,
       rethrow: boolean,
     ) => {
@@ -109,7 +110,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
       try {
         const payload = await withLanguage(action());
         if (mounted.current) setBootstrap(payload);
-        toast.success(success.message, success.title);
+        if (success !== null) toast.success(success.message, success.title);
       } catch (failure) {
         const normalized = normalizeAppError(failure);
         if (mounted.current) setError(normalized);
@@ -140,11 +141,13 @@ export function AppProvider({ children }: { children: ReactNode }) {
       ),
     [runAction],
   );
+  // A new language needs no toast: the whole page changes into it, and a
+  // toast in a narrow window would only cover the headings.
   const setPreferences = useCallback(
     (input: UpdatePreferencesInput) =>
       runAction(
         () => updatePreferences(input),
-        { message: 'Application preferences updated.', title: 'Preferences saved' },
+        input.locale === undefined ? { message: 'Application preferences updated.', title: 'Preferences saved' } : null,
         'Application preferences could not be saved.',
         true,
       ),

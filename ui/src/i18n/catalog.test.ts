@@ -20,8 +20,8 @@ const englishKeys = Object.keys(MESSAGE_CATALOG.en).sort() as MessageKey[];
 const sortedPlaceholders = (text: string) => placeholdersOf(text).sort();
 
 describe('the message catalogue', () => {
-  it('holds the same 967 keys in every language', () => {
-    expect(englishKeys).toHaveLength(967);
+  it('holds the same 984 keys in every language', () => {
+    expect(englishKeys).toHaveLength(984);
     for (const language of LANGUAGES) expect(Object.keys(MESSAGE_CATALOG[language]).sort(), language).toEqual(englishKeys);
   });
 
@@ -35,7 +35,7 @@ describe('the message catalogue', () => {
       }
     }
     expect(mismatches).toEqual([]);
-    expect(englishKeys.filter((key) => placeholdersOf(MESSAGE_CATALOG.en[key]!).length > 0)).toHaveLength(109);
+    expect(englishKeys.filter((key) => placeholdersOf(MESSAGE_CATALOG.en[key]!).length > 0)).toHaveLength(125);
   });
 
   it('has a non-empty plain text for every key: no markup, no line break, no stray braces', () => {
@@ -113,6 +113,22 @@ describe('translate', () => {
     ['en', 'app.opening', undefined, 'Opening your local workspace…'],
   ])('%s %s %j', (language, key, params, expected) => {
     expect(translate(language, key, params)).toBe(expected);
+  });
+
+  it.each<[MessageKey, number, string]>([
+    ['payments.archivedSuccess', 1, '1 payment record archived.'],
+    ['payments.archivedSuccess', 2, '2 payment records archived.'],
+    ['payments.restoredSuccess', 1, '1 payment record restored.'],
+    ['payments.reversedSuccess', 1, '1 payment reversed.'],
+    ['credits.archivedSuccess', 1, '1 credit note archived.'],
+    ['credits.restoredSuccess', 0, '0 credit notes restored.'],
+    ['documents.archivedCount', 1, 'Archived 1 document.'],
+    ['documents.restoredCount', 12, 'Restored 12 documents.'],
+    ['documents.deletedCount', 1, 'Deleted 1 document.'],
+    ['documents.deleteTitle', 1, 'Delete 1 document?'],
+    ['documents.deleteTitle', 2, 'Delete 2 documents?'],
+  ])('counts %s of %d in the singular or the plural', (key, count, expected) => {
+    expect(translate('en', key, { count })).toBe(expected);
   });
 
   it('refuses an unknown key at compile time and never answers a blank', () => {

@@ -21,6 +21,8 @@ export interface RouteScreenContext {
   templateRequest: TemplateRequest | null;
   /** Sets the template request, then opens the template editor. */
   editTemplate: (request: TemplateRequest) => void;
+  /** How many new invoices were asked for: each one mounts the new invoice afresh. */
+  newInvoices: number;
 }
 
 type ScreenEntry = (context: RouteScreenContext) => ReactNode;
@@ -70,8 +72,8 @@ const SCREENS: Partial<Record<RouteId, ScreenEntry>> = {
   'quotes-archive': ({ navigate }) => <DocumentListScreen key="quotes-archive" kind="quote" archived onNavigate={navigate} />,
   invoices: ({ navigate }) => <DocumentListScreen key="invoices" kind="invoice" onNavigate={navigate} />,
   'invoices-archive': ({ navigate }) => <DocumentListScreen key="invoices-archive" kind="invoice" archived onNavigate={navigate} />,
-  'invoice-new': ({ navigate }) => (
-    <DocumentListScreen key="invoice-new" kind="invoice" startNew onExitEditor={() => navigate('invoices')} onNavigate={navigate} />
+  'invoice-new': ({ navigate, newInvoices }) => (
+    <DocumentListScreen key={`invoice-new:${newInvoices}`} kind="invoice" startNew onExitEditor={() => navigate('invoices')} onNavigate={navigate} />
   ),
   // One key for both views: moving between them keeps the search, filter, sort, page and selection.
   'credit-notes': ({ navigate }) => <CreditNotesScreen key="credit-notes" onNavigate={navigate} />,

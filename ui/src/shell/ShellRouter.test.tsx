@@ -93,6 +93,14 @@ describe('routes', () => {
     expect(startedOn).not.toHaveBeenCalled();
   });
 
+  it('opens the form of a new contact from the dashboard’s "Add contact"', async () => {
+    const { user } = start('#dashboard');
+    await user.click(await screen.findByRole('button', { name: /Add contact/ }));
+    await waitFor(() => expect(window.location.hash).toBe('#customers'));
+    const form = await screen.findByRole('dialog', { name: 'New contact' });
+    expect(within(form).getByRole('textbox', { name: 'First Name' })).toHaveValue('');
+  });
+
   it('shows the About page, loaded on demand', async () => {
     start('#about');
     expect(await screen.findByRole('heading', { name: 'About Tallowen' })).toBeInTheDocument();

@@ -6,6 +6,7 @@ import { useStartupUpdateCheck } from '../screens/about/useStartupUpdateCheck';
 import { AppShell, MAIN_CONTENT_ID } from './AppShell';
 import { installAndroidBackHandler } from './backButton';
 import { installButtonTitles } from './buttonTitles';
+import { requestNewInvoice } from './newInvoiceGuard';
 import { useContactSyncPolling } from './contactSyncPolling';
 import { useProductSyncPolling } from './productSyncPolling';
 import { RouteScreen, type TemplateRequest } from './RouteScreen';
@@ -22,10 +23,19 @@ export function ShellRouter() {
   const { locale, t } = useLanguage();
   const [route, setRoute] = useState<RouteId>(() => routeFromHash());
   const [templateRequest, setTemplateRequest] = useState<TemplateRequest | null>(null);
+  // Each request for a new invoice opens a new draft, also from the new
+  // invoice's own route (a draft begun there, or issued there): the count
+  // mounts that route's screen afresh.
+  const [newInvoices, setNewInvoices] = useState(0);
 
   const navigate = useCallback<Navigate>((next) => {
-    setRoute(next);
-    pushRouteToHistory(next);
+    const go = () => {
+      if (next === 'invoice-new') setNewInvoices((count) => count + 1);
+      setRoute(next);
+      pushRouteToHistory(next);
+    };
+    if (next === 'invoice-new') requestNewInvoice(go);
+    else go();
   }, []);
 
   const editTemplate = useCallback(
@@ -62,15 +72,17 @@ export function ShellRouter() {
   // goes to the main region. The dashboard's figures come from the start-up
   // payload, which payments, credit notes, documents and expenses change
   // elsewhere: opening the dashboard reads the payload again.
-  const shownRoute = useRef(route);
+  // A new invoice asked for on its own route counts as a new route.
+  const screenShown = route === 'invoice-new' ? `${route}:${newInvoices}` : route;
+  const shownRoute = useRef(screenShown);
   useEffect(() => {
     dropSearchOpenUnless(route);
-    if (shownRoute.current === route) return;
-    shownRoute.current = route;
+    if (shownRoute.current === screenShown) return;
+    shownRoute.current = screenShown;
     window.scrollTo(0, 0);
     document.getElementById(MAIN_CONTENT_ID)?.focus({ preventScroll: true });
     if (route === 'dashboard') void refresh();
-  }, [route, refresh]);
+  }, [route, screenShown, refresh]);
 
   useEffect(() => installAndroidBackHandler(), []);
   useEffect(() => installSearchOpenInbox(), []);
@@ -88,7 +100,7 @@ export function ShellRouter() {
           </div>
         }
       >
-        <RouteScreen route={route} navigate={navigate} templateRequest={templateRequest} editTemplate={editTemplate} />
+        <RouteScreen route={route} navigate={navigate} templateRequest={templateRequest} editTemplate={editTemplate} newInvoices={newInvoices} />
       </Suspense>
     </AppShell>
   );

@@ -43,7 +43,7 @@ export function installSearchOpenInbox(): () => void {
  * goes on the next turn of the event loop; a screen not mounted by then
  * gets it from the inbox when it mounts.
  */
-export function openRecordOn(navigate: (route: RouteId) => void, detail: GlobalSearchOpenDetail): void {
+export function openRecordOn<Route extends RouteId>(navigate: (route: Route) => void, detail: GlobalSearchOpenDetail & { route: Route }): void {
   navigate(detail.route);
   setTimeout(() => window.dispatchEvent(new CustomEvent(GLOBAL_SEARCH_OPEN_EVENT, { detail })), 0);
 }

@@ -26,6 +26,8 @@ export interface GlobalSearchOpenDetail {
   id?: string;
   /** Contacts only: the contact record as the list command answered it. */
   customer?: CustomerRecord;
+  /** Contacts only, in place of a record: the form of a new contact opens (the dashboard's "Add contact"). */
+  newRecord?: true;
   /** Items only: the item record as the list command answered it. */
   item?: CatalogItemRecord;
   /** The trimmed search text that found the record. */

@@ -18,6 +18,7 @@ import type {
   InventoryMovementRecord,
   InvoiceTemplateRecord,
   LineAmounts,
+  NotificationSettings,
   OpenInvoiceRecord,
   PaymentDetail,
   PdfArtifact,
@@ -514,6 +515,28 @@ export function reminderHistory(overrides: Partial<ReminderHistoryRecord> = {}):
 }
 
 /** A copy of the record without one of its fields, as an answer that lacks it. */
+/** A company's notification settings as the program answers them: the defaults, notifications off. */
+export function notificationSettings(overrides: Partial<NotificationSettings> = {}): NotificationSettings {
+  return {
+    companyId: 'c1',
+    enabled: false,
+    invoiceDueSoon: true,
+    invoiceOverdue: true,
+    quoteExpiring: true,
+    paymentReminders: true,
+    recurringActivity: true,
+    lowStock: true,
+    backupReminders: true,
+    timerReminders: true,
+    dueSoonDays: 3,
+    quoteExpiryDays: 3,
+    timerHours: 8,
+    revision: 0,
+    permissionState: 'granted',
+    ...overrides,
+  };
+}
+
 export function without<R extends object, K extends keyof R>(record: R, field: K): Omit<R, K> {
   const copy = { ...record };
   delete copy[field];

@@ -98,7 +98,26 @@ describe('the backup screen', () => {
     expect(rows()[1]).toHaveTextContent('Encrypted · —');
     expect(screen.getByLabelText('Frequency')).toHaveValue('weekly');
     expect(screen.getByLabelText('Copies to keep')).toHaveValue(7);
-    expect(within(screen.getByRole('region', { name: 'Automatic local backup' })).getByText('No records yet')).toBeInTheDocument();
+  });
+
+  it('says on the automatic card that a saved schedule makes its first backup at the next start, and when the last one was made', async () => {
+    const PENDING = 'No automatic backup yet: the first is made when Tallowen next starts or its window comes back into view.';
+    const card = () => screen.getByRole('region', { name: 'Automatic local backup' });
+    api.getBackupSettings.mockResolvedValue({ frequency: 'manual', retentionCount: 7, lastBackupAt: null });
+    api.updateBackupSettings.mockResolvedValue({ frequency: 'weekly', retentionCount: 7, lastBackupAt: null });
+    const user = renderPage();
+    const frequency = await screen.findByLabelText('Frequency');
+    expect(within(card()).getByText('No records yet')).toBeInTheDocument();
+    await user.selectOptions(frequency, 'Weekly');
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(within(card()).getByText(PENDING)).toBeInTheDocument());
+    expect(within(card()).queryByText('No records yet')).toBeNull();
+
+    document.body.innerHTML = '';
+    api.getBackupSettings.mockResolvedValue({ frequency: 'weekly', retentionCount: 7, lastBackupAt: '2026-03-02T08:00:00.000000000+00:00' });
+    renderPage();
+    await waitFor(() => expect(within(card()).getByText(/2026/)).toBeInTheDocument());
+    expect(within(card()).queryByText(PENDING)).toBeNull();
   });
 
   it('without an active company loads nothing and the create button does nothing', async () => {
@@ -279,10 +298,13 @@ describe('the backup screen', () => {
     expect(rows()[0]).toHaveTextContent('未加密 · 3 KB');
     expect(screen.getByRole('option', { name: '每周' })).toBeInTheDocument();
     expect(within(screen.getByRole('region', { name: '应用锁' })).getByRole('button', { name: '启用应用锁' })).toBeInTheDocument();
+    const minutes = (name: string) => within(screen.getByLabelText(name)).getAllByRole('option').map((option) => option.textContent);
+    expect(minutes('自动锁定时间')).toEqual(['1 分钟', '5 分钟', '15 分钟', '60 分钟']);
     document.body.innerHTML = '';
     renderPage('ms-MY');
     expect(await screen.findByRole('button', { name: 'Cipta sandaran' })).toBeInTheDocument();
     expect(await screen.findByRole('button', { name: 'Dayakan kunci aplikasi' })).toBeInTheDocument();
+    expect(minutes('Kunci automatik selepas')).toEqual(['1 minit', '5 minit', '15 minit', '60 minit']);
     expect(screen.getByRole('region', { name: 'Kunci aplikasi' })).toHaveTextContent('Biometrik hanya tersedia pada peranti Android dan iOS yang disokong.');
   });
 });

@@ -129,6 +129,8 @@ export function BackupPage() {
   const settings = data.data?.settings;
   const history = data.data?.history ?? [];
   const lastBackup = settings?.lastBackupAt ?? null;
+  // A schedule without a backup yet: the first is made by the next start-up pass.
+  const scheduled = settings !== undefined && settings.frequency !== 'manual';
 
   return (
     <div className="page backup-page" data-route="backup">
@@ -173,7 +175,7 @@ export function BackupPage() {
             icon={History}
             titleId={`${ids}-automatic`}
             title={own('automatic')}
-            hint={lastBackup === null ? own('noData') : formatStoredTime(lastBackup, intlLocale)}
+            hint={lastBackup !== null ? formatStoredTime(lastBackup, intlLocale) : scheduled ? own('automaticPending') : own('noData')}
           />
           {settings !== undefined && companyId !== '' && (
             <SettingsForm

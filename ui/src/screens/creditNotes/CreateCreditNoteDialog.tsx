@@ -13,6 +13,7 @@ import { CREDITABLE_STATUSES, INVOICE_SEARCH_LIMIT } from './creditNoteList';
 import type { CreditNoteDetail } from './creditNoteRecords';
 import { CREDIT_NOTES_TEXTS } from './creditNotesTexts';
 import { FormError } from '../common/Alerts';
+import { DateInput } from '../../components/DateInput';
 
 export interface CreateCreditNoteDialogProps {
   companyId: string;
@@ -138,8 +139,7 @@ export function CreateCreditNoteDialog({ companyId, onClose, onCreated }: Create
           <div className="credit-field">
             <label>
               <span>{t('credits.issueDate')}</span>
-              <input
-                type="date"
+              <DateInput
                 name="issueDate"
                 required
                 min={ENTRY_DATE_MIN}

@@ -48,6 +48,7 @@ import './creditNotes.css';
 import { fieldRules } from '../../api/generated/contract';
 import { FormError } from '../common/Alerts';
 import { LeaveDialog } from '../common/LeaveDialog';
+import { DateInput } from '../../components/DateInput';
 
 export interface CreditNoteDialogProps {
   credit: CreditNoteDetail;
@@ -453,8 +454,7 @@ function DraftEditor({ credit, companyId, busy, fieldError, onSaved, onSaveFaile
     <form noValidate className="entity-form credit-note-editor" aria-busy={busy} onSubmit={(event) => void submit(event)}>
       <div className="credit-note-terms">
         <Labelled label={t('credits.issueDate')} errorId={`${ids}-date-error`} error={dateError}>
-          <input
-            type="date"
+          <DateInput
             name="issueDate"
             required
             min={ENTRY_DATE_MIN}
@@ -805,8 +805,7 @@ function Workspace({ credit, companyId, busy, fieldError, onApply, onRefund, onR
         <form noValidate className="entity-form credit-note-use" aria-labelledby={`${ids}-refund`} aria-busy={busy} onSubmit={(event) => void submitRefund(event)}>
           <h3 id={`${ids}-refund`}>{t('credits.recordRefund')}</h3>
           <Labelled label={t('credits.refundDate')} errorId={`${ids}-refund-date-error`} error={refundDateError}>
-            <input
-              type="date"
+            <DateInput
               name="refundDate"
               required
               min={ENTRY_DATE_MIN}

@@ -86,10 +86,13 @@ describe('the CSV transfer panel', () => {
     renderPanel();
     await choose(',shop@x.co');
     expect(await screen.findByText('1 can be imported as incomplete')).toBeInTheDocument();
-    const button = screen.getByRole('button', { name: 'Import 1 rows' });
+    const button = screen.getByRole('button', { name: 'Import 1 row' });
     expect(button).toBeDisabled();
+    expect(button).toHaveAccessibleDescription('1 row has problems: tick the box above to go on, or correct the file and choose it again.');
     expect(within(screen.getByRole('table')).getByText(recover)).toBeInTheDocument();
     await userEvent.click(screen.getByRole('checkbox', { name: /Continue, import recoverable contacts/ }));
+    expect(button).toBeEnabled();
+    expect(button).not.toHaveAccessibleDescription();
     await userEvent.click(button);
     await waitFor(() => expect(mocked.importCsv).toHaveBeenCalledTimes(1));
     expect(mocked.importCsv.mock.calls[0]?.[3]).toBe(true);
@@ -109,11 +112,13 @@ describe('the CSV transfer panel', () => {
     expect(screen.queryByRole('checkbox')).toBeNull();
     const button = screen.getByRole('button', { name: 'Import 0 rows' });
     const [tier, legacy] = screen.getAllByRole('combobox').filter((select) => within(select).queryByText('Reject this column') !== null);
+    expect(button).toHaveAccessibleDescription('Choose what to do with each unknown Variable column to import.');
     await userEvent.selectOptions(tier!, 'create');
     expect(button).toBeDisabled();
     expect(within(legacy!).getByRole('option', { name: 'Map to Segment' })).toBeInTheDocument();
     await userEvent.selectOptions(legacy!, 'reject');
     expect(button).toBeEnabled();
+    expect(button).not.toHaveAccessibleDescription();
     await userEvent.click(button);
     await waitFor(() => expect(mocked.previewCsv).toHaveBeenCalledTimes(2));
     expect(mocked.saveContactVariable).toHaveBeenCalledWith({

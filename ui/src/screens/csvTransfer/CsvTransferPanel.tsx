@@ -70,6 +70,15 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
   const offerContinue = preview !== null && preview.invalidCount > 0 && unknownKeys.length === 0;
   const importable = preview === null ? 0 : preview.validCount + preview.recoverableCount;
   const importDisabled = busy || preview === null || !everyKeyChosen || (offerContinue && !continueWithErrors);
+  // Why the import cannot start yet, beside its button (not while it runs).
+  const importReason =
+    preview === null || busy
+      ? null
+      : !everyKeyChosen
+        ? t('csv.importNeedsChoice')
+        : offerContinue && !continueWithErrors
+          ? t('csv.importNeedsContinue', { count: preview.invalidCount })
+          : null;
 
   const fail = (failure: unknown, fallback: string) => {
     const message = toastMessageFrom(failure, fallback);
@@ -285,9 +294,20 @@ export function CsvTransferPanel({ companyId, onImported }: CsvTransferPanelProp
               <span>{t('csv.continueWithErrors')}</span>
             </label>
           )}
-          <button type="button" className="button button--primary" disabled={importDisabled} onClick={() => void runImport()}>
+          <button
+            type="button"
+            className="button button--primary"
+            disabled={importDisabled}
+            aria-describedby={importReason === null ? undefined : id('import-reason')}
+            onClick={() => void runImport()}
+          >
             {busy ? t('csv.importing') : t('csv.import', { count: importable })}
           </button>
+          {importReason !== null && (
+            <p className="field-hint csv-transfer__reason" id={id('import-reason')}>
+              {importReason}
+            </p>
+          )}
         </div>
       )}
 

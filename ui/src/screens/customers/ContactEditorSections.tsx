@@ -11,6 +11,7 @@ import { CONSENT_LABELS, CUSTOMER_TYPE_LABELS, type ContactVariable } from './cu
 import { CUSTOMERS_TEXTS } from './customersTexts';
 import { COUNTRY_OPTIONS, LANGUAGE_CHOICES, type CodeOption } from './regions';
 import { SuggestionInput } from './SuggestionInput';
+import { DateInput } from '../../components/DateInput';
 
 const todayInUtc = () => new Date().toISOString().slice(0, 10);
 
@@ -151,10 +152,9 @@ export function ContactMoreFields({ kit, open, onToggle, activeVariables, kept }
         </div>
         <div className="form-row">
           <FieldBox kit={kit} field="birthday" label={t('customers.birthday')}>
-            <input
+            <DateInput
               id={id('birthday')}
               name="birthday"
-              type="date"
               max={todayInUtc()}
               value={form.birthday}
               {...describeField(kit, 'birthday')}
@@ -277,7 +277,7 @@ function CustomField({ kit, variable }: { kit: ContactFieldKit; variable: Contac
       input = <input {...common} type="number" step="any" value={value} onChange={(event) => set(event.target.value)} />;
       break;
     case 'date':
-      input = <input {...common} type="date" value={value} onChange={(event) => set(event.target.value)} />;
+      input = <DateInput {...common} value={value} onChange={(event) => set(event.target.value)} />;
       break;
     default:
       input = <input {...common} type="text" value={value} onChange={(event) => set(event.target.value)} />;

@@ -108,7 +108,12 @@ export function ContactsPage({ archived = false, onNavigate }: ContactsPageProps
   }, [reloadList]);
 
   // A contact chosen in the global search: its search text, the first page, and its record (a contact-list answer, read strictly).
+  // A new contact asked for elsewhere (the dashboard) opens its empty form over the list as it is.
   useGlobalSearchOpen(archived ? null : 'customers', 'customer', (detail) => {
+    if (detail.newRecord === true) {
+      setDialog({ kind: 'editor', customer: null });
+      return;
+    }
     setFilters((current) => ({ ...current, search: detail.query, offset: 0 }));
     if (detail.customer !== undefined) setDialog({ kind: 'editor', customer: detail.customer });
   });

@@ -174,6 +174,16 @@ describe('the dashboard', () => {
     expect(screen.getByRole('table')).toHaveTextContent(date);
   });
 
+  it.each([
+    ['en', 'Draft'],
+    ['zh-CN', '草稿'],
+    ['ms-MY', 'Draf'],
+  ] as const)('in %s names an unnumbered draft among the recent invoices by the word for a draft', (locale, word) => {
+    renderDashboard(bootstrapPayload({ dashboard: summary(), locale }));
+    const numbers = Array.from(screen.getByRole('table').querySelectorAll('tbody td:first-child strong'), (cell) => cell.textContent);
+    expect(numbers).toEqual(['INV-2026-00007', word]);
+  });
+
   it('narrows the chart to six months on request', async () => {
     const { user } = renderDashboard(bootstrapPayload({ dashboard: summary() }));
     const chart = screen.getByRole('img', { name: /Line chart/ });

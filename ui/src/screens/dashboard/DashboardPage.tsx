@@ -22,6 +22,7 @@ import type { MessageKey } from '../../i18n/catalog';
 import { useTexts, type TextKey } from '../../i18n/texts';
 import { useLanguage } from '../../i18n/useLanguage';
 import { formatCurrency, formatDate, shortMonthFormatter } from '../../lib/format';
+import { openRecordOn } from '../../shell/searchOpenInbox';
 import { DASHBOARD_TEXTS } from './dashboardTexts';
 import { RevenueChart } from './RevenueChart';
 import './dashboard.css';
@@ -67,6 +68,9 @@ const localDate = (isoDate: string) => new Date(`${isoDate}T00:00:00`);
  */
 export function DashboardPage({ onNavigate }: DashboardPageProps) {
   const { bootstrap } = useApp();
+  // "Add contact" opens the form of a new contact on the contacts screen.
+  const quickAction = (route: DashboardRoute) =>
+    route === 'customers' ? openRecordOn(onNavigate, { route, entity: 'customer', query: '', newRecord: true }) : onNavigate(route);
   const { t, intlLocale } = useLanguage();
   const own = useTexts(DASHBOARD_TEXTS);
   const [range, setRange] = useState('12');
@@ -207,7 +211,8 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
                 {dashboard.recentInvoices.map((invoice) => (
                   <tr key={invoice.id}>
                     <td>
-                      <strong>{invoice.invoiceNumber}</strong>
+                      {/* An unnumbered draft comes as "Draft": the status's own word in the user's language. */}
+                      <strong>{invoice.status === 'draft' && invoice.invoiceNumber === 'Draft' ? t('status.draft') : invoice.invoiceNumber}</strong>
                       <small>{formatDate(invoice.issueDate, intlLocale)}</small>
                     </td>
                     <td>{invoice.customerName}</td>
@@ -238,7 +243,7 @@ export function DashboardPage({ onNavigate }: DashboardPageProps) {
         </div>
         <div className="quick-actions">
           {QUICK_ACTIONS.map(({ route, icon: Icon, title, hint }) => (
-            <button key={route} type="button" onClick={() => onNavigate(route)}>
+            <button key={route} type="button" onClick={() => quickAction(route)}>
               <Icon aria-hidden="true" />
               <span>
                 <strong>{t(title)}</strong>

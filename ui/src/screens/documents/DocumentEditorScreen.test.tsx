@@ -381,6 +381,18 @@ describe('the document editor', () => {
     expect(saves.at(-1)?.input.invoiceTemplateId).toMatch(/^builtin:bold/);
   });
 
+  it.each([
+    ['invoice', 'Invoice settings'],
+    ['quote', 'Quote settings'],
+  ] as const)('titles the settings panel of a new %s by its kind', async (kind, title) => {
+    render(
+      <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+        <DocumentEditorScreen kind={kind} documentId={null} onClose={vi.fn()} onOpenDocument={vi.fn()} />
+      </AppContextHarness>,
+    );
+    expect(await screen.findByRole('heading', { name: title, level: 2 })).toBeInTheDocument();
+  });
+
   it('takes a chop label up to the limit the program declares for it', async () => {
     renderEditor();
     const label = await screen.findByLabelText('Status chop');
@@ -429,6 +441,36 @@ describe('the document editor’s line table', () => {
     const second = await screen.findByLabelText('Qty, line 2');
     await waitFor(() => expect(second).toHaveFocus());
     expect(second).toHaveValue('1');
+  });
+
+  it('types a line by keyboard alone: Tab follows the columns as shown, the sub-description after the figures', async () => {
+    const user = renderEditor();
+    await user.type(await screen.findByRole('combobox', { name: 'Customer' }), 'Keyboard Buyer');
+    await user.click(screen.getByLabelText('Description, line 1'));
+    await user.keyboard('Tea set{Tab}2{Tab}38.00');
+    const reached: (string | null)[] = [];
+    for (let step = 0; step < 4; step += 1) {
+      await user.tab();
+      reached.push(document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? null);
+    }
+    // The only line cannot be removed: its remove button is no stop.
+    expect(reached).toEqual(['Discount (%), line 1', 'Tax, line 1', 'Add sub-description, line 1', 'Add line item']);
+    await waitFor(() => expect(saves).toHaveLength(1));
+    expect(saves[0]!.input.lines).toEqual([expect.objectContaining({ description: 'Tea set', quantityScaled: 2000, quantityScale: 1000, unitPriceMinor: 3800 })]);
+  });
+
+  it('takes each date field as one stop of the keyboard order', async () => {
+    const user = renderEditor();
+    const issueDate = await screen.findByLabelText('Issue date');
+    issueDate.focus();
+    // The web view's date input would move between its own parts on Tab; the field hands Tab on instead.
+    const forward = new KeyboardEvent('keydown', { key: 'Tab', bubbles: true, cancelable: true });
+    act(() => void issueDate.dispatchEvent(forward));
+    expect(forward.defaultPrevented).toBe(true);
+    expect(screen.getByLabelText('Due date')).toHaveFocus();
+    await user.tab({ shift: true });
+    expect(issueDate).toHaveFocus();
+    expect(issueDate).toHaveAttribute('aria-keyshortcuts', 'Alt+ArrowDown');
   });
 
   it('links the catalogue item whose name or SKU is typed, and takes any other text as the description', async () => {
@@ -510,6 +552,21 @@ describe('the document editor’s line table', () => {
     await user.click((await within(again).findAllByRole('button', { name: 'Use this price' }))[1]!);
     expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set — White');
     expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('');
+  });
+
+  it('puts the only price a chosen catalogue item offers on the line at once, without the chooser', async () => {
+    vi.mocked(invoke.isDesktopRuntime).mockReturnValue(true);
+    const tea = catalogItem({ id: 'it1', name: 'Tea set', sku: 'TEA-01', description: '', unitSymbol: 'set', sellingPriceMinor: 4500, defaultTaxId: '' });
+    mocked.listItems.mockImplementation(async (_company, filters = {}) => itemPage(String(filters.search ?? '') !== '' ? [tea] : []));
+    vi.mocked(workspace.productWorkspace).mockResolvedValue([
+      { itemId: 'it1', name: 'Tea set', variant: 'Tea set', description: '', sku: 'TEA-01', list: '', unit: 'pcs', taxId: 'sst', currencyCode: 'MYR', amountMinorUnits: 3900 },
+    ]);
+    const user = renderEditor();
+    await user.type(await screen.findByRole('combobox', { name: 'Catalog item, line 1' }), 'tea-01{Enter}');
+    await waitFor(() => expect(screen.getByLabelText('Unit price, line 1')).toHaveValue('39.00'));
+    expect(screen.getByLabelText('Tax, line 1')).toHaveValue('sst');
+    expect(screen.getByLabelText('Description, line 1')).toHaveValue('Tea set');
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
   });
 });
 

@@ -10,8 +10,10 @@ import { focusIfLost } from '../../lib/focus';
 import { formatCurrency } from '../../lib/format';
 import { toastMessageFrom } from '../../lib/toast';
 import { useAutosave } from '../../lib/useAutosave';
+import { useNewInvoiceGuard } from '../../shell/newInvoiceGuard';
 import { PageError } from '../common/Alerts';
 import { useEmailReadiness } from '../integrations/useEmailReadiness';
+import { listPriceOffers } from '../productEditor';
 import {
   duplicateDocument,
   findCustomerByName,
@@ -151,9 +153,11 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
     };
   }, [flush]);
 
-  const { headingActionsRef, close, act, runStatusAction, createForGroup, saveNow, openPreview } = useDocumentActions({
+  const { headingActionsRef, leave, close, leaveAnyway, act, runStatusAction, createForGroup, saveNow, openPreview } = useDocumentActions({
     companyId, kind, state, form, editable, taxes, emailReady: email.ready, autosave, edit, dispatch, onClose, onOpenDocument,
   });
+  // A new invoice asked for from the shell takes this document's place as closing would.
+  useNewInvoiceGuard((proceed) => void leave(proceed));
 
   // The editor shown in place of the list (or of another document) takes the
   // focus that the list's button had, never leaving it on the page body: its
@@ -223,8 +227,16 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
 
   const chooseItem = (key: string, item: ItemChoice) => {
     edit({ type: 'chooseItem', key, item, currency, taxes });
-    // In the program the item's product offers its prices in force for the document.
-    if (editable && isDesktopRuntime()) dispatch({ type: 'choosePrice', choice: { lineKey: key, itemId: item.id } });
+    if (!editable || !isDesktopRuntime()) return;
+    // In the program the item's product offers its prices in force for the
+    // document: a single one goes on the line at once; among several, or
+    // when none is found, the user chooses (the chooser says why).
+    const choose = () => dispatch({ type: 'choosePrice', choice: { lineKey: key, itemId: item.id } });
+    listPriceOffers(companyId, item.id, form.currencyCode, form.issueDate).then((offers) => {
+      const [only] = offers;
+      if (offers.length === 1 && only !== undefined) edit({ type: 'applyPrice', key, offer: only, forItem: item.id });
+      else choose();
+    }, choose);
   };
 
   const chooseCustomer = (customer: CustomerChoice | undefined) => {
@@ -325,6 +337,7 @@ export function DocumentEditorScreen({ kind, documentId, onClose, onOpenDocument
         dispatch={dispatch}
         edit={edit}
         onClose={onClose}
+        onLeave={leaveAnyway}
         onVoid={() => void act(t('documents.void'), (target) => voidInvoice(companyId, target))}
       />
     </div>

@@ -1,8 +1,10 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import type { DocumentListRecord } from '../../api/generated/contract';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import * as api from '../../api/client';
+import { TOAST_EVENT } from '../../lib/events';
+import type { ToastDetail } from '../../lib/toast';
 import { GLOBAL_SEARCH_OPEN_EVENT } from '../../shell/windowEvents';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { without } from '../../test/records';
@@ -187,10 +189,14 @@ describe('the documents list', () => {
   });
 
   it.each([
-    ['one row', 'row', 1, 'deleteDocument'],
-    ['a selection of one', 'selection', 1, 'deleteDocument'],
-    ['a selection of two', 'selection', 2, 'deleteDocuments'],
-  ] as const)('deletes %s after confirmation through %s', async (_name, from, count, command) => {
+    ['one row', 'row', 1, 'deleteDocument', 'Delete 1 document?', 'Deleted 1 document.'],
+    ['a selection of one', 'selection', 1, 'deleteDocument', 'Delete 1 document?', 'Deleted 1 document.'],
+    ['a selection of two', 'selection', 2, 'deleteDocuments', 'Delete 2 documents?', 'Deleted 2 documents.'],
+  ] as const)('deletes %s after confirmation through %s, counting in the singular for one', async (_name, from, count, command, title, done) => {
+    const toasts: ToastDetail[] = [];
+    const onToast = (event: Event) => toasts.push((event as CustomEvent<ToastDetail>).detail);
+    window.addEventListener(TOAST_EVENT, onToast);
+    onTestFinished(() => window.removeEventListener(TOAST_EVENT, onToast));
     mocked.deleteDocument.mockResolvedValue(null);
     mocked.deleteDocuments.mockResolvedValue(count);
     const user = renderScreen();
@@ -203,7 +209,7 @@ describe('the documents list', () => {
       expect(bar).toHaveTextContent(`${count} selected`);
       await user.click(within(bar).getByRole('button', { name: 'Delete selected' }));
     }
-    const confirm = screen.getByRole('dialog', { name: `Delete ${count} document(s)?` });
+    const confirm = screen.getByRole('dialog', { name: title });
     await user.click(within(confirm).getByRole('button', { name: 'Confirm delete' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     expect(mocked[command]).toHaveBeenCalledTimes(1);
@@ -219,6 +225,7 @@ describe('the documents list', () => {
       });
     }
     await waitFor(() => expect(mocked.listDocuments).toHaveBeenCalledTimes(2));
+    expect(toasts).toContainEqual(expect.objectContaining({ kind: 'success', message: done }));
   });
 
   it('shows a stale row’s conflict in the banner and does not reload', async () => {

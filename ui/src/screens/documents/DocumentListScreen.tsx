@@ -69,6 +69,7 @@ import { DocumentEditorScreen } from './DocumentEditorScreen';
 import { DOCUMENTS_TEXTS } from './documentsTexts';
 import './documents.css';
 import { PageHeading } from '../common/PageHeading';
+import { DateInput } from '../../components/DateInput';
 
 export interface DocumentListScreenProps {
   kind: DocumentKind;
@@ -170,7 +171,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         return t('feedback.archived', { item: numberOf(only) });
       }
       const count = await archiveDocuments(companyId, kind, rows);
-      return completed(t('documents.archivedCount', { count }));
+      return t('documents.archivedCount', { count });
     });
 
   const restoreRows = (rows: DocumentRow[], bulk: boolean) =>
@@ -181,7 +182,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
         return t('documents.restoreSuccess', { number: numberOf(only) });
       }
       const count = await restoreDocuments(companyId, kind, rows);
-      return completed(t('documents.restoredCount', { count }));
+      return t('documents.restoredCount', { count });
     });
 
   const deleteRows = (rows: DocumentRow[]) =>
@@ -189,7 +190,7 @@ export function DocumentListScreen({ kind, archived = false, startNew = false, o
       const [only] = rows;
       if (rows.length === 1 && only !== undefined) await deleteDocument(companyId, kind, only);
       else await deleteDocuments(companyId, kind, rows);
-      return completed(t('documents.deletedCount', { count: rows.length }));
+      return t('documents.deletedCount', { count: rows.length });
     });
 
   /** A row's status action: issue, accept and reject run at once; void and convert ask first. */
@@ -439,8 +440,7 @@ function ConvertDialog({ number, busy, defaultDueDate, onCancel, onConvert }: Co
         <p id={`${ids}-hint`}>{own('convertHint')}</p>
         <label className="field">
           <span>{own('invoiceDueDate')}</span>
-          <input
-            type="date"
+          <DateInput
             name="dueDate"
             required
             min={ENTRY_DATE_MIN}
@@ -505,7 +505,7 @@ function DocumentListRow({ kind, row, number, archived, busy, selected, onSelect
           </button>
         )}
       </td>
-      <td>{row.customerName}</td>
+      <td className="document-customer">{row.customerName}</td>
       <td data-label={t('table.issueDate')}>{formatDate(row.issueDate, intlLocale)}</td>
       <td data-label={t('table.dueDate')}>{formatDate(row.dueDate, intlLocale)}</td>
       <td>

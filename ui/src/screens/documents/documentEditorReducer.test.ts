@@ -99,6 +99,18 @@ describe('editing the document form', () => {
     });
   });
 
+  it.each<[string, string, Partial<EditorLine>]>([
+    ['the item’s own price keeps what the item gave the line', 'i1', { itemId: 'i1', description: 'Widget', unit: 'pc', subDescription: 'Blue', unitPrice: '9.90', taxId: 'sst' }],
+    ['a variant’s price fills the line as choosing it would', 'i1-large', { itemId: 'i1-large', description: 'Widget — Large', unit: 'box', subDescription: '', unitPrice: '9.90', taxId: 'sst' }],
+  ])('the one price of a chosen item: %s', (_case, offerItem, expected) => {
+    const chosen = editDocumentForm(form(), { type: 'chooseItem', key: 'k1', item: ITEM, currency: 'MYR', taxes: TAXES });
+    const offer = { itemId: offerItem, name: 'Widget', variant: offerItem === 'i1' ? 'Default' : 'Large', description: '', sku: 'W-1', list: 'Retail', unit: 'box', amountMinorUnits: 990, taxId: 'sst', currencyCode: 'MYR' };
+    expect(editDocumentForm(chosen, { type: 'applyPrice', key: 'k1', offer, forItem: 'i1' }).lines[0]).toMatchObject(expected);
+    // An answer for an item the line no longer holds changes nothing.
+    const retyped = editDocumentForm(chosen, { type: 'line', key: 'k1', change: { itemId: null, description: 'Typed' } });
+    expect(editDocumentForm(retyped, { type: 'applyPrice', key: 'k1', offer, forItem: 'i1' })).toBe(retyped);
+  });
+
   it('fills a chosen customer and follows their currency and terms; none confirms the typed name', () => {
     const chosen = editDocumentForm(form({ customerPending: true }), { type: 'chooseCustomer', customer: BUYER });
     expect(chosen).toMatchObject({
@@ -109,6 +121,27 @@ describe('editing the document form', () => {
     });
     const typed = form({ customerPending: true, customer: { ...form().customer, name: 'New one' } });
     expect(editDocumentForm(typed, { type: 'chooseCustomer', customer: undefined })).toMatchObject({ customerPending: false, customer: { id: null, name: 'New one' } });
+  });
+
+  it.each<[string, EditorForm, FormEdit[], string, string]>([
+    ['an invoice’s own 30 days', form(), [], '2026-04-10', '2026-05-10'],
+    ['a quote’s own 14 days', newDocumentForm('quote', '2026-03-01', null, TAXES), [], '2026-04-10', '2026-04-24'],
+    ['the 7 days of the customer chosen', form(), [{ type: 'chooseCustomer', customer: BUYER }], '2026-04-10', '2026-04-17'],
+    ['nothing: a due date typed by hand stays', form(), [{ type: 'text', name: 'dueDate', value: '2026-03-20' }, { type: 'chooseCustomer', customer: BUYER }], '2026-04-10', '2026-03-20'],
+    ['nothing while the year is still being typed', form(), [], '0020-04-10', '2026-03-31'],
+  ])('a new issue date moves the due date by %s', (_case, start, edits, issueDate, due) => {
+    const before = edits.reduce(editDocumentForm, start);
+    const typed = editDocumentForm(before, { type: 'text', name: 'issueDate', value: issueDate });
+    expect(typed).toMatchObject({ issueDate, dueDate: due });
+  });
+
+  it('moves a due date of the customer’s terms with every issue date a person may enter, years back included', () => {
+    const chosen = editDocumentForm(form(), { type: 'chooseCustomer', customer: BUYER });
+    const dated = ['1925-12-18', '2999-12-31'].map((issueDate) => editDocumentForm(chosen, { type: 'text', name: 'issueDate', value: issueDate }));
+    expect(dated.map((entry) => [entry.issueDate, entry.dueDate])).toEqual([
+      ['1925-12-18', '1925-12-25'],
+      ['2999-12-31', '3000-01-07'],
+    ]);
   });
 
   it('clears the customer when the document is made for a group', () => {

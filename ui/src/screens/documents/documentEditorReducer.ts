@@ -7,14 +7,14 @@ import { productPriceLabel } from '../../api/productWorkspace';
 import { formatMinorUnits } from '../../lib/money';
 import { printedTotals, type PrintedLineInput, type PrintedTotals } from '../../lib/printedTotals';
 import type { EmailDocument } from '../preview';
-import type { PriceOffer } from '../productEditor/productEditorCommands';
+import type { PriceOffer } from '../productEditor';
 import type { CompanyProfile } from '../settings/profile';
 import type { TaxRecord } from '../settings/taxRates';
 import type { ContactGroup } from '../customers/customerRecords';
 import type { PresentationChoices } from '../templates/salesTemplateData';
 import type { CustomerChoice, ItemChoice } from './documentCommands';
 import type { DiscountType, DocumentCalculation, SalesDocument } from './documentRecords';
-import { changeCurrency, followCustomer, withoutCustomer, type EditorAction, type EditorCustomer, type EditorForm, type EditorLine, type TemplateChoice } from './editorForm';
+import { changeCurrency, followCustomer, withIssueDate, withoutCustomer, type EditorAction, type EditorCustomer, type EditorForm, type EditorLine, type TemplateChoice } from './editorForm';
 
 /** The plain texts of the form that a field edits. */
 export type FormText = 'issueDate' | 'dueDate' | 'reference' | 'customerNotes' | 'terms' | 'internalNotes' | 'discountValue' | 'shipping' | 'rounding';
@@ -34,7 +34,12 @@ export type FormEdit =
   | { type: 'confirmCustomer' }
   | { type: 'clearCustomer' }
   | { type: 'chooseItem'; key: string; item: ItemChoice; currency: string; taxes: readonly TaxRecord[] }
-  | { type: 'applyPrice'; key: string; offer: PriceOffer }
+  /**
+   * A price for the line. With `forItem`, the one price of the catalogue item
+   * just chosen, taken only while the line is still linked to that item (the
+   * answer may come late).
+   */
+  | { type: 'applyPrice'; key: string; offer: PriceOffer; forItem?: string }
   | { type: 'presentation'; change: Partial<PresentationChoices> }
   | { type: 'currency'; typed: string }
   | { type: 'discountType'; value: DiscountType }
@@ -94,6 +99,7 @@ export function lineFromOffer(offer: PriceOffer): Partial<EditorLine> {
 export function editDocumentForm(form: EditorForm, edit: FormEdit): EditorForm {
   switch (edit.type) {
     case 'text':
+      if (edit.name === 'issueDate') return withIssueDate(form, edit.value);
       return { ...form, [edit.name]: edit.value, ...(edit.name === 'dueDate' ? { dueDateSet: true } : {}) };
     case 'lineText':
       return withLine(form, edit.key, { [edit.name]: edit.value, ...(edit.name === 'unitPrice' ? { priceCurrency: null } : {}) });
@@ -123,8 +129,13 @@ export function editDocumentForm(form: EditorForm, edit: FormEdit): EditorForm {
       return withoutCustomer(form);
     case 'chooseItem':
       return withLine(form, edit.key, lineFromItem(edit.item, edit.currency, form.currencyCode, edit.taxes));
-    case 'applyPrice':
-      return withLine(form, edit.key, lineFromOffer(edit.offer));
+    case 'applyPrice': {
+      if (edit.forItem === undefined) return withLine(form, edit.key, lineFromOffer(edit.offer));
+      if (form.lines.find((line) => line.key === edit.key)?.itemId !== edit.forItem) return form;
+      // The item's own price, not one of its variants': the line keeps what the item gave it, with this price and tax.
+      const { unitPrice, priceCurrency, taxId } = lineFromOffer(edit.offer);
+      return withLine(form, edit.key, edit.offer.itemId === edit.forItem ? { unitPrice, priceCurrency, taxId } : lineFromOffer(edit.offer));
+    }
     case 'presentation':
       return { ...form, presentation: { ...form.presentation, ...edit.change } };
     case 'currency':

@@ -67,6 +67,12 @@ export interface EditorForm {
    */
   currencySet: boolean;
   dueDateSet: boolean;
+  /**
+   * The days of the terms the due date follows from the issue date while it
+   * is not set by hand: the kind's own, or the chosen customer's payment
+   * terms. A new issue date moves the due date by them.
+   */
+  dueTermDays: number;
   discountType: DiscountType;
   discountValue: string;
   shipping: string;
@@ -191,6 +197,7 @@ export function newDocumentForm(
     currencyCode,
     currencySet: false,
     dueDateSet: false,
+    dueTermDays: termDays(kind),
     discountType: profile?.defaultDocumentDiscountType ?? 'none',
     discountValue: amountText(0, currencyCode),
     shipping: amountText(profile?.defaultShippingMinor ?? 0, currencyCode),
@@ -237,6 +244,7 @@ export function formFromDocument(document: SalesDocument): EditorForm {
     currencyCode: currency,
     currencySet: true,
     dueDateSet: true,
+    dueTermDays: termDays(document.kind),
     discountType: document.documentDiscountType,
     discountValue:
       document.documentDiscountType === 'percentage'
@@ -514,9 +522,19 @@ export function followCustomer(form: EditorForm, terms: CustomerTerms): EditorFo
   let next = form;
   if (!form.currencySet && isCurrencyCode(terms.currencyCode)) next = changeCurrency(next, terms.currencyCode);
   if (!form.dueDateSet && form.kind === 'invoice' && terms.paymentTermsDays !== null && form.issueDate !== '') {
-    next = { ...next, dueDate: addDaysToIsoDate(form.issueDate, terms.paymentTermsDays) };
+    next = { ...next, dueDate: addDaysToIsoDate(form.issueDate, terms.paymentTermsDays), dueTermDays: terms.paymentTermsDays };
   }
   return next;
+}
+
+/**
+ * The form after the issue date is typed: a due date that follows the terms
+ * (not set by hand) moves with it, once the issue date is one a person may
+ * enter; a due date set by hand stays where it is.
+ */
+export function withIssueDate(form: EditorForm, issueDate: string): EditorForm {
+  if (form.dueDateSet || !isEntryDate(issueDate)) return { ...form, issueDate };
+  return { ...form, issueDate, dueDate: addDaysToIsoDate(issueDate, form.dueTermDays) };
 }
 
 /** Why a field cannot be taken as typed. */

@@ -39,6 +39,7 @@ export const EDITOR_TEXTS = defineTexts({
     needCustomer: 'Choose or type a customer to save this draft.',
     needDescription: 'Describe the line to save this draft.',
     leaveTitle: 'Leave this document?',
+    quoteSettings: 'Quote settings',
   },
   'zh-CN': {
     template: '模板',
@@ -76,6 +77,7 @@ export const EDITOR_TEXTS = defineTexts({
     needCustomer: '请选择或输入客户后再保存草稿。',
     needDescription: '请填写明细行描述后再保存草稿。',
     leaveTitle: '离开此单据？',
+    quoteSettings: '报价单设置',
   },
   'ms-MY': {
     template: 'Templat',
@@ -113,5 +115,6 @@ export const EDITOR_TEXTS = defineTexts({
     needCustomer: 'Pilih atau taip pelanggan untuk menyimpan draf ini.',
     needDescription: 'Huraikan baris untuk menyimpan draf ini.',
     leaveTitle: 'Tinggalkan dokumen ini?',
+    quoteSettings: 'Tetapan sebut harga',
   },
 });

@@ -41,6 +41,7 @@ import { ExpenseReceipts } from './ExpenseReceipts';
 import { EXPENSES_TEXTS } from './expensesTexts';
 import './expenses.css';
 import { PageHeading } from '../common/PageHeading';
+import { DateInput } from '../../components/DateInput';
 
 /** A page of expenses with what the dialog chooses from. */
 interface Loaded extends ExpensePage {
@@ -362,7 +363,7 @@ function ExpenseDialog({ expense, companyId, currencyCode, loaded, onClose, onSt
         <form className="entity-form expense-form" noValidate aria-busy={busy} onSubmit={(event) => void submit(event)}>
           <label>
             <span>{shared('date')}</span>
-            <input type="date" name="expenseDate" required value={expenseDate} aria-invalid={shown('expenseDate') !== null} aria-describedby={described('expenseDate')} onChange={(event) => setExpenseDate(event.target.value)} />
+            <DateInput name="expenseDate" required value={expenseDate} aria-invalid={shown('expenseDate') !== null} aria-describedby={described('expenseDate')} onChange={(event) => setExpenseDate(event.target.value)} />
             <FieldProblem id={`${ids}-expenseDate`} problem={shown('expenseDate')} />
           </label>
           <label>

@@ -211,6 +211,29 @@ describe('the inventory screen', () => {
     expect(screen.queryByRole('button', { name: 'Adjust stock: Bolts' })).not.toBeInTheDocument();
   });
 
+  it.each([
+    ['zh-CN', ['发票 · 开具发票时扣减库存', '贷项退回 · 作废发票时恢复库存', '贷项退回 · 开具贷项通知单时恢复库存', '贷项退回 · 作废贷项通知单时撤销库存退回', '调整 · 产品库存更新', '调整 · Stock reduced when invoice issued', '调整 · 破损']],
+    ['ms-MY', ['Invois · Stok dikurangkan apabila invois dikeluarkan', 'Pulangan kredit · Stok dipulihkan apabila invois dibatalkan', 'Pulangan kredit · Stok dipulihkan oleh nota kredit yang dikeluarkan', 'Pulangan kredit · Pulangan stok nota kredit diterbalikkan apabila dibatalkan', 'Pelarasan · Kemas kini stok produk', 'Pelarasan · Stock reduced when invoice issued', 'Pelarasan · Rosak']],
+  ] as const)('in %s shows the reasons the program writes in the language, and a typed reason as typed', async (locale, shown) => {
+    const typed = locale === 'zh-CN' ? '破损' : 'Rosak';
+    const movement = (id: string, movementType: 'invoice' | 'credit_return' | 'adjustment', referenceType: string, notes: string) =>
+      inventoryMovement({ id, itemId: 'bolts', movementType, quantityScaled: -1000, referenceType, referenceId: 'x', notes });
+    api.listInventoryHistory.mockResolvedValue([
+      movement('m1', 'invoice', 'invoice', 'Stock reduced when invoice issued'),
+      movement('m2', 'credit_return', 'invoice_void', 'Stock restored when invoice voided'),
+      movement('m3', 'credit_return', 'credit_note', 'Stock restored by issued credit note'),
+      movement('m4', 'credit_return', 'credit_note', 'Credit-note stock return reversed when voided'),
+      movement('m5', 'adjustment', 'product_sync_v2', 'Product Stocks update'),
+      // A person's reason stays as typed, even one that reads like the program's.
+      movement('m6', 'adjustment', 'manual', 'Stock reduced when invoice issued'),
+      movement('m7', 'adjustment', 'manual', typed),
+    ]);
+    renderPage(locale);
+    await waitFor(() => expect(document.querySelectorAll('.inventory-movement')).toHaveLength(7));
+    const notes = Array.from(document.querySelectorAll('.inventory-movement span:not(.inventory-quantity)'), (element) => element.textContent);
+    expect(notes).toEqual(shown);
+  });
+
   it('speaks Chinese when the start-up payload says so', async () => {
     renderPage('zh-CN');
     expect(await screen.findByRole('heading', { level: 1, name: '库存' })).toBeInTheDocument();

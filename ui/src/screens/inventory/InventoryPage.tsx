@@ -17,6 +17,7 @@ import {
   formatQuantity,
   formatSignedQuantity,
   formatStoredTime,
+  programNoteKey,
   reorderThousandths,
   type InventoryField,
 } from './inventoryForm';
@@ -75,6 +76,11 @@ export function InventoryPage({ onNavigate }: InventoryPageProps) {
   const movements = lists.data?.movements ?? [];
   const quantity = (scaled: number, scale: number) => formatQuantity(scaled, scale, intlLocale);
   const typeLabel = (movementType: MovementType) => own(`type.${movementType}`);
+  /** A movement's notes: the program's own sentences in the user's language, a typed reason as typed. */
+  const noteText = (movement: InventoryMovement) => {
+    const key = programNoteKey(movement);
+    return key === null ? (movement.notes ?? '—') : own(key);
+  };
 
   const addProduct = (
     <button type="button" className="button button--primary" onClick={() => onNavigate('products')}>
@@ -160,7 +166,7 @@ export function InventoryPage({ onNavigate }: InventoryPageProps) {
                 <div>
                   <strong>{movement.itemName}</strong>
                   <span>
-                    {typeLabel(movement.movementType)} · {movement.notes ?? '—'}
+                    {typeLabel(movement.movementType)} · {noteText(movement)}
                   </span>
                 </div>
                 <span className={movement.quantityScaled < 0 ? 'inventory-quantity is-negative' : 'inventory-quantity is-positive'}>

@@ -18,6 +18,28 @@ export { formatStoredTime, storedMoment } from '../../lib/format';
 
 export type { MovementType } from '../../api/generated/contract';
 
+/** The sentences the program itself writes as a movement's notes, by the text of the screen that says each. */
+const PROGRAM_NOTES = {
+  'Stock reduced when invoice issued': 'note.invoiceIssued',
+  'Stock restored when invoice voided': 'note.invoiceVoided',
+  'Stock restored by issued credit note': 'note.creditIssued',
+  'Credit-note stock return reversed when voided': 'note.creditVoided',
+  'Product Stocks update': 'note.productStocks',
+} as const;
+
+export type ProgramNoteKey = (typeof PROGRAM_NOTES)[keyof typeof PROGRAM_NOTES];
+
+/**
+ * The key of the screen's text for a movement's notes when the program wrote
+ * them (invoices, credit notes, the product workspace and its sync); null for
+ * a reason a person typed (a manual adjustment), which is shown as typed.
+ */
+export function programNoteKey(movement: { referenceType?: string | null; notes?: string | null }): ProgramNoteKey | null {
+  const { referenceType, notes } = movement;
+  if (referenceType === 'manual' || notes === undefined || notes === null || !Object.hasOwn(PROGRAM_NOTES, notes)) return null;
+  return PROGRAM_NOTES[notes as keyof typeof PROGRAM_NOTES];
+}
+
 /** A field of the dialogs. */
 export type InventoryField = 'quantity' | 'reason' | 'reorder';
 

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
@@ -83,6 +83,38 @@ describe('NotificationSettingsCard', () => {
     expect(mocked.updateNotificationSettings.mock.calls[1]![0]).toMatchObject({ enabled: false, revision: 1 });
     await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('Saved automatically'));
     expect(mocked.evaluateNotifications).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['unsupported', 'Unavailable on this platform'],
+    ['denied', 'Blocked in system settings'],
+  ])('turns the switch back off when the system answers the permission %s, keeping the reason and that answer shown', async (state, label) => {
+    vi.useFakeTimers();
+    try {
+      mocked.getNotificationSettings.mockResolvedValue({ ...defaults, permissionState: 'prompt' });
+      mocked.requestNotificationPermission.mockResolvedValue(state);
+      mocked.updateNotificationSettings.mockImplementation(async (input) => ({ ...input, revision: Number(input.revision) + 1, permissionState: state }));
+      renderCard();
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      const master = screen.getByRole('checkbox', { name: /Enable desktop notifications/ });
+      fireEvent.click(master);
+      await act(() => vi.advanceTimersByTimeAsync(700));
+      const reason = 'Desktop notification permission is not allowed. Enable it in your operating-system notification settings.';
+      expect(screen.getByRole('alert')).toHaveTextContent(reason);
+      expect(master).not.toBeChecked();
+      expect(screen.getByText(`System permission: ${label}`)).toBeInTheDocument();
+      expect(mocked.updateNotificationSettings).not.toHaveBeenCalled();
+
+      // The switch's way back is saved, and the reason stays until the user changes something.
+      await act(() => vi.advanceTimersByTimeAsync(700));
+      expect(mocked.updateNotificationSettings).toHaveBeenCalledTimes(1);
+      expect(mocked.updateNotificationSettings.mock.calls[0]![0]).toMatchObject({ enabled: false });
+      expect(screen.getByRole('status')).toHaveTextContent('Saved automatically');
+      expect(screen.getByRole('alert')).toHaveTextContent(reason);
+      expect(mocked.evaluateNotifications).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('shows stored settings without a window as a failed load instead of filling in a default', async () => {

@@ -2,7 +2,7 @@
 // or off, the categories and their windows, saved as the user changes them
 // (one save at a time), and a test notification.
 import { Bell, BellRing } from 'lucide-react';
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { useCommandQuery } from '../../api/useCommandQuery';
 import { useTexts } from '../../i18n/texts';
 import type { AutosaveStatus } from '../../lib/autosave';
@@ -12,6 +12,7 @@ import {
   OPTION_ROWS,
   loadNotificationSettings,
   mergeSavedSettings,
+  PermissionRefusal,
   permissionLabel,
   saveNotificationSettings,
   testNotification,
@@ -70,14 +71,26 @@ export function NotificationSettingsCard({ companyId }: { companyId: string }) {
   const ids = useId();
   const [error, setError] = useState<string | null>(null);
   const [testing, setTesting] = useState(false);
+  /** The switch was turned back off after a refused permission: that save keeps the reason shown. */
+  const switchedOff = useRef(false);
 
   const autosave = useAutosave<NotificationSettings>({
     save: (settings) => saveNotificationSettings(settings, t('permissionFailed')),
     merge: mergeSavedSettings,
-    onSaved: () => setError(null),
+    onSaved: () => {
+      if (switchedOff.current) switchedOff.current = false;
+      else setError(null);
+    },
     onError: (failure) => {
       setError(toastMessageFrom(failure, t('failed')));
       toast.error(failure, t('failed'));
+      // Notifications the system does not allow are not left switched on:
+      // the switch goes back off (the rest of the change is saved) and the
+      // badge shows the permission answered.
+      if (failure instanceof PermissionRefusal) {
+        switchedOff.current = true;
+        autosave.update((current) => ({ ...current, enabled: false, permissionState: failure.permissionState }));
+      }
     },
   });
   const { reset } = autosave;

@@ -50,9 +50,15 @@ export function updateInput(settings: NotificationSettings): UpdateNotificationS
   return fields;
 }
 
-/** A refusal of the card itself, with the code "permission". */
+/** A refusal of the card itself, with the code "permission" and the permission state answered. */
 export class PermissionRefusal extends Error {
   readonly code = 'permission';
+  constructor(
+    message: string,
+    readonly permissionState: string,
+  ) {
+    super(message);
+  }
 }
 
 export const loadNotificationSettings = (companyId: string) => api.getNotificationSettings(companyId);
@@ -66,7 +72,7 @@ export async function saveNotificationSettings(settings: NotificationSettings, p
   let permissionState = settings.permissionState;
   if (settings.enabled && permissionState !== 'granted') {
     permissionState = await api.requestNotificationPermission();
-    if (permissionState !== 'granted') throw new PermissionRefusal(permissionText);
+    if (permissionState !== 'granted') throw new PermissionRefusal(permissionText, permissionState);
   }
   const saved = await api.updateNotificationSettings(updateInput({ ...settings, permissionState }));
   if (saved.enabled) await api.evaluateNotifications(saved.companyId);
@@ -76,7 +82,7 @@ export async function saveNotificationSettings(settings: NotificationSettings, p
 /** The test: the permission (asked for unless granted), the test notification, and the settings read again. */
 export async function testNotification(settings: NotificationSettings, permissionText: string): Promise<NotificationSettings> {
   const permissionState = settings.permissionState === 'granted' ? 'granted' : await api.requestNotificationPermission();
-  if (permissionState !== 'granted') throw new PermissionRefusal(permissionText);
+  if (permissionState !== 'granted') throw new PermissionRefusal(permissionText, permissionState);
   await api.sendTestNotification();
   return loadNotificationSettings(settings.companyId);
 }

@@ -7,6 +7,7 @@ import { PAYMENT_METHODS, isPaymentMethod, methodLabelKey, type PaymentDetail } 
 import './payments.css';
 import { FormDialog, type FormDialogProps } from '../common/ModalDialog';
 import { fieldRules } from '../../api/generated/contract';
+import { DateInput } from '../../components/DateInput';
 
 /** The frame both edit dialogs share: title and hint, the fields, the form error, cancel and submit. */
 function EditDialogFrame(form: Omit<FormDialogProps, 'className' | 'cancelLabel'>) {
@@ -22,8 +23,7 @@ function PaymentDateField({ value, refusal, required, onChange }: { value: strin
     <div className="payment-field">
       <label>
         <span>{t('payments.date')}</span>
-        <input
-          type="date"
+        <DateInput
           name="paymentDate"
           required={required}
           min={ENTRY_DATE_MIN}

@@ -161,6 +161,16 @@ describe('RecordPaymentDialog', () => {
     expect(mocked.recordPayment).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['names no currency before a customer is chosen', undefined, 'Amount'],
+    ['names the chosen customer’s currency', { id: 'c1', displayName: 'Kedai Runcit', currencyCode: 'MYR' }, 'Amount (MYR)'],
+  ])('%s beside the amount', (_case, customer, label) => {
+    mocked.listCustomers.mockResolvedValue(customerPage([]));
+    mocked.listOpenInvoices.mockResolvedValue([]);
+    show(<RecordPaymentDialog companyId="co" customer={customer} onClose={vi.fn()} onRecorded={vi.fn()} />);
+    expect(screen.getByRole('textbox', { name: label })).toHaveAttribute('name', 'amount');
+  });
+
   it('reads as a record of received money, with its hints and placeholders', async () => {
     mocked.listOpenInvoices.mockResolvedValue([openInvoice('i1', 'INV-1', 3000, 'MYR')]);
     mocked.getCustomerCredit.mockResolvedValue({ unallocatedPaymentMinor: 0, availableCreditNoteMinor: 0, totalCreditMinor: 0, currencyCode: 'MYR' });

@@ -15,6 +15,7 @@ import { PAYMENTS_TEXTS } from './paymentsTexts';
 import './payments.css';
 import { fieldRules } from '../../api/generated/contract';
 import { ModalDialog } from '../common/ModalDialog';
+import { DateInput } from '../../components/DateInput';
 
 export interface PaymentCustomer {
   id: string;
@@ -248,7 +249,8 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
         <div className="payment-terms">
           <div className="payment-field">
             <label>
-              <span>{own('amount', { currency })}</span>
+              {/* The currency is named once it is known: the chosen customer's, or the company's for a group. */}
+              <span>{currency === '' ? own('amountWithoutCurrency') : own('amount', { currency })}</span>
               <input
                 name="amount"
                 inputMode="decimal"
@@ -269,8 +271,7 @@ export function RecordPaymentDialog({ companyId, customer, companyCurrency = 'MY
           <div className="payment-field">
             <label>
               <span>{t('payments.date')}</span>
-              <input
-                type="date"
+              <DateInput
                 name="paymentDate"
                 min={ENTRY_DATE_MIN}
                 max={ENTRY_DATE_MAX}

@@ -1,7 +1,9 @@
 // The page's HTML-to-PDF engine: a complete rendered document is laid out in
 // a hidden frame that runs no scripts, painted by the page's HTML-to-canvas
 // renderer 900 CSS pixels wide at twice the resolution, one page-tall slice
-// at a time, and each slice placed as an image on a page of a portrait PDF on
+// at a time (each slice ending above the table row, picture or line of text
+// that the paper's edge would cut, so that none is split between pages), and
+// each slice placed as an image on a page of a portrait PDF on
 // A4 or Letter, with the document's words as invisible text at their places,
 // in a font made for the document that covers every character they use (so
 // the PDF can be searched in any language).
@@ -31,13 +33,14 @@ import {
   pageSliceRows,
   replaceUnsupportedColorFunctions,
   safePdfFileName,
+  type KeptPart,
   type PaperSize,
   type PdfFile,
 } from './pdfPaging';
 import { pageImageDecodeParameters } from './pageImage';
 import { encodePageImageAway } from './pageImageEncoder';
 import { setTextLayerFont } from './textFont';
-import { collectWords, wordsOnPage } from './textLayer';
+import { collectWords, wordsOnPage, type PlacedWord } from './textLayer';
 
 export const FRAME_LOAD_TIMEOUT_MS = 15_000;
 /** The longest wait for fonts and pictures after the frame has loaded. */
@@ -69,6 +72,24 @@ export interface HtmlPdfRequest {
 
 function checkNotAborted(signal: AbortSignal | undefined): void {
   if (signal?.aborted) throw 'aborted';
+}
+
+/** Elements a page break goes around: table rows and pictures. */
+const KEPT_ELEMENTS = 'tr, img, svg';
+
+/**
+ * The parts of the laid-out document that a page break must not cut, in
+ * canvas rows at `scale`: every table row and picture, and every word (so
+ * no line of text is cut, within a row or outside one). Edges are rounded
+ * to the nearest row, so that parts which touch (one row under the next)
+ * share their edge rather than overlap by a row.
+ */
+export function keptParts(doc: Document, words: readonly PlacedWord[], scale: number): KeptPart[] {
+  const boxes: { top: number; bottom: number }[] = words.map((word) => ({ top: word.top, bottom: word.top + word.height }));
+  for (const element of Array.from(doc.body.querySelectorAll(KEPT_ELEMENTS))) boxes.push(element.getBoundingClientRect());
+  return boxes
+    .map((box) => ({ top: Math.round(box.top * scale), bottom: Math.round(box.bottom * scale) }))
+    .filter((part) => part.bottom > part.top);
 }
 
 /** One painted part of the document: its first canvas row and its number of rows. */
@@ -241,8 +262,9 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
     const canvasWidth = RENDER_WIDTH * RASTER_SCALE;
     const sliceRows = pageSliceRows(canvasWidth, pageWidth, pageHeight);
     const documentRows = cssHeight * RASTER_SCALE;
+    const unbroken = keptParts(doc, words, RASTER_SCALE);
     // The pages the whole painted height would make; white space at the end may make fewer.
-    const expectedPages = Math.max(1, documentSlices(canvasWidth, documentRows, pageWidth, pageHeight).length);
+    const expectedPages = Math.max(1, documentSlices(canvasWidth, documentRows, pageWidth, pageHeight, unbroken).length);
 
     let pageCount = 0;
     /** Writes the oldest encoded page into the PDF: its picture and its words. */
@@ -293,7 +315,7 @@ export async function createHtmlTemplatePdfArtifact(request: HtmlPdfRequest): Pr
         await nextTurn();
       }
 
-      const slices = documentSlices(canvasWidth, contentRows, pageWidth, pageHeight);
+      const slices = documentSlices(canvasWidth, contentRows, pageWidth, pageHeight, unbroken);
       for (const slice of slices) {
         checkNotAborted(request.signal);
         // Encoding goes on beside the painting; only a few pages' pixels are held at once.

@@ -10,6 +10,9 @@ import {
   replaceUnsupportedColorFunctions,
   safePdfFileName,
   shouldFitOnSinglePage,
+  slicesBetweenParts,
+  type KeptPart,
+  type PageSlice,
 } from './pdfPaging';
 import { paintBands } from './pdfEngine';
 
@@ -85,6 +88,77 @@ describe('page slices', () => {
       { top: 15_270, rows: 15_270 },
       { top: 30_540, rows: 9_460 },
     ]);
+  });
+});
+
+describe('page breaks between the parts that stay whole', () => {
+  const slices = (...pairs: [number, number][]): PageSlice[] => pairs.map(([offset, height]) => ({ offset, height }));
+  it.each<[string, KeptPart[], PageSlice[]]>([
+    ['without parts the pages are full', [], slices([0, 2545], [2545, 2545], [5090, 910])],
+    ['a row across the edge goes to the next page whole', [{ top: 2500, bottom: 2600 }], slices([0, 2500], [2500, 2545], [5045, 955])],
+    ['a part that ends on the edge stays', [{ top: 2445, bottom: 2545 }], slices([0, 2545], [2545, 2545], [5090, 910])],
+    [
+      'the row above one that moved only touches it and stays',
+      [
+        { top: 2400, bottom: 2500 },
+        { top: 2500, bottom: 2600 },
+      ],
+      slices([0, 2500], [2500, 2545], [5045, 955]),
+    ],
+    [
+      'lines that overlap all the way up are cut where the page ends rather than leave it less than half full',
+      Array.from({ length: 200 }, (_unused, index) => ({ top: 30 * index + 1, bottom: 30 * index + 41 })),
+      slices([0, 2545], [2545, 2545], [5090, 910]),
+    ],
+    [
+      'the break moves above a word that crosses the row it moved to',
+      [
+        { top: 2500, bottom: 2600 },
+        { top: 2470, bottom: 2510 },
+      ],
+      slices([0, 2470], [2470, 2545], [5015, 985]),
+    ],
+    [
+      'a part taller than a page is cut, but not through the words in it',
+      [
+        { top: 1000, bottom: 4000 },
+        { top: 2530, bottom: 2570 },
+      ],
+      slices([0, 2530], [2530, 2545], [5075, 925]),
+    ],
+  ])('%s', (_name, parts, expected) => {
+    expect(slicesBetweenParts(6000, 2545, parts)).toEqual(expected);
+  });
+
+  it('breaks a long invoice table between its rows, on pages no taller than the paper', () => {
+    // A heading of 700 rows, then 100 rows of 68 canvas rows (every seventh 104 tall), then the totals.
+    const rows: KeptPart[] = [];
+    let top = 700;
+    for (let index = 1; index <= 100; index += 1) {
+      const height = index % 7 === 0 ? 104 : 68;
+      rows.push({ top, bottom: top + height });
+      top += height;
+    }
+    const content = top + 900;
+    const pages = documentSlices(WIDTH, content, ...A4, rows);
+    expect(pages.length).toBeGreaterThan(2);
+    expect(pages[0]!.offset).toBe(0);
+    pages.forEach((page, index) => {
+      expect(page.height).toBeLessThanOrEqual(2545);
+      if (index > 0) expect(page.offset).toBe(pages[index - 1]!.offset + pages[index - 1]!.height);
+      if (index < pages.length - 1) {
+        const end = page.offset + page.height;
+        expect(rows.filter((row) => row.top < end && row.bottom > end)).toEqual([]);
+      }
+    });
+    expect(pages.at(-1)!.offset + pages.at(-1)!.height).toBe(content);
+    // Cut every 2,545 rows instead, some rows would be split.
+    const fixed = pageSlices(WIDTH, content, ...A4).slice(0, -1);
+    expect(fixed.some((page) => rows.some((row) => row.top < page.offset + page.height && row.bottom > page.offset + page.height))).toBe(true);
+  });
+
+  it('keeps a document that fits on one page whole', () => {
+    expect(documentSlices(WIDTH, 2800, ...A4, [{ top: 2500, bottom: 2600 }])).toEqual([{ offset: 0, height: 2800 }]);
   });
 });
 

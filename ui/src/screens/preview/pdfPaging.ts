@@ -120,10 +120,67 @@ export function shouldFitOnSinglePage(canvasWidth: number, contentHeight: number
   return contentHeight <= SINGLE_PAGE_TOLERANCE * fullPageRows(canvasWidth, pageWidth, pageHeight);
 }
 
-/** The slices of a document whose content is `contentHeight` rows tall. */
-export function documentSlices(canvasWidth: number, contentHeight: number, pageWidth: number, pageHeight: number): PageSlice[] {
+/**
+ * A part of the document that a page break must not cut (a table row, a
+ * picture, a line of text): its first canvas row and the row after its last.
+ */
+export interface KeptPart {
+  top: number;
+  bottom: number;
+}
+
+/**
+ * Where the page that starts at `offset` ends when it may hold at most
+ * `sliceRows` rows: above the first part that would cross its lower edge,
+ * again and again until no part crosses it (parts that only touch do not
+ * cross). A part taller than a page, or one that starts at the page's top,
+ * cannot be kept whole and is cut where the page ends; so is the page's
+ * content when keeping its parts whole would leave the page less than half
+ * full (parts that overlap all the way up, which no break can go between).
+ */
+function pageEnd(offset: number, sliceRows: number, parts: readonly KeptPart[]): number {
+  const full = offset + sliceRows;
+  let end = full;
+  for (let moved = true; moved; ) {
+    moved = false;
+    for (const part of parts) {
+      if (part.top > offset && part.top < end && part.bottom > end && part.bottom - part.top <= sliceRows) {
+        end = part.top;
+        moved = true;
+      }
+    }
+  }
+  return end - offset < sliceRows / 2 ? full : end;
+}
+
+/**
+ * Page-tall slices from the top, each ending between the parts rather than
+ * through one; a slice is never taller than a page, the last one shorter.
+ */
+export function slicesBetweenParts(contentHeight: number, sliceRows: number, parts: readonly KeptPart[]): PageSlice[] {
+  const slices: PageSlice[] = [];
+  for (let offset = 0; offset < contentHeight; ) {
+    const end = offset + sliceRows >= contentHeight ? contentHeight : pageEnd(offset, sliceRows, parts);
+    slices.push({ offset, height: end - offset });
+    offset = end;
+  }
+  return slices;
+}
+
+/**
+ * The slices of a document whose content is `contentHeight` rows tall: the
+ * whole content when it fits on one page, else page-tall slices whose breaks
+ * fall between the parts that must stay whole.
+ */
+export function documentSlices(
+  canvasWidth: number,
+  contentHeight: number,
+  pageWidth: number,
+  pageHeight: number,
+  parts: readonly KeptPart[] = [],
+): PageSlice[] {
   if (shouldFitOnSinglePage(canvasWidth, contentHeight, pageWidth, pageHeight)) return [{ offset: 0, height: contentHeight }];
-  return pageSlices(canvasWidth, contentHeight, pageWidth, pageHeight);
+  return slicesBetweenParts(contentHeight, pageSliceRows(canvasWidth, pageWidth, pageHeight), parts);
 }
 
 /** Reads `height` rows of RGBA pixels starting at row `top`. */

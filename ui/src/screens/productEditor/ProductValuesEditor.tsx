@@ -20,6 +20,7 @@ import {
 import { PRODUCT_EDITOR_TEXTS } from './productEditorTexts';
 import { ChoiceField } from './productEditorFields';
 import { fieldRules } from '../common/fieldRules';
+import { DateInput } from '../../components/DateInput';
 
 const VALUES_RULES = fieldRules.ProductValues;
 
@@ -69,8 +70,7 @@ export function ValuesEditor({ idPrefix, values, productType, companyCurrency, i
           <div className="form-row">
             <label>
               <span>{t('productStandard.start')}</span>
-              <input
-                type="date"
+              <DateInput
                 value={values.validFrom ?? ''}
                 onChange={(event) => onChange((current) => ({ ...current, validFrom: event.target.value === '' ? null : event.target.value }))}
               />
@@ -122,9 +122,8 @@ function DateTo({ values, onChange }: { values: Values; onChange: (update: (valu
   return (
     <label>
       <span>{t('productStandard.end')}</span>
-      <input
+      <DateInput
         ref={input}
-        type="date"
         min={values.validFrom ?? undefined}
         aria-invalid={!inOrder || undefined}
         value={values.validTo ?? ''}

@@ -234,6 +234,25 @@ describe('the project cards', () => {
     expect(screen.getByText('No records yet')).toBeInTheDocument();
   });
 
+  it.each([
+    ['en', ['Project a timer', 'Project a timer', 'Kick-off', '—']],
+    ['zh-CN', ['Project a 计时器', 'Project a timer', 'Kick-off', '—']],
+    ['ms-MY', ['Pemasa Project a', 'Project a timer', 'Kick-off', '—']],
+  ] as const)('in %s shows the notes a timer was started with in the language, and typed notes as typed', async (locale, shown) => {
+    ops.listProjects.mockResolvedValue([project('a')]);
+    ops.listTimeEntries.mockResolvedValue([
+      entry('e1', 'a', { notes: 'Project a timer' }),
+      // Started before the project took its present name: shown as stored.
+      entry('e2', 'a', { projectName: 'Project a (renamed)', notes: 'Project a timer' }),
+      entry('e3', 'a', { notes: 'Kick-off' }),
+      entry('e4', 'a'),
+    ]);
+    renderPage(false, locale);
+    await waitFor(() => expect(document.querySelectorAll('.recent-time__list li')).toHaveLength(4));
+    const notes = Array.from(document.querySelectorAll('.recent-time__text > span:first-of-type'), (element) => element.textContent);
+    expect(notes).toEqual(shown);
+  });
+
   it('speaks Chinese', async () => {
     ops.listProjects.mockResolvedValue([project('a')]);
     renderPage(false, 'zh-CN');

@@ -38,7 +38,7 @@ import {
   type ProjectTaskRecord,
   type TimeEntryRecord,
 } from './projectCommands';
-import { canCreateInvoice, statusLabelKey, WORKING_STATUSES } from './projectRules';
+import { canCreateInvoice, isTimerNote, statusLabelKey, WORKING_STATUSES } from './projectRules';
 import { clockFormat, elapsedSeconds, invoiceDates, localInputTime, manualStart, parseStoredTime, shortDuration } from './projectTime';
 import { PROJECTS_TEXTS } from './projectsTexts';
 import './projects.css';
@@ -326,7 +326,7 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
                   <Timer aria-hidden="true" />
                   <div className="recent-time__text">
                     <strong>{entry.projectName}</strong>
-                    <span>{entry.notes ?? '—'}</span>
+                    <span className="recent-time__notes">{entryNotes(entry, own) ?? '—'}</span>
                     <span>
                       {own('startTime')}: {formatTime(entry.startedAt)} → {own('endTime')}: {entry.endedAt === null ? own('running') : formatTime(entry.endedAt)}
                     </span>
@@ -344,6 +344,9 @@ export function ProjectsPage({ archived = false, onNavigate }: ProjectsPageProps
 }
 
 type OwnTranslate = Translate<TextKey<typeof PROJECTS_TEXTS>>;
+
+/** An entry's notes as shown: a timer's own notes in the user's language, others as written. */
+const entryNotes = (entry: TimeEntryRecord, own: OwnTranslate) => (isTimerNote(entry) ? own('timerNote', { name: entry.projectName }) : entry.notes);
 
 /** A project's tasks and the time recorded on it. */
 function ProjectDetailsDialog({ project, tasks, entries, onClose }: { project: ProjectRecord; tasks: ProjectTaskRecord[]; entries: TimeEntryRecord[]; onClose: () => void }) {
@@ -364,7 +367,7 @@ function ProjectDetailsDialog({ project, tasks, entries, onClose }: { project: P
           .map((entry) => (
             <li key={entry.id}>
               <Timer aria-hidden="true" />
-              <span>{entry.taskName ?? entry.notes ?? own('entries')}</span>
+              <span>{entry.taskName ?? entryNotes(entry, own) ?? own('entries')}</span>
               <span>{shortDuration(entry.durationSeconds ?? 0)}</span>
             </li>
           ))}

@@ -9,6 +9,7 @@ import type {
   TimeEntryRecord,
 } from '../../api/generated/contract';
 import { operationsApi } from '../../api/operations';
+import { timerNotes } from './projectRules';
 export { listCustomerChoices, type CustomerChoice } from '../common/customerChoices';
 
 export type { ProjectRecord, ProjectTaskRecord, TimeEntryRecord } from '../../api/generated/contract';
@@ -34,7 +35,7 @@ export async function saveProject(input: ProjectSave): Promise<void> {
 }
 
 export async function startTimer(companyId: string, project: ProjectRecord): Promise<void> {
-  await operationsApi.startTimer({ companyId, projectId: project.id, taskId: null, notes: `${project.name} timer`, isBillable: true });
+  await operationsApi.startTimer({ companyId, projectId: project.id, taskId: null, notes: timerNotes(project.name), isBillable: true });
 }
 
 export async function stopTimer(companyId: string, entryId: string): Promise<void> {

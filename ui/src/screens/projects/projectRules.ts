@@ -2,6 +2,16 @@
 import { enumTexts, type ProjectStatus } from '../../api/generated/contract';
 import type { ProjectRecord } from './projectCommands';
 
+/** The notes a timer started on a card is stored with: the project's name and " timer". */
+export const timerNotes = (projectName: string) => `${projectName} timer`;
+
+/**
+ * Whether an entry's notes are those its timer was started with (the entry's
+ * project then had the name it has now); the screen then shows them in the
+ * user's language, and any other notes as written.
+ */
+export const isTimerNote = (entry: { projectName: string; notes: string | null }) => entry.notes !== null && entry.notes === timerNotes(entry.projectName);
+
 /** The statuses a project dialog offers, in the program's order: all but "archived", which archiving sets. */
 export const WORKING_STATUSES: readonly ProjectStatus[] = enumTexts.ProjectStatus.filter((status) => status !== 'archived');
 

@@ -32,6 +32,7 @@ import {
 import { frequencies, parseTemplate, type RecurringFrequency, type CustomerChoice, type ItemChoice, type RecurringProfile, type ReminderRule, type TaxChoice } from './recurringRecords';
 import { RECURRING_TEXTS } from './recurringTexts';
 import { FormDialog, type FormDialogProps } from '../common/ModalDialog';
+import { DateInput } from '../../components/DateInput';
 
 
 function useProblemText() {
@@ -211,8 +212,7 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
         </label>
         <label>
           <span>{own('start')}</span>
-          <input
-            type="date"
+          <DateInput
             {...bound('startDate')}
             required
             min={ENTRY_DATE_MIN}
@@ -224,8 +224,7 @@ export function ProfileDialog({ profile, context, taxes, onClose, onSave }: Prof
         </label>
         <label>
           <span>{own('end')}</span>
-          <input
-            type="date"
+          <DateInput
             {...bound('endDate')}
             min={ENTRY_DATE_MIN}
             max={ENTRY_DATE_MAX}

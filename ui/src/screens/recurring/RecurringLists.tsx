@@ -120,65 +120,75 @@ function ProfilesList({ data, busy, hasCustomers, date, frequencyLabel, actions 
   );
 }
 
-/** The reminder rules, and the reminders they produced waiting to be delivered. */
+/**
+ * The reminder rules, and the reminders they produced waiting to be
+ * delivered. Where the computer shows no desktop notifications, "Notify" is
+ * not offered, and a note above the list says so.
+ */
 function RemindersList({ data, busy, actions }: RecurringListProps) {
   const own = useTexts(RECURRING_TEXTS);
   const rules = data?.rules ?? [];
   const history = data?.history ?? [];
   if (rules.length === 0 && history.length === 0) return <RecurringEmpty icon={<Bell aria-hidden="true" />} title={own('emptyReminders')} />;
+  const canNotify = data?.canNotify !== false;
   return (
-    <div className="recurring-list" role="list" aria-label={own('reminders')}>
-      {rules.map((rule) => (
-        <div className="recurring-row recurring-row--rule" role="listitem" key={rule.id} data-rule-id={rule.id}>
-          <NameCell
-            icon={Bell}
-            name={rule.name}
-            detail={
-              <>
-                {rule.offsetDays} {own('days')} · {rule.messageTemplate}
-              </>
-            }
-          />
-          <span className={`status status--${rule.isActive ? 'active' : 'paused'}`}>{rule.isActive ? own('active') : own('paused')}</span>
-          <div className="row-actions">
-            <button type="button" className="icon-button" aria-label={`${own('edit')} ${rule.name}`} disabled={busy} onClick={() => actions.editRule(rule)}>
-              <Pencil aria-hidden="true" />
-            </button>
-            <button type="button" className="icon-button archive-button" aria-label={`${own('archive')} ${rule.name}`} disabled={busy} onClick={() => actions.archiveRule(rule, true)}>
-              <Archive aria-hidden="true" />
-            </button>
-            <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => actions.toggleRule(rule)}>
-              {rule.isActive ? <Pause aria-hidden="true" /> : <RotateCcw aria-hidden="true" />}
-              {rule.isActive ? own('pause') : own('resume')}
-            </button>
-          </div>
-        </div>
-      ))}
-      {history.map((entry) => {
-        const pending = entry.status === 'pending';
-        return (
-          <div className="recurring-row recurring-row--reminder" role="listitem" key={entry.id} data-history-id={entry.id} data-status={entry.status}>
+    <>
+      {!canNotify && history.length > 0 && <p className="notice recurring-notify-note">{own('notifyUnavailable')}</p>}
+      <div className="recurring-list" role="list" aria-label={own('reminders')}>
+        {rules.map((rule) => (
+          <div className="recurring-row recurring-row--rule" role="listitem" key={rule.id} data-rule-id={rule.id}>
             <NameCell
-              icon={Send}
-              name={
+              icon={Bell}
+              name={rule.name}
+              detail={
                 <>
-                  {entry.invoiceNumber} · {entry.customerName}
+                  {rule.offsetDays} {own('days')} · {rule.messageTemplate}
                 </>
               }
-              detail={entry.messageSnapshot}
             />
+            <span className={`status status--${rule.isActive ? 'active' : 'paused'}`}>{rule.isActive ? own('active') : own('paused')}</span>
             <div className="row-actions">
-              <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => actions.notify(entry)}>
-                {own('notify')}
+              <button type="button" className="icon-button" aria-label={`${own('edit')} ${rule.name}`} disabled={busy} onClick={() => actions.editRule(rule)}>
+                <Pencil aria-hidden="true" />
               </button>
-              <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => actions.share(entry)}>
-                {own('share')}
+              <button type="button" className="icon-button archive-button" aria-label={`${own('archive')} ${rule.name}`} disabled={busy} onClick={() => actions.archiveRule(rule, true)}>
+                <Archive aria-hidden="true" />
+              </button>
+              <button type="button" className="button button--secondary button--small" disabled={busy} onClick={() => actions.toggleRule(rule)}>
+                {rule.isActive ? <Pause aria-hidden="true" /> : <RotateCcw aria-hidden="true" />}
+                {rule.isActive ? own('pause') : own('resume')}
               </button>
             </div>
           </div>
-        );
-      })}
-    </div>
+        ))}
+        {history.map((entry) => {
+          const pending = entry.status === 'pending';
+          return (
+            <div className="recurring-row recurring-row--reminder" role="listitem" key={entry.id} data-history-id={entry.id} data-status={entry.status}>
+              <NameCell
+                icon={Send}
+                name={
+                  <>
+                    {entry.invoiceNumber} · {entry.customerName}
+                  </>
+                }
+                detail={entry.messageSnapshot}
+              />
+              <div className="row-actions">
+                {canNotify && (
+                  <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => actions.notify(entry)}>
+                    {own('notify')}
+                  </button>
+                )}
+                <button type="button" className="button button--secondary button--small" disabled={!pending || busy} onClick={() => actions.share(entry)}>
+                  {own('share')}
+                </button>
+              </div>
+            </div>
+          );
+        })}
+      </div>
+    </>
   );
 }
 

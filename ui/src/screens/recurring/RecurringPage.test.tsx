@@ -1,10 +1,10 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import * as api from '../../api/client';
 import type { ReminderHistoryRecord } from '../../api/generated/contract';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { catalogItem, customerPage, customerRecord, itemPage, recurringProfile, reminderHistory } from '../../test/records';
+import { catalogItem, customerPage, customerRecord, itemPage, notificationSettings, recurringProfile, reminderHistory } from '../../test/records';
 import { RecurringPage } from './RecurringPage';
 
 vi.mock('../../api/client', () => ({
@@ -23,6 +23,7 @@ vi.mock('../../api/client', () => ({
   listCustomers: vi.fn(),
   getCatalog: vi.fn(),
   listItems: vi.fn(),
+  getNotificationSettings: vi.fn(),
 }));
 
 const mocked = vi.mocked(api);
@@ -56,6 +57,19 @@ function answer({ customers = [customerRecord({ id: 'cust-1', displayName: 'Harb
   mocked.listCustomers.mockResolvedValue(customerPage(customers));
   mocked.getCatalog.mockResolvedValue({ taxes: [], units: [], categories: [] });
   mocked.listItems.mockResolvedValue(itemPage([catalogItem({ id: 'item-1', name: 'Hosting plan', sellingPriceMinor: 12000 })]));
+  mocked.getNotificationSettings.mockResolvedValue(notificationSettings({ permissionState: 'granted' }));
+}
+
+/** The success toasts shown from now on. */
+function successToasts(): string[] {
+  const messages: string[] = [];
+  const onToast = (event: Event) => {
+    const detail = (event as CustomEvent<{ kind: string; message: string }>).detail;
+    if (detail.kind === 'success') messages.push(detail.message);
+  };
+  window.addEventListener('tallowen:toast', onToast);
+  onTestFinished(() => window.removeEventListener('tallowen:toast', onToast));
+  return messages;
 }
 
 function renderPage(locale: 'en' | 'zh-CN' | 'ms-MY' = 'en') {
@@ -75,6 +89,7 @@ beforeEach(() => {
 describe('RecurringPage', () => {
   it('edits a two-line profile and saves both lines with the rest of its template', async () => {
     mocked.saveRecurringProfile.mockResolvedValue(storedProfile);
+    const toasts = successToasts();
     const user = renderPage();
     await user.click(await screen.findByRole('button', { name: 'Edit Monthly hosting' }));
     const dialog = screen.getByRole('dialog', { name: 'Edit' });
@@ -87,6 +102,40 @@ describe('RecurringPage', () => {
     expect(input).toMatchObject({ id: 'prof-1', revision: 3 });
     expect(input.template).toEqual({ ...template, lines: [template.lines[0], { ...template.lines[1], quantityScaled: 3000 }] });
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(toasts).toEqual(['Recurring profile saved.']);
+  });
+
+  it.each([
+    ['en', 'Reminder rules', 'New reminder', 'Name', 'Save', 'Reminder rule saved.'],
+    ['ms-MY', 'Peraturan peringatan', 'Peringatan baharu', 'Nama', 'Simpan', 'Peraturan peringatan disimpan.'],
+  ] as const)('in %s a saved reminder rule is confirmed in a sentence', async (locale, tab, newRule, name, save, saved) => {
+    mocked.saveReminderRule.mockResolvedValue({ id: 'r1', name: 'Week before', offsetDays: -7, isActive: true, messageTemplate: 'Due soon.', revision: 1, updatedAt: '2026-12-01 00:00:00', isArchived: false });
+    const toasts = successToasts();
+    const user = renderPage(locale);
+    await user.click(await screen.findByRole('tab', { name: tab }));
+    await user.click(await screen.findByRole('button', { name: newRule }));
+    const dialog = screen.getByRole('dialog', { name: newRule });
+    await user.type(within(dialog).getByRole('textbox', { name }), 'Week before');
+    await user.click(within(dialog).getByRole('button', { name: save }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(toasts).toEqual([saved]);
+  });
+
+  it.each([
+    ['shown', async () => notificationSettings({ permissionState: 'granted' }), true],
+    ['not shown on this computer', async () => notificationSettings({ permissionState: 'unsupported' }), false],
+    ['not known', async () => Promise.reject({ code: 'database', message: 'The local database could not complete the operation.' }), true],
+  ] as const)('offers "Notify" for a reminder only where desktop notifications are %s, and says why when not', async (_case, settings, offered) => {
+    answer({ history: [reminderHistory({ id: 'h2', invoiceNumber: 'INV-2', customerName: 'Harbour', status: 'pending', messageSnapshot: 'Invoice INV-2 is due.' })] });
+    mocked.getNotificationSettings.mockImplementation(settings);
+    const user = renderPage();
+    await user.click(await screen.findByRole('tab', { name: 'Reminder rules' }));
+    const row = await screen.findByRole('listitem');
+    expect(within(row).queryByRole('button', { name: 'Notify' }) !== null).toBe(offered);
+    expect(within(row).getByRole('button', { name: 'Mark shared' })).toBeEnabled();
+    const note = screen.queryByText('Desktop notifications cannot be shown on this computer: deliver a reminder with “Mark shared”.');
+    expect(note !== null).toBe(!offered);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('keeps a refused field as typed with the reason beside it, and reports nothing saved', async () => {

@@ -226,7 +226,7 @@ export function RecurringPage() {
           context={profileContext}
           taxes={data.taxes}
           onClose={() => setDialog(null)}
-          onSave={(input) => saveFromDialog(() => saveProfile(input), `${own('profiles')}: ${t('common.save')}`)()}
+          onSave={(input) => saveFromDialog(() => saveProfile(input), own('profileSaved'))()}
         />
       )}
       {dialog?.kind === 'rule' && (
@@ -234,7 +234,7 @@ export function RecurringPage() {
           rule={dialog.rule}
           companyId={companyId}
           onClose={() => setDialog(null)}
-          onSave={(input) => saveFromDialog(() => saveRule(input), `${own('reminders')}: ${t('common.save')}`)()}
+          onSave={(input) => saveFromDialog(() => saveRule(input), own('ruleSaved'))()}
         />
       )}
     </div>

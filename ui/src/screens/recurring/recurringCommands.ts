@@ -28,6 +28,8 @@ export interface RecurringData {
   customers: CustomerChoice[];
   taxes: TaxChoice[];
   defaultTaxId: string | null;
+  /** Whether a reminder can be shown as a desktop notification (null: not known). */
+  canNotify: boolean | null;
 }
 
 /** How many customers the profile dialog offers at once. */
@@ -43,9 +45,22 @@ export async function listItemChoices(companyId: string): Promise<ItemChoice[]> 
   return itemChoices(await api.listItems(companyId, { status: 'active', limit: CUSTOMER_CHOICES, offset: 0 }));
 }
 
-/** The eight requests of the screen, sent at once. */
+/**
+ * Whether the computer shows desktop notifications, by the permission of the
+ * company's notification settings; null when they cannot be read, which
+ * leaves the reminders' "Notify" to the program's own answer.
+ */
+async function notificationsShown(companyId: string): Promise<boolean | null> {
+  try {
+    return (await api.getNotificationSettings(companyId)).permissionState === 'granted';
+  } catch {
+    return null;
+  }
+}
+
+/** The requests of the screen, sent at once. */
 export async function loadRecurringData(companyId: string): Promise<RecurringData> {
-  const [profiles, archivedProfiles, runs, rules, archivedRules, history, customers, catalog] = await Promise.all([
+  const [profiles, archivedProfiles, runs, rules, archivedRules, history, customers, catalog, canNotify] = await Promise.all([
     api.listRecurringProfiles(companyId, false),
     api.listRecurringProfiles(companyId, true),
     api.listRecurringRuns(companyId),
@@ -54,6 +69,7 @@ export async function loadRecurringData(companyId: string): Promise<RecurringDat
     api.listReminderHistory(companyId),
     findCustomers(companyId),
     api.getCatalog(companyId),
+    notificationsShown(companyId),
   ]);
   return {
     profiles,
@@ -65,6 +81,7 @@ export async function loadRecurringData(companyId: string): Promise<RecurringDat
     customers,
     taxes: taxChoices(catalog),
     defaultTaxId: defaultTaxId(catalog),
+    canNotify,
   };
 }
 

@@ -81,6 +81,9 @@ export const RECURRING_TEXTS = defineTexts({
     reminderCount: '{created} invoice(s), {reminders} reminder(s)',
     noRecords: 'No records yet',
     failed: 'The operation could not be completed.',
+    profileSaved: 'Recurring profile saved.',
+    ruleSaved: 'Reminder rule saved.',
+    notifyUnavailable: 'Desktop notifications cannot be shown on this computer: deliver a reminder with “Mark shared”.',
   },
   'zh-CN': {
     title: '定期开票与提醒',
@@ -161,6 +164,9 @@ export const RECURRING_TEXTS = defineTexts({
     reminderCount: '{created} invoice(s), {reminders} reminder(s)',
     noRecords: '暂无记录',
     failed: '无法完成该操作。',
+    profileSaved: '定期方案已保存。',
+    ruleSaved: '提醒规则已保存。',
+    notifyUnavailable: '此电脑无法显示桌面通知：请使用“标记为已分享”发送提醒。',
   },
   'ms-MY': {
     title: 'Berulang & peringatan',
@@ -241,5 +247,8 @@ export const RECURRING_TEXTS = defineTexts({
     reminderCount: '{created} invoice(s), {reminders} reminder(s)',
     noRecords: 'Belum ada rekod',
     failed: 'Operasi tidak dapat diselesaikan.',
+    profileSaved: 'Profil berulang disimpan.',
+    ruleSaved: 'Peraturan peringatan disimpan.',
+    notifyUnavailable: 'Pemberitahuan desktop tidak dapat dipaparkan pada komputer ini: hantar peringatan dengan “Tanda dikongsi”.',
   },
 });

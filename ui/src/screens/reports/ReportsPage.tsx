@@ -14,6 +14,7 @@ import { REPORTS_TEXTS } from './reportsTexts';
 import './reports.css';
 import { PageError } from '../common/Alerts';
 import { PageHeading } from '../common/PageHeading';
+import { DateInput } from '../../components/DateInput';
 
 interface ShownReport {
   request: ReportRequest;
@@ -160,10 +161,9 @@ export function ReportsPage() {
         {!aging && (
           <div className="reports-field">
             <label htmlFor={`${ids}-start`}>{own('from')}</label>
-            <input
+            <DateInput
               id={`${ids}-start`}
               name="startDate"
-              type="date"
               max={choice.endDate}
               value={choice.startDate}
               onChange={(event) => setChoice((current) => ({ ...current, startDate: event.target.value }))}
@@ -172,10 +172,9 @@ export function ReportsPage() {
         )}
         <div className="reports-field">
           <label htmlFor={`${ids}-end`}>{aging ? own('asOf') : own('to')}</label>
-          <input
+          <DateInput
             id={`${ids}-end`}
             name="endDate"
-            type="date"
             min={aging ? undefined : choice.startDate}
             value={choice.endDate}
             onChange={(event) => setChoice((current) => ({ ...current, endDate: event.target.value }))}

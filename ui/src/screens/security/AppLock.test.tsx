@@ -5,6 +5,11 @@ import { takeAnswer } from '../../app/startupSend';
 import { PROGRAM_LOCKED_EVENT } from '../../lib/events';
 import { answer, setDesktopRuntime } from '../../test/runtime';
 import { AppContextHarness, bootstrapPayload, harnessActions, type HarnessActions } from '../../test/appContextHarness';
+import { operationsApi } from '../../api/operations';
+import { lookupText } from '../../i18n/texts';
+import { SecurityTab } from '../settings/SecurityTab';
+import { SETTINGS_TEXTS, type SettingsTextKey } from '../settings/settingsTexts';
+import { useState } from 'react';
 import { AppLock } from './AppLock';
 import { SECURITY_CHANGED_EVENT, type BiometricStatus, type SecurityStatus } from './securityCommands';
 
@@ -253,6 +258,71 @@ describe('the lock screen', () => {
       window.dispatchEvent(new CustomEvent(SECURITY_CHANGED_EVENT, { detail: status({ enabled: false }) }));
     });
     expect(isLocked()).toBe(false);
+  });
+
+  it('follows a lock set, replaced or removed on the Security tab of the settings at once, idle timer included', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    commands.loadSecurityStatus.mockResolvedValue(status({ enabled: false, autoLockMinutes: 15 }));
+    const configure = vi.spyOn(operationsApi, 'configureSecurity');
+    const disable = vi.spyOn(operationsApi, 'disableSecurity');
+    // The settings' status is kept above the lock screen, which unmounts the application while locked.
+    function Settings() {
+      const [current, setCurrent] = useState(status({ enabled: false, autoLockMinutes: 15 }));
+      return (
+        <AppLock>
+          <SecurityTab status={current} t={(key: SettingsTextKey) => lookupText(SETTINGS_TEXTS, 'en', key)} onSaved={setCurrent} onError={() => undefined} />
+        </AppLock>
+      );
+    }
+    actions = harnessActions();
+    render(
+      <AppContextHarness initial={bootstrapPayload()} actions={actions}>
+        <Settings />
+      </AppContextHarness>,
+    );
+    await act(async () => {});
+    const submitForm = async (name: string, secret: string, minutes?: string) => {
+      const form = screen.getByRole('form', { name });
+      fireEvent.change(form.querySelector('input[type="password"]')!, { target: { value: secret } });
+      if (minutes !== undefined) fireEvent.change(form.querySelector('input[type="number"]')!, { target: { value: minutes } });
+      await act(async () => fireEvent.submit(form));
+    };
+    try {
+      // Set with one minute: the page locks at once, and after the unlock its idle minute counts.
+      configure.mockResolvedValueOnce(status({ autoLockMinutes: 1 }));
+      await submitForm('Enable / update app lock', '2468', '1');
+      expect(configure).toHaveBeenCalledWith('2468', 1, false);
+      expect(isLocked()).toBe(true);
+      await unlockWith('2468');
+      await act(() => vi.advanceTimersByTimeAsync(50_000));
+      expect(isLocked()).toBe(false);
+      await act(() => vi.advanceTimersByTimeAsync(40_000));
+      expect(isLocked()).toBe(true);
+
+      // Replaced with three minutes: the timer runs with the new minutes.
+      await unlockWith('2468');
+      configure.mockResolvedValueOnce(status({ autoLockMinutes: 3 }));
+      await submitForm('Enable / update app lock', '1357', '3');
+      expect(isLocked()).toBe(true);
+      commands.unlockWithSecret.mockResolvedValueOnce(undefined);
+      await unlockWith('1357');
+      await act(() => vi.advanceTimersByTimeAsync(150_000));
+      expect(isLocked()).toBe(false);
+      await act(() => vi.advanceTimersByTimeAsync(60_000));
+      expect(isLocked()).toBe(true);
+
+      // Removed: the page opens, and no idle time locks it again.
+      commands.unlockWithSecret.mockResolvedValueOnce(undefined);
+      await unlockWith('1357');
+      disable.mockResolvedValueOnce(status({ enabled: false, autoLockMinutes: 3 }));
+      await submitForm('Disable app lock', '1357');
+      expect(disable).toHaveBeenCalledWith('1357');
+      await act(() => vi.advanceTimersByTimeAsync(600_000));
+      expect(isLocked()).toBe(false);
+    } finally {
+      configure.mockRestore();
+      disable.mockRestore();
+    }
   });
 
   it('offers biometrics only when the lock allows them and the device has them', async () => {

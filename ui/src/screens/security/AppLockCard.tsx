@@ -1,14 +1,13 @@
 // The app-lock card of the backup screen: the lock's state, and one form that
 // sets the lock (secret, idle minutes, biometrics) while none is set, or
-// removes it with the secret while one is. Every change it makes is sent as
-// the "tallowen:security-changed" event, so that the lock screen follows at
-// once: setting the lock here locks the page.
+// removes it with the secret while one is. Its changes reach the lock screen
+// at once through the lock's commands: setting the lock here locks the page.
 import { Lock } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import type { Translate } from '../../i18n/texts';
 import { toast, toastMessageFrom } from '../../lib/toast';
 import { IconHeading } from '../common/PageHeading';
-import { configureLock, disableLock, SECURITY_CHANGED_EVENT, type BiometricStatus, type SecurityStatus } from './securityCommands';
+import { configureLock, disableLock, type BiometricStatus, type SecurityStatus } from './securityCommands';
 import './lock.css';
 
 /** The texts the card shows, looked up in the dictionary of the screen holding it. */
@@ -16,6 +15,7 @@ export type AppLockCardTextKey =
   | 'appLock'
   | 'pin'
   | 'autoLock'
+  | 'minutes'
   | 'biometric'
   | 'enable'
   | 'disable'
@@ -59,7 +59,6 @@ export function AppLockCard({ status, biometric, t, className, onSaved, onError 
     try {
       const saved = enabled ? await disableLock(secret) : await configureLock(secret, minutes, biometricsAvailable && useBiometrics);
       onSaved(saved);
-      window.dispatchEvent(new CustomEvent(SECURITY_CHANGED_EVENT, { detail: saved }));
       setSecret('');
       onError(null);
       toast.success(t('securitySaved'));
@@ -97,7 +96,7 @@ export function AppLockCard({ status, biometric, t, className, onSaved, onError 
                 <select id={`${ids}-minutes`} name="autoLockMinutes" value={minutes} onChange={(event) => setMinutes(Number(event.target.value))}>
                   {AUTO_LOCK_CHOICES.map((choice) => (
                     <option key={choice} value={choice}>
-                      {`${choice} min`}
+                      {t('minutes', { count: choice })}
                     </option>
                   ))}
                 </select>

@@ -5,7 +5,7 @@ import { useTexts } from '../../i18n/texts';
 import { emailProblem, FIELD_TEXTS, fieldRules } from '../common/fieldRules';
 import { ACCEPTED_IMAGE_LIST, isAcceptedImage, readFileAsDataUrl } from '../common/images';
 import { describedBy } from './fieldIds';
-import { DraftInput, FieldFrame, IntegerInput } from './fields';
+import { DraftInput, DraftTextArea, FieldFrame, IntegerInput } from './fields';
 import { TEMPLATE_CONTENT_SCOPES, type CompanyProfile, type RichTextHtmlKey, type RichTextPlainKey, type TemplateContentScope } from './profile';
 import { RichTextEditor } from './RichTextEditor';
 import type { SettingsTextKey, SettingsTranslate } from './settingsTexts';
@@ -327,8 +327,10 @@ function CustomFieldsCard({ profile, t, update, flush, errorFor, id }: ProfileTa
                 />
               </FieldFrame>
               <FieldFrame id={id(`custom-value-${index}`)} label={t('fieldValue')}>
-                <DraftInput
+                {/* A value may run over several lines (an address, bank details). */}
+                <DraftTextArea
                   id={id(`custom-value-${index}`)}
+                  rows={1}
                   maxLength={CUSTOM_FIELD_RULES.value.max}
                   value={field.value}
                   onValueChange={(value) =>

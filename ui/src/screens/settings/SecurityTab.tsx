@@ -1,7 +1,8 @@
 // The Security tab of the settings screen: the application lock's state, a
 // form that sets the lock or replaces its secret (without asking for the
-// current one), and, while a lock is set, a form that removes it. A lock set
-// or removed here reaches the lock screen when the page next starts.
+// current one), and, while a lock is set, a form that removes it. A change
+// made here reaches the lock screen and its idle timer at once, through the
+// lock's commands: setting or replacing the lock locks the page.
 import { Lock } from 'lucide-react';
 import { useId, useState, type FormEvent } from 'react';
 import { useTexts } from '../../i18n/texts';

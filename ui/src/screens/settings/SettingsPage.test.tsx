@@ -213,7 +213,7 @@ describe('the company tab’s autosave', () => {
     expect(sentProfiles()[0]).toMatchObject({ companyChopDataUrl: null, defaultChopStyle: 'none' });
   });
 
-  it('keeps a new custom field row on screen but sends it only once filled in', async () => {
+  it('keeps a new custom field row on screen but sends it only once both its label and value are filled in', async () => {
     client.getCompanyProfile.mockResolvedValue(profile({ customFields: [{ label: 'SST No.', value: 'W10-1808' }] }));
     const { user } = await renderSettings();
     await user.click(screen.getByRole('button', { name: 'Add field' }));
@@ -225,11 +225,28 @@ describe('the company tab’s autosave', () => {
     expect(sentProfiles()[0]!.customFields).toEqual([{ label: 'SST No.', value: 'W10-1808' }]);
     expect(screen.getAllByRole('textbox', { name: 'Label' })).toHaveLength(2);
 
+    // The label alone, the focus moving on to the value: nothing half filled goes out.
     await user.type(screen.getAllByRole('textbox', { name: 'Label' })[1]!, 'Bank');
+    await user.tab();
+    await waitFor(() => expect(sentProfiles()).toHaveLength(2));
+    expect(sentProfiles()[1]!.customFields).toEqual([{ label: 'SST No.', value: 'W10-1808' }]);
     await user.type(screen.getAllByRole('textbox', { name: 'Value' })[1]!, 'Maybank');
     await user.tab();
     await waitFor(() => expect(sentProfiles().at(-1)!.customFields).toHaveLength(2));
     expect(sentProfiles().at(-1)!.customFields[1]).toEqual({ label: 'Bank', value: 'Maybank' });
+  });
+
+  it('shows and keeps a custom field value of several lines', async () => {
+    const value = 'Maybank 5140 1234 5678\nSwift MBBEMYKL';
+    client.getCompanyProfile.mockResolvedValue(profile({ customFields: [{ label: 'Bank', value }] }));
+    const { user } = await renderSettings();
+    const box = screen.getByRole('textbox', { name: 'Value' });
+    expect(box).toHaveValue(value);
+    await user.click(box);
+    await user.keyboard('{End}{Enter}Kuala Lumpur');
+    await user.tab();
+    await waitFor(() => expect(sentProfiles()).toHaveLength(1));
+    expect(sentProfiles()[0]!.customFields).toEqual([{ label: 'Bank', value: `${value}\nKuala Lumpur` }]);
   });
 });
 

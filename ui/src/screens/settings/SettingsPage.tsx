@@ -60,10 +60,14 @@ const fieldOf = (error: unknown): string | null =>
     ? (error as { field: string }).field
     : null;
 
-/** Rows the user added but has not filled in yet stay on screen and are not sent. */
-const withoutBlankRows = (profile: CompanyProfile): CompanyProfile => ({
+/**
+ * Rows the user has not filled in yet, label and value both, stay on screen
+ * and are not sent: the program refuses a field without either, and a row
+ * whose label is typed is not wrong while its value is still to come.
+ */
+const withoutUnfinishedRows = (profile: CompanyProfile): CompanyProfile => ({
   ...profile,
-  customFields: profile.customFields.filter((field) => field.label.trim() !== '' || field.value.trim() !== ''),
+  customFields: profile.customFields.filter((field) => field.label.trim() !== '' && field.value.trim() !== ''),
 });
 
 export interface SettingsPageProps {
@@ -90,7 +94,7 @@ export function SettingsPage({ initialTab = 'company', onNavigate }: SettingsPag
 
   const autosave = useAutosave<CompanyProfile>({
     save: async (profile) => {
-      const answer = await saveCompanyProfile(withoutBlankRows(profile));
+      const answer = await saveCompanyProfile(withoutUnfinishedRows(profile));
       // The list on screen keeps the rows still being filled in.
       return { ...answer, customFields: profile.customFields };
     },

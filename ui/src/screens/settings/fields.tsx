@@ -4,7 +4,7 @@
 // A text the field cannot take is not applied: it stays on screen, the field
 // says why beside itself, and the screen's status says that not everything is
 // saved until the text is corrected.
-import { useContext, useEffect, useState, type InputHTMLAttributes, type ReactNode } from 'react';
+import { useContext, useEffect, useState, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { minorUnitStep } from '../../lib/currency';
 import { amountFromInput, amountInputText } from '../common/amounts';
@@ -57,8 +57,10 @@ export interface DraftInputProps extends NativeInputProps {
   check?: (text: string) => string | null;
 }
 
-/** A text input that keeps the typed text while focused, and a refused text until it is corrected. */
-export function DraftInput({ id, value, onValueChange, onCommit, transform, maxLength, check, ...rest }: DraftInputProps) {
+type DraftOptions = Pick<DraftInputProps, 'id' | 'value' | 'onValueChange' | 'onCommit' | 'transform' | 'maxLength' | 'check'>;
+
+/** What a draft field shows and does: the typed text while focused, a refused text until it is corrected. */
+function useDraft({ id, value, onValueChange, onCommit, transform, maxLength, check }: DraftOptions) {
   const t = useTexts(FIELD_TEXTS);
   const context = useContext(FieldProblemsContext);
   const [draft, setDraft] = useState<string | null>(null);
@@ -74,25 +76,58 @@ export function DraftInput({ id, value, onValueChange, onCommit, transform, maxL
     return (maxLength === undefined ? null : lengthProblem(t, text, { max: maxLength })) ?? check?.(text) ?? null;
   };
 
+  return {
+    problem,
+    value: draft ?? value,
+    onFocus: () => setDraft(draft ?? value),
+    change: (typed: string, badInput: boolean) => {
+      const text = transform ? transform(typed) : typed;
+      const refused = problemOf(text, badInput);
+      setDraft(text);
+      if (id !== undefined) report?.(id, refused);
+      if (refused === null) onValueChange(text);
+    },
+    onBlur: () => {
+      if (problem === null) setDraft(null);
+      onCommit?.();
+    },
+  };
+}
+
+/** A text input that keeps the typed text while focused, and a refused text until it is corrected. */
+export function DraftInput({ id, value, onValueChange, onCommit, transform, maxLength, check, ...rest }: DraftInputProps) {
+  const field = useDraft({ id, value, onValueChange, onCommit, transform, maxLength, check });
   return (
     <input
       {...rest}
       id={id}
-      aria-invalid={problem !== null ? true : rest['aria-invalid']}
-      aria-describedby={problem !== null ? `${id}-error` : rest['aria-describedby']}
-      value={draft ?? value}
-      onFocus={() => setDraft(draft ?? value)}
-      onChange={(event) => {
-        const text = transform ? transform(event.target.value) : event.target.value;
-        const refused = problemOf(text, event.target.validity?.badInput === true);
-        setDraft(text);
-        if (id !== undefined) report?.(id, refused);
-        if (refused === null) onValueChange(text);
-      }}
-      onBlur={() => {
-        if (problem === null) setDraft(null);
-        onCommit?.();
-      }}
+      aria-invalid={field.problem !== null ? true : rest['aria-invalid']}
+      aria-describedby={field.problem !== null ? `${id}-error` : rest['aria-describedby']}
+      value={field.value}
+      onFocus={field.onFocus}
+      onChange={(event) => field.change(event.target.value, event.target.validity?.badInput === true)}
+      onBlur={field.onBlur}
+    />
+  );
+}
+
+type NativeTextAreaProps = Omit<TextareaHTMLAttributes<HTMLTextAreaElement>, 'value' | 'onChange' | 'onFocus' | 'onBlur' | 'maxLength'>;
+
+export type DraftTextAreaProps = NativeTextAreaProps & DraftOptions;
+
+/** DraftInput for a text written on several lines: its line breaks are kept and shown. */
+export function DraftTextArea({ id, value, onValueChange, onCommit, transform, maxLength, check, ...rest }: DraftTextAreaProps) {
+  const field = useDraft({ id, value, onValueChange, onCommit, transform, maxLength, check });
+  return (
+    <textarea
+      {...rest}
+      id={id}
+      aria-invalid={field.problem !== null ? true : rest['aria-invalid']}
+      aria-describedby={field.problem !== null ? `${id}-error` : rest['aria-describedby']}
+      value={field.value}
+      onFocus={field.onFocus}
+      onChange={(event) => field.change(event.target.value, false)}
+      onBlur={field.onBlur}
     />
   );
 }

@@ -2,6 +2,7 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { useTexts } from '../../i18n/texts';
+import type { LanguageCode } from '../../i18n/types';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
 import { DesignEditor } from './DesignEditor';
 import { EDITOR_TEXTS } from './templateTexts';
@@ -11,14 +12,14 @@ function Editor({ onHtmlChange }: { onHtmlChange: (html: string) => void }) {
   return <DesignEditor html="<h1>Invoice</h1>" css="" onHtmlChange={onHtmlChange} t={t} />;
 }
 
-function show() {
+function show(locale: LanguageCode = 'en') {
   const onHtmlChange = vi.fn();
   render(
-    <AppContextHarness initial={bootstrapPayload()} actions={harnessActions()}>
+    <AppContextHarness initial={bootstrapPayload({ locale })} actions={harnessActions()}>
       <Editor onHtmlChange={onHtmlChange} />
     </AppContextHarness>,
   );
-  const page = (screen.getByTitle('Design editor') as HTMLIFrameElement).contentDocument!.body;
+  const page = document.querySelector<HTMLIFrameElement>('iframe.design-editor__frame')!.contentDocument!.body;
   return { onHtmlChange, page, user: userEvent.setup() };
 }
 
@@ -35,6 +36,16 @@ describe('the design tools', () => {
     await user.selectOptions(select, option);
     expect(page.style.getPropertyValue(property)).toBe(value);
     expect(onHtmlChange).toHaveBeenCalled();
+  });
+
+  it.each([
+    ['zh-CN', '布局', ['块', '弹性', '网格', '行内'], '边框样式', ['实线', '虚线', '点线', '双线', '无']],
+    ['ms-MY', 'Susun atur', ['Blok', 'Fleksibel', 'Grid', 'Sebaris'], 'Gaya sempadan', ['Padu', 'Sengkang', 'Titik', 'Berganda', 'Tiada']],
+  ] as const)('in %s names the layouts and border styles in the language', (locale, layout, layouts, border, borders) => {
+    show(locale);
+    const options = (name: string) => Array.from(screen.getByRole('combobox', { name }).querySelectorAll('option'), (option) => option.textContent);
+    expect(options(layout)).toEqual(layouts);
+    expect(options(border)).toEqual(borders);
   });
 
   it('sets the border width and colour in their ranges', async () => {

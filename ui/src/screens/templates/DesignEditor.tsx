@@ -133,13 +133,13 @@ export function DesignEditor({ html, css, onHtmlChange, t }: DesignEditorProps) 
     publish();
   };
 
-  const choice = (label: EditorTextKey, property: string, options: readonly { label: string; value: string }[]) => (
+  const choice = (label: EditorTextKey, property: string, options: readonly { label: EditorTextKey; value: string }[]) => (
     <label className="design-tool">
       <span>{t(label)}</span>
       <select defaultValue={options[0]?.value} onChange={(event) => setStyle(property, event.target.value)}>
         {options.map((option) => (
           <option key={option.value} value={option.value}>
-            {option.label}
+            {t(option.label)}
           </option>
         ))}
       </select>

@@ -53,21 +53,21 @@ export function toggleStyle(element: HTMLElement, toggle: Toggle): void {
   element.style.setProperty(property, element.style.getPropertyValue(property) === on ? off : on);
 }
 
-/** The layouts the Layout tool sets, as display values. */
+/** The layouts the Layout tool sets, as display values; `label` names the editor's text of each. */
 export const LAYOUTS = [
-  { label: 'Block', value: 'block' },
-  { label: 'Flex', value: 'flex' },
-  { label: 'Grid', value: 'grid' },
-  { label: 'Inline', value: 'inline-block' },
+  { label: 'layoutBlock', value: 'block' },
+  { label: 'layoutFlex', value: 'flex' },
+  { label: 'layoutGrid', value: 'grid' },
+  { label: 'layoutInline', value: 'inline-block' },
 ] as const;
 
-/** The border styles the Border style tool sets. */
+/** The border styles the Border style tool sets; `label` names the editor's text of each. */
 export const BORDER_STYLES = [
-  { label: 'Solid', value: 'solid' },
-  { label: 'Dashed', value: 'dashed' },
-  { label: 'Dotted', value: 'dotted' },
-  { label: 'Double', value: 'double' },
-  { label: 'None', value: 'none' },
+  { label: 'borderSolid', value: 'solid' },
+  { label: 'borderDashed', value: 'dashed' },
+  { label: 'borderDotted', value: 'dotted' },
+  { label: 'borderDouble', value: 'double' },
+  { label: 'borderNone', value: 'none' },
 ] as const;
 
 /**

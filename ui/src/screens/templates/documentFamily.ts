@@ -155,7 +155,7 @@ export const PLACEHOLDER_PARTIES: SheetParties = {
 
 /** The tax-number line, or nothing without a number. */
 function taxLine(label: string, number: string): string {
-  return number === '' ? '' : `<div class="sheet-tax">${e(label)}: ${e(number)}</div>`;
+  return number.trim() === '' ? '' : `<div class="sheet-tax">${e(label)}: ${e(number)}</div>`;
 }
 
 /** The opening of a sheet (main element with the design's colours) and its header. */

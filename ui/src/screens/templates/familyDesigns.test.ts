@@ -382,3 +382,28 @@ describe('the credit-note catalogue', () => {
     expect(texts(page, '.credit-lines tbody td')[5]).toBe('SST 6% · RM 6.00');
   });
 });
+
+describe('the tax-number lines of receipts and credit notes', () => {
+  const receipt = (taxNumber: string | null) => paymentToReceiptData(paymentDetail({ customerTaxNumber: taxNumber, companyTaxNumber: taxNumber }), 'en');
+  const credit = (taxNumber: string | null) =>
+    creditNoteToTemplateData(creditNoteDetail({ customerTaxNumber: taxNumber, companyTaxNumber: taxNumber }), 'en');
+  const sheets: [string, (taxNumber: string | null) => string][] = [
+    ...RECEIPT_TEMPLATES.map((design): [string, (taxNumber: string | null) => string] => [design.id, (number) => renderReceiptTemplate(design, receipt(number))]),
+    ...RECEIPT_TEMPLATES.map((design): [string, (taxNumber: string | null) => string] => {
+      const source = getEditableReceiptTemplateSource(design);
+      const copy = combineReceiptTemplates([stored('receipt', 'Copy', source.html, source.css)]).find((entry) => entry.custom)!;
+      return [`${design.id} customized`, (number) => renderReceiptTemplate(copy, receipt(number))];
+    }),
+    ...CREDIT_NOTE_TEMPLATES.map((design): [string, (taxNumber: string | null) => string] => [design.id, (number) => renderCreditNoteTemplate(design, credit(number))]),
+    ...CREDIT_NOTE_TEMPLATES.map((design): [string, (taxNumber: string | null) => string] => {
+      const source = getEditableCreditNoteTemplateSource(design);
+      const copy = combineCreditNoteTemplates([stored('credit_note', 'Copy', source.html, source.css)]).find((entry) => entry.custom)!;
+      return [`${design.id} customized`, (number) => renderCreditNoteTemplate(copy, credit(number))];
+    }),
+  ];
+
+  it.each(sheets)('%s prints a tax-number line only with a number', (_name, render) => {
+    for (const blank of [null, '', '   ']) expect(texts(parsePage(render(blank)), '.sheet-tax'), String(blank)).toEqual([]);
+    expect(texts(parsePage(render('C258790310')), '.sheet-tax')).toEqual(['Tax number: C258790310', 'Tax number: C258790310']);
+  });
+});

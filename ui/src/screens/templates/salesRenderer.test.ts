@@ -406,6 +406,45 @@ describe('quote wording', () => {
   });
 });
 
+describe('labelled lines without a value', () => {
+  /** A label with nothing after it on its line, or an empty line. */
+  const LABEL_WITHOUT_VALUE = /(?:Tax|Registration|Bank Code \(SWIFT\))\s*:\s*(?:<br>|<\/|$)|<br>\s*(?:<br>|<\/)|<p>\s*<br>/;
+  const customized = ALL_DESIGNS.map((entry) => {
+    const source = getEditableTemplateSource(entry);
+    return { ...stored(source.html, source.css, { id: `custom-${entry.id}`, name: `${entry.name} Custom` }), id: `custom-${entry.id}` };
+  });
+  const blank = (value: string | null) =>
+    salesDocument({
+      customerTaxNumber: value,
+      companyTaxNumber: value,
+      companyRegistrationNumber: value,
+      customerPhone: value,
+      companyWebsite: value,
+      companyCustomFieldsJson: JSON.stringify([{ label: 'Bank Code (SWIFT)', value: value ?? '' }]),
+    });
+
+  it.each([
+    ['absent', null],
+    ['blank', '   '],
+  ])('a %s tax number, registration or field value prints no label and no empty line, in every design and its customized copy', (_name, value) => {
+    for (const entry of [...ALL_DESIGNS, ...customized]) {
+      const html = renderInvoiceTemplate(entry, documentToTemplateData(blank(value)));
+      const body = parsePage(html).body.innerHTML;
+      expect(LABEL_WITHOUT_VALUE.exec(body)?.[0] ?? null, entry.id).toBeNull();
+    }
+  });
+
+  it('still prints each label with its value, in the customized copy too', () => {
+    for (const entry of [getBuiltInInvoiceTemplates()[0]!, customized[0]!]) {
+      const page = render(entry);
+      expect(page.querySelector('.invoice-to-content .party-lines')?.innerHTML, entry.id).toBe(
+        '18 Jalan Ampang\n50450 Kuala Lumpur<br>+60 12-555 0123<br>accounts@bina.example.com<br>Tax: C258790310',
+      );
+      expect(page.querySelector('.invoice-pay-content .party-lines')?.textContent, entry.id).toContain('Registration: 202601000001Tax: TAX-12345');
+    }
+  });
+});
+
 describe('a stored template', () => {
   it('repeats the line-template row per line with spaced placeholders and adds missing sub-descriptions', () => {
     const page = render(

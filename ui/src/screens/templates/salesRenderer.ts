@@ -193,7 +193,9 @@ function placeholderValues(data: TemplateData): Record<string, PlaceholderValue>
     'company.website': data.companyWebsite,
     'company.taxNumber': data.companyTaxNumber,
     'company.registrationNumber': data.companyRegistrationNumber,
-    'company.customFields': { lines: data.companyCustomFields.map((field) => `${field.label}: ${field.value}`) },
+    'company.customFields': {
+      lines: data.companyCustomFields.map((field) => labelled(field.label, field.value)).filter((line) => line !== ''),
+    },
     'company.bankDetails': { html: data.bankDetailsHtml },
     'company.invoiceFooter': { html: data.invoiceFooterHtml },
     'customer.name': data.customerName,
@@ -313,13 +315,13 @@ function fillPanel(panel: Element | null, label: string, name: string, items: st
   if (last !== undefined) setDataLines(last, items, marks);
 }
 
+/** "Label: value", or nothing (no line at all) when the value is blank. */
+function labelled(label: string, value: string): string {
+  return value.trim() === '' ? '' : `${label}: ${value}`;
+}
+
 function customerItems(data: TemplateData): string[] {
-  return [
-    data.customerAddress,
-    data.customerPhone,
-    data.customerEmail,
-    data.customerTaxNumber === '' ? '' : `Tax: ${data.customerTaxNumber}`,
-  ];
+  return [data.customerAddress, data.customerPhone, data.customerEmail, labelled('Tax', data.customerTaxNumber)];
 }
 
 function companyItems(data: TemplateData): string[] {
@@ -328,9 +330,9 @@ function companyItems(data: TemplateData): string[] {
     data.companyPhone,
     data.companyEmail,
     data.companyWebsite,
-    data.companyRegistrationNumber === '' ? '' : `Registration: ${data.companyRegistrationNumber}`,
-    data.companyTaxNumber === '' ? '' : `Tax: ${data.companyTaxNumber}`,
-    ...data.companyCustomFields.map((field) => `${field.label}: ${field.value}`),
+    labelled('Registration', data.companyRegistrationNumber),
+    labelled('Tax', data.companyTaxNumber),
+    ...data.companyCustomFields.map((field) => labelled(field.label, field.value)),
   ];
 }
 

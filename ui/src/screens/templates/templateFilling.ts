@@ -76,14 +76,65 @@ function textNodesOf(root: Node): Text[] {
 
 const NOT_FILLED = new Set(['STYLE', 'SCRIPT', 'TEXTAREA', 'TITLE']);
 
+/** A line that is one placeholder, alone or after a label ending in a colon ("Tax: {{customer.taxNumber}}"). */
+const LINE_OF_ONE_PLACEHOLDER = /^\s*(?:[^{}]*[:：])?\s*\{\{\s*([\w.]+)\s*\}\}\s*$/;
+
+/** The nearest sibling on one side that is not blank text. */
+function siblingBeside(node: Node, before: boolean): Node | null {
+  let sibling = before ? node.previousSibling : node.nextSibling;
+  while (sibling !== null && sibling.nodeType === 3 && (sibling.nodeValue ?? '').trim() === '') {
+    sibling = before ? sibling.previousSibling : sibling.nextSibling;
+  }
+  return sibling;
+}
+
+/** Elements that hold a line of text and go when their only line does. */
+const LINE_HOLDERS = new Set(['P', 'DIV', 'SPAN', 'LI']);
+
+/** Whether a line holder is left with nothing to show and no marker of its own. */
+function isEmptyLineHolder(element: Element | null, root: Element): element is Element {
+  return (
+    element !== null &&
+    element !== root &&
+    LINE_HOLDERS.has(element.nodeName) &&
+    element.childElementCount === 0 &&
+    (element.textContent ?? '').trim() === '' &&
+    !element.getAttributeNames().some((name) => name.startsWith('data-tallowen'))
+  );
+}
+
+/**
+ * Takes out the template's lines that would print a label without a value
+ * (or nothing at all): a text that is one placeholder, alone or after its
+ * label, whose value is blank, goes with the line break before it (or else
+ * after it), and with the paragraph, division, span or list item that held
+ * only that line.
+ */
+function dropLinesWithoutValue(root: Element, lookup: PlaceholderLookup, marks: DataMarks): void {
+  const doc = root.ownerDocument;
+  for (const text of textNodesOf(root)) {
+    if (marks.holds(text) || NOT_FILLED.has(text.parentElement?.nodeName ?? '')) continue;
+    const key = LINE_OF_ONE_PLACEHOLDER.exec(text.data)?.[1];
+    const value = key === undefined ? undefined : lookup(key);
+    if (value === undefined || valueText(value, doc).trim() !== '') continue;
+    const lineBreak = [siblingBeside(text, true), siblingBeside(text, false)].find((node) => node?.nodeName === 'BR');
+    lineBreak?.parentNode?.removeChild(lineBreak);
+    const holder = text.parentElement;
+    text.remove();
+    if (isEmptyLineHolder(holder, root)) holder.remove();
+  }
+}
+
 /**
  * Replaces every placeholder under `root` whose key the lookup knows: in text
  * by the value's nodes (marked as data), in attribute values by its text.
  * Text and attributes that already hold data are left alone, so a value that
- * itself looks like a placeholder is printed as it is.
+ * itself looks like a placeholder is printed as it is. A line that would
+ * print only a label, or nothing, for a blank value is taken out first.
  */
 export function fillPlaceholders(root: Element, lookup: PlaceholderLookup, marks: DataMarks): void {
   const doc = root.ownerDocument;
+  dropLinesWithoutValue(root, lookup, marks);
   for (const text of textNodesOf(root)) {
     if (marks.holds(text) || NOT_FILLED.has(text.parentElement?.nodeName ?? '')) continue;
     const source = text.data;

@@ -19,11 +19,13 @@ export interface EditorDialogsProps {
   dispatch: Dispatch<EditorScreenEvent>;
   edit: (edit: FormEdit) => void;
   onClose: () => void;
+  /** Leaves the edits that could not be saved, as the user agreed. */
+  onLeave: () => void;
   onVoid: () => void;
 }
 
 /** The dialogs the editor opens over itself: preview, e-mail, leaving unsaved edits, a product's prices, voiding. */
-export function EditorDialogs({ companyId, kind, platform, state, form, dispatch, edit, onClose, onVoid }: EditorDialogsProps) {
+export function EditorDialogs({ companyId, kind, platform, state, form, dispatch, edit, onClose, onLeave, onVoid }: EditorDialogsProps) {
   const { t } = useLanguage();
   const own = useTexts(EDITOR_TEXTS);
   const { document, preview, emailing, leaving, priceChoice } = state;
@@ -57,10 +59,7 @@ export function EditorDialogs({ companyId, kind, platform, state, form, dispatch
           title={own('leaveTitle')}
           reason={leaving.reason}
           onStay={() => dispatch({ type: 'leaving', leaving: null })}
-          onLeave={() => {
-            dispatch({ type: 'leaving', leaving: null });
-            onClose();
-          }}
+          onLeave={onLeave}
         />
       )}
       {priceChoice !== null && (

@@ -1,4 +1,5 @@
 import type { ChangeEvent } from 'react';
+import { DATE_PICKER_SHORTCUT, onDateFieldKeyDown } from '../../../lib/dateField';
 import type { TaxRecord } from '../../settings/taxRates';
 import type { DocumentKind } from '../documentCommands';
 import type { FormEdit, FormText } from '../documentEditorReducer';
@@ -73,6 +74,7 @@ export function FormTextField({ view, label, name, options = {} }: { view: Edito
           min={options.min}
           max={options.max}
           maxLength={options.maxLength}
+          {...(options.type === 'date' ? { onKeyDown: onDateFieldKeyDown, 'aria-keyshortcuts': DATE_PICKER_SHORTCUT } : {})}
         />
       ) : (
         <textarea {...shared} rows={options.rows} />

@@ -55,7 +55,7 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
     focusCell(index, focusColumn);
   };
 
-  const onLinesKeyDown = (event: KeyboardEvent<HTMLTableSectionElement>) => {
+  const onLinesKeyDown = (event: KeyboardEvent<HTMLTableElement>) => {
     if (event.key !== 'Enter' || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
     const target = event.target as HTMLElement;
     const line = target.dataset.line;
@@ -96,11 +96,13 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
     );
   };
 
+  const columns = 6 + (form.presentation.showLineDiscount ? 1 : 0) + (form.presentation.showTax ? 1 : 0);
   return (
     <>
-      {/* The table scrolls sideways on narrow windows; the region takes focus so the keyboard can scroll it. */}
+      {/* Wide enough, each line is a row of cells (the table scrolls sideways in its box where it must); on narrow
+          windows each line is a card of its fields. The region takes focus so the keyboard can scroll it. */}
       <div className="module-table-wrap editor-lines" role="region" aria-label={own('lines')} tabIndex={0}>
-        <table className="data-table editor-lines-table">
+        <table className="data-table editor-lines-table" onKeyDown={onLinesKeyDown}>
           <caption className="sr-only">{own('lines')}</caption>
           <thead>
             <tr>
@@ -126,14 +128,16 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
               </th>
             </tr>
           </thead>
-          <tbody onKeyDown={onLinesKeyDown}>
-            {form.lines.map((line, index) => {
-              const total = lineAmounts[index];
-              const priceCurrency = editable ? linePriceCurrency(line, form.currencyCode) : null;
-              const taxProblem = lineProblem(line, 'tax');
-              return (
-                <tr key={line.key}>
-                  <td>
+          {form.lines.map((line, index) => {
+            const total = lineAmounts[index];
+            const priceCurrency = editable ? linePriceCurrency(line, form.currencyCode) : null;
+            const taxProblem = lineProblem(line, 'tax');
+            // Each line is a group of its own: its cells, then its sub-description, which the
+            // keyboard reaches after the figures, as it is shown.
+            return (
+              <tbody key={line.key} className="editor-line">
+                <tr>
+                  <td className="line-item" data-label={t('documents.item')}>
                     <LineItemPicker
                       id={`${fieldId('item')}-${line.key}`}
                       label={lineLabel(t('documents.item'), index)}
@@ -158,37 +162,13 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
                       </button>
                     )}
                   </td>
-                  <td>
+                  <td className="line-description" data-label={t('invoice.itemDescription')}>
                     {lineInput(line, index, 'description', 'description', t('invoice.itemDescription'), false)}
-                    {line.showSubDescription && (
-                      <textarea
-                        rows={2}
-                        aria-label={lineLabel(t('documents.subDescription'), index)}
-                        placeholder={t('documents.subDescriptionPlaceholder')}
-                        maxLength={fieldRules.SaveDocumentLineInput.subDescription.max}
-                        value={line.subDescription}
-                        disabled={!editable}
-                        onChange={(event) => edit({ type: 'line', key: line.key, change: { subDescription: event.target.value } })}
-                      />
-                    )}
-                    {editable && (
-                      <button
-                        type="button"
-                        className="text-button"
-                        onClick={() =>
-                          edit({
-                            type: 'line',
-                            key: line.key,
-                            change: line.showSubDescription ? { showSubDescription: false, subDescription: '' } : { showSubDescription: true },
-                          })
-                        }
-                      >
-                        {t(line.showSubDescription ? 'documents.removeSubDescription' : 'documents.addSubDescription')}
-                      </button>
-                    )}
                   </td>
-                  <td className="numeric">{lineInput(line, index, 'quantity', 'quantity', t('invoice.quantity'))}</td>
-                  <td className="numeric">
+                  <td className="numeric" data-label={t('invoice.quantity')}>
+                    {lineInput(line, index, 'quantity', 'quantity', t('invoice.quantity'))}
+                  </td>
+                  <td className="numeric" data-label={t('documents.price')}>
                     {lineInput(line, index, 'unitPrice', 'price', t('documents.price'))}
                     {priceCurrency !== null && (
                       <small className="field-hint line-price-currency">
@@ -197,10 +177,12 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
                     )}
                   </td>
                   {form.presentation.showLineDiscount && (
-                    <td className="numeric">{lineInput(line, index, 'discount', 'discount', t('documents.discountPercent'))}</td>
+                    <td className="numeric" data-label={t('documents.discountShort')}>
+                      {lineInput(line, index, 'discount', 'discount', t('documents.discountPercent'))}
+                    </td>
                   )}
                   {form.presentation.showTax && (
-                    <td>
+                    <td className="line-tax" data-label={t('invoice.tax')}>
                       <select
                         data-line={index}
                         data-column="tax"
@@ -224,10 +206,10 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
                       <ProblemNote problem={taxProblem} />
                     </td>
                   )}
-                  <td className="numeric amount" data-line-amount={index}>
+                  <td className="numeric amount" data-label={t('invoice.amount')} data-line-amount={index}>
                     {total === undefined ? '—' : view.money(total)}
                   </td>
-                  <td>
+                  <td className="line-remove">
                     {editable && (
                       <button
                         type="button"
@@ -241,9 +223,44 @@ export function LineTable({ view, document, lineAmounts, onChooseItem, onChooseP
                     )}
                   </td>
                 </tr>
-              );
-            })}
-          </tbody>
+                {(editable || line.showSubDescription) && (
+                  <tr className="editor-line-more">
+                    <td className="line-more-gap" />
+                    <td colSpan={columns - 2}>
+                      {line.showSubDescription && (
+                        <textarea
+                          rows={2}
+                          aria-label={lineLabel(t('documents.subDescription'), index)}
+                          placeholder={t('documents.subDescriptionPlaceholder')}
+                          maxLength={fieldRules.SaveDocumentLineInput.subDescription.max}
+                          value={line.subDescription}
+                          disabled={!editable}
+                          onChange={(event) => edit({ type: 'line', key: line.key, change: { subDescription: event.target.value } })}
+                        />
+                      )}
+                      {editable && (
+                        <button
+                          type="button"
+                          className="text-button"
+                          aria-label={lineLabel(t(line.showSubDescription ? 'documents.removeSubDescription' : 'documents.addSubDescription'), index)}
+                          onClick={() =>
+                            edit({
+                              type: 'line',
+                              key: line.key,
+                              change: line.showSubDescription ? { showSubDescription: false, subDescription: '' } : { showSubDescription: true },
+                            })
+                          }
+                        >
+                          {t(line.showSubDescription ? 'documents.removeSubDescription' : 'documents.addSubDescription')}
+                        </button>
+                      )}
+                    </td>
+                    <td className="line-more-gap" />
+                  </tr>
+                )}
+              </tbody>
+            );
+          })}
         </table>
       </div>
       {editable && (

@@ -50,7 +50,7 @@ export function PresentationPanel({ view, profile, templates, customerCurrency, 
   const editPresentation = (change: Partial<PresentationChoices>) => edit({ type: 'presentation', change });
   return (
     <aside className="module-surface editor-settings" aria-labelledby={fieldId('settings')}>
-      <h2 id={fieldId('settings')}>{t('invoice.settings')}</h2>
+      <h2 id={fieldId('settings')}>{view.kind === 'quote' ? own('quoteSettings') : t('invoice.settings')}</h2>
       <label className="field">
         <span id={fieldId('currency-label')}>{t('invoice.currency')}</span>
         <input

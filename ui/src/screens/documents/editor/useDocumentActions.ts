@@ -71,16 +71,20 @@ export function useDocumentActions({ companyId, kind, state, form, editable, tax
     }
   };
 
+  /** Where the user goes once the unsaved edits they were asked about are left behind. */
+  const leavingTo = useRef<() => void>(onClose);
+
   /**
-   * Closing saves what is unsaved first; when that cannot be done (a field is
-   * incomplete, group mode, the save failed) the user is asked before the
-   * edits are left behind.
+   * Leaving (closing, or a new invoice in this one's place) saves what is
+   * unsaved first; when that cannot be done (a field is incomplete, group
+   * mode, the save failed) the user is asked before the edits are left
+   * behind, and goes on to `then` only on agreeing.
    */
-  const close = async () => {
+  const leave = async (then: () => void) => {
     if (busy) return;
     const pending = editable && (autosave.status === 'waiting' || autosave.status === 'saving' || autosave.status === 'error');
     if (!pending) {
-      onClose();
+      then();
       return;
     }
     dispatch({ type: 'started', clearError: false });
@@ -88,12 +92,21 @@ export function useDocumentActions({ companyId, kind, state, form, editable, tax
       if (recipient !== 'contact') throw new AutosaveIncompleteError();
       if (form?.customerPending === true) edit({ type: 'confirmCustomer' });
       await settle();
-      onClose();
+      then();
     } catch (error) {
+      leavingTo.current = then;
       dispatch({ type: 'leaving', leaving: { reason: error instanceof AutosaveIncompleteError ? null : toastMessageFrom(error, own('draftFailed')) } });
     } finally {
       dispatch({ type: 'finished' });
     }
+  };
+
+  const close = () => leave(onClose);
+
+  /** The user agreed to leave the edits that could not be saved. */
+  const leaveAnyway = () => {
+    dispatch({ type: 'leaving', leaving: null });
+    leavingTo.current();
   };
 
   /** The stored document to act on: the unsaved edits saved first. */
@@ -188,5 +201,5 @@ export function useDocumentActions({ companyId, kind, state, form, editable, tax
     dispatch({ type: 'preview', preview: { exporting } });
   };
 
-  return { headingActionsRef, close, act, runStatusAction, createForGroup, saveNow, openPreview };
+  return { headingActionsRef, leave, close, leaveAnyway, act, runStatusAction, createForGroup, saveNow, openPreview };
 }
