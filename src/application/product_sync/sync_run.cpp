@@ -61,32 +61,6 @@ std::optional<KnownSnapshot> known_snapshot(ProductChangeToken& memory, const st
   return known->second;
 }
 
-// How the file looks now; nothing when it cannot be looked at or is missing
-// (the reading that follows tells which).
-std::optional<files::ExchangeFileStamp> look_at(const files::ExchangeFile& file) {
-  auto look = files::look_at_exchange_file(file);
-  if (!look || !*look) return std::nullopt;
-  return **look;
-}
-
-// What the memory holds for this file, when it still looks as it did then.
-std::optional<KnownSnapshot> known_by_look(ProductChangeToken& memory, const std::string& key,
-                                           const std::optional<files::ExchangeFileStamp>& look) {
-  if (!look) return std::nullopt;
-  std::lock_guard guard(memory.lock);
-  const auto known = memory.snapshots.find(key);
-  if (known == memory.snapshots.end() || known->second.stamp != look) return std::nullopt;
-  return known->second;
-}
-
-// The look to remember with bytes read between two looks: the first, when the
-// file did not change meanwhile.
-std::optional<files::ExchangeFileStamp> steady_look(const std::optional<files::ExchangeFileStamp>& before,
-                                                    const files::ExchangeFile& file) {
-  if (!before || look_at(file) != before) return std::nullopt;
-  return before;
-}
-
 void remember_snapshot(ProductChangeToken& memory, const std::string& key, KnownSnapshot known) {
   std::lock_guard guard(memory.lock);
   memory.snapshots.insert_or_assign(key, std::move(known));
@@ -103,26 +77,17 @@ std::int64_t latest_update(const Snapshot& snapshot) {
 // entries' times checked again against the clock).
 Result<CheckedSnapshot> read_peer_snapshot_file(RunState& st, std::string_view peer) {
   const files::ExchangeFile file = product_snapshot_path(st.run.folder, peer);
-  const std::string key = memory_key(file);
-  const auto usable = [&](const std::optional<KnownSnapshot>& known) {
-    return known && known->snapshot && known->latest_update <= validation::current_time_millis() + max_clock_skew_ms;
-  };
-  const std::optional<files::ExchangeFileStamp> before = look_at(file);
-  if (const auto known = known_by_look(st.memory, key, before); usable(known)) return known->snapshot;
   auto bytes = TRY(read_product_snapshot_bytes(file));
   if (!bytes) return CheckedSnapshot();
-  const std::optional<files::ExchangeFileStamp> stamp = steady_look(before, file);
   std::string digest = crypto::sha256_hex(*bytes);
-  if (auto known = known_snapshot(st.memory, key, digest); usable(known)) {
-    known->stamp = stamp;
-    const CheckedSnapshot snapshot = known->snapshot;
-    remember_snapshot(st.memory, key, std::move(*known));
-    return snapshot;
-  }
+  const std::string key = memory_key(file);
+  const auto known = known_snapshot(st.memory, key, digest);
+  if (known && known->snapshot && known->latest_update <= validation::current_time_millis() + max_clock_skew_ms)
+    return known->snapshot;
   Snapshot parsed = TRY(parse_product_snapshot(*bytes));
   bytes.reset();
   auto checked = std::make_shared<const Snapshot>(TRY(validate_peer_snapshot(std::move(parsed), peer)));
-  remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}, {}, stamp});
+  remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}, {}});
   return checked;
 }
 
@@ -139,24 +104,13 @@ Result<CheckedSnapshot> read_checked_snapshot(RunState& st, std::string_view pee
 Status read_own_snapshot(RunState& st) {
   if (st.own_snapshot_read) return {};
   const files::ExchangeFile file = product_snapshot_path(st.run.folder, own_app_id);
-  const std::string key = memory_key(file);
-  const auto usable = [&](const std::optional<KnownSnapshot>& known) {
-    return known && !known->snapshot && known->text && known->business_id == st.run.company_id;
-  };
-  const std::optional<files::ExchangeFileStamp> before = look_at(file);
-  if (const auto known = known_by_look(st.memory, key, before); usable(known)) {
-    st.own_snapshot_text = known->text;
-    st.own_snapshot_read = true;
-    return {};
-  }
   auto bytes = TRY(read_product_snapshot_bytes(file));
   if (bytes) {
-    const std::optional<files::ExchangeFileStamp> stamp = steady_look(before, file);
+    const std::string key = memory_key(file);
     std::string digest = crypto::sha256_hex(*bytes);
-    if (auto known = known_snapshot(st.memory, key, digest); usable(known)) {
-      known->stamp = stamp;
+    const auto known = known_snapshot(st.memory, key, digest);
+    if (known && !known->snapshot && known->text && known->business_id == st.run.company_id) {
       st.own_snapshot_text = known->text;
-      remember_snapshot(st.memory, key, std::move(*known));
       st.own_snapshot_read = true;
       return {};
     }
@@ -166,7 +120,7 @@ Status read_own_snapshot(RunState& st) {
     products::serialize_snapshot(own, text);
     auto kept = std::make_shared<const std::string>(std::move(text));
     if (*kept == *bytes)
-      remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id, kept, stamp});
+      remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id, kept});
     st.own_snapshot_text = std::move(kept);
   }
   st.own_snapshot_read = true;
@@ -213,10 +167,9 @@ Status publish(RunState& st, const Snapshot& snapshot, const KnownTexts& texts) 
     st.memory.snapshots.erase(memory_key(file));
   }
   TRY(write_product_snapshot_text(file, text));
-  // Only this application writes its own file: it looks now as it was written.
   auto kept = std::make_shared<const std::string>(std::move(text));
   remember_snapshot(st.memory, memory_key(file),
-                    KnownSnapshot{crypto::sha256_hex(*kept), nullptr, 0, snapshot.business_id, kept, look_at(file)});
+                    KnownSnapshot{crypto::sha256_hex(*kept), nullptr, 0, snapshot.business_id, kept});
   st.own_snapshot_text = std::move(kept);
   st.wrote[own_snapshot_file] = true;
   return {};

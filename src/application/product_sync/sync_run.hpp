@@ -45,8 +45,9 @@
 // Entries are matched through maps (ProductEntryIndex), never by a search of
 // the whole list per entry.
 //
-// Nothing unchanged is read twice: a snapshot file that still looks as it
-// did when a run read or wrote it is not read again; the local list is built
+// Nothing unchanged is read twice: a snapshot file whose bytes have the
+// digest of those a run read or wrote is not parsed or checked again (it is
+// read, so that a rewrite is seen whatever its status); the local list is built
 // from what the last build and the last complete run left (the stored
 // entries as written, the catalogue listing as projected, each product's
 // SKU keys) while the product sync clock stands where they found it
@@ -90,16 +91,15 @@ namespace tallowen::product_sync {
 // its entries, for the clock-skew rule, which the passing of time can only
 // loosen), or for the own file the text last published. Runs read a file
 // whose bytes have that digest as that reading did, without parsing or
-// checking it again; a file that still looks as it did when those bytes were
-// read or written (`stamp`: device, inode, size and times, unchanged while
-// it was read) is not read at all. Keyed by the file's path.
+// checking it again (a file is always read: its status alone cannot tell a
+// rewrite of the same size within the file system's time step). Keyed by
+// the file's path.
 struct KnownSnapshot {
   std::string digest;
   std::shared_ptr<const products::Snapshot> snapshot;  // null for the own file
   std::int64_t latest_update = 0;
   std::string business_id;                     // the own file's
   std::shared_ptr<const std::string> text;     // the own file's
-  std::optional<files::ExchangeFileStamp> stamp;
 };
 
 // What the last automatic or complete run answered, under the change token it

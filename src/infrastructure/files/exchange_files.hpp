@@ -115,6 +115,20 @@ Status replace_exchange_file(const ExchangeFile& file,
 // UTF-8 cannot be encoded: the internal error.
 Result<std::string> encode_exchange_json(const nlohmann::ordered_json& value);
 
+// Makes every look at the file answer the status it has now while this
+// lives, as a file system does whose times step more coarsely than the
+// writes come (tests).
+class ScopedSteadyExchangeLook {
+ public:
+  explicit ScopedSteadyExchangeLook(const ExchangeFile& file);
+  ~ScopedSteadyExchangeLook();
+  ScopedSteadyExchangeLook(const ScopedSteadyExchangeLook&) = delete;
+  ScopedSteadyExchangeLook& operator=(const ScopedSteadyExchangeLook&) = delete;
+
+ private:
+  std::string path_;
+};
+
 // Replaces how the readers pause between reads while it lives (tests).
 class ScopedExchangePause {
  public:
