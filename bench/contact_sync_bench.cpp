@@ -26,6 +26,14 @@
 //   peer file did not (it is not read again); file_mb; raw_ms, the floor of
 //   a changed pass: the file's bytes read into memory and the company's
 //   customers read in plain SQL, and ratio (changed_ms / raw_ms).
+// - BM_ContactSyncLargePeerApplied/N: Crateholm publishes N contacts the
+//   company does not know (about 1 KiB each in the file: /39590 is a 40 MiB
+//   file, /110000 a 120 MiB one; each contact with a billing address, every
+//   tenth with a variable) and the user presses "Sync now" in Live: every one
+//   of them is applied as a new customer and published back. Counters: pass_ms,
+//   ms_per_10k (goal under 5000, the same for both sizes: linear in the
+//   file), peak_mb (growth of the resident peak during the pass) and
+//   peak_ratio (that over the file's size, goal under 2), file_mb, load.
 // Reported: the command's time per call and the counters raw_ms (reading the
 // same customers with their billing addresses in plain SQL) and ratio
 // (command / raw), with the pass's own counts.
@@ -33,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,12 +68,10 @@ constexpr int edited_by_scoutfen = 2'000;
 
 // The company's customers with their billing address, as a pass reads them.
 constexpr std::string_view raw_customers_sql =
-    "WITH billing AS (SELECT customer_id, line_1, postal_code, country_name, country_code, "
-    "row_number() OVER (PARTITION BY customer_id ORDER BY is_primary DESC, created_at) AS position "
-    "FROM customer_addresses WHERE address_type = 'billing' AND deleted_at IS NULL AND customer_id IN "
-    "(SELECT id FROM customers WHERE company_id = ?1)) "
-    "SELECT c.*, b.line_1, b.postal_code, b.country_name, b.country_code "
-    "FROM customers c LEFT JOIN billing b ON b.customer_id = c.id AND b.position = 1 WHERE c.company_id = ?1";
+    "SELECT c.*, b.line_1, b.postal_code, b.country_name, b.country_code FROM customers c "
+    "LEFT JOIN customer_addresses b ON b.id = (SELECT a.id FROM customer_addresses a WHERE a.customer_id = c.id "
+    "AND a.address_type = 'billing' AND a.deleted_at IS NULL ORDER BY a.is_primary DESC, a.created_at LIMIT 1) "
+    "WHERE c.company_id = ?1";
 
 struct CustomerSeed {
   std::string first_name;
@@ -390,8 +397,87 @@ void BM_ContactSyncLargePeer(benchmark::State& state) {
   state.counters["file_mb"] = file_mb;
 }
 
+// Crateholm's snapshot of `count` contacts unknown to the company, its notes
+// long enough for the encoded file to reach about `target_bytes`.
+Result<std::string> unknown_contacts_text(int count, std::size_t target_bytes, std::int64_t now) {
+  auto encode = [&](std::size_t notes_length) {
+    Snapshot snapshot{1, "crateholm", {}};
+    snapshot.entries.reserve(static_cast<std::size_t>(count));
+    const std::string notes(notes_length, 'n');
+    for (int i = 0; i < count; ++i) {
+      SyncContact c = contact_of({"New", "Contact " + std::to_string(i), "New Contact " + std::to_string(i),
+                                  "new" + std::to_string(i) + "@crateholm.example", "individual"});
+      c.notes = notes;
+      c.address = std::to_string(i) + " Jalan Ampang";
+      c.postal_code = "50450";
+      c.country_code = "MY";
+      c.phone = "+60 3 " + std::to_string(30'000'000 + i);
+      if (i % 10 == 0)
+        c.variables.emplace("loyalty_tier", SyncVariable{"Loyalty tier", "single_select", {"Gold", "Silver"},
+                                                         i % 20 == 0 ? "Gold" : "Silver"});
+      snapshot.entries.push_back({"crateholm-new-" + std::to_string(i),
+                                  "00000000-0000-4000-a000-" + std::to_string(100'000'000'000 + i), "crateholm",
+                                  now - 60'000, SnapshotEntryState::active, std::move(c)});
+    }
+    return encode_contact_snapshot(snapshot);
+  };
+  auto bare = encode(0);
+  if (!bare) return bare;
+  if (bare->size() >= target_bytes) return bare;
+  const std::size_t notes_length = (target_bytes - bare->size()) / static_cast<std::size_t>(count);
+  bare = {};
+  return encode(notes_length);
+}
+
+void BM_ContactSyncLargePeerApplied(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const std::size_t target_bytes = entries >= 100'000 ? 120u * 1024 * 1024 : 40u * 1024 * 1024;
+  ExchangeHome home;
+  double file_mb = 0;
+  for (auto _ : state) {
+    Workspace workspace;
+    if (!workspace.open(state)) return;
+    if (!home.prepare(state, *workspace.app.pool, workspace.company_id)) return;
+    for (auto peer : contact_sync_peers())
+      if (auto written = write_contact_connection(peer, peer == "crateholm"); !written)
+        return state.SkipWithError(written.error().diagnostic().c_str());
+    {
+      auto text = unknown_contacts_text(entries, target_bytes, validation::current_time_millis());
+      if (!text) return state.SkipWithError(text.error().diagnostic().c_str());
+      file_mb = static_cast<double>(text->size()) / 1048576.0;
+      if (auto written = files::replace_exchange_file(contact_snapshot_file("crateholm"), *text); !written)
+        return state.SkipWithError(written.error().diagnostic().c_str());
+    }
+    // The company's own contacts published first, as a connected peer finds them.
+    const std::string run = workspace.run_arguments(false);
+    const std::int64_t rss_before = proc_status_kb("VmRSS");
+    reset_peak();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string answer = bench::call(*workspace.dispatcher, "contact_sync_run", run);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::int64_t peak = proc_status_kb("VmHWM");
+    const auto result = nlohmann::json::parse(answer);
+    if (result["applied"].get<int>() != entries) return state.SkipWithError(answer.c_str());
+    state.SetIterationTime(took);
+    count(state, answer);
+    state.counters["pass_ms"] = took * 1000;
+    state.counters["ms_per_10k"] = took * 1000 * 10'000 / entries;
+    state.counters["peak_mb"] = static_cast<double>(peak - rss_before) / 1024.0;
+    state.counters["peak_ratio"] = static_cast<double>(peak - rss_before) / 1024.0 / file_mb;
+    state.counters["file_mb"] = file_mb;
+    double load[1] = {0};
+    state.counters["load"] = ::getloadavg(load, 1) == 1 ? load[0] : -1;
+  }
+}
+
 BENCHMARK(BM_ContactSyncFullPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ContactSyncLargePeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ContactSyncIdlePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ContactSyncLargePeerApplied)
+    ->Arg(39'590)
+    ->Arg(110'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "application/contact_sync/apply.hpp"
 #include "application/contact_sync/contact_sync.hpp"
@@ -9,11 +14,15 @@
 #include "domain/text/unicode.hpp"
 #include "infrastructure/crypto/ids.hpp"
 #include "infrastructure/database/records.hpp"
+#include "infrastructure/database/write_transaction.hpp"
 #include "infrastructure/json/records.hpp"
 
 namespace tallowen::contact_sync {
 
 namespace {
+
+// Received contacts committed together by apply_incoming_contact_list.
+constexpr std::size_t contacts_per_commit = 1024;
 
 std::string ascii_upper(std::string text) {
   for (char& c : text)
@@ -188,30 +197,236 @@ Status write_variables(db::Connection& conn, std::string_view company_id, const 
   return {};
 }
 
-Status write_billing_address(db::Connection& conn, const std::string& customer_id, const CleanContact& c) {
-  if (c.line_1.empty() && c.postal_code.empty() && c.country_name.empty()) {
-    TRY(db::execute(conn,
-                    "UPDATE customer_addresses SET deleted_at = CURRENT_TIMESTAMP, updated_at = CURRENT_TIMESTAMP "
-                    "WHERE customer_id = ? AND address_type = 'billing' AND deleted_at IS NULL",
-                    customer_id));
+// A savepoint of the caller's open transaction around one contact: released
+// when the contact was written, rolled back to (and released) when writing
+// it failed, so a failed contact leaves nothing of itself behind while what
+// the transaction wrote before it stands.
+class ContactSavepoint {
+ public:
+  static Result<ContactSavepoint> begin(db::Connection& conn) {
+    TRY(conn.exec_script("SAVEPOINT contact_apply"));
+    return ContactSavepoint(conn);
+  }
+  ContactSavepoint(ContactSavepoint&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  ContactSavepoint& operator=(ContactSavepoint&&) = delete;
+  ~ContactSavepoint() {
+    if (conn_ && !conn_->autocommit()) (void)conn_->exec_script("ROLLBACK TO contact_apply; RELEASE contact_apply");
+  }
+  Status release() {
+    TRY(conn_->exec_script("RELEASE contact_apply"));
+    conn_ = nullptr;
     return {};
   }
-  const auto address = TRY(db::query_value<std::string>(
+
+ private:
+  explicit ContactSavepoint(db::Connection& conn) : conn_(&conn) {}
+  db::Connection* conn_;
+};
+
+// The mapped customer when it is one of the company's (deleted ones too),
+// else the empty text.
+Result<std::string> mapped_customer(db::Connection& conn, std::string_view company_id,
+                                    const std::optional<std::string>& mapped_customer_id) {
+  if (!mapped_customer_id) return std::string();
+  if (TRY(db::query_value<std::string>(conn, "SELECT id FROM customers WHERE id = ? AND company_id = ?",
+                                       *mapped_customer_id, company_id)))
+    return *mapped_customer_id;
+  return std::string();
+}
+
+// A received deletion: the customer soft-deleted, or archived when it has
+// business history (its documents keep a customer to show), with its audit
+// row when a row changed.
+Status write_deleted(db::Connection& conn, CustomerMatcher& matcher, std::string_view company_id,
+                     const std::string& customer_id, const SnapshotEntry& winner) {
+  const bool history = TRY(customers::has_business_history(conn, customer_id));
+  const auto changed = TRY(db::execute(
       conn,
-      "SELECT id FROM customer_addresses WHERE customer_id = ? AND address_type = 'billing' AND deleted_at IS NULL "
-      "ORDER BY is_primary DESC, created_at LIMIT 1",
-      customer_id));
-  if (address) {
-    TRY(db::execute(conn,
-                    "UPDATE customer_addresses SET line_1 = ?, postal_code = NULLIF(?, ''), country_name = NULLIF(?, ''), "
-                    "country_code = NULLIF(?, ''), updated_at = CURRENT_TIMESTAMP WHERE id = ?",
-                    c.line_1, c.postal_code, c.country_name, c.country_code, *address));
+      history ? "UPDATE customers SET is_archived = 1, revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
+                "WHERE id = ? AND company_id = ? AND deleted_at IS NULL AND is_archived = 0"
+              : "UPDATE customers SET deleted_at = COALESCE(deleted_at, CURRENT_TIMESTAMP), is_archived = 0, "
+                "revision = revision + 1, updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ?",
+      customer_id, company_id));
+  if (changed > 0) TRY(insert_contact_sync_audit(conn, company_id, customer_id, winner, history ? "archived" : "deleted"));
+  if (!history) matcher.put(customer_id, {}, {}, {}, false);
+  return {};
+}
+
+// A received contact that is not deleted, as it is to be written: its
+// cleaned values, its customer (new or existing) and what becomes of the
+// customer's billing address.
+struct PlannedContact {
+  std::size_t position = 0;  // in the list being applied
+  const SnapshotEntry* winner = nullptr;
+  CleanContact clean;
+  std::string customer_id;
+  bool exists = false;
+  enum class Address { remove, update, insert } address = Address::insert;
+  std::string address_id;  // the one updated, or the new one's
+};
+
+Result<PlannedContact> plan_contact(db::Connection& conn, std::string_view company_id, const SnapshotEntry& winner,
+                                    std::string customer_id, const std::string& today) {
+  PlannedContact planned;
+  planned.winner = &winner;
+  planned.clean = clean(winner, today);
+  planned.exists = TRY(db::query_value<bool>(
+                           conn, "SELECT EXISTS(SELECT 1 FROM customers WHERE id = ? AND company_id = ?)",
+                           customer_id, company_id))
+                       .value_or(false);
+  const CleanContact& c = planned.clean;
+  if (c.line_1.empty() && c.postal_code.empty() && c.country_name.empty()) {
+    planned.address = PlannedContact::Address::remove;
+  } else if (const auto address =
+                 planned.exists ? TRY(db::query_value<std::string>(
+                                      conn,
+                                      "SELECT id FROM customer_addresses WHERE customer_id = ? AND address_type = "
+                                      "'billing' AND deleted_at IS NULL ORDER BY is_primary DESC, created_at LIMIT 1",
+                                      customer_id))
+                                : std::nullopt) {
+    planned.address = PlannedContact::Address::update;
+    planned.address_id = *address;
   } else {
-    TRY(db::execute(conn,
-                    "INSERT INTO customer_addresses (id, customer_id, address_type, line_1, postal_code, country_name, "
-                    "country_code, is_primary, created_at, updated_at) VALUES (?, ?, 'billing', ?, NULLIF(?, ''), "
-                    "NULLIF(?, ''), NULLIF(?, ''), 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-                    crypto::uuid_v7(), customer_id, c.line_1, c.postal_code, c.country_name, c.country_code));
+    planned.address = PlannedContact::Address::insert;
+    planned.address_id = crypto::uuid_v7();
+  }
+  planned.customer_id = std::move(customer_id);
+  return planned;
+}
+
+// The customer columns of a planned contact, as the statements below read
+// them from a JSON list.
+struct CustomerColumns {
+  std::string id, customer_type, first_name, last_name, display_name, company_name, email, phone, job_title,
+      birthday, language, language_code, tax_number, lead_source, consent, currency, notes;
+  std::optional<std::int64_t> payment_terms;
+  bool display_name_custom = false;
+  bool incomplete = false;
+  bool archived = false;
+  using C = CustomerColumns;
+  static constexpr auto fields = std::make_tuple(
+      fields::field("id", &C::id), fields::field("customer_type", &C::customer_type),
+      fields::field("first_name", &C::first_name), fields::field("last_name", &C::last_name),
+      fields::field("display_name", &C::display_name), fields::field("company_name", &C::company_name),
+      fields::field("email", &C::email), fields::field("phone", &C::phone), fields::field("job_title", &C::job_title),
+      fields::field("birthday", &C::birthday), fields::field("language", &C::language),
+      fields::field("language_code", &C::language_code), fields::field("tax_number", &C::tax_number),
+      fields::field("lead_source", &C::lead_source), fields::field("consent", &C::consent),
+      fields::field("currency", &C::currency), fields::field("notes", &C::notes),
+      fields::field("payment_terms", &C::payment_terms),
+      fields::field("display_name_custom", &C::display_name_custom), fields::field("incomplete", &C::incomplete),
+      fields::field("archived", &C::archived));
+};
+
+struct AddressColumns {
+  std::string id, customer_id, line, postal_code, country_name, country_code;
+  using A = AddressColumns;
+  static constexpr auto fields =
+      std::make_tuple(fields::field("id", &A::id), fields::field("customer_id", &A::customer_id),
+                      fields::field("line", &A::line), fields::field("postal_code", &A::postal_code),
+                      fields::field("country_name", &A::country_name), fields::field("country_code", &A::country_code));
+};
+
+// Each statement writes the rows of a whole list (a JSON text, in list
+// order), so the customers' full-text index, which flushes what it holds
+// at the end of every writing statement, is written once per list rather
+// than once per contact.
+constexpr std::string_view customers_insert_sql =
+    "INSERT INTO customers (id, company_id, customer_type, first_name, last_name, display_name, display_name_custom, "
+    "company_name, email, phone, job_title, birthday, preferred_language, language_code, tax_number, lead_source, "
+    "consent_status, currency_code, payment_terms_days, notes, is_incomplete, is_archived, revision, created_at, "
+    "updated_at) SELECT r.value ->> 'id', c.id, r.value ->> 'customerType', r.value ->> 'firstName', "
+    "r.value ->> 'lastName', r.value ->> 'displayName', r.value ->> 'displayNameCustom', r.value ->> 'companyName', "
+    "NULLIF(r.value ->> 'email', ''), NULLIF(r.value ->> 'phone', ''), NULLIF(r.value ->> 'jobTitle', ''), "
+    "NULLIF(r.value ->> 'birthday', ''), NULLIF(r.value ->> 'language', ''), NULLIF(r.value ->> 'languageCode', ''), "
+    "NULLIF(r.value ->> 'taxNumber', ''), NULLIF(r.value ->> 'leadSource', ''), r.value ->> 'consent', "
+    "COALESCE(NULLIF(r.value ->> 'currency', ''), c.currency_code), COALESCE(r.value ->> 'paymentTerms', 30), "
+    "r.value ->> 'notes', r.value ->> 'incomplete', r.value ->> 'archived', 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP "
+    "FROM json_each(?1) r JOIN companies c ON c.id = ?2 ORDER BY r.key";
+constexpr std::string_view customers_update_sql =
+    "UPDATE customers SET customer_type = r.value ->> 'customerType', first_name = r.value ->> 'firstName', "
+    "last_name = r.value ->> 'lastName', display_name = r.value ->> 'displayName', "
+    "display_name_custom = r.value ->> 'displayNameCustom', company_name = r.value ->> 'companyName', "
+    "email = NULLIF(r.value ->> 'email', ''), phone = NULLIF(r.value ->> 'phone', ''), "
+    "job_title = NULLIF(r.value ->> 'jobTitle', ''), birthday = NULLIF(r.value ->> 'birthday', ''), "
+    "preferred_language = NULLIF(r.value ->> 'language', ''), language_code = NULLIF(r.value ->> 'languageCode', ''), "
+    "tax_number = NULLIF(r.value ->> 'taxNumber', ''), lead_source = NULLIF(r.value ->> 'leadSource', ''), "
+    "consent_status = r.value ->> 'consent', "
+    "currency_code = COALESCE(NULLIF(r.value ->> 'currency', ''), customers.currency_code), "
+    "payment_terms_days = COALESCE(r.value ->> 'paymentTerms', customers.payment_terms_days), "
+    "notes = NULLIF(r.value ->> 'notes', ''), is_incomplete = r.value ->> 'incomplete', "
+    "is_archived = r.value ->> 'archived', deleted_at = NULL, revision = customers.revision + 1, "
+    "updated_at = CURRENT_TIMESTAMP FROM json_each(?1) r WHERE customers.id = r.value ->> 'id' AND "
+    "customers.company_id = ?2";
+constexpr std::string_view addresses_remove_sql =
+    "UPDATE customer_addresses SET deleted_at = CURRENT_TIMESTAMP, updated_at = CURRENT_TIMESTAMP WHERE customer_id IN "
+    "(SELECT value FROM json_each(?1)) AND address_type = 'billing' AND deleted_at IS NULL";
+constexpr std::string_view addresses_update_sql =
+    "UPDATE customer_addresses SET line_1 = r.value ->> 'line', postal_code = NULLIF(r.value ->> 'postalCode', ''), "
+    "country_name = NULLIF(r.value ->> 'countryName', ''), country_code = NULLIF(r.value ->> 'countryCode', ''), "
+    "updated_at = CURRENT_TIMESTAMP FROM json_each(?1) r WHERE customer_addresses.id = r.value ->> 'id'";
+constexpr std::string_view addresses_insert_sql =
+    "INSERT INTO customer_addresses (id, customer_id, address_type, line_1, postal_code, country_name, country_code, "
+    "is_primary, created_at, updated_at) SELECT r.value ->> 'id', r.value ->> 'customerId', 'billing', "
+    "r.value ->> 'line', NULLIF(r.value ->> 'postalCode', ''), NULLIF(r.value ->> 'countryName', ''), "
+    "NULLIF(r.value ->> 'countryCode', ''), 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM json_each(?1) r "
+    "ORDER BY r.key";
+
+template <class T>
+Result<std::string> json_list(const std::vector<T>& rows) {
+  try {
+    return json::write_text(rows);
+  } catch (const std::exception&) {
+    return fail(AppError::internal());
+  }
+}
+
+// The planned contacts written, none two of one customer: the customers
+// created and updated, their billing addresses, then each contact's
+// variables and audit row in list order, and the matcher told of every
+// customer as it now stands. A failure leaves part of it written (callers
+// hold a savepoint).
+Status write_planned(db::Connection& conn, CustomerMatcher& matcher, std::string_view company_id,
+                     std::span<const PlannedContact> planned) {
+  std::vector<CustomerColumns> created, updated;
+  std::vector<std::string> removed;
+  std::vector<AddressColumns> changed_addresses, new_addresses;
+  std::vector<std::string> ids;
+  for (const PlannedContact& p : planned) {
+    const CleanContact& c = p.clean;
+    (p.exists ? updated : created)
+        .push_back(CustomerColumns{p.customer_id, c.customer_type, c.first_name, c.last_name, c.display_name,
+                                   c.company_name, c.email, c.phone, c.job_title, c.birthday, c.language,
+                                   c.language_code, c.tax_number, c.lead_source, c.consent, c.currency, c.notes,
+                                   c.payment_terms, c.display_name_custom, c.incomplete, c.archived});
+    if (p.address == PlannedContact::Address::remove) {
+      removed.push_back(p.customer_id);
+    } else {
+      (p.address == PlannedContact::Address::update ? changed_addresses : new_addresses)
+          .push_back(AddressColumns{p.address_id, p.customer_id, c.line_1, c.postal_code, c.country_name,
+                                    c.country_code});
+    }
+    ids.push_back(p.customer_id);
+  }
+  if (!created.empty()) TRY(db::execute(conn, customers_insert_sql, TRY(json_list(created)), company_id));
+  if (!updated.empty()) TRY(db::execute(conn, customers_update_sql, TRY(json_list(updated)), company_id));
+  if (!removed.empty()) TRY(db::execute(conn, addresses_remove_sql, TRY(json_list(removed))));
+  if (!changed_addresses.empty()) TRY(db::execute(conn, addresses_update_sql, TRY(json_list(changed_addresses))));
+  if (!new_addresses.empty()) TRY(db::execute(conn, addresses_insert_sql, TRY(json_list(new_addresses))));
+  for (const PlannedContact& p : planned) {
+    TRY(write_variables(conn, company_id, p.customer_id, p.winner->contact));
+    TRY(insert_contact_sync_audit(conn, company_id, p.customer_id, *p.winner, p.clean.archived ? "archived" : "updated"));
+  }
+  std::unordered_map<std::string, std::string> updated_at;
+  {
+    auto rows = TRY(db::run_query(conn, "SELECT id, updated_at FROM customers WHERE id IN (SELECT value FROM json_each(?))",
+                                  TRY(json_list(ids))));
+    while (TRY(rows.step()))
+      updated_at.insert_or_assign(std::string(rows.column_text(0)), std::string(rows.column_text(1)));
+  }
+  for (const PlannedContact& p : planned) {
+    const auto found = updated_at.find(p.customer_id);
+    matcher.put(p.customer_id, p.clean.email, p.clean.phone, found == updated_at.end() ? "" : found->second, true);
   }
   return {};
 }
@@ -256,75 +471,109 @@ Result<std::string> apply_incoming_contact(db::Connection& conn, CustomerMatcher
                                            const SnapshotEntry& winner,
                                            const std::optional<std::string>& mapped_customer_id,
                                            const std::string& today) {
-  auto tx = TRY(db::Transaction::begin(conn));
-  std::string customer_id;
-  if (mapped_customer_id) {
-    if (TRY(db::query_value<std::string>(conn, "SELECT id FROM customers WHERE id = ? AND company_id = ?",
-                                         *mapped_customer_id, company_id)))
-      customer_id = *mapped_customer_id;
-  }
+  auto savepoint = TRY(ContactSavepoint::begin(conn));
+  std::string customer_id = TRY(mapped_customer(conn, company_id, mapped_customer_id));
   if (customer_id.empty()) customer_id = matcher.find(winner.contact.email, winner.contact.phone);
   if (customer_id.empty()) customer_id = crypto::uuid_v7();
-
   if (winner.state == SnapshotEntryState::deleted) {
-    // A customer with business history is archived instead: its documents
-    // keep a customer to show.
-    const bool history = TRY(customers::has_business_history(conn, customer_id));
-    const auto changed = TRY(db::execute(
-        conn,
-        history ? "UPDATE customers SET is_archived = 1, revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
-                  "WHERE id = ? AND company_id = ? AND deleted_at IS NULL AND is_archived = 0"
-                : "UPDATE customers SET deleted_at = COALESCE(deleted_at, CURRENT_TIMESTAMP), is_archived = 0, "
-                  "revision = revision + 1, updated_at = CURRENT_TIMESTAMP WHERE id = ? AND company_id = ?",
-        customer_id, company_id));
-    if (changed > 0) TRY(insert_contact_sync_audit(conn, company_id, customer_id, winner, history ? "archived" : "deleted"));
-    TRY(tx.commit());
-    if (!history) matcher.put(customer_id, {}, {}, {}, false);
-    return customer_id;
-  }
-
-  const CleanContact c = clean(winner, today);
-  const bool exists = TRY(db::query_value<bool>(
-                              conn, "SELECT EXISTS(SELECT 1 FROM customers WHERE id = ? AND company_id = ?)",
-                              customer_id, company_id))
-                          .value_or(false);
-  if (exists) {
-    TRY(db::execute(conn,
-                    "UPDATE customers SET customer_type = ?, first_name = ?, last_name = ?, display_name = ?, "
-                    "display_name_custom = ?, company_name = ?, email = NULLIF(?, ''), phone = NULLIF(?, ''), "
-                    "job_title = NULLIF(?, ''), birthday = NULLIF(?, ''), preferred_language = NULLIF(?, ''), "
-                    "language_code = NULLIF(?, ''), tax_number = NULLIF(?, ''), lead_source = NULLIF(?, ''), "
-                    "consent_status = ?, currency_code = COALESCE(NULLIF(?, ''), currency_code), "
-                    "payment_terms_days = COALESCE(?, payment_terms_days), notes = NULLIF(?, ''), is_incomplete = ?, "
-                    "is_archived = ?, deleted_at = NULL, revision = revision + 1, updated_at = CURRENT_TIMESTAMP "
-                    "WHERE id = ? AND company_id = ?",
-                    c.customer_type, c.first_name, c.last_name, c.display_name, c.display_name_custom, c.company_name,
-                    c.email, c.phone, c.job_title, c.birthday, c.language, c.language_code, c.tax_number,
-                    c.lead_source, c.consent, c.currency, c.payment_terms, c.notes, c.incomplete, c.archived,
-                    customer_id, company_id));
+    TRY(write_deleted(conn, matcher, company_id, customer_id, winner));
   } else {
-    // A new customer without a usable currency takes the company's.
-    TRY(db::execute(conn,
-                    "INSERT INTO customers (id, company_id, customer_type, first_name, last_name, display_name, "
-                    "display_name_custom, company_name, email, phone, job_title, birthday, preferred_language, "
-                    "language_code, tax_number, lead_source, consent_status, currency_code, payment_terms_days, notes, "
-                    "is_incomplete, is_archived, revision, created_at, updated_at) "
-                    "SELECT ?, id, ?, ?, ?, ?, ?, ?, NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), "
-                    "NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), ?, COALESCE(NULLIF(?, ''), "
-                    "currency_code), ?, ?, ?, ?, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM companies WHERE id = ?",
-                    customer_id, c.customer_type, c.first_name, c.last_name, c.display_name, c.display_name_custom,
-                    c.company_name, c.email, c.phone, c.job_title, c.birthday, c.language, c.language_code,
-                    c.tax_number, c.lead_source, c.consent, c.currency, c.payment_terms.value_or(30), c.notes,
-                    c.incomplete, c.archived, company_id));
+    PlannedContact planned = TRY(plan_contact(conn, company_id, winner, std::move(customer_id), today));
+    TRY(write_planned(conn, matcher, company_id, std::span(&planned, 1)));
+    customer_id = std::move(planned.customer_id);
   }
-  TRY(write_billing_address(conn, customer_id, c));
-  TRY(write_variables(conn, company_id, customer_id, winner.contact));
-  TRY(insert_contact_sync_audit(conn, company_id, customer_id, winner, c.archived ? "archived" : "updated"));
-  const auto updated_at = TRY(db::query_value<std::string>(conn, "SELECT updated_at FROM customers WHERE id = ?",
-                                                           customer_id));
-  TRY(tx.commit());
-  matcher.put(customer_id, c.email, c.phone, updated_at.value_or(""), true);
+  TRY(savepoint.release());
   return customer_id;
+}
+
+Result<std::vector<std::string>> apply_incoming_contact_list(db::Connection& conn, CustomerMatcher& matcher,
+                                                             std::string_view company_id,
+                                                             std::span<const IncomingContact> contacts,
+                                                             const std::string& today) {
+  std::vector<std::string> customer_ids(contacts.size());
+  std::optional<db::Transaction> transaction;
+  std::vector<PlannedContact> batch;
+  std::unordered_set<std::string> batch_customers;
+  std::unordered_set<std::string> batch_emails;
+  std::unordered_set<std::string> batch_phones;
+  std::size_t since_commit = 0;
+
+  // The planned contacts written at once; when that fails, nothing of them
+  // stays and they are written again one by one, so that the ones before
+  // the failing contact stand and its own failure is answered.
+  const auto flush = [&]() -> Status {
+    if (batch.empty()) return {};
+    std::vector<PlannedContact> pending = std::move(batch);  // taken whatever happens
+    batch.clear();
+    batch_customers.clear();
+    batch_emails.clear();
+    batch_phones.clear();
+    TRY(conn.exec_script("SAVEPOINT contact_batch"));
+    if (write_planned(conn, matcher, company_id, pending)) {
+      TRY(conn.exec_script("RELEASE contact_batch"));
+      for (PlannedContact& planned : pending) customer_ids[planned.position] = std::move(planned.customer_id);
+      return {};
+    }
+    TRY(conn.exec_script("ROLLBACK TO contact_batch; RELEASE contact_batch"));
+    for (const PlannedContact& planned : pending) {
+      const IncomingContact& incoming = contacts[planned.position];
+      customer_ids[planned.position] = TRY(apply_incoming_contact(conn, matcher, company_id, *incoming.winner,
+                                                                  incoming.mapped_customer_id, today));
+    }
+    return {};
+  };
+  const auto commit = [&]() -> Status {
+    TRY(flush());
+    if (!transaction) return {};
+    TRY(transaction->commit());
+    transaction.reset();
+    since_commit = 0;
+    db::let_waiting_writers_in();
+    return {};
+  };
+  const auto apply_one = [&](std::size_t position) -> Status {
+    const SnapshotEntry& winner = *contacts[position].winner;
+    if (!transaction) transaction.emplace(TRY(db::Transaction::begin(conn)));
+    std::string customer_id = TRY(mapped_customer(conn, company_id, contacts[position].mapped_customer_id));
+    // The customer a contact finds by its e-mail or phone may be one that a
+    // planned contact writes: those are written first.
+    if (customer_id.empty() && matcher.names_any(winner.contact.email, winner.contact.phone, batch_customers,
+                                                 batch_emails, batch_phones))
+      TRY(flush());
+    if (customer_id.empty()) customer_id = matcher.find(winner.contact.email, winner.contact.phone);
+    if (customer_id.empty()) customer_id = crypto::uuid_v7();
+    if (batch_customers.contains(customer_id) || winner.state == SnapshotEntryState::deleted) TRY(flush());
+    if (winner.state == SnapshotEntryState::deleted) {
+      auto savepoint = TRY(ContactSavepoint::begin(conn));
+      TRY(write_deleted(conn, matcher, company_id, customer_id, winner));
+      TRY(savepoint.release());
+      customer_ids[position] = std::move(customer_id);
+    } else {
+      PlannedContact planned = TRY(plan_contact(conn, company_id, winner, std::move(customer_id), today));
+      planned.position = position;
+      batch_customers.insert(planned.customer_id);
+      if (std::string key = email_key(planned.clean.email); !key.empty()) batch_emails.insert(std::move(key));
+      if (std::string key = phone_digits(planned.clean.phone); !key.empty()) batch_phones.insert(std::move(key));
+      batch.push_back(std::move(planned));
+    }
+    if (++since_commit == contacts_per_commit) TRY(commit());
+    return {};
+  };
+
+  for (std::size_t position = 0; position < contacts.size(); ++position) {
+    if (auto applied = apply_one(position); !applied) {
+      // The contacts planned before this one are written before its failure
+      // is answered (a failure of theirs comes first).
+      Status earlier = flush();
+      if (transaction) (void)transaction->commit();
+      return fail(earlier ? applied.error() : earlier.error());
+    }
+  }
+  if (auto committed = commit(); !committed) {
+    if (transaction) (void)transaction->commit();
+    return fail(committed.error());
+  }
+  return customer_ids;
 }
 
 std::string today_for(const PassEnvironment& environment) {
@@ -336,7 +585,11 @@ Result<std::string> apply_incoming_contacts(db::Pool& pool, std::string_view com
                                             const PassEnvironment& environment) {
   auto conn = TRY(pool.acquire());
   auto matcher = TRY(CustomerMatcher::load(*conn, company_id));
-  return apply_incoming_contact(*conn, matcher, company_id, winner, mapped_customer_id, today_for(environment));
+  auto tx = TRY(db::Transaction::begin(*conn));
+  std::string customer_id =
+      TRY(apply_incoming_contact(*conn, matcher, company_id, winner, mapped_customer_id, today_for(environment)));
+  TRY(tx.commit());
+  return customer_id;
 }
 
 }  // namespace tallowen::contact_sync

@@ -212,8 +212,16 @@ Result<std::shared_ptr<const Snapshot>> read_peer_contact_snapshot(std::string_v
 // Drops what is kept of every application not listed.
 void forget_peer_contact_snapshots(std::span<const std::string> kept_app_ids);
 // Writes the own file (snapshots/tallowen.json) whatever `appId` says, in the
-// entries' order, byte for byte in the pretty form.
+// entries' order, byte for byte in the pretty form, entry by entry (neither
+// the text of a large snapshot nor its JSON value is held whole).
 Status write_contact_snapshot(const Snapshot& snapshot);
+// The same for entries held where they are: each entry, written with the
+// localId given in place of its own (none: its own).
+struct SnapshotEntryView {
+  const SnapshotEntry* entry = nullptr;
+  const std::string* local_id = nullptr;
+};
+Status write_contact_snapshot(std::int64_t version, std::string_view app_id, std::span<const SnapshotEntryView> entries);
 // The pretty text of a snapshot (what write_contact_snapshot writes).
 Result<std::string> encode_contact_snapshot(const Snapshot& snapshot);
 

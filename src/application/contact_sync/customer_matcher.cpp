@@ -19,7 +19,6 @@ struct MatchRow {
 
 }  // namespace
 
-
 Result<CustomerMatcher> CustomerMatcher::load(db::Connection& conn, std::string_view company_id) {
   CustomerMatcher matcher;
   const auto rows = TRY(db::query_all<MatchRow>(
@@ -51,6 +50,22 @@ std::string CustomerMatcher::find(std::string_view email, std::string_view phone
   consider(by_email_, email_key(email), &Row::email_key);
   consider(by_phone_, phone_digits(phone), &Row::phone_key);
   return best_id ? *best_id : std::string();
+}
+
+bool CustomerMatcher::names_any(std::string_view email, std::string_view phone,
+                                const std::unordered_set<std::string>& ids,
+                                const std::unordered_set<std::string>& email_keys,
+                                const std::unordered_set<std::string>& phone_keys) const {
+  auto names = [&](const std::unordered_multimap<std::string, std::string>& index, const std::string& key,
+                   const std::unordered_set<std::string>& keys) {
+    if (key.empty()) return false;
+    if (keys.contains(key)) return true;
+    auto [first, last] = index.equal_range(key);
+    for (auto it = first; it != last; ++it)
+      if (ids.contains(it->second)) return true;
+    return false;
+  };
+  return names(by_email_, email_key(email), email_keys) || names(by_phone_, phone_digits(phone), phone_keys);
 }
 
 void CustomerMatcher::put(const std::string& id, std::string_view email, std::string_view phone,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "domain/app_error.hpp"
 #include "infrastructure/database/connection.hpp"
@@ -21,6 +22,13 @@ class CustomerMatcher {
   // The customer matching the e-mail, else the phone, most recently updated
   // first; empty when none.
   std::string find(std::string_view email, std::string_view phone) const;
+  // Whether what find answers for this e-mail and phone may depend on the
+  // customers `ids` becoming what they are about to be, with these e-mail
+  // and phone keys: a key of the contact is among those keys, or names one
+  // of them now (or did before).
+  bool names_any(std::string_view email, std::string_view phone, const std::unordered_set<std::string>& ids,
+                 const std::unordered_set<std::string>& email_keys,
+                 const std::unordered_set<std::string>& phone_keys) const;
   // Records a customer as it now stands (a deleted one matches nothing).
   void put(const std::string& id, std::string_view email, std::string_view phone, std::string updated_at, bool live);
 

@@ -2,9 +2,11 @@
 // writing the own one, and the matching of two contacts.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_set>
 
 #include "application/contact_sync/contact_sync.hpp"
@@ -131,13 +133,107 @@ Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string
   return snapshots;
 }
 
+namespace {
+
+// Appends the pretty text of an entry as it stands in the list of a
+// snapshot, `local_id` written in place of its own.
+void append_entry(std::string& out, const SnapshotEntry& entry, const std::string& local_id) {
+  constexpr std::size_t indent = 4;  // the list's elements, inside the snapshot
+  out += '{';
+  bool first = true;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& field) {
+          if (!first) out += ',';
+          first = false;
+          out += '\n';
+          out.append(indent + 2, ' ');
+          json::detail::append_json_string(out, field.key());
+          out += ": ";
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field.member)>, std::string SnapshotEntry::*>) {
+            if (field.member == &SnapshotEntry::local_id) {
+              json::detail::append_json_string(out, local_id);
+              return;
+            }
+          }
+          json::append_json_pretty(out, entry.*(field.member), indent + 2);
+        };
+        (one(f), ...);
+      },
+      SnapshotEntry::fields);
+  out += '\n';
+  out.append(indent, ' ');
+  out += '}';
+}
+
+// The pretty text of a snapshot of these entries (the same bytes as its
+// JSON value written whole), handed to `write` in pieces of about a
+// mebibyte: neither the JSON value of a large snapshot, which takes many
+// times its text's size, nor the whole text is ever held.
+Status encode_in_pieces(std::int64_t version, std::string_view app_id, std::span<const SnapshotEntryView> entries,
+                        const std::function<bool(std::string_view)>& write) {
+  constexpr std::size_t piece = 1u << 20;
+  std::string out;
+  out.reserve(piece + 64 * 1024);
+  bool written = true;
+  const auto hand_over = [&] {
+    written = written && write(out);
+    out.clear();
+  };
+  try {
+    out += "{\n  \"version\": ";
+    json::append_json(out, version);
+    out += ",\n  \"appId\": ";
+    json::detail::append_json_string(out, app_id);
+    out += ",\n  \"entries\": ";
+    if (entries.empty()) {
+      out += "[]";
+    } else {
+      out += '[';
+      for (std::size_t i = 0; i < entries.size() && written; ++i) {
+        out += i == 0 ? "\n    " : ",\n    ";
+        const SnapshotEntry& entry = *entries[i].entry;
+        append_entry(out, entry, entries[i].local_id ? *entries[i].local_id : entry.local_id);
+        if (out.size() >= piece) hand_over();
+      }
+      out += "\n  ]";
+    }
+    out += "\n}";
+  } catch (const nlohmann::json::exception&) {
+    return fail(AppError::internal());  // a text that is not UTF-8
+  }
+  hand_over();
+  if (!written) return fail(AppError::file("cannot write the contact snapshot"));
+  return {};
+}
+
+std::vector<SnapshotEntryView> views_of(const Snapshot& snapshot) {
+  std::vector<SnapshotEntryView> views;
+  views.reserve(snapshot.entries.size());
+  for (const SnapshotEntry& entry : snapshot.entries) views.push_back({&entry, nullptr});
+  return views;
+}
+
+}  // namespace
+
 Result<std::string> encode_contact_snapshot(const Snapshot& snapshot) {
-  return files::encode_exchange_json(json::to_json_value(snapshot));
+  std::string text;
+  TRY(encode_in_pieces(snapshot.version, snapshot.app_id, views_of(snapshot), [&](std::string_view piece) {
+    text += piece;
+    return true;
+  }));
+  return text;
 }
 
 Status write_contact_snapshot(const Snapshot& snapshot) {
-  const std::string text = TRY(encode_contact_snapshot(snapshot));
-  return files::replace_exchange_file(contact_snapshot_file(own_app_id), text);
+  return write_contact_snapshot(snapshot.version, snapshot.app_id, views_of(snapshot));
+}
+
+Status write_contact_snapshot(std::int64_t version, std::string_view app_id, std::span<const SnapshotEntryView> entries) {
+  return files::replace_exchange_file(contact_snapshot_file(own_app_id),
+                                      [&](const std::function<bool(std::string_view)>& write) {
+                                        return encode_in_pieces(version, app_id, entries, write);
+                                      });
 }
 
 std::string phone_digits(std::string_view phone) {

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view bound_elsewhere_message = "Contact Sync is assigned to another Tallowen company.";
 
+
 std::mutex& pass_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -71,18 +72,19 @@ struct CustomerRow {
 };
 
 // Every customer of the company with its billing address: the first live
-// billing address by primary flag, then age.
+// billing address by primary flag, then age, found through the customer's
+// own addresses in the index's order. (Numbered over all the company's
+// addresses and joined back, the addresses were scanned whole once for every
+// customer.)
 constexpr std::string_view customers_sql =
-    "WITH billing AS (SELECT customer_id, line_1, postal_code, country_name, country_code, "
-    "row_number() OVER (PARTITION BY customer_id ORDER BY is_primary DESC, created_at) AS position "
-    "FROM customer_addresses WHERE address_type = 'billing' AND deleted_at IS NULL AND customer_id IN "
-    "(SELECT id FROM customers WHERE company_id = ?1)) "
     "SELECT c.id, c.customer_type, c.first_name, c.last_name, c.display_name, c.display_name_custom, c.email, "
     "c.phone, b.line_1 AS address, b.postal_code, b.country_name, b.country_code, c.company_name, c.job_title, "
     "c.birthday, c.preferred_language, c.language_code, c.currency_code, c.tax_number, c.lead_source, "
     "c.consent_status, c.notes, c.payment_terms_days, c.is_incomplete, c.is_archived, "
     "c.deleted_at IS NOT NULL AS is_deleted "
-    "FROM customers c LEFT JOIN billing b ON b.customer_id = c.id AND b.position = 1 WHERE c.company_id = ?1";
+    "FROM customers c LEFT JOIN customer_addresses b ON b.id = (SELECT a.id FROM customer_addresses a "
+    "WHERE a.customer_id = c.id AND a.address_type = 'billing' AND a.deleted_at IS NULL "
+    "ORDER BY a.is_primary DESC, a.created_at LIMIT 1) WHERE c.company_id = ?1";
 
 struct VariableRow {
   std::string customer_id;
@@ -184,6 +186,12 @@ class OwnEntries {
   explicit OwnEntries(Snapshot snapshot) : snapshot_(std::move(snapshot)) { reindex(); }
   std::vector<SnapshotEntry>& entries() { return snapshot_.entries; }
   const Snapshot& snapshot() const { return snapshot_; }
+  std::vector<SnapshotEntryView> views() const {
+    std::vector<SnapshotEntryView> out;
+    out.reserve(snapshot_.entries.size());
+    for (const SnapshotEntry& entry : snapshot_.entries) out.push_back({&entry, nullptr});
+    return out;
+  }
   SnapshotEntry* by_local(const std::string& id) { return find(by_local_, id); }
   SnapshotEntry* by_sync(const std::string& id) { return find(by_sync_, id); }
   bool holds_sync(const std::string& id) const { return by_sync_.contains(id); }
@@ -212,34 +220,59 @@ class OwnEntries {
 };
 
 // The mapping rows the own snapshot gives: the first entry per customer and
-// per syncId, for customers of the company (deleted ones included).
-Result<std::vector<MappingRow>> mapping_rows(db::Connection& conn, std::string_view company_id, const Snapshot& own,
+// per syncId, for customers of the company (deleted ones included). The
+// company's customers known to exist are given (as the pass read them, and
+// those it wrote); when an entry names another one, the company's customers
+// are read again, once.
+Result<std::vector<MappingRow>> mapping_rows(db::Connection& conn, std::string_view company_id,
+                                             std::span<const SnapshotEntryView> own,
                                              const std::unordered_set<std::string>& company_customers) {
   std::vector<MappingRow> rows;
   std::unordered_set<std::string_view> local_ids;
   std::unordered_set<std::string_view> sync_ids;
-  for (const auto& entry : own.entries) {
-    if (!local_ids.insert(entry.local_id).second) continue;
+  std::optional<std::unordered_set<std::string>> customers_now;
+  for (const SnapshotEntryView& view : own) {
+    const SnapshotEntry& entry = *view.entry;
+    const std::string& local_id = view.local_id ? *view.local_id : entry.local_id;
+    if (!local_ids.insert(local_id).second) continue;
     if (!sync_ids.insert(entry.sync_id).second) continue;
-    bool exists = company_customers.contains(entry.local_id);
-    if (!exists)
-      exists = TRY(db::query_value<bool>(conn, "SELECT EXISTS(SELECT 1 FROM customers WHERE id = ? AND company_id = ?)",
-                                         entry.local_id, company_id))
-                   .value_or(false);
-    if (exists) rows.push_back({entry.local_id, entry.sync_id, entry.source_app, entry.updated_at});
+    bool exists = company_customers.contains(local_id);
+    if (!exists) {
+      if (!customers_now) {
+        customers_now.emplace();
+        for (auto& row : TRY(db::query_all<IdRow>(conn, "SELECT id FROM customers WHERE company_id = ?", company_id)))
+          customers_now->insert(std::move(row.id));
+      }
+      exists = customers_now->contains(local_id);
+    }
+    if (exists) rows.push_back({local_id, entry.sync_id, entry.source_app, entry.updated_at});
   }
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
+// The company's mappings replaced by the rows, inserted in their order a
+// thousand at a time (a statement per row took seconds for a large
+// snapshot; one for all of them held the whole list twice more).
 Status store_mappings(db::Connection& conn, std::string_view company_id, const std::vector<MappingRow>& rows) {
+  constexpr std::size_t rows_per_statement = 1024;
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, "DELETE FROM contact_sync_mappings WHERE company_id = ?", company_id));
-  for (const auto& row : rows)
+  for (std::size_t from = 0; from < rows.size(); from += rows_per_statement) {
+    std::string list;
+    try {
+      const auto first = rows.begin() + static_cast<std::ptrdiff_t>(from);
+      list = json::write_text(std::vector<MappingRow>(
+          first, first + static_cast<std::ptrdiff_t>(std::min(rows_per_statement, rows.size() - from))));
+    } catch (const std::exception&) {
+      return fail(AppError::internal());
+    }
     TRY(db::execute(conn,
                     "INSERT INTO contact_sync_mappings (company_id, customer_id, sync_id, source_app, "
-                    "synced_updated_at) VALUES (?, ?, ?, ?, ?)",
-                    company_id, row.customer_id, row.sync_id, row.source_app, row.synced_updated_at));
+                    "synced_updated_at) SELECT ?1, r.value ->> 'customerId', r.value ->> 'syncId', "
+                    "r.value ->> 'sourceApp', r.value ->> 'syncedUpdatedAt' FROM json_each(?2) r ORDER BY r.key",
+                    company_id, list));
+  }
   return tx.commit();
 }
 
@@ -556,7 +589,7 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
 
   // 13. An automatic pass in manual mode only publishes.
   if (automatic && preferences.mode == ContactSyncMode::manual) {
-    const auto rows = TRY(mapping_rows(*conn, company_id, own.snapshot(), company_customers));
+    const auto rows = TRY(mapping_rows(*conn, company_id, own.views(), company_customers));
     if (rows != stored_mappings) TRY(store_mappings(*conn, company_id, rows));
     else if (!wrote_snapshot) TRY(remember_idle(*conn, std::move(idle), 0));
     result.completed_at = now();
@@ -567,47 +600,62 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   // again is read anew only when it changed meanwhile.
   first_peers.clear();
   const PeerSnapshots fresh_peers = TRY(read_peer_snapshots(peers));
-  // Room for every entry appended below, so that the own entries a winner
-  // may be never move.
-  std::size_t peer_entries = 0;
-  for (const auto& peer : fresh_peers) peer_entries += peer->entries.size();
-  own.entries().reserve(own.entries().size() + peer_entries);
   const std::vector<const SnapshotEntry*> winners = winning_entries(
       own.entries(), fresh_peers,
       [](const std::shared_ptr<const Snapshot>& peer) -> const std::vector<SnapshotEntry>& { return peer->entries; });
-  std::optional<CustomerMatcher> matcher;
-  const std::string today = today_for(environment);
+  std::vector<IncomingContact> incoming;
+  std::unordered_map<const SnapshotEntry*, std::size_t> replaced;  // own entry held -> incoming position
   for (const SnapshotEntry* winning : winners) {
     const SnapshotEntry& winner = *winning;
-    const std::string& sync_id = winner.sync_id;
-    SnapshotEntry* held = own.by_sync(sync_id);
+    const SnapshotEntry* held = own.by_sync(winner.sync_id);
     if (held && held->updated_at >= winner.updated_at && held->source_app == winner.source_app) {
       ++result.skipped;
       continue;
     }
-    if (!matcher) matcher = TRY(CustomerMatcher::load(*conn, company_id));
-    const std::optional<std::string> mapped = held ? std::optional(held->local_id) : std::nullopt;
-    const std::string customer_id = TRY(apply_incoming_contact(*conn, *matcher, company_id, winner, mapped, today));
-    switch (winner.state) {
-      case SnapshotEntryState::active: ++result.applied; break;
-      case SnapshotEntryState::archived: ++result.archived; break;
-      case SnapshotEntryState::deleted: ++result.deleted; break;
+    if (held) replaced.emplace(held, incoming.size());
+    incoming.push_back({&winner, held ? std::optional(held->local_id) : std::nullopt});
+  }
+  std::vector<std::string> customer_ids;
+  if (!incoming.empty()) {
+    CustomerMatcher matcher = TRY(CustomerMatcher::load(*conn, company_id));
+    customer_ids = TRY(apply_incoming_contact_list(*conn, matcher, company_id, incoming, today_for(environment)));
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+      const IncomingContact& taken = incoming[i];
+      // A contact written (not a deletion) leaves its customer in the company.
+      if (taken.winner->state != SnapshotEntryState::deleted) company_customers.insert(customer_ids[i]);
+      switch (taken.winner->state) {
+        case SnapshotEntryState::active: ++result.applied; break;
+        case SnapshotEntryState::archived: ++result.archived; break;
+        case SnapshotEntryState::deleted: ++result.deleted; break;
+      }
     }
-    SnapshotEntry taken = winner;
-    taken.local_id = customer_id;
-    if (held) *held = std::move(taken);
-    else own.append(std::move(taken));
   }
   const bool took_over = result.applied + result.archived + result.deleted > 0;
+  // The own snapshot as the pass leaves it: an entry taken over is the
+  // winner itself under its customer's id, in the place of the entry it
+  // replaces or after the others, held where it was read rather than
+  // copied (a large peer snapshot would otherwise be held twice).
+  std::vector<SnapshotEntryView> final_entries;
+  final_entries.reserve(own.entries().size() + incoming.size() - replaced.size());
+  for (const SnapshotEntry& entry : own.entries()) {
+    const auto taken = replaced.find(&entry);
+    if (taken == replaced.end()) final_entries.push_back({&entry, nullptr});
+    else final_entries.push_back({incoming[taken->second].winner, &customer_ids[taken->second]});
+  }
+  for (std::size_t i = 0; i < incoming.size(); ++i)
+    if (!incoming[i].mapped_customer_id) final_entries.push_back({incoming[i].winner, &customer_ids[i]});
 
   // 16. The own snapshot in syncId order, when anything changed.
-  auto by_sync_id = [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.sync_id < b.sync_id; };
-  const bool sorted = std::is_sorted(own.entries().begin(), own.entries().end(), by_sync_id);
-  if (!sorted) std::stable_sort(own.entries().begin(), own.entries().end(), by_sync_id);
-  if (took_over || !sorted) TRY(write_contact_snapshot(own.snapshot()));
+  auto by_sync_id = [](const SnapshotEntryView& a, const SnapshotEntryView& b) {
+    return a.entry->sync_id < b.entry->sync_id;
+  };
+  const bool sorted = std::is_sorted(final_entries.begin(), final_entries.end(), by_sync_id);
+  if (!sorted) std::stable_sort(final_entries.begin(), final_entries.end(), by_sync_id);
+  if (took_over || !sorted)
+    TRY(write_contact_snapshot(own.snapshot().version, own.snapshot().app_id, final_entries));
 
   // 17. The mappings, when they changed.
-  const auto rows = TRY(mapping_rows(*conn, company_id, own.snapshot(), company_customers));
+  const auto rows = TRY(mapping_rows(*conn, company_id, final_entries, company_customers));
   if (rows != stored_mappings) TRY(store_mappings(*conn, company_id, rows));
 
   // 18-19. The time of the pass: a pass the user asked for, or one that

@@ -148,7 +148,8 @@ bool has_address(const CustomerCsvRow& row) { return row.address || row.postal_c
 
 // A new item as the import's one insert of them reads it.
 struct NewItem {
-  std::string id, item_type, product_type;
+  std::string id, item_type;
+  products::ProductType product_type = products::ProductType::Physical;
   std::optional<std::string> sku, sku_key;
   std::string name;
   std::optional<std::string> description, unit_id, category_id;
@@ -194,8 +195,8 @@ class ImportWriter {
   Status write_item(const ItemCsvRow& row) {
     const products::ProductType product_type = catalog::product_type_of_item(row.item_type);
     if (!row.existing_item_id) {
-      new_items_.push_back(NewItem{crypto::uuid_v7(), row.item_type, std::string(fields::enum_text(product_type)),
-                                   row.sku, row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt,
+      new_items_.push_back(NewItem{crypto::uuid_v7(), row.item_type, product_type, row.sku,
+                                   row.sku ? std::optional(text::normalize_sku_key(*row.sku)) : std::nullopt,
                                    row.name, row.description, row.unit_id, row.category_id,
                                    row.selling_price_minor, row.cost_minor, row.currency_code, row.tax_id});
       return {};

@@ -207,7 +207,8 @@ Result<std::string> apply_standard_product(db::Connection& conn, const fs::path&
       std::ranges::any_of(product.variants, [](const auto& variant) { return variant.cost_minor_units.has_value(); }))
     return fail(sync_error("currencyConflict"));
   const std::string& state = request.state;
-  if (!fields::enum_from_text<products::EntryState>(state)) return fail(sync_error("invalid"));
+  const std::optional<products::EntryState> entry_state = fields::enum_from_text<products::EntryState>(state);
+  if (!entry_state) return fail(sync_error("invalid"));
 
   // 9, 10.
   const std::string product_id = financial_common::take_or_generate_id(request.item_id);
@@ -306,7 +307,7 @@ Result<std::string> apply_standard_product(db::Connection& conn, const fs::path&
     if (const auto unit = masters.unit_ids.find(text::normalize_sku_key(variant.sale_unit_code));
         unit != masters.unit_ids.end())
       unit_id = unit->second;
-    const bool active = products::entry_state_is(state, products::EntryState::Active) &&
+    const bool active = *entry_state == products::EntryState::Active &&
                         (item_id == product_id || products::is_active_status(variant.status));
 
     TRY(db::execute(

@@ -1,7 +1,6 @@
 #include "application/product_sync/catalog_projection.hpp"
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 
 #include "application/catalog/catalog.hpp"
@@ -83,53 +82,6 @@ constexpr std::string_view listing_query =
     "LEFT JOIN item_categories c ON c.id=i.category_id LEFT JOIN taxes t ON t.id=i.default_tax_id "
     "LEFT JOIN product_catalog p ON p.item_id=i.id WHERE i.company_id=?1 AND i.id NOT IN(SELECT item_id FROM "
     "product_variants WHERE item_id<>product_id) LIMIT ?2";
-
-// Where listing_query's statement holds each field of ItemRow: from its
-// third column on, each field at its place (its column name checked there
-// once for the statement, a misplaced column failing as a missing one).
-using ItemColumns = std::array<int, std::tuple_size_v<decltype(ItemRow::fields)>>;
-ItemColumns listed_item_columns(const db::Statement& statement) {
-  constexpr int first = 2;
-  ItemColumns columns{};
-  int index = first;
-  std::apply(
-      [&](const auto&... defs) {
-        auto one = [&](const auto& def) {
-          const int at = index++;
-          const bool placed = at < statement.column_count() && statement.column_name(at) == def.name;
-          columns[static_cast<std::size_t>(at - first)] = placed ? at : -1;
-        };
-        (one(defs), ...);
-      },
-      ItemRow::fields);
-  return columns;
-}
-
-// An item row of listing_query, each field read from its column without
-// looking the name up among the row's columns.
-Result<ItemRow> read_listed_item(const db::Statement& row, const ItemColumns& columns) {
-  ItemRow record{};
-  std::optional<AppError> error;
-  std::size_t index = 0;
-  std::apply(
-      [&](const auto&... defs) {
-        auto one = [&](const auto& def) {
-          const int at = columns[index++];
-          if (error) return;
-          using Member = std::remove_cvref_t<decltype(record.*(def.member))>;
-          auto value = db::read_value<Member>(row, at, def.name);
-          if (!value) {
-            error = value.error();
-            return;
-          }
-          record.*(def.member) = std::move(*value);
-        };
-        (one(defs), ...);
-      },
-      ItemRow::fields);
-  if (error) return fail(*error);
-  return record;
-}
 
 // "U" or "T" and the first 20 characters of the id without hyphens.
 std::string short_code(char letter, std::string_view id) {
@@ -390,19 +342,26 @@ struct StockHolder {
 
 // Fills a standard part's ledger and figures from the product's events (in
 // id order) and holders.
-void fill_stock(Product& product, std::vector<products::StockEvent> events, const std::vector<StockHolder>& holders) {
-  if (!product.standard) return;
+// Answers whether the product's stock events or figures changed.
+bool fill_stock(Product& product, std::vector<products::StockEvent> events, const std::vector<StockHolder>& holders) {
+  if (!product.standard) return false;
   products::Details& details = *product.standard;
-  details.stock_events = std::move(events);
+  bool changed = details.stock_events != events;
+  if (changed) details.stock_events = std::move(events);
+  const auto put = [&](std::optional<std::int64_t>& stocks, std::optional<std::int64_t> figure) {
+    changed = changed || stocks != figure;
+    stocks = figure;
+  };
   for (const StockHolder& holder : holders) {
     const std::optional<std::int64_t> figure = holder.tracked ? std::optional(holder.level) : std::nullopt;
     if (holder.owner == products::parent_owner_name) {
-      details.values.stocks_scaled = figure;
+      put(details.values.stocks_scaled, figure);
       continue;
     }
     const auto child = std::ranges::find(details.variants, holder.owner, &products::Child::id);
-    if (child != details.variants.end()) child->values.stocks_scaled = figure;
+    if (child != details.variants.end()) put(child->values.stocks_scaled, figure);
   }
+  return changed;
 }
 
 struct StockEventRow {
@@ -451,13 +410,13 @@ Result<CompanyStock> read_company_stock(db::Connection& conn, const std::string&
   return stock;
 }
 
-void fill_company_stock(const CompanyStock& stock, const std::string& item_id, Product& product) {
-  if (!product.standard) return;
+bool fill_company_stock(const CompanyStock& stock, const std::string& item_id, Product& product) {
+  if (!product.standard) return false;
   static const std::vector<StockHolder> no_holders;
   const auto events = stock.events.find(item_id);
   const auto holders = stock.holders.find(item_id);
-  fill_stock(product, events == stock.events.end() ? std::vector<products::StockEvent>{} : events->second,
-             holders == stock.holders.end() ? no_holders : holders->second);
+  return fill_stock(product, events == stock.events.end() ? std::vector<products::StockEvent>{} : events->second,
+                    holders == stock.holders.end() ? no_holders : holders->second);
 }
 
 // The projection of one item from its row, the company's master keys and
@@ -552,12 +511,12 @@ Result<std::size_t> project_catalog_listing(db::Connection& conn, const fs::path
                          .value_or(0))));
   {
     auto statement = TRY(db::run_query(conn, std::string(listing_query), company_id, static_cast<std::int64_t>(limit) + 1));
-    const ItemColumns columns = listed_item_columns(statement);
+    const auto places = db::column_places<ItemRow>(statement);
     while (TRY(statement.step())) {
       ListedRow row;
       row.id = TRY(db::read_value<std::string>(statement, 0, "id"));
       row.deleted_at = TRY(db::read_value<std::optional<std::string>>(statement, 1, "deleted_at"));
-      row.item = TRY(read_listed_item(statement, columns));
+      row.item = TRY(db::read_record<ItemRow>(statement, places));
       rows.push_back(std::move(row));
     }
   }
@@ -603,11 +562,15 @@ Status load_product_stock(db::Connection& conn, const std::string& company_id, c
 }
 
 Status load_products_stock(db::Connection& conn, const std::string& company_id,
-                           const std::vector<std::pair<std::string, Product*>>& products) {
+                           const std::vector<std::pair<std::string, Product*>>& products, std::vector<bool>* changed) {
+  if (changed) changed->assign(products.size(), false);
   const bool any = std::ranges::any_of(products, [](const auto& p) { return p.second->standard.has_value(); });
   if (!any) return {};
   const CompanyStock stock = TRY(read_company_stock(conn, company_id));
-  for (const auto& [item_id, product] : products) fill_company_stock(stock, item_id, *product);
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const bool moved = fill_company_stock(stock, products[i].first, *products[i].second);
+    if (changed) (*changed)[i] = moved;
+  }
   return {};
 }
 

@@ -59,9 +59,11 @@ Status load_product_stock(db::Connection& conn, const std::string& company_id, c
                           products::Product& product);
 
 // The same for many products of the company (item id and product), the
-// company's ledger and holders read once.
+// company's ledger and holders read once. `changed`, when given, gets for
+// each product (in order) whether its stock events or figures changed.
 Status load_products_stock(db::Connection& conn, const std::string& company_id,
-                           const std::vector<std::pair<std::string, products::Product*>>& products);
+                           const std::vector<std::pair<std::string, products::Product*>>& products,
+                           std::vector<bool>* changed = nullptr);
 
 // Each item of the company that is not another product's variant item
 // (deleted ones included), in id order, projected as project_catalog_item

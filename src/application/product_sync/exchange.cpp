@@ -183,7 +183,7 @@ void keep_first_product_image(products::Product& product) {
 }
 
 Result<products::Snapshot> validate_peer_snapshot(products::Snapshot snapshot, std::string_view expected_app_id,
-                                                  const MillisClock& now) {
+                                                  const MillisClock& now, const KnownSkuKeys& keys) {
   if (snapshot.version != 2 || snapshot.app_id != expected_app_id || snapshot.business_id.empty() ||
       snapshot.entries.size() > max_snapshot_entries)
     return fail(invalid_import());
@@ -192,17 +192,28 @@ Result<products::Snapshot> validate_peer_snapshot(products::Snapshot snapshot, s
 
   std::unordered_set<std::string_view> sync_ids;
   std::unordered_set<std::string> sku_keys;
-  for (const products::Entry& entry : snapshot.entries) {
+  for (std::size_t position = 0; position < snapshot.entries.size(); ++position) {
+    const products::Entry& entry = snapshot.entries[position];
     if (entry.sync_id.empty() || entry.sync_id.size() > max_sync_id_bytes || !sync_ids.insert(entry.sync_id).second)
       return fail(invalid_import());
     const std::int64_t current = now ? now() : validation::current_time_millis();
     if (entry.updated_at < 0 || entry.updated_at > current + max_clock_skew_ms) return fail(invalid_import());
     if (!one_of(source_apps, entry.source_app) || !fields::enum_from_text<products::EntryState>(entry.state))
       return fail(invalid_import());
+    if (const std::vector<std::string>* known = keys.known ? keys.known(position) : nullptr) {
+      for (const std::string& key : *known)
+        if (!sku_keys.insert(key).second) return fail(AppError::product_sync("conflict"));
+      continue;
+    }
     TRY(products::validate_product(entry.product));
     const products::Product standard = TRY(products::standardize_product(entry.product, "USD"));
-    for (const products::Variant& variant : standard.variants)
-      if (!sku_keys.insert(text::normalize_sku_key(variant.sku)).second) return fail(AppError::product_sync("conflict"));
+    std::vector<std::string> made;
+    for (const products::Variant& variant : standard.variants) {
+      std::string key = text::normalize_sku_key(variant.sku);
+      if (!sku_keys.insert(key).second) return fail(AppError::product_sync("conflict"));
+      if (keys.learned) made.push_back(std::move(key));
+    }
+    if (keys.learned) keys.learned(position, std::move(made));
   }
   return snapshot;
 }

@@ -141,8 +141,16 @@ using MillisClock = std::function<std::int64_t()>;
 // sourceApp and state, a valid product, and no SKU key of any standardised
 // variant twice in the whole snapshot. Products without a standard part keep
 // only their first picture without a variant SKU (keep_first_product_image).
+// With `keys`: `known` answers for an entry (by position) the SKU keys of
+// its standardised variants when its product is already known to pass
+// validate_product and standardize_product (they are then not made again
+// for it), and `learned` gets those of the others once made.
+struct KnownSkuKeys {
+  std::function<const std::vector<std::string>*(std::size_t position)> known;
+  std::function<void(std::size_t position, std::vector<std::string> keys)> learned;
+};
 Result<products::Snapshot> validate_peer_snapshot(products::Snapshot snapshot, std::string_view expected_app_id,
-                                                  const MillisClock& now = {});
+                                                  const MillisClock& now = {}, const KnownSkuKeys& keys = {});
 
 // The product's pictures: only the first without a variantSku, or none.
 void keep_first_product_image(products::Product& product);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "application/product_sync/catalog_projection.hpp"
+#include "domain/products/prices.hpp"
 #include "domain/products/reader.hpp"
+#include "domain/products/standardise.hpp"
 #include "domain/products/validate.hpp"
 #include "domain/products/writer.hpp"
 #include "domain/text/text_keys.hpp"
@@ -184,32 +186,92 @@ namespace {
 
 Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& data_dir, const std::string& company_id,
                                                 LocalListUse use, const ProductFileSink* sink,
-                                                const std::function<void(std::size_t)>* listed) {
+                                                const std::function<void(std::size_t)>* listed,
+                                                LocalBuildMemo* memo = nullptr,
+                                                std::vector<LocalBuildMemo::Listed*>* listed_from_memo = nullptr) {
   const bool exchange_form = use == LocalListUse::exchange;
   const bool product_file = use == LocalListUse::product_file;
   auto conn = TRY(pool.acquire());
   const auto reading = TRY(ReadTransaction::begin(*conn));
   LocalProductEntries out;
+  // The memo's listing holds when the catalogue is as it was when it was made.
+  std::optional<LocalBuildMemo::ListingKey> listing_key;
+  if (memo) {
+    listing_key = LocalBuildMemo::ListingKey{company_id, data_dir, products::utc_today(),
+                                              TRY(read_product_sync_revision(*conn))};
+  }
+  const bool listing_known = memo && memo->listing_key == listing_key;
 
   // 1-2. The stored entries, in syncId order; the first of each local item
-  // found by its localId.
-  std::vector<Entry> stored;
-  {
+  // found by its localId. A text the memo holds as it is now is not read
+  // into its record again.
+  std::vector<std::shared_ptr<const Entry>> stored;
+  std::vector<LocalBuildMemo::Stored*> stored_in_memo;  // by position, with a memo
+  const bool stored_known = memo && listing_key && memo->stored_key &&
+                            memo->stored_key->company_id == company_id && memo->stored_key->data_dir == data_dir &&
+                            memo->stored_key->revision == listing_key->revision;
+  if (stored_known) {
+    for (auto& [sync_id, kept] : memo->stored) {
+      stored.push_back(kept.entry);
+      stored_in_memo.push_back(&kept);
+    }
+  } else {
+    if (memo) memo->stored_key.reset();
+    const std::uint64_t build = memo ? ++memo->builds : 0;
+    bool texts_changed = false;
     auto rows = TRY(db::run_query(
-        *conn, "SELECT entry_json FROM product_sync_entries WHERE company_id=? ORDER BY sync_id", company_id));
+        *conn, "SELECT sync_id,entry_json FROM product_sync_entries WHERE company_id=? ORDER BY sync_id", company_id));
     while (TRY(rows.step())) {
-      const std::string_view stored_text = rows.column_text(0);
-      Entry entry = TRY(parse_stored_entry(stored_text));
-      out.stored_texts.read(entry, stored_text);
-      if (exchange_form && !entry.product.standard) keep_first_product_image(entry.product);
-      stored.push_back(std::move(entry));
+      const std::string_view sync_id = rows.column_text(0);
+      const std::string_view stored_text = rows.column_text(1);
+      auto known = memo ? memo->stored.find(sync_id) : decltype(memo->stored)::iterator{};
+      if (memo && known != memo->stored.end() && known->second.text && known->second.entry &&
+          *known->second.text == stored_text) {
+        known->second.seen = build;
+        stored.push_back(known->second.entry);
+        stored_in_memo.push_back(&known->second);
+        continue;
+      }
+      Entry read = TRY(parse_stored_entry(stored_text));
+      if (exchange_form && !read.product.standard) keep_first_product_image(read.product);
+      LocalBuildMemo::Stored fresh{std::make_shared<const std::string>(stored_text),
+                                   std::make_shared<const Entry>(std::move(read)), std::nullopt, build};
+      stored.push_back(fresh.entry);
+      if (!memo) {
+        out.stored_texts.read(*fresh.entry, std::move(fresh.text));
+        continue;
+      }
+      texts_changed = true;
+      if (known == memo->stored.end()) known = memo->stored.emplace(std::string(sync_id), LocalBuildMemo::Stored{}).first;
+      known->second = std::move(fresh);
+      stored_in_memo.push_back(&known->second);
+    }
+    if (memo) {
+      texts_changed = std::erase_if(memo->stored, [&](const auto& kept) { return kept.second.seen != build; }) > 0 ||
+                      texts_changed;
+      // The texts a writer compares, made again only when a stored row
+      // changed or went (or a run's writes may have left them apart from the
+      // table: they are checked here row by row).
+      if (texts_changed || memo->texts.text_by_sync_id.size() != stored.size()) {
+        memo->texts = StoredEntryTexts{};
+        for (const LocalBuildMemo::Stored* kept : stored_in_memo) memo->texts.read(*kept->entry, kept->text);
+      } else {
+        for (const LocalBuildMemo::Stored* kept : stored_in_memo) {
+          const auto text = memo->texts.text_by_sync_id.find(kept->entry->sync_id);
+          if (text == memo->texts.text_by_sync_id.end() || text->second != kept->text) {
+            memo->texts = StoredEntryTexts{};
+            for (const LocalBuildMemo::Stored* again : stored_in_memo) memo->texts.read(*again->entry, again->text);
+            break;
+          }
+        }
+      }
     }
   }
   std::unordered_map<std::string_view, std::size_t> stored_by_local_id;
   for (std::size_t i = 0; i < stored.size(); ++i)
-    if (!stored[i].local_id.empty()) stored_by_local_id.try_emplace(stored[i].local_id, i);
+    if (!stored[i]->local_id.empty()) stored_by_local_id.try_emplace(stored[i]->local_id, i);
   const bool unclaimed_stored =
-      std::ranges::any_of(stored, [](const Entry& entry) { return entry.local_id.empty(); });
+      std::ranges::any_of(stored, [](const auto& entry) { return entry->local_id.empty(); });
   // With a sink, the entries go to it as they are made, unless stored
   // entries without a local item are to be matched against the whole list:
   // then they are kept until it is complete.
@@ -228,6 +290,8 @@ Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& 
   // 3-5. The listed items.
   std::size_t budget = local_list_base_bytes;
   std::string text;
+  LocalBuildMemo::Listed* from_memo = nullptr;  // the memo's product the entry being made comes from
+  std::shared_ptr<const std::string> known_text;  // the stored compact text of the entry being made
   const auto append = [&](Entry entry) -> Status {
     if (product_file) {
       product_text.clear();
@@ -236,6 +300,8 @@ Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& 
     }
     ++entry_count;
     out.entries.push_back(std::move(entry));
+    if (listed_from_memo) listed_from_memo->push_back(from_memo);
+    if (memo) out.texts.push_back(std::exchange(known_text, nullptr));
     return {};
   };
   // The compact size of an entry whose product has this text: its text
@@ -244,76 +310,123 @@ Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& 
   const std::size_t empty_product_size = products::product_text(wrapper.product).size();
   constexpr std::string_view unmade_sync_id = "00000000-0000-0000-0000-000000000000";  // a version-4 UUID's size
   std::vector<std::size_t> unmade;  // positions of listed entries whose syncId was not made
-  const std::size_t listed_items = TRY(project_catalog_listing(
-      *conn, data_dir, company_id, exchange_form, max_listed_products,
-      [&](const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected) -> Status {
-        Product& product = projected.product;
-        const auto found = stored_by_local_id.find(item_id);
-        const Entry* previous = found == stored_by_local_id.end() ? nullptr : &stored[found->second];
+  // One listed item, its product already checked when `checked`.
+  const auto each = [&](const std::string& item_id, bool is_active, bool deleted, Product product,
+                        bool checked) -> Status {
+    const auto found = stored_by_local_id.find(item_id);
+    const Entry* previous = found == stored_by_local_id.end() ? nullptr : stored[found->second].get();
 
-        // 5.3. A variant without a SKU leaves the product out.
-        const bool without_sku = std::ranges::any_of(product.variants, [](const products::Variant& variant) {
-          return text::normalize_sku_key(variant.sku).empty();
-        });
-        if (without_sku) {
-          ++out.skipped;
-          if (previous) TRY(append(*previous));
-          return {};
-        }
+    // 5.3. A variant without a SKU leaves the product out.
+    const bool without_sku = std::ranges::any_of(product.variants, [](const products::Variant& variant) {
+      return text::normalize_sku_key(variant.sku).empty();
+    });
+    if (without_sku) {
+      ++out.skipped;
+      if (previous) {
+        from_memo = nullptr;
+        TRY(append(*previous));
+      }
+      return {};
+    }
 
-        // 5.4-5.7.
-        TRY(products::validate_product(product));
-        const std::string state(catalog_item_state(is_active, deleted));
-        const bool unchanged = previous && previous->state == state && previous->product == product;
-        Entry entry;
-        entry.local_id = item_id;
-        if (previous) entry.sync_id = previous->sync_id;
-        else if (!product_file) entry.sync_id = crypto::uuid_v4();
-        else if (!handed_on) unmade.push_back(out.entries.size());
-        entry.state = state;
-        if (unchanged) {
-          entry.source_app = previous->source_app;
-          entry.updated_at = previous->updated_at;
-        } else {
-          entry.source_app = std::string(own_app_id);
-          const std::int64_t now = validation::current_time_millis();
-          entry.updated_at =
-              previous && previous->updated_at < INT64_MAX ? std::max(now, previous->updated_at + 1) : now;
-        }
-        entry.product = std::move(product);
+    // 5.4-5.7.
+    if (!checked) TRY(products::validate_product(product));
+    const std::string state(catalog_item_state(is_active, deleted));
+    const bool unchanged = previous && previous->state == state && previous->product == product;
+    Entry entry;
+    entry.local_id = item_id;
+    if (previous) entry.sync_id = previous->sync_id;
+    else if (!product_file) entry.sync_id = crypto::uuid_v4();
+    else if (!handed_on) unmade.push_back(out.entries.size());
+    entry.state = state;
+    if (unchanged) {
+      entry.source_app = previous->source_app;
+      entry.updated_at = previous->updated_at;
+    } else {
+      entry.source_app = std::string(own_app_id);
+      const std::int64_t now = validation::current_time_millis();
+      entry.updated_at =
+          previous && previous->updated_at < INT64_MAX ? std::max(now, previous->updated_at + 1) : now;
+    }
+    entry.product = std::move(product);
 
-        // 5.8. Its compact size counts against the budget.
-        text.clear();
-        if (!product_file) {
-          products::serialize_entry(entry, text);
-          budget += text.size();
-          if (budget > max_exchange_file_bytes) return fail(limit());
-          return append(std::move(entry));
-        }
-        // Room for about the last product's size: grown from nothing, each
-        // text was moved again and again.
-        if (!handed_on) {
-          product_text = std::string();
-          if (!out.product_texts.empty()) product_text.reserve(out.product_texts.back().size() + 256);
-        }
-        product_text.clear();
-        products::serialize_product(entry.product, product_text);
-        wrapper.local_id = entry.local_id;
-        wrapper.sync_id = previous ? std::string_view(entry.sync_id) : unmade_sync_id;
-        wrapper.source_app = entry.source_app;
-        wrapper.updated_at = entry.updated_at;
-        wrapper.state = entry.state;
-        products::serialize_entry(wrapper, text);
-        budget += text.size() - empty_product_size + product_text.size();
-        if (budget > max_exchange_file_bytes) return fail(limit());
-        return keep(std::move(entry), product_text);
-      },
-      [&](std::size_t count) {
-        if (listed != nullptr && *listed) (*listed)(count);
-        if (handed_on) return;
-        out.entries.reserve(count + static_cast<std::size_t>(std::ranges::count_if(
-                                        stored, [](const Entry& entry) { return entry.local_id.empty(); })));
-      }));
+    // 5.8. Its compact size counts against the budget.
+    text.clear();
+    if (!product_file) {
+      // An entry equal to the stored one has the size of the text it was
+      // stored with, when that is its compact text.
+      LocalBuildMemo::Stored* kept = unchanged && memo ? stored_in_memo[found->second] : nullptr;
+      if (kept && !kept->compact) {
+        products::serialize_entry(entry, text);
+        kept->compact = text == *kept->text;
+      }
+      if (kept && *kept->compact) {
+        budget += kept->text->size();
+      } else {
+        if (text.empty()) products::serialize_entry(entry, text);
+        budget += text.size();
+      }
+      if (budget > max_exchange_file_bytes) return fail(limit());
+      known_text = kept && *kept->compact ? kept->text : nullptr;
+      return append(std::move(entry));
+    }
+    // Room for about the last product's size: grown from nothing, each
+    // text was moved again and again.
+    if (!handed_on) {
+      product_text = std::string();
+      if (!out.product_texts.empty()) product_text.reserve(out.product_texts.back().size() + 256);
+    }
+    product_text.clear();
+    products::serialize_product(entry.product, product_text);
+    wrapper.local_id = entry.local_id;
+    wrapper.sync_id = previous ? std::string_view(entry.sync_id) : unmade_sync_id;
+    wrapper.source_app = entry.source_app;
+    wrapper.updated_at = entry.updated_at;
+    wrapper.state = entry.state;
+    products::serialize_entry(wrapper, text);
+    budget += text.size() - empty_product_size + product_text.size();
+    if (budget > max_exchange_file_bytes) return fail(limit());
+    return keep(std::move(entry), product_text);
+  };
+  const auto reserve = [&](std::size_t count) {
+    if (listed != nullptr && *listed) (*listed)(count);
+    if (handed_on) return;
+    out.entries.reserve(count + static_cast<std::size_t>(std::ranges::count_if(
+                                    stored, [](const auto& entry) { return entry->local_id.empty(); })));
+  };
+  std::size_t listed_items = 0;
+  if (listing_known) {
+    listed_items = memo->listed_items;
+    if (listed_items <= max_listed_products) {
+      reserve(memo->listing.size());
+      for (LocalBuildMemo::Listed& item : memo->listing) {
+        from_memo = &item;
+        TRY(each(item.item_id, item.is_active, item.deleted, *item.product, true));
+      }
+    }
+  } else {
+    std::vector<LocalBuildMemo::Listed> listing;
+    bool listing_kept = memo != nullptr;
+    listed_items = TRY(project_catalog_listing(
+        *conn, data_dir, company_id, exchange_form, max_listed_products,
+        [&](const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected) -> Status {
+          from_memo = nullptr;
+          if (listing_kept) {
+            listing.push_back({item_id, is_active, deleted, std::make_shared<const Product>(projected.product), {}});
+            from_memo = &listing.back();
+          }
+          return each(item_id, is_active, deleted, std::move(projected.product), false);
+        },
+        [&](std::size_t count) {
+          if (listing_kept) listing.reserve(count);
+          reserve(count);
+        }));
+    if (listing_kept) {
+      memo->listing_key = listing_key;
+      memo->listing = std::move(listing);
+      memo->listed_items = listed_items;
+    }
+  }
   if (listed_items > max_listed_products) return fail(limit());
 
   // 6. Stored entries no local item carries, unless one listed matches (the
@@ -322,13 +435,14 @@ Result<LocalProductEntries> build_local_entries(db::Pool& pool, const fs::path& 
     // Their identity is matched against the list's: every listed entry gets
     // its syncId.
     for (const std::size_t position : unmade) out.entries[position].sync_id = crypto::uuid_v4();
-    ProductEntryIndex listed;
-    for (std::size_t i = 0; i < out.entries.size(); ++i) listed.add(i, out.entries[i]);
-    for (Entry& entry : stored) {
-      if (!entry.local_id.empty()) continue;
-      if (!listed.matches(entry).empty()) continue;
-      listed.add(out.entries.size(), entry);
-      TRY(append(std::move(entry)));
+    ProductEntryIndex listed_index;
+    for (std::size_t i = 0; i < out.entries.size(); ++i) listed_index.add(i, out.entries[i]);
+    from_memo = nullptr;
+    for (const auto& entry : stored) {
+      if (!entry->local_id.empty()) continue;
+      if (!listed_index.matches(*entry).empty()) continue;
+      listed_index.add(out.entries.size(), *entry);
+      TRY(append(*entry));
     }
   }
 
@@ -355,17 +469,72 @@ Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs
   return build_local_entries(pool, data_dir, company_id, LocalListUse::product_file, &sink, &listed);
 }
 
-void StoredEntryTexts::read(const Entry& entry, std::string_view text) {
-  text_by_sync_id.insert_or_assign(entry.sync_id, std::string(text));
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const fs::path& data_dir,
+                                                        const std::string& company_id, LocalBuildMemo& memo,
+                                                        std::vector<LocalBuildMemo::Listed*>* listed) {
+  if (listed) listed->clear();
+  return build_local_entries(pool, data_dir, company_id, LocalListUse::exchange, nullptr, nullptr, &memo, listed);
+}
+
+Result<std::vector<std::string>> standard_sku_keys(const Product& product) {
+  TRY(products::validate_product(product));
+  const Product standard = TRY(products::standardize_product(product, "USD"));
+  std::vector<std::string> keys;
+  keys.reserve(standard.variants.size());
+  for (const products::Variant& variant : standard.variants) keys.push_back(text::normalize_sku_key(variant.sku));
+  return keys;
+}
+
+Status refresh_local_listing(db::Pool& pool, const fs::path& data_dir, const std::string& company_id,
+                             LocalBuildMemo& memo) {
+  auto conn = TRY(pool.acquire());
+  const auto reading = TRY(ReadTransaction::begin(*conn));
+  const LocalBuildMemo::ListingKey key{company_id, data_dir, products::utc_today(),
+                                       TRY(read_product_sync_revision(*conn))};
+  if (memo.listing_key == key) return {};
+  memo.listing_key.reset();
+  memo.listing.clear();
+  std::vector<LocalBuildMemo::Listed> listing;
+  bool checked = true;
+  const std::size_t listed_items = TRY(project_catalog_listing(
+      *conn, data_dir, company_id, true, max_listed_products,
+      [&](const std::string& item_id, bool is_active, bool deleted, ProjectedProduct projected) -> Status {
+        LocalBuildMemo::Listed item{item_id, is_active, deleted, nullptr, std::nullopt};
+        const bool without_sku = std::ranges::any_of(projected.product.variants, [](const products::Variant& v) {
+          return text::normalize_sku_key(v.sku).empty();
+        });
+        if (!without_sku) {
+          auto keys = standard_sku_keys(projected.product);
+          if (!keys) {
+            checked = false;
+            return fail(keys.error());
+          }
+          item.sku_keys = std::move(*keys);
+        }
+        item.product = std::make_shared<const Product>(std::move(projected.product));
+        listing.push_back(std::move(item));
+        return {};
+      },
+      [&](std::size_t count) { listing.reserve(count); }));
+  if (!checked || listed_items > max_listed_products) return {};
+  memo.listing_key = key;
+  memo.listing = std::move(listing);
+  memo.listed_items = listed_items;
+  return {};
+}
+
+void StoredEntryTexts::read(const Entry& entry, std::shared_ptr<const std::string> text) {
+  text_by_sync_id.insert_or_assign(entry.sync_id, std::move(text));
   if (!entry.local_id.empty()) sync_id_by_local_id.insert_or_assign(entry.local_id, entry.sync_id);
 }
 
 bool StoredEntryTexts::unchanged(const Entry& entry, std::string_view text) const {
   const auto found = text_by_sync_id.find(entry.sync_id);
-  return found != text_by_sync_id.end() && found->second == text;
+  return found != text_by_sync_id.end() &&
+         (found->second->data() == text.data() ? found->second->size() == text.size() : *found->second == text);
 }
 
-void StoredEntryTexts::stored(const Entry& entry, std::string text) {
+void StoredEntryTexts::stored(const Entry& entry, std::shared_ptr<const std::string> text) {
   if (!entry.local_id.empty()) {
     const auto previous = sync_id_by_local_id.find(entry.local_id);
     if (previous != sync_id_by_local_id.end() && previous->second != entry.sync_id)

@@ -59,6 +59,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,19 +82,23 @@ inline constexpr std::size_t local_list_base_bytes = 4096;
 // leave alone a row whose text would not change. A write through
 // store_product_sync_entry_text is recorded with `stored` (the row it removed
 // for the same local product is forgotten).
+// Texts are shared, not copied, with whoever else holds them.
 struct StoredEntryTexts {
-  std::unordered_map<std::string, std::string> text_by_sync_id;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> text_by_sync_id;
   std::unordered_map<std::string, std::string> sync_id_by_local_id;
 
-  void read(const products::Entry& entry, std::string_view text);
+  void read(const products::Entry& entry, std::shared_ptr<const std::string> text);
   bool unchanged(const products::Entry& entry, std::string_view text) const;
-  void stored(const products::Entry& entry, std::string text);
+  void stored(const products::Entry& entry, std::shared_ptr<const std::string> text);
 };
 
 struct LocalProductEntries {
   std::vector<products::Entry> entries;
   std::size_t skipped = 0;
   StoredEntryTexts stored_texts;  // as read by the build
+  // With a memo: the compact text of each entry (by position) that is the
+  // one stored for it; null for the others.
+  std::vector<std::shared_ptr<const std::string>> texts;
   // With LocalListUse::product_file: each entry's product as compact text, by
   // position.
   std::vector<std::string> product_texts;
@@ -104,6 +110,75 @@ struct LocalProductEntries {
 // leaves the syncId of an entry that has none stored empty (made only when
 // stored entries without a local item have to be matched against the list).
 enum class LocalListUse { exchange, catalogue, product_file };
+
+// What a build in the exchange form keeps for the next one (the sync runs
+// keep one), so that nothing unchanged is read into its records or projected
+// twice: the stored entries by syncId with their texts as read (a text read
+// again equal to the one kept is taken as it was read), and the catalogue
+// listing as projected at one product sync clock revision, on one UTC date
+// (prices in force depend on it), of one company and data folder (taken as
+// it was while the revision read in the build's read transaction is the
+// same: every change a product document is built from raises it). A listed
+// product carries the SKU keys of its standardised variants once they are
+// known, so that its check as part of a snapshot is not made again.
+struct LocalBuildMemo {
+  struct Stored {
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const products::Entry> entry;
+    std::optional<bool> compact;  // whether the text is the entry's compact text, once known
+    std::uint64_t seen = 0;       // the build that last found it
+  };
+  struct Listed {
+    std::string item_id;
+    bool is_active = false;
+    bool deleted = false;
+    std::shared_ptr<const products::Product> product;
+    std::optional<std::vector<std::string>> sku_keys;
+  };
+  struct ListingKey {
+    std::string company_id;
+    std::filesystem::path data_dir;
+    std::string utc_date;
+    std::int64_t revision = 0;
+    bool operator==(const ListingKey&) const = default;
+  };
+  std::map<std::string, Stored, std::less<>> stored;
+  // The table as the runs' own writes left it at this clock revision, for
+  // this company and data folder (set by a run that completed with nothing
+  // else changing meanwhile): while the revision is the same, the stored
+  // entries are taken from the memo without reading the table (only runs
+  // write it, and the one other writer, the re-link of a saved product,
+  // raises the revision in the same transaction).
+  std::optional<ListingKey> stored_key;
+  // The stored texts as a writer compares them (what a build answers as its
+  // stored_texts without a memo), kept up to date by the run's writes.
+  StoredEntryTexts texts;
+  std::uint64_t builds = 0;
+  std::optional<ListingKey> listing_key;
+  std::vector<Listed> listing;
+  std::size_t listed_items = 0;
+};
+
+// With the memo: a build in the exchange form that takes what the memo holds
+// where it still holds and leaves in it what it read; the stored texts are
+// then the memo's (the answer's stored_texts stay empty). `listed` (when
+// given) gets, for each entry of the answer by position, the memo's listed
+// product it was made from (null for the others).
+Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
+                                                        const std::string& company_id, LocalBuildMemo& memo,
+                                                        std::vector<LocalBuildMemo::Listed*>* listed = nullptr);
+
+// The memo's listing made anew (in one read transaction) when it does not
+// hold for the catalogue as it is now, every listed product with its SKU
+// keys; nothing is kept when a product cannot be projected or checked (the
+// next build then answers that).
+Status refresh_local_listing(db::Pool& pool, const std::filesystem::path& data_dir, const std::string& company_id,
+                             LocalBuildMemo& memo);
+
+// The SKU keys of the standardised variants of a product that passes
+// validate_product and standardize_product (their error otherwise), as a
+// snapshot's check compares them.
+Result<std::vector<std::string>> standard_sku_keys(const products::Product& product);
 
 Result<LocalProductEntries> build_local_product_entries(db::Pool& pool, const std::filesystem::path& data_dir,
                                                         const std::string& company_id, bool exchange_form);

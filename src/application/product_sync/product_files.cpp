@@ -201,16 +201,8 @@ struct RecordCells {
 
 Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
                                        std::string& out) {
-  const EscapedCells escaped{TRY(product_file_delimiter(format))};
-  // The whole text is measured first and then written in place at once.
-  std::size_t size = 2 + escaped.record_size(product_file_columns);
-  for (const ProductFileRecord& record : records) {
-    const RecordCells cells(record);
-    if (!cells.valid()) return fail(AppError::product_sync("failed"));
-    size += escaped.record_size(cells.cells);
-  }
-  out.reserve(out.size() + size + 64);  // and room for what a caller writes after it
   auto writer = TRY(ProductFileJsonWriter::begin(format, out));
+  writer.expect(records.size());
   for (const ProductFileRecord& record : records) TRY(writer.add(record));
   writer.finish();
   return {};

@@ -79,7 +79,8 @@ Result<std::string> write_product_file_records(std::string_view format, std::spa
 
 // The same file text written as one JSON string at the end of `out`: the
 // bytes products::write_json_string gives for write_product_file_records'
-// text, without that text made first (an exported file is large).
+// text, without that text made first (an exported file is large). On a
+// failure `out` may hold part of it.
 Status append_product_file_json_string(std::string_view format, std::span<const ProductFileRecord> records,
                                        std::string& out);
 

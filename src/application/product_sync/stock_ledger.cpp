@@ -95,9 +95,12 @@ Status apply_product_stock(db::Connection& conn, const std::string& company_id, 
                                "AND owner=?)",
                                company_id, product_id, holder.owner))
                            .value_or(false);
+    // Rows already as they would become are not written (an update of an
+    // item raises the product sync clock even when nothing in it changes).
     TRY(db::execute(conn,
                     "INSERT INTO product_stock_owners(company_id,product_id,owner,item_id) VALUES(?,?,?,?) ON "
-                    "CONFLICT(company_id,product_id,owner) DO UPDATE SET item_id=excluded.item_id",
+                    "CONFLICT(company_id,product_id,owner) DO UPDATE SET item_id=excluded.item_id "
+                    "WHERE item_id IS NOT excluded.item_id",
                     company_id, product_id, holder.owner, *item));
     if (!known) {
       TRY(db::execute(conn,
@@ -133,8 +136,9 @@ Status apply_product_stock(db::Connection& conn, const std::string& company_id, 
         holder.figure || events > 0 ||
         std::ranges::any_of(details.stock_events, [&](const auto& event) { return event.owner == holder.owner; });
     TRY(db::execute(conn,
-                    "UPDATE items SET track_inventory=CASE WHEN ? THEN 0 WHEN ? THEN 1 ELSE track_inventory END "
-                    "WHERE company_id=? AND id=?",
+                    "UPDATE items SET track_inventory=CASE WHEN ?1 THEN 0 WHEN ?2 THEN 1 ELSE track_inventory END "
+                    "WHERE company_id=?3 AND id=?4 AND track_inventory IS NOT "
+                    "(CASE WHEN ?1 THEN 0 WHEN ?2 THEN 1 ELSE track_inventory END)",
                     tracking_off, tracking_on, company_id, *item));
   }
   if (local_edit) return {};
@@ -159,10 +163,12 @@ Status apply_product_stock(db::Connection& conn, const std::string& company_id, 
   return {};
 }
 
-Status merge_stock_events(products::Product& winner, const products::Product& loser) {
-  if (!winner.standard || !loser.standard) return {};
-  auto& mine = winner.standard->stock_events;
-  const auto& theirs = loser.standard->stock_events;
+namespace {
+
+// The loser's events the winner lacks, after the checks of
+// merge_stock_events.
+Result<std::vector<const products::StockEvent*>> events_to_merge(const std::vector<products::StockEvent>& mine,
+                                                                 const std::vector<products::StockEvent>& theirs) {
   std::set<std::string_view> owners;
   for (const auto& event : mine) owners.insert(event.owner);
   for (std::string_view owner : owners) {
@@ -177,17 +183,50 @@ Status merge_stock_events(products::Product& winner, const products::Product& lo
     }
     if (has_theirs && !shared) return fail(stock_conflict());
   }
-  std::map<std::string, const products::StockEvent*> by_id;
+  std::map<std::string_view, const products::StockEvent*> by_id;
   for (const auto& event : mine) by_id.emplace(event.id, &event);
-  std::vector<products::StockEvent> added;
+  std::vector<const products::StockEvent*> added;
   for (const auto& event : theirs) {
     const auto it = by_id.find(event.id);
     if (it == by_id.end()) {
-      added.push_back(event);
+      added.push_back(&event);
       continue;
     }
     if (it->second->delta_scaled != event.delta_scaled || it->second->owner != event.owner) return fail(stock_conflict());
   }
+  return added;
+}
+
+}  // namespace
+
+bool merging_stock_events_leaves(const products::Product& winner, const products::Product& loser) {
+  if (!winner.standard || !loser.standard) return true;
+  const auto& mine = winner.standard->stock_events;
+  const auto& theirs = loser.standard->stock_events;
+  if (!std::ranges::is_sorted(mine, {}, &products::StockEvent::id)) return false;
+  // Every owner of the winner then shares an id with the loser's events of
+  // that owner, and nothing is added.
+  const auto same = [](const products::StockEvent& a, const products::StockEvent& b) {
+    return a.id == b.id && a.owner == b.owner && a.delta_scaled == b.delta_scaled;
+  };
+  if (std::ranges::is_sorted(theirs, {}, &products::StockEvent::id)) {
+    auto at = mine.begin();
+    for (const auto& event : theirs) {
+      at = std::lower_bound(at, mine.end(), event.id, [](const auto& own, const std::string& id) { return own.id < id; });
+      if (at == mine.end() || !same(*at, event)) return false;
+    }
+    return true;
+  }
+  const auto added = events_to_merge(mine, theirs);
+  return added && added->empty();
+}
+
+Status merge_stock_events(products::Product& winner, const products::Product& loser) {
+  if (!winner.standard || !loser.standard) return {};
+  auto& mine = winner.standard->stock_events;
+  std::vector<products::StockEvent> added;
+  for (const products::StockEvent* event : TRY(events_to_merge(mine, loser.standard->stock_events)))
+    added.push_back(*event);
   for (auto& event : added) mine.push_back(std::move(event));
   std::ranges::stable_sort(mine, {}, &products::StockEvent::id);
   return {};

@@ -72,5 +72,9 @@ Status record_stock_movement(db::Connection& conn, const std::string& company_id
                              const std::string& reference_id, std::string_view reference_type, std::int64_t change);
 
 Status merge_stock_events(products::Product& winner, const products::Product& loser);
+// Whether merge_stock_events(winner, loser) would leave the winner as it is
+// without failing (every event of the loser is the winner's, whose events
+// are in id order).
+bool merging_stock_events_leaves(const products::Product& winner, const products::Product& loser);
 
 }  // namespace tallowen::product_sync

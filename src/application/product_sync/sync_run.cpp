@@ -40,7 +40,8 @@ struct RunState {
   std::optional<AppError> peer_failure;        // the first peer snapshot that could not be used
   std::map<std::string, std::shared_ptr<const Snapshot>, std::less<>> peers_read;  // missing: null
   bool own_snapshot_read = false;
-  std::optional<std::string> own_snapshot_text;  // the own snapshot file's content, compact
+  bool built = false;  // the local list was built (the memo's stored entries checked against the table)
+  std::shared_ptr<const std::string> own_snapshot_text;  // the own snapshot file's content, compact
 };
 
 Result<std::int64_t> pool_revision(db::Pool& pool) {
@@ -86,7 +87,7 @@ Result<CheckedSnapshot> read_peer_snapshot_file(RunState& st, std::string_view p
   Snapshot parsed = TRY(parse_product_snapshot(*bytes));
   bytes.reset();
   auto checked = std::make_shared<const Snapshot>(TRY(validate_peer_snapshot(std::move(parsed), peer)));
-  remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}});
+  remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), checked, latest_update(*checked), {}, {}});
   return checked;
 }
 
@@ -105,11 +106,11 @@ Status read_own_snapshot(RunState& st) {
   const files::ExchangeFile file = product_snapshot_path(st.run.folder, own_app_id);
   auto bytes = TRY(read_product_snapshot_bytes(file));
   if (bytes) {
-    std::string digest = crypto::sha256_hex(*bytes);
     const std::string key = memory_key(file);
+    std::string digest = crypto::sha256_hex(*bytes);
     const auto known = known_snapshot(st.memory, key, digest);
-    if (known && !known->snapshot && known->business_id == st.run.company_id) {
-      st.own_snapshot_text = std::move(*bytes);
+    if (known && !known->snapshot && known->text && known->business_id == st.run.company_id) {
+      st.own_snapshot_text = known->text;
       st.own_snapshot_read = true;
       return {};
     }
@@ -117,18 +118,48 @@ Status read_own_snapshot(RunState& st) {
     if (own.business_id != st.run.company_id) return fail(other_company());
     std::string text;
     products::serialize_snapshot(own, text);
-    if (text == *bytes) remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id});
-    st.own_snapshot_text = std::move(text);
+    auto kept = std::make_shared<const std::string>(std::move(text));
+    if (*kept == *bytes)
+      remember_snapshot(st.memory, key, KnownSnapshot{std::move(digest), nullptr, 0, own.business_id, kept});
+    st.own_snapshot_text = std::move(kept);
   }
   st.own_snapshot_read = true;
   return {};
 }
 
-// Writes the own snapshot file unless it already holds exactly this.
-Status publish(RunState& st, const Snapshot& snapshot) {
+// An entry's compact text, when `texts` knows it (by position; null: not).
+using KnownTexts = std::vector<std::shared_ptr<const std::string>>;
+const std::string* known_text(const KnownTexts& texts, std::size_t position) {
+  return position < texts.size() && texts[position] ? texts[position].get() : nullptr;
+}
+
+// The compact text of the snapshot, each entry's text taken from `texts`
+// where it is known (the same bytes serialize_snapshot writes).
+std::string snapshot_text(const Snapshot& snapshot, const KnownTexts& texts) {
   std::string text;
-  products::serialize_snapshot(snapshot, text);
-  if (st.own_snapshot_text == text) return {};
+  products::serialize_snapshot(Snapshot{snapshot.version, snapshot.app_id, snapshot.business_id,
+                                        snapshot.business_name, {}},
+                               text);
+  constexpr std::string_view empty_list_end = "[]}";
+  text.resize(text.size() - empty_list_end.size());
+  std::size_t size = text.size() + 2 + snapshot.entries.size();
+  for (std::size_t i = 0; i < snapshot.entries.size(); ++i)
+    if (const std::string* known = known_text(texts, i)) size += known->size();
+  text.reserve(size + 64);
+  text += '[';
+  for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
+    if (i > 0) text += ',';
+    if (const std::string* known = known_text(texts, i)) text += *known;
+    else products::serialize_entry(snapshot.entries[i], text);
+  }
+  text += "]}";
+  return text;
+}
+
+// Writes the own snapshot file unless it already holds exactly this.
+Status publish(RunState& st, const Snapshot& snapshot, const KnownTexts& texts) {
+  std::string text = snapshot_text(snapshot, texts);
+  if (st.own_snapshot_text && *st.own_snapshot_text == text) return {};
   const files::ExchangeFile file = product_snapshot_path(st.run.folder, own_app_id);
   {
     // Forgotten first: a write that fails may leave the old bytes or the new.
@@ -136,8 +167,10 @@ Status publish(RunState& st, const Snapshot& snapshot) {
     st.memory.snapshots.erase(memory_key(file));
   }
   TRY(write_product_snapshot_text(file, text));
-  remember_snapshot(st.memory, memory_key(file), KnownSnapshot{crypto::sha256_hex(text), nullptr, 0, snapshot.business_id});
-  st.own_snapshot_text = std::move(text);
+  auto kept = std::make_shared<const std::string>(std::move(text));
+  remember_snapshot(st.memory, memory_key(file),
+                    KnownSnapshot{crypto::sha256_hex(*kept), nullptr, 0, snapshot.business_id, kept});
+  st.own_snapshot_text = std::move(kept);
   st.wrote[own_snapshot_file] = true;
   return {};
 }
@@ -185,16 +218,32 @@ Status bind_exchange(RunState& st, ProductSyncSettings& settings) {
 }
 
 // Stores the entries whose text differs from the one stored (`stored`, by
-// syncId, kept up to date).
+// syncId, kept up to date), and tells the memo of the next build what it
+// stored.
 Status store_entries(db::Connection& conn, const std::string& company_id, const std::vector<Entry>& entries,
-                     StoredEntryTexts& stored) {
+                     StoredEntryTexts& stored, LocalBuildMemo& memo, KnownTexts& texts) {
   std::string text;
-  for (const Entry& entry : entries) {
+  texts.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    if (const std::string* known = known_text(texts, i); known && stored.unchanged(entry, *known)) continue;
     text.clear();
     products::serialize_entry(entry, text);
-    if (stored.unchanged(entry, text)) continue;
-    TRY(store_product_sync_entry_text(conn, company_id, entry, text));
-    stored.stored(entry, text);
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    texts[i] = shared;
+    if (stored.unchanged(entry, *shared)) continue;
+    TRY(store_product_sync_entry_text(conn, company_id, entry, *shared));
+    // The row of another syncId for the same local product went with it.
+    if (const auto other = stored.sync_id_by_local_id.find(entry.local_id);
+        !entry.local_id.empty() && other != stored.sync_id_by_local_id.end() && other->second != entry.sync_id)
+      memo.stored.erase(other->second);
+    stored.stored(entry, shared);
+    Entry kept = entry;
+    if (!kept.product.standard) keep_first_product_image(kept.product);  // as the build reads it back
+    const bool compact = kept == entry;
+    memo.stored.insert_or_assign(entry.sync_id,
+                                 LocalBuildMemo::Stored{shared, std::make_shared<const Entry>(std::move(kept)),
+                                                        compact ? std::optional(true) : std::nullopt});
   }
   return {};
 }
@@ -211,14 +260,22 @@ struct Counters {
 };
 
 // F. The merged entries applied to the catalogue and the local list, on the
-// caller's transaction.
+// caller's transaction. `merged` may be the local list itself (nothing of it
+// then changes: each entry meets itself).
 Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::vector<Entry>& merged,
-                    std::vector<Entry>& local, Counters& counters) {
+                    std::vector<Entry>& local, KnownTexts& texts, Counters& counters,
+                    std::optional<ProductEntryIndex> local_index = std::nullopt) {
   ProductEntryIndex index;
-  for (std::size_t i = 0; i < local.size(); ++i) index.add(i, local[i]);
+  if (local_index) {
+    index = std::move(*local_index);
+  } else {
+    for (std::size_t i = 0; i < local.size(); ++i) index.add(i, local[i]);
+  }
+  texts.resize(local.size());
   const auto replace = [&](std::size_t position, Entry entry) {
     index.remove(position, local[position]);
     local[position] = std::move(entry);
+    texts[position] = nullptr;
     index.add(position, local[position]);
   };
   for (const Entry& m : merged) {
@@ -226,7 +283,7 @@ Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::
     if (found.size() > 1) return fail(AppError::product_sync("conflict"));
     if (found.size() == 1 && !is_newer_entry(m, local[found.front()])) {
       const std::size_t position = found.front();
-      if (local[position] == m) {
+      if (&local[position] == &m || local[position] == m) {
         // The local entry itself: only its stock events are applied.
         if (!m.local_id.empty()) TRY(apply_product_stock(conn, run.company_id, m.local_id, m.product, false));
         continue;
@@ -264,6 +321,7 @@ Status apply_merged(const ProductSyncRun& run, db::Connection& conn, const std::
     } else {
       index.add(local.size(), applied);
       local.push_back(std::move(applied));
+      texts.push_back(nullptr);
     }
   }
   return {};
@@ -339,25 +397,65 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
                                             company));
   }
   if (!name) return fail(AppError::database("the company has no row"));
-  LocalProductEntries built = TRY(build_local_product_entries(run.pool, run.data_dir, company, true));
+  LocalBuildMemo& memo = st.memory.local;
+  std::vector<LocalBuildMemo::Listed*> from_memo;
+  LocalProductEntries built = TRY(build_local_product_entries(run.pool, run.data_dir, company, memo, &from_memo));
+  st.built = true;
   if (run.after_build) run.after_build();
+  // A product of the memo's listing is checked once: its SKU keys are kept.
+  const KnownSkuKeys known_keys{
+      [&](std::size_t position) -> const std::vector<std::string>* {
+        LocalBuildMemo::Listed* listed = position < from_memo.size() ? from_memo[position] : nullptr;
+        return listed && listed->sku_keys ? &*listed->sku_keys : nullptr;
+      },
+      [&](std::size_t position, std::vector<std::string> keys) {
+        if (position < from_memo.size() && from_memo[position]) from_memo[position]->sku_keys = std::move(keys);
+      }};
   Snapshot own_snapshot = TRY(validate_peer_snapshot(
-      Snapshot{2, std::string(own_app_id), company, *name, std::move(built.entries)}, own_app_id));
+      Snapshot{2, std::string(own_app_id), company, *name, std::move(built.entries)}, own_app_id, {}, known_keys));
+  from_memo = {};
   std::vector<Entry>& local = own_snapshot.entries;
+  KnownTexts texts = std::move(built.texts);  // the local entries' compact texts where known
   if (TRY(pool_revision(run.pool)) != revision0) return fail(revision_conflict());
   const std::size_t published = local.size();
   {
     auto conn = TRY(run.pool.acquire());
     auto tx = TRY(db::Transaction::begin(*conn));
     TRY(expect_revision(*conn, revision0));
-    TRY(store_entries(*conn, company, local, built.stored_texts));
+    TRY(store_entries(*conn, company, local, memo.texts, memo, texts));
     TRY(tx.commit());
   }
-  TRY(publish(st, own_snapshot));
+  TRY(publish(st, own_snapshot, texts));
 
-  // E. Merge.
-  std::vector<Entry> merged = local;
+  // E. Merge. When no incoming entry would change the local list (none is
+  // new, none newer than its local entry, none brings a stock event the
+  // local one lacks), the merged list is the local list itself and is not
+  // copied; otherwise (a conflict included, which the full merge answers)
+  // the full merge.
+  bool merged_is_local = true;
+  std::optional<ProductEntryIndex> local_index{std::in_place};  // the local list's, handed on to F when it stays
   {
+    ProductEntryIndex& index = *local_index;
+    for (std::size_t i = 0; i < local.size(); ++i) index.add(i, local[i]);
+    for (const Entry* p : incoming) {
+      const std::vector<std::size_t> found = index.matches(*p);
+      if (found.size() != 1 || is_newer_entry(*p, local[found.front()])) {
+        merged_is_local = false;
+        break;
+      }
+      if (!merging_stock_events_leaves(local[found.front()].product, p->product)) {
+        merged_is_local = false;
+        break;
+      }
+    }
+  }
+  std::vector<Entry> merged;
+  if (merged_is_local) {
+    incoming = {};
+    peer_snapshots = {};
+  } else {
+    local_index.reset();
+    merged = local;
     ProductEntryIndex index;
     for (std::size_t i = 0; i < merged.size(); ++i) index.add(i, merged[i]);
     for (const Entry* p : incoming) {
@@ -390,8 +488,9 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
     auto conn = TRY(run.pool.acquire());
     auto tx = TRY(db::Transaction::begin(*conn));
     TRY(expect_revision(*conn, revision0));
-    TRY(apply_merged(run, *conn, merged, local, counters));
-    TRY(store_entries(*conn, company, local, built.stored_texts));
+    if (merged_is_local) TRY(apply_merged(run, *conn, local, local, texts, counters, std::move(local_index)));
+    else TRY(apply_merged(run, *conn, merged, local, texts, counters));
+    TRY(store_entries(*conn, company, local, memo.texts, memo, texts));
     const std::int64_t revision2 = TRY(read_product_sync_revision(*conn));
     TRY(tx.commit());
     st.known_revision = revision2;
@@ -405,12 +504,17 @@ Result<ProductSyncAnswer> synchronise(RunState& st) {
     std::vector<std::pair<std::string, products::Product*>> stocked;
     for (Entry& entry : local)
       if (!entry.local_id.empty()) stocked.emplace_back(entry.local_id, &entry.product);
-    TRY(load_products_stock(*conn, company, stocked));
+    std::vector<bool> restocked;
+    TRY(load_products_stock(*conn, company, stocked, &restocked));
+    for (std::size_t i = 0, s = 0; i < local.size(); ++i) {
+      if (local[i].local_id.empty()) continue;
+      if (restocked[s++] && i < texts.size()) texts[i] = nullptr;
+    }
     auto tx = TRY(db::Transaction::begin(*conn));
-    TRY(store_entries(*conn, company, local, built.stored_texts));
+    TRY(store_entries(*conn, company, local, memo.texts, memo, texts));
     TRY(tx.commit());
   }
-  TRY(publish(st, own_snapshot));
+  TRY(publish(st, own_snapshot, texts));
   settings.last_sync_at = validation::current_time_millis();
   TRY(write_product_sync_settings(own_settings_file(folder), settings));
   st.wrote[settings_file] = true;
@@ -448,6 +552,7 @@ Result<ProductSyncAnswer> run_product_sync(const ProductSyncRun& run, ProductCha
     }
   }
 
+  remembered.local.stored_key.reset();  // until this run completes
   Result<ProductSyncAnswer> answer = synchronise(st);
   const bool completed = answer.has_value();
   if (completed && st.peer_failure) answer = fail(*st.peer_failure);
@@ -460,13 +565,24 @@ Result<ProductSyncAnswer> run_product_sync(const ProductSyncRun& run, ProductCha
   if (!end) return completed ? Result<ProductSyncAnswer>(fail(end.error())) : answer;
   bool quiet = st.known_revision == end->revision;
   for (std::size_t i = 0; i < end->files.size(); ++i) quiet = quiet && (st.wrote[i] || end->files[i] == st.start->files[i]);
-  std::lock_guard guard(remembered.lock);
-  if (quiet) {
-    remembered.token = std::move(end->token);
-    remembered.failure = answer ? std::nullopt : std::optional<AppError>(answer.error());
-  } else {
-    remembered.token.reset();
-    remembered.failure.reset();
+  {
+    std::lock_guard guard(remembered.lock);
+    if (quiet) {
+      remembered.token = std::move(end->token);
+      remembered.failure = answer ? std::nullopt : std::optional<AppError>(answer.error());
+    } else {
+      remembered.token.reset();
+      remembered.failure.reset();
+    }
+  }
+  // A run that completed with nothing else changing meanwhile leaves the
+  // next one the stored entries as it wrote them, and, when it changed the
+  // catalogue, the listing as it now stands (nothing is kept when it cannot
+  // be made).
+  if (completed && quiet && st.built) {
+    remembered.local.stored_key = LocalBuildMemo::ListingKey{run.company_id, run.data_dir, {}, end->revision};
+    if (st.known_revision != st.start->revision)
+      (void)refresh_local_listing(run.pool, run.data_dir, run.company_id, remembered.local);
   }
   return answer;
 }

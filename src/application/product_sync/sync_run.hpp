@@ -45,6 +45,19 @@
 // Entries are matched through maps (ProductEntryIndex), never by a search of
 // the whole list per entry.
 //
+// Nothing unchanged is read twice: a snapshot file whose bytes have the
+// digest of those a run read or wrote is not parsed or checked again (it is
+// read, so that a rewrite is seen whatever its status); the local list is built
+// from what the last build and the last complete run left (the stored
+// entries as written, the catalogue listing as projected, each product's
+// SKU keys) while the product sync clock stands where they found it
+// (LocalBuildMemo, local_entries.hpp), a run that changed the catalogue
+// leaving the listing as it then stands; a merge that would change nothing
+// does not copy the local list; entries whose text is known are neither
+// written again nor measured; and stock applied again that the ledger
+// already holds writes nothing, so a run that takes nothing from the peers
+// leaves the clock where it was.
+//
 // An automatic run that fails, or answers idle, remembers its answer under
 // the same condition, so a persistent failure (a broken peer file) costs one
 // clock read and six file looks every three seconds until something it reads
@@ -64,6 +77,7 @@
 #include <string>
 
 #include "application/product_sync/exchange.hpp"
+#include "application/product_sync/local_entries.hpp"
 #include "application/product_sync/workspace_answers.hpp"
 #include "domain/app_error.hpp"
 #include "domain/products/model.hpp"
@@ -75,24 +89,31 @@ namespace tallowen::product_sync {
 // A snapshot file as an earlier reading found it, by the SHA-256 digest of
 // its bytes: a peer's snapshot after its check (and the latest updatedAt of
 // its entries, for the clock-skew rule, which the passing of time can only
-// loosen), or for the own file only the digest of the text last published.
-// Runs read a file whose bytes have that digest as that reading did, without
-// parsing or checking it again. Keyed by the file's path.
+// loosen), or for the own file the text last published. Runs read a file
+// whose bytes have that digest as that reading did, without parsing or
+// checking it again (a file is always read: its status alone cannot tell a
+// rewrite of the same size within the file system's time step). Keyed by
+// the file's path.
 struct KnownSnapshot {
   std::string digest;
   std::shared_ptr<const products::Snapshot> snapshot;  // null for the own file
   std::int64_t latest_update = 0;
-  std::string business_id;  // the own file's
+  std::string business_id;                     // the own file's
+  std::shared_ptr<const std::string> text;     // the own file's
 };
 
 // What the last automatic or complete run answered, under the change token it
 // answered it for: a failure, or nothing for a report or an idle answer.
-// Also the snapshot files as runs last read or wrote them.
+// Also the snapshot files as runs last read or wrote them, and what the
+// runs' builds of the local list keep for the next one.
 struct ProductChangeToken {
   std::mutex lock;
   std::optional<std::string> token;
   std::optional<AppError> failure;
   std::map<std::string, KnownSnapshot> snapshots;  // under `lock`
+  // What the runs' builds of the local list keep for the next one (used and
+  // changed only by runs, which the workspace lock keeps one at a time).
+  LocalBuildMemo local;
   // Forgets both (the next automatic run then does its work).
   void forget() {
     std::lock_guard guard(lock);

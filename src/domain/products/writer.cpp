@@ -161,25 +161,6 @@ Json to_value(const T& value) {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-}  // namespace
-
-// The bytes a byte takes inside a JSON string: 1, 2 for the short escapes,
-// 6 for the other control characters.
-constexpr std::array<std::uint8_t, 256> escaped_sizes = [] {
-  std::array<std::uint8_t, 256> sizes{};
-  for (std::size_t c = 0; c < sizes.size(); ++c) sizes[c] = c < 0x20 ? 6 : 1;
-  for (const unsigned char c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'}) sizes[c] = 2;
-  return sizes;
-}();
-
-std::size_t json_string_size(std::string_view text) {
-  std::size_t size = 2;
-  for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)];
-  return size;
-}
-
-namespace {
-
 // What a byte becomes inside a JSON string: its bytes, then their count in
 // the last place (8 bytes in all, copied at once).
 struct Replacement {
@@ -217,6 +198,16 @@ constexpr std::array<Replacement, 256> replacements(bool double_quotes) {
 }
 constexpr std::array<Replacement, 256> escapes = replacements(false);
 constexpr std::array<Replacement, 256> doubled_escapes = replacements(true);  // quotation marks twice
+
+}  // namespace
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = 2;
+  for (const char c : text) size += escapes[static_cast<unsigned char>(c)].size;
+  return size;
+}
+
+namespace {
 
 // The escaped bytes of `text` written from `p` on (each quotation mark
 // twice with `double_quotes`), where the room ends at `limit`; answers the
@@ -262,7 +253,8 @@ void write_json_string(std::string_view text, std::string& out) {
 
 std::size_t json_string_body_size(std::string_view text, bool double_quotes) {
   std::size_t size = 0;
-  for (const char c : text) size += escaped_sizes[static_cast<unsigned char>(c)] + (double_quotes && c == '"' ? 2 : 0);
+  const std::array<Replacement, 256>& table = double_quotes ? doubled_escapes : escapes;
+  for (const char c : text) size += table[static_cast<unsigned char>(c)].size;
   return size;
 }
 

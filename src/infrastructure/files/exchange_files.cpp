@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -101,7 +103,20 @@ bool exchange_file_exists(const ExchangeFile& file) {
   return ::fstatat(folder->get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const ExchangeFile& file) {
+namespace {
+
+// The looks that ScopedSteadyExchangeLook holds, by the file's path.
+std::mutex& steady_looks_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<std::string, std::optional<ExchangeFileStamp>>& steady_looks() {
+  static std::map<std::string, std::optional<ExchangeFileStamp>> looks;
+  return looks;
+}
+std::atomic<bool> any_steady_look{false};
+
+std::expected<std::optional<ExchangeFileStamp>, int> look_now(const ExchangeFile& file) {
   auto folder = open_folder_beneath(file.anchor, file.folder, false);
   if (!folder) {
     if (folder.error() == ENOENT) return std::optional<ExchangeFileStamp>();
@@ -115,6 +130,16 @@ std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const
   auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
   return ExchangeFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                            static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+}  // namespace
+
+std::expected<std::optional<ExchangeFileStamp>, int> look_at_exchange_file(const ExchangeFile& file) {
+  if (any_steady_look.load(std::memory_order_acquire)) {
+    std::lock_guard lock(steady_looks_mutex());
+    if (const auto held = steady_looks().find(file.path().string()); held != steady_looks().end()) return held->second;
+  }
+  return look_now(file);
 }
 
 std::expected<ExchangeEntryKind, int> exchange_entry_kind(const ExchangeFile& file) {
@@ -141,11 +166,28 @@ ExchangeFileStamp exchange_file_stamp(const ExchangeFile& file) {
 }
 
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes) {
+  return replace_exchange_file(file, [&](const std::function<bool(std::string_view)>& write) -> Status {
+    write(bytes);
+    return {};
+  });
+}
+
+Status replace_exchange_file(const ExchangeFile& file,
+                             const std::function<Status(const std::function<bool(std::string_view)>&)>& produce) {
   TRY(ensure_private_dir(file.anchor));
   auto folder = open_folder_beneath(file.anchor, file.folder, true);
   if (!folder) return fail(AppError::file("cannot open " + (file.anchor / file.folder).string() + ": " +
                                           os_error_text(folder.error())));
-  if (auto written = write_file_in(folder->get(), file.name, bytes); !written)
+  std::optional<AppError> refused;
+  const auto written = write_file_in_pieces(folder->get(), file.name, [&](const PieceSink& write) {
+    if (auto produced = produce(write); !produced) {
+      refused = produced.error();
+      return false;
+    }
+    return true;
+  });
+  if (refused) return fail(*refused);
+  if (!written)
     return fail(AppError::file("cannot write " + file.path().string() + ": " + os_error_text(written.error())));
   return {};
 }
@@ -156,6 +198,19 @@ Result<std::string> encode_exchange_json(const nlohmann::ordered_json& value) {
   } catch (const nlohmann::json::exception&) {
     return fail(AppError::internal());
   }
+}
+
+ScopedSteadyExchangeLook::ScopedSteadyExchangeLook(const ExchangeFile& file) : path_(file.path().string()) {
+  auto look = look_now(file);
+  std::lock_guard lock(steady_looks_mutex());
+  steady_looks().insert_or_assign(path_, look ? *look : std::nullopt);
+  any_steady_look.store(true, std::memory_order_release);
+}
+
+ScopedSteadyExchangeLook::~ScopedSteadyExchangeLook() {
+  std::lock_guard lock(steady_looks_mutex());
+  steady_looks().erase(path_);
+  any_steady_look.store(!steady_looks().empty(), std::memory_order_release);
 }
 
 ScopedExchangePause::ScopedExchangePause(std::function<void(std::chrono::milliseconds)> pause) {

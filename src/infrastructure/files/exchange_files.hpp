@@ -101,6 +101,12 @@ std::expected<ExchangeEntryKind, int> exchange_entry_kind(const ExchangeFile& fi
 // Replaces the file by the bytes (see above). The file error when a folder
 // cannot be made or the file cannot be written; the old file then stays.
 Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes);
+// The same with the bytes handed over piece by piece, so that a large file is
+// never held whole: `produce` calls the sink with each piece in order (the
+// sink answers false once writing failed) and answers its own failure, if
+// any, which is then the answer; the old file stays on any failure.
+Status replace_exchange_file(const ExchangeFile& file,
+                             const std::function<Status(const std::function<bool(std::string_view)>&)>& produce);
 
 // The pretty form of the exchange files: members one a line, indented by two
 // spaces a level, ": " after keys, "{}" and "[]" when empty, no line break at
@@ -108,6 +114,20 @@ Status replace_exchange_file(const ExchangeFile& file, std::string_view bytes);
 // other character, "/" and non-ASCII included, as it is. Text that is not
 // UTF-8 cannot be encoded: the internal error.
 Result<std::string> encode_exchange_json(const nlohmann::ordered_json& value);
+
+// Makes every look at the file answer the status it has now while this
+// lives, as a file system does whose times step more coarsely than the
+// writes come (tests).
+class ScopedSteadyExchangeLook {
+ public:
+  explicit ScopedSteadyExchangeLook(const ExchangeFile& file);
+  ~ScopedSteadyExchangeLook();
+  ScopedSteadyExchangeLook(const ScopedSteadyExchangeLook&) = delete;
+  ScopedSteadyExchangeLook& operator=(const ScopedSteadyExchangeLook&) = delete;
+
+ private:
+  std::string path_;
+};
 
 // Replaces how the readers pause between reads while it lives (tests).
 class ScopedExchangePause {

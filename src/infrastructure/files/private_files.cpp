@@ -104,6 +104,21 @@ std::expected<void, int> copy_file_in(int folder, const std::string& name, int s
   });
 }
 
+std::expected<void, int> write_file_in_pieces(int folder, const std::string& name,
+                                              const std::function<bool(const PieceSink&)>& produce) {
+  return replace_file_in(folder, name, [&](int fd) {
+    int write_error = 0;
+    const PieceSink write = [&](std::string_view piece) {
+      if (write_error != 0) return false;
+      write_error = write_all(fd, piece);
+      return write_error == 0;
+    };
+    const bool produced = produce(write);
+    if (write_error != 0) return write_error;
+    return produced ? 0 : ECANCELED;
+  });
+}
+
 std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {
   Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return std::unexpected(errno);
@@ -118,11 +133,13 @@ std::expected<std::string, int> read_regular_file_in(int folder, const std::stri
   if (::fstat(file.get(), &st) != 0) return std::unexpected(errno);
   if (!S_ISREG(st.st_mode)) return std::unexpected(EPERM);
   if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return std::unexpected(EFBIG);
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  // One byte of room beyond the stated size tells a file that grew while
+  // read (made at once: grown only when it is filled, the text of a large
+  // file was copied into twice its room); one byte beyond the cap is enough
+  // to refuse it.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t filled = 0;
   for (;;) {
-    // Room beyond the stated size tells a file that grew while read; one
-    // byte beyond the cap is enough to refuse it.
     if (filled == bytes.size()) {
       if (bytes.size() > max_bytes) return std::unexpected(EFBIG);
       const std::size_t left = max_bytes - bytes.size();

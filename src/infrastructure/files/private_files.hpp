@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,15 @@ std::expected<void, int> write_file_in(int folder, const std::string& name, std:
 // The same with the content of the open file `source`, read from its start
 // in pieces (never held whole).
 std::expected<void, int> copy_file_in(int folder, const std::string& name, int source);
+
+// The same with the bytes handed over piece by piece: `produce` calls the
+// sink with each piece in order (the sink answers false when writing failed,
+// after which nothing more is written) and answers whether it wrote them
+// all. A failed write gives its error number; giving up without one,
+// ECANCELED. Nothing is renamed over the name then.
+using PieceSink = std::function<bool(std::string_view piece)>;
+std::expected<void, int> write_file_in_pieces(int folder, const std::string& name,
+                                              const std::function<bool(const PieceSink&)>& produce);
 
 // The same as write_file_in for a path, in its parent folder (opened as it is).
 std::expected<void, int> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);

@@ -472,6 +472,89 @@ void append_json(std::string& out, const T& value) {
   }
 }
 
+// Appends the indented JSON text of a value: the same text as
+// to_json_value(value).dump(2), its lines after the first indented by
+// `indent` more spaces (as the value stands inside a larger one), written
+// straight from the value without building the JSON tree first.
+template <class T>
+void append_json_pretty(std::string& out, const T& value, std::size_t indent = 0) {
+  constexpr std::size_t step = 2;
+  const auto new_line = [&](std::size_t spaces) {
+    out += '\n';
+    out.append(spaces, ' ');
+  };
+  if constexpr (std::is_same_v<T, OJson> || std::is_same_v<T, Json> ||
+                requires { { value.to_json_value() } -> std::same_as<OJson>; }) {
+    const std::string text = to_json_value(value).dump(static_cast<int>(step));
+    for (const char c : text) {
+      out += c;
+      if (c == '\n') out.append(indent, ' ');  // a line break inside a text is always escaped
+    }
+  } else if constexpr (detail::is_variant<T>::value) {
+    std::visit([&](const auto& held) { append_json_pretty(out, held, indent); }, value);
+  } else if constexpr (fields::is_optional_v<T>) {
+    if (value) append_json_pretty(out, *value, indent);
+    else out += "null";
+  } else if constexpr (detail::is_vector<T>::value) {
+    if (value.empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ',';
+      first = false;
+      new_line(indent + step);
+      append_json_pretty(out, element, indent + step);
+    }
+    new_line(indent);
+    out += ']';
+  } else if constexpr (detail::is_string_map<T>::value) {
+    if (value.empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [k, v] : value) {
+      if (!first) out += ',';
+      first = false;
+      new_line(indent + step);
+      detail::append_json_string(out, k);
+      out += ": ";
+      append_json_pretty(out, v, indent + step);
+    }
+    new_line(indent);
+    out += '}';
+  } else if constexpr (FieldRecord<T>) {
+    static_assert(detail::keys_are_distinct<T>(), "two fields of a record under one JSON key");
+    if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype(T::fields)>> == 0) {
+      out += "{}";
+    } else {
+      out += '{';
+      bool first = true;
+      std::apply(
+          [&](const auto&... f) {
+            auto one = [&](const auto& field) {
+              if (!first) out += ',';
+              first = false;
+              new_line(indent + step);
+              detail::append_json_string(out, field.key());
+              out += ": ";
+              append_json_pretty(out, value.*(field.member), indent + step);
+            };
+            (one(f), ...);
+          },
+          T::fields);
+      new_line(indent);
+      out += '}';
+    }
+  } else {
+    append_json(out, value);  // a text, number, boolean or enumeration: the same as compact
+  }
+}
+
 // The JSON text of a value.
 template <class T>
 std::string write_text(const T& value) {

@@ -198,6 +198,41 @@ std::string entry_json(const std::string& sync_id, const std::string& local_id =
          R"(","sourceApp":"crateholm","updatedAt":5,"state":"active","contact":)" + contact.dump() + "}";
 }
 
+// A snapshot of many entries is written entry by entry, yet byte for byte as
+// its whole JSON value is written; entries held elsewhere are written under
+// the localId given for them.
+TEST_F(ExchangeFormatsTest, ManyEntriesAreWrittenAsTheWholeValue) {
+  SyncContact plain = person("Ann", "Lee", "ann@example.com");
+  SyncContact rich = person("B\u00e9a \"Q\"", "O'Neil\\", "", "+60 1");
+  rich.payment_terms_days.reset();
+  rich.notes = std::string("line\nbreak \x01 tab\t") + "\xE2\x82\xAC";
+  rich.variables["z"] = SyncVariable{"Z", "multi_select", {"a", "b\"c", ""}, "[\"a\"]"};
+  rich.variables["a"] = SyncVariable{"", "text", {}, ""};
+  Snapshot s{1, "tallowen",
+             {{"c-1", "s-1", "tallowen", 1, SnapshotEntryState::active, plain},
+              {"c-2", "s-2", "crateholm", -5, SnapshotEntryState::deleted, rich},
+              {"c-3", "s-3", "scoutfen", 9223372036854775807, SnapshotEntryState::archived, SyncContact{}}}};
+  const std::string whole = *files::encode_exchange_json(json::to_json_value(s));
+  auto encoded = encode_contact_snapshot(s);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(*encoded, whole);
+  ASSERT_TRUE(write_contact_snapshot(s));
+  EXPECT_EQ(own_snapshot_text(), whole);
+
+  const SnapshotEntry received{"p-9", "s-2", "crateholm", -5, SnapshotEntryState::deleted, rich};
+  const std::string customer = "c-2";
+  const std::vector<SnapshotEntryView> views = {{&s.entries[0], nullptr}, {&received, &customer}, {&s.entries[2], nullptr}};
+  ASSERT_TRUE(write_contact_snapshot(1, "tallowen", views));
+  EXPECT_EQ(own_snapshot_text(), whole);
+
+  Snapshot broken = s;
+  broken.entries[1].contact.notes = "\xC3(";
+  auto refused = write_contact_snapshot(broken);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, AppError::Kind::Internal);
+  EXPECT_EQ(own_snapshot_text(), whole);
+}
+
 TEST_F(ExchangeFormatsTest, MissingSnapshotIsEmpty) {
   auto read = read_contact_snapshot("crateholm");
   ASSERT_TRUE(read);

@@ -433,6 +433,54 @@ TEST_F(SyncPassTest, SettingsThatCannotBeReadAreNeverReset) {
   EXPECT_TRUE(fs::is_fifo(path));
 }
 
+// A received contact that cannot be written ends the pass with its error:
+// the ones before it stay written, nothing of it does, the mappings and the
+// time of the last pass stay as they were, and the next pass, once the
+// contact can be written, applies the rest without a second copy of any.
+TEST_F(SyncPassTest, AContactThatCannotBeWrittenStopsThePassAfterTheOnesBeforeIt) {
+  crateholm.connect();
+  set_mode(ContactSyncMode::live);
+  add_customer("Own", "Customer", "own@example.com");
+  passed();
+  const auto mappings = [&] {
+    return sql_value<std::string>(h, "SELECT COALESCE(group_concat(sync_id || '=' || customer_id, ','), '') FROM "
+                                     "(SELECT * FROM contact_sync_mappings WHERE company_id = ? ORDER BY sync_id)",
+                                  company);
+  };
+  const std::string mapped = mappings();
+  const std::optional<std::int64_t> last_pass = settings().last_sync_at;
+  const std::string own_before = own_snapshot_text();
+  const auto names = [&] {
+    return sql_value<std::string>(h, "SELECT group_concat(first_name, ',') FROM (SELECT first_name FROM customers "
+                                     "WHERE company_id = ? ORDER BY first_name)",
+                                  company);
+  };
+  sql_run(h, "CREATE TRIGGER refuse_boom BEFORE INSERT ON customers WHEN NEW.last_name = 'Boom' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  crateholm.add("c-1", "s-1", 100, person("Ann", "Lee", "ann@example.com"));
+  crateholm.add("c-2", "s-2", 100, person("Ann", "Again", "ANN@example.com"));  // the same customer as s-1
+  crateholm.add("c-3", "s-3", 100, person("Cat", "Boom", "cat@example.com"));
+  crateholm.add("c-4", "s-4", 100, person("Dan", "Ong", "dan@example.com"));
+  crateholm.publish();
+  ++clock;
+  auto failed = pass();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, AppError::Kind::Database);
+  EXPECT_EQ(names(), "Ann,Own");
+  EXPECT_EQ(sql_value<std::string>(h, "SELECT last_name FROM customers WHERE first_name = 'Ann'"), "Again");
+  EXPECT_EQ(mappings(), mapped);
+  EXPECT_EQ(settings().last_sync_at, last_pass);
+  EXPECT_EQ(own_snapshot_text(), own_before) << "nothing was taken over that needed publishing first";
+
+  sql_run(h, "DROP TRIGGER refuse_boom");
+  ++clock;
+  passed();
+  EXPECT_EQ(names(), "Ann,Cat,Dan,Own");
+  EXPECT_EQ(sql_value<std::int64_t>(h, "SELECT COUNT(*) FROM contact_sync_mappings WHERE company_id = ? AND sync_id "
+                                       "IN ('s-3', 's-4')", company),
+            2);
+}
+
 TEST_F(SyncPassTest, AHostilePeerFileFailsThePassWithoutHanging) {
   crateholm.connect();
   fs::create_directories(contact_snapshot_file("crateholm").path().parent_path());

@@ -500,5 +500,126 @@ TEST_F(ProductSyncRunTest, ChangedBytesOfTheOwnSnapshotAreCheckedAgain) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE company_id = ? AND name = 'Cap'"), 1);
 }
 
+// A run that finds nothing to take from the peers changes nothing of the
+// catalogue: the stock it applies again is already there, so the product
+// sync clock stays where it was and the next automatic run is idle.
+TEST_F(ProductSyncRunTest, ARunWithNothingToApplyLeavesTheClock) {
+  bind_both();
+  mode("live");
+  save(standard_with_children("Mug", "MUG", 5000, 7000));
+  save(plain_product("Shirt", {"SH-1"}));
+  crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  sync();
+  const auto clock = [&] { return sql_value<std::int64_t>(h, "SELECT revision FROM product_sync_clock WHERE id = 1"); };
+  const std::int64_t before = clock();
+  EXPECT_EQ(report(sync()), "applied 0 archived 0 deleted 0 notReady 1");
+  EXPECT_EQ(clock(), before);
+  EXPECT_EQ(report(sync(true)), "idle");
+}
+
+// A manual run after one that applied a peer's products takes the listing
+// and the stored entries its predecessor left, and answers, writes and
+// stores what a run that reads and projects everything anew does.
+TEST_F(ProductSyncRunTest, ARunTakingWhatTheLastOneLeftDoesWhatAFreshOneDoes) {
+  bind_both();
+  const std::string shirt = save(plain_product("Shirt", {"SH-1"}));
+  save(standard_with_children("Mug", "MUG", 5000, 7000));
+  sync();
+  crateholm.publish({crateholm.entry("peer-shirt", product(plain_product("Shirt v2", {"SH-1"})), now_ms() + 60'000),
+                     crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  EXPECT_EQ(report(sync()), "applied 2 archived 0 deleted 0 notReady 1");
+  sql_run(h, "UPDATE items SET description = 'Cotton' WHERE id = ?", shirt);
+  sync();  // the listing projected anew after the change, the stored entries read anew
+
+  const auto stored_rows = [&] {
+    return sql_value<std::string>(h,
+                                  "SELECT group_concat(sync_id || '=' || entry_json, char(10)) FROM (SELECT * FROM "
+                                  "product_sync_entries WHERE company_id = ? ORDER BY sync_id)",
+                                  company);
+  };
+  const files::ExchangeFile own = ps::product_snapshot_path(sandbox.folder(), ps::own_app_id);
+  const auto own_text = [&] { return product_sync_testing::slurp(own.path()); };
+  const std::string with_memo = sync().dump();
+  const std::string rows = stored_rows();
+  const std::string text = own_text();
+  cmd::AppState& state = h.state();
+  const ps::ExchangeFolder folder = sandbox.folder();
+  ps::ProductChangeToken fresh;
+  auto anew = ps::run_product_sync(ps::ProductSyncRun{*state.pool, state.data_dir, folder, company, false}, fresh);
+  ASSERT_TRUE(anew) << anew.error().message;
+  EXPECT_EQ(json::to_json_value(*anew).dump(), with_memo);
+  EXPECT_EQ(stored_rows(), rows);
+  EXPECT_EQ(own_text(), text);
+}
+
+// A run with nothing changed takes what the last one left: the peer
+// snapshot as checked then, the catalogue listing as projected and the
+// stored entries as written. A peer's new snapshot and a catalogue edit are
+// still taken by the next run.
+TEST_F(ProductSyncRunTest, ARunWithNothingChangedReadsNothingAgain) {
+  bind_both();
+  const std::string shirt = save(plain_product("Shirt", {"SH-1"}));
+  save(standard_with_children("Mug", "MUG", 5000, 7000));
+  crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  sync();
+  sync();
+  const std::string peer_key = ps::product_snapshot_path(sandbox.folder(), "crateholm").path().string();
+  // What the runs keep, by identity: the checked peer snapshot, each listed
+  // product and each stored entry.
+  const auto kept = [&] {
+    ps::ProductChangeToken& remembered = ps::product_change_token();
+    std::vector<const void*> held;
+    {
+      std::lock_guard lock(remembered.lock);
+      held.push_back(remembered.snapshots.at(peer_key).snapshot.get());
+    }
+    for (const auto& listed : remembered.local.listing) held.push_back(listed.product.get());
+    for (const auto& [sync_id, stored] : remembered.local.stored) held.push_back(stored.entry.get());
+    return held;
+  };
+  const std::vector<const void*> before = kept();
+  ASSERT_EQ(before.size(), 1u + 3 + 3) << "the peer's snapshot, three listed products, three stored entries";
+  EXPECT_EQ(report(sync()), "applied 0 archived 0 deleted 0 notReady 1");
+  EXPECT_EQ(kept(), before);
+
+  crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cap v2", {"CAP-1"})), now_ms() + 60'000)});
+  EXPECT_EQ(report(sync()), "applied 1 archived 0 deleted 0 notReady 1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE company_id = ? AND name = 'Cap v2'"), 1);
+  sql_run(h, "UPDATE items SET name = 'Shirt v2' WHERE id = ?", shirt);
+  sync();
+  const auto published = crateholm.read_tallowen_snapshot();
+  ASSERT_TRUE(published);
+  const auto shirt_entry = std::ranges::find(published->entries, shirt, &Entry::local_id);
+  ASSERT_NE(shirt_entry, published->entries.end());
+  EXPECT_EQ(shirt_entry->product.name, "Shirt v2");
+}
+
+// A snapshot file rewritten so soon after the last run, at the same size,
+// that its status shows nothing (as on a file system with coarse times) is
+// still taken as it now is: a peer's new products are applied, and the own
+// file overwritten by someone else is published again.
+TEST_F(ProductSyncRunTest, ARewriteTheFileStatusDoesNotShowIsTaken) {
+  bind_both();
+  save(plain_product("Shirt", {"SH-1"}));
+  crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cap", {"CAP-1"})))});
+  sync();
+  sync();
+  {
+    files::ScopedSteadyExchangeLook steady(ps::product_snapshot_path(sandbox.folder(), "crateholm"));
+    crateholm.publish({crateholm.entry("peer-cap", product(plain_product("Cop", {"CAP-1"})), now_ms() + 60'000)});
+    EXPECT_EQ(report(sync()), "applied 1 archived 0 deleted 0 notReady 1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE company_id = ? AND name = 'Cop'"), 1);
+  }
+  const auto published = crateholm.read_tallowen_snapshot();
+  ASSERT_TRUE(published);
+  products::Snapshot overwritten = *published;
+  overwritten.entries.clear();
+  const files::ExchangeFile own = ps::product_snapshot_path(sandbox.folder(), ps::own_app_id);
+  files::ScopedSteadyExchangeLook steady(own);
+  ASSERT_TRUE(ps::write_product_snapshot(own, overwritten));
+  EXPECT_EQ(sync_failure(), "ok");
+  EXPECT_EQ(crateholm.read_tallowen_snapshot(), published);
+}
+
 }  // namespace
 }  // namespace tallowen::testing::product_sync

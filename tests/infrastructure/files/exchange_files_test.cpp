@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -45,6 +48,29 @@ TEST_F(ExchangeFilesTest, ReplaceMakesPrivateFoldersAndFileAndLeavesNoTemporaryF
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat((home.path() / "Maker").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  int names = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(home.path() / "Maker" / "Sync" / "v1")) ++names;
+  EXPECT_EQ(names, 1);
+}
+
+// A file written in pieces is the pieces in order; a producer that fails, or
+// a piece that cannot be written, leaves the old file and no temporary one.
+TEST_F(ExchangeFilesTest, ReplaceInPiecesWritesThemAllOrNothing) {
+  ASSERT_TRUE(replace_exchange_file(file, "{old}"));
+  const auto pieces = [](std::vector<std::string> parts, std::optional<AppError> failure) {
+    return [parts, failure](const std::function<bool(std::string_view)>& write) -> Status {
+      for (const auto& part : parts)
+        if (!write(part)) return fail(AppError::file("piece"));
+      if (failure) return fail(*failure);
+      return {};
+    };
+  };
+  auto refused = replace_exchange_file(file, pieces({"{half"}, AppError::internal()));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, AppError::Kind::Internal);
+  EXPECT_EQ(slurp(file.path()), "{old}");
+  ASSERT_TRUE(replace_exchange_file(file, pieces({"{", "", "new", "}"}, std::nullopt)));
+  EXPECT_EQ(slurp(file.path()), "{new}");
   int names = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(home.path() / "Maker" / "Sync" / "v1")) ++names;
   EXPECT_EQ(names, 1);

@@ -310,6 +310,30 @@ TEST(ResultWriting, WritesTheSameTextAsTheJsonTree) {
   EXPECT_EQ(write_text(wide), to_json_value(wide).dump());
 }
 
+// The indented text written straight from the records is the JSON tree's
+// indented text, byte for byte, also when it stands inside a larger value
+// (its lines after the first indented further).
+TEST(ResultWriting, WritesTheSameIndentedTextAsTheJsonTree) {
+  Wide wide{"tab\there", std::nullopt, -9223372036854775807 - 1, true, Shade::Dark, Shade::Light,
+            {0, 7, 9223372036854775807}, {{"b", "2"}, {"a", "1\n"}}, std::int64_t{3},
+            Json::parse(R"({"z":1.5,"a":[null,"x",{}]})"), {{"Ann", std::nullopt, 40, true}, {"B\u00e9", "Bee", {}, false}}};
+  Wide empty{};
+  empty.loose = Json::object();
+  for (const Wide* value : {&wide, &empty}) {
+    std::string alone;
+    append_json_pretty(alone, *value);
+    EXPECT_EQ(alone, to_json_value(*value).dump(2));
+    OJson outer = OJson::object();
+    outer["inner"] = OJson::array({to_json_value(*value)});
+    std::string nested = "{\n  \"inner\": [\n    ";
+    append_json_pretty(nested, *value, 4);
+    nested += "\n  ]\n}";
+    EXPECT_EQ(nested, outer.dump(2));
+  }
+  std::string text;
+  EXPECT_THROW(append_json_pretty(text, std::string("\xC3(")), nlohmann::json::type_error);
+}
+
 // Text that is not UTF-8 is refused as the JSON tree refuses it.
 TEST(ResultWriting, RefusesTextThatIsNotUtf8LikeTheJsonTree) {
   const std::string_view broken[] = {"\xC0\x80",         "\xC1\xBF",     "\xE0\x80\x80", "\xED\xA0\x80",

@@ -64,13 +64,14 @@ export function ProductTransferDialog({ companyId, onClose, onImported }: Produc
     if (!begin({ kind: 'saving' })) return;
     try {
       // The template leaves no product out; the export says how many it did.
-      const exported = kind === 'template' ? null : await exportProducts(companyId, format);
-      const contents = exported === null ? (await productTemplate(companyId, format)).contents : exported.contents;
+      const { contents, skipped } =
+        kind === 'template'
+          ? { ...(await productTemplate(companyId, format)), skipped: 0 }
+          : await exportProducts(companyId, format);
       const title = t(kind === 'template' ? 'productStandard.template' : 'productStandard.export');
       const saved = await saveProductText(title, FILE_NAMES[kind] + format, format, contents);
       if (saved.kind === 'cancelled') return;
       toast.success(t(saved.kind === 'downloaded' ? 'productStandard.downloaded' : 'productStandard.exported', { file: saved.fileName }));
-      const skipped = exported === null ? 0 : exported.skipped;
       if (skipped > 0) toast.success(t('productSync.completed', { published: 0, count: 0, skipped, notReady: 0 }));
     } catch (failure) {
       fail(failure);
