@@ -498,7 +498,7 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   PeerSnapshots first_peers = TRY(read_peer_snapshots(peers));
 
   // 8. The company's customers.
-  const std::vector<LocalContact> locals = TRY(load_local_contacts(*conn, company_id));
+  std::vector<LocalContact> locals = TRY(load_local_contacts(*conn, company_id));
   std::unordered_map<std::string, const LocalContact*> local_by_id;
   std::unordered_set<std::string> company_customers;
   for (const auto& local : locals) {
@@ -537,10 +537,13 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
 
   // 11. Publish.
   const std::int64_t publish_time = now();
-  PeerMatches peer_matches(first_peers);
-  for (const auto& local : locals) {
+  // The customers' contacts move into the own snapshot; they, and the index
+  // of the peers' contacts, are let go before the contacts taken over are
+  // written.
+  std::optional<PeerMatches> peer_matches(std::in_place, first_peers);
+  for (auto& local : locals) {
     if (SnapshotEntry* entry = own.by_local(local.local_id)) {
-      SyncContact contact = local.contact;
+      SyncContact contact = std::move(local.contact);
       contact.telegram_username = entry->contact.telegram_username;
       contact.telegram_user_id = entry->contact.telegram_user_id;
       if (same_version(contact, local.state, entry->contact, entry->state)) continue;
@@ -555,11 +558,11 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
     // whose syncId the own snapshot does not hold yet (two customers never
     // share a syncId); otherwise a new one.
     const SnapshotEntry* match = nullptr;
-    for (const SnapshotEntry* candidate : peer_matches.candidates(local.contact))
+    for (const SnapshotEntry* candidate : peer_matches->candidates(local.contact))
       if ((!match || candidate->updated_at >= match->updated_at) && !own.holds_sync(candidate->sync_id) &&
           contacts_match(local.contact, candidate->contact))
         match = candidate;
-    SnapshotEntry entry{local.local_id, {}, std::string(own_app_id), publish_time, local.state, local.contact};
+    SnapshotEntry entry{local.local_id, {}, std::string(own_app_id), publish_time, local.state, std::move(local.contact)};
     if (match) {
       entry.contact.telegram_username = match->contact.telegram_username;
       entry.contact.telegram_user_id = match->contact.telegram_user_id;
@@ -575,6 +578,9 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
     own.append(std::move(entry));
     ++result.published;
   }
+  peer_matches.reset();
+  local_by_id = {};
+  locals = {};
   for (auto& entry : own.entries()) {
     if (company_customers.contains(entry.local_id) || entry.state == SnapshotEntryState::deleted) continue;
     entry.state = SnapshotEntryState::deleted;

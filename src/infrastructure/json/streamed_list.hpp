@@ -6,6 +6,7 @@
 // The same texts are accepted and refused as by parse_strict and read_text.
 // Pure and thread-safe.
 
+#include <algorithm>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -27,7 +28,8 @@ namespace tallowen::json {
 // held whole in its parsed form: the array that is the member `key` of the
 // root object, or the element `index` of the root array (a member or element
 // that is no array is built as usual). `begin` is called when such an array
-// starts (again for a key given twice); `take` with each element, its index
+// starts (again for a key given twice) with the number of its elements as
+// its commas tell (a hint, for making room); `take` with each element, its index
 // and the notes of repeated keys so far (those inside the element under
 // their pointers from the root). A `take` answering false stops the parse,
 // which then answers the empty reason. In the value the list is left an
@@ -35,7 +37,7 @@ namespace tallowen::json {
 struct StreamedList {
   std::string_view key;
   std::size_t index = 0;
-  std::function<void()> begin;
+  std::function<void(std::size_t elements)> begin;
   std::function<bool(nlohmann::json&& element, std::size_t index, const std::set<std::string>& duplicate_key_objects)>
       take;
 };
@@ -81,7 +83,12 @@ std::expected<T, std::string> read_text_streaming(std::string_view text, std::ve
   StreamedList streamed;
   streamed.key = key;
   streamed.index = position;
-  streamed.begin = [&] { elements.clear(); };
+  // Room for the elements made once (a list grown as read holds its old room
+  // beside the new one at every step), never more than the text's own size.
+  streamed.begin = [&](std::size_t count) {
+    elements.clear();
+    elements.reserve(std::min(count, text.size() / sizeof(Element)));
+  };
   streamed.take = [&](Json&& element, std::size_t index, const std::set<std::string>& duplicates) {
     const ReadContext ctx{&duplicates};
     const Path root{};

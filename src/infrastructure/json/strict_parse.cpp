@@ -231,6 +231,35 @@ class FastReader {
     }
   }
 
+  // The number of elements of the array whose '[' was just passed, by its
+  // commas outside strings and nested values (a hint: the text is checked as
+  // it is read).
+  std::size_t elements_ahead() const {
+    std::size_t commas = 0;
+    int depth = 0;
+    bool any = false;
+    for (const char* q = p_; q != end_; ++q) {
+      const char c = *q;
+      if (c == '"') {
+        for (++q; q != end_ && *q != '"'; ++q)
+          if (*q == '\\' && q + 1 != end_) ++q;
+        if (q == end_) break;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        ++commas;
+        continue;
+      } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        continue;
+      }
+      any = true;
+    }
+    return any ? commas + 1 : 0;
+  }
+
   // The list's value: an array is handed over element by element (and left
   // empty in `slot`); anything else is read as usual.
   bool streamed_value(Json& slot, int depth) {
@@ -241,7 +270,7 @@ class FastReader {
     path_.emplace_back(&slot, std::string());
     list_level_ = path_.size() - 1;
     list_count_ = 0;
-    if (list_->begin) list_->begin();
+    if (list_->begin) list_->begin(elements_ahead());
     skip_space();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
@@ -526,8 +555,8 @@ std::expected<ParsedJson, std::string> parse_strict(std::string_view text, const
     held = &parsed.value[list.index];
   }
   if (held == nullptr || !held->is_array()) return parsed;
-  if (list.begin) list.begin();
   Json elements = std::exchange(*held, Json::array());
+  if (list.begin) list.begin(elements.size());
   for (std::size_t i = 0; i < elements.size(); ++i)
     if (!list.take(std::move(elements[i]), i, parsed.duplicate_key_objects)) return std::unexpected(std::string());
   return parsed;
