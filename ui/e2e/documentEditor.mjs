@@ -11,7 +11,7 @@
 // notes keep to their boxes and which takes the focus; then a shorter walk in
 // Chinese. Screenshots go to test-results/.
 import { join } from 'node:path';
-import { command, walkCompany } from './documents.mjs';
+import { chooseCustomer, command, walkCompany } from './documents.mjs';
 
 function check(condition, message) {
   if (!condition) throw new Error(`document editor: ${message}`);
@@ -48,17 +48,6 @@ async function openRoute(page, route) {
 
 const editor = (page) => page.locator('.document-editor');
 const totalShown = (page, name) => editor(page).locator(`[data-total="${name}"] dd`).textContent();
-
-/** Types into the customer field and takes the option named `option` with the keyboard. */
-async function chooseCustomer(page, label, typed, option) {
-  const field = page.getByRole('combobox', { name: label });
-  await field.fill(typed);
-  await page.getByRole('option', { name: option }).waitFor();
-  const options = await page.getByRole('option').allTextContents();
-  const index = options.findIndex((text) => text.includes(option));
-  for (let step = 0; step <= index; step += 1) await field.press('ArrowDown');
-  await field.press('Enter');
-}
 
 /** Fills line `index` (0-based) cell by cell, moving with Tab as a keyboard user does. */
 async function fillLine(page, index, { description, quantity, price, discount, tax }, labels) {

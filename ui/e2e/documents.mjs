@@ -50,6 +50,21 @@ export function saveDraft(page, companyId, kind, { customerId = null, customerNa
 }
 
 /** Issues a stored draft; answers the issued document. */
+/**
+ * Types into the customer field named `label` within `scope` (the page or a
+ * part of it) and takes the option named `option` with the keyboard.
+ */
+export async function chooseCustomer(scope, label, typed, option) {
+  const page = typeof scope.page === 'function' ? scope.page() : scope;
+  const field = scope.getByRole('combobox', { name: label });
+  await field.fill(typed);
+  await page.getByRole('option', { name: option }).waitFor();
+  const options = await page.getByRole('option').allTextContents();
+  const index = options.findIndex((text) => text.includes(option));
+  for (let step = 0; step <= index; step += 1) await field.press('ArrowDown');
+  await field.press('Enter');
+}
+
 export function issue(page, companyId, document) {
   return command(page, 'document_issue', {
     input: { companyId, kind: document.kind, documentId: document.id, revision: document.revision },

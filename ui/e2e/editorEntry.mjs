@@ -10,7 +10,7 @@
 // invoice list's row actions inside the table. Screenshots go to
 // test-results/.
 import { join } from 'node:path';
-import { command, issue, saveDraft, walkCompany } from './documents.mjs';
+import { chooseCustomer, command, issue, saveDraft, walkCompany } from './documents.mjs';
 
 function check(condition, message) {
   if (!condition) throw new Error(`editor entry: ${message}`);
@@ -46,16 +46,6 @@ async function freshDraftShown(page) {
   check((await page.evaluate(() => window.location.hash)) === '#invoice-new', 'the new draft is not on its route');
 }
 
-async function chooseCustomer(page, typed, option) {
-  const field = editor(page).getByRole('combobox', { name: 'Customer' });
-  await field.fill(typed);
-  await page.getByRole('option', { name: option }).waitFor();
-  const options = await page.getByRole('option').allTextContents();
-  const index = options.findIndex((text) => text.includes(option));
-  for (let step = 0; step <= index; step += 1) await field.press('ArrowDown');
-  await field.press('Enter');
-}
-
 /**
  * A customer on 7 days' terms: the due date is the issue date and 7 days,
  * and follows a new issue date (one a century back included) until the due
@@ -64,7 +54,7 @@ async function chooseCustomer(page, typed, option) {
 async function dueDateWalk(page) {
   await newInvoiceFromHeader(page);
   await freshDraftShown(page);
-  await chooseCustomer(page, 'Net Sev', 'Net Seven Trading');
+  await chooseCustomer(editor(page), 'Customer', 'Net Sev', 'Net Seven Trading');
   const issueDate = page.getByLabel('Issue date', { exact: true });
   const dueDate = page.getByLabel('Due date', { exact: true });
   const today = await issueDate.inputValue();
@@ -137,7 +127,7 @@ async function newInvoiceWalk(page) {
   await question.getByRole('button', { name: 'Leave' }).click();
   await freshDraftShown(page);
 
-  await chooseCustomer(page, 'Net Sev', 'Net Seven Trading');
+  await chooseCustomer(editor(page), 'Customer', 'Net Sev', 'Net Seven Trading');
   await cell(page, 'Description').fill('Gift wrapping');
   await cell(page, 'Unit price').fill('5.00');
   await editor(page).getByText('Saved locally', { exact: true }).waitFor({ timeout: 15_000 });

@@ -136,34 +136,17 @@ Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string
 namespace {
 
 // Appends the pretty text of an entry as it stands in the list of a
-// snapshot, `local_id` written in place of its own.
-void append_entry(std::string& out, const SnapshotEntry& entry, const std::string& local_id) {
+// snapshot, `local_id` written in place of its own (on a copy of the one
+// entry, so the received entries are never copied all at once).
+void append_entry(std::string& out, const SnapshotEntry& entry, const std::string* local_id) {
   constexpr std::size_t indent = 4;  // the list's elements, inside the snapshot
-  out += '{';
-  bool first = true;
-  std::apply(
-      [&](const auto&... f) {
-        auto one = [&](const auto& field) {
-          if (!first) out += ',';
-          first = false;
-          out += '\n';
-          out.append(indent + 2, ' ');
-          json::detail::append_json_string(out, field.key());
-          out += ": ";
-          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field.member)>, std::string SnapshotEntry::*>) {
-            if (field.member == &SnapshotEntry::local_id) {
-              json::detail::append_json_string(out, local_id);
-              return;
-            }
-          }
-          json::append_json_pretty(out, entry.*(field.member), indent + 2);
-        };
-        (one(f), ...);
-      },
-      SnapshotEntry::fields);
-  out += '\n';
-  out.append(indent, ' ');
-  out += '}';
+  if (local_id == nullptr || *local_id == entry.local_id) {
+    json::append_json_pretty(out, entry, indent);
+    return;
+  }
+  SnapshotEntry renamed = entry;
+  renamed.local_id = *local_id;
+  json::append_json_pretty(out, renamed, indent);
 }
 
 // The pretty text of a snapshot of these entries (the same bytes as its
@@ -193,7 +176,7 @@ Status encode_in_pieces(std::int64_t version, std::string_view app_id, std::span
       for (std::size_t i = 0; i < entries.size() && written; ++i) {
         out += i == 0 ? "\n    " : ",\n    ";
         const SnapshotEntry& entry = *entries[i].entry;
-        append_entry(out, entry, entries[i].local_id ? *entries[i].local_id : entry.local_id);
+        append_entry(out, entry, entries[i].local_id);
         if (out.size() >= piece) hand_over();
       }
       out += "\n  ]";

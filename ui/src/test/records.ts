@@ -514,7 +514,6 @@ export function reminderHistory(overrides: Partial<ReminderHistoryRecord> = {}):
   };
 }
 
-/** A copy of the record without one of its fields, as an answer that lacks it. */
 /** A company's notification settings as the program answers them: the defaults, notifications off. */
 export function notificationSettings(overrides: Partial<NotificationSettings> = {}): NotificationSettings {
   return {
@@ -537,6 +536,7 @@ export function notificationSettings(overrides: Partial<NotificationSettings> = 
   };
 }
 
+/** A copy of the record without one of its fields, as an answer that lacks it. */
 export function without<R extends object, K extends keyof R>(record: R, field: K): Omit<R, K> {
   const copy = { ...record };
   delete copy[field];

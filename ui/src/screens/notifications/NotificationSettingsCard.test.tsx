@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../api/client';
 import { AppContextHarness, bootstrapPayload, harnessActions } from '../../test/appContextHarness';
-import { without } from '../../test/records';
+import { notificationSettings, without } from '../../test/records';
 import { programAnswers, setDesktopRuntime } from '../../test/runtime';
 import { NotificationSettingsCard } from './NotificationSettingsCard';
 
@@ -18,23 +18,7 @@ vi.mock('../../api/client', () => ({
 const mocked = vi.mocked(api);
 const actual = await vi.importActual<typeof import('../../api/client')>('../../api/client');
 
-const defaults = {
-  companyId: 'c1',
-  enabled: false,
-  invoiceDueSoon: true,
-  invoiceOverdue: true,
-  quoteExpiring: true,
-  paymentReminders: true,
-  recurringActivity: true,
-  lowStock: true,
-  backupReminders: true,
-  timerReminders: true,
-  dueSoonDays: 3,
-  quoteExpiryDays: 3,
-  timerHours: 8,
-  revision: 0,
-  permissionState: 'granted',
-};
+const defaults = notificationSettings();
 
 function renderCard() {
   render(

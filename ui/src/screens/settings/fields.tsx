@@ -4,7 +4,7 @@
 // A text the field cannot take is not applied: it stays on screen, the field
 // says why beside itself, and the screen's status says that not everything is
 // saved until the text is corrected.
-import { useContext, useEffect, useState, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from 'react';
+import { useContext, type AriaAttributes, useEffect, useState, type InputHTMLAttributes, type ReactNode, type TextareaHTMLAttributes } from 'react';
 import { useTexts } from '../../i18n/texts';
 import { minorUnitStep } from '../../lib/currency';
 import { amountFromInput, amountInputText } from '../common/amounts';
@@ -94,19 +94,26 @@ function useDraft({ id, value, onValueChange, onCommit, transform, maxLength, ch
   };
 }
 
+/** A draft field's own attributes: its value and focus handlers, and its refusal over the caller's aria state. */
+function draftAttributes(id: string | undefined, field: ReturnType<typeof useDraft>, own: AriaAttributes) {
+  return {
+    id,
+    'aria-invalid': field.problem !== null ? true : own['aria-invalid'],
+    'aria-describedby': field.problem !== null ? `${id}-error` : own['aria-describedby'],
+    value: field.value,
+    onFocus: field.onFocus,
+    onBlur: field.onBlur,
+  };
+}
+
 /** A text input that keeps the typed text while focused, and a refused text until it is corrected. */
 export function DraftInput({ id, value, onValueChange, onCommit, transform, maxLength, check, ...rest }: DraftInputProps) {
   const field = useDraft({ id, value, onValueChange, onCommit, transform, maxLength, check });
   return (
     <input
       {...rest}
-      id={id}
-      aria-invalid={field.problem !== null ? true : rest['aria-invalid']}
-      aria-describedby={field.problem !== null ? `${id}-error` : rest['aria-describedby']}
-      value={field.value}
-      onFocus={field.onFocus}
+      {...draftAttributes(id, field, rest)}
       onChange={(event) => field.change(event.target.value, event.target.validity?.badInput === true)}
-      onBlur={field.onBlur}
     />
   );
 }
@@ -121,13 +128,8 @@ export function DraftTextArea({ id, value, onValueChange, onCommit, transform, m
   return (
     <textarea
       {...rest}
-      id={id}
-      aria-invalid={field.problem !== null ? true : rest['aria-invalid']}
-      aria-describedby={field.problem !== null ? `${id}-error` : rest['aria-describedby']}
-      value={field.value}
-      onFocus={field.onFocus}
+      {...draftAttributes(id, field, rest)}
       onChange={(event) => field.change(event.target.value, false)}
-      onBlur={field.onBlur}
     />
   );
 }
