@@ -184,6 +184,38 @@ struct SnapshotEntry {
       fields::field("state", &SnapshotEntry::state), fields::field("contact", &SnapshotEntry::contact));
 };
 
+// A snapshot entry held in one block of memory, for the snapshots of the
+// peers, which a pass holds whole (held as a SnapshotEntry, an entry takes
+// some 900 bytes before its texts; packed, little beyond its texts): the
+// identity at hand, the contact unpacked when it is needed. Unpacking gives
+// back the entry exactly as it was packed.
+class PackedEntry {
+ public:
+  explicit PackedEntry(const SnapshotEntry& entry);
+  PackedEntry(PackedEntry&&) noexcept = default;
+  PackedEntry& operator=(PackedEntry&&) noexcept = default;
+
+  SnapshotEntry unpack() const;
+  std::string_view local_id() const;
+  std::string_view sync_id() const;
+  std::string_view source_app() const;
+  std::int64_t updated_at() const { return updated_at_; }
+  SnapshotEntryState state() const { return state_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;  // localId, syncId, sourceApp, then the contact
+  std::uint32_t size_ = 0;
+  SnapshotEntryState state_ = SnapshotEntryState::active;
+  std::int64_t updated_at_ = 0;
+};
+
+// A peer's snapshot as a pass holds it.
+struct PeerSnapshot {
+  std::int64_t version = 1;
+  std::string app_id;
+  std::vector<PackedEntry> entries;
+};
+
 struct Snapshot {
   std::int64_t version = 1;
   std::string app_id;
@@ -204,22 +236,34 @@ inline constexpr std::size_t max_snapshot_entries = 1'000'000;
 Result<Snapshot> read_contact_snapshot(std::string_view app_id);
 // In list order; the first failure ends the reading.
 Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string> app_ids);
-// A peer's snapshot as read_contact_snapshot reads it, kept (answer or
-// failure) while its file stays exactly as it was when read (device, inode,
-// size and times, links not followed), so an unchanged file is read once.
-// Nothing is kept for a missing file or one that changed while it was read.
-Result<std::shared_ptr<const Snapshot>> read_peer_contact_snapshot(std::string_view app_id);
+// A peer's snapshot as read_contact_snapshot reads and checks it, each entry
+// packed as soon as it is read, kept (answer or failure) while its file
+// stays exactly as it was when read (device, inode, size and times, links
+// not followed), so an unchanged file is read once. Nothing is kept for a
+// missing file or one that changed while it was read.
+Result<std::shared_ptr<const PeerSnapshot>> read_peer_contact_snapshot(std::string_view app_id);
 // Drops what is kept of every application not listed.
 void forget_peer_contact_snapshots(std::span<const std::string> kept_app_ids);
 // Writes the own file (snapshots/tallowen.json) whatever `appId` says, in the
 // entries' order, byte for byte in the pretty form, entry by entry (neither
 // the text of a large snapshot nor its JSON value is held whole).
 Status write_contact_snapshot(const Snapshot& snapshot);
-// The same for entries held where they are: each entry, written with the
-// localId given in place of its own (none: its own).
+// The same for entries held where they are: each entry (held as it is, or
+// packed), written with the localId given in place of its own (none: its
+// own).
 struct SnapshotEntryView {
   const SnapshotEntry* entry = nullptr;
   const std::string* local_id = nullptr;
+  const PackedEntry* packed = nullptr;  // when `entry` is none
+  std::string_view sync_id() const { return entry ? std::string_view(entry->sync_id) : packed->sync_id(); }
+  std::string_view source_app() const { return entry ? std::string_view(entry->source_app) : packed->source_app(); }
+  std::int64_t updated_at() const { return entry ? entry->updated_at : packed->updated_at(); }
+  SnapshotEntryState state() const { return entry ? entry->state : packed->state(); }
+  // The localId written.
+  std::string_view written_local_id() const {
+    if (local_id) return *local_id;
+    return entry ? std::string_view(entry->local_id) : packed->local_id();
+  }
 };
 Status write_contact_snapshot(std::int64_t version, std::string_view app_id, std::span<const SnapshotEntryView> entries);
 // The pretty text of a snapshot (what write_contact_snapshot writes).
@@ -285,7 +329,8 @@ struct PassEnvironment {
 // is invalid or corrupted." and is replaced by an empty snapshot (a link is
 // replaced, never followed), which the next pass fills from the mappings.
 // Peer files are read through read_peer_contact_snapshot (an unchanged file
-// is not read again) and held once, not copied, while the pass runs.
+// is not read again) and held once, packed, not copied, while the pass runs;
+// a winning peer entry is unpacked only while it is applied or written.
 Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view company_id, bool automatic,
                                               const PassEnvironment& environment = {});
 

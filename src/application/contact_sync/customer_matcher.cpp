@@ -30,39 +30,67 @@ Result<CustomerMatcher> CustomerMatcher::load(db::Connection& conn, std::string_
   return matcher;
 }
 
+namespace {
+
+std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+}  // namespace
+
+void CustomerMatcher::Row::assign(std::string_view id, std::string_view email_key, std::string_view phone_key,
+                                  std::string_view updated_at) {
+  const std::array<std::string_view, 4> texts{id, email_key, phone_key, updated_at};
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    sizes_[i] = static_cast<std::uint32_t>(texts[i].size());
+    size += texts[i].size();
+  }
+  auto block = std::make_unique_for_overwrite<char[]>(size);
+  char* at = block.get();
+  for (std::string_view text : texts) at = std::copy(text.begin(), text.end(), at);
+  texts_ = std::move(block);
+}
+
+std::string_view CustomerMatcher::Row::text(std::size_t index) const {
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < index; ++i) offset += sizes_[i];
+  return texts_ ? std::string_view(texts_.get() + offset, sizes_[index]) : std::string_view();
+}
+
+std::optional<std::uint32_t> CustomerMatcher::position_of(std::string_view id) const {
+  auto [first, last] = by_id_.equal_range(hash_of(id));
+  for (auto it = first; it != last; ++it)
+    if (rows_[it->second].id() == id) return it->second;
+  return std::nullopt;
+}
+
 std::string CustomerMatcher::find(std::string_view email, std::string_view phone) const {
-  const std::string* best_id = nullptr;
   const Row* best = nullptr;
-  auto consider = [&](const std::unordered_multimap<std::string, std::string>& index, const std::string& key,
-                      std::string Row::*member) {
+  auto consider = [&](const Index& index, const std::string& key, std::string_view (Row::*text)() const) {
     if (key.empty()) return;
-    auto [first, last] = index.equal_range(key);
+    auto [first, last] = index.equal_range(hash_of(key));
     for (auto it = first; it != last; ++it) {
-      const auto row = rows_.find(it->second);
-      if (row == rows_.end() || !row->second.live || row->second.*member != key) continue;  // a stale key
-      if (!best || row->second.updated_at > best->updated_at ||
-          (row->second.updated_at == best->updated_at && row->first > *best_id)) {
-        best = &row->second;
-        best_id = &row->first;
-      }
+      const Row& row = rows_[it->second];
+      if (!row.live || (row.*text)() != key) continue;  // a stale key
+      if (!best || row.updated_at() > best->updated_at() ||
+          (row.updated_at() == best->updated_at() && row.id() > best->id()))
+        best = &row;
     }
   };
   consider(by_email_, email_key(email), &Row::email_key);
   consider(by_phone_, phone_digits(phone), &Row::phone_key);
-  return best_id ? *best_id : std::string();
+  return best ? std::string(best->id()) : std::string();
 }
 
 bool CustomerMatcher::names_any(std::string_view email, std::string_view phone,
                                 const std::unordered_set<std::string>& ids,
                                 const std::unordered_set<std::string>& email_keys,
                                 const std::unordered_set<std::string>& phone_keys) const {
-  auto names = [&](const std::unordered_multimap<std::string, std::string>& index, const std::string& key,
-                   const std::unordered_set<std::string>& keys) {
+  auto names = [&](const Index& index, const std::string& key, const std::unordered_set<std::string>& keys) {
     if (key.empty()) return false;
     if (keys.contains(key)) return true;
-    auto [first, last] = index.equal_range(key);
+    auto [first, last] = index.equal_range(hash_of(key));
     for (auto it = first; it != last; ++it)
-      if (ids.contains(it->second)) return true;
+      if (ids.contains(std::string(rows_[it->second].id()))) return true;
     return false;
   };
   return names(by_email_, email_key(email), email_keys) || names(by_phone_, phone_digits(phone), phone_keys);
@@ -70,11 +98,21 @@ bool CustomerMatcher::names_any(std::string_view email, std::string_view phone,
 
 void CustomerMatcher::put(const std::string& id, std::string_view email, std::string_view phone,
                           std::string updated_at, bool live) {
-  Row row{email_key(email), phone_digits(phone), std::move(updated_at), live};
-  auto& kept = rows_[id];
-  if (!row.email_key.empty() && row.email_key != kept.email_key) by_email_.emplace(row.email_key, id);
-  if (!row.phone_key.empty() && row.phone_key != kept.phone_key) by_phone_.emplace(row.phone_key, id);
-  kept = std::move(row);
+  std::uint32_t position = 0;
+  if (const auto found = position_of(id)) {
+    position = *found;
+  } else {
+    position = static_cast<std::uint32_t>(rows_.size());
+    rows_.emplace_back();
+    by_id_.emplace(hash_of(id), position);
+  }
+  Row& kept = rows_[position];
+  const std::string email_text = email_key(email);
+  const std::string phone_text = phone_digits(phone);
+  if (!email_text.empty() && email_text != kept.email_key()) by_email_.emplace(hash_of(email_text), position);
+  if (!phone_text.empty() && phone_text != kept.phone_key()) by_phone_.emplace(hash_of(phone_text), position);
+  kept.assign(id, email_text, phone_text, updated_at);
+  kept.live = live;
 }
 
 }  // namespace tallowen::contact_sync

@@ -4,6 +4,11 @@
 // of several matches the most recently updated. The pass keeps one for all
 // its applies and tells it of every customer it writes. One thread.
 
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +21,12 @@ namespace tallowen::contact_sync {
 
 class CustomerMatcher {
  public:
+  CustomerMatcher() = default;
+  CustomerMatcher(CustomerMatcher&&) = default;  // the rows stay where they are
+  CustomerMatcher& operator=(CustomerMatcher&&) = default;
+  CustomerMatcher(const CustomerMatcher&) = delete;
+  CustomerMatcher& operator=(const CustomerMatcher&) = delete;
+
   // The company's live customers, read on the connection.
   static Result<CustomerMatcher> load(db::Connection& conn, std::string_view company_id);
 
@@ -33,15 +44,32 @@ class CustomerMatcher {
   void put(const std::string& id, std::string_view email, std::string_view phone, std::string updated_at, bool live);
 
  private:
-  struct Row {
-    std::string email_key;
-    std::string phone_key;
-    std::string updated_at;
+  // A customer's id, e-mail key, phone key and updated_at, in one block.
+  class Row {
+   public:
+    void assign(std::string_view id, std::string_view email_key, std::string_view phone_key,
+                std::string_view updated_at);
+    std::string_view id() const { return text(0); }
+    std::string_view email_key() const { return text(1); }
+    std::string_view phone_key() const { return text(2); }
+    std::string_view updated_at() const { return text(3); }
     bool live = false;
+
+   private:
+    std::string_view text(std::size_t index) const;
+    std::unique_ptr<char[]> texts_;
+    std::array<std::uint32_t, 4> sizes_{};
   };
-  std::unordered_map<std::string, Row> rows_;
-  std::unordered_multimap<std::string, std::string> by_email_;
-  std::unordered_multimap<std::string, std::string> by_phone_;
+  using Index = std::unordered_multimap<std::size_t, std::uint32_t>;  // the hash of a text -> row
+
+  std::optional<std::uint32_t> position_of(std::string_view id) const;
+
+  // Each customer once; an index keeps the rows that ever had a key (or
+  // id) of that hash, and a row whose text is now another is passed over.
+  std::deque<Row> rows_;
+  Index by_id_;
+  Index by_email_;
+  Index by_phone_;
 };
 
 }  // namespace tallowen::contact_sync

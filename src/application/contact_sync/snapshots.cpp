@@ -36,8 +36,33 @@ bool parse_snapshot(std::string_view bytes, Snapshot& out) {
   return true;
 }
 
+// The same, each entry packed as soon as it is read.
+bool parse_peer_snapshot(std::string_view bytes, PeerSnapshot& out) {
+  json::TextRules rules;
+  rules.refuse_repeated_keys = false;
+  std::vector<PackedEntry> entries;
+  auto value = json::read_text_streaming<Snapshot, SnapshotEntry>(
+      bytes, &Snapshot::entries, rules,
+      // Room made once, at most for as many entries as the text could hold
+      // (the smallest entry takes more than 64 bytes).
+      [&](std::size_t count) {
+        entries.clear();
+        entries.reserve(std::min(count, bytes.size() / 64));
+      },
+      [&](SnapshotEntry&& entry) { entries.emplace_back(entry); });
+  if (!value || value->version < 0 || value->version > 255) return false;
+  out = PeerSnapshot{value->version, std::move(value->app_id), std::move(entries)};
+  return true;
+}
+
+std::string_view local_id_of(const SnapshotEntry& entry) { return entry.local_id; }
+std::string_view local_id_of(const PackedEntry& entry) { return entry.local_id(); }
+std::string_view sync_id_of(const SnapshotEntry& entry) { return entry.sync_id; }
+std::string_view sync_id_of(const PackedEntry& entry) { return entry.sync_id(); }
+
 // The checks of a snapshot read from the file of `app_id`.
-Status check_snapshot(const Snapshot& snapshot, std::string_view app_id) {
+template <class Read>
+Status check_snapshot(const Read& snapshot, std::string_view app_id) {
   if (snapshot.version != 1)
     return fail(AppError::validation(data_field, "The " + std::string(app_id) + " contact snapshot uses an unsupported version."));
   if (snapshot.app_id != app_id)
@@ -48,17 +73,33 @@ Status check_snapshot(const Snapshot& snapshot, std::string_view app_id) {
   std::unordered_set<std::string_view> sync_ids;
   sync_ids.reserve(snapshot.entries.size());
   for (const auto& entry : snapshot.entries) {
-    if (blank(entry.sync_id) || blank(entry.local_id) || !sync_ids.insert(entry.sync_id).second)
+    if (blank(sync_id_of(entry)) || blank(local_id_of(entry)) || !sync_ids.insert(sync_id_of(entry)).second)
       return fail(AppError::validation(data_field, identity_message));
   }
   return {};
+}
+
+// The snapshot of `app_id` read by `parse` and checked.
+template <class Read, class Parse>
+Result<Read> read_checked_snapshot(std::string_view app_id, const Parse& parse) {
+  Read snapshot;
+  auto read = files::read_exchange_file(contact_snapshot_file(app_id), max_snapshot_bytes,
+                                        [&](std::string_view bytes) { return parse(bytes, snapshot); });
+  if (!read) {
+    if (read.error() == files::ExchangeReadFailure::file)
+      return fail(AppError::file("cannot read the contact snapshot of " + std::string(app_id)));
+    return fail(AppError::validation(data_field, corrupted_message));
+  }
+  if (!*read) return Read{1, std::string(app_id), {}};
+  TRY(check_snapshot(snapshot, app_id));
+  return snapshot;
 }
 
 // A peer's snapshot as last read, with the look of its file then.
 struct KeptSnapshot {
   std::string path;
   files::ExchangeFileStamp stamp;
-  std::shared_ptr<const Snapshot> snapshot;  // or the failure
+  std::shared_ptr<const PeerSnapshot> snapshot;  // or the failure
   std::optional<AppError> failure;
 };
 
@@ -77,20 +118,10 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 }  // namespace
 
 Result<Snapshot> read_contact_snapshot(std::string_view app_id) {
-  Snapshot snapshot;
-  auto read = files::read_exchange_file(contact_snapshot_file(app_id), max_snapshot_bytes,
-                                        [&](std::string_view bytes) { return parse_snapshot(bytes, snapshot); });
-  if (!read) {
-    if (read.error() == files::ExchangeReadFailure::file)
-      return fail(AppError::file("cannot read the contact snapshot of " + std::string(app_id)));
-    return fail(AppError::validation(data_field, corrupted_message));
-  }
-  if (!*read) return Snapshot{1, std::string(app_id), {}};
-  TRY(check_snapshot(snapshot, app_id));
-  return snapshot;
+  return read_checked_snapshot<Snapshot>(app_id, parse_snapshot);
 }
 
-Result<std::shared_ptr<const Snapshot>> read_peer_contact_snapshot(std::string_view app_id) {
+Result<std::shared_ptr<const PeerSnapshot>> read_peer_contact_snapshot(std::string_view app_id) {
   const files::ExchangeFile file = contact_snapshot_file(app_id);
   const std::string path = file.path().string();
   const auto looked = files::look_at_exchange_file(file);
@@ -104,9 +135,9 @@ Result<std::shared_ptr<const Snapshot>> read_peer_contact_snapshot(std::string_v
       return found->second.snapshot;
     }
   }
-  auto read = read_contact_snapshot(app_id);
-  std::shared_ptr<const Snapshot> snapshot;
-  if (read) snapshot = std::make_shared<const Snapshot>(std::move(*read));
+  auto read = read_checked_snapshot<PeerSnapshot>(app_id, parse_peer_snapshot);
+  std::shared_ptr<const PeerSnapshot> snapshot;
+  if (read) snapshot = std::make_shared<const PeerSnapshot>(std::move(*read));
   // Kept only when the file stood still while it was read.
   const auto after = files::look_at_exchange_file(file);
   std::lock_guard lock(kept_mutex());
@@ -136,17 +167,17 @@ Result<std::vector<Snapshot>> read_contact_snapshots(std::span<const std::string
 namespace {
 
 // Appends the pretty text of an entry as it stands in the list of a
-// snapshot, `local_id` written in place of its own (on a copy of the one
-// entry, so the received entries are never copied all at once).
-void append_entry(std::string& out, const SnapshotEntry& entry, const std::string* local_id) {
+// snapshot, the view's localId written in place of its own (on a copy of
+// the one entry, so the received entries are never copied all at once).
+void append_entry(std::string& out, const SnapshotEntryView& view) {
   constexpr std::size_t indent = 4;  // the list's elements, inside the snapshot
-  if (local_id == nullptr || *local_id == entry.local_id) {
-    json::append_json_pretty(out, entry, indent);
+  if (view.entry && (view.local_id == nullptr || *view.local_id == view.entry->local_id)) {
+    json::append_json_pretty(out, *view.entry, indent);
     return;
   }
-  SnapshotEntry renamed = entry;
-  renamed.local_id = *local_id;
-  json::append_json_pretty(out, renamed, indent);
+  SnapshotEntry written = view.entry ? *view.entry : view.packed->unpack();
+  if (view.local_id) written.local_id = *view.local_id;
+  json::append_json_pretty(out, written, indent);
 }
 
 // The pretty text of a snapshot of these entries (the same bytes as its
@@ -175,8 +206,7 @@ Status encode_in_pieces(std::int64_t version, std::string_view app_id, std::span
       out += '[';
       for (std::size_t i = 0; i < entries.size() && written; ++i) {
         out += i == 0 ? "\n    " : ",\n    ";
-        const SnapshotEntry& entry = *entries[i].entry;
-        append_entry(out, entry, entries[i].local_id);
+        append_entry(out, entries[i]);
         if (out.size() >= piece) hand_over();
       }
       out += "\n  ]";

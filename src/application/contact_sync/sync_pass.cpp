@@ -1,6 +1,8 @@
 // The contact sync pass: publish the company's customers, take over the
 // newest peer versions, store the snapshot, the mappings and the time.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <mutex>
 #include <tuple>
@@ -20,6 +22,13 @@ namespace {
 
 constexpr std::string_view bound_elsewhere_message = "Contact Sync is assigned to another Tallowen company.";
 
+
+// Hands back to the system the memory the pass let go of: the allocator
+// keeps a thread's freed blocks for its reuse, and what a large pass reads
+// and then drops (the customers read, the index of the peers' contacts, the
+// matcher of customers) would otherwise stay resident beside what it goes
+// on to hold.
+void release_freed_memory() { ::malloc_trim(0); }
 
 std::mutex& pass_mutex() {
   static std::mutex mutex;
@@ -111,6 +120,22 @@ struct MappingRow {
       db::field("synced_updated_at", &MappingRow::synced_updated_at));
 };
 
+// A mapping row of the entries the pass holds, pointing into them.
+struct MappingView {
+  std::string_view customer_id;
+  std::string_view sync_id;
+  std::string_view source_app;
+  std::int64_t synced_updated_at = 0;
+  auto operator<=>(const MappingView&) const = default;
+};
+
+bool same_rows(const std::vector<MappingView>& views, const std::vector<MappingRow>& rows) {
+  return std::equal(views.begin(), views.end(), rows.begin(), rows.end(), [](const MappingView& a, const MappingRow& b) {
+    return a.customer_id == b.customer_id && a.sync_id == b.sync_id && a.source_app == b.source_app &&
+           a.synced_updated_at == b.synced_updated_at;
+  });
+}
+
 struct IdRow {
   std::string id;
   static constexpr auto fields = std::make_tuple(db::field("id", &IdRow::id));
@@ -123,43 +148,44 @@ struct LocalContact {
 };
 
 Result<std::vector<LocalContact>> load_local_contacts(db::Connection& conn, std::string_view company_id) {
-  const auto rows = TRY(db::query_all<CustomerRow>(conn, customers_sql, company_id));
+  auto rows = TRY(db::query_all<CustomerRow>(conn, customers_sql, company_id));
   std::unordered_map<std::string, std::size_t> by_id;
   std::vector<LocalContact> contacts;
   contacts.reserve(rows.size());
-  for (const auto& row : rows) {
+  for (auto& row : rows) {
     LocalContact local;
     local.local_id = row.id;
     local.state = row.is_deleted    ? SnapshotEntryState::deleted
                   : row.is_archived ? SnapshotEntryState::archived
                                     : SnapshotEntryState::active;
     SyncContact& c = local.contact;
-    c.first_name = row.first_name;
-    c.last_name = row.last_name;
-    c.display_name = row.display_name;
+    c.first_name = std::move(row.first_name);
+    c.last_name = std::move(row.last_name);
+    c.display_name = std::move(row.display_name);
     c.display_name_custom = row.display_name_custom;
-    c.email = row.email;
-    c.phone = row.phone;
-    c.address = row.address;
-    c.postal_code = row.postal_code;
-    c.country_name = row.country_name;
-    c.country_code = row.country_code;
-    c.company = row.company_name;
-    c.job_title = row.job_title;
-    c.birthday = row.birthday;
-    c.language = row.preferred_language;
-    c.language_code = row.language_code;
-    c.currency_code = row.currency_code;
-    c.tax_number = row.tax_number;
-    c.lead_source = row.lead_source;
+    c.email = std::move(row.email);
+    c.phone = std::move(row.phone);
+    c.address = std::move(row.address);
+    c.postal_code = std::move(row.postal_code);
+    c.country_name = std::move(row.country_name);
+    c.country_code = std::move(row.country_code);
+    c.company = std::move(row.company_name);
+    c.job_title = std::move(row.job_title);
+    c.birthday = std::move(row.birthday);
+    c.language = std::move(row.preferred_language);
+    c.language_code = std::move(row.language_code);
+    c.currency_code = std::move(row.currency_code);
+    c.tax_number = std::move(row.tax_number);
+    c.lead_source = std::move(row.lead_source);
     c.consent = normalize_consent_status(row.consent_status);
-    c.notes = row.notes;
-    c.contact_type = row.customer_type;
+    c.notes = std::move(row.notes);
+    c.contact_type = std::move(row.customer_type);
     c.payment_terms_days = row.payment_terms_days;
     c.is_incomplete = row.is_incomplete;
-    by_id.emplace(row.id, contacts.size());
+    by_id.emplace(std::move(row.id), contacts.size());
     contacts.push_back(std::move(local));
   }
+  rows = {};
   const auto variables = TRY(db::query_all<VariableRow>(
       conn,
       "SELECT v.customer_id, d.variable_key, d.label, d.variable_type, d.options_json, v.value_json "
@@ -189,7 +215,7 @@ class OwnEntries {
   std::vector<SnapshotEntryView> views() const {
     std::vector<SnapshotEntryView> out;
     out.reserve(snapshot_.entries.size());
-    for (const SnapshotEntry& entry : snapshot_.entries) out.push_back({&entry, nullptr});
+    for (const SnapshotEntry& entry : snapshot_.entries) out.push_back({&entry, nullptr, nullptr});
     return out;
   }
   SnapshotEntry* by_local(const std::string& id) { return find(by_local_, id); }
@@ -224,28 +250,30 @@ class OwnEntries {
 // company's customers known to exist are given (as the pass read them, and
 // those it wrote); when an entry names another one, the company's customers
 // are read again, once.
-Result<std::vector<MappingRow>> mapping_rows(db::Connection& conn, std::string_view company_id,
-                                             std::span<const SnapshotEntryView> own,
-                                             const std::unordered_set<std::string>& company_customers) {
-  std::vector<MappingRow> rows;
+Result<std::vector<MappingView>> mapping_rows(db::Connection& conn, std::string_view company_id,
+                                              std::span<const SnapshotEntryView> own,
+                                              const std::unordered_set<std::string>& company_customers) {
+  std::vector<MappingView> rows;
   std::unordered_set<std::string_view> local_ids;
   std::unordered_set<std::string_view> sync_ids;
+  local_ids.reserve(own.size());
+  sync_ids.reserve(own.size());
   std::optional<std::unordered_set<std::string>> customers_now;
   for (const SnapshotEntryView& view : own) {
-    const SnapshotEntry& entry = *view.entry;
-    const std::string& local_id = view.local_id ? *view.local_id : entry.local_id;
+    const std::string_view local_id = view.written_local_id();
     if (!local_ids.insert(local_id).second) continue;
-    if (!sync_ids.insert(entry.sync_id).second) continue;
-    bool exists = company_customers.contains(local_id);
+    if (!sync_ids.insert(view.sync_id()).second) continue;
+    const std::string key(local_id);
+    bool exists = company_customers.contains(key);
     if (!exists) {
       if (!customers_now) {
         customers_now.emplace();
         for (auto& row : TRY(db::query_all<IdRow>(conn, "SELECT id FROM customers WHERE company_id = ?", company_id)))
           customers_now->insert(std::move(row.id));
       }
-      exists = customers_now->contains(local_id);
+      exists = customers_now->contains(key);
     }
-    if (exists) rows.push_back({local_id, entry.sync_id, entry.source_app, entry.updated_at});
+    if (exists) rows.push_back({local_id, view.sync_id(), view.source_app(), view.updated_at()});
   }
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -254,16 +282,19 @@ Result<std::vector<MappingRow>> mapping_rows(db::Connection& conn, std::string_v
 // The company's mappings replaced by the rows, inserted in their order a
 // thousand at a time (a statement per row took seconds for a large
 // snapshot; one for all of them held the whole list twice more).
-Status store_mappings(db::Connection& conn, std::string_view company_id, const std::vector<MappingRow>& rows) {
+Status store_mappings(db::Connection& conn, std::string_view company_id, const std::vector<MappingView>& rows) {
   constexpr std::size_t rows_per_statement = 1024;
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, "DELETE FROM contact_sync_mappings WHERE company_id = ?", company_id));
   for (std::size_t from = 0; from < rows.size(); from += rows_per_statement) {
     std::string list;
     try {
-      const auto first = rows.begin() + static_cast<std::ptrdiff_t>(from);
-      list = json::write_text(std::vector<MappingRow>(
-          first, first + static_cast<std::ptrdiff_t>(std::min(rows_per_statement, rows.size() - from))));
+      std::vector<MappingRow> statement_rows;
+      statement_rows.reserve(std::min(rows_per_statement, rows.size() - from));
+      for (std::size_t i = from; i < rows.size() && i < from + rows_per_statement; ++i)
+        statement_rows.push_back({std::string(rows[i].customer_id), std::string(rows[i].sync_id),
+                                  std::string(rows[i].source_app), rows[i].synced_updated_at});
+      list = json::write_text(statement_rows);
     } catch (const std::exception&) {
       return fail(AppError::internal());
     }
@@ -326,7 +357,7 @@ bool same_version(const SyncContact& a, SnapshotEntryState a_state, const SyncCo
   return a_state == b_state && a == b;
 }
 
-using PeerSnapshots = std::vector<std::shared_ptr<const Snapshot>>;
+using PeerSnapshots = std::vector<std::shared_ptr<const PeerSnapshot>>;
 
 Result<PeerSnapshots> read_peer_snapshots(const std::vector<std::string>& peers) {
   PeerSnapshots snapshots;
@@ -335,87 +366,136 @@ Result<PeerSnapshots> read_peer_snapshots(const std::vector<std::string>& peers)
   return snapshots;
 }
 
-// The winners as select_contact_sync_winners chooses them, each the entry
-// itself (own or a peer's, not a copy), in ascending byte order of syncId.
-template <class Snapshots, class Entries>
-std::vector<const SnapshotEntry*> winning_entries(std::span<const SnapshotEntry> own, const Snapshots& peers,
-                                                  const Entries& entries_of) {
-  std::unordered_map<std::string_view, const SnapshotEntry*> winners;
-  auto consider = [&](const SnapshotEntry& entry) {
-    auto [it, inserted] = winners.try_emplace(entry.sync_id, &entry);
-    if (inserted) return;
-    const SnapshotEntry& kept = *it->second;
-    if (entry.updated_at > kept.updated_at ||
-        (entry.updated_at == kept.updated_at && entry.source_app > kept.source_app))
-      it->second = &entry;
-  };
-  for (const auto& entry : own) consider(entry);
+// The winners as select_contact_sync_winners chooses them, each a view of
+// the entry itself (own, or a peer's packed one), in ascending byte order of
+// syncId: every entry in the order considered (the own ones, then each
+// peer's in file order) sorted by syncId, newest first, then the sourceApp
+// that sorts last, then the first considered; the first of each syncId wins.
+template <class Peers, class Entries>
+std::vector<SnapshotEntryView> winning_entries(std::span<const SnapshotEntry> own, const Peers& peers,
+                                               const Entries& entries_of) {
+  std::size_t count = own.size();
+  for (const auto& peer : peers) count += entries_of(peer).size();
+  std::vector<SnapshotEntryView> all;
+  all.reserve(count);
+  for (const SnapshotEntry& entry : own) all.push_back({&entry, nullptr, nullptr});
   for (const auto& peer : peers)
-    for (const auto& entry : entries_of(peer)) consider(entry);
-  std::vector<const SnapshotEntry*> out;
-  out.reserve(winners.size());
-  for (const auto& [sync_id, entry] : winners) out.push_back(entry);
-  std::sort(out.begin(), out.end(), [](const SnapshotEntry* a, const SnapshotEntry* b) { return a->sync_id < b->sync_id; });
-  return out;
+    for (const PackedEntry& entry : entries_of(peer)) all.push_back({nullptr, nullptr, &entry});
+  std::stable_sort(all.begin(), all.end(), [](const SnapshotEntryView& a, const SnapshotEntryView& b) {
+    if (const auto by_id = a.sync_id() <=> b.sync_id(); by_id != 0) return by_id < 0;
+    if (a.updated_at() != b.updated_at()) return a.updated_at() > b.updated_at();
+    return a.source_app() > b.source_app();
+  });
+  all.erase(std::unique(all.begin(), all.end(),
+                        [](const SnapshotEntryView& a, const SnapshotEntryView& b) { return a.sync_id() == b.sync_id(); }),
+            all.end());
+  return all;
 }
 
-// The entries of the first peer snapshots by what contacts_match compares
-// (the e-mail key, the phone digits, the Telegram user id), built when the
-// first new customer needs them; candidates come back in the walk's order
-// (peers in order, entries in file order).
+// The entries of the first peer snapshots by the hashes of what
+// contacts_match compares (the e-mail key, the phone digits, the Telegram
+// user id), built when the first new customer needs them. Candidates come
+// back unpacked in the walk's order (peers in order, entries in file order):
+// every entry sharing a key with the contact, and rarely one whose key only
+// shares its hash, which contacts_match then refuses.
 class PeerMatches {
  public:
   explicit PeerMatches(const PeerSnapshots& peers) : peers_(peers) {}
 
-  std::vector<const SnapshotEntry*> candidates(const SyncContact& local) {
+  std::vector<SnapshotEntry> candidates(const SyncContact& local) {
     if (!built_) build();
-    std::vector<std::size_t> found;
+    std::vector<std::uint32_t> found;
     collect(by_email_, email_key(local.email), found);
     collect(by_phone_, phone_digits(local.phone), found);
     collect(by_telegram_, local.telegram_user_id, found);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::vector<const SnapshotEntry*> out;
+    std::vector<SnapshotEntry> out;
     out.reserve(found.size());
-    for (std::size_t position : found) out.push_back(walk_[position]);
+    for (std::uint32_t position : found) out.push_back(walk_[position]->unpack());
     return out;
   }
 
  private:
-  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+  struct Key {
+    std::size_t hash = 0;
+    std::uint32_t position = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  using Index = std::vector<Key>;  // sorted
+
+  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
   void build() {
     built_ = true;
     for (const auto& peer : peers_)
-      for (const auto& entry : peer->entries) {
-        const std::size_t position = walk_.size();
-        walk_.push_back(&entry);
-        if (std::string key = email_key(entry.contact.email); !key.empty()) by_email_[std::move(key)].push_back(position);
-        if (std::string key = phone_digits(entry.contact.phone); !key.empty()) by_phone_[std::move(key)].push_back(position);
-        if (!entry.contact.telegram_user_id.empty()) by_telegram_[entry.contact.telegram_user_id].push_back(position);
+      for (const PackedEntry& packed : peer->entries) {
+        const auto position = static_cast<std::uint32_t>(walk_.size());
+        walk_.push_back(&packed);
+        const SyncContact contact = packed.unpack().contact;
+        if (const std::string key = email_key(contact.email); !key.empty()) by_email_.push_back({hash_of(key), position});
+        if (const std::string key = phone_digits(contact.phone); !key.empty()) by_phone_.push_back({hash_of(key), position});
+        if (!contact.telegram_user_id.empty()) by_telegram_.push_back({hash_of(contact.telegram_user_id), position});
       }
+    for (Index* index : {&by_email_, &by_phone_, &by_telegram_}) std::sort(index->begin(), index->end());
   }
 
-  static void collect(const Index& index, const std::string& key, std::vector<std::size_t>& out) {
+  static void collect(const Index& index, const std::string& key, std::vector<std::uint32_t>& out) {
     if (key.empty()) return;
-    const auto found = index.find(key);
-    if (found != index.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    const std::size_t hash = hash_of(key);
+    for (auto at = std::lower_bound(index.begin(), index.end(), Key{hash, 0}); at != index.end() && at->hash == hash; ++at)
+      out.push_back(at->position);
   }
 
   const PeerSnapshots& peers_;
   bool built_ = false;
-  std::vector<const SnapshotEntry*> walk_;
+  std::vector<const PackedEntry*> walk_;
   Index by_email_, by_phone_, by_telegram_;
 };
+
+// A contact to take over: the winner, and the customer its syncId maps to.
+struct TakenContact {
+  SnapshotEntryView winner;
+  std::optional<std::string> mapped_customer_id;
+};
+
+// The contacts applied as apply_incoming_contact_list applies them, a few
+// thousand at a time, each packed winner unpacked for its turn only.
+Result<std::vector<std::string>> apply_taken_contacts(db::Connection& conn, CustomerMatcher& matcher,
+                                                      std::string_view company_id,
+                                                      std::span<const TakenContact> taken, const std::string& today) {
+  constexpr std::size_t per_turn = 1024;
+  std::vector<std::string> customer_ids;
+  customer_ids.reserve(taken.size());
+  std::vector<SnapshotEntry> unpacked;
+  std::vector<IncomingContact> turn;
+  for (std::size_t from = 0; from < taken.size(); from += per_turn) {
+    const std::span<const TakenContact> part = taken.subspan(from, std::min(per_turn, taken.size() - from));
+    unpacked.clear();
+    unpacked.reserve(part.size());
+    for (const TakenContact& contact : part)
+      if (!contact.winner.entry) unpacked.push_back(contact.winner.packed->unpack());
+    turn.clear();
+    std::size_t next = 0;
+    for (const TakenContact& contact : part)
+      turn.push_back({contact.winner.entry ? contact.winner.entry : &unpacked[next++], contact.mapped_customer_id});
+    for (std::string& id : TRY(apply_incoming_contact_list(conn, matcher, company_id, turn, today)))
+      customer_ids.push_back(std::move(id));
+  }
+  return customer_ids;
+}
 
 }  // namespace
 
 std::map<std::string, SnapshotEntry> select_contact_sync_winners(std::span<const SnapshotEntry> own,
                                                                  std::span<const Snapshot> peers) {
+  std::vector<std::vector<PackedEntry>> packed(peers.size());
+  for (std::size_t i = 0; i < peers.size(); ++i)
+    for (const SnapshotEntry& entry : peers[i].entries) packed[i].emplace_back(entry);
   std::map<std::string, SnapshotEntry> winners;
-  for (const SnapshotEntry* entry :
-       winning_entries(own, peers, [](const Snapshot& peer) -> const std::vector<SnapshotEntry>& { return peer.entries; }))
-    winners.emplace(entry->sync_id, *entry);
+  for (const SnapshotEntryView& view :
+       winning_entries(own, packed, [](const std::vector<PackedEntry>& entries) -> const auto& { return entries; }))
+    winners.emplace(std::string(view.sync_id()), view.entry ? *view.entry : view.packed->unpack());
   return winners;
 }
 
@@ -541,6 +621,9 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   // of the peers' contacts, are let go before the contacts taken over are
   // written.
   std::optional<PeerMatches> peer_matches(std::in_place, first_peers);
+  std::size_t new_locals = 0;
+  for (const auto& local : locals) new_locals += own.by_local(local.local_id) == nullptr ? 1 : 0;
+  own.entries().reserve(own.entries().size() + new_locals);
   for (auto& local : locals) {
     if (SnapshotEntry* entry = own.by_local(local.local_id)) {
       SyncContact contact = std::move(local.contact);
@@ -557,11 +640,12 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
     // A new contact takes the identity of the newest matching peer contact
     // whose syncId the own snapshot does not hold yet (two customers never
     // share a syncId); otherwise a new one.
+    const std::vector<SnapshotEntry> candidates = peer_matches->candidates(local.contact);
     const SnapshotEntry* match = nullptr;
-    for (const SnapshotEntry* candidate : peer_matches->candidates(local.contact))
-      if ((!match || candidate->updated_at >= match->updated_at) && !own.holds_sync(candidate->sync_id) &&
-          contacts_match(local.contact, candidate->contact))
-        match = candidate;
+    for (const SnapshotEntry& candidate : candidates)
+      if ((!match || candidate.updated_at >= match->updated_at) && !own.holds_sync(candidate.sync_id) &&
+          contacts_match(local.contact, candidate.contact))
+        match = &candidate;
     SnapshotEntry entry{local.local_id, {}, std::string(own_app_id), publish_time, local.state, std::move(local.contact)};
     if (match) {
       entry.contact.telegram_username = match->contact.telegram_username;
@@ -581,6 +665,7 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   peer_matches.reset();
   local_by_id = {};
   locals = {};
+  release_freed_memory();
   for (auto& entry : own.entries()) {
     if (company_customers.contains(entry.local_id) || entry.state == SnapshotEntryState::deleted) continue;
     entry.state = SnapshotEntryState::deleted;
@@ -596,7 +681,7 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   // 13. An automatic pass in manual mode only publishes.
   if (automatic && preferences.mode == ContactSyncMode::manual) {
     const auto rows = TRY(mapping_rows(*conn, company_id, own.views(), company_customers));
-    if (rows != stored_mappings) TRY(store_mappings(*conn, company_id, rows));
+    if (!same_rows(rows, stored_mappings)) TRY(store_mappings(*conn, company_id, rows));
     else if (!wrote_snapshot) TRY(remember_idle(*conn, std::move(idle), 0));
     result.completed_at = now();
     return result;
@@ -606,30 +691,30 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   // again is read anew only when it changed meanwhile.
   first_peers.clear();
   const PeerSnapshots fresh_peers = TRY(read_peer_snapshots(peers));
-  const std::vector<const SnapshotEntry*> winners = winning_entries(
+  std::vector<SnapshotEntryView> winners = winning_entries(
       own.entries(), fresh_peers,
-      [](const std::shared_ptr<const Snapshot>& peer) -> const std::vector<SnapshotEntry>& { return peer->entries; });
-  std::vector<IncomingContact> incoming;
+      [](const std::shared_ptr<const PeerSnapshot>& peer) -> const std::vector<PackedEntry>& { return peer->entries; });
+  std::vector<TakenContact> incoming;
   std::unordered_map<const SnapshotEntry*, std::size_t> replaced;  // own entry held -> incoming position
-  for (const SnapshotEntry* winning : winners) {
-    const SnapshotEntry& winner = *winning;
-    const SnapshotEntry* held = own.by_sync(winner.sync_id);
-    if (held && held->updated_at >= winner.updated_at && held->source_app == winner.source_app) {
+  for (const SnapshotEntryView& winner : winners) {
+    const SnapshotEntry* held = own.by_sync(std::string(winner.sync_id()));
+    if (held && held->updated_at >= winner.updated_at() && held->source_app == winner.source_app()) {
       ++result.skipped;
       continue;
     }
     if (held) replaced.emplace(held, incoming.size());
-    incoming.push_back({&winner, held ? std::optional(held->local_id) : std::nullopt});
+    incoming.push_back({winner, held ? std::optional(held->local_id) : std::nullopt});
   }
+  winners = {};
   std::vector<std::string> customer_ids;
   if (!incoming.empty()) {
     CustomerMatcher matcher = TRY(CustomerMatcher::load(*conn, company_id));
-    customer_ids = TRY(apply_incoming_contact_list(*conn, matcher, company_id, incoming, today_for(environment)));
+    customer_ids = TRY(apply_taken_contacts(*conn, matcher, company_id, incoming, today_for(environment)));
     for (std::size_t i = 0; i < incoming.size(); ++i) {
-      const IncomingContact& taken = incoming[i];
+      const SnapshotEntryState state = incoming[i].winner.state();
       // A contact written (not a deletion) leaves its customer in the company.
-      if (taken.winner->state != SnapshotEntryState::deleted) company_customers.insert(customer_ids[i]);
-      switch (taken.winner->state) {
+      if (state != SnapshotEntryState::deleted) company_customers.insert(customer_ids[i]);
+      switch (state) {
         case SnapshotEntryState::active: ++result.applied; break;
         case SnapshotEntryState::archived: ++result.archived; break;
         case SnapshotEntryState::deleted: ++result.deleted; break;
@@ -637,23 +722,29 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
     }
   }
   const bool took_over = result.applied + result.archived + result.deleted > 0;
+  release_freed_memory();  // the matcher
   // The own snapshot as the pass leaves it: an entry taken over is the
   // winner itself under its customer's id, in the place of the entry it
   // replaces or after the others, held where it was read rather than
   // copied (a large peer snapshot would otherwise be held twice).
   std::vector<SnapshotEntryView> final_entries;
   final_entries.reserve(own.entries().size() + incoming.size() - replaced.size());
+  const auto taken_as = [&](std::size_t i) {
+    SnapshotEntryView view = incoming[i].winner;
+    view.local_id = &customer_ids[i];
+    return view;
+  };
   for (const SnapshotEntry& entry : own.entries()) {
     const auto taken = replaced.find(&entry);
-    if (taken == replaced.end()) final_entries.push_back({&entry, nullptr});
-    else final_entries.push_back({incoming[taken->second].winner, &customer_ids[taken->second]});
+    if (taken == replaced.end()) final_entries.push_back({&entry, nullptr, nullptr});
+    else final_entries.push_back(taken_as(taken->second));
   }
   for (std::size_t i = 0; i < incoming.size(); ++i)
-    if (!incoming[i].mapped_customer_id) final_entries.push_back({incoming[i].winner, &customer_ids[i]});
+    if (!incoming[i].mapped_customer_id) final_entries.push_back(taken_as(i));
 
   // 16. The own snapshot in syncId order, when anything changed.
   auto by_sync_id = [](const SnapshotEntryView& a, const SnapshotEntryView& b) {
-    return a.entry->sync_id < b.entry->sync_id;
+    return a.sync_id() < b.sync_id();
   };
   const bool sorted = std::is_sorted(final_entries.begin(), final_entries.end(), by_sync_id);
   if (!sorted) std::stable_sort(final_entries.begin(), final_entries.end(), by_sync_id);
@@ -662,13 +753,13 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
 
   // 17. The mappings, when they changed.
   const auto rows = TRY(mapping_rows(*conn, company_id, final_entries, company_customers));
-  if (rows != stored_mappings) TRY(store_mappings(*conn, company_id, rows));
+  if (!same_rows(rows, stored_mappings)) TRY(store_mappings(*conn, company_id, rows));
 
   // 18-19. The time of the pass: a pass the user asked for, or one that
   // changed anything, stamps it (and clears a recorded failure). The
   // settings are read again, so a change made meanwhile stays.
   result.completed_at = now();
-  const bool changed = wrote_snapshot || took_over || !sorted || rows != stored_mappings;
+  const bool changed = wrote_snapshot || took_over || !sorted || !same_rows(rows, stored_mappings);
   if (!automatic || changed || preferences.last_error) {
     TRY(change_contact_sync_preferences([&](Preferences& p) {
       p.last_sync_at = result.completed_at;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,14 +47,19 @@ std::expected<ParsedJson, std::string> parse_strict(std::string_view text, const
                                                     int max_depth = max_json_depth);
 
 // As read_text, for a record whose field `list` may be very long: each
-// element of that list is read into its record as soon as it is parsed, so
-// that the parsed form of the whole text is never held (the text, the
-// records and one element's parsed form are). The same texts are accepted
-// and refused as by read_text; of two faults in one text, one inside the
-// list may be named first.
+// element of that list is read into its record as soon as it is parsed and
+// handed to `take` (in list order), so that the parsed form of the whole
+// text is never held (the text, what `take` keeps and one element's parsed
+// form are). `begin` is called with the number of elements the list's commas
+// tell, at most `text.size() / 2` (a hint for making room; again, from the
+// start, for a key given twice). In the answer the list is left empty. The
+// same texts are accepted and refused as by read_text; of two faults in one
+// text, one inside the list may be named first.
 template <FieldRecord T, class Element>
 std::expected<T, std::string> read_text_streaming(std::string_view text, std::vector<Element> T::*list,
-                                                  const TextRules& rules = {}) {
+                                                  const TextRules& rules,
+                                                  const std::function<void(std::size_t elements)>& begin,
+                                                  const std::function<void(Element&&)>& take) {
   if (rules.refuse_byte_order_mark && text.starts_with("\xEF\xBB\xBF"))
     return std::unexpected(std::string("unexpected byte-order mark"));
   // The list's key and its place in the array form.
@@ -78,17 +84,11 @@ std::expected<T, std::string> read_text_streaming(std::string_view text, std::ve
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   const bool object_form = first != std::string_view::npos && text[first] == '{';
 
-  std::vector<Element> elements;
   std::optional<std::string> failure;
   StreamedList streamed;
   streamed.key = key;
   streamed.index = position;
-  // Room for the elements made once (a list grown as read holds its old room
-  // beside the new one at every step), never more than the text's own size.
-  streamed.begin = [&](std::size_t count) {
-    elements.clear();
-    elements.reserve(std::min(count, text.size() / sizeof(Element)));
-  };
+  streamed.begin = [&](std::size_t count) { begin(std::min(count, text.size() / 2)); };
   streamed.take = [&](Json&& element, std::size_t index, const std::set<std::string>& duplicates) {
     const ReadContext ctx{&duplicates};
     const Path root{};
@@ -98,7 +98,7 @@ std::expected<T, std::string> read_text_streaming(std::string_view text, std::ve
       failure = detail::at_key(key, *err).message;
       return false;
     }
-    elements.push_back(std::move(value));
+    take(std::move(value));
     return true;
   };
   auto document = parse_strict(text, streamed, rules.max_depth);
@@ -108,7 +108,25 @@ std::expected<T, std::string> read_text_streaming(std::string_view text, std::ve
   T value{};
   const ReadContext ctx{&document->duplicate_key_objects};
   if (auto err = read_value(document->value, value, ctx, Path{})) return std::unexpected(std::move(err->message));
-  value.*list = std::move(elements);
+  return value;
+}
+
+// The same, keeping the elements in the list of the answer.
+template <FieldRecord T, class Element>
+std::expected<T, std::string> read_text_streaming(std::string_view text, std::vector<Element> T::*list,
+                                                  const TextRules& rules = {}) {
+  std::vector<Element> elements;
+  auto value = read_text_streaming<T, Element>(
+      text, list, rules,
+      // Room for the elements made once (a list grown as read holds its old
+      // room beside the new one at every step), never more than the text's
+      // own size.
+      [&](std::size_t count) {
+        elements.clear();
+        elements.reserve(std::min(count, text.size() / sizeof(Element)));
+      },
+      [&](Element&& element) { elements.push_back(std::move(element)); });
+  if (value) (*value).*list = std::move(elements);
   return value;
 }
 

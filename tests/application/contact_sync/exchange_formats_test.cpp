@@ -224,6 +224,13 @@ TEST_F(ExchangeFormatsTest, ManyEntriesAreWrittenAsTheWholeValue) {
   const std::vector<SnapshotEntryView> views = {{&s.entries[0], nullptr}, {&received, &customer}, {&s.entries[2], nullptr}};
   ASSERT_TRUE(write_contact_snapshot(1, "tallowen", views));
   EXPECT_EQ(own_snapshot_text(), whole);
+  // Packed entries are written as they were before they were packed.
+  const PackedEntry packed_received(received);
+  const PackedEntry packed_last(s.entries[2]);
+  const std::vector<SnapshotEntryView> packed_views = {
+      {&s.entries[0], nullptr}, {nullptr, &customer, &packed_received}, {nullptr, nullptr, &packed_last}};
+  ASSERT_TRUE(write_contact_snapshot(1, "tallowen", packed_views));
+  EXPECT_EQ(own_snapshot_text(), whole);
 
   Snapshot broken = s;
   broken.entries[1].contact.notes = "\xC3(";
@@ -278,6 +285,46 @@ TEST_F(ExchangeFormatsTest, SnapshotsAreReadAndCheckedByTheirRules) {
     auto read = read_contact_snapshot("crateholm");
     const std::string outcome = read ? "ok:" + std::to_string(read->entries.size()) : error_text(read.error());
     EXPECT_EQ(outcome, c.outcome) << c.text;
+    // A peer's snapshot is read and checked by the same rules, its entries packed.
+    forget_peer_contact_snapshots({});
+    auto peer = read_peer_contact_snapshot("crateholm");
+    const std::string peer_outcome =
+        peer ? "ok:" + std::to_string((*peer)->entries.size()) : error_text(peer.error());
+    EXPECT_EQ(peer_outcome, c.outcome) << "as a peer's snapshot: " << c.text;
+    if (read && peer && read->entries.size() == (*peer)->entries.size())
+      for (std::size_t i = 0; i < read->entries.size(); ++i) EXPECT_EQ((*peer)->entries[i].unpack(), read->entries[i]);
+  }
+}
+
+// A packed entry gives back every field as it was, whatever its texts hold.
+TEST_F(ExchangeFormatsTest, PackedEntriesUnpackAsTheyWerePacked) {
+  SyncContact rich = person("B\u00e9a \"Q\"", "O'Neil\\", "bea@example.com", "+60 1");
+  rich.payment_terms_days.reset();
+  rich.display_name_custom = true;
+  rich.is_incomplete = true;
+  rich.telegram_user_id = "42";
+  rich.notes = std::string("line\nbreak \x01 tab\t") + "\xE2\x82\xAC" + std::string(1, '\0') + "end";
+  rich.variables["z"] = SyncVariable{"Z", "multi_select", {"a", "b\"c", ""}, "[\"a\"]"};
+  rich.variables["a"] = SyncVariable{"", "text", {}, ""};
+  SyncContact long_texts = person(std::string(127, 'f'), std::string(128, 'l'));
+  long_texts.notes = std::string(70'000, 'n');
+  long_texts.payment_terms_days = -9223372036854775807 - 1;
+  const std::vector<SnapshotEntry> entries = {
+      {"c-1", "s-1", "tallowen", 1, SnapshotEntryState::active, person("Ann", "Lee", "ann@example.com")},
+      {"p-9", "s-2", "crateholm", -5, SnapshotEntryState::deleted, rich},
+      {"c-3", "s-3", "scoutfen", 9223372036854775807, SnapshotEntryState::archived, SyncContact{}},
+      {"", "", "", 0, SnapshotEntryState::active, long_texts},
+      {std::string(300, 'i'), "\xF0\x9F\x98\x80", std::string(16, 's'), 7, SnapshotEntryState::archived, rich},
+  };
+  for (const SnapshotEntry& entry : entries) {
+    SCOPED_TRACE(entry.local_id.substr(0, 20));
+    const PackedEntry packed(entry);
+    EXPECT_EQ(packed.unpack(), entry);
+    EXPECT_EQ(packed.local_id(), entry.local_id);
+    EXPECT_EQ(packed.sync_id(), entry.sync_id);
+    EXPECT_EQ(packed.source_app(), entry.source_app);
+    EXPECT_EQ(packed.updated_at(), entry.updated_at);
+    EXPECT_EQ(packed.state(), entry.state);
   }
 }
 

@@ -411,5 +411,41 @@ TEST(WholeTexts, AListReadElementByElementReadsAsTheWholeText) {
   EXPECT_TRUE(read_text_streaming(std::string(R"({"name":"b","items":[{"a":"x","n":1}]})"), &Batch::items));
 }
 
+// Elements handed over one by one come in list order after a hint of their
+// number, and the answer's list is left empty.
+TEST(WholeTexts, AListReadElementByElementIsHandedOverInOrder) {
+  struct Case {
+    std::string text;
+    std::vector<std::size_t> hints;
+    std::vector<std::string> taken;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name":"b","items":[{"a":"x","n":1},["y",2],{"a":"z","n":3}]})", {3}, {"x", "y", "z"}},
+      {R"({"name":"b","items":[]})", {0}, {}},
+  };
+  TextRules rules;
+  rules.refuse_repeated_keys = false;
+  for (const Case& c : cases) {
+    std::vector<std::size_t> hints;
+    std::vector<std::string> taken;
+    const auto read = read_text_streaming<Batch, Item>(
+        c.text, &Batch::items, rules, [&](std::size_t count) { hints.push_back(count); },
+        [&](Item&& item) { taken.push_back(item.a); });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->name, "b");
+    EXPECT_TRUE(read->items.empty());
+    EXPECT_EQ(hints, c.hints) << c.text;
+    EXPECT_EQ(taken, c.taken) << c.text;
+  }
+  // A refused element ends the reading with the reason the whole text gives.
+  const std::string bad = R"({"name":"b","items":[{"a":"x","n":1},{"a":"y","n":1.5},{"a":"z","n":3}]})";
+  std::vector<std::string> taken;
+  const auto refused = read_text_streaming<Batch, Item>(
+      bad, &Batch::items, rules, [](std::size_t) {}, [&](Item&& item) { taken.push_back(item.a); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), read_text<Batch>(bad, rules).error());
+  EXPECT_EQ(taken, (std::vector<std::string>{"x"}));
+}
+
 }  // namespace
 }  // namespace tallowen::json
