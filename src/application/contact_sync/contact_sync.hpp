@@ -203,6 +203,7 @@ class PackedEntry {
   SnapshotEntryState state() const { return state_; }
 
  private:
+  std::string_view identity(int index) const;
   std::unique_ptr<char[]> bytes_;  // localId, syncId, sourceApp, then the contact
   std::uint32_t size_ = 0;
   SnapshotEntryState state_ = SnapshotEntryState::active;

@@ -36,7 +36,8 @@ class CustomerMatcher {
   // Whether what find answers for this e-mail and phone may depend on the
   // customers `ids` becoming what they are about to be, with these e-mail
   // and phone keys: a key of the contact is among those keys, or names one
-  // of them now (or did before).
+  // of them now (or did before; very rarely also when the contact's key only
+  // shares the hash of one of theirs, which costs an earlier write only).
   bool names_any(std::string_view email, std::string_view phone, const std::unordered_set<std::string>& ids,
                  const std::unordered_set<std::string>& email_keys,
                  const std::unordered_set<std::string>& phone_keys) const;

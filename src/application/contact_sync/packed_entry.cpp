@@ -124,10 +124,12 @@ PackedEntry::PackedEntry(const SnapshotEntry& entry) : state_(entry.state), upda
   size_ = static_cast<std::uint32_t>(scratch.size());
   bytes_ = std::make_unique_for_overwrite<char[]>(scratch.size());
   std::memcpy(bytes_.get(), scratch.data(), scratch.size());
+  if (scratch.capacity() > 64 * 1024) std::string().swap(scratch);  // the room of one very large entry is not kept
 }
 
 SnapshotEntry PackedEntry::unpack() const {
   SnapshotEntry entry;
+  if (!bytes_) return entry;
   Reader in({bytes_.get(), size_});
   in.get(entry.local_id);
   in.get(entry.sync_id);
@@ -138,18 +140,16 @@ SnapshotEntry PackedEntry::unpack() const {
   return entry;
 }
 
-std::string_view PackedEntry::local_id() const { return Reader({bytes_.get(), size_}).text(); }
+// The identity's texts, in the order they are packed (none for an entry
+// moved from).
+std::string_view PackedEntry::local_id() const { return identity(0); }
+std::string_view PackedEntry::sync_id() const { return identity(1); }
+std::string_view PackedEntry::source_app() const { return identity(2); }
 
-std::string_view PackedEntry::sync_id() const {
+std::string_view PackedEntry::identity(int index) const {
+  if (!bytes_) return {};
   Reader in({bytes_.get(), size_});
-  in.text();
-  return in.text();
-}
-
-std::string_view PackedEntry::source_app() const {
-  Reader in({bytes_.get(), size_});
-  in.text();
-  in.text();
+  for (int i = 0; i < index; ++i) in.text();
   return in.text();
 }
 
