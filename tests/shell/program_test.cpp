@@ -278,8 +278,10 @@ TEST(ShellProgram, AStreamedRequestIsRefusedWithinASmallBound) {
     RawConnection c(run.ready.port);
     EXPECT_LT(c.stream(head, offered), offered) << head.substr(0, 20);
   }
-  // The program grew by a small part of what was offered.
-  EXPECT_LT(proc_status_kib(pid, "VmHWM") - before, std::size_t{32} << 10);
+  // The program grew by a small part of what was offered (the kernel's
+  // counts may read a few pages lower a moment later: that is no growth).
+  const std::size_t peak = proc_status_kib(pid, "VmHWM");
+  EXPECT_LT(peak > before ? peak - before : 0, std::size_t{32} << 10);
 }
 
 TEST(ShellProgram, BrowserModeOpensAPrivateRedirectFileAndRemovesItAfterSignIn) {

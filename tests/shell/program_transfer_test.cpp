@@ -37,6 +37,13 @@ std::size_t resident_peak_kib(pid_t pid) {
 
 void restart_resident_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
+// How far the resident peak rose above `before` (the kernel's counts may
+// read a few pages lower a moment later: that is no rise).
+std::size_t peak_growth_kib(pid_t pid, std::size_t before) {
+  const std::size_t peak = resident_peak_kib(pid);
+  return peak > before ? peak - before : 0;
+}
+
 // The program on the folder, signed in.
 struct SignedIn {
   std::unique_ptr<ChildProcess> process;
@@ -100,14 +107,14 @@ TEST(ShellProgramTransfer, ABackupLeavesAndComesBackAsAFileAndIsAppliedAtTheNext
     ASSERT_GT(file.size(), std::size_t{40} << 20);
     EXPECT_EQ(made["sizeBytes"], file.size());
     EXPECT_EQ(made["sha256"], crypto::sha256_hex(file));
-    EXPECT_LT(resident_peak_kib(pid) - before, std::size_t{16} << 10) << "the download was held in memory";
+    EXPECT_LT(peak_growth_kib(pid, before), std::size_t{16} << 10) << "the download was held in memory";
 
     restart_resident_peak(pid);
     before = resident_peak_kib(pid);
     auto sent = run.client().Post("/ipc/shell%3Aupload", run.headers(), file, "application/octet-stream");
     ASSERT_TRUE(sent);
     ASSERT_EQ(sent->status, 200) << sent->body;
-    EXPECT_LT(resident_peak_kib(pid) - before, std::size_t{16} << 10) << "the upload was held in memory";
+    EXPECT_LT(peak_growth_kib(pid, before), std::size_t{16} << 10) << "the upload was held in memory";
     const Json restored =
         run.call("backup_restore", {{"input", {{"uploadId", Json::parse(sent->body)["uploadId"]}}}});
     EXPECT_EQ(restored["restartRequired"], true);
