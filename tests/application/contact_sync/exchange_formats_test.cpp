@@ -291,8 +291,11 @@ TEST_F(ExchangeFormatsTest, SnapshotsAreReadAndCheckedByTheirRules) {
     const std::string peer_outcome =
         peer ? "ok:" + std::to_string((*peer)->entries.size()) : error_text(peer.error());
     EXPECT_EQ(peer_outcome, c.outcome) << "as a peer's snapshot: " << c.text;
-    if (read && peer && read->entries.size() == (*peer)->entries.size())
-      for (std::size_t i = 0; i < read->entries.size(); ++i) EXPECT_EQ((*peer)->entries[i].unpack(), read->entries[i]);
+    if (read && peer && read->entries.size() == (*peer)->entries.size()) {
+      for (std::size_t i = 0; i < read->entries.size(); ++i) {
+        EXPECT_EQ((*peer)->entries[i].unpack(), read->entries[i]);
+      }
+    }
   }
 }
 
