@@ -7,20 +7,14 @@
 #include <type_traits>
 
 #include "application/contact_sync/contact_sync.hpp"
+#include "infrastructure/json/records.hpp"
 
 namespace tallowen::contact_sync {
 
 namespace {
 
-template <class T>
-struct is_text_map : std::false_type {};
-template <class V>
-struct is_text_map<std::map<std::string, V>> : std::true_type {};
-
-template <class T>
-struct is_list : std::false_type {};
-template <class V>
-struct is_list<std::vector<V>> : std::true_type {};
+using json::detail::is_string_map;
+using json::detail::is_vector;
 
 void put_count(std::string& out, std::size_t count) {
   while (count >= 0x80) {
@@ -44,10 +38,10 @@ void put(std::string& out, const T& value) {
   } else if constexpr (fields::is_optional_v<T>) {
     out.push_back(value ? 1 : 0);
     if (value) put(out, *value);
-  } else if constexpr (is_list<T>::value) {
+  } else if constexpr (is_vector<T>::value) {
     put_count(out, value.size());
     for (const auto& element : value) put(out, element);
-  } else if constexpr (is_text_map<T>::value) {
+  } else if constexpr (is_string_map<T>::value) {
     put_count(out, value.size());
     for (const auto& [key, element] : value) {
       put(out, key);
@@ -93,10 +87,10 @@ class Reader {
     } else if constexpr (fields::is_optional_v<T>) {
       if (in_[at_++] != 0) get(value.emplace());
       else value.reset();
-    } else if constexpr (is_list<T>::value) {
+    } else if constexpr (is_vector<T>::value) {
       value.resize(count());
       for (auto& element : value) get(element);
-    } else if constexpr (is_text_map<T>::value) {
+    } else if constexpr (is_string_map<T>::value) {
       value.clear();
       for (std::size_t n = count(); n > 0; --n) {
         std::string key(text());

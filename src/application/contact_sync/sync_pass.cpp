@@ -366,8 +366,11 @@ Result<PeerSnapshots> read_peer_snapshots(const std::vector<std::string>& peers)
   return snapshots;
 }
 
+SnapshotEntryView view_of(const SnapshotEntry& entry) { return {&entry, nullptr, nullptr}; }
+SnapshotEntryView view_of(const PackedEntry& entry) { return {nullptr, nullptr, &entry}; }
+
 // The winners as select_contact_sync_winners chooses them, each a view of
-// the entry itself (own, or a peer's packed one), in ascending byte order of
+// the entry itself (own, or a peer's, packed or not), in ascending byte order of
 // syncId: every entry in the order considered (the own ones, then each
 // peer's in file order) sorted by syncId, newest first, then the sourceApp
 // that sorts last, then the first considered; the first of each syncId wins.
@@ -378,9 +381,9 @@ std::vector<SnapshotEntryView> winning_entries(std::span<const SnapshotEntry> ow
   for (const auto& peer : peers) count += entries_of(peer).size();
   std::vector<SnapshotEntryView> all;
   all.reserve(count);
-  for (const SnapshotEntry& entry : own) all.push_back({&entry, nullptr, nullptr});
+  for (const SnapshotEntry& entry : own) all.push_back(view_of(entry));
   for (const auto& peer : peers)
-    for (const PackedEntry& entry : entries_of(peer)) all.push_back({nullptr, nullptr, &entry});
+    for (const auto& entry : entries_of(peer)) all.push_back(view_of(entry));
   std::stable_sort(all.begin(), all.end(), [](const SnapshotEntryView& a, const SnapshotEntryView& b) {
     if (const auto by_id = a.sync_id() <=> b.sync_id(); by_id != 0) return by_id < 0;
     if (a.updated_at() != b.updated_at()) return a.updated_at() > b.updated_at();
@@ -489,13 +492,10 @@ Result<std::vector<std::string>> apply_taken_contacts(db::Connection& conn, Cust
 
 std::map<std::string, SnapshotEntry> select_contact_sync_winners(std::span<const SnapshotEntry> own,
                                                                  std::span<const Snapshot> peers) {
-  std::vector<std::vector<PackedEntry>> packed(peers.size());
-  for (std::size_t i = 0; i < peers.size(); ++i)
-    for (const SnapshotEntry& entry : peers[i].entries) packed[i].emplace_back(entry);
   std::map<std::string, SnapshotEntry> winners;
   for (const SnapshotEntryView& view :
-       winning_entries(own, packed, [](const std::vector<PackedEntry>& entries) -> const auto& { return entries; }))
-    winners.emplace(std::string(view.sync_id()), view.entry ? *view.entry : view.packed->unpack());
+       winning_entries(own, peers, [](const Snapshot& peer) -> const std::vector<SnapshotEntry>& { return peer.entries; }))
+    winners.emplace(std::string(view.sync_id()), *view.entry);
   return winners;
 }
 

@@ -299,6 +299,25 @@ TEST_F(ExchangeFormatsTest, SnapshotsAreReadAndCheckedByTheirRules) {
   }
 }
 
+// The winner of each syncId: the newest, then the sourceApp that sorts last,
+// then the first considered (the own entries, then each peer in order).
+TEST_F(ExchangeFormatsTest, WinnersAreTheNewestThenTheLastSourceThenTheFirstConsidered) {
+  auto entry = [](std::string local, std::string sync, std::string source, std::int64_t at) {
+    return SnapshotEntry{std::move(local), std::move(sync), std::move(source), at, SnapshotEntryState::active,
+                         person("Ann", "Lee")};
+  };
+  const std::vector<SnapshotEntry> own = {entry("own-a", "a", "tallowen", 5), entry("own-b", "b", "tallowen", 5),
+                                          entry("own-c", "c", "scoutfen", 5)};
+  const std::vector<Snapshot> peers = {
+      {1, "crateholm", {entry("c-a", "a", "crateholm", 6), entry("c-b", "b", "crateholm", 5),
+                        entry("c-c", "c", "scoutfen", 5), entry("c-d", "d", "crateholm", 1)}},
+      {1, "scoutfen", {entry("s-a", "a", "scoutfen", 4), entry("s-d", "d", "scoutfen", 1)}},
+  };
+  std::map<std::string, std::string> won;
+  for (const auto& [sync_id, winner] : select_contact_sync_winners(own, peers)) won[sync_id] = winner.local_id;
+  EXPECT_EQ(won, (std::map<std::string, std::string>{{"a", "c-a"}, {"b", "own-b"}, {"c", "own-c"}, {"d", "s-d"}}));
+}
+
 // A packed entry gives back every field as it was, whatever its texts hold.
 TEST_F(ExchangeFormatsTest, PackedEntriesUnpackAsTheyWerePacked) {
   SyncContact rich = person("B\u00e9a \"Q\"", "O'Neil\\", "bea@example.com", "+60 1");
