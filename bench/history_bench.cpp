@@ -6,12 +6,19 @@
 //
 // BM_StartUpWithNotifications: bootstrap_get once the day's first pass has
 // run, every notification category on: the time until the payload is
-// answered, against the payload's statements and the reminder pass's
-// statements raw (each rule's pairs read from the due dates whose day came
-// since, with the rule's values bound). The notification evaluation follows
-// the answer: its time is the counter evaluation_ms; use_case_ms is the
-// pass up to the payload called directly. load_1m is the machine's load
-// average. The file is analysed before the program opens it;
+// answered, against the pass's statements raw in its order (the due
+// recurring profiles, the companies, each rule's pairs read from the due
+// dates whose day came since with the rule's values bound, the scheduled
+// backups' settings) and then the payload's. The notification evaluation
+// follows the answer: its time is the counter evaluation_ms; use_case_ms is
+// the pass up to the payload called directly. load_1m is the machine's load
+// average. ratio is the command's mean time over the statements' mean;
+// median_ratio the same of their medians (median_ms, median_raw_ms), the
+// typical focus: on a machine with more threads ready to run than cores, a
+// few calls wait for a core once the worker is woken, which the mean holds
+// and the statements, run on the thread already running, do not (p90_ms and
+// p90_raw_ms are the 90th percentiles). The file is analysed before the program
+// opens it;
 // with rule_stats 0 the statistics of reminder_rules are then removed again,
 // as a database is whose large tables were analysed before its first rule
 // existed.
@@ -44,11 +51,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/backups/backups.hpp"
 #include "application/bootstrap/maintenance.hpp"
 #include "application/bootstrap/payload.hpp"
 #include "application/payments/payments.hpp"
 #include "application/projects/project_queries.hpp"
 #include "application/projects/projects.hpp"
+#include "application/recurring/recurring.hpp"
 #include "application/reminders/reminders.hpp"
 #include "support/command_runner.hpp"
 #include "support/history_data.hpp"
@@ -87,6 +96,14 @@ void time_use_case(benchmark::State& state, UseCase&& use_case) {
   state.counters["sqlite_heap_MB"] = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);
 }
 
+// The value below which the fraction `q` of the runs lie (the nearest run).
+double quantile(std::vector<double> runs, double q) {
+  if (runs.empty()) return 0;
+  const auto at = runs.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(runs.size() - 1) + 0.5);
+  std::nth_element(runs.begin(), at, runs.end());
+  return *at;
+}
+
 // A rule of the company as the reminder pass binds it.
 struct RuleValues {
   std::string id;
@@ -105,12 +122,15 @@ std::vector<RuleValues> active_rules(sqlite3* db, const std::string& company) {
   return rules;
 }
 
-// The start-up payload's statements and the reminder pass's, raw.
+// The pass's statements and the start-up payload's, raw.
 bool raw_start_up(sqlite3* db, bench::PreparedSlots& raw, const std::string& company, const std::string& currency,
                   const std::string& today, const std::string& oldest_month, const std::vector<RuleValues>& rules) {
   namespace p = bootstrap::payload_sql;
   namespace r = reminders::reminder_sql;
   std::size_t slot = 0;
+  if (!raw.run(slot++, recurring::recurring_sql::due_of_all, Values{today}) ||
+      !raw.run(slot++, bootstrap::maintenance_sql::companies, Values{}))
+    return false;
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   std::int64_t ignored = 0;
   bool reminders = raw.run(slot++, r::evaluated_through, Values{company}, &ignored) &&
@@ -122,6 +142,7 @@ bool raw_start_up(sqlite3* db, bench::PreparedSlots& raw, const std::string& com
               raw.run(slot++, r::record_through, Values{company, today});
   if (sqlite3_exec(db, reminders ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK || !reminders)
     return false;
+  if (!raw.run(slot++, backups::backup_sql::automatic_settings, Values{})) return false;
   for (const char* key : {"locale", "theme", "app_theme", "active_company_id"})
     if (!raw.run(slot++, p::setting, Values{std::string(key)})) return false;
   return raw.run(slot++, p::companies, Values{company}) && raw.run(slot++, p::company_currency, Values{company}) &&
@@ -205,12 +226,15 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
       return state.SkipWithError("the command or its statements failed while warming up");
   }
   double command_seconds = 0, raw_seconds = 0, evaluation_seconds = 0;
+  std::vector<double> commands, raws;
   for (auto _ : state) {
     if (!start_up()) return state.SkipWithError("bootstrap_get failed");
     const auto t0 = Clock::now();
     if (!raw_start_up(db, raw, w.company_id, **currency, today, oldest_month, rules))
       return state.SkipWithError("the raw statements failed");
-    raw_seconds += seconds_since(t0);
+    raws.push_back(seconds_since(t0));
+    commands.push_back(answered_after);
+    raw_seconds += raws.back();
     command_seconds += answered_after;
     evaluation_seconds += finished_after - answered_after;
     state.SetIterationTime(answered_after);
@@ -221,6 +245,12 @@ void BM_StartUpWithNotifications(benchmark::State& state) {
     state.counters["ratio"] = raw_seconds > 0 ? command_seconds / raw_seconds : 0;
     state.counters["evaluation_ms"] = evaluation_seconds / n * 1e3;
     state.counters["first_pass_ms"] = first_pass * 1e3;
+    const double median_command = quantile(commands, 0.5), median_raw = quantile(raws, 0.5);
+    state.counters["median_ms"] = median_command * 1e3;
+    state.counters["median_raw_ms"] = median_raw * 1e3;
+    state.counters["median_ratio"] = median_raw > 0 ? median_command / median_raw : 0;
+    state.counters["p90_ms"] = quantile(commands, 0.9) * 1e3;
+    state.counters["p90_raw_ms"] = quantile(raws, 0.9) * 1e3;
   }
   // The pass up to the payload called directly: the command without the
   // dispatcher's hop and the JSON answer.

@@ -46,8 +46,6 @@ constexpr std::string_view history_list_sql =
     "SELECT id,file_name,backup_version,status,encrypted,size_bytes,sha256,file_path,error_code,created_at "
     "FROM backup_history WHERE company_id IS NULL OR company_id=? ORDER BY created_at DESC, id DESC LIMIT 100";
 
-constexpr std::string_view automatic_settings_sql =
-    "SELECT company_id,frequency,retention_count,last_backup_at FROM backup_settings WHERE frequency<>'manual'";
 constexpr std::string_view automatic_insert_sql =
     "INSERT INTO backup_history(id,company_id,file_name,backup_version,status,encrypted,size_bytes,sha256,"
     "file_path,created_at) VALUES(?,?,?,?,'created',0,?,?,?,CURRENT_TIMESTAMP)";
@@ -232,7 +230,7 @@ Status run_automatic_backups(db::Pool& pool, const fs::path& data_dir, Clock::ti
   std::vector<AutomaticSettings> rows;
   {
     auto conn = TRY(pool.acquire());
-    rows = TRY(db::query_all<AutomaticSettings>(*conn, automatic_settings_sql));
+    rows = TRY(db::query_all<AutomaticSettings>(*conn, backup_sql::automatic_settings));
   }
   std::optional<AppError> first_error;
   for (const auto& row : rows) {

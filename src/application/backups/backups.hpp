@@ -302,6 +302,13 @@ inline constexpr std::string_view attachment_missing_code_prefix = "attachment_m
 bool automatic_backup_due(const BackupSettingsRecord& settings, std::chrono::system_clock::time_point now,
                           std::optional<std::chrono::system_clock::time_point> last_failed_attempt = std::nullopt);
 
+// The settings of every company that backs up on a schedule, read first by
+// the pass below (the start-up benchmark runs the same text raw).
+namespace backup_sql {
+inline constexpr std::string_view automatic_settings =
+    "SELECT company_id,frequency,retention_count,last_backup_at FROM backup_settings WHERE frequency<>'manual'";
+}  // namespace backup_sql
+
 // Makes the automatic backup of every company whose settings are due at
 // `now` (soft-deleted companies included), each an unencrypted backup of the
 // whole database with its 'created' history row, moves its last backup time

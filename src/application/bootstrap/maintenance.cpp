@@ -53,7 +53,7 @@ Status evaluate_reminders_of_every_company(const MaintenanceContext& context) {
   std::vector<CompanyId> companies;
   {
     auto conn = TRY(context.pool.acquire());
-    companies = TRY(db::query_all<CompanyId>(*conn, "SELECT id FROM companies WHERE deleted_at IS NULL ORDER BY id"));
+    companies = TRY(db::query_all<CompanyId>(*conn, maintenance_sql::companies));
   }
   Status first = {};
   for (const auto& company : companies) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application/bootstrap/payload.hpp"
@@ -37,6 +38,12 @@ struct MaintenanceSteps {
   std::vector<MaintenanceStep> before_payload;  // in order
   std::vector<MaintenanceStep> after_payload;   // in order, given the active company
 };
+
+// The companies whose reminders the pass evaluates, in this order (the
+// start-up benchmark runs the same text raw).
+namespace maintenance_sql {
+inline constexpr std::string_view companies = "SELECT id FROM companies WHERE deleted_at IS NULL ORDER BY id";
+}  // namespace maintenance_sql
 
 // The steps every pass runs: before the payload, the recurring invoices,
 // the payment reminders of every company through today and the automatic

@@ -36,16 +36,6 @@ struct DueProfile {
       field("auto_issue", &P::auto_issue));
 };
 
-#define TALLOWEN_DUE_SELECT                                                                                    \
-  "SELECT id, company_id, customer_id, frequency, interval_value, end_date, template_json, auto_issue "      \
-  "FROM recurring_profiles WHERE status = 'active' AND next_run_date <= ? AND deleted_at IS NULL "
-
-constexpr std::string_view due_of_company_sql =
-    TALLOWEN_DUE_SELECT "AND company_id = ? ORDER BY next_run_date LIMIT 100";
-constexpr std::string_view due_of_all_sql = TALLOWEN_DUE_SELECT "ORDER BY next_run_date LIMIT 100";
-
-#undef TALLOWEN_DUE_SELECT
-
 constexpr std::string_view next_date_sql = "SELECT next_run_date FROM recurring_profiles WHERE id = ?";
 
 constexpr std::string_view claim_sql =
@@ -215,8 +205,8 @@ Result<RecurringEvaluation> evaluate_recurring_profiles(db::Pool& pool, const st
   std::vector<DueProfile> due;
   {
     auto conn = TRY(pool.acquire());
-    due = company_id ? TRY(db::query_all<DueProfile>(*conn, due_of_company_sql, through, *company_id))
-                     : TRY(db::query_all<DueProfile>(*conn, due_of_all_sql, through));
+    due = company_id ? TRY(db::query_all<DueProfile>(*conn, recurring_sql::due_of_company, through, *company_id))
+                     : TRY(db::query_all<DueProfile>(*conn, recurring_sql::due_of_all, through));
   }
 
   RecurringEvaluation counts;

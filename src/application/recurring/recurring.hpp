@@ -231,6 +231,19 @@ struct RecurringEvaluation {
 inline constexpr std::string_view run_generation_failed = "generation_failed";  // no invoice was made
 inline constexpr std::string_view run_issue_failed = "issue_failed";  // the invoice stays a draft, linked
 
+// The due profiles read first, at most 100 in next_run_date order (the
+// start-up benchmark runs the same text raw). Parameters: the through date,
+// then for due_of_company the company.
+namespace recurring_sql {
+#define TALLOWEN_DUE_SELECT                                                                                    \
+  "SELECT id, company_id, customer_id, frequency, interval_value, end_date, template_json, auto_issue "      \
+  "FROM recurring_profiles WHERE status = 'active' AND next_run_date <= ? AND deleted_at IS NULL "
+inline constexpr std::string_view due_of_company =
+    TALLOWEN_DUE_SELECT "AND company_id = ? ORDER BY next_run_date LIMIT 100";
+inline constexpr std::string_view due_of_all = TALLOWEN_DUE_SELECT "ORDER BY next_run_date LIMIT 100";
+#undef TALLOWEN_DUE_SELECT
+}  // namespace recurring_sql
+
 // Generates the invoices of the active, live profiles whose next run date is
 // on or before `through_date` (of one company, or of all when absent): at
 // most 100 profiles per call, by next run date, each finished before the
