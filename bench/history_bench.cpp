@@ -14,14 +14,13 @@
 // the pass up to the payload called directly. load_1m is the machine's load
 // average. ratio is the command's mean time over the statements' mean;
 // median_ratio the same of their medians (median_ms, median_raw_ms), the
-// typical focus: on a machine with more threads ready to run than cores, a
-// few calls wait for a core once the worker is woken, which the mean holds
-// and the statements, run on the thread already running, do not (p90_ms and
-// p90_raw_ms are the 90th percentiles). The file is analysed before the program
-// opens it;
-// with rule_stats 0 the statistics of reminder_rules are then removed again,
-// as a database is whose large tables were analysed before its first rule
-// existed.
+// typical focus: on a machine with more threads ready to run than cores,
+// some calls wait for a core once the worker is woken, which the mean holds
+// and the statements, run on the thread already running, seldom meet
+// (p90_ms and p90_raw_ms are the 90th percentiles). The file is analysed
+// before the program opens it; with rule_stats 0 the statistics of
+// reminder_rules are then removed again, as a database is whose large tables
+// were analysed before its first rule existed.
 // BM_ReminderHistoryList: reminder_history_list (the latest 250 reminders)
 // against its statement raw, read from the top of the index in its order.
 // BM_ProjectList: project_list of the working projects (about 630 of 700)
