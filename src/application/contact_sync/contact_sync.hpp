@@ -266,6 +266,9 @@ struct SnapshotEntryView {
     return entry ? std::string_view(entry->local_id) : packed->local_id();
   }
 };
+// The view of an entry written with its own localId.
+inline SnapshotEntryView view_of(const SnapshotEntry& entry) { return {&entry, nullptr, nullptr}; }
+inline SnapshotEntryView view_of(const PackedEntry& entry) { return {nullptr, nullptr, &entry}; }
 Status write_contact_snapshot(std::int64_t version, std::string_view app_id, std::span<const SnapshotEntryView> entries);
 // The pretty text of a snapshot (what write_contact_snapshot writes).
 Result<std::string> encode_contact_snapshot(const Snapshot& snapshot);

@@ -55,11 +55,6 @@ bool parse_peer_snapshot(std::string_view bytes, PeerSnapshot& out) {
   return true;
 }
 
-std::string_view local_id_of(const SnapshotEntry& entry) { return entry.local_id; }
-std::string_view local_id_of(const PackedEntry& entry) { return entry.local_id(); }
-std::string_view sync_id_of(const SnapshotEntry& entry) { return entry.sync_id; }
-std::string_view sync_id_of(const PackedEntry& entry) { return entry.sync_id(); }
-
 // The checks of a snapshot read from the file of `app_id`.
 template <class Read>
 Status check_snapshot(const Read& snapshot, std::string_view app_id) {
@@ -73,7 +68,8 @@ Status check_snapshot(const Read& snapshot, std::string_view app_id) {
   std::unordered_set<std::string_view> sync_ids;
   sync_ids.reserve(snapshot.entries.size());
   for (const auto& entry : snapshot.entries) {
-    if (blank(sync_id_of(entry)) || blank(local_id_of(entry)) || !sync_ids.insert(sync_id_of(entry)).second)
+    const SnapshotEntryView view = view_of(entry);
+    if (blank(view.sync_id()) || blank(view.written_local_id()) || !sync_ids.insert(view.sync_id()).second)
       return fail(AppError::validation(data_field, identity_message));
   }
   return {};

@@ -127,12 +127,15 @@ struct MappingView {
   std::string_view source_app;
   std::int64_t synced_updated_at = 0;
   auto operator<=>(const MappingView&) const = default;
+  static constexpr auto fields = std::make_tuple(
+      db::field("customer_id", &MappingView::customer_id), db::field("sync_id", &MappingView::sync_id),
+      db::field("source_app", &MappingView::source_app),
+      db::field("synced_updated_at", &MappingView::synced_updated_at));
 };
 
 bool same_rows(const std::vector<MappingView>& views, const std::vector<MappingRow>& rows) {
   return std::equal(views.begin(), views.end(), rows.begin(), rows.end(), [](const MappingView& a, const MappingRow& b) {
-    return a.customer_id == b.customer_id && a.sync_id == b.sync_id && a.source_app == b.source_app &&
-           a.synced_updated_at == b.synced_updated_at;
+    return a == MappingView{b.customer_id, b.sync_id, b.source_app, b.synced_updated_at};
   });
 }
 
@@ -215,7 +218,7 @@ class OwnEntries {
   std::vector<SnapshotEntryView> views() const {
     std::vector<SnapshotEntryView> out;
     out.reserve(snapshot_.entries.size());
-    for (const SnapshotEntry& entry : snapshot_.entries) out.push_back({&entry, nullptr, nullptr});
+    for (const SnapshotEntry& entry : snapshot_.entries) out.push_back(view_of(entry));
     return out;
   }
   SnapshotEntry* by_local(const std::string& id) { return find(by_local_, id); }
@@ -289,12 +292,9 @@ Status store_mappings(db::Connection& conn, std::string_view company_id, const s
   for (std::size_t from = 0; from < rows.size(); from += rows_per_statement) {
     std::string list;
     try {
-      std::vector<MappingRow> statement_rows;
-      statement_rows.reserve(std::min(rows_per_statement, rows.size() - from));
-      for (std::size_t i = from; i < rows.size() && i < from + rows_per_statement; ++i)
-        statement_rows.push_back({std::string(rows[i].customer_id), std::string(rows[i].sync_id),
-                                  std::string(rows[i].source_app), rows[i].synced_updated_at});
-      list = json::write_text(statement_rows);
+      const auto first = rows.begin() + static_cast<std::ptrdiff_t>(from);
+      list = json::write_text(std::vector<MappingView>(
+          first, first + static_cast<std::ptrdiff_t>(std::min(rows_per_statement, rows.size() - from))));
     } catch (const std::exception&) {
       return fail(AppError::internal());
     }
@@ -365,9 +365,6 @@ Result<PeerSnapshots> read_peer_snapshots(const std::vector<std::string>& peers)
   for (const auto& peer : peers) snapshots.push_back(TRY(read_peer_contact_snapshot(peer)));
   return snapshots;
 }
-
-SnapshotEntryView view_of(const SnapshotEntry& entry) { return {&entry, nullptr, nullptr}; }
-SnapshotEntryView view_of(const PackedEntry& entry) { return {nullptr, nullptr, &entry}; }
 
 // The winners as select_contact_sync_winners chooses them, each a view of
 // the entry itself (own, or a peer's, packed or not), in ascending byte order of
@@ -736,7 +733,7 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
   };
   for (const SnapshotEntry& entry : own.entries()) {
     const auto taken = replaced.find(&entry);
-    if (taken == replaced.end()) final_entries.push_back({&entry, nullptr, nullptr});
+    if (taken == replaced.end()) final_entries.push_back(view_of(entry));
     else final_entries.push_back(taken_as(taken->second));
   }
   for (std::size_t i = 0; i < incoming.size(); ++i)
@@ -753,13 +750,14 @@ Result<ContactSyncRunResult> run_contact_sync(db::Pool& pool, std::string_view c
 
   // 17. The mappings, when they changed.
   const auto rows = TRY(mapping_rows(*conn, company_id, final_entries, company_customers));
-  if (!same_rows(rows, stored_mappings)) TRY(store_mappings(*conn, company_id, rows));
+  const bool mappings_changed = !same_rows(rows, stored_mappings);
+  if (mappings_changed) TRY(store_mappings(*conn, company_id, rows));
 
   // 18-19. The time of the pass: a pass the user asked for, or one that
   // changed anything, stamps it (and clears a recorded failure). The
   // settings are read again, so a change made meanwhile stays.
   result.completed_at = now();
-  const bool changed = wrote_snapshot || took_over || !sorted || !same_rows(rows, stored_mappings);
+  const bool changed = wrote_snapshot || took_over || !sorted || mappings_changed;
   if (!automatic || changed || preferences.last_error) {
     TRY(change_contact_sync_preferences([&](Preferences& p) {
       p.last_sync_at = result.completed_at;
